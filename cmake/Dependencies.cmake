@@ -1,0 +1,37 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps.sh).
+# Heavy headers stay out of widely included headers: link these only where a .cpp uses them.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(utf8cpp CONFIG REQUIRED)
+find_package(tinyxml2 CONFIG REQUIRED)
+
+add_library(tovik_dep_boost INTERFACE)
+target_link_libraries(tovik_dep_boost INTERFACE Boost::headers)
+
+add_library(tovik_dep_utf8 INTERFACE)
+target_link_libraries(tovik_dep_utf8 INTERFACE utf8cpp)
+
+add_library(tovik_dep_tinyxml2 INTERFACE)
+target_link_libraries(tovik_dep_tinyxml2 INTERFACE tinyxml2::tinyxml2)
+
+pkg_check_modules(EIGEN3 REQUIRED IMPORTED_TARGET eigen3)
+add_library(tovik_dep_eigen INTERFACE)
+target_link_libraries(tovik_dep_eigen INTERFACE PkgConfig::EIGEN3)
+
+# ANTLR3 C runtime (no pkg-config file in Debian) and the antlr3 tool that generates the
+# formula recognizers at build time.
+find_path(ANTLR3C_INCLUDE_DIR antlr3.h REQUIRED)
+find_library(ANTLR3C_LIBRARY antlr3c REQUIRED)
+find_program(ANTLR3_TOOL antlr3 REQUIRED)
+add_library(tovik_dep_antlr3c INTERFACE)
+target_include_directories(tovik_dep_antlr3c SYSTEM INTERFACE ${ANTLR3C_INCLUDE_DIR})
+target_link_libraries(tovik_dep_antlr3c INTERFACE ${ANTLR3C_LIBRARY})
+
+if(TOVIK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TOVIK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
