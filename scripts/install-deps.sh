@@ -10,7 +10,7 @@ packages=(
   libxerces-c-dev angelscript-dev libangelscript-addon2.35.1
   libcpp-httplib-dev libeigen3-dev libantlr3c-dev antlr3
   libtinyxml2-dev libboost-dev libsamplerate0-dev libtag1-dev libutfcpp-dev
-  librsvg2-dev libsndfile1-dev
+  librsvg2-dev libsndfile1-dev locales
 )
 
 missing=()
@@ -20,13 +20,17 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Tests prove that stored numbers keep '.' under a comma-decimal locale: make sure one exists.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
