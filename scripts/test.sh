@@ -17,6 +17,7 @@ ctest --preset ci -j "$jobs"
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j "$jobs"
+  # Only the executables that hold concurrency tests are built a second time.
+  cmake --build --preset tsan -j "$jobs" --target tovik_core_tests
   ctest --preset tsan -j "$jobs"
 fi
