@@ -1,0 +1,193 @@
+#include "core/EventProvider.h"
+
+namespace Tovik::Core {
+
+struct CListenerList::Entry {
+    void* listener;
+    Entry* previous;
+    Entry* next;
+    bool running;
+    bool removed; // removed while running: the walk that runs it frees it afterwards
+};
+
+// One running notification, kept on the notifying stack frame. Its destructor also finishes the
+// running entry when a listener throws, so that the entry is not left marked as running.
+struct CListenerList::Walk {
+    explicit Walk(CListenerList& list)
+        : list(list)
+        , outer(list.m_walks) {
+        list.m_walks = this;
+    }
+
+    ~Walk() {
+        if (aborted)
+            return; // the list is gone
+        if (current)
+            list.Finish(current);
+        list.m_walks = outer;
+    }
+
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    CListenerList& list;
+    Walk* outer;
+    Entry* current = nullptr;
+    bool aborted = false;
+};
+
+CListenerList::~CListenerList() {
+    for (Walk* walk = m_walks; walk; walk = walk->outer)
+        walk->aborted = true;
+    for (Entry* entry = m_first; entry;) {
+        Entry* next = entry->next;
+        delete entry;
+        entry = next;
+    }
+}
+
+void CListenerList::Append(void* listener) {
+    auto* entry = new Entry{listener, m_last, nullptr, false, false};
+    if (m_last)
+        m_last->next = entry;
+    else
+        m_first = entry;
+    m_last = entry;
+}
+
+bool CListenerList::RemoveFirst(const void* listener) {
+    for (Entry* entry = m_first; entry; entry = entry->next) {
+        if (!entry->removed && entry->listener == listener) {
+            Remove(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CListenerList::RemoveAll(const void* listener) {
+    bool found = false;
+    for (Entry* entry = m_first; entry;) {
+        Entry* next = entry->next; // taken first: Remove may free the entry
+        if (!entry->removed && entry->listener == listener) {
+            Remove(entry);
+            found = true;
+        }
+        entry = next;
+    }
+    return found;
+}
+
+void CListenerList::Remove(Entry* entry) {
+    if (entry->running)
+        entry->removed = true;
+    else
+        Unlink(entry);
+}
+
+void CListenerList::Unlink(Entry* entry) {
+    if (m_cursor == entry)
+        m_cursor = entry->next;
+    if (entry->previous)
+        entry->previous->next = entry->next;
+    else
+        m_first = entry->next;
+    if (entry->next)
+        entry->next->previous = entry->previous;
+    else
+        m_last = entry->previous;
+    delete entry;
+}
+
+void CListenerList::Finish(Entry* entry) {
+    entry->running = false;
+    if (entry->removed)
+        Unlink(entry);
+}
+
+void CListenerList::NotifyShared(Runner run, void* context) {
+    Walk walk(*this);
+    m_cursor = m_first;
+    while (m_cursor) {
+        Entry* entry = m_cursor;
+        m_cursor = entry->next; // moved before anything runs
+        if (entry->running || entry->removed)
+            continue;
+        entry->running = true;
+        walk.current = entry;
+        run(entry->listener, context);
+        if (walk.aborted)
+            return;
+        walk.current = nullptr;
+        Finish(entry);
+    }
+}
+
+void CListenerList::NotifyOwn(Runner run, void* context) {
+    Walk walk(*this);
+    for (Entry* entry = m_first; entry;) {
+        if (entry->running || entry->removed) {
+            entry = entry->next;
+            continue;
+        }
+        entry->running = true;
+        walk.current = entry;
+        run(entry->listener, context);
+        if (walk.aborted)
+            return;
+        walk.current = nullptr;
+        Entry* next = entry->next; // the running entry is still linked, even if removed
+        Finish(entry);
+        entry = next;
+    }
+}
+
+void CEventProvider::AddListener(ICommand* listener) {
+    AppendListener(listener);
+}
+
+void CEventProvider::AppendListener(ICommand* listener) {
+    if (listener)
+        m_listeners.Append(listener);
+}
+
+void CEventProvider::RemoveListener(ICommand* listener) {
+    ICommand* copy = listener;
+    DetachListener(copy, false);
+}
+
+void CEventProvider::DetachListener(ICommand*& listener, bool deleteListener) {
+    if (!listener)
+        return;
+    if (!deleteListener) {
+        m_listeners.RemoveFirst(listener);
+        return;
+    }
+    m_listeners.RemoveAll(listener);
+    delete listener;
+    listener = nullptr;
+}
+
+void CEventProvider::Notify() {
+    if (!m_enabled)
+        return;
+    m_listeners.NotifyShared(
+        [](void* listener, void*) { static_cast<ICommand*>(listener)->Execute(); }, nullptr);
+}
+
+CEventProviderWrapper::CEventProviderWrapper()
+    : m_forward(this, &CEventProviderWrapper::Notify) {}
+
+CEventProviderWrapper::~CEventProviderWrapper() {
+    SetSource(nullptr);
+}
+
+void CEventProviderWrapper::SetSource(IEventProvider* source) {
+    if (m_source)
+        m_source->RemoveListener(&m_forward);
+    m_source = source;
+    if (m_source)
+        m_source->AddListener(&m_forward);
+}
+
+} // namespace Tovik::Core
