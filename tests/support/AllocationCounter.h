@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Tovik::Testing {
+
+// Counts the heap allocations (global operator new, all forms) that the calling thread makes
+// while the counter is alive. Tests use it to prove that audio-thread paths never allocate:
+//
+//     CAllocationCounter counter;
+//     filter.Process(block);
+//     EXPECT_EQ(counter.GetCount(), 0u);
+//
+// Counters nest; each sees the allocations made during its own life. Only the test executables
+// link the replacement operators, so the product is unaffected.
+class CAllocationCounter {
+public:
+    CAllocationCounter() noexcept;
+    ~CAllocationCounter();
+
+    CAllocationCounter(const CAllocationCounter&) = delete;
+    CAllocationCounter& operator=(const CAllocationCounter&) = delete;
+
+    std::size_t GetCount() const noexcept;
+
+private:
+    std::size_t m_start;
+};
+
+} // namespace Tovik::Testing
