@@ -1,0 +1,72 @@
+#include "TestStreams.h"
+
+#include "core/runtime/ObjectsFactory.h"
+
+template class Tovik::Runtime::TStaticFactory<Tovik::Serialization::Testing::CTestSquare,
+                                              Tovik::Serialization::Testing::ITestShape>;
+template class Tovik::Runtime::TStaticFactory<Tovik::Serialization::Testing::CTestCircle,
+                                              Tovik::Serialization::Testing::ITestShape>;
+
+namespace Tovik::Serialization::Testing {
+
+namespace {
+
+// Hands the child stream to the object as an incremental view of itself.
+class CForward : public virtual IDeSerialize {
+public:
+    explicit CForward(IDeSerialize& target)
+        : m_target(target) {}
+    bool DeSerialize(const IReadDataStream& stream) override {
+        CIncrementalView view(stream);
+        return m_target.DeSerialize(view);
+    }
+
+private:
+    IDeSerialize& m_target;
+};
+
+} // namespace
+
+bool CIncrementalView::ReadObject(const char* name, IDeSerialize& object) const {
+    CForward forward(object);
+    return m_stream.ReadObject(name, forward);
+}
+
+std::string ReadText(const IReadDataStream& stream, const char* name) {
+    char* text = nullptr;
+    if (!stream.ReadString(name, text) || !text)
+        return "";
+    std::string result(text);
+    delete[] text;
+    return result;
+}
+
+int ReadIntOr(const IReadDataStream& stream, const char* name, int fallback) {
+    int value = fallback;
+    stream.ReadInt(name, value);
+    return value;
+}
+
+int CTestSquare::s_live = 0;
+
+bool CTestSquare::Serialize(IWriteDataStream& stream) const {
+    return stream.WriteDouble("side", m_side);
+}
+
+bool CTestSquare::DeSerialize(const IReadDataStream& stream) {
+    return stream.ReadDouble("side", m_side) || stream.IsIncremental();
+}
+
+bool CTestCircle::Serialize(IWriteDataStream& stream) const {
+    return stream.WriteDouble("radius", m_radius);
+}
+
+bool CTestCircle::DeSerialize(const IReadDataStream& stream) {
+    return stream.ReadDouble("radius", m_radius) || stream.IsIncremental();
+}
+
+bool CTestTriangle::Serialize(IWriteDataStream& stream) const {
+    return stream.WriteInt("corners", 3);
+}
+
+} // namespace Tovik::Serialization::Testing
