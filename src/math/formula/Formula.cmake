@@ -16,7 +16,9 @@ set(_formula_generated_headers
 add_custom_command(
     OUTPUT ${_formula_generated_sources} ${_formula_generated_headers}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_formula_generated_dir}
-    COMMAND ${ANTLR3_TOOL} -lib ${_formula_grammar_dir} -fo ${_formula_generated_dir} Formula.g
+    # The tool's chatter goes to a log that is shown only when generation fails.
+    COMMAND sh -c "\"$0\" \"$@\" > \"${_formula_generated_dir}/antlr3.log\" 2>&1 || { cat \"${_formula_generated_dir}/antlr3.log\"; exit 1; }"
+            ${ANTLR3_TOOL} -lib ${_formula_grammar_dir} -fo ${_formula_generated_dir} Formula.g
     WORKING_DIRECTORY ${_formula_grammar_dir}
     DEPENDS ${_formula_grammar_dir}/Formula.g ${_formula_grammar_dir}/FormulaTokens.tokens
     COMMENT "Generating the formula lexer and parser from Formula.g"
@@ -28,6 +30,6 @@ target_sources(tovik_math PRIVATE ${_formula_generated_sources} ${_formula_gener
 # The generated C is the tool's, not ours: its warnings are not ours to fix, and they must not break
 # a warnings-as-errors build (hence -w for its sources and SYSTEM for its headers). The tool itself
 # prints a series of "template error" warnings about its C templates for any grammar; they do not
-# affect the output.
+# affect the output, hence the log above.
 target_include_directories(tovik_math SYSTEM PRIVATE ${_formula_generated_dir})
 set_source_files_properties(${_formula_generated_sources} PROPERTIES COMPILE_OPTIONS -w)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tovik::Platform {
+
+// POSIX queries and changes of the file system on native paths ('/'-separated; the framework's
+// file layer turns document paths into native ones before it calls these). Symbolic links are
+// followed. Reentrant; they do I/O, so never on the audio thread.
+
+// Something of that name can be reached.
+bool PathExists(const char* path) noexcept;
+// The path names a folder.
+bool IsDirectory(const char* path) noexcept;
+// Makes one folder (mode 0777 under the process umask). 0 when it was made, otherwise the errno
+// value (EEXIST when something of that name is already there).
+int MakeDirectory(const char* path) noexcept;
+
+// Tells a folder apart from every other one however it was reached (through links, "..", or
+// several mount points of one file system): walks that must not visit a folder twice keep these.
+struct CFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const CFileIdentity& other) const noexcept = default;
+    bool operator<(const CFileIdentity& other) const noexcept {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
+// False when the path cannot be reached.
+bool GetFileIdentity(const char* path, CFileIdentity& identity) noexcept;
+
+} // namespace Tovik::Platform

@@ -1,0 +1,175 @@
+#include "system/Process.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Tovik::Platform {
+namespace {
+
+// Owns a set of spawn file actions for the lifetime of one start.
+class CFileActions {
+public:
+    CFileActions() noexcept { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~CFileActions() {
+        if (m_ok)
+            posix_spawn_file_actions_destroy(&m_actions);
+    }
+    CFileActions(const CFileActions&) = delete;
+    CFileActions& operator=(const CFileActions&) = delete;
+
+    // First failure wins; later calls are skipped.
+    int Open(int fd, const char* path, int flags) {
+        return Track(posix_spawn_file_actions_addopen(&m_actions, fd, path, flags, 0));
+    }
+    int Dup(int from, int to) {
+        return Track(posix_spawn_file_actions_adddup2(&m_actions, from, to));
+    }
+    int Error() const noexcept { return m_ok ? m_error : ENOMEM; }
+    const posix_spawn_file_actions_t* Get() const noexcept { return &m_actions; }
+
+private:
+    int Track(int error) noexcept {
+        if (m_error == 0)
+            m_error = error;
+        return m_error;
+    }
+
+    posix_spawn_file_actions_t m_actions;
+    bool m_ok = false;
+    int m_error = 0;
+};
+
+int ExitCode(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 0;
+}
+
+void CloseQuietly(int fd) {
+    if (fd >= 0)
+        close(fd);
+}
+
+std::mutex& LaunchedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<pid_t>& LaunchedProcesses() {
+    static std::vector<pid_t> processes;
+    return processes;
+}
+
+void ReapEndedLocked() {
+    std::vector<pid_t>& processes = LaunchedProcesses();
+    for (std::size_t i = 0; i < processes.size();) {
+        int status = 0;
+        pid_t done = waitpid(processes[i], &status, WNOHANG);
+        // Ended, or no longer ours to wait for (someone else reaped it).
+        if (done == processes[i] || (done < 0 && errno == ECHILD))
+            processes.erase(processes.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+} // namespace
+
+bool RunShellCommand(const char* command, std::string* output, int& result) {
+    int pipeEnds[2] = {-1, -1};
+    if (output) {
+        output->clear();
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            result = errno;
+            return false;
+        }
+    }
+
+    CFileActions actions;
+    actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (output) {
+        actions.Dup(pipeEnds[1], STDOUT_FILENO);
+        actions.Dup(pipeEnds[1], STDERR_FILENO);
+    } else {
+        actions.Open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+        actions.Dup(STDOUT_FILENO, STDERR_FILENO);
+    }
+
+    pid_t child = -1;
+    int error = actions.Error();
+    if (error == 0) {
+        char shell[] = "/bin/sh";
+        char option[] = "-c";
+        std::string text = command ? command : "";
+        char* arguments[] = {shell, option, text.data(), nullptr};
+        error = posix_spawn(&child, shell, actions.Get(), nullptr, arguments, environ);
+    }
+    // The parent keeps only the read end, so the read below ends when the child (and anything it
+    // left running with the pipe) has closed its side.
+    CloseQuietly(pipeEnds[1]);
+    if (error != 0) {
+        CloseQuietly(pipeEnds[0]);
+        result = error;
+        return false;
+    }
+
+    if (output) {
+        char block[1024];
+        for (;;) {
+            ssize_t count = read(pipeEnds[0], block, sizeof block);
+            if (count > 0)
+                output->append(block, static_cast<std::size_t>(count));
+            else if (count < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        close(pipeEnds[0]);
+    }
+
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(child, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    result = done == child ? ExitCode(status) : 0;
+    return true;
+}
+
+bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
+    if (arguments.empty() || arguments[0].empty()) {
+        error = ENOENT;
+        return false;
+    }
+    std::vector<std::string> copies(arguments);
+    std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    CFileActions actions;
+    actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    error = actions.Error();
+    if (error != 0)
+        return false;
+
+    std::lock_guard<std::mutex> lock(LaunchedMutex());
+    ReapEndedLocked();
+    pid_t child = -1;
+    error = posix_spawnp(&child, argv[0], actions.Get(), nullptr, argv.data(), environ);
+    if (error != 0)
+        return false;
+    LaunchedProcesses().push_back(child);
+    return true;
+}
+
+} // namespace Tovik::Platform

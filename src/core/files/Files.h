@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/CharString.h"
+
+namespace Tovik::System {
+
+// Tests and creation of files and folders. Every path may use '/' or '\' as its separator
+// (document paths written elsewhere work unchanged); a null path names nothing. Reentrant; they
+// do I/O, so never on the audio thread.
+
+// The path as the system takes it: every '\' becomes '/'.
+Core::CCharString ToNativePath(const char* path);
+
+// A file or folder of that name exists (symbolic links followed).
+bool FileExists(const char* path);
+// The path names a folder.
+bool IsFolder(const char* path);
+// Creates one folder. True when it was created or a folder of that name already existed; false
+// when anything else is in the way (a file of that name, a missing parent, no permission).
+bool CreateFolder(const char* path);
+// Creates the folder and every missing folder above it. True when the folder exists afterwards.
+bool CreateFolderRecursive(const char* path);
+
+} // namespace Tovik::System

@@ -1,0 +1,21 @@
+#include "core/files/Module.h"
+
+#include "system/ModulePath.h"
+
+#include <cstring>
+
+namespace Tovik::System {
+
+CModule::CModule(const void* address) {
+    // Any address of this library's code names the library.
+    static const char inLibrary = 0;
+    m_path = Platform::GetModulePath(address ? address : &inLibrary).c_str();
+}
+
+const char* CModule::GetFileName() const {
+    const char* path = m_path;
+    const char* separator = std::strrchr(path, '/');
+    return separator ? separator + 1 : path;
+}
+
+} // namespace Tovik::System

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/CharString.h"
+
+namespace Tovik::System {
+
+// A loaded module of the process (this library, the host program or another shared library)
+// named by its file path. The library never takes itself for the program: the default module is
+// the one holding the library's own code, which is how the plug-in finds the data folder beside
+// its file.
+//
+// Keeps its own copy of the path. Immutable after construction, so any thread may read it;
+// construction asks the dynamic loader and allocates, so not on the audio thread.
+class CModule {
+public:
+    // The module whose memory holds the address; null means an address inside this library.
+    explicit CModule(const void* address = nullptr);
+
+    // The module's absolute file path; "" when no module holds the address.
+    const char* GetPath() const { return m_path; }
+    // The part of the path after its last '/' (points into the path); the whole path without
+    // a '/'; "" when the path ends with '/' or there is none.
+    const char* GetFileName() const;
+
+private:
+    Core::CCharString m_path;
+};
+
+} // namespace Tovik::System

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Tovik::System {
+
+// Running command lines and opening files, folders and web addresses with the desktop's
+// programs. Reentrant; both start processes, so never on the audio thread.
+
+// Runs the command line through the system's command interpreter (/bin/sh -c) and waits for it
+// to end. With an output string, it is emptied and receives everything the command writes to
+// its standard output and standard error, in the order written; the command gets no input.
+// Returns the command's exit code, or the system's error code (an errno value) when it could not
+// be started.
+unsigned ExecuteCommand(const char* command, std::string* output);
+
+// Opens the target with the program the desktop associates with it (a file, a folder or a web
+// address), or, when an application is given, starts that application with the target as its
+// argument. Does not wait for the program. True when it was started. The folder-window request
+// "explorer.exe" (show the target in its folder) opens the target's folder.
+bool ShellOpen(const char* target, const char* application);
+
+// The program and arguments ShellOpen starts; empty when there is nothing to open. A target
+// that arrives quoted ("...") loses its quotes: each argument is passed on its own, so quoting
+// it again is never needed.
+std::vector<std::string> BuildShellOpenCommand(const char* target, const char* application);
+
+} // namespace Tovik::System

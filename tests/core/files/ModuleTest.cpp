@@ -1,0 +1,43 @@
+#include "core/files/Module.h"
+
+#include "core/files/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+using Tovik::System::CModule;
+
+namespace {
+
+std::string ProgramFile() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+} // namespace
+
+TEST(Module, NullNamesThisLibraryNotTheProgram) {
+    CModule library(nullptr);
+    EXPECT_STREQ(library.GetFileName(), "libtovik.so");
+    EXPECT_EQ(library.GetPath()[0], '/');
+    EXPECT_TRUE(Tovik::System::FileExists(library.GetPath()));
+    EXPECT_NE(std::string(library.GetPath()), ProgramFile());
+}
+
+TEST(Module, AnAddressInTheProgramNamesTheProgramFile) {
+    CModule program(reinterpret_cast<const void*>(&ProgramFile));
+    EXPECT_EQ(std::string(program.GetPath()), ProgramFile());
+    EXPECT_STREQ(program.GetFileName(), "tovik_core_tests");
+}
+
+TEST(Module, AnAddressOutsideEveryModuleHasNoPath) {
+    auto heap = std::make_unique<int>(0);
+    CModule none(heap.get());
+    EXPECT_STREQ(none.GetPath(), "");
+    EXPECT_STREQ(none.GetFileName(), "");
+}

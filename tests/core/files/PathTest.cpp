@@ -1,0 +1,162 @@
+#include "core/files/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using Tovik::System::CPath;
+
+namespace {
+
+// Takes a new[] result over, so the checks read naturally and nothing leaks.
+std::string Take(char* text) {
+    std::unique_ptr<char[]> owned(text);
+    return text ? std::string(text) : std::string("<null>");
+}
+
+struct CCase {
+    const char* path;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(Path, NormalizeKeepsTheRootAndCancelsOnlyRealComponents) {
+    const CCase cases[] = {
+        {"/x/y/", "/x/y"},
+        {"\\x\\y\\", "/x/y"}, // document separators
+        {"/a/./b/../c", "/a/c"},
+        {"/a/../../b", "/b"}, // ".." never climbs above the root
+        {"/..", "/"},
+        {"/../..", "/"},
+        {"/", "/"},
+        {"//a//b", "/a/b"},
+        {"/./", "/"},
+        {"/a/b/..", "/a"},
+        {"a/../../b", "../b"}, // a relative path keeps what it cannot cancel
+        {"../a", "../a"},
+        {"a/b/../../..", ".."},
+        {"a/..", ""},
+        {"a\\.\\b", "a/b"},
+        {"skins\\x.xml", "skins/x.xml"},
+        {"/data", "/data"},
+        {"./a", "a"},
+        {"", ""},
+    };
+    for (const CCase& c : cases) {
+        CPath path(c.path);
+        path.Normalize();
+        EXPECT_STREQ(path.GetString(), c.expected) << c.path;
+    }
+}
+
+TEST(Path, IsAbsoluteWhenStartingWithASeparator) {
+    EXPECT_TRUE(CPath("/a").IsAbsolute());
+    EXPECT_TRUE(CPath("/").IsAbsolute());
+    EXPECT_TRUE(CPath("\\a").IsAbsolute());
+    EXPECT_FALSE(CPath("a/b").IsAbsolute());
+    EXPECT_FALSE(CPath("./a").IsAbsolute());
+    EXPECT_FALSE(CPath("").IsAbsolute());
+    EXPECT_FALSE(CPath(static_cast<const char*>(nullptr)).IsAbsolute());
+}
+
+TEST(Path, SplitsIntoFolderNameAndExtension) {
+    EXPECT_EQ(Take(CPath("/a/x.tar.gz").GetExtension()), ".gz");
+    EXPECT_EQ(Take(CPath("/a.b/file").GetExtension()), ".b/file"); // the last '.' of the text
+    EXPECT_EQ(Take(CPath("/a/name").GetExtension()), "");
+
+    EXPECT_EQ(Take(CPath("/a/b/").GetFileName()), "b");
+    EXPECT_EQ(Take(CPath("a\\b.txt").GetFileName()), "b.txt");
+    EXPECT_EQ(Take(CPath("b").GetFileName()), "b");
+    EXPECT_EQ(Take(CPath("/").GetFileName()), "<null>");
+    EXPECT_EQ(Take(CPath("").GetFileName()), "<null>");
+
+    EXPECT_EQ(Take(CPath("/a/b.txt").GetFileNameWithoutExtension()), "b");
+    EXPECT_EQ(Take(CPath("/a.d/b").GetFileNameWithoutExtension()), "b");
+    EXPECT_EQ(Take(CPath("/").GetFileNameWithoutExtension()), "");
+
+    EXPECT_EQ(Take(CPath("/a/b.txt").GetFolder()), "/a/");
+    EXPECT_EQ(Take(CPath("a\\b").GetFolder()), "a\\");
+    EXPECT_EQ(Take(CPath("b.txt").GetFolder()), "");
+}
+
+TEST(Path, EditsTheText) {
+    CPath preset("preset.xml");
+    preset.InsertBeforeExtension("_old");
+    EXPECT_STREQ(preset.GetString(), "preset_old.xml");
+    CPath bare("preset");
+    bare.InsertBeforeExtension("_old");
+    EXPECT_STREQ(bare.GetString(), "preset");
+
+    const CCase appends[] = {{"", "a"}, {"/x", "/x/a"}, {"/x/", "/x/a"}, {"x\\", "x\\a"}};
+    for (const CCase& c : appends) {
+        CPath path(c.path);
+        path.Append("a");
+        EXPECT_STREQ(path.GetString(), c.expected) << c.path;
+    }
+
+    const CCase trims[] = {{"/a//", "/a"}, {"a\\/", "a"}, {"/", "/"}, {"///", "/"}, {"", ""}};
+    for (const CCase& c : trims) {
+        CPath path(c.path);
+        path.RemoveTrailingSeparators();
+        EXPECT_STREQ(path.GetString(), c.expected) << c.path;
+    }
+
+    CPath document("a\\b\\c");
+    EXPECT_EQ(document.ToForwardSlashes(), 2);
+    EXPECT_STREQ(document.GetString(), "a/b/c");
+
+    CPath owner;
+    owner.Attach(document.Detach());
+    EXPECT_STREQ(document.GetString(), "");
+    EXPECT_STREQ(owner.GetString(), "a/b/c");
+}
+
+TEST(Path, MakeAbsoluteJoinsOnlyRelativePaths) {
+    CPath relative("x/../y");
+    EXPECT_TRUE(relative.MakeAbsolute("/base/./dir/"));
+    EXPECT_STREQ(relative.GetString(), "/base/dir/y");
+
+    CPath fromDocument("skins\\a.xml");
+    EXPECT_TRUE(fromDocument.MakeAbsolute("/"));
+    EXPECT_STREQ(fromDocument.GetString(), "/skins/a.xml");
+
+    CPath absolute("/abs/./x");
+    EXPECT_FALSE(absolute.MakeAbsolute("/base"));
+    EXPECT_STREQ(absolute.GetString(), "/abs/x");
+}
+
+TEST(Path, MakeRelativeMatchesWholeComponentsWithCase) {
+    struct {
+        const char* path;
+        const char* base;
+        bool relative;
+        const char* expected;
+    } cases[] = {
+        {"/data/skins/x.xml", "/data", true, "skins/x.xml"},
+        {"\\data\\skins\\x.xml", "/data/", true, "skins/x.xml"},
+        {"/x", "/", true, "x"},
+        {"/data/skins/x.xml", "/dat", false, "/data/skins/x.xml"},
+        {"/Data/skins", "/data", false, "/Data/skins"}, // names are case-sensitive here
+        {"/data/x", "", false, "/data/x"},
+        {"/data/x", nullptr, false, "/data/x"},
+    };
+    for (const auto& c : cases) {
+        CPath path(c.path);
+        EXPECT_EQ(path.MakeRelative(c.base), c.relative) << c.path << " in " << c.base;
+        EXPECT_STREQ(path.GetString(), c.expected) << c.path;
+    }
+}
+
+TEST(Path, GoUpStopsAtTheRootAndClimbsRelativePaths) {
+    const CCase cases[] = {
+        {"/a/b", "/a"}, {"/a", "/"},           {"/", "/"},       {"a/b/", "a"}, {"a", "a/.."},
+        {"", ".."},     {"../..", "../../.."}, {"\\a\\b", "/a"},
+    };
+    for (const CCase& c : cases) {
+        CPath path(c.path);
+        path.GoUp();
+        EXPECT_STREQ(path.GetString(), c.expected) << c.path;
+    }
+}

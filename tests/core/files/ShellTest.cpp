@@ -1,0 +1,55 @@
+#include "core/files/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tovik::System;
+
+TEST(ExecuteCommand, ReturnsTheExitCode) {
+    EXPECT_EQ(ExecuteCommand("exit 3", nullptr), 3u);
+    EXPECT_EQ(ExecuteCommand("true", nullptr), 0u);
+    EXPECT_EQ(ExecuteCommand(nullptr, nullptr), 0u); // the empty command
+    EXPECT_EQ(ExecuteCommand("kill -KILL $$", nullptr), 128u + 9u);
+    EXPECT_EQ(ExecuteCommand("no-such-command-anywhere 2>/dev/null", nullptr), 127u);
+}
+
+TEST(ExecuteCommand, CapturesOutputAndErrorInTheOrderWritten) {
+    std::string output = "stale";
+    EXPECT_EQ(ExecuteCommand("echo one; echo two >&2; echo three; exit 4", &output), 4u);
+    EXPECT_EQ(output, "one\ntwo\nthree\n");
+}
+
+TEST(ExecuteCommand, GivesNoInputAndReadsLongOutputWhole) {
+    std::string output;
+    // cat would wait forever if the child had any input open.
+    EXPECT_EQ(ExecuteCommand("cat; echo done", &output), 0u);
+    EXPECT_EQ(output, "done\n");
+
+    // More than a pipe holds: the reader must drain it while the child writes.
+    EXPECT_EQ(ExecuteCommand("head -c 200000 /dev/zero | tr '\\000' x", &output), 0u);
+    EXPECT_EQ(output, std::string(200000, 'x'));
+}
+
+TEST(ShellOpen, BuildsTheProgramAndItsArguments) {
+    using Command = std::vector<std::string>;
+    EXPECT_EQ(BuildShellOpenCommand("/a/b.txt", nullptr), (Command{"xdg-open", "/a/b.txt"}));
+    EXPECT_EQ(BuildShellOpenCommand("https://example.org/x", ""),
+              (Command{"xdg-open", "https://example.org/x"}));
+    EXPECT_EQ(BuildShellOpenCommand("/a/b c.txt", "editor"), (Command{"editor", "/a/b c.txt"}));
+    EXPECT_EQ(BuildShellOpenCommand("\"/a/b c.txt\"", "editor"), (Command{"editor", "/a/b c.txt"}));
+    EXPECT_EQ(BuildShellOpenCommand(nullptr, "editor"), (Command{"editor"}));
+    // The folder-window request shows the file's folder; any other spelling is just a program.
+    EXPECT_EQ(BuildShellOpenCommand("/a/b.txt", "explorer.exe"), (Command{"xdg-open", "/a/"}));
+    EXPECT_EQ(BuildShellOpenCommand("/a/b.txt", "Explorer.exe"),
+              (Command{"Explorer.exe", "/a/b.txt"}));
+    EXPECT_TRUE(BuildShellOpenCommand(nullptr, nullptr).empty());
+    EXPECT_TRUE(BuildShellOpenCommand("", "").empty());
+}
+
+TEST(ShellOpen, ReportsWhetherTheProgramStarted) {
+    EXPECT_TRUE(ShellOpen("ignored", "true"));
+    EXPECT_FALSE(ShellOpen("ignored", "no-such-program-anywhere"));
+    EXPECT_FALSE(ShellOpen(nullptr, nullptr));
+}

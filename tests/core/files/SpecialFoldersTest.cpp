@@ -1,0 +1,120 @@
+#include "core/files/SpecialFolders.h"
+
+#include "core/files/Files.h"
+#include "core/files/Module.h"
+#include "core/files/Path.h"
+#include "core/files/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace Tovik::System;
+using Tovik::Tests::CScopedEnvironment;
+using Tovik::Tests::CTempFolder;
+
+namespace {
+
+std::string Take(char* text) {
+    std::unique_ptr<char[]> owned(text);
+    return text ? std::string(text) : std::string("<null>");
+}
+
+// Points HOME and the XDG folders at a temporary home for one test.
+class SpecialFolders : public ::testing::Test {
+protected:
+    CTempFolder m_temp;
+    CScopedEnvironment m_home{"HOME", (m_temp / "home").c_str()};
+    CScopedEnvironment m_config{"XDG_CONFIG_HOME", nullptr};
+    CScopedEnvironment m_documents{"XDG_DOCUMENTS_DIR", nullptr};
+};
+
+std::string LibraryBaseName() {
+    return Take(CPath(CModule(nullptr).GetPath()).GetFileNameWithoutExtension());
+}
+
+} // namespace
+
+TEST_F(SpecialFolders, UserFoldersDefaultUnderHomeAndAreCreated) {
+    char* path = nullptr;
+    EXPECT_EQ(GetAppDataFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "home/.config");
+    EXPECT_TRUE(IsFolder((m_temp / "home/.config").c_str()));
+
+    EXPECT_EQ(GetDocumentsFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "home/Documents");
+    EXPECT_TRUE(IsFolder((m_temp / "home/Documents").c_str()));
+}
+
+TEST_F(SpecialFolders, XdgVariablesWinWhenAbsolute) {
+    CScopedEnvironment config("XDG_CONFIG_HOME", (m_temp / "cfg").c_str());
+    CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
+    char* path = nullptr;
+    EXPECT_EQ(GetAppDataFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "cfg");
+    EXPECT_EQ(GetDocumentsFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "docs");
+
+    CScopedEnvironment relative("XDG_CONFIG_HOME", "relative/cfg");
+    EXPECT_EQ(GetAppDataFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "home/.config");
+}
+
+TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
+    m_temp.MakeFile("blocker");
+    CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
+    char* path = nullptr;
+    EXPECT_NE(GetAppDataFolder(path), 0);
+    EXPECT_EQ(Take(path), "");
+}
+
+TEST_F(SpecialFolders, ProgramFilesIsOptOrEmpty) {
+    char* path = nullptr;
+    const int result = GetProgramFilesFolder(path);
+    EXPECT_EQ(Take(path), result == 0 ? "/opt" : "");
+    EXPECT_EQ(GetProgramFilesX86Folder(path), result);
+    Take(path);
+    EXPECT_EQ(GetProgramFilesX64Folder(path), result);
+    Take(path);
+}
+
+TEST_F(SpecialFolders, BuildFolderPathJoinsAndCreatesOneLevelEach) {
+    char* path = nullptr;
+    BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, false);
+    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
+    EXPECT_FALSE(FileExists((m_temp / "Maker").c_str()));
+
+    BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, true);
+    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
+    EXPECT_TRUE(IsFolder((m_temp / "Maker/Product").c_str()));
+
+    BuildFolderPath(m_temp.Path().c_str(), "", "Solo", path, true);
+    EXPECT_EQ(Take(path), m_temp / "Solo");
+    EXPECT_TRUE(IsFolder((m_temp / "Solo").c_str()));
+}
+
+TEST_F(SpecialFolders, ModulePathsUseTheLibraryName) {
+    const std::string name = LibraryBaseName();
+    char* path = nullptr;
+    GetAppDataModulePath("Maker", path, true);
+    EXPECT_EQ(Take(path), m_temp / ("home/.config/Maker/" + name));
+    EXPECT_TRUE(IsFolder((m_temp / ("home/.config/Maker/" + name)).c_str()));
+
+    GetDocumentsModulePath("Maker", path, false);
+    EXPECT_EQ(Take(path), m_temp / ("home/Documents/Maker/" + name));
+
+    GetDocumentsSubPath("Maker", "Captures", path, true);
+    EXPECT_EQ(Take(path), m_temp / "home/Documents/Maker/Captures");
+    EXPECT_TRUE(IsFolder((m_temp / "home/Documents/Maker/Captures").c_str()));
+}
+
+TEST(ModuleDataFolder, SitsBesideTheLibraryAndCarriesItsName) {
+    CModule library(nullptr);
+    std::string expected = Take(CPath(library.GetPath()).GetFolder());
+    expected += Take(CPath(library.GetPath()).GetFileNameWithoutExtension()) + " data";
+    char* path = nullptr;
+    GetModuleDataFolderPath(path);
+    EXPECT_EQ(Take(path), expected);
+    EXPECT_NE(expected.find("/libtovik data"), std::string::npos);
+}
