@@ -1,0 +1,67 @@
+#pragma once
+
+#include "serialization/xml/XmlBaseDataObject.h"
+
+#include <memory>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace Tovik::Serialization {
+
+// Owns the XML document of a CXmlDataObject; a base of its own so that the document exists
+// before the stream part is given its root element.
+class CXmlDocHolder {
+public:
+    CXmlDocHolder();
+    ~CXmlDocHolder();
+
+    CXmlDocHolder(const CXmlDocHolder&) = delete;
+    CXmlDocHolder& operator=(const CXmlDocHolder&) = delete;
+
+protected:
+    tinyxml2::XMLDocument& GetDocument() const { return *m_document; }
+
+private:
+    std::unique_ptr<tinyxml2::XMLDocument> m_document;
+};
+
+// An XML document read and written as a data stream on its root element: the plug-in state
+// chunk and preset files (root "Preset"), settings, saved objects and clipboard data. See
+// CXmlBaseDataObject for where entries live and how values are written.
+//
+// Text forms: ToString gives the compact text (declaration and root on one line, no
+// indentation) that the host stores as the state chunk; SaveFile writes the indented form, one
+// element per line. Parse and LoadFile replace the document, and read it back so that writing
+// it again gives the same text; the parsed root becomes the current element whatever its name.
+// After a failed parse or load the object has no current element and every read and write fails
+// until a later one succeeds.
+//
+// Ownership: owns its document; the metadata is borrowed. Never incremental. Threads: one thread
+// at a time. Allocates: not for the audio thread.
+class CXmlDataObject : public CXmlDocHolder, public CXmlBaseDataObject {
+public:
+    // A document holding the standard declaration (version 1.0, UTF-8) and an empty root
+    // element of that name.
+    CXmlDataObject(const char* rootName, int mode);
+    // Takes the other's mode and metadata and a copy of its document (through its text).
+    CXmlDataObject(const CXmlDataObject& other);
+    CXmlDataObject& operator=(const CXmlDataObject&) = delete;
+    ~CXmlDataObject() override;
+
+    // Replaces the document with the parsed text, length bytes of it (a negative length: up to
+    // the terminator). True when the text holds a root element, which becomes the current one.
+    bool Parse(const char* text, int length = -1);
+    bool LoadFile(const char* fileName);
+    // Writes the indented form; true on success.
+    bool SaveFile(const char* fileName) const;
+    // The compact text as a new[] string that the caller frees with delete[]. Always true.
+    bool ToString(char*& text) const;
+
+private:
+    // Makes the root element current after a parse or load that returned code.
+    bool TakeRoot(int code);
+};
+
+} // namespace Tovik::Serialization
