@@ -1,0 +1,167 @@
+#pragma once
+
+// Fixtures shared by the function-object tests: an incremental view of a stored state, a curve
+// that counts its evaluations and destructions, typed-pointer round trips through a memory data
+// object, and bitwise comparison of doubles (NaN equal to NaN).
+
+#include "math/functions/Function.h"
+#include "serialization/DataStream.h"
+#include "serialization/MemDataObject.h"
+#include "serialization/TypeSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace Tovik::Math::Testing {
+
+// Reads a stored state as an incremental stream (missing entries mean "unchanged"), nested
+// objects included.
+class CIncrementalView : public virtual Serialization::IReadDataStream {
+public:
+    explicit CIncrementalView(const Serialization::IReadDataStream& stream)
+        : m_stream(stream) {}
+
+    bool IsIncremental() const override { return true; }
+    bool ReadObject(const char* name, Serialization::IDeSerialize& object) const override {
+        class CNested : public virtual Serialization::IDeSerialize {
+        public:
+            explicit CNested(Serialization::IDeSerialize& target)
+                : m_target(target) {}
+            bool DeSerialize(const Serialization::IReadDataStream& child) override {
+                return m_target.DeSerialize(CIncrementalView(child));
+            }
+
+        private:
+            Serialization::IDeSerialize& m_target;
+        } nested(object);
+        return m_stream.ReadObject(name, nested);
+    }
+    bool ReadData(const char* name, void*& data, std::size_t& size) const override {
+        return m_stream.ReadData(name, data, size);
+    }
+    bool ReadDataWithIntSize(const char* name, void*& data, int& size) const override {
+        return m_stream.ReadDataWithIntSize(name, data, size);
+    }
+    bool ReadString(const char* name, char*& text) const override {
+        return m_stream.ReadString(name, text);
+    }
+    bool ReadDouble(const char* name, double& value) const override {
+        return m_stream.ReadDouble(name, value);
+    }
+    bool ReadFloat(const char* name, float& value) const override {
+        return m_stream.ReadFloat(name, value);
+    }
+    bool ReadInt64(const char* name, std::int64_t& value) const override {
+        return m_stream.ReadInt64(name, value);
+    }
+    bool ReadInt(const char* name, int& value) const override {
+        return m_stream.ReadInt(name, value);
+    }
+    bool ReadBool(const char* name, bool& value) const override {
+        return m_stream.ReadBool(name, value);
+    }
+    bool ReadDataIntoBuffer(const char* name, void* buffer, std::size_t& size) const override {
+        return m_stream.ReadDataIntoBuffer(name, buffer, size);
+    }
+    const Containers::IConstNamedAttributes* GetMetadata() const override {
+        return m_stream.GetMetadata();
+    }
+
+private:
+    const Serialization::IReadDataStream& m_stream;
+};
+
+// A curve f(x) = scale * x that counts how often it was evaluated and how many of its objects
+// were destroyed. Not registered: it stores itself under a class GUID the registry does not know.
+class CTrackedFunction : public virtual IFunction {
+public:
+    explicit CTrackedFunction(double scale = 1.0, int* destroyed = nullptr)
+        : m_scale(scale)
+        , m_destroyed(destroyed) {}
+    CTrackedFunction(const CTrackedFunction& other)
+        : m_scale(other.m_scale)
+        , m_destroyed(other.m_destroyed) {}
+    ~CTrackedFunction() override {
+        if (m_destroyed)
+            ++*m_destroyed;
+    }
+
+    double Evaluate(double x) const override {
+        ++evaluations;
+        return m_scale * x;
+    }
+    IFunction* Clone() const override { return new CTrackedFunction(*this); }
+    const char* GetClassGUID() const override { return "{00000000-0000-0000-0000-00000000F00D}"; }
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        return stream.WriteDouble("scale", m_scale);
+    }
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        return stream.ReadDouble("scale", m_scale);
+    }
+
+    mutable int evaluations = 0;
+
+private:
+    double m_scale;
+    int* m_destroyed;
+};
+
+// Writes the object as a typed pointer named "object" into a memory data object.
+inline std::unique_ptr<Serialization::CMemDataObject>
+StoreTyped(const Serialization::ITypeSerializable* object) {
+    auto stored = std::make_unique<Serialization::CMemDataObject>();
+    EXPECT_TRUE(stored->WriteObject("object", Serialization::CTypeSerializer(object)));
+    return stored;
+}
+
+// Reads the typed pointer "object" back into a new object created by class GUID.
+template <class T>
+std::unique_ptr<T> LoadTyped(const Serialization::IReadDataStream& stream) {
+    T* object = nullptr;
+    Serialization::TRuntimeDeSerializer<T> reader(&object);
+    EXPECT_TRUE(stream.ReadObject("object", reader));
+    return std::unique_ptr<T>(object);
+}
+
+// Writes the object's own entries into a memory data object.
+inline std::unique_ptr<Serialization::CMemDataObject>
+Store(const Serialization::ISerialize& object) {
+    auto stored = std::make_unique<Serialization::CMemDataObject>();
+    object.Serialize(*stored);
+    return stored;
+}
+
+// Runs check on the child stream stored under name; false when there is none.
+template <class Check>
+bool InspectChild(const Serialization::IReadDataStream& stream, const char* name, Check check) {
+    class CInspector : public virtual Serialization::IDeSerialize {
+    public:
+        explicit CInspector(Check& check)
+            : m_check(check) {}
+        bool DeSerialize(const Serialization::IReadDataStream& child) override {
+            m_check(child);
+            return true;
+        }
+
+    private:
+        Check& m_check;
+    } inspector(check);
+    return stream.ReadObject(name, inspector);
+}
+
+// Equal bit patterns, or both NaN.
+inline bool SameDouble(double a, double b) {
+    if (std::isnan(a) && std::isnan(b))
+        return true;
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+} // namespace Tovik::Math::Testing

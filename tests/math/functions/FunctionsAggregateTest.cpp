@@ -1,0 +1,228 @@
+#include "math/functions/FunctionsAggregate.h"
+
+#include "math/functions/ConstantFunction.h"
+#include "math/functions/UnaryFunctions.h"
+
+#include "FunctionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace Tovik::Math;
+using namespace Tovik::Math::Testing;
+using Tovik::Serialization::CMemDataObject;
+
+namespace {
+
+using CSquare = TFunction<&FunctionsLibrary::Square>;
+using CNegate = TFunction<&FunctionsLibrary::Negate>;
+using CSum = TFunctionsOperation<&FunctionsLibrary::Sum>;
+using CDifference = TFunctionsOperation<&FunctionsLibrary::Difference>;
+using CProduct = TFunctionsOperation<&FunctionsLibrary::Product>;
+using CDivision = TFunctionsOperation<&FunctionsLibrary::Division>;
+
+// A composition whose entries the test can see.
+class CInspectableComposition : public CFunctionsComposition {
+public:
+    using CFunctionsComposition::CFunctionsComposition;
+    IFunction* Entry(int index) const { return m_functions[index]; }
+    bool Owns() const { return m_ownership == 1; }
+};
+
+// An aggregate that borrows the given entries.
+template <class Aggregate>
+std::unique_ptr<Aggregate> Borrowing(std::initializer_list<IFunction*> entries) {
+    auto aggregate = std::make_unique<Aggregate>(static_cast<int>(entries.size()), 0);
+    int index = 0;
+    for (IFunction* entry : entries)
+        aggregate->SetFunction(index++, entry);
+    return aggregate;
+}
+
+} // namespace
+
+TEST(FunctionsComposition, FeedsXThroughTheListInOrderSkippingNulls) {
+    CSquare square;
+    CNegate negate;
+    EXPECT_EQ(Borrowing<CFunctionsComposition>({&square, &negate})->Evaluate(3.0), -9.0);
+    EXPECT_EQ(Borrowing<CFunctionsComposition>({&negate, &square})->Evaluate(3.0), 9.0);
+    EXPECT_EQ(Borrowing<CFunctionsComposition>({})->Evaluate(-4.5), -4.5);
+    EXPECT_EQ(Borrowing<CFunctionsComposition>({nullptr, &negate})->Evaluate(2.0), -2.0);
+    EXPECT_EQ(Borrowing<CFunctionsComposition>({nullptr, nullptr})->Evaluate(2.0), 2.0);
+}
+
+TEST(FunctionsOperation, FoldsTheValuesLeftToRightSkippingNulls) {
+    CConstantFunction six(6.0);
+    CConstantFunction two(2.0);
+    CConstantFunction zero(0.0);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Borrowing<CSum>({&six, &two, &two})->Evaluate(0.0), 10.0);
+    EXPECT_EQ(Borrowing<CDifference>({&six, &two, &two})->Evaluate(0.0), 2.0);
+    EXPECT_EQ(Borrowing<CDifference>({nullptr, &six})->Evaluate(0.0), -6.0);
+    EXPECT_EQ(Borrowing<CDifference>({&six, nullptr, &two})->Evaluate(0.0), 4.0);
+    EXPECT_EQ(Borrowing<CProduct>({&six, &two})->Evaluate(0.0), 12.0);
+    EXPECT_EQ(Borrowing<CDivision>({&six, &two})->Evaluate(0.0), 3.0);
+    EXPECT_EQ(Borrowing<CDivision>({&six, &zero})->Evaluate(0.0), inf);
+    EXPECT_TRUE(std::isnan(Borrowing<CDivision>({&zero, &zero})->Evaluate(0.0)));
+    EXPECT_EQ(Borrowing<CSum>({})->Evaluate(5.0), 0.0);
+    EXPECT_EQ(Borrowing<CProduct>({&six})->Evaluate(5.0), 6.0);
+}
+
+TEST(FunctionsAggregate, SetCountDeletesDroppedEntriesOnlyWhenOwned) {
+    int destroyed = 0;
+    CInspectableComposition owning(3, 1);
+    for (int i = 0; i < 3; ++i)
+        owning.SetFunction(i, new CTrackedFunction(2.0, &destroyed));
+    EXPECT_EQ(owning.SetCount(3), 3);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(owning.SetCount(1), 1);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(owning.SetCount(3), 3);
+    EXPECT_EQ(owning.Entry(1), nullptr);
+    EXPECT_EQ(owning.Evaluate(1.0), 2.0) << "new entries are skipped";
+
+    CTrackedFunction kept(1.0, &destroyed);
+    auto borrowing = Borrowing<CFunctionsComposition>({&kept, &kept});
+    borrowing->SetCount(0);
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(FunctionsAggregate, SetFunctionReplacesOwnedEntriesButNeverTheSameObject) {
+    int destroyed = 0;
+    CInspectableComposition owning(1, 1);
+    auto* first = new CTrackedFunction(1.0, &destroyed);
+    owning.SetFunction(0, first);
+    owning.SetFunction(0, first);
+    EXPECT_EQ(destroyed, 0);
+    CTrackedFunction outside(5.0, &destroyed);
+    owning.SetFunction(1, &outside);
+    EXPECT_EQ(owning.GetCount(), 1) << "an index beyond the list changes nothing";
+    owning.SetFunction(0, new CTrackedFunction(3.0, &destroyed));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(owning.Evaluate(2.0), 6.0);
+}
+
+TEST(FunctionsAggregate, CloneOwnsCopiesThatOutliveTheBorrowedEntries) {
+    auto square = std::make_unique<CSquare>();
+    auto negate = std::make_unique<CNegate>();
+    std::unique_ptr<IFunction> clone;
+    {
+        const auto composition = Borrowing<CFunctionsComposition>({square.get(), negate.get()});
+        clone.reset(composition->Clone());
+    }
+    square.reset();
+    negate.reset();
+    EXPECT_EQ(clone->Evaluate(3.0), -9.0);
+    EXPECT_STREQ(clone->GetClassGUID(), CFunctionsComposition::ClassGUID);
+}
+
+TEST(FunctionsAggregate, StoresItsListAsTypedPointersAndReadsItBackOwned) {
+    CConstantFunction offset(4.0);
+    CSquare square;
+    auto stored = Store(*Borrowing<CFunctionsComposition>({&offset, nullptr, &square}));
+
+    EXPECT_TRUE(InspectChild(*stored, "functions", [](const auto& functions) {
+        int count = 0;
+        EXPECT_TRUE(functions.ReadInt("itemCount", count));
+        EXPECT_EQ(count, 3);
+        bool isNull = false;
+        for (const char* item : {"item0", "item1", "item2"}) {
+            EXPECT_TRUE(InspectChild(functions, item, [&](const auto& pointer) {
+                EXPECT_TRUE(pointer.ReadBool("isNull", isNull));
+            })) << item;
+        }
+        EXPECT_FALSE(isNull) << "item2";
+    }));
+
+    auto made = std::unique_ptr<IFunction>(static_cast<IFunction*>(
+        Tovik::Runtime::CreateObject(CFunctionsComposition::ClassGUID, IFunction::InterfaceGUID)));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->DeSerialize(*stored));
+    EXPECT_EQ(made->Evaluate(-1.0), 16.0);
+}
+
+TEST(FunctionsAggregate, ReadingReplacesBorrowedEntriesWithoutDeletingThem) {
+    int destroyed = 0;
+    CTrackedFunction borrowed(1.0, &destroyed);
+    CNegate negate;
+    auto stored = Store(*Borrowing<CFunctionsComposition>({&negate}));
+
+    CInspectableComposition composition(1, 0);
+    composition.SetFunction(0, &borrowed);
+    EXPECT_TRUE(composition.DeSerialize(*stored));
+    EXPECT_TRUE(composition.Owns());
+    EXPECT_NE(composition.Entry(0), &borrowed);
+    EXPECT_EQ(composition.Evaluate(5.0), -5.0);
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST(FunctionsAggregate, ReadingIntoOwnedEntriesReusesTheSameClassAndDeletesTheRest) {
+    int destroyed = 0;
+    CConstantFunction seven(7.0);
+    CNegate negate;
+    auto stored = Store(*Borrowing<CFunctionsComposition>({&seven, &negate}));
+
+    CInspectableComposition composition(3, 1);
+    auto* constant = new CConstantFunction(1.0);
+    composition.SetFunction(0, constant);
+    composition.SetFunction(1, new CTrackedFunction(1.0, &destroyed));
+    composition.SetFunction(2, new CTrackedFunction(1.0, &destroyed));
+    EXPECT_TRUE(composition.DeSerialize(*stored));
+    EXPECT_EQ(composition.GetCount(), 2);
+    EXPECT_EQ(composition.Entry(0), constant) << "read in place";
+    EXPECT_EQ(destroyed, 2) << "the replaced and the dropped entries";
+    EXPECT_EQ(composition.Evaluate(0.0), -7.0);
+}
+
+TEST(FunctionsAggregate, AMissingListEmptiesACompleteReadAndKeepsAnIncrementalOne) {
+    CNegate negate;
+    const CMemDataObject empty;
+    auto composition = Borrowing<CFunctionsComposition>({&negate});
+    EXPECT_TRUE(composition->DeSerialize(CIncrementalView(empty)));
+    EXPECT_EQ(composition->GetCount(), 1);
+    EXPECT_EQ(composition->Evaluate(1.0), -1.0);
+    EXPECT_FALSE(composition->DeSerialize(empty));
+    EXPECT_EQ(composition->GetCount(), 0);
+}
+
+TEST(FunctionsAggregate, AnIncrementalReadUpdatesCopiesNeverTheBorrowedEntries) {
+    CConstantFunction stored(9.0);
+    auto state = Store(*Borrowing<CFunctionsComposition>({&stored}));
+    CConstantFunction borrowed(1.0);
+    auto composition = Borrowing<CFunctionsComposition>({&borrowed});
+    EXPECT_TRUE(composition->DeSerialize(CIncrementalView(*state)));
+    EXPECT_EQ(composition->Evaluate(0.0), 9.0);
+    EXPECT_EQ(borrowed.GetValue(), 1.0);
+}
+
+TEST(FunctionsAggregate, AStoredNullNeverMakesABorrowedEntryOwned) {
+    // A borrowed entry, and the process-wide identity, read over by a stored null entry: the
+    // aggregate must end up owning copies, and destroying it must leave the originals alive.
+    int destroyed = 0;
+    CTrackedFunction borrowed(2.0, &destroyed);
+    auto nulls = Store(*Borrowing<CFunctionsComposition>({nullptr, nullptr}));
+    {
+        CInspectableComposition composition(2, 0);
+        composition.SetFunction(0, &borrowed);
+        composition.SetFunction(1, const_cast<IFunction*>(&GetIdentityFunction()));
+        EXPECT_TRUE(composition.DeSerialize(*nulls));
+        EXPECT_NE(composition.Entry(0), &borrowed);
+        EXPECT_NE(composition.Entry(1), &GetIdentityFunction());
+        EXPECT_EQ(composition.Evaluate(3.0), 6.0);
+    }
+    EXPECT_EQ(destroyed, 1) << "only the aggregate's own copy";
+    EXPECT_EQ(GetIdentityFunction().Evaluate(2.0), 2.0);
+}
+
+TEST(FunctionsAggregate, AnUnreadableEntryFailsTheReadAndLeaksNothing) {
+    // The second entry's class is unknown to the registry: the first, already created, goes.
+    CNegate negate;
+    CTrackedFunction unknown;
+    auto stored = Store(*Borrowing<CFunctionsComposition>({&negate, &unknown}));
+    CSum sum(0, 0);
+    EXPECT_FALSE(sum.DeSerialize(*stored));
+    EXPECT_EQ(sum.GetCount(), 0);
+}
