@@ -1,0 +1,158 @@
+#include "core/threads/ThreadInvokerSerializer.h"
+
+#include "core/threads/ScopedLock.h"
+
+#include <mutex>
+
+namespace Tovik::System {
+
+using Tovik::Core::ICommand;
+
+struct CThreadInvokerSerializer::CFlushTarget {
+    std::recursive_mutex mutex; // held while a posted flush runs (which may post and run another)
+    CThreadInvokerSerializer* serializer;
+};
+
+namespace {
+
+// A flush handed to the wrapped invoker. It refers to the serializer through the shared target,
+// which the serializer's destructor clears, so a flush delivered late does nothing.
+class CPostedFlush : public ICommand {
+public:
+    explicit CPostedFlush(std::shared_ptr<CThreadInvokerSerializer::CFlushTarget> target)
+        : m_target(std::move(target)) {}
+
+    void Execute() override {
+        std::lock_guard lock(m_target->mutex);
+        if (m_target->serializer)
+            m_target->serializer->Flush();
+    }
+
+private:
+    std::shared_ptr<CThreadInvokerSerializer::CFlushTarget> m_target;
+};
+
+} // namespace
+
+CThreadInvokerSerializer::CThreadInvokerSerializer(IThreadInvoker* invoker,
+                                                   ITimerProvider* provider, int refreshMs)
+    : m_provider(provider)
+    , m_invoker(invoker)
+    , m_refreshTime(refreshMs)
+    , m_flushTarget(std::make_shared<CFlushTarget>()) {
+    m_flushTarget->serializer = this;
+}
+
+CThreadInvokerSerializer::~CThreadInvokerSerializer() {
+    {
+        std::lock_guard lock(m_flushTarget->mutex); // waits for a posted flush in progress
+        m_flushTarget->serializer = nullptr;
+    }
+    Stop();
+    Clear();
+}
+
+bool CThreadInvokerSerializer::InvokeSync(ICommand* command, bool deleteAfter) {
+    return m_invoker && m_invoker->InvokeSync(command, deleteAfter);
+}
+
+bool CThreadInvokerSerializer::InvokeAsync(ICommand* command, bool deleteAfter) {
+    if (!command)
+        return false;
+    bool wasEmpty;
+    {
+        CScopedLock lock(m_queueLock);
+        if (!m_accepting.load(std::memory_order_acquire))
+            return false;
+        wasEmpty = m_queue.empty();
+        m_queue.push_back(
+            std::make_unique<Tovik::Core::TOwnership<ICommand>>(command, deleteAfter));
+    }
+    if (wasEmpty && !HasTimer())
+        PostFlush();
+    return true;
+}
+
+bool CThreadInvokerSerializer::IsInvokerThread() const {
+    return m_invoker && m_invoker->IsInvokerThread();
+}
+
+void CThreadInvokerSerializer::PostFlush() {
+    if (!m_invoker)
+        return;
+    auto* flush = new CPostedFlush(m_flushTarget);
+    if (!m_invoker->InvokeAsync(flush, true))
+        delete flush;
+}
+
+void CThreadInvokerSerializer::Start() {
+    CScopedLock run(m_runLock);
+    m_running.store(true, std::memory_order_release);
+    if (HasTimer()) {
+        m_provider->AddTimer(GetRefreshTime(), this);
+    } else {
+        bool queued;
+        {
+            CScopedLock lock(m_queueLock);
+            queued = !m_queue.empty();
+        }
+        if (queued)
+            PostFlush();
+    }
+}
+
+void CThreadInvokerSerializer::Stop() {
+    CScopedLock run(m_runLock);
+    m_running.store(false, std::memory_order_release);
+    if (HasTimer())
+        m_provider->RemoveTimer(this, false);
+}
+
+void CThreadInvokerSerializer::Flush() {
+    CScopedLock run(m_runLock);
+    while (m_running.load(std::memory_order_acquire)) {
+        Record record;
+        {
+            CScopedLock lock(m_queueLock);
+            if (m_queue.empty())
+                break;
+            record = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (ICommand* command = record->Get())
+            command->Execute();
+        record.reset(); // deletes an owned command, outside the queue lock
+    }
+}
+
+void CThreadInvokerSerializer::Clear() {
+    std::deque<Record> discarded;
+    CScopedLock run(m_runLock);
+    {
+        CScopedLock lock(m_queueLock);
+        discarded.swap(m_queue);
+    }
+    discarded.clear(); // a command's destructor may queue again: the queue lock is not held
+}
+
+void CThreadInvokerSerializer::FlushAndClear() {
+    m_accepting.store(false, std::memory_order_release);
+    Flush();
+    Clear();
+    m_accepting.store(true, std::memory_order_release);
+}
+
+void CThreadInvokerSerializer::SetRefreshTime(int ms) {
+    CScopedLock run(m_runLock);
+    if (ms == GetRefreshTime())
+        return;
+    // Stopped with the old period, so that its timer is the one removed.
+    const bool running = m_running.load(std::memory_order_acquire);
+    if (running)
+        Stop();
+    m_refreshTime.store(ms, std::memory_order_release);
+    if (running)
+        Start();
+}
+
+} // namespace Tovik::System

@@ -1,0 +1,149 @@
+#include "core/threads/ThreadInvokerSerializer.h"
+
+#include "core/threads/MessageLoop.h"
+#include "core/threads/ThreadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Tovik::System::CMessageLoopThread;
+using Tovik::System::CThreadInvokerSerializer;
+using Tovik::Test::CFakeTimerProvider;
+using Tovik::Test::CLambdaCommand;
+using Tovik::Test::CQueueInvoker;
+
+namespace {
+
+class ThreadInvokerSerializerTest : public ::testing::Test {
+protected:
+    void Queue(CThreadInvokerSerializer& serializer, const std::string& name) {
+        ASSERT_TRUE(serializer.InvokeAsync(
+            new CLambdaCommand([this, name] { log += name; }, &destroyed), true));
+    }
+
+    CQueueInvoker invoker;
+    CFakeTimerProvider provider;
+    std::string log;
+    std::atomic<int> destroyed{0};
+};
+
+} // namespace
+
+TEST_F(ThreadInvokerSerializerTest, WithoutTimerABatchIsDeliveredInOnePostedFlushOnceStarted) {
+    CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
+    Queue(serializer, "a");
+    Queue(serializer, "b");
+    Queue(serializer, "c");
+    EXPECT_EQ(invoker.Count(), 1); // one flush for the batch
+    invoker.RunAll();
+    EXPECT_EQ(log, ""); // not started: the commands wait
+
+    serializer.Start();
+    EXPECT_EQ(invoker.RunAll(), 1);
+    EXPECT_EQ(log, "abc");
+    EXPECT_EQ(destroyed, 3);
+
+    Queue(serializer, "d");
+    invoker.RunAll();
+    EXPECT_EQ(log, "abcd");
+}
+
+TEST_F(ThreadInvokerSerializerTest, WithTimerCommandsRunAtTheNextTick) {
+    CThreadInvokerSerializer serializer(&invoker, &provider, 100);
+    serializer.Start();
+    EXPECT_EQ(provider.PeriodOf(&serializer), 100);
+    Queue(serializer, "a");
+    Queue(serializer, "b");
+    EXPECT_EQ(invoker.Count(), 0); // nothing posted: the timer flushes
+    provider.TickAll();
+    EXPECT_EQ(log, "ab");
+
+    serializer.SetRefreshTime(200);
+    EXPECT_EQ(provider.PeriodOf(&serializer), 200);
+    EXPECT_EQ(serializer.GetRefreshTime(), 200);
+    serializer.SetRefreshTime(0); // the timer goes; batches are posted from now on
+    EXPECT_EQ(provider.PeriodOf(&serializer), -1);
+    Queue(serializer, "c");
+    invoker.RunAll();
+    EXPECT_EQ(log, "abc");
+
+    serializer.Stop();
+    Queue(serializer, "d");
+    invoker.RunAll();
+    EXPECT_EQ(log, "abc"); // stopped: queued, not delivered
+}
+
+TEST_F(ThreadInvokerSerializerTest, CommandsQueuedDuringAFlushRunInTheSameFlush) {
+    CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
+    serializer.Start();
+    ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand([&] {
+                                           log += "a";
+                                           Queue(serializer, "b");
+                                       }),
+                                       true));
+    invoker.RunAll();
+    EXPECT_EQ(log, "ab");
+}
+
+TEST_F(ThreadInvokerSerializerTest, FlushAndClearWhileStoppedDeletesWithoutRunning) {
+    CThreadInvokerSerializer serializer(&invoker, &provider, 100);
+    Queue(serializer, "a");
+    int borrowedRuns = 0;
+    CLambdaCommand borrowed([&] { ++borrowedRuns; }, &destroyed);
+    ASSERT_TRUE(serializer.InvokeAsync(&borrowed, false));
+    serializer.FlushAndClear();
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(borrowedRuns, 0);
+    EXPECT_EQ(destroyed, 1); // the owned one only
+    Queue(serializer, "b");  // accepting again
+    serializer.Start();
+    provider.TickAll();
+    EXPECT_EQ(log, "b");
+    serializer.Stop();
+}
+
+TEST_F(ThreadInvokerSerializerTest, AFlushPostedBeforeDestructionDoesNothing) {
+    {
+        CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
+        serializer.Start();
+        Queue(serializer, "a");
+        EXPECT_EQ(invoker.Count(), 1);
+    }
+    EXPECT_EQ(destroyed, 1); // discarded with the serializer
+    EXPECT_EQ(invoker.RunAll(), 1);
+    EXPECT_EQ(log, "");
+}
+
+TEST(ThreadInvokerSerializer, DeliversCommandsFromManyThreadsInTheirOrder) {
+    CMessageLoopThread loop;
+    CThreadInvokerSerializer serializer(&loop, nullptr, 0);
+    serializer.Start();
+    constexpr int kThreads = 4;
+    constexpr int kCommands = 200;
+    std::vector<int> last(kThreads, -1); // loop thread only
+    std::atomic<bool> ordered{true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCommands; ++i)
+                serializer.InvokeAsync(new CLambdaCommand([&, t, i] {
+                                           if (last[t] != i - 1)
+                                               ordered = false;
+                                           last[t] = i;
+                                       }),
+                                       true);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    // A flush posted after every command was queued has run them all by the time it returns.
+    serializer.Stop();
+    serializer.Start();
+    std::vector<int> seen;
+    loop.InvokeSync(new CLambdaCommand([&] { seen = last; }), true);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(seen, std::vector<int>(kThreads, kCommands - 1));
+}
