@@ -1,27 +1,13 @@
 #include "core/LockedObjectList.h"
 
 #include "core/ObjectAdapter.h"
+#include "core/ScopedLock.h"
 
 #include <algorithm>
 
 namespace Tovik::System {
 
 namespace {
-
-class CScopedLock {
-public:
-    explicit CScopedLock(CCriticalSection& lock)
-        : m_lock(lock) {
-        m_lock.Lock();
-    }
-    ~CScopedLock() { m_lock.Unlock(); }
-
-    CScopedLock(const CScopedLock&) = delete;
-    CScopedLock& operator=(const CScopedLock&) = delete;
-
-private:
-    CCriticalSection& m_lock;
-};
 
 // Built while the library loads, so that it exists before the first adapter and is destroyed
 // (releasing what is left) when the library unloads.

@@ -1,25 +1,8 @@
 #include "core/MTEventProvider.h"
 
+#include "core/ScopedLock.h"
+
 namespace Tovik::System {
-
-namespace {
-
-class CScopedLock {
-public:
-    explicit CScopedLock(CCriticalSection& lock)
-        : m_lock(lock) {
-        m_lock.Lock();
-    }
-    ~CScopedLock() { m_lock.Unlock(); }
-
-    CScopedLock(const CScopedLock&) = delete;
-    CScopedLock& operator=(const CScopedLock&) = delete;
-
-private:
-    CCriticalSection& m_lock;
-};
-
-} // namespace
 
 void CMTEventProvider::AddListener(Tovik::Core::ICommand* listener) {
     CScopedLock lock(m_lock);

@@ -3,7 +3,7 @@
 #include "core/Command.h"
 #include "core/CriticalSection.h"
 #include "core/Ownership.h"
-#include "core/threads/ScopedLock.h"
+#include "core/ScopedLock.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/threads/MessageLoop.h"
 
 #include "core/threads/PreciseCPUWatch.h"
-#include "core/threads/ScopedLock.h"
+#include "core/ScopedLock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/threads/MutexThreadInvoker.h"
 
 #include "core/Command.h"
-#include "core/threads/ScopedLock.h"
+#include "core/ScopedLock.h"
 
 namespace Tovik::System {
 

@@ -1,6 +1,6 @@
 #include "core/threads/ThreadInvokerSerializer.h"
 
-#include "core/threads/ScopedLock.h"
+#include "core/ScopedLock.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 
 #include "core/Command.h"
 #include "core/CriticalSection.h"
-#include "core/threads/ScopedLock.h"
+#include "core/ScopedLock.h"
 
 namespace Tovik::System {
 

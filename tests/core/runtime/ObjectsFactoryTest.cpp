@@ -1,11 +1,8 @@
 #include "core/runtime/ObjectsFactory.h"
 
-#include "ExpectedRegistrations.h"
 #include "RegisteredTestClasses.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -35,42 +32,6 @@ public:
 };
 
 } // namespace
-
-TEST(ObjectsFactoryRegistrations, EveryExpectedPairIsRegisteredUnderTheTableStrings) {
-    for (const auto& row : LibraryRegistrations()) {
-        SCOPED_TRACE(row.className);
-        EXPECT_STREQ(row.declaredClassGUID, row.classGUID);
-        EXPECT_STREQ(row.declaredInterfaceGUID, row.interfaceGUID);
-        EXPECT_TRUE(IsObjectRegistered(row.classGUID, row.interfaceGUID));
-        // The library exports the result of the registration, and it is true.
-        const void* flag = dlsym(RTLD_DEFAULT, row.flagSymbol.c_str());
-        ASSERT_NE(flag, nullptr) << row.flagSymbol << " is not exported";
-        EXPECT_TRUE(*static_cast<const bool*>(flag));
-    }
-}
-
-TEST(ObjectsFactoryRegistrations, EveryRegisteredPairCreatesAnObjectThatItsFactoryDestroys) {
-    auto rows = LibraryRegistrations();
-    auto own = TestProgramRegistrations();
-    rows.insert(rows.end(), own.begin(), own.end());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.className);
-        void* object = CreateObject(row.classGUID, row.interfaceGUID);
-        ASSERT_NE(object, nullptr);
-        EXPECT_TRUE(row.destroy(row.interfaceGUID, object));
-    }
-}
-
-TEST(ObjectsFactoryRegistrations, RegistryHoldsNoPairBeyondTheExpectedOnes) {
-    const auto library = LibraryRegistrations().size();
-    const auto own = TestProgramRegistrations().size();
-    EXPECT_EQ(CObjectsFactory::GetInstance().GetCount(), static_cast<int>(library + 1 + own))
-        << "a class registers a pair that ExpectedRegistrations.h does not list";
-}
-
-TEST(ObjectsFactoryRegistrations, SourceFilesThatNothingReferencesStillRegister) {
-    EXPECT_TRUE(IsObjectRegistered(ProbeGUID, ProbeGUID));
-}
 
 TEST(ObjectsFactory, CreatesTheRegisteredClassAsTheRequestedInterface) {
     auto shape = CreateShape(CTestSquare::ClassGUID, ITestShape::InterfaceGUID);

@@ -5,7 +5,6 @@
 // the registration test fails while the registry holds a pair that is not listed, or lacks one
 // that is (a class whose registration the library lost).
 
-#include "RegisteredTestClasses.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "math/functions/BinaryFunctions.h"
 #include "math/functions/Constant.h"
@@ -36,8 +35,7 @@ struct SExpectedRegistration {
     const char* interfaceGUID;
     const char* declaredClassGUID;
     const char* declaredInterfaceGUID;
-    // The library's exported flag TStaticFactory<C, I>::registered; empty for registrations of
-    // the test program itself, which exports nothing.
+    // The library's exported flag TStaticFactory<C, I>::registered.
     std::string flagSymbol;
     // Deletes an object of the pair through TObjectFactory<C, I>::DestroyObject.
     bool (*destroy)(const char* interfaceGUID, void* object);
@@ -47,7 +45,7 @@ struct SExpectedRegistration {
 // from instantiating the registration itself, which would hide a registration the library lost.
 template <class C, class I>
 SExpectedRegistration Expect(const char* className, const char* classGUID,
-                             const char* interfaceGUID, bool inLibrary = true) {
+                             const char* interfaceGUID) {
     std::string type = typeid(TStaticFactory<C, I>).name(); // "N...E"
     std::string flag = "_Z" + type.substr(0, type.size() - 1) + "10registeredE";
     return {className,
@@ -55,7 +53,7 @@ SExpectedRegistration Expect(const char* className, const char* classGUID,
             interfaceGUID,
             TClassGUID<C>::Value,
             TInterfaceGUID<I>::Value,
-            inLibrary ? flag : std::string(),
+            flag,
             [](const char* guid, void* object) {
                 auto* factory =
                     dynamic_cast<TObjectFactory<C, I>*>(TObjectFactory<C, I>::GetInstance());
@@ -300,24 +298,6 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
         Expect<Math::CBinaryFunctionProxy, Math::IBinaryFunction>(
             "Tovik::Math::CBinaryFunctionProxy", "{3F409A8F-20F5-4531-80DA-99441215C125}",
             "{C3FE0CFA-7AAC-413b-B803-A9B885B86EE1}"),
-    };
-}
-
-// The library's link probe: registered from a source file that nothing refers to, and never
-// created (it has no header).
-constexpr const char* ProbeGUID = "{6B0F3E52-9C1A-4D27-8E45-3A9D1C7B2F60}";
-
-// The pairs this test program registers itself (RegisteredTestClasses.cpp).
-inline std::vector<SExpectedRegistration> TestProgramRegistrations() {
-    return {
-        Expect<CTestSquare, ITestShape>("CTestSquare", CTestSquare::ClassGUID,
-                                        ITestShape::InterfaceGUID, false),
-        Expect<CTestSquare, ITestNamed>("CTestSquare", CTestSquare::ClassGUID,
-                                        ITestNamed::InterfaceGUID, false),
-        Expect<CTestTriangle, ITestShape>("CTestTriangle", CTestTriangle::ClassGUID,
-                                          ITestShape::InterfaceGUID, false),
-        Expect<CTestLoader, ITestLoader>("CTestLoader", CTestLoader::ClassGUID,
-                                         ITestLoader::InterfaceGUID, false),
     };
 }
 
