@@ -3,6 +3,7 @@
 #include "TestStreams.h"
 #include "core/text/NamedAttributes.h"
 #include "serialization/ContainerSerializer.h"
+#include "serialization/xml/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,35 @@ TEST(MemDataObject, EveryKindRoundTripsThroughTheSelfDescribingForm) {
     EXPECT_TRUE(copy.DeSerialize(form));
     ExpectAllKinds(copy);
     EXPECT_FALSE(copy.HasValue("stale"));
+}
+
+TEST(MemDataObject, SelfDescribingFormInAnXmlDocument) {
+    // The stored text: "ids" lists the names, "data" holds each entry's "type" and "value".
+    CMemDataObject object;
+    object.WriteObject("o",
+                       MakeWriter([](IWriteDataStream& s) { return s.WriteDouble("d", 0.5); }));
+    CXmlDataObject document("Preset", CXmlBaseDataObject::kAttributeMode);
+    EXPECT_TRUE(document.WriteObject("mem", object));
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    EXPECT_STREQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset><mem>"
+                       "<ids idCount=\"1\" id0=\"o\"/><data><o type=\"Object\"><value>"
+                       "<ids idCount=\"1\" id0=\"d\"/><data><d type=\"Float64\" value=\"0.5\"/>"
+                       "</data></value></o></data></mem></Preset>");
+
+    // Every kind survives the text.
+    CMemDataObject source;
+    FillAllKinds(source);
+    CXmlDataObject written("Preset", CXmlBaseDataObject::kAttributeMode);
+    EXPECT_TRUE(written.WriteObject("mem", source));
+    written.ToString(text);
+    const std::unique_ptr<char[]> allKinds(text);
+    CXmlDataObject parsed("Root", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(parsed.Parse(text));
+    CMemDataObject copy;
+    EXPECT_TRUE(parsed.ReadObject("mem", copy));
+    ExpectAllKinds(copy);
 }
 
 TEST(MemDataObject, ListsItsNamesInByteOrder) {

@@ -3,6 +3,9 @@
 #include "TestStreams.h"
 #include "core/text/NamedAttributes.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/xml/XmlDataObject.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,28 @@ TEST(NamedAttributesSerializer, WritesThePairsSortedByName) {
     EXPECT_EQ(Item(stream, 0), (std::pair<std::string, std::string>{"a", "1"}));
     EXPECT_EQ(Item(stream, 1), (std::pair<std::string, std::string>{"b", "2"}));
     EXPECT_EQ(Item(stream, 2), (std::pair<std::string, std::string>{"n", ""}));
+}
+
+TEST(NamedAttributesSerializer, StoredFormInAnXmlDocument) {
+    CNamedAttributes attributes;
+    attributes.SetAttribute("b", "2");
+    attributes.SetAttribute("a", "1 & 2");
+    CXmlDataObject document("Preset", CXmlBaseDataObject::kAttributeMode);
+    EXPECT_TRUE(document.WriteObject("attributes", CNamedAttributesSerializer(attributes)));
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    EXPECT_STREQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset><attributes>"
+                       "<namedValues itemCount=\"2\"><item0 name=\"a\" value=\"1 &amp; 2\"/>"
+                       "<item1 name=\"b\" value=\"2\"/></namedValues></attributes></Preset>");
+
+    CXmlDataObject parsed("Root", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(parsed.Parse(text));
+    CNamedAttributes read;
+    CNamedAttributesDeSerializer reader(read);
+    EXPECT_TRUE(parsed.ReadObject("attributes", reader));
+    EXPECT_STREQ(read.GetAttribute("a"), "1 & 2");
+    EXPECT_STREQ(read.GetAttribute("b"), "2");
 }
 
 TEST(NamedAttributesSerializer, ReadingReplacesThePairs) {

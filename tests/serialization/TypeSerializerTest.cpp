@@ -2,6 +2,7 @@
 
 #include "TestStreams.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/xml/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,31 @@ TEST(TypeSerializer, StoresTheObjectUnderTheEncodedContentName) {
     EXPECT_TRUE(CTypeSerializer(&noClass).Serialize(bare));
     EXPECT_TRUE(bare.HasValue("isNull"));
     EXPECT_FALSE(bare.HasValue("type"));
+}
+
+TEST(TypeSerializer, StoredFormInAnXmlDocument) {
+    CTestSquare square(4);
+    CXmlDataObject document("Preset", CXmlBaseDataObject::kAttributeMode);
+    EXPECT_TRUE(document.WriteObject("shape", CTypeSerializer(&square)));
+    EXPECT_TRUE(document.WriteObject("none", CTypeSerializer(nullptr)));
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    EXPECT_STREQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset>"
+                       "<shape isNull=\"0\" type=\"{A1B2C3D4-E5F6-4a7b-8C9D-0E1F2A3B4C5D}\">"
+                       "<Y29udGVudHtBMUIyQzNENC1FNUY2LTRhN2ItOEM5RC0wRTFGMkEzQjRDNUR9 side=\"4\"/>"
+                       "</shape><none isNull=\"1\"/></Preset>");
+
+    CXmlDataObject parsed("Root", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(parsed.Parse(text));
+    ITestShape* shape = nullptr;
+    TRuntimeDeSerializer<ITestShape> reader(&shape);
+    EXPECT_TRUE(parsed.ReadObject("shape", reader));
+    std::unique_ptr<ITestShape> created(shape);
+    ASSERT_NE(dynamic_cast<CTestSquare*>(shape), nullptr);
+    EXPECT_EQ(shape->GetSize(), 4);
+    EXPECT_TRUE(parsed.ReadObject("none", reader));
+    EXPECT_EQ(shape, nullptr);
 }
 
 TEST(TypeSerializer, RecreatesTheObjectFromItsClass) {

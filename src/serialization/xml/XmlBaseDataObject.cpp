@@ -76,9 +76,9 @@ bool IsSpace(char c) {
 
 // The longest number at the start of the text after leading white space, as a classic-locale
 // input stream reads it ('+' or '-' sign, '.' decimal separator; doubles also take "inf" and
-// "nan", the texts that non-finite values are written as). A boolean is read as a number that
-// must be 0 or 1. False, and value untouched, when the text does not start with such a number or
-// the number is out of the type's range.
+// "nan", the texts that non-finite values are written as). A boolean is read as an integer: 0 is
+// false and any other, however large, true, as the stream stores it. False, and value untouched,
+// when the text does not start with such a number or a number is out of the type's range.
 template <class T>
 bool ParseNumber(const char* text, T& value) {
     const char* first = text;
@@ -93,9 +93,13 @@ bool ParseNumber(const char* text, T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         std::int64_t number = 0;
         const auto result = std::from_chars(first, last, number);
-        if (result.ec != std::errc() || (number != 0 && number != 1))
+        if (result.ec == std::errc::result_out_of_range) {
+            value = true;
+            return true;
+        }
+        if (result.ec != std::errc())
             return false;
-        value = number == 1;
+        value = number != 0;
     } else {
         T number{};
         const auto result = std::from_chars(first, last, number);

@@ -281,20 +281,33 @@ TEST(XmlDataObject, TextThatIsNoNumberReadsAsSuccessButLeavesTheValue) {
             EXPECT_TRUE(b);
         }
     }
-    // Out of the type's range, or a boolean that is neither 0 nor 1: the value stays too.
+    // Out of the type's range: the value stays too.
     CXmlDataObject object("R", 0);
     object.WriteString("big", "99999999999");
     object.WriteString("huge", "1e99");
-    object.WriteString("two", "2");
     int i = 5;
     float f = 6;
-    bool b = false;
     EXPECT_TRUE(object.ReadInt("big", i));
     EXPECT_TRUE(object.ReadFloat("huge", f));
-    EXPECT_TRUE(object.ReadBool("two", b));
     EXPECT_EQ(i, 5);
     EXPECT_EQ(f, 6.0f);
-    EXPECT_FALSE(b);
+}
+
+TEST(XmlDataObject, BooleansReadAnyIntegerAsANumber) {
+    // The integer at the start decides: 0 is false, any other true (as a stream reads a bool).
+    const struct {
+        const char* text;
+        bool value;
+    } cases[] = {{"2", true},   {"-1", true},   {"99999999999999999999", true},
+                 {"0", false},  {"0.9", false}, {" 1", true},
+                 {"00", false}, {"1.5e3", true}};
+    for (const auto& c : cases) {
+        CXmlDataObject object("R", 0);
+        object.WriteString("v", c.text);
+        bool b = !c.value;
+        EXPECT_TRUE(object.ReadBool("v", b)) << c.text;
+        EXPECT_EQ(b, c.value) << c.text;
+    }
 }
 
 TEST(XmlDataObject, BooleansAreStoredAsOneAndZero) {
