@@ -9,29 +9,6 @@ template class Tovik::Runtime::TStaticFactory<Tovik::Serialization::Testing::CTe
 
 namespace Tovik::Serialization::Testing {
 
-namespace {
-
-// Hands the child stream to the object as an incremental view of itself.
-class CForward : public virtual IDeSerialize {
-public:
-    explicit CForward(IDeSerialize& target)
-        : m_target(target) {}
-    bool DeSerialize(const IReadDataStream& stream) override {
-        CIncrementalView view(stream);
-        return m_target.DeSerialize(view);
-    }
-
-private:
-    IDeSerialize& m_target;
-};
-
-} // namespace
-
-bool CIncrementalView::ReadObject(const char* name, IDeSerialize& object) const {
-    CForward forward(object);
-    return m_stream.ReadObject(name, forward);
-}
-
 std::string ReadText(const IReadDataStream& stream, const char* name) {
     char* text = nullptr;
     if (!stream.ReadString(name, text) || !text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/IncrementalView.h"
+
 // Helpers shared by the serialization tests: an incremental view over any stream, small
 // registered test classes for typed pointers, and readers that keep what they read.
 
@@ -11,48 +13,7 @@
 
 namespace Tovik::Serialization::Testing {
 
-// Presents a stream, and every child stream reached through it, as incremental.
-class CIncrementalView : public virtual IReadDataStream {
-public:
-    explicit CIncrementalView(const IReadDataStream& stream)
-        : m_stream(stream) {}
-
-    bool IsIncremental() const override { return true; }
-    bool ReadObject(const char* name, IDeSerialize& object) const override;
-    bool ReadData(const char* name, void*& data, std::size_t& size) const override {
-        return m_stream.ReadData(name, data, size);
-    }
-    bool ReadDataWithIntSize(const char* name, void*& data, int& size) const override {
-        return m_stream.ReadDataWithIntSize(name, data, size);
-    }
-    bool ReadString(const char* name, char*& text) const override {
-        return m_stream.ReadString(name, text);
-    }
-    bool ReadDouble(const char* name, double& value) const override {
-        return m_stream.ReadDouble(name, value);
-    }
-    bool ReadFloat(const char* name, float& value) const override {
-        return m_stream.ReadFloat(name, value);
-    }
-    bool ReadInt64(const char* name, std::int64_t& value) const override {
-        return m_stream.ReadInt64(name, value);
-    }
-    bool ReadInt(const char* name, int& value) const override {
-        return m_stream.ReadInt(name, value);
-    }
-    bool ReadBool(const char* name, bool& value) const override {
-        return m_stream.ReadBool(name, value);
-    }
-    bool ReadDataIntoBuffer(const char* name, void* buffer, std::size_t& size) const override {
-        return m_stream.ReadDataIntoBuffer(name, buffer, size);
-    }
-    const Containers::IConstNamedAttributes* GetMetadata() const override {
-        return m_stream.GetMetadata();
-    }
-
-private:
-    const IReadDataStream& m_stream;
-};
+using Tovik::Testing::CIncrementalView;
 
 // An object that writes whatever its callback writes.
 template <class F>

@@ -145,6 +145,9 @@ bool MatchWildcard(const char* text, const char* pattern, bool caseSensitive, ch
     pattern = pattern ? pattern : "";
 
     // One resume point suffices: after a later '*' the earlier one never needs to take more.
+    // Every mismatch, also one found only when the text has ended, hands the last '*' one more
+    // character, so "*?" matches any non-empty text and "*b" matches "*ab"; a '*' in the pattern
+    // is always a wildcard, even facing a '*' in the text.
     const char* starPattern = nullptr;
     const char* starText = nullptr;
     while (!ended(text)) {
@@ -198,6 +201,7 @@ void TranslateWildcards(CCharString& output, const char* name, const CCharString
                         const CCharString& targetPattern, char separator, bool oneCharacter) {
     // Built aside: output may be one of the patterns, or name may point into it.
     CCharString result;
+    name = name ? name : "";
     CStringTokenizer source(sourcePattern, separator);
     CStringTokenizer target(targetPattern, separator);
     source.First();
@@ -237,7 +241,8 @@ void TranslateWildcards(CCharString& output, const char* name, const CCharString
             }
             end = nameLength;
         }
-        if (pos >= 0 && end > pos)
+        // A name that does not match the pattern can leave pos past its end.
+        if (pos >= 0 && pos < nameLength && end > pos)
             result.Append(name + pos, std::min(end, nameLength) - pos);
         pos = end + source.GetToken().GetLength();
         source.Next();

@@ -1,11 +1,7 @@
 #include "math/functions/FunctionsAggregate.h"
 
 #include "core/runtime/ObjectsFactory.h"
-#include "serialization/ContainerSerializer.h"
-#include "serialization/DataStream.h"
-#include "serialization/TypeSerializer.h"
-
-#include <vector>
+#include "math/functions/FunctionList.h"
 
 namespace Tovik::Math {
 
@@ -64,18 +60,11 @@ void TNFunctionsAggregate<I>::SetFunction(int index, I* function) {
 
 template <class I>
 bool TNFunctionsAggregate<I>::Serialize(Serialization::IWriteDataStream& stream) const {
-    std::vector<Serialization::CTypeSerializer> writers;
-    writers.reserve(static_cast<std::size_t>(m_functions.GetSize()));
-    for (int i = 0; i < m_functions.GetSize(); ++i)
-        writers.emplace_back(m_functions[i]);
-    const Serialization::TStdContainerSerializer<std::vector<Serialization::CTypeSerializer>>
-        listWriter(writers, "item");
-    return stream.WriteObject("functions", listWriter);
+    return Detail::WriteFunctionList<I>(stream, "functions", "item", m_functions);
 }
 
 template <class I>
 bool TNFunctionsAggregate<I>::DeSerialize(const Serialization::IReadDataStream& stream) {
-    using CReader = Serialization::TRuntimeDeSerializer<I>;
     const bool incremental = stream.IsIncremental();
 
     // An incremental update changes private copies only, never borrowed entries.
@@ -86,54 +75,10 @@ bool TNFunctionsAggregate<I>::DeSerialize(const Serialization::IReadDataStream& 
         m_ownership = 1;
     }
 
-    const int count = m_functions.GetSize();
-    // Each reader of an owned entry starts from it, so that a stored entry of the same class is
-    // read into the existing object; borrowed entries are never read into.
-    std::vector<CReader> readers(static_cast<std::size_t>(count));
-    if (OwnsEntries())
-        for (int i = 0; i < count; ++i)
-            readers[static_cast<std::size_t>(i)].SetObject(m_functions[i]);
-
-    Serialization::TStdContainerDeSerializer<CReader, std::vector<CReader>> listReader(readers,
-                                                                                       "item");
-    if (!stream.ReadObject("functions", listReader)) {
-        // Objects that this read created go; the entries stay until the list is emptied below.
-        for (std::size_t i = 0; i < readers.size(); ++i) {
-            I* object = readers[i].GetObject();
-            const bool isEntry = static_cast<int>(i) < count && object == m_functions[i];
-            if (object && !isEntry)
-                delete object;
-        }
+    if (!Detail::ReadFunctionList<I>(stream, "functions", "item", m_functions, OwnsEntries())) {
         if (!incremental)
             SetCount(0);
         return incremental;
-    }
-
-    const int stored = static_cast<int>(readers.size());
-    const bool owned = OwnsEntries();
-    if (owned)
-        for (int i = stored; i < count; ++i)
-            delete m_functions[i];
-    // Entries beyond the stored count leave the list without being deleted here: the owned ones
-    // went above, the borrowed ones belong to someone else.
-    for (int i = stored; i < count; ++i)
-        m_functions[i] = nullptr;
-    m_functions.SetSize(stored, true);
-    for (int i = count; i < stored; ++i)
-        m_functions[i] = nullptr;
-
-    for (int i = 0; i < stored; ++i) {
-        I* object = readers[static_cast<std::size_t>(i)].GetObject();
-        I*& entry = m_functions[i];
-        if (object) {
-            if (owned && i < count && entry && entry != object)
-                delete entry;
-            entry = object;
-        } else if (!owned && entry) {
-            // A stored null keeps the previous entry; the aggregate is about to own every entry,
-            // so a borrowed one (possibly a shared instance) is replaced by its own copy.
-            entry = entry->Clone();
-        }
     }
     m_ownership = 1;
     return true;

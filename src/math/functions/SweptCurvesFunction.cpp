@@ -2,11 +2,9 @@
 
 #include "core/runtime/ObjectsFactory.h"
 #include "math/functions/ConstantFunction.h"
-#include "serialization/ContainerSerializer.h"
+#include "math/functions/FunctionList.h"
 #include "serialization/DataStream.h"
 #include "serialization/TypeSerializer.h"
-
-#include <vector>
 
 namespace Tovik::Math {
 
@@ -98,59 +96,12 @@ IBinaryFunction* CSweptCurvesFunction::Clone() const {
 }
 
 bool CSweptCurvesFunction::Serialize(Serialization::IWriteDataStream& stream) const {
-    std::vector<Serialization::CTypeSerializer> curves;
-    curves.reserve(static_cast<std::size_t>(m_values.GetSize()));
-    for (int i = 0; i < m_values.GetSize(); ++i)
-        curves.emplace_back(m_values[i]);
-
     bool ok = stream.WriteInt("version", 1);
-    ok = stream.WriteObject(
-             "values",
-             Serialization::TStdContainerSerializer<std::vector<Serialization::CTypeSerializer>>(
-                 curves, "value")) &&
-         ok;
+    ok = Detail::WriteFunctionList<IFunction>(stream, "values", "value", m_values) && ok;
     ok = stream.WriteObject("times", Detail::CDoubleRingSerializer(m_times, "time")) && ok;
     ok = Detail::WriteSweptCounters(stream, m_counters) && ok;
     ok = stream.WriteObject("defaultValue", Serialization::CTypeSerializer(m_defaultValue)) && ok;
     return ok;
-}
-
-bool CSweptCurvesFunction::ReadCurves(const Serialization::IReadDataStream& stream) {
-    using CReader = Serialization::TRuntimeDeSerializer<IFunction>;
-    const int count = m_values.GetSize();
-    std::vector<CReader> readers(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        readers[static_cast<std::size_t>(i)].SetObject(m_values[i]);
-
-    Serialization::TStdContainerDeSerializer<CReader, std::vector<CReader>> ringReader(readers,
-                                                                                       "value");
-    if (!stream.ReadObject("values", ringReader)) {
-        // The ring stays as it was; curves that this read created go.
-        for (std::size_t i = 0; i < readers.size(); ++i) {
-            IFunction* curve = readers[i].GetObject();
-            if (curve && !(static_cast<int>(i) < count && curve == m_values[i]))
-                delete curve;
-        }
-        return false;
-    }
-
-    const int stored = static_cast<int>(readers.size());
-    for (int i = stored; i < count; ++i) {
-        delete m_values[i];
-        m_values[i] = nullptr;
-    }
-    m_values.SetSize(stored, true);
-    for (int i = count; i < stored; ++i)
-        m_values[i] = nullptr;
-    for (int i = 0; i < stored; ++i) {
-        IFunction* curve = readers[static_cast<std::size_t>(i)].GetObject();
-        if (!curve)
-            continue;
-        if (m_values[i] != curve)
-            delete m_values[i];
-        m_values[i] = curve;
-    }
-    return true;
 }
 
 bool CSweptCurvesFunction::ReadDefaultCurve(const Serialization::IReadDataStream& stream) {
@@ -175,7 +126,8 @@ bool CSweptCurvesFunction::DeSerialize(const Serialization::IReadDataStream& str
     const bool incremental = stream.IsIncremental();
     int version = 0;
     stream.ReadInt("version", version);
-    int read = ReadCurves(stream) ? 1 : 0;
+    int read =
+        Detail::ReadFunctionList<IFunction>(stream, "values", "value", m_values, true) ? 1 : 0;
     Detail::CDoubleRingDeSerializer timesReader(m_times, "time");
     if (stream.ReadObject("times", timesReader))
         ++read;

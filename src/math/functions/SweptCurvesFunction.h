@@ -49,16 +49,13 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    using CCurveRing =
-        Core::TDynamicVector<IFunction*, Core::CExpGrowthStrategy, Core::TEqualOperatorCopier>;
-
     void DeleteCurves();
-    bool ReadCurves(const Serialization::IReadDataStream& stream);
     bool ReadDefaultCurve(const Serialization::IReadDataStream& stream);
     void Discard();
 
     IFunction* m_defaultValue;
-    CCurveRing m_values;
+    // The list type that the stored function lists read and write (FunctionList.h).
+    Core::TDynamicVector<IFunction*, Core::CExpGrowthStrategy, Core::TEqualOperatorCopier> m_values;
     Detail::CDoubleRing m_times;
     Detail::SSweptCounters m_counters;
 };

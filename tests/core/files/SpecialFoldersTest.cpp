@@ -61,6 +61,35 @@ TEST_F(SpecialFolders, XdgVariablesWinWhenAbsolute) {
     EXPECT_EQ(Take(path), m_temp / "home/.config");
 }
 
+TEST_F(SpecialFolders, DocumentsFollowTheDesktopsUserDirsFile) {
+    struct Case {
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", m_temp / "home/Dokumente"},
+        {"  XDG_DOCUMENTS_DIR=\"$HOME/My\\ \\\"Docs\\\"\"", m_temp / "home/My \"Docs\""},
+        {"XDG_DOCUMENTS_DIR=\"" + (m_temp / "abs") + "\"", m_temp / "abs"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"", m_temp / "home"}, // no separate folder
+        {"XDG_DOCUMENTS_DIR=\"relative\"", m_temp / "home/Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/unclosed", m_temp / "home/Documents"},
+        {"# XDG_DOCUMENTS_DIR=\"$HOME/comment\"", m_temp / "home/Documents"},
+    };
+    for (const Case& c : cases) {
+        m_temp.MakeFile("home/.config/user-dirs.dirs",
+                        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
+        char* path = nullptr;
+        EXPECT_EQ(GetDocumentsFolder(path), 0) << c.line;
+        EXPECT_EQ(Take(path), c.expected) << c.line;
+    }
+
+    // An explicit variable still wins.
+    CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
+    char* path = nullptr;
+    EXPECT_EQ(GetDocumentsFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "docs");
+}
+
 TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
     m_temp.MakeFile("blocker");
     CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder

@@ -201,6 +201,14 @@ TEST(TranslateWildcards, OneCharacterFlagMakesEmptyPartsSingleCharacters) {
     EXPECT_EQ(output, "x1y2");
 }
 
+TEST(TranslateWildcards, NullOrMismatchedNameStaysInsideTheName) {
+    CCharString output;
+    SU::TranslateWildcards(output, nullptr, CCharString("ab*"), CCharString("x*"), '*', true);
+    EXPECT_EQ(output, "x");
+    SU::TranslateWildcards(output, "z", CCharString("abcdef*"), CCharString("x*"), '*', true);
+    EXPECT_EQ(output, "x");
+}
+
 TEST(TranslateWildcards, OutputMayBeOneOfThePatterns) {
     CCharString pattern("group.*");
     SU::TranslateWildcards(pattern, "osc1.freq", CCharString("osc1.*"), pattern, '*', false);

@@ -33,6 +33,24 @@ TEST(AbbreviateString, ShortensLabelsForShortHostFields) {
             << "'" << c.text << "' to " << c.limit;
 }
 
+TEST(AbbreviateString, FitsTheHostsShortNameFieldsWordByWordFromTheLast) {
+    // 39 characters, five words: each pass works through the words from the last one and stops
+    // as soon as the label fits.
+    const CCharString label("High Frequency Resonance Amount Control");
+    struct Case {
+        int limit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {31, "HighFrequencyResonanceAmntCntrl"}, // vowels of the last two words suffice
+        {16, "HghFrqncRsncAmtC"},                // doubled "nn" goes, then small letters
+        {8, "HghFcRAC"},
+        {4, "HFRA"}, // still too long after every pass: cut
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AbbreviateString(label, c.limit, true), c.expected) << c.limit;
+}
+
 TEST(AbbreviateString, KeepsPunctuationUnlessAskedToDropIt) {
     EXPECT_EQ(AbbreviateString(CCharString("-12.5 dB"), 7, false), "-12.5dB");
     EXPECT_EQ(AbbreviateString(CCharString("-12.5 dB"), 5, false), "-12.5");

@@ -24,12 +24,6 @@ using CSquare = TFunction<&FunctionsLibrary::Square>;
 using CNegate = TFunction<&FunctionsLibrary::Negate>;
 using CSum = TBinaryFunction<&FunctionsLibrary::Sum>;
 
-template <class I>
-std::unique_ptr<I> Create(const char* classGUID) {
-    return std::unique_ptr<I>(
-        static_cast<I*>(Tovik::Runtime::CreateObject(classGUID, I::InterfaceGUID)));
-}
-
 } // namespace
 
 TEST(FunctionCompositions, ApplyTheCurveToTheInnerValue) {

@@ -113,12 +113,6 @@ const std::vector<SBinaryObject>& BinaryObjects() {
 }
 #undef BINARY
 
-template <class I>
-std::unique_ptr<I> Create(const char* classGUID) {
-    return std::unique_ptr<I>(
-        static_cast<I*>(Tovik::Runtime::CreateObject(classGUID, I::InterfaceGUID)));
-}
-
 const double Samples[] = {-2.5, -0.0, 0.5, 3.0, 1e300, std::nan("")};
 
 } // namespace

@@ -1,13 +1,15 @@
 #pragma once
 
-// Fixtures shared by the function-object tests: an incremental view of a stored state, a curve
-// that counts its evaluations and destructions, typed-pointer round trips through a memory data
-// object, and bitwise comparison of doubles (NaN equal to NaN).
+// Fixtures shared by the function-object tests: an incremental view of a stored state, creation
+// by GUID, a curve that counts its evaluations and destructions, typed-pointer round trips
+// through a memory data object, and bitwise comparison of doubles (NaN equal to NaN).
 
+#include "core/runtime/ObjectsFactory.h"
 #include "math/functions/Function.h"
 #include "serialization/DataStream.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/TypeSerializer.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -18,62 +20,16 @@
 
 namespace Tovik::Math::Testing {
 
-// Reads a stored state as an incremental stream (missing entries mean "unchanged"), nested
-// objects included.
-class CIncrementalView : public virtual Serialization::IReadDataStream {
-public:
-    explicit CIncrementalView(const Serialization::IReadDataStream& stream)
-        : m_stream(stream) {}
+// The incremental view of a stored state that every test of these objects uses.
+using Tovik::Testing::CIncrementalView;
 
-    bool IsIncremental() const override { return true; }
-    bool ReadObject(const char* name, Serialization::IDeSerialize& object) const override {
-        class CNested : public virtual Serialization::IDeSerialize {
-        public:
-            explicit CNested(Serialization::IDeSerialize& target)
-                : m_target(target) {}
-            bool DeSerialize(const Serialization::IReadDataStream& child) override {
-                return m_target.DeSerialize(CIncrementalView(child));
-            }
-
-        private:
-            Serialization::IDeSerialize& m_target;
-        } nested(object);
-        return m_stream.ReadObject(name, nested);
-    }
-    bool ReadData(const char* name, void*& data, std::size_t& size) const override {
-        return m_stream.ReadData(name, data, size);
-    }
-    bool ReadDataWithIntSize(const char* name, void*& data, int& size) const override {
-        return m_stream.ReadDataWithIntSize(name, data, size);
-    }
-    bool ReadString(const char* name, char*& text) const override {
-        return m_stream.ReadString(name, text);
-    }
-    bool ReadDouble(const char* name, double& value) const override {
-        return m_stream.ReadDouble(name, value);
-    }
-    bool ReadFloat(const char* name, float& value) const override {
-        return m_stream.ReadFloat(name, value);
-    }
-    bool ReadInt64(const char* name, std::int64_t& value) const override {
-        return m_stream.ReadInt64(name, value);
-    }
-    bool ReadInt(const char* name, int& value) const override {
-        return m_stream.ReadInt(name, value);
-    }
-    bool ReadBool(const char* name, bool& value) const override {
-        return m_stream.ReadBool(name, value);
-    }
-    bool ReadDataIntoBuffer(const char* name, void* buffer, std::size_t& size) const override {
-        return m_stream.ReadDataIntoBuffer(name, buffer, size);
-    }
-    const Containers::IConstNamedAttributes* GetMetadata() const override {
-        return m_stream.GetMetadata();
-    }
-
-private:
-    const Serialization::IReadDataStream& m_stream;
-};
+// A new object of the class with that GUID, seen through I, from the class registry (null when
+// the pair is not registered).
+template <class I>
+std::unique_ptr<I> Create(const char* classGUID) {
+    return std::unique_ptr<I>(
+        static_cast<I*>(Tovik::Runtime::CreateObject(classGUID, I::InterfaceGUID)));
+}
 
 // A curve f(x) = scale * x that counts how often it was evaluated and how many of its objects
 // were destroyed. Not registered: it stores itself under a class GUID the registry does not know.

@@ -21,12 +21,6 @@ namespace {
 using CSquare = TFunction<&FunctionsLibrary::Square>;
 using CDifference = TBinaryFunction<&FunctionsLibrary::Difference>;
 
-template <class I>
-std::unique_ptr<I> Create(const char* classGUID) {
-    return std::unique_ptr<I>(
-        static_cast<I*>(Tovik::Runtime::CreateObject(classGUID, I::InterfaceGUID)));
-}
-
 // A combination whose members the test can see.
 class CInspectableCombination : public CFunctionsCombination {
 public:

@@ -20,12 +20,6 @@ using Tovik::Serialization::CTypeSerializer;
 
 namespace {
 
-template <class I>
-std::unique_ptr<I> Create(const char* classGUID) {
-    return std::unique_ptr<I>(
-        static_cast<I*>(Tovik::Runtime::CreateObject(classGUID, I::InterfaceGUID)));
-}
-
 // An If function whose parts the test can see.
 class CInspectableIf : public CFunctionsIf {
 public:

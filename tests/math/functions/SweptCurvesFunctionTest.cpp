@@ -72,6 +72,42 @@ TEST(SweptCurvesFunction, RoundTripsItsCurvesAndItsDefault) {
     EXPECT_EQ(clone->Evaluate(-0.5, 2.0), surface.Evaluate(-0.5, 2.0));
 }
 
+TEST(SweptCurvesFunction, SettingTheBufferSizeDeletesEveryCurve) {
+    int destroyed = 0;
+    CSweptCurvesFunction surface;
+    surface.SetBufferSize(2);
+    EXPECT_TRUE(surface.AddCurve(0.0, CTrackedFunction(1.0, &destroyed)));
+    EXPECT_TRUE(surface.AddCurve(1.0, CTrackedFunction(2.0, &destroyed)));
+    destroyed = 0; // the temporaries given to AddCurve
+    surface.SetBufferSize(4);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(surface.Evaluate(0.0, 3.0), 0.0);
+    EXPECT_TRUE(surface.AddCurve(0.5, CNegate()));
+    EXPECT_EQ(surface.Evaluate(0.0, 3.0), -3.0);
+}
+
+TEST(SweptCurvesFunction, ReadingIntoAFilledRingReusesItsCurvesAndDropsTheRest) {
+    // A stored ring of 4 slots read over a ring of 8 filled slots: the slots read are replaced or
+    // read in place, the 4 beyond the stored ring are deleted (the sanitizer checks).
+    CSweptCurvesFunction stored;
+    stored.SetBufferSize(4);
+    stored.AddCurve(0.0, CConstantFunction(1.0));
+    stored.AddCurve(1.0, CSquare());
+    auto state = Store(stored);
+
+    CSweptCurvesFunction surface;
+    surface.SetBufferSize(8);
+    for (int i = 0; i < 8; ++i)
+        surface.AddCurve(i, i % 2 ? static_cast<const IFunction&>(CNegate())
+                                  : static_cast<const IFunction&>(CConstantFunction(10.0 + i)));
+    EXPECT_TRUE(surface.DeSerialize(*state));
+    for (const double t : {0.0, -0.5, -1.0, -2.0})
+        for (const double x : {-1.0, 3.0})
+            EXPECT_EQ(surface.Evaluate(t, x), stored.Evaluate(t, x)) << t << ", " << x;
+    EXPECT_FALSE(surface.AddCurve(1.0, CNegate())) << "the stored newest time holds";
+    EXPECT_TRUE(surface.AddCurve(2.0, CNegate()));
+}
+
 TEST(SweptCurvesFunction, AStoredNullDefaultCurveIsNeverInstalled) {
     const CSweptCurvesFunction surface = TwoCurves();
     auto stored = Store(surface);

@@ -169,6 +169,20 @@ TEST(SweptValues, WithoutARingSamplesAreRefused) {
     EXPECT_EQ(values.Evaluate(-1.0), 3.0);
 }
 
+TEST(SweptValues, SettingTheBufferSizeForgetsEverySample) {
+    CSweptValues values;
+    values.SetDefaultValue(-1.0);
+    values.SetBufferSize(4);
+    for (int i = 0; i < 3; ++i)
+        values.AddPoint(10.0 + i, i);
+    values.SetBufferSize(8);
+    EXPECT_EQ(values.Evaluate(0.0), -1.0);
+    EXPECT_EQ(StoredInt(values, "pointsCount"), 0);
+    // The newest time is forgotten too: an earlier time starts the ring again.
+    EXPECT_TRUE(values.AddPoint(1.0, 7.0));
+    EXPECT_EQ(values.Evaluate(0.0), 7.0);
+}
+
 TEST(SweptValues, RoundTripsItsWholeState) {
     CSweptValues values;
     values.SetDefaultValue(-2.0);
