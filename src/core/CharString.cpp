@@ -1,13 +1,12 @@
 #include "core/CharString.h"
 
-#include "system/ScopedCLocale.h"
+#include "core/text/StringUtils.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -373,26 +372,11 @@ bool CCharString::operator<(const CCharString& other) const noexcept {
 }
 
 bool CCharString::ToDouble(double& value) const {
-    if (m_data == nullptr) {
-        return false;
-    }
-    const char* text = *this;
-    char* end = nullptr;
-    const Tovik::System::CScopedCLocale cLocale;
-    value = std::strtod(text, &end);
-    return end != text;
+    return m_data != nullptr && StringUtils::ToDouble(*this, value) > 0;
 }
 
 bool CCharString::ToInt(int& value, int base) const {
-    const char* text = *this;
-    if (base != 0 && (base < 2 || base > 36)) {
-        value = 0;
-        return false;
-    }
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, base);
-    value = parsed > INT_MAX ? INT_MAX : parsed < INT_MIN ? INT_MIN : static_cast<int>(parsed);
-    return end != text;
+    return StringUtils::ToInt(*this, value, base) > 0;
 }
 
 bool CCharString::PointsIntoBuffer(const char* text) const noexcept {

@@ -34,10 +34,12 @@ class CValueArray {
 
 public:
     // size elements (none for 0): copies of values[0..size-1] when values is given, zeros
-    // otherwise. The array keeps a clone of the allocator object, never the given object.
+    // otherwise. The array keeps a clone of the allocator object, never the given object. A
+    // negative size counts as 0: stored as it is, it would make a later growth write before the
+    // new block.
     CValueArray(int size, const T* values, const IValueArrayAllocator* allocator)
-        : m_capacity(size)
-        , m_size(size) {
+        : m_capacity(size > 0 ? size : 0)
+        , m_size(m_capacity) {
         if (allocator != nullptr) {
             m_allocator = allocator->Clone();
         }

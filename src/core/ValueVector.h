@@ -83,8 +83,13 @@ public:
     ~ValueVector() override = default;
 
     // Resizes the holder vector, shrinking its storage where the growth rule allows: kept holders
-    // stay, new ones are empty.
-    virtual void SetSize(int count) { m_holders.SetSize(count, true); }
+    // stay, new ones are empty. The growth rule keeps the storage when the count drops by one, so
+    // dropped holders are emptied first: their values go now, and never come back on growth.
+    virtual void SetSize(int count) {
+        for (int i = count < 0 ? 0 : count; i < m_holders.GetSize(); ++i)
+            m_holders[i] = T();
+        m_holders.SetSize(count, true);
+    }
 
     int GetCount() const override { return m_holders.GetSize(); }
     T GetValue(int index) const override { return static_cast<T>(m_holders[index]); }

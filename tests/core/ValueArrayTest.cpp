@@ -95,6 +95,16 @@ TEST(ValueArray, SetSizeGrowsExactlyAndZeroesNewElements) {
     EXPECT_EQ(fromEmpty[1], 0.0);
     fromEmpty.SetSize(-1);
     EXPECT_EQ(fromEmpty.GetSize(), 0);
+
+    // A negative size holds nothing; growing it later writes only inside the new block.
+    CValueArray<double> negative(-3);
+    EXPECT_EQ(negative.GetSize(), 0);
+    EXPECT_EQ(negative.GetCapacity(), 0);
+    EXPECT_EQ(negative.GetData(), nullptr);
+    negative.SetSize(2);
+    EXPECT_EQ(negative.GetCapacity(), 2);
+    EXPECT_EQ(negative[0], 0.0);
+    EXPECT_EQ(negative[1], 0.0);
 }
 
 TEST(ValueArray, AllocatorObjectIsClonedUsedAndDeleted) {

@@ -127,6 +127,26 @@ TEST(ValueVector, ReplacingTheLastReferenceFreesTheOldItemOnce) {
     EXPECT_EQ(destroyed, 2);
 }
 
+// Shrinking by one keeps the storage (step growth): the dropped holder must still let go of its
+// value at once, and growing back must not bring the old value back.
+TEST(ValueVector, DroppedHoldersAreEmptiedAndRegainedOnesStartEmpty) {
+    int destroyed = 0;
+    ShapeValues shapes(3);
+    ShapeItem* item = NewShapeItem(4, &destroyed);
+    shapes.SetValue(2, item);
+    item->Release(); // the vector holds the only reference
+    shapes.SetSize(2);
+    EXPECT_EQ(destroyed, 1);
+    shapes.SetSize(3);
+    EXPECT_EQ(shapes.GetValue(2), nullptr);
+
+    TextValues texts(3);
+    texts.SetValue(2, "old");
+    texts.SetSize(2);
+    texts.SetSize(3);
+    EXPECT_STREQ(texts.GetValue(2), "");
+}
+
 TEST(ValueVector, RefCountItemPtrCopiesAndAssignmentsBalanceTheCount) {
     auto* item = new RefCountItem<const char*, CCharString>("shared");
     {

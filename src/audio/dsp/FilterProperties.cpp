@@ -140,22 +140,17 @@ void CFilterProperties::ResizeParams(int count) {
     }
 }
 
-// Slots dropped by shrinking are emptied first, so that no item stays alive unseen beyond the
-// count; slots that growing brings back start empty and clean whatever the storage held.
+// The value vector releases the items of dropped slots and hands out regained ones empty; the
+// flags that growing brings back are cleared here, whatever the storage held.
 template <typename X>
 void CFilterProperties::ResizeItems(TItemValues<X>& values, TDirtyFlags& flags, int count) {
     if (count < 0) {
         count = 0;
     }
     const int previous = values.GetCount();
-    for (int i = count; i < previous; ++i) {
-        values.SetValue(i, nullptr);
-        flags[i].ClearDirty();
-    }
     values.SetSize(count);
     flags.SetSize(count, false);
     for (int i = previous; i < count; ++i) {
-        values.SetValue(i, nullptr);
         flags[i].ClearDirty();
     }
 }

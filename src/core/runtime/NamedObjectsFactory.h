@@ -7,10 +7,6 @@ template <class T>
 class IConstValueIterator;
 } // namespace Tovik::Containers
 
-namespace Tovik::System {
-class IThreadInvoker;
-} // namespace Tovik::System
-
 namespace Tovik::Runtime {
 
 // Creates objects by name for an interface GUID: the metadata items of an object's description,
@@ -18,10 +14,8 @@ namespace Tovik::Runtime {
 // and hands it back to the same factory with DestroyObject.
 class INamedObjectsFactory {
 public:
-    // A new object of that name seen through the interface, or null. The caller may pass its
-    // thread invoker for factories that make proxies for the calling thread; others ignore it.
-    virtual void* CreateObject(const char* name, const char* interfaceGUID,
-                               System::IThreadInvoker* invoker = nullptr) = 0;
+    // A new object of that name seen through the interface, or null.
+    virtual void* CreateObject(const char* name, const char* interfaceGUID) = 0;
     // Deletes an object this factory made for the interface; false when the factory does not
     // know the interface.
     virtual bool DestroyObject(void* object, const char* interfaceGUID) = 0;

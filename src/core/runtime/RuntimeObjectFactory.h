@@ -21,8 +21,7 @@ public:
 
     // Null for a null name or GUID, another interface GUID, another name (exact comparison), or a
     // class that the registry does not make as I.
-    void* CreateObject(const char* name, const char* interfaceGUID,
-                       System::IThreadInvoker* = nullptr) override {
+    void* CreateObject(const char* name, const char* interfaceGUID) override {
         if (!name || !interfaceGUID ||
             !Core::StringUtils::AreEqual(interfaceGUID, Runtime::TInterfaceGUID<I>::Value) ||
             m_name != name)

@@ -48,6 +48,10 @@ const char* CFormulaNode::GetText() const {
     if (m_tree == nullptr) {
         return "";
     }
+    // CFormulaParse gives every node of its trees its text there.
+    if (m_tree->u != nullptr) {
+        return static_cast<const char*>(m_tree->u);
+    }
     pANTLR3_STRING text = m_tree->getText(m_tree);
     if (text == nullptr || text->chars == nullptr) {
         return "";

@@ -53,8 +53,8 @@ enum Type : int {
 const char* GetFormulaTokenName(int type);
 
 // A borrowed view of one node of a parsed formula's tree. It is valid, like the text it returns,
-// only while the CFormulaParse that produced it lives and has not parsed again. A default-made
-// view is the null node: type 0, empty text, no children.
+// only while the CFormulaParse that produced it lives and has neither parsed again nor been
+// cleared. A default-made view is the null node: type 0, empty text, no children.
 //
 // Node kinds (children in order):
 //   OR ... POW (binary operators)  two: left operand, right operand
@@ -66,8 +66,7 @@ const char* GetFormulaTokenName(int type);
 // Texts are the formula's bytes exactly as written (quotes, escapes and '#' included), except
 // "PARAM" and "NEGATE" for the two node kinds that the parser makes itself.
 //
-// Reading a node allocates nothing of ours, but the runtime makes a new copy of a token's text
-// for each GetText call, which it frees with the parse.
+// Reading a node of a CFormulaParse tree allocates nothing.
 class CFormulaNode {
 public:
     CFormulaNode() = default;

@@ -10,9 +10,13 @@ class IMessageLog;
 
 namespace Tovik::Math {
 
-// Parses one formula text with the generated FormulaLexer and FormulaParser, and keeps the
-// recognizers alive until it is destroyed, cleared or parses again, because the tree's nodes and
-// texts belong to them. A builder parses, walks GetRoot() and then lets the object go.
+// Parses one formula text with the generated FormulaLexer and FormulaParser. The tree's nodes and
+// texts belong to the recognizers, so they stay valid until the object is destroyed, cleared or
+// parses again. A builder parses, walks GetRoot() and then lets the object go.
+//
+// Making the recognizers costs far more than parsing a small formula, so they are kept and
+// rewound for the next text, and when an object lets them go they wait for the next object on the
+// same thread. No two live objects ever share them.
 //
 // Bad text:
 // - A syntax error makes Parse fail. The runtime reports it on the standard error stream; the
@@ -24,8 +28,7 @@ namespace Tovik::Math {
 // - Parentheses and call argument lists nest at most kMaxNestingDepth deep; a deeper text fails
 //   at once instead of overflowing the stack.
 //
-// One thread at a time per object; separate objects share nothing. Allocates: not for the audio
-// thread.
+// One thread at a time per object. Allocates: not for the audio thread.
 class CFormulaParse {
 public:
     // A formula nested this deep takes some 350 KB of stack when optimised, about 1 MB under
@@ -46,8 +49,8 @@ public:
     // The root of the last successful parse, or the null node.
     CFormulaNode GetRoot() const;
 
-    // Frees the parser, the token stream, the lexer and the input stream, in that order, and with
-    // them the tree.
+    // Lets the tree go, and with it the recognizers (kept for the thread's next parse when they
+    // parsed cleanly, freed otherwise).
     void Clear();
 
 private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Tovik::Math::CFormulaNode;
@@ -228,6 +229,59 @@ TEST(FormulaParseTest, ParsingAgainReplacesTheTreeAndClearFreesIt) {
     EXPECT_TRUE(parse.GetRoot().IsNull());
 }
 
+TEST(FormulaParseTest, LiveParsesOnOneThreadKeepTheirOwnTrees) {
+    CFormulaParse first;
+    ASSERT_TRUE(first.Parse("alpha + -beta"));
+    const std::string firstTree = "PLUS[+](PARAM(IDENT[alpha]) NEGATE(PARAM(IDENT[beta])))";
+    {
+        CFormulaParse second;
+        ASSERT_TRUE(second.Parse("gamma * f(2)"));
+        EXPECT_EQ(Describe(second.GetRoot()), "MULT[*](PARAM(IDENT[gamma]) IDENT[f](INTEGER[2]))");
+        EXPECT_EQ(Describe(first.GetRoot()), firstTree);
+    }
+    // What the second one let go serves a third while the first still holds its tree.
+    CFormulaParse third;
+    ASSERT_TRUE(third.Parse("'s' or #d#"));
+    EXPECT_EQ(Describe(third.GetRoot()), "OR[or](STRING['s'] DATETIME[#d#])");
+    EXPECT_EQ(Describe(first.GetRoot()), firstTree);
+
+    // A formula too big for the recognizers' first pools, then small ones again.
+    std::string chain = "v";
+    for (int i = 0; i < 3000; ++i) {
+        chain += " + -v";
+    }
+    ASSERT_TRUE(third.Parse(chain.c_str()));
+    ASSERT_TRUE(third.Parse("x - 1"));
+    EXPECT_EQ(Describe(third.GetRoot()), "MINUS[-](PARAM(IDENT[x]) INTEGER[1])");
+    first.Clear();
+    ASSERT_TRUE(first.Parse("(y)"));
+    EXPECT_EQ(Describe(first.GetRoot()), "PARAM(IDENT[y])");
+}
+
+TEST(FormulaParseTest, ThreadsParseAtTheSameTime) {
+    const char* const formulas[] = {"1 + 2 * x", "f(a, -b) >= 3", "not (p or q)", "2 ^ 3 ^ 4"};
+    std::vector<std::string> expected;
+    for (const char* formula : formulas) {
+        expected.push_back(TreeOf(formula));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::size_t k = static_cast<std::size_t>(i + t) % expected.size();
+                if (TreeOf(formulas[k]) != expected[k]) {
+                    ++mismatches[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
 TEST(FormulaParseTest, TreeKeepsNoReferenceToTheCallersText) {
     std::string text = "gain * 2";
     CFormulaParse parse;
@@ -250,6 +304,23 @@ TEST(FormulaParseTest, UnreadableCharacterIsDroppedWithAWarningNamingFormulaAndC
     // Without a log the tolerance is the same.
     ASSERT_TRUE(parse.Parse("1 + @2"));
     EXPECT_EQ(Describe(parse.GetRoot()), "PLUS[+](INTEGER[1] INTEGER[2])");
+}
+
+TEST(FormulaParseTest, DroppedTextIsReportedOnlyWhereThatParseSaysWhenTheParserIsReused) {
+    CRecordingLog first;
+    CRecordingLog second;
+    CFormulaParse parse;
+    ASSERT_TRUE(parse.Parse("1", &first));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(parse.Parse("1 + @2"));
+    ASSERT_TRUE(parse.Parse("3"));
+    ASSERT_TRUE(parse.Parse("4 + ~5", &second));
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(first.messages.empty());
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_NE(second.messages[0].text.find("\"~\" at position 4"), std::string::npos);
+    EXPECT_NE(standardError.find('@'), std::string::npos) << standardError;
+    EXPECT_EQ(standardError.find('~'), std::string::npos) << standardError;
 }
 
 TEST(FormulaParseTest, EveryDroppedRunIsReported) {
