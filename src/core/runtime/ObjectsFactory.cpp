@@ -2,22 +2,49 @@
 
 #include "core/CharString.h"
 #include "core/runtime/CStringMap.h"
+#include "core/text/StringUtils.h"
+
+#include <cstring>
 
 namespace Tovik::Runtime {
 
 namespace {
 
-// The registration key: class GUID, "-", interface GUID. Room for all of it is reserved first, so
-// building a key costs one allocation.
-Core::CCharString MakeKey(const char* classGUID, const char* interfaceGUID) {
-    Core::CCharString key;
-    key.Reserve(Core::StringUtils::GetLength(classGUID) + 1 +
-                Core::StringUtils::GetLength(interfaceGUID));
-    key.Append(classGUID);
-    key.Append("-");
-    key.Append(interfaceGUID);
-    return key;
-}
+// The registration key: class GUID, "-", interface GUID. Built on the stack when it fits (two
+// GUID strings always do), so that a lookup does not allocate.
+class CRegistrationKey {
+public:
+    CRegistrationKey(const char* classGUID, const char* interfaceGUID) {
+        const int classLength = Core::StringUtils::GetLength(classGUID);
+        const int interfaceLength = Core::StringUtils::GetLength(interfaceGUID);
+        const int length = classLength + 1 + interfaceLength;
+        char* out = m_local;
+        if (length >= static_cast<int>(sizeof(m_local))) {
+            m_heap.Reserve(length, true);
+            m_heap.Append(classGUID);
+            m_heap.Append("-");
+            m_heap.Append(interfaceGUID);
+            m_text = m_heap;
+            return;
+        }
+        std::memcpy(out, classGUID ? classGUID : "", static_cast<std::size_t>(classLength));
+        out[classLength] = '-';
+        std::memcpy(out + classLength + 1, interfaceGUID ? interfaceGUID : "",
+                    static_cast<std::size_t>(interfaceLength));
+        out[length] = '\0';
+        m_text = m_local;
+    }
+
+    CRegistrationKey(const CRegistrationKey&) = delete;
+    CRegistrationKey& operator=(const CRegistrationKey&) = delete;
+
+    operator const char*() const { return m_text; }
+
+private:
+    char m_local[96];
+    Core::CCharString m_heap;
+    const char* m_text = nullptr;
+};
 
 } // namespace
 
@@ -38,17 +65,17 @@ CObjectsFactory& CObjectsFactory::GetInstance() {
 
 bool CObjectsFactory::Register(const char* classGUID, const char* interfaceGUID,
                                IObjectFactory* factory) {
-    Core::CCharString key = MakeKey(classGUID, interfaceGUID);
+    CRegistrationKey key(classGUID, interfaceGUID);
     return m_map->Insert(key, factory);
 }
 
 bool CObjectsFactory::IsRegistered(const char* classGUID, const char* interfaceGUID) const {
     const CMap& map = *m_map;
-    return map.Find(MakeKey(classGUID, interfaceGUID)) != map.end();
+    return map.Find(CRegistrationKey(classGUID, interfaceGUID)) != map.end();
 }
 
 void* CObjectsFactory::CreateObject(const char* classGUID, const char* interfaceGUID) {
-    auto entry = m_map->Find(MakeKey(classGUID, interfaceGUID));
+    auto entry = m_map->Find(CRegistrationKey(classGUID, interfaceGUID));
     if (entry == m_map->end() || !entry->second)
         return nullptr;
     return entry->second->CreateObject(classGUID, interfaceGUID);

@@ -1,6 +1,7 @@
 #include "core/runtime/ObjectsFactory.h"
 
 #include "RegisteredTestClasses.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,11 @@ TEST(ObjectFactory, DestroysAnyObjectSeenAsItsInterface) {
     EXPECT_FALSE(SquareFactory().DestroyObject(ITestNamed::InterfaceGUID, seen));
     EXPECT_FALSE(SquareFactory().DestroyObject(nullptr, seen));
     EXPECT_EQ(CTestTriangle::alive, triangles); // still alive, deleted by its owner
+}
+
+TEST(ObjectsFactory, LookingUpAPairDoesNotAllocate) {
+    Tovik::Testing::CAllocationCounter counter;
+    EXPECT_TRUE(IsObjectRegistered(CTestSquare::ClassGUID, ITestShape::InterfaceGUID));
+    EXPECT_FALSE(IsObjectRegistered(CTestTriangle::ClassGUID, ITestNamed::InterfaceGUID));
+    EXPECT_EQ(counter.GetCount(), 0u);
 }
