@@ -1,7 +1,7 @@
 #include "core/threads/MessageLoop.h"
 
-#include "core/threads/PreciseCPUWatch.h"
 #include "core/ScopedLock.h"
+#include "core/threads/PreciseCPUWatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,12 +51,12 @@ CMessageLoop::CMessageLoop()
     , m_timerSerializer(static_cast<ITimerProvider*>(this), true) {}
 
 CMessageLoop::~CMessageLoop() {
-    if (m_running.load(std::memory_order_acquire)) {
-        m_keepRunning.store(false, std::memory_order_release);
-        m_wake.Set();
-        if (!IsInvokerThread())
-            CThread::WaitForThreadToFinish(m_loopThreadId.load(std::memory_order_acquire));
-    }
+    m_keepRunning.store(false, std::memory_order_release);
+    m_wake.Set();
+    // Also when the loop has already stopped itself (Stop on its own thread): its thread may
+    // still be on its way out of Run. Returns at once for a thread that has ended.
+    if (!IsInvokerThread())
+        CThread::WaitForThreadToFinish(m_loopThreadId.load(std::memory_order_acquire));
     {
         CScopedLock lock(m_requestLock);
         m_closed.store(true, std::memory_order_release);
@@ -71,6 +71,9 @@ bool CMessageLoop::Start(float priority) {
     if (m_running.load(std::memory_order_acquire))
         return false;
     m_keepRunning.store(true, std::memory_order_release);
+    // What an earlier run left queued may have had its wake-up consumed on the way out: the new
+    // run looks at both queues and scans the timers before it first sleeps.
+    m_wake.Set();
     if (!m_loopThread.Start(priority) && m_loopThread.GetThreadId() == 0) {
         // No thread: nothing would ever signal the started event.
         m_keepRunning.store(false, std::memory_order_release);

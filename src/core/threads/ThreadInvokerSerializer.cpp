@@ -85,25 +85,31 @@ void CThreadInvokerSerializer::PostFlush() {
         delete flush;
 }
 
+// Start and Stop change the running flag under the run lock, which waits for a flush in
+// progress, but call the provider and the wrapped invoker only after releasing it: a provider may
+// wait for a tick that is about to flush (a message loop removing a running timer), and an
+// invoker may run the flush at once on another thread that holds its own lock.
 void CThreadInvokerSerializer::Start() {
-    CScopedLock run(m_runLock);
-    m_running.store(true, std::memory_order_release);
-    if (HasTimer()) {
-        m_provider->AddTimer(GetRefreshTime(), this);
-    } else {
-        bool queued;
-        {
+    bool queued = false;
+    {
+        CScopedLock run(m_runLock);
+        m_running.store(true, std::memory_order_release);
+        if (!HasTimer()) {
             CScopedLock lock(m_queueLock);
             queued = !m_queue.empty();
         }
-        if (queued)
-            PostFlush();
     }
+    if (HasTimer())
+        m_provider->AddTimer(GetRefreshTime(), this);
+    else if (queued)
+        PostFlush();
 }
 
 void CThreadInvokerSerializer::Stop() {
-    CScopedLock run(m_runLock);
-    m_running.store(false, std::memory_order_release);
+    {
+        CScopedLock run(m_runLock);
+        m_running.store(false, std::memory_order_release);
+    }
     if (HasTimer())
         m_provider->RemoveTimer(this, false);
 }
@@ -143,7 +149,6 @@ void CThreadInvokerSerializer::FlushAndClear() {
 }
 
 void CThreadInvokerSerializer::SetRefreshTime(int ms) {
-    CScopedLock run(m_runLock);
     if (ms == GetRefreshTime())
         return;
     // Stopped with the old period, so that its timer is the one removed.

@@ -5,6 +5,8 @@
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 
+#include <limits>
+
 namespace Tovik::System {
 
 using Tovik::Core::ICommand;
@@ -276,7 +278,9 @@ void CWorkerThreadsPool::StopAllThreads() {
 void CWorkerThreadsPool::PostWake() {
     {
         std::lock_guard lock(m_wakeMutex);
-        ++m_wakeCount;
+        // Without workers nobody takes the counts: saturate rather than overflow.
+        if (m_wakeCount < std::numeric_limits<int>::max())
+            ++m_wakeCount;
     }
     m_wakeCondition.notify_one();
 }

@@ -236,6 +236,19 @@ TEST_F(MessageLoopTest, StopFromACommandReturnsAtOnceAndQueuedRequestsWaitForThe
     EXPECT_EQ(laterRuns, 1);
 }
 
+TEST_F(MessageLoopTest, ARestartRunsWhatAStopLeftQueuedWithoutAnotherWakeUp) {
+    // A request queued just before a Stop from another thread may have its wake-up consumed by
+    // the loop on its way out; the next Start must pick it up all the same.
+    ASSERT_TRUE(loop.Start(-1.0f));
+    for (int round = 0; round < 10; ++round) {
+        CEvent ran(false);
+        loop.InvokeAsync(new CLambdaCommand([&] { ran.Set(); }), true);
+        loop.Stop();
+        ASSERT_TRUE(loop.Start(-1.0f));
+        ASSERT_TRUE(ran.Wait(10'000)) << "round " << round;
+    }
+}
+
 TEST_F(MessageLoopTest, InvokeSyncOnAStoppedLoopWaitsUntilItStarts) {
     std::atomic<int> runs{0};
     std::thread caller(

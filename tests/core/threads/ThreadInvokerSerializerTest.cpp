@@ -10,11 +10,15 @@
 #include <thread>
 #include <vector>
 
+using Tovik::Core::ICommand;
+using Tovik::System::CEvent;
 using Tovik::System::CMessageLoopThread;
 using Tovik::System::CThreadInvokerSerializer;
+using Tovik::System::ITimerProvider;
 using Tovik::Test::CFakeTimerProvider;
 using Tovik::Test::CLambdaCommand;
 using Tovik::Test::CQueueInvoker;
+using Tovik::Test::WaitOrDie;
 
 namespace {
 
@@ -118,6 +122,18 @@ TEST_F(ThreadInvokerSerializerTest, AFlushPostedBeforeDestructionDoesNothing) {
     EXPECT_EQ(log, "");
 }
 
+TEST_F(ThreadInvokerSerializerTest, DestructionRemovesItsTimerSoNoTickReachesIt) {
+    {
+        CThreadInvokerSerializer serializer(&invoker, &provider, 100);
+        serializer.Start();
+        Queue(serializer, "a");
+        EXPECT_EQ(provider.PeriodOf(&serializer), 100);
+    }
+    EXPECT_TRUE(provider.timers.empty());
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(log, "");
+}
+
 TEST(ThreadInvokerSerializer, DeliversCommandsFromManyThreadsInTheirOrder) {
     CMessageLoopThread loop;
     CThreadInvokerSerializer serializer(&loop, nullptr, 0);
@@ -146,4 +162,46 @@ TEST(ThreadInvokerSerializer, DeliversCommandsFromManyThreadsInTheirOrder) {
     loop.InvokeSync(new CLambdaCommand([&] { seen = last; }), true);
     EXPECT_TRUE(ordered);
     EXPECT_EQ(seen, std::vector<int>(kThreads, kCommands - 1));
+}
+
+TEST(ThreadInvokerSerializer, StopDoesNotDeadlockWithAFlushStartingOnALoopTimer) {
+    // Timers on a message loop whose tick holds back the flush until the timer is being removed:
+    // the flush then needs the run lock while the remover waits for the tick to end.
+    class CHoldingLoopProvider : public ITimerProvider {
+    public:
+        explicit CHoldingLoopProvider(ITimerProvider& loop)
+            : m_loop(loop) {}
+        void AddTimer(int periodMs, ICommand* command) override {
+            m_tick = std::make_unique<CLambdaCommand>([this, command] {
+                entered.Set();
+                removing.Wait(-1);
+                command->Execute();
+            });
+            m_loop.AddTimer(periodMs, m_tick.get());
+        }
+        void RemoveTimer(ICommand*, bool) override {
+            removing.Set();
+            m_loop.RemoveTimer(m_tick.get(), false);
+        }
+        CEvent entered{false};
+        CEvent removing{false};
+
+    private:
+        ITimerProvider& m_loop;
+        std::unique_ptr<CLambdaCommand> m_tick;
+    };
+
+    CMessageLoopThread loop;
+    CHoldingLoopProvider provider(loop);
+    CQueueInvoker invoker;
+    CThreadInvokerSerializer serializer(&invoker, &provider, 1);
+    serializer.Start();
+    WaitOrDie(provider.entered, "the flush timer to fire");
+    CEvent stopped(false);
+    std::thread stopper([&] {
+        serializer.Stop();
+        stopped.Set();
+    });
+    WaitOrDie(stopped, "Stop while a timed flush is starting");
+    stopper.join();
 }
