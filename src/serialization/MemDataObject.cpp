@@ -84,7 +84,9 @@ struct CMemDataObject::CEntries {
     Map map;
 };
 
-// Writes the "data" child of the self-describing form: every entry's buffer under its name.
+// Writes the "data" child of the self-describing form: every entry's buffer under its name, in
+// name order like the "ids" list, so that the stored text does not depend on the hash map's
+// iteration order (which differs between library versions).
 class CMemDataObject::CMemDataSerializer : public virtual ISerialize {
 public:
     explicit CMemDataSerializer(const CMemDataObject& object)
@@ -92,8 +94,8 @@ public:
 
     bool Serialize(IWriteDataStream& stream) const override {
         bool ok = true;
-        for (const auto& entry : m_object.m_entries->map)
-            ok = stream.WriteObject(entry.first, *entry.second) && ok;
+        for (const char* name : m_object.m_entries->SortedNames())
+            ok = stream.WriteObject(name, *m_object.m_entries->map.find(name)->second) && ok;
         return ok;
     }
 

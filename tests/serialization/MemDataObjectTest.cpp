@@ -376,3 +376,27 @@ TEST(MemDataObject, ReadsBytesIntoTheCallersBufferByName) {
     EXPECT_FALSE(object.ReadDataIntoBuffer("b", buffer, size));
     EXPECT_EQ(size, sizeof kBytes);
 }
+
+TEST(MemDataObject, StoredTextDoesNotDependOnTheOrderOfWrites) {
+    // Entries are stored in name order, whatever order they were written in and however the
+    // hash map happens to iterate, so the same contents always give the same text.
+    auto textOf = [](const std::vector<std::string>& names) {
+        CMemDataObject object;
+        for (const std::string& name : names)
+            object.WriteInt(name.c_str(), static_cast<int>(name.size()));
+        CXmlDataObject document("Preset", CXmlBaseDataObject::kAttributeMode);
+        EXPECT_TRUE(document.WriteObject("mem", object));
+        char* text = nullptr;
+        document.ToString(text);
+        const std::unique_ptr<char[]> owned(text);
+        return std::string(text ? text : "");
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("entry" + std::to_string((i * 17) % 40));
+    std::vector<std::string> reversed(names.rbegin(), names.rend());
+    const std::string text = textOf(names);
+    EXPECT_EQ(textOf(reversed), text);
+    EXPECT_LT(text.find("<entry0 "), text.find("<entry1 "));
+    EXPECT_LT(text.find("<entry1 "), text.find("<entry10 "));
+}
