@@ -341,9 +341,11 @@ CMemDataObjectWriter::CMemDataObjectWriter(const CMemDataObject* object)
 bool CMemDataObjectWriter::Serialize(IWriteDataStream& stream) const {
     if (!m_object)
         return false;
+    // In name order, like the self-describing form: the text written must not depend on the
+    // hash map's iteration order.
     bool ok = true;
-    for (const auto& entry : m_object->m_entries->map)
-        ok = entry.second->WriteTo(stream, entry.first) && ok;
+    for (const char* name : m_object->m_entries->SortedNames())
+        ok = m_object->m_entries->map.find(name)->second->WriteTo(stream, name) && ok;
     return ok;
 }
 
