@@ -1,5 +1,7 @@
 #include "core/CharString.h"
 
+#include "support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -387,11 +389,8 @@ TEST(CharString, IndexOutsideTheTextReadsNulAndCannotWriteSharedMemory) {
 }
 
 TEST(CharString, ToDoubleAlwaysUsesDotAsDecimalSeparator) {
-    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (comma == static_cast<locale_t>(nullptr)) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    }
-    const locale_t previous = uselocale(comma);
+    Tovik::Testing::CCommaLocale comma;
+    TOVIK_REQUIRE_COMMA_LOCALE(comma);
 
     double value = -1;
     EXPECT_TRUE(CCharString("1.5").ToDouble(value));
@@ -403,9 +402,6 @@ TEST(CharString, ToDoubleAlwaysUsesDotAsDecimalSeparator) {
     EXPECT_EQ(value, 7.0);
     // The thread's own locale is back afterwards.
     EXPECT_STREQ(localeconv()->decimal_point, ",");
-
-    uselocale(previous);
-    freelocale(comma);
 }
 
 TEST(CharString, ToIntParsesInBaseAndClampsToIntRange) {

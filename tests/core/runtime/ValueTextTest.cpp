@@ -1,9 +1,10 @@
 #include "core/runtime/ValueText.h"
 
+#include "support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <locale.h>
 #include <memory>
 
 using Tovik::Core::TextToValue;
@@ -16,32 +17,6 @@ std::unique_ptr<char[]> Text(double value, int type) {
     ValueToText(value, text, type);
     return std::unique_ptr<char[]>(text);
 }
-
-// Switches the calling thread to a locale that writes decimals with a comma, when the machine
-// has one.
-class CCommaLocale {
-public:
-    CCommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
-            m_locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-            if (m_locale)
-                break;
-        }
-        if (m_locale)
-            m_previous = uselocale(m_locale);
-    }
-    ~CCommaLocale() {
-        if (m_locale) {
-            uselocale(m_previous);
-            freelocale(m_locale);
-        }
-    }
-    explicit operator bool() const { return m_locale != static_cast<locale_t>(nullptr); }
-
-private:
-    locale_t m_locale = static_cast<locale_t>(nullptr);
-    locale_t m_previous = static_cast<locale_t>(nullptr);
-};
 
 } // namespace
 
@@ -59,9 +34,8 @@ TEST(ValueToText, FormatsByValueType) {
 }
 
 TEST(ValueToText, WritesADecimalPointWhateverTheThreadLocale) {
-    CCommaLocale comma;
-    if (!comma)
-        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    Tovik::Testing::CCommaLocale comma;
+    TOVIK_REQUIRE_COMMA_LOCALE(comma);
     EXPECT_STREQ(Text(2.5, 2).get(), "2.50");
 }
 
@@ -107,9 +81,8 @@ TEST(TextToValue, FailsWithoutChangingTheValue) {
 }
 
 TEST(TextToValue, ReadsADecimalPointWhateverTheThreadLocale) {
-    CCommaLocale comma;
-    if (!comma)
-        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    Tovik::Testing::CCommaLocale comma;
+    TOVIK_REQUIRE_COMMA_LOCALE(comma);
     double value = 0;
     EXPECT_TRUE(TextToValue("1.5", value, 2));
     EXPECT_EQ(value, 1.5);

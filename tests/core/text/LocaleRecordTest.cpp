@@ -1,6 +1,6 @@
 #include "core/text/LocaleRecord.h"
 
-#include "core/text/CommaLocale.h"
+#include "support/CommaLocale.h"
 #include "system/ScopedCLocale.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 using namespace Tovik::Core;
 
 TEST(LocaleRecord, ScopedPatternParsesWithDotAndRestoresTheThreadLocale) {
-    Tovik::Tests::CCommaLocale comma;
+    Tovik::Testing::CCommaLocale comma;
     TOVIK_REQUIRE_COMMA_LOCALE(comma);
     ASSERT_TRUE(comma.ReadsComma());
 
@@ -39,7 +39,7 @@ TEST(LocaleRecord, ThreadFollowingTheProcessLocaleGetsTheMarkerBack) {
 }
 
 TEST(LocaleRecord, NestsInsideAScopedCLocale) {
-    Tovik::Tests::CCommaLocale comma;
+    Tovik::Testing::CCommaLocale comma;
     TOVIK_REQUIRE_COMMA_LOCALE(comma);
     {
         Tovik::System::CScopedCLocale scoped; // a setting made without these helpers

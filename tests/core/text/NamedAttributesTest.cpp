@@ -1,7 +1,7 @@
 #include "core/text/NamedAttributes.h"
 
 #include "core/CharString.h"
-#include "core/text/CommaLocale.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +153,7 @@ TEST(NamedAttributes, TypedReaders) {
 }
 
 TEST(NamedAttributes, NumbersReadWithTheDotUnderACommaLocale) {
-    Tovik::Tests::CCommaLocale comma;
+    Tovik::Testing::CCommaLocale comma;
     TOVIK_REQUIRE_COMMA_LOCALE(comma);
     ASSERT_TRUE(comma.ReadsComma());
     const CNamedAttributes a = With({{"v", "1.5"}, {"comma", "1,5"}});

@@ -1,7 +1,7 @@
 #include "core/text/StringUtils.h"
 
 #include "core/CharString.h"
-#include "core/text/CommaLocale.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(StringUtils, MatchWildcardCases) {
 }
 
 TEST(StringUtils, ToDoubleUsesTheDotWhateverTheThreadLocale) {
-    Tovik::Tests::CCommaLocale comma;
+    Tovik::Testing::CCommaLocale comma;
     TOVIK_REQUIRE_COMMA_LOCALE(comma);
     ASSERT_TRUE(comma.ReadsComma());
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace Tovik::Tests {
+namespace Tovik::Testing {
 
 // Switches the calling thread to a locale that writes decimals with a comma (de_DE.UTF-8) for the
 // lifetime of the object, so that a test can show that number parsing ignores the host locale.
@@ -35,7 +35,7 @@ private:
     locale_t m_previous = static_cast<locale_t>(nullptr);
 };
 
-} // namespace Tovik::Tests
+} // namespace Tovik::Testing
 
 #define TOVIK_REQUIRE_COMMA_LOCALE(scope)                                                          \
     if (!(scope).Available())                                                                      \
