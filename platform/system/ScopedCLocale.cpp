@@ -6,8 +6,7 @@
 namespace Tovik::System {
 namespace {
 
-locale_t CLocale() noexcept
-{
+locale_t CLocale() noexcept {
     // Built on first use and kept for the whole process: scopes may still be open on other
     // threads while static objects are being destroyed.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -16,14 +15,13 @@ locale_t CLocale() noexcept
 
 } // namespace
 
-CScopedCLocale::CScopedCLocale() noexcept : m_previous(nullptr)
-{
+CScopedCLocale::CScopedCLocale() noexcept
+    : m_previous(nullptr) {
     if (locale_t c = CLocale())
         m_previous = uselocale(c);
 }
 
-CScopedCLocale::~CScopedCLocale()
-{
+CScopedCLocale::~CScopedCLocale() {
     if (m_previous)
         uselocale(static_cast<locale_t>(m_previous));
 }

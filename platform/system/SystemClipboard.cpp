@@ -4,15 +4,13 @@
 
 namespace Tovik::Platform {
 
-CSystemClipboard& CSystemClipboard::Instance()
-{
+CSystemClipboard& CSystemClipboard::Instance() {
     // Never destroyed: clipboard users may still run while static objects are torn down.
     static CSystemClipboard* instance = new CSystemClipboard();
     return *instance;
 }
 
-bool CSystemClipboard::Open(const void* owner)
-{
+bool CSystemClipboard::Open(const void* owner) {
     std::lock_guard lock(m_mutex);
     if (!owner || (m_owner && m_owner != owner))
         return false;
@@ -20,8 +18,7 @@ bool CSystemClipboard::Open(const void* owner)
     return true;
 }
 
-bool CSystemClipboard::Close(const void* owner)
-{
+bool CSystemClipboard::Close(const void* owner) {
     std::lock_guard lock(m_mutex);
     if (!IsOpenedBy(owner))
         return false;
@@ -29,8 +26,7 @@ bool CSystemClipboard::Close(const void* owner)
     return true;
 }
 
-bool CSystemClipboard::Empty(const void* owner)
-{
+bool CSystemClipboard::Empty(const void* owner) {
     std::lock_guard lock(m_mutex);
     if (!IsOpenedBy(owner))
         return false;
@@ -40,8 +36,7 @@ bool CSystemClipboard::Empty(const void* owner)
 }
 
 bool CSystemClipboard::SetData(const void* owner, unsigned format, const void* data,
-                               std::size_t size)
-{
+                               std::size_t size) {
     std::lock_guard lock(m_mutex);
     if (!IsOpenedBy(owner) || format == 0 || (!data && size > 0))
         return false;
@@ -60,8 +55,7 @@ bool CSystemClipboard::SetData(const void* owner, unsigned format, const void* d
     return true;
 }
 
-const CSystemClipboard::Entry* CSystemClipboard::Find(unsigned format) const
-{
+const CSystemClipboard::Entry* CSystemClipboard::Find(unsigned format) const {
     for (const Entry& entry : m_entries) {
         if (entry.format == format)
             return &entry;
@@ -70,8 +64,7 @@ const CSystemClipboard::Entry* CSystemClipboard::Find(unsigned format) const
 }
 
 const std::vector<std::uint8_t>* CSystemClipboard::GetData(const void* owner,
-                                                           unsigned format) const
-{
+                                                           unsigned format) const {
     std::lock_guard lock(m_mutex);
     if (!IsOpenedBy(owner))
         return nullptr;
@@ -79,8 +72,7 @@ const std::vector<std::uint8_t>* CSystemClipboard::GetData(const void* owner,
     return entry ? &entry->data : nullptr;
 }
 
-unsigned CSystemClipboard::EnumFormats(const void* owner, unsigned previous) const
-{
+unsigned CSystemClipboard::EnumFormats(const void* owner, unsigned previous) const {
     std::lock_guard lock(m_mutex);
     if (!IsOpenedBy(owner) || m_entries.empty())
         return 0;
@@ -93,20 +85,17 @@ unsigned CSystemClipboard::EnumFormats(const void* owner, unsigned previous) con
     return 0;
 }
 
-bool CSystemClipboard::IsFormatAvailable(unsigned format) const
-{
+bool CSystemClipboard::IsFormatAvailable(unsigned format) const {
     std::lock_guard lock(m_mutex);
     return Find(format) != nullptr;
 }
 
-std::uint32_t CSystemClipboard::GetSequenceNumber() const
-{
+std::uint32_t CSystemClipboard::GetSequenceNumber() const {
     std::lock_guard lock(m_mutex);
     return m_sequence;
 }
 
-unsigned CSystemClipboard::RegisterFormat(std::string_view name)
-{
+unsigned CSystemClipboard::RegisterFormat(std::string_view name) {
     if (name.empty())
         return 0;
     std::lock_guard lock(m_mutex);
@@ -120,8 +109,7 @@ unsigned CSystemClipboard::RegisterFormat(std::string_view name)
     return kFirstRegisteredFormat + static_cast<unsigned>(m_registeredNames.size() - 1);
 }
 
-bool CSystemClipboard::GetFormatName(unsigned format, std::string& name) const
-{
+bool CSystemClipboard::GetFormatName(unsigned format, std::string& name) const {
     std::lock_guard lock(m_mutex);
     if (format < kFirstRegisteredFormat)
         return false;

@@ -8,8 +8,7 @@ namespace {
 thread_local std::size_t t_allocations = 0;
 thread_local int t_activeCounters = 0;
 
-void* CountedAllocate(std::size_t size)
-{
+void* CountedAllocate(std::size_t size) {
     if (t_activeCounters > 0)
         ++t_allocations;
     if (size == 0)
@@ -19,8 +18,7 @@ void* CountedAllocate(std::size_t size)
     throw std::bad_alloc();
 }
 
-void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment)
-{
+void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
     if (t_activeCounters > 0)
         ++t_allocations;
     const auto align = static_cast<std::size_t>(alignment);
@@ -34,48 +32,65 @@ void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment)
 
 namespace Tovik::Testing {
 
-CAllocationCounter::CAllocationCounter() noexcept : m_start(t_allocations)
-{
+CAllocationCounter::CAllocationCounter() noexcept
+    : m_start(t_allocations) {
     ++t_activeCounters;
 }
 
-CAllocationCounter::~CAllocationCounter()
-{
+CAllocationCounter::~CAllocationCounter() {
     --t_activeCounters;
 }
 
-std::size_t CAllocationCounter::GetCount() const noexcept
-{
+std::size_t CAllocationCounter::GetCount() const noexcept {
     return t_allocations - m_start;
 }
 
 } // namespace Tovik::Testing
 
 // Replacement allocation functions: every form forwards to the two counted allocators above.
-void* operator new(std::size_t size) { return CountedAllocate(size); }
-void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t size) {
+    return CountedAllocate(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAllocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return CountedAllocate(size);
     } catch (...) {
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
     return operator new(size, tag);
 }
-void* operator new(std::size_t size, std::align_val_t al) { return CountedAllocateAligned(size, al); }
-void* operator new[](std::size_t size, std::align_val_t al)
-{
+void* operator new(std::size_t size, std::align_val_t al) {
     return CountedAllocateAligned(size, al);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, std::align_val_t al) {
+    return CountedAllocateAligned(size, al);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}

@@ -7,8 +7,7 @@
 
 using Tovik::Testing::CAllocationCounter;
 
-TEST(AllocationCounter, CountsOnlyTheCallingThreadsAllocationsWhileAlive)
-{
+TEST(AllocationCounter, CountsOnlyTheCallingThreadsAllocationsWhileAlive) {
     auto before = std::make_unique<int>(1); // not counted: no counter yet
     CAllocationCounter counter;
     EXPECT_EQ(counter.GetCount(), 0u);

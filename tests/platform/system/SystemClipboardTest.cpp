@@ -10,8 +10,7 @@ namespace {
 
 class SystemClipboard : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(clip.Open(&me));
         ASSERT_TRUE(clip.Empty(&me));
         ASSERT_TRUE(clip.Close(&me));
@@ -24,8 +23,7 @@ protected:
 
 } // namespace
 
-TEST_F(SystemClipboard, OneOwnerAtATimeAndDataOnlyWhileOpen)
-{
+TEST_F(SystemClipboard, OneOwnerAtATimeAndDataOnlyWhileOpen) {
     ASSERT_TRUE(clip.Open(&me));
     EXPECT_TRUE(clip.Open(&me)); // the owner may open again
     EXPECT_FALSE(clip.Open(&other));
@@ -43,8 +41,7 @@ TEST_F(SystemClipboard, OneOwnerAtATimeAndDataOnlyWhileOpen)
     EXPECT_TRUE(clip.Close(&other));
 }
 
-TEST_F(SystemClipboard, SequenceChangesWithEveryChangeOfContent)
-{
+TEST_F(SystemClipboard, SequenceChangesWithEveryChangeOfContent) {
     const auto start = clip.GetSequenceNumber();
     ASSERT_TRUE(clip.Open(&me));
     clip.SetData(&me, 1, "a", 1);
@@ -56,8 +53,7 @@ TEST_F(SystemClipboard, SequenceChangesWithEveryChangeOfContent)
     EXPECT_FALSE(clip.IsFormatAvailable(1));
 }
 
-TEST_F(SystemClipboard, FormatsAreListedInTheOrderStored)
-{
+TEST_F(SystemClipboard, FormatsAreListedInTheOrderStored) {
     ASSERT_TRUE(clip.Open(&me));
     clip.SetData(&me, 15, "x", 1);
     clip.SetData(&me, 13, "y", 1);
@@ -69,8 +65,7 @@ TEST_F(SystemClipboard, FormatsAreListedInTheOrderStored)
     clip.Close(&me);
 }
 
-TEST_F(SystemClipboard, RegisteredNamesKeepTheirNumber)
-{
+TEST_F(SystemClipboard, RegisteredNamesKeepTheirNumber) {
     const unsigned a = clip.RegisterFormat("_Private_-[a]-b");
     EXPECT_GE(a, CSystemClipboard::kFirstRegisteredFormat);
     EXPECT_EQ(clip.RegisterFormat("_Private_-[a]-b"), a);
