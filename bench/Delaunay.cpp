@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -54,6 +55,25 @@ void BM_DelaunayTriangulationGrid(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 
+// Concentric circles of evenly spaced points: every cell is co-circular up to the rounding of
+// the coordinates, so the exact evaluation works on inexact differences, its most expensive case.
+void BM_DelaunayTriangulationCircles(benchmark::State& state) {
+    const auto side = static_cast<int>(std::sqrt(static_cast<double>(state.range(0))));
+    std::vector<double> coords;
+    for (int j = 1; j <= side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            const double angle = 2 * std::numbers::pi * i / side;
+            coords.push_back(j * std::cos(angle));
+            coords.push_back(j * std::sin(angle));
+        }
+    }
+    for (auto _ : state) {
+        const Tovik::Math::CDelaunayTriangulation d(coords);
+        benchmark::DoNotOptimize(d.triangles.data());
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
+
 void BM_ReferenceSortByDistance(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const std::vector<double> coords = RandomPoints(n);
@@ -77,4 +97,5 @@ void BM_ReferenceSortByDistance(benchmark::State& state) {
 
 BENCHMARK(BM_DelaunayTriangulation)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelaunayTriangulationGrid)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelaunayTriangulationCircles)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceSortByDistance)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,5 @@
 #include "math/geometry/DelaunayTriangulation.h"
 
-#include <boost/multiprecision/cpp_int.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,11 +16,6 @@ constexpr double CLOSENESS = 1e-20;
 // Above this ratio of squared side lengths to the cross product three points count as collinear
 // when choosing the seed triangle.
 constexpr double FLATNESS = 1e14;
-// Relative error bound of the cross product computed in doubles from double coordinates: beyond
-// it, the computed sign is the true sign.
-constexpr double ORIENT_ERROR = (3.0 + 16.0 * EPS / 2) * EPS / 2;
-// The same for the in-circle determinant.
-constexpr double INCIRCLE_ERROR = (10.0 + 96.0 * EPS / 2) * EPS / 2;
 
 inline double Dist2(double ax, double ay, double bx, double by) {
     const double dx = ax - bx;
@@ -53,27 +46,9 @@ double CDelaunayTriangulation::Circumradius(SPoint a, SPoint b, SPoint c) {
     return x * x + y * y;
 }
 
-int CDelaunayTriangulation::OrientSign(SPoint p, SPoint q, SPoint r) {
-    const double left = (r.y - p.y) * (q.x - p.x);
-    const double right = (r.x - p.x) * (q.y - p.y);
-    const double g = left - right;
-    const double bound = ORIENT_ERROR * (std::fabs(left) + std::fabs(right));
-    if (g > bound) {
-        return 1;
-    }
-    if (-g > bound) {
-        return -1;
-    }
-    // Too close to call in doubles (or overflowed): decide exactly. A sign that rounding can flip
-    // would let a point see a hull edge that lies behind a nearly collinear neighbour and fold the
-    // hull over itself.
-    using Rational = boost::multiprecision::cpp_rational;
-    const Rational exact = (Rational(r.y) - Rational(p.y)) * (Rational(q.x) - Rational(p.x)) -
-                           (Rational(r.x) - Rational(p.x)) * (Rational(q.y) - Rational(p.y));
-    return exact.sign();
-}
-
 bool CDelaunayTriangulation::Orient(SPoint p, SPoint q, SPoint r) {
+    // A sign that rounding can flip would let a point see a hull edge that lies behind a nearly
+    // collinear neighbour and fold the hull over itself.
     return OrientSign(p, q, r) > 0;
 }
 
@@ -88,43 +63,8 @@ bool CDelaunayTriangulation::IsNearlyCollinear(SPoint p, SPoint q, SPoint r) {
 }
 
 bool CDelaunayTriangulation::InCircle(SPoint a, SPoint b, SPoint c, SPoint p) {
-    const double dx = a.x - p.x;
-    const double dy = a.y - p.y;
-    const double ex = b.x - p.x;
-    const double ey = b.y - p.y;
-    const double fx = c.x - p.x;
-    const double fy = c.y - p.y;
-    const double ap = dx * dx + dy * dy;
-    const double bp = ex * ex + ey * ey;
-    const double cp = fx * fx + fy * fy;
-    const double efxy = ex * fy;
-    const double fexy = fx * ey;
-    const double fdxy = fx * dy;
-    const double dfxy = dx * fy;
-    const double dexy = dx * ey;
-    const double edxy = ex * dy;
-    const double det = ap * (efxy - fexy) + bp * (fdxy - dfxy) + cp * (dexy - edxy);
-    const double bound = INCIRCLE_ERROR * ((std::fabs(efxy) + std::fabs(fexy)) * ap +
-                                           (std::fabs(fdxy) + std::fabs(dfxy)) * bp +
-                                           (std::fabs(dexy) + std::fabs(edxy)) * cp);
-    if (det > bound) {
-        return false;
-    }
-    if (-det > bound) {
-        return true;
-    }
-    // Too close to call in doubles: a flip decided by rounding could turn a triangle inside out.
-    using Rational = boost::multiprecision::cpp_rational;
-    const Rational rdx = Rational(a.x) - Rational(p.x);
-    const Rational rdy = Rational(a.y) - Rational(p.y);
-    const Rational rex = Rational(b.x) - Rational(p.x);
-    const Rational rey = Rational(b.y) - Rational(p.y);
-    const Rational rfx = Rational(c.x) - Rational(p.x);
-    const Rational rfy = Rational(c.y) - Rational(p.y);
-    const Rational exact = (rdx * rdx + rdy * rdy) * (rex * rfy - rfx * rey) +
-                           (rex * rex + rey * rey) * (rfx * rdy - rdx * rfy) +
-                           (rfx * rfx + rfy * rfy) * (rdx * rey - rex * rdy);
-    return exact.sign() < 0;
+    // A flip decided by rounding could turn a triangle inside out, hence the exact sign.
+    return InCircleSign(a, b, c, p) < 0;
 }
 
 std::size_t CDelaunayTriangulation::HashKey(SPoint p) const {

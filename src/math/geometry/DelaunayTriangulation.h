@@ -1,5 +1,7 @@
 #pragma once
 
+#include "math/geometry/ExactPredicates.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -16,9 +18,9 @@ namespace Tovik::Math {
 // hull edge is found. Fewer than three usable points, or points that all lie (nearly) on one line,
 // give an empty triangle list. Nothing throws and nothing is reported.
 //
-// The orientation and in-circle decisions are exact for the given coordinates (a fast estimate
-// with an error bound, else rational arithmetic), so nearly collinear or co-circular points cannot
-// fold the triangulation over itself. Triangles are stored clockwise (y pointing up).
+// The orientation and in-circle decisions are exact for the given coordinates (see
+// ExactPredicates.h), so nearly collinear or co-circular points cannot fold the triangulation over
+// itself. Triangles are stored clockwise (y pointing up).
 class CDelaunayTriangulation {
 public:
     // The unset index: no opposite halfedge (an edge of the outer hull).
@@ -46,16 +48,11 @@ public:
     std::size_t hullStart = INVALID;
 
 private:
-    struct SPoint {
-        double x;
-        double y;
-    };
+    using SPoint = SPlanePoint;
 
     SPoint Point(std::size_t i) const { return {coords[2 * i], coords[2 * i + 1]}; }
 
     static double Circumradius(SPoint a, SPoint b, SPoint c);
-    // Sign of the cross product (q - p) x (r - p), exact for the given coordinates.
-    static int OrientSign(SPoint p, SPoint q, SPoint r);
     // True when r lies strictly to the left of the line from p to q (y pointing up).
     static bool Orient(SPoint p, SPoint q, SPoint r);
     static bool IsNearlyCollinear(SPoint p, SPoint q, SPoint r);

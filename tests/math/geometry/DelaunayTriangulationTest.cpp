@@ -239,6 +239,19 @@ const SPointSet kPointSets[] = {
      [] {
          return Grid(13, 13, 0.1);
      }},
+    // Magnitudes at which the exact decisions need more than double arithmetic can hold.
+    {"GridWithTinyColumn",
+     [] {
+         std::vector<double> c = Grid(9, 9, 1.0);
+         for (std::size_t i = 0; i < c.size(); i += 2) {
+             c[i] = c[i] == 0.0 ? 1e-70 : c[i];
+         }
+         return c;
+     }},
+    {"HugeRandom",
+     [] {
+         return RandomPoints(10, 50, 1e100);
+     }},
     {"CircleWithCentre",
      [] {
          return Concat(Circle(100, 1.0, 0.0, 0.0), {0.0, 0.0});

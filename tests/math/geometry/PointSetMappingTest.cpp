@@ -45,7 +45,7 @@ Samples RandomSamples(unsigned seed, int count, int variables) {
 // 20), Y along the second (spread 10), and the third variable with the least spread.
 const Samples kRhombus = {{-10, 0, 1}, {10, 0, 1}, {0, -5, 3}, {0, 5, 3}};
 
-class MappedRandomSamples : public testing::Test {
+class PointSetMappingOfRandomSamples : public testing::Test {
 protected:
     static constexpr int kVariables = 4;
     static constexpr int kCount = 30;
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(MappedRandomSamples, SamplesFillTheUnitSquare) {
+TEST_F(PointSetMappingOfRandomSamples, SamplesFillTheUnitSquare) {
     ASSERT_EQ(mapping.GetPoints().rows(), kCount + 4);
     // Each sample and each corner is a vertex of the triangulation.
     EXPECT_EQ(mapping.GetTriangles().size() % 3, 0u);
@@ -94,7 +94,7 @@ TEST_F(MappedRandomSamples, SamplesFillTheUnitSquare) {
     EXPECT_DOUBLE_EQ(maxY, 1.0);
 }
 
-TEST_F(MappedRandomSamples, InterpolateAtASampleGivesThatSample) {
+TEST_F(PointSetMappingOfRandomSamples, InterpolateAtASampleGivesThatSample) {
     for (int s = 0; s < kCount; ++s) {
         double x = 0, y = 0;
         Position(s, x, y);
@@ -106,7 +106,7 @@ TEST_F(MappedRandomSamples, InterpolateAtASampleGivesThatSample) {
     }
 }
 
-TEST_F(MappedRandomSamples, InterpolatedValuesProjectBackToTheirPosition) {
+TEST_F(PointSetMappingOfRandomSamples, InterpolatedValuesProjectBackToTheirPosition) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     for (int i = 0; i < 50; ++i) {
@@ -123,7 +123,7 @@ TEST_F(MappedRandomSamples, InterpolatedValuesProjectBackToTheirPosition) {
     }
 }
 
-TEST_F(MappedRandomSamples, PositionsOutsideTheSquareFindNoTriangle) {
+TEST_F(PointSetMappingOfRandomSamples, PositionsOutsideTheSquareFindNoTriangle) {
     const std::vector<std::pair<double, double>> outside = {
         {1.5, 0.5}, {-0.5, 0.5}, {0.5, 1.01}, {0.5, -2.0}};
     for (const auto& [x, y] : outside) {
@@ -134,6 +134,94 @@ TEST_F(MappedRandomSamples, PositionsOutsideTheSquareFindNoTriangle) {
     const int centre = mapping.Interpolate(0.5, 0.5, values.data());
     EXPECT_GE(centre, 0);
     EXPECT_LT(centre, kCount);
+}
+
+TEST_F(PointSetMappingOfRandomSamples, OnlyTheThirdWeightToleratesRounding) {
+    // Positions just outside a hull edge: the triangle with that edge is the only candidate. A
+    // third weight of -1e-9 is taken as 0 (and the values mix the edge's two ends); -1e-4 is not,
+    // and neither is -1e-9 as the first or second weight.
+    const Eigen::MatrixXd& points = mapping.GetPoints();
+    const std::vector<std::size_t>& t = mapping.GetTriangles();
+    const Eigen::Index xc = kVariables - 1;
+    const Eigen::Index yc = kVariables - 2;
+    const auto edges = [&](std::size_t u, std::size_t v) {
+        int count = 0;
+        for (std::size_t k = 0; k < t.size(); k += 3) {
+            for (int e = 0; e < 3; ++e) {
+                const std::size_t p = t[k + e];
+                const std::size_t q = t[k + (e + 1) % 3];
+                count += (p == u && q == v) || (p == v && q == u);
+            }
+        }
+        return count;
+    };
+    const double minX = points.topRows(kCount).col(xc).minCoeff();
+    const double maxX = points.topRows(kCount).col(xc).maxCoeff();
+    const double minY = points.topRows(kCount).col(yc).minCoeff();
+    const double maxY = points.topRows(kCount).col(yc).maxCoeff();
+
+    int checked[3] = {};
+    for (std::size_t k = 0; k < t.size(); k += 3) {
+        for (int opposite = 0; opposite < 3; ++opposite) {
+            // Weights in the order of the triangle's vertices; the vertex `opposite` gets the
+            // negative one.
+            const std::size_t a = t[k + (opposite + 1) % 3];
+            const std::size_t b = t[k + (opposite + 2) % 3];
+            if (edges(a, b) != 1) {
+                continue;
+            }
+            for (const double outside : {-1e-9, -1e-4}) {
+                double w[3];
+                for (int v = 0; v < 3; ++v) {
+                    w[v] = v == opposite ? outside : (1 - outside) / 2;
+                }
+                Eigen::RowVectorXd at = Eigen::RowVectorXd::Zero(kVariables);
+                for (int v = 0; v < 3; ++v) {
+                    at += w[v] * points.row(static_cast<Eigen::Index>(t[k + v]));
+                }
+                const double x = (at(xc) - minX) / (maxX - minX);
+                const double y = (at(yc) - minY) / (maxY - minY);
+                std::vector<double> values(kVariables, 0.0);
+                const int result = mapping.Interpolate(x, y, values.data());
+                if (opposite != 2 || outside < -1e-6) {
+                    EXPECT_EQ(result, -1) << "triangle " << k / 3 << " weight " << opposite;
+                    continue;
+                }
+                EXPECT_GE(result, 0) << "triangle " << k / 3;
+                pc.Project(values.data());
+                for (Eigen::Index i = 0; i < yc; ++i) {
+                    const double mix = (points(static_cast<Eigen::Index>(a), i) +
+                                        points(static_cast<Eigen::Index>(b), i)) /
+                                       2;
+                    EXPECT_NEAR(values[i], mix, 1e-6) << "triangle " << k / 3;
+                }
+            }
+            ++checked[opposite];
+        }
+    }
+    EXPECT_GT(checked[0] + checked[1], 0);
+    EXPECT_GT(checked[2], 0);
+}
+
+TEST(PointSetMappingTest, RepeatedSampleAnswersWithTheCopyThatWasKept) {
+    Samples samples = kRhombus;
+    samples.push_back(kRhombus[2]);
+    CPrincipalComponents pc(3);
+    Fill(pc, samples);
+    CPointSetMapping mapping(pc);
+    mapping.Build();
+    const std::vector<std::size_t>& t = mapping.GetTriangles();
+    const bool kept2 = std::find(t.begin(), t.end(), 2u) != t.end();
+    const bool kept4 = std::find(t.begin(), t.end(), 4u) != t.end();
+    ASSERT_NE(kept2, kept4) << "exactly one copy is a vertex";
+
+    std::vector<double> values = kRhombus[2];
+    double x = -1, y = -1;
+    mapping.Project(values.data(), x, y);
+    EXPECT_EQ(mapping.Interpolate(x, y, values.data()), kept2 ? 2 : 4);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_NEAR(values[v], kRhombus[2][v], 1e-12);
+    }
 }
 
 TEST(PointSetMappingTest, EveryPositionOnTheBorderOfTheSquareFindsATriangle) {
