@@ -21,5 +21,9 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   cmake --preset tsan >/dev/null
   # Only the executables that hold concurrency tests are built a second time.
   cmake --build --preset tsan -j "$jobs" --target tovik_core_tests tovik_math_tests
-  ctest --preset tsan -j "$jobs"
+  # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:
+  # run without it where the machine allows that.
+  norandom=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+  "${norandom[@]}" ctest --preset tsan -j "$jobs"
 fi
