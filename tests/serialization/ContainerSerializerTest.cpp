@@ -2,6 +2,7 @@
 
 #include "TestStreams.h"
 #include "core/DynamicVector.h"
+#include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/NamedValue.h"
 
@@ -201,4 +202,33 @@ TEST(ContainerSerializer, PartialReadsKeepWhatWasRead) {
     wrong.WriteInt("item0", 1);
     EXPECT_FALSE((TStdContainerDeSerializer<char*>(texts.items, "item").DeSerialize(wrong)));
     EXPECT_EQ(texts.Values(), std::vector<std::string>{"kept"});
+}
+
+namespace {
+
+class CWritesOrFails : public virtual ISerialize {
+public:
+    explicit CWritesOrFails(bool ok)
+        : m_ok(ok) {}
+    bool Serialize(IWriteDataStream& stream) const override {
+        return stream.WriteBool("ok", m_ok) && m_ok;
+    }
+
+private:
+    bool m_ok;
+};
+
+} // namespace
+
+TEST(ContainerSerializer, WritesGoOnAfterAFailedElement) {
+    // This stream keeps no entry whose object reports failure.
+    CIncrementalMemDataObject stream;
+    const std::list<CWritesOrFails> items{CWritesOrFails(true), CWritesOrFails(false),
+                                          CWritesOrFails(true)};
+    EXPECT_FALSE(
+        TStdContainerSerializer<std::list<CWritesOrFails>>(items, "item").Serialize(stream));
+    EXPECT_EQ(ReadIntOr(stream, "itemCount", -1), 3);
+    EXPECT_TRUE(stream.HasValue("item0"));
+    EXPECT_FALSE(stream.HasValue("item1"));
+    EXPECT_TRUE(stream.HasValue("item2"));
 }

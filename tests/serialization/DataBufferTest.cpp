@@ -292,3 +292,124 @@ TEST(DataBuffer, IsCreatedByTheRegistryUnderItsClassGUID) {
     EXPECT_EQ(buffer->GetMetadata(), nullptr);
     EXPECT_EQ(ReadText(*Describe(*buffer), "type"), "None");
 }
+
+TEST(DataBuffer, ReadingKeepsOrFreesTheValueByTypeAndStream) {
+    // Each case: the current value, the stored form, the kind of stream, the result and the
+    // value afterwards (checked through its type name and a comparison).
+    struct Case {
+        const char* what;
+        void (*current)(CDataBuffer&);
+        void (*form)(CMemDataObject&);
+        bool incremental;
+        bool result;
+        const char* typeAfter;
+        bool (*check)(const CDataBuffer&);
+    };
+    const auto anyValue = [](const CDataBuffer&) {
+        return true;
+    };
+    const auto nestedFour = [](const CDataBuffer& b) {
+        int x = 0;
+        auto reader = MakeReader([&](const IReadDataStream& s) { return s.ReadInt("x", x); });
+        return b.ReadObject(reader) && x == 4;
+    };
+    const auto int3 = [](CDataBuffer& b) {
+        b.WriteInt(3);
+    };
+    const auto textA = [](CDataBuffer& b) {
+        b.WriteString("a");
+    };
+    const auto bytesXY = [](CDataBuffer& b) {
+        b.WriteData("xy", 2);
+    };
+    const auto objectX4 = [](CDataBuffer& b) {
+        b.WriteObject(MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 4); }));
+    };
+    const Case cases[] = {
+        // Without a type an incremental read takes the current type: a number read succeeds,
+        // a text read keeps the missing type's false result.
+        {"no type, number", int3, [](CMemDataObject& f) { f.WriteInt("value", 9); }, true, true,
+         "Int32",
+         [](const CDataBuffer& b) {
+             return b.IsEqualInt(9);
+         }},
+        {"no type, text", textA, [](CMemDataObject& f) { f.WriteString("value", "b"); }, true,
+         false, "String",
+         [](const CDataBuffer& b) {
+             return b.IsEqualString("b");
+         }},
+        {"no type, nothing", int3, [](CMemDataObject&) {}, true, false, "Int32",
+         [](const CDataBuffer& b) {
+             return b.IsEqualInt(3);
+         }},
+        {"no type, None", [](CDataBuffer&) {}, [](CMemDataObject&) {}, true, true, "None",
+         anyValue},
+        // A missing value keeps a current value of the type read on an incremental stream.
+        {"text kept", textA, [](CMemDataObject& f) { f.WriteString("type", "String"); }, true, true,
+         "String",
+         [](const CDataBuffer& b) {
+             return b.IsEqualString("a");
+         }},
+        {"bytes kept", bytesXY, [](CMemDataObject& f) { f.WriteString("type", "Bytes"); }, true,
+         true, "Bytes",
+         [](const CDataBuffer& b) {
+             return b.IsEqualData("xy", 2);
+         }},
+        {"object kept", objectX4, [](CMemDataObject& f) { f.WriteString("type", "Object"); }, true,
+         true, "Object", nestedFour},
+        // ... and frees a value of another type, or any value on a complete stream.
+        {"text over int", int3, [](CMemDataObject& f) { f.WriteString("type", "String"); }, true,
+         false, "None", anyValue},
+        {"object over int", int3, [](CMemDataObject& f) { f.WriteString("type", "Object"); }, true,
+         false, "None", anyValue},
+        {"int over double", [](CDataBuffer& b) { b.WriteDouble(1); },
+         [](CMemDataObject& f) { f.WriteString("type", "Int32"); }, true, false, "None", anyValue},
+        {"complete object", objectX4, [](CMemDataObject& f) { f.WriteString("type", "Object"); },
+         false, false, "None", anyValue},
+        {"complete bytes", bytesXY, [](CMemDataObject& f) { f.WriteString("type", "Bytes"); },
+         false, false, "None", anyValue},
+        {"complete text", textA, [](CMemDataObject& f) { f.WriteString("type", "String"); }, false,
+         false, "None", anyValue},
+        {"None", int3, [](CMemDataObject& f) { f.WriteString("type", "None"); }, false, true,
+         "None", anyValue},
+    };
+    for (const Case& c : cases) {
+        CDataBuffer buffer;
+        c.current(buffer);
+        CMemDataObject form;
+        c.form(form);
+        const bool result =
+            c.incremental ? buffer.DeSerialize(CIncrementalView(form)) : buffer.DeSerialize(form);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(ReadText(*Describe(buffer), "type"), c.typeAfter) << c.what;
+        EXPECT_TRUE(c.check(buffer)) << c.what;
+    }
+}
+
+TEST(DataBuffer, ComparisonsNeverCrossTypes) {
+    static const char bytes[] = {1, 2, 3};
+    static const char other[] = {1, 2, 4};
+    CDataBuffer buffer;
+    buffer.WriteInt64(1);
+    EXPECT_FALSE(buffer.IsEqualInt(1));
+    EXPECT_FALSE(buffer.IsEqualDouble(1));
+    buffer.WriteFloat(1);
+    EXPECT_FALSE(buffer.IsEqualDouble(1));
+    EXPECT_TRUE(buffer.IsEqualFloat(1));
+    buffer.WriteInt(1);
+    EXPECT_FALSE(buffer.IsEqualBool(true));
+    EXPECT_FALSE(buffer.IsEqualInt64(1));
+    buffer.WriteString("");
+    EXPECT_FALSE(buffer.IsEqualString(nullptr)); // an empty text is a text
+    EXPECT_TRUE(buffer.IsEqualString(""));
+    EXPECT_FALSE(buffer.IsEqualData("", 1));
+
+    buffer.WriteData(bytes, sizeof bytes);
+    EXPECT_TRUE(buffer.IsEqualData(bytes, sizeof bytes));
+    EXPECT_FALSE(buffer.IsEqualData(other, sizeof other));
+    EXPECT_FALSE(buffer.IsEqualData(bytes, 2));
+    EXPECT_FALSE(buffer.IsEqualData(nullptr, sizeof bytes));
+    EXPECT_FALSE(buffer.IsEqualString("\x01\x02\x03"));
+    buffer.WriteData(bytes, 0);
+    EXPECT_FALSE(buffer.IsEqualData(nullptr, 3)); // no bytes are not three bytes
+}

@@ -1,12 +1,15 @@
 #include "serialization/IncrementalMemDataObject.h"
 
 #include "TestStreams.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/IncrementalDataBuffer.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/TypeSerializer.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -298,4 +301,256 @@ TEST(IncrementalDataBuffer, ComparesWholeValues) {
     EXPECT_TRUE(b.WriteObject(kNested(1), &a, unchanged));
     EXPECT_TRUE(unchanged);
     EXPECT_FALSE(a.IsEqual(b)); // different nested states
+}
+
+TEST(IncrementalMemDataObject, AValueOfAnotherTypeIsAChangeEvenWhenItCompares) {
+    using Write = void (*)(IWriteDataStream&);
+    struct Case {
+        const char* what;
+        Write reference;
+        Write state;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"int to int64", [](IWriteDataStream& s) { s.WriteInt("e", 1); },
+         [](IWriteDataStream& s) { s.WriteInt64("e", 1); }, false},
+        {"float to double", [](IWriteDataStream& s) { s.WriteFloat("e", 1); },
+         [](IWriteDataStream& s) { s.WriteDouble("e", 1); }, false},
+        {"bool to int", [](IWriteDataStream& s) { s.WriteBool("e", true); },
+         [](IWriteDataStream& s) { s.WriteInt("e", 1); }, false},
+        {"no text to empty text", [](IWriteDataStream& s) { s.WriteString("e", nullptr); },
+         [](IWriteDataStream& s) { s.WriteString("e", ""); }, false},
+        {"empty text to no text", [](IWriteDataStream& s) { s.WriteString("e", ""); },
+         [](IWriteDataStream& s) { s.WriteString("e", nullptr); }, false},
+        {"object to int", [](IWriteDataStream& s) { s.WriteObject("e", kNested(1)); },
+         [](IWriteDataStream& s) { s.WriteInt("e", 1); }, false},
+        {"int to object", [](IWriteDataStream& s) { s.WriteInt("e", 1); },
+         [](IWriteDataStream& s) { s.WriteObject("e", kNested(1)); }, false},
+        {"bytes to other bytes", [](IWriteDataStream& s) { s.WriteData("e", "ab", 2); },
+         [](IWriteDataStream& s) { s.WriteData("e", "ac", 2); }, false},
+        {"same text", [](IWriteDataStream& s) { s.WriteString("e", "a"); },
+         [](IWriteDataStream& s) { s.WriteString("e", "a"); }, true},
+        {"no text twice", [](IWriteDataStream& s) { s.WriteString("e", nullptr); },
+         [](IWriteDataStream& s) { s.WriteString("e", nullptr); }, true},
+        {"same bytes", [](IWriteDataStream& s) { s.WriteData("e", "ab", 2); },
+         [](IWriteDataStream& s) { s.WriteData("e", "ab", 2); }, true},
+        {"empty bytes", [](IWriteDataStream& s) { s.WriteData("e", nullptr, 0); },
+         [](IWriteDataStream& s) { s.WriteData("e", "x", 0); }, true},
+        {"same int64", [](IWriteDataStream& s) { s.WriteInt64("e", -7); },
+         [](IWriteDataStream& s) { s.WriteInt64("e", -7); }, true},
+        {"same bool", [](IWriteDataStream& s) { s.WriteBool("e", false); },
+         [](IWriteDataStream& s) { s.WriteBool("e", false); }, true},
+        {"same float", [](IWriteDataStream& s) { s.WriteFloat("e", 0.25f); },
+         [](IWriteDataStream& s) { s.WriteFloat("e", 0.25f); }, true},
+    };
+    for (const Case& c : cases) {
+        auto reference = State(nullptr);
+        c.reference(*reference);
+        auto state = State(reference.get());
+        c.state(*state);
+        EXPECT_EQ(state->IsUnchanged(), c.unchanged) << c.what;
+
+        // A shared value is left out of the difference; a changed one is there.
+        CIncrementalMemDataObject difference;
+        ASSERT_TRUE(reference->ComputeDifference(*state, difference)) << c.what;
+        EXPECT_EQ(difference.HasValue("e"), !c.unchanged) << c.what;
+        EXPECT_EQ(difference.IsIncremental(), c.unchanged) << c.what;
+    }
+}
+
+TEST(IncrementalMemDataObject, AnUnchangedObjectThatWritesLessSharesTheWholeReferenceObject) {
+    auto first = State(nullptr);
+    first->WriteObject("o", kNested(1));
+    auto second = State(first.get());
+    second->WriteObject(
+        "o", MakeWriter([](IWriteDataStream& s) { return s.WriteString("label", "same"); }));
+    EXPECT_TRUE(second->IsUnchanged());
+    first.reset();
+    second->SetReference(nullptr);
+    // The entry is the reference's node, with the entry the second object did not write.
+    int inner = 0;
+    auto reader = MakeReader([&](const IReadDataStream& s) { return s.ReadInt("inner", inner); });
+    EXPECT_TRUE(second->ReadObject("o", reader));
+    EXPECT_EQ(inner, 1);
+}
+
+TEST(IncrementalMemDataObject, DifferenceOfEveryKindOfEntry) {
+    // `other` refers to `state`; the difference holds what `other` holds differently.
+    const auto deep = [](int v) {
+        return MakeWriter([v](IWriteDataStream& s) { return s.WriteInt("v", v); });
+    };
+    auto state = State(nullptr);
+    state->WriteInt("same", 1);
+    state->WriteInt("changed", 1);
+    state->WriteInt("onlyHere", 1);
+    state->WriteInt("becomesObject", 1);
+    state->WriteObject("nested", MakeWriter([&](IWriteDataStream& s) {
+                           return s.WriteInt("keep", 1) && s.WriteObject("deep", deep(1));
+                       }));
+    auto other = State(state.get());
+    other->WriteInt("same", 1);
+    other->WriteInt("changed", 2);
+    other->WriteInt("onlyThere", 3);
+    other->WriteObject("becomesObject", deep(4));
+    other->WriteObject("nested", MakeWriter([&](IWriteDataStream& s) {
+                           return s.WriteInt("keep", 1) && s.WriteObject("deep", deep(5));
+                       }));
+    EXPECT_FALSE(other->IsUnchanged());
+
+    CIncrementalMemDataObject difference;
+    ASSERT_TRUE(state->ComputeDifference(*other, difference));
+    EXPECT_TRUE(difference.IsIncremental());
+    EXPECT_FALSE(difference.HasValue("same"));
+    EXPECT_FALSE(difference.HasValue("onlyHere"));
+    EXPECT_EQ(ReadIntOr(difference, "changed", 0), 2);
+    EXPECT_EQ(ReadIntOr(difference, "onlyThere", 0), 3);
+
+    // An object that replaced a value is there whole, as a complete stream.
+    bool incremental = true;
+    int v = 0;
+    auto whole = MakeReader([&](const IReadDataStream& s) {
+        incremental = s.IsIncremental();
+        return s.ReadInt("v", v);
+    });
+    EXPECT_TRUE(difference.ReadObject("becomesObject", whole));
+    EXPECT_FALSE(incremental);
+    EXPECT_EQ(v, 4);
+
+    // Nested objects are compared level by level: each level says whether it left something
+    // out ("keep" at the middle level, nothing at the deepest).
+    bool middleIncremental = false;
+    bool hasKeep = true;
+    bool deepIncremental = true;
+    auto middle = MakeReader([&](const IReadDataStream& s) {
+        middleIncremental = s.IsIncremental();
+        int keep = 0;
+        hasKeep = s.ReadInt("keep", keep);
+        auto inner = MakeReader([&](const IReadDataStream& d) {
+            deepIncremental = d.IsIncremental();
+            return d.ReadInt("v", v);
+        });
+        return s.ReadObject("deep", inner);
+    });
+    EXPECT_TRUE(difference.ReadObject("nested", middle));
+    EXPECT_TRUE(middleIncremental);
+    EXPECT_FALSE(hasKeep);
+    EXPECT_FALSE(deepIncremental);
+    EXPECT_EQ(v, 5);
+}
+
+TEST(IncrementalMemDataObject, StatesOfAChainSurviveTheRemovalOfAnyOther) {
+    auto first = State(nullptr);
+    WriteTen(*first);
+    first->WriteObject("nested", kNested(1));
+    auto second = State(first.get());
+    WriteTen(*second, 3);
+    second->WriteObject("nested", kNested(1)); // shared with the first state
+    auto third = State(second.get());
+    WriteTen(*third, 3);
+    third->WriteObject("nested", kNested(2));
+    EXPECT_FALSE(third->IsUnchanged());
+
+    // The middle state goes; the third now refers to the first.
+    second.reset();
+    third->SetReference(first.get());
+    CIncrementalMemDataObject difference;
+    ASSERT_TRUE(third->ComputeDifference(*first, difference));
+    EXPECT_EQ(CountEntries(difference), 1);
+    EXPECT_EQ(ReadIntOr(difference, "v3", 0), 3);
+
+    // Then the first goes as well: the third keeps every value, nested ones included.
+    first.reset();
+    third->SetReference(nullptr);
+    for (int i = 0; i < kValueCount; ++i)
+        EXPECT_EQ(ReadIntOr(*third, Name(i).c_str(), -1), i == 3 ? 100 : i);
+    int inner = 0;
+    std::string label;
+    auto reader = MakeReader([&](const IReadDataStream& s) {
+        label = ReadText(s, "label");
+        return s.ReadInt("inner", inner);
+    });
+    EXPECT_TRUE(third->ReadObject("nested", reader));
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(label, "same");
+}
+
+namespace {
+
+// A managed object as an undo history sees it: a polymorphic member and a list.
+class CModel : public virtual ISerializable {
+public:
+    bool Serialize(IWriteDataStream& stream) const override {
+        const bool shape = stream.WriteObject("shape", CTypeSerializer(m_shape.get()));
+        const bool items =
+            stream.WriteObject("items", TStdContainerSerializer<std::list<int>>(m_items, "item"));
+        return shape && items;
+    }
+    bool DeSerialize(const IReadDataStream& stream) override {
+        const bool incremental = stream.IsIncremental();
+        ITestShape* shape = m_shape.get();
+        TRuntimeDeSerializer<ITestShape> shapeReader(&shape);
+        const bool shapeRead = stream.ReadObject("shape", shapeReader) || incremental;
+        if (shape != m_shape.get())
+            m_shape.reset(shape);
+        TStdContainerDeSerializer<int> itemsReader(m_items, "item");
+        const bool itemsRead = stream.ReadObject("items", itemsReader) || incremental;
+        return shapeRead && itemsRead;
+    }
+
+    std::unique_ptr<ITestShape> m_shape;
+    std::list<int> m_items;
+};
+
+// Brings the model from the state `from` to the state `to` through their difference.
+void Restore(CModel& model, const CIncrementalMemDataObject& from,
+             const CIncrementalMemDataObject& to) {
+    CIncrementalMemDataObject difference;
+    ASSERT_TRUE(from.ComputeDifference(to, difference));
+    EXPECT_TRUE(difference.IsIncremental());
+    EXPECT_TRUE(model.DeSerialize(difference));
+}
+
+} // namespace
+
+TEST(IncrementalMemDataObject, UndoAndRedoThroughDifferencesRestoreTypedPointersAndLists) {
+    CModel model;
+    model.m_shape = std::make_unique<CTestSquare>(1);
+    model.m_items = {1, 2};
+    auto first = State(nullptr);
+    model.Serialize(*first);
+
+    static_cast<CTestSquare&>(*model.m_shape).m_side = 2;
+    model.m_items.push_back(3);
+    auto second = State(first.get());
+    model.Serialize(*second);
+
+    model.m_shape = std::make_unique<CTestCircle>();
+    model.m_items = {1};
+    auto third = State(second.get());
+    model.Serialize(*third);
+
+    // Undo: another class is created again from its stored class, the list grows back.
+    Restore(model, *third, *second);
+    auto* square = dynamic_cast<CTestSquare*>(model.m_shape.get());
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->m_side, 2);
+    EXPECT_EQ(model.m_items, (std::list<int>{1, 2, 3}));
+
+    // Undo again: the same class reads its changed content in place, the list shrinks.
+    Restore(model, *second, *first);
+    EXPECT_EQ(model.m_shape.get(), square);
+    EXPECT_EQ(square->m_side, 1);
+    EXPECT_EQ(model.m_items, (std::list<int>{1, 2}));
+    auto again = State(first.get());
+    model.Serialize(*again);
+    EXPECT_TRUE(again->IsUnchanged());
+
+    // Redo twice.
+    Restore(model, *first, *second);
+    Restore(model, *second, *third);
+    EXPECT_NE(dynamic_cast<CTestCircle*>(model.m_shape.get()), nullptr);
+    EXPECT_EQ(model.m_items, std::list<int>{1});
+    auto redone = State(third.get());
+    model.Serialize(*redone);
+    EXPECT_TRUE(redone->IsUnchanged());
 }

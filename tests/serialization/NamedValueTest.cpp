@@ -140,3 +140,22 @@ TEST(NamedTypedPointer, FailedReadsDropTheObjectOnlyOnCompleteStreams) {
     EXPECT_FALSE(complete.DeSerialize(noValue));
     EXPECT_EQ(complete.GetValue(), nullptr);
 }
+
+TEST(NamedTypedPointer, AReadThatReplacesTheObjectDisposesOfTheOldOne) {
+    CMemDataObject circle;
+    CNamedShape("c", new CTestCircle()).Serialize(circle);
+    const int liveBefore = CTestSquare::s_live;
+    for (const bool incremental : {false, true}) {
+        CNamedShape named("s", new CTestSquare(1));
+        CNamedShape copy(named);
+        ASSERT_EQ(CTestSquare::s_live, liveBefore + 1);
+        EXPECT_TRUE(incremental ? named.DeSerialize(CIncrementalView(circle))
+                                : named.DeSerialize(circle));
+        EXPECT_STREQ(named.GetName(), "c");
+        EXPECT_NE(dynamic_cast<CTestCircle*>(named.GetValue()), nullptr);
+        // The copy still holds the square; the last holder deletes it.
+        EXPECT_NE(dynamic_cast<CTestSquare*>(copy.GetValue()), nullptr);
+        copy = named;
+        EXPECT_EQ(CTestSquare::s_live, liveBefore);
+    }
+}

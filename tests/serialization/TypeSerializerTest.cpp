@@ -245,3 +245,84 @@ TEST(TypeSerializer, TesterProbesIncrementalRecordsOnly) {
     EXPECT_FALSE(probe.HasIsNull());
     EXPECT_FALSE(probe.HasType());
 }
+
+TEST(TypeSerializer, IncrementalRecordsReadWhatTheyHold) {
+    const std::string squareContent = ContentName(CTestSquare::ClassGUID);
+    const std::string circleContent = ContentName(CTestCircle::ClassGUID);
+    enum class EAfter { Current, Null, NewCircle };
+    struct Case {
+        const char* what;
+        bool isNull; // written when hasIsNull
+        bool hasIsNull;
+        const char* type;        // null: no "type"
+        const char* contentName; // null: no content
+        bool startsNull;
+        bool result;
+        EAfter after;
+    };
+    const Case cases[] = {
+        {"isNull true", true, true, nullptr, nullptr, false, true, EAfter::Null},
+        {"same class without isNull", false, false, CTestSquare::ClassGUID, squareContent.c_str(),
+         false, true, EAfter::Current},
+        {"other class without isNull", false, false, CTestCircle::ClassGUID, circleContent.c_str(),
+         false, true, EAfter::NewCircle},
+        {"content only", false, true, nullptr, squareContent.c_str(), false, true, EAfter::Current},
+        {"plain content only", false, false, nullptr, "content", false, true, EAfter::Current},
+        {"nothing", false, false, nullptr, nullptr, false, false, EAfter::Current},
+        {"no class and no object", false, true, nullptr, squareContent.c_str(), true, false,
+         EAfter::Null},
+    };
+    for (const Case& c : cases) {
+        CMemDataObject record;
+        if (c.hasIsNull)
+            record.WriteBool("isNull", c.isNull);
+        if (c.type)
+            record.WriteString("type", c.type);
+        if (c.contentName)
+            record.WriteObject(c.contentName, MakeWriter([](IWriteDataStream& s) {
+                                   return s.WriteDouble("side", 7) && s.WriteDouble("radius", 7);
+                               }));
+        CTestSquare current(1);
+        ITestShape* shape = c.startsNull ? nullptr : &current;
+        EXPECT_EQ(TRuntimeDeSerializer<ITestShape>(&shape).DeSerialize(CIncrementalView(record)),
+                  c.result)
+            << c.what;
+        switch (c.after) {
+        case EAfter::Current:
+            EXPECT_EQ(shape, &current) << c.what;
+            EXPECT_EQ(current.m_side, c.result ? 7 : 1) << c.what;
+            break;
+        case EAfter::Null:
+            EXPECT_EQ(shape, nullptr) << c.what;
+            break;
+        case EAfter::NewCircle: {
+            std::unique_ptr<ITestShape> created(shape);
+            ASSERT_NE(dynamic_cast<CTestCircle*>(shape), nullptr) << c.what;
+            EXPECT_EQ(shape->GetSize(), 7) << c.what;
+            EXPECT_EQ(current.m_side, 1) << c.what;
+            break;
+        }
+        }
+    }
+}
+
+TEST(TypeSerializer, ContentUnderTheEncodedNameComesFirstAndThePlainNameIsTheFallback) {
+    const std::string encoded = ContentName(CTestSquare::ClassGUID);
+    const auto side = [](double value) {
+        return MakeWriter([value](IWriteDataStream& s) { return s.WriteDouble("side", value); });
+    };
+    CMemDataObject both;
+    both.WriteBool("isNull", false);
+    both.WriteString("type", CTestSquare::ClassGUID);
+    both.WriteObject(encoded.c_str(), side(7));
+    both.WriteObject("content", side(9));
+    CTestSquare current(1);
+    ITestShape* shape = &current;
+    EXPECT_TRUE(TRuntimeDeSerializer<ITestShape>(&shape).DeSerialize(both));
+    EXPECT_EQ(current.m_side, 7);
+
+    // An encoded entry that does not read leaves the plain one to try.
+    both.WriteObject(encoded.c_str(), MakeWriter([](IWriteDataStream&) { return true; }));
+    EXPECT_TRUE(TRuntimeDeSerializer<ITestShape>(&shape).DeSerialize(both));
+    EXPECT_EQ(current.m_side, 9);
+}
