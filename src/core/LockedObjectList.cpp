@@ -40,7 +40,8 @@ void CLockedObjectList::ReleaseAll() {
     // change the list (remove themselves or others), which would invalidate a running iteration.
     while (!m_objects.empty()) {
         Tovik::GUI::IObjectAdapter* object = m_objects.front();
-        m_objects.erase(m_objects.begin());
+        // Every entry of the object goes at once: one listed twice is still released only once.
+        std::erase(m_objects, object);
         if (!object)
             continue;
         object->Detach();

@@ -32,9 +32,10 @@ public:
     void AddObject(Tovik::GUI::IObjectAdapter* object);
     // Removes every entry equal to the pointer, without deleting the object.
     void RemoveObject(Tovik::GUI::IObjectAdapter* object);
-    // In list order: takes the first entry off the list, detaches the object, deletes it. An
-    // object that leaves the list meanwhile (because another one's clean-up deleted it) is not
-    // touched again; an object added meanwhile is released too. The list ends empty.
+    // In list order: takes the first object off the list (every entry of it, so that an object
+    // listed twice is released once), detaches it, deletes it. An object that leaves the list
+    // meanwhile (because another one's clean-up deleted it) is not touched again; an object
+    // added meanwhile is released too. The list ends empty.
     void ReleaseAll();
 
 private:

@@ -148,6 +148,15 @@ TEST(EventProvider, ListenersChangingTheListDuringANotification) {
              };
          },
          "ABAC", "AC"},
+        {"A, listed again after C, removes itself: the running entry is the one that goes",
+         [](EventFixture& f) {
+             f.provider.AddListener(&f['A']);
+             f['A'].m_action = [&f] {
+                 if (f.round == 1 && f.log == "A")
+                     f.provider.RemoveListener(&f['A']);
+             };
+         },
+         "ABCA", "BCA"},
         {"B disables notifications",
          [](EventFixture& f) {
              f['B'].m_action = [&f] {
@@ -370,6 +379,36 @@ TEST(ArgEventProvider, DetachWithDeleteDeletesAndNulls) {
     EXPECT_EQ(f.Run(3), "A3B3C3");
 }
 
+TEST(ArgEventProvider, ListenerMayDetachAndDeleteItselfWhileRunning) {
+    ArgEventFixture f;
+    TIArgCommand<int>* self = nullptr;
+    auto* once = new CArgProbe('X', f.log);
+    once->m_action = [&] {
+        f.provider.DetachListener(self, true);
+    };
+    self = once;
+    f.provider.RemoveListener(&f['C']);
+    f.provider.AddListener(once);
+    f.provider.AddListener(&f['C']);
+
+    EXPECT_EQ(f.Run(1), "A1B1X1C1"); // ASan reports a touch of the deleted listener
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(f.Run(2), "A2B2C2");
+}
+
+TEST(ArgEventProvider, ListenerMayDestroyTheProviderWhileRunning) {
+    std::string log;
+    CArgProbe a('A', log), b('B', log);
+    auto* provider = new TArgEventProvider<int>;
+    a.m_action = [&] {
+        delete provider;
+    };
+    provider->AddListener(&a);
+    provider->AddListener(&b);
+    provider->Notify(4); // ASan reports any touch of the freed provider
+    EXPECT_EQ(log, "A4");
+}
+
 TEST(ArgEventProvider, ReferenceArgumentReachesListenersUncopied) {
     struct CListener : TIArgCommand<const std::string&> {
         void Execute(const std::string& text) override { seen = &text; }
@@ -435,6 +474,22 @@ TEST(EventProviderWrapper, DisabledWrapperDropsTheSourcesNotifications) {
     EXPECT_EQ(f.Run(f.s), "Y");
     f.wrapper.EnableNotifications(true);
     EXPECT_EQ(f.Run(f.s), "YX"); // nothing was kept back
+}
+
+// A selector changes its selection from inside a notification of the current one: the old
+// source goes on with its other listeners, and only the new source reaches the wrapper afterwards.
+TEST(EventProviderWrapper, SourceMayChangeFromInsideItsNotification) {
+    WrapperFixture f;
+    f.wrapper.SetSource(&f.s);
+    CProbe z('Z', f.log);
+    f.s.AddListener(&z);
+    f.x.m_action = [&f] {
+        f.wrapper.SetSource(&f.t);
+    };
+    EXPECT_EQ(f.Run(f.s), "YXZ");
+    f.x.m_action = nullptr;
+    EXPECT_EQ(f.Run(f.s), "YZ");
+    EXPECT_EQ(f.Run(f.t), "X");
 }
 
 TEST(EventProviderWrapper, DestroyedWrapperLeavesItsSource) {

@@ -76,6 +76,27 @@ TEST(LockedObjectList, ObjectDeletedByAnotherOnesCleanUpIsNotReleasedAgain) {
     EXPECT_EQ(log, "Ad A~ B~ Cd C~ ");
 }
 
+// An object that does not leave the list by itself, listed twice: released once, not twice.
+TEST(LockedObjectList, ObjectListedTwiceIsReleasedOnce) {
+    class CStayingAdapter : public IObjectAdapter {
+    public:
+        explicit CStayingAdapter(std::string& log)
+            : m_log(log) {}
+        ~CStayingAdapter() override { m_log += "~ "; }
+        void Detach() override { m_log += "d "; }
+
+    private:
+        std::string& m_log;
+    };
+    std::string log;
+    CLockedObjectList list;
+    auto* adapter = new CStayingAdapter(log);
+    list.AddObject(adapter);
+    list.AddObject(adapter);
+    list.ReleaseAll(); // ASan reports a second release of the freed object
+    EXPECT_EQ(log, "d ~ ");
+}
+
 TEST(LockedObjectList, DestructorReleasesWhatIsLeft) {
     std::string log;
     {

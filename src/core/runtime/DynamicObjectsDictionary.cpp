@@ -165,8 +165,12 @@ CDynamicObjectsDictionary::GetObjectRemovedEvent() {
 }
 
 bool CDynamicObjectsDictionary::AddObject(const char* name, IDynamicObject* object, bool owned) {
-    // The holder is made first, so that a refused object passed as owned is deleted with it.
-    CSlot slot{std::make_unique<CHolder>(object, owned)};
+    // The holder is made first, so that a refused object passed as owned is deleted with it;
+    // except the object already held under this very name: deleting it would leave its entry
+    // dangling.
+    auto present = m_objects->Find(name);
+    const bool held = present != m_objects->end() && present->second.holder->Get() == object;
+    CSlot slot{std::make_unique<CHolder>(object, owned && !held)};
     if (!object || !m_objects->Insert(name, slot))
         return false;
     Entry added{m_objects->Find(name)->first, object};

@@ -78,7 +78,8 @@ public:
     // deleted after its own notification. The dictionary is empty afterwards.
     virtual void Clear() = 0;
     // False, keeping any existing entry, when the name is null, empty or present or the object
-    // is null; the given object is then deleted when it was passed as owned.
+    // is null; the given object is then deleted when it was passed as owned, unless it is the
+    // very object already held under that name.
     virtual bool AddObject(const char* name, IDynamicObject* object, bool owned) = 0;
     // Nothing for a null or unknown name.
     virtual void RemoveObject(const char* name) = 0;

@@ -117,6 +117,13 @@ TEST_F(DynamicObjectsDictionaryTest, KeepsTheFirstObjectUnderAName) {
 
     EXPECT_EQ(dictionary->GetObject("a"), first);
     EXPECT_TRUE(seen.empty());
+
+    // Offering the held object again under its own name must not delete it from under its entry.
+    EXPECT_FALSE(dictionary->AddObject("a", first, true));
+    EXPECT_EQ(CTracked::alive, before + 2);
+    EXPECT_EQ(dictionary->GetObject("a"), first);
+    dictionary->RemoveObject("a"); // ASan reports a double deletion here
+    EXPECT_EQ(CTracked::alive, before + 1);
 }
 
 TEST_F(DynamicObjectsDictionaryTest, RefusesNullAndEmptyNamesAndNullObjects) {

@@ -90,8 +90,12 @@ TEST(TypedLookup, ReportsAMissingIdentifierOnlyToAGivenLog) {
     EXPECT_EQ(IConstDynamicObjectsDictionary::GetTypedObject<DataModel::ICaptureParam>(
                   fixture.dictionary, "fader", &log, "parameter"),
               nullptr);
-    EXPECT_EQ(log.messages, (std::vector<SMessage>{
-                                {0, "fader: Unknown identifier (object does not exist).", 0}}));
+    EXPECT_EQ(IConstDynamicObjectsDictionary::GetTypedObject<DataModel::ICaptureParam>(
+                  fixture.dictionary, nullptr, &log, "parameter"),
+              nullptr);
+    EXPECT_EQ(log.messages,
+              (std::vector<SMessage>{{0, "fader: Unknown identifier (object does not exist).", 0},
+                                     {0, ": Unknown identifier (object does not exist).", 0}}));
 }
 
 TEST(TypedLookup, ReportsAnObjectWithoutTheInterfaceWithTheCallersKindWord) {

@@ -58,6 +58,8 @@ TEST(TextToValue, ReadsTheLeadingValueByType) {
         {"false", 0, 0},
         {"2.5", 0, 2},
         {"7", 3, 7},
+        {"3.9", 1, 3},  // an integer prefix, not a rounded real
+        {"0x1A", 1, 0}, // base 10 only
     };
     for (const auto& c : cases) {
         double value = -1;
@@ -71,7 +73,8 @@ TEST(TextToValue, FailsWithoutChangingTheValue) {
         const char* text;
         int type;
     } cases[] = {
-        {"abc", 1}, {"YES", 0}, {"True", 3}, {"", 2}, {"maybe", 0}, {nullptr, 2}, {".", 2},
+        {"abc", 1}, {"YES", 0}, {"True", 3}, {"", 2},     {"maybe", 0}, {nullptr, 2},
+        {".", 2},   {"yes", 1}, {"true", 2}, {" yes", 0}, {"-", 1}, // words: types 0 and 3 only
     };
     for (const auto& c : cases) {
         double value = 42;
