@@ -13,12 +13,16 @@ namespace {
 
 using CHolder = Core::TOwnership<IDynamicObject>;
 
-// One entry: the holder of the object and whether its removal is being notified. An entry being
-// removed is never erased by anyone but the call that is removing it, so that call can rely on
-// the entry's key while listeners run.
+// One entry: the holder of the object, whether its removal is being notified, and whether its
+// addition is. An entry being removed is never erased by anyone but the call that is removing
+// it, so that call can rely on the entry's key while listeners run. An entry being added stays
+// in place until every listener of its addition has seen it: a removal asked for meanwhile is
+// carried out when that notification ends.
 struct CSlot {
     std::unique_ptr<CHolder> holder;
     bool removing = false;
+    bool adding = false;
+    bool removeWhenAdded = false;
 };
 
 void LogError(Core::IMessageLog& log, const char* identifier, const char* middle, const char* kind,
@@ -48,10 +52,17 @@ struct CDynamicObjectsDictionary::CMap : Detail::TCStringMap<CSlot> {
         return Extract(Find(key)).holder;
     }
 
-    // The entry under name unless its removal is already being notified.
+    // The entry under name unless its removal is already being notified. An entry whose
+    // addition is being notified is marked to go when that notification ends, and not returned.
     iterator FindRemovable(const char* name) {
         auto entry = Find(name);
-        return entry != end() && !entry->second.removing ? entry : end();
+        if (entry == end() || entry->second.removing)
+            return end();
+        if (entry->second.adding) {
+            entry->second.removeWhenAdded = true;
+            return end();
+        }
+        return entry;
     }
 };
 
@@ -173,8 +184,19 @@ bool CDynamicObjectsDictionary::AddObject(const char* name, IDynamicObject* obje
     CSlot slot{std::make_unique<CHolder>(object, owned && !held)};
     if (!object || !m_objects->Insert(name, slot))
         return false;
-    Entry added{m_objects->Find(name)->first, object};
+    auto entry = m_objects->Find(name);
+    entry->second.adding = true;
+    const CHolder* holder = entry->second.holder.get();
+    const char* key = entry->first;
+    Entry added{key, object};
     m_objectAdded.Notify(added);
+    // Listeners may have added entries (and rehashed the map), but not removed this one.
+    entry = m_objects->Find(key);
+    if (entry != m_objects->end() && entry->second.holder.get() == holder) {
+        entry->second.adding = false;
+        if (entry->second.removeWhenAdded)
+            m_objects->EndEntry(entry, nullptr, m_objectRemoved); // deletes an owned object
+    }
     return true;
 }
 
@@ -185,7 +207,20 @@ void CDynamicObjectsDictionary::RemoveObject(const char* name) {
 }
 
 IDynamicObject* CDynamicObjectsDictionary::DetachObject(const char* name, bool& owned) {
-    auto entry = m_objects->FindRemovable(name);
+    auto entry = m_objects->Find(name);
+    if (entry != m_objects->end() && entry->second.adding) {
+        if (entry->second.removeWhenAdded)
+            return nullptr; // already removed or detached, in effect
+        // Its addition is still being announced: the caller takes the object now, the entry
+        // goes (without deleting it) when the announcement ends.
+        CHolder& holder = *entry->second.holder;
+        owned = holder.IsOwned();
+        IDynamicObject* object = holder.Get();
+        holder.Set(object, false);
+        entry->second.removeWhenAdded = true;
+        return object;
+    }
+    entry = m_objects->FindRemovable(name);
     if (entry == m_objects->end())
         return nullptr;
     owned = entry->second.holder->IsOwned();
@@ -198,11 +233,14 @@ IDynamicObject* CDynamicObjectsDictionary::DetachObject(const char* name, bool& 
 void CDynamicObjectsDictionary::Clear() {
     // One entry at a time, each notified with the dictionary's copy of its name; entries that
     // listeners add meanwhile are cleared too. Entries whose removal an outer call is notifying
-    // are left to that call.
+    // are left to that call; entries whose addition is being notified go when it ends.
     for (;;) {
         auto entry = m_objects->begin();
-        while (entry != m_objects->end() && entry->second.removing)
+        while (entry != m_objects->end() && (entry->second.removing || entry->second.adding)) {
+            if (entry->second.adding)
+                entry->second.removeWhenAdded = true;
             ++entry;
+        }
         if (entry == m_objects->end())
             break;
         m_objects->EndEntry(entry, nullptr, m_objectRemoved);

@@ -88,7 +88,10 @@ public:
 // The objects dictionary. Listeners run synchronously, on the thread that changes the
 // dictionary, inside the changing call, and may look the dictionary up and change it. An entry
 // whose removal is being notified still answers lookups but counts as gone for removals made
-// from inside the notification, so every removal is notified exactly once.
+// from inside the notification, so every removal is notified exactly once. An entry whose
+// addition is being notified stays in place until every listener has seen it: removing (or
+// clearing) it from inside that notification takes effect when the notification ends, and
+// detaching it hands the object over at once and takes the entry out then.
 //
 // No lock: a dictionary shared between threads is guarded by its owner. Not for the audio
 // thread.

@@ -285,3 +285,60 @@ TEST_F(DynamicObjectsDictionaryTest, IteratorsVisitEveryEntryOnce) {
     EXPECT_EQ(walk->GetCurrent(), nullptr);
     dictionary->Clear();
 }
+
+TEST_F(DynamicObjectsDictionaryTest, RemovingAnEntryFromItsOwnAdditionWaitsForTheAnnouncement) {
+    const int before = CTracked::alive;
+    CReaction remove([&](Entry& entry) { dictionary->RemoveObject(entry.name); });
+    CReaction late([&](Entry& entry) { Record("late", entry); });
+    dictionary->GetObjectAddedEvent().AppendListener(&remove);
+    dictionary->GetObjectAddedEvent().AppendListener(&late);
+
+    IDynamicObject* object = new CTracked;
+    ASSERT_TRUE(dictionary->AddObject("x", object, true));
+    // Every listener of the addition saw a live entry; the removal followed it, once.
+    EXPECT_EQ(seen, (std::vector<SSeen>{{"added", "x", object, true},
+                                        {"late", "x", object, true},
+                                        {"removed", "x", object, true}}));
+    EXPECT_EQ(dictionary->GetObject("x"), nullptr);
+    EXPECT_EQ(CTracked::alive, before);
+
+    dictionary->GetObjectAddedEvent().RemoveListener(&remove);
+    dictionary->GetObjectAddedEvent().RemoveListener(&late);
+}
+
+TEST_F(DynamicObjectsDictionaryTest, DetachingOrClearingFromAnAdditionLeavesTheAnnouncementIntact) {
+    const int before = CTracked::alive;
+    IDynamicObject* detached = nullptr;
+    bool wasOwned = false;
+    CReaction detach([&](Entry& entry) {
+        if (std::string(entry.name) == "d") {
+            detached = dictionary->DetachObject(entry.name, wasOwned);
+            bool again = false;
+            EXPECT_EQ(dictionary->DetachObject(entry.name, again), nullptr); // once only
+        } else {
+            dictionary->Clear();
+        }
+    });
+    CReaction late([&](Entry& entry) { Record("late", entry); });
+    dictionary->GetObjectAddedEvent().AppendListener(&detach);
+    dictionary->GetObjectAddedEvent().AppendListener(&late);
+
+    IDynamicObject* object = new CTracked;
+    ASSERT_TRUE(dictionary->AddObject("d", object, true));
+    EXPECT_EQ(detached, object);
+    EXPECT_TRUE(wasOwned);
+    EXPECT_EQ(dictionary->GetObject("d"), nullptr);
+    EXPECT_EQ(CTracked::alive, before + 1); // the caller took it over
+    delete detached;
+
+    seen.clear();
+    IDynamicObject* cleared = new CTracked;
+    ASSERT_TRUE(dictionary->AddObject("c", cleared, true));
+    EXPECT_EQ(seen, (std::vector<SSeen>{{"added", "c", cleared, true},
+                                        {"late", "c", cleared, true},
+                                        {"removed", "c", cleared, true}}));
+    EXPECT_EQ(CTracked::alive, before);
+
+    dictionary->GetObjectAddedEvent().RemoveListener(&detach);
+    dictionary->GetObjectAddedEvent().RemoveListener(&late);
+}
