@@ -7,10 +7,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 using Tovik::Containers::CNamedAttributes;
 using Tovik::Containers::IConstValueIterator;
+using Tovik::Containers::INamedAttributes;
 using Tovik::Core::CCharString;
 using Tovik::Core::CColor;
 
@@ -37,6 +39,56 @@ CNamedAttributes With(std::initializer_list<std::pair<const char*, const char*>>
         attributes.SetAttribute(name, value);
     return attributes;
 }
+
+// Another implementation of the interfaces (insertion order kept in a std::map), to show that the
+// helpers and the copying work through the virtual operations alone.
+class CMapAttributes : public INamedAttributes {
+public:
+    const char* GetAttribute(const char* name) const override {
+        const auto found = name ? m_map.find(name) : m_map.end();
+        return found != m_map.end() && found->second ? found->second->c_str() : nullptr;
+    }
+    IConstValueIterator<const char*>* CreateNamesIterator() const override {
+        return new CIterator(m_map, true);
+    }
+    IConstValueIterator<const char*>* CreateValuesIterator() const override {
+        return new CIterator(m_map, false);
+    }
+    void SetAttribute(const char* name, const char* value) override {
+        if (name && *name)
+            m_map[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    void RemoveAttribute(const char* name) override {
+        if (name)
+            m_map.erase(name);
+    }
+    void Clear() override { m_map.clear(); }
+
+private:
+    using Map = std::map<std::string, std::optional<std::string>>;
+    class CIterator : public IConstValueIterator<const char*> {
+    public:
+        CIterator(const Map& map, bool names)
+            : m_map(map)
+            , m_names(names)
+            , m_current(map.end()) {}
+        bool IsEnd() const override { return m_current == m_map.end(); }
+        void GoToEnd() override { m_current = m_map.end(); }
+        void First() override { m_current = m_map.begin(); }
+        void Next() override { ++m_current; }
+        const char* GetValue() const override {
+            if (m_names)
+                return m_current->first.c_str();
+            return m_current->second ? m_current->second->c_str() : nullptr;
+        }
+
+    private:
+        const Map& m_map;
+        bool m_names;
+        Map::const_iterator m_current;
+    };
+    Map m_map;
+};
 
 } // namespace
 
@@ -217,4 +269,75 @@ TEST(NamedAttributes, ExpandVariablesInAttributes) {
     EXPECT_EQ(Pairs(element), (std::map<std::string, std::string>{
                                   {"width", "120"}, {"id", "knob"}, {"none", "(null)"}}));
     EXPECT_FALSE(variables.ExpandVariablesInAttributes(element, '$'));
+}
+
+TEST(NamedAttributes, NullValueCountsAsAbsentForEveryReader) {
+    const CColor fallback(1, 2, 3);
+    const CNamedAttributes a = With({{"v", nullptr}, {"t", "true"}, {"f", "false"}});
+    EXPECT_EQ(a.GetIntAttribute("v", 3), 3);
+    EXPECT_EQ(a.GetStrictIntAttribute("v", 3), 3);
+    EXPECT_EQ(a.GetDoubleAttribute("v", 2.5), 2.5);
+    EXPECT_EQ(a.GetStrictDoubleAttribute("v", 2.5), 2.5);
+    EXPECT_EQ(a.GetColorAttribute("v", fallback), fallback);
+    EXPECT_FALSE(a.IsAttributeTrue("v"));
+    EXPECT_FALSE(a.IsAttributeFalse("v"));
+    EXPECT_FALSE(a.HasAttributeValue("v", ""));
+
+    // The words stand for numbers in the strict readers too.
+    EXPECT_EQ(a.GetStrictDoubleAttribute("t", 2.5), 1.0);
+    EXPECT_EQ(a.GetStrictDoubleAttribute("f", 2.5), 0.0);
+    EXPECT_EQ(a.GetStrictIntAttribute("f", 4), 0);
+    EXPECT_EQ(a.GetFloatAttribute("t", 0.f), 1.f);
+}
+
+TEST(NamedAttributes, ExpandVariablesDistinguishesEmptyFromNullValues) {
+    const CNamedAttributes variables = With({{"E", ""}, {"N", nullptr}, {"A", "x"}});
+    struct Case {
+        const char* text;
+        const char* expected;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a$E$b", "ab", true},     // an empty value still replaces
+        {"a$N$b", "a$N$b", false}, // a null value is no variable
+        {"$N$A$", "$Nx", true},
+        {"$A$$A$", "xx", true}, // an empty name between two candidates is skipped
+    };
+    for (const Case& c : cases) {
+        CCharString text(c.text);
+        EXPECT_EQ(variables.ExpandVariables(text, '$'), c.replaced) << c.text;
+        EXPECT_EQ(text, c.expected) << c.text;
+    }
+}
+
+TEST(NamedAttributes, CopyAttributesMergesAndOverwrites) {
+    CNamedAttributes target = With({{"keep", "1"}, {"both", "old"}});
+    target.CopyAttributes(With({{"both", "new"}, {"added", nullptr}}));
+    EXPECT_EQ(Pairs(target), (std::map<std::string, std::string>{
+                                 {"keep", "1"}, {"both", "new"}, {"added", "(null)"}}));
+}
+
+TEST(NamedAttributes, HelpersAndCopiesWorkOnAnyImplementation) {
+    CMapAttributes other;
+    other.SetAttribute("knob.size", "3");
+    other.SetAttribute("w", "$W$");
+    other.SetAttribute("none", nullptr);
+
+    const CNamedAttributes copy(other);
+    EXPECT_EQ(Pairs(copy), (std::map<std::string, std::string>{
+                               {"knob.size", "3"}, {"w", "$W$"}, {"none", "(null)"}}));
+
+    CMapAttributes extracted;
+    copy.ExtractPrefixedAttributes(extracted, "knob.");
+    EXPECT_STREQ(extracted.GetAttribute("size"), "3");
+    EXPECT_EQ(extracted.GetAttribute("w"), nullptr);
+
+    EXPECT_TRUE(With({{"W", "120"}}).ExpandVariablesInAttributes(other, '$'));
+    EXPECT_STREQ(other.GetAttribute("w"), "120");
+    EXPECT_EQ(other.GetIntAttribute("w", 0), 120);
+
+    CNamedAttributes assigned = With({{"old", "x"}});
+    assigned = other;
+    EXPECT_EQ(assigned.GetCount(), 3);
+    EXPECT_EQ(assigned.GetAttribute("old"), nullptr);
 }

@@ -89,3 +89,47 @@ TEST(StringTokenizer, StaysAtTheEndUntilRestarted) {
     tokenizer.Last();
     EXPECT_EQ(tokenizer.GetToken(), "b");
 }
+
+TEST(StringTokenizer, TurningAroundAmongEmptyFieldsStepsToTheNeighbour) {
+    // F First, L Last, N Next, P Previous; "#" marks the end.
+    struct Case {
+        const char* text;
+        const char* walk;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {"a,,b", "FNNPP", {"a", "", "b", "", "a"}},
+        {"a,,b", "LPPNN", {"b", "", "a", "", "b"}},
+        {",a", "FNP", {"", "a", ""}},
+        {",a", "LPNP", {"a", "", "a", ""}},
+        {"a,", "FNP", {"a", "", "a"}},
+        {"a,", "LPNN", {"", "a", "", "#"}},
+        {",", "FNPP", {"", "", "", "#"}},
+        {"a,b,c", "LN", {"c", "#"}},
+        {"a,b,c", "FNNPNP", {"a", "b", "c", "b", "c", "b"}},
+    };
+    for (const Case& c : cases) {
+        const CCharString source(c.text);
+        CStringTokenizer tokenizer(source, ',');
+        Tokens tokens;
+        for (const char* step = c.walk; *step; ++step) {
+            switch (*step) {
+            case 'F':
+                tokenizer.First();
+                break;
+            case 'L':
+                tokenizer.Last();
+                break;
+            case 'N':
+                tokenizer.Next();
+                break;
+            default:
+                tokenizer.Previous();
+                break;
+            }
+            tokens.emplace_back(tokenizer.IsEnd() ? "#"
+                                                  : static_cast<const char*>(tokenizer.GetToken()));
+        }
+        EXPECT_EQ(tokens, c.expected) << "'" << c.text << "' walked " << c.walk;
+    }
+}

@@ -98,6 +98,9 @@ TEST(StringUtils, MatchWildcardCases) {
         {"a", "*?", true, 0, true},
         {"", "*?", true, 0, false},
         {"abc;def", "abc;x", true, ';', true},
+        {"abc;def", "abc", true, ';', true},  // the text ends at its terminator too
+        {"ab;c", "ab?", true, ';', false},    // '?' finds no character past the terminator
+        {"abc;def", "*d*", true, ';', false}, // nor does '*'
         {"", "*", true, 0, true},
         {"", "?", true, 0, false},
         {"", "", true, 0, true},
@@ -186,6 +189,8 @@ TEST(TranslateWildcards, CarriesTheWildcardTextsOver) {
         {"", "x*y", "whatever", "xy"},    // an empty source gives the target without separators
         {"a*b", "p*q*r", "a1b", "p1qr"},  // more target wildcards than source ones
         {"a**b", "p*q*r", "aXb", "pqXr"}, // two wildcards in a row: the second takes the text
+        {"*.*", "*_*", "a.b.c", "a_b.c"}, // a wildcard ends at the leftmost following part
+        {"*", "[*]", "", "[]"},
     };
     for (const Case& c : cases) {
         CCharString output("stale");

@@ -27,6 +27,10 @@ TEST(AbbreviateString, ShortensLabelsForShortHostFields) {
         {"Strength", 4, true, "Strh"},        // then small letters from the second-to-last
         {"Attack (ms)", 8, true, "Atck(ms)"}, // parentheses stay
         {"Ab", 0, true, ""},
+        {"AbCdE", 3, true, "ACE"},  // only small letters go; capitals stay
+        {"Ab Cd", 2, true, "AC"},   // each word's last character goes before any cut
+        {"Aaa", 1, true, "A"},      // vowels after the first letter, then the repeat
+        {"Mx--d", 3, false, "M--"}, // repeated punctuation stays without dropPunctuation
     };
     for (const Case& c : cases)
         EXPECT_EQ(AbbreviateString(CCharString(c.text), c.limit, c.dropPunctuation), c.expected)
