@@ -9,6 +9,10 @@ namespace Tovik::System {
 
 namespace {
 
+// The system keeps format names of at most 255 characters, and a listed name is read into a
+// 256-byte buffer: a longer name could be stored under but never found again by its name.
+constexpr std::size_t kMaxFormatNameLength = 255;
+
 // Copies at most size - 1 bytes and terminates, stepping back over a UTF-8 sequence that the
 // cut would split.
 void CopyCut(const char* text, std::size_t length, char* buffer, int size) {
@@ -25,7 +29,7 @@ void CopyCut(const char* text, std::size_t length, char* buffer, int size) {
 } // namespace
 
 unsigned GetClipboardFormatId(const char* name) {
-    if (!name)
+    if (!name || std::strlen(name) > kMaxFormatNameLength)
         return 0;
     if (std::strcmp(name, kClipboardUnicodeTextName) == 0)
         return kClipboardUnicodeTextFormat;

@@ -13,8 +13,8 @@ inline constexpr unsigned kClipboardUnicodeTextFormat = 13;
 inline constexpr const char* kClipboardDropFilesName = "Tovik::Win32::CF_HDROP";
 inline constexpr unsigned kClipboardDropFilesFormat = 15;
 
-// 0 for a null or empty name (no format); the reserved numbers for the reserved names; otherwise
-// the number registered for the name, the same for the same name.
+// 0 for a null or empty name, or one longer than 255 bytes (no format); the reserved numbers for
+// the reserved names; otherwise the number registered for the name, the same for the same name.
 unsigned GetClipboardFormatId(const char* name);
 
 // Writes the format's name into buffer (size bytes, always terminated when size > 0; a longer

@@ -88,6 +88,16 @@ TEST_F(Clipboard, ReservedNamesAddressTheStandardFormats) {
     EXPECT_EQ(GetClipboardFormatId("Tovik.Test.Registered"), id);
     EXPECT_NE(GetClipboardFormatId("tovik.test.registered"), id);
 
+    // A name too long for the system (and for a listed name's buffer) is no format, so data is
+    // never stored under a name that the formats iterator would list cut short.
+    const std::string longest = "Tovik.Test." + std::string(244, 'x');
+    const std::string tooLong = longest + "x";
+    EXPECT_NE(GetClipboardFormatId(longest.c_str()), 0u);
+    EXPECT_EQ(GetClipboardFormatId(tooLong.c_str()), 0u);
+    EXPECT_FALSE(clipboard.SetData("abc", 3, tooLong.c_str()));
+    ASSERT_TRUE(clipboard.SetData("abc", 3, longest.c_str()));
+    EXPECT_EQ(ListFormats(), std::vector<std::string>{longest});
+
     // Text another program copied is seen under the reserved name.
     const char16_t text[] = u"hi";
     ASSERT_TRUE(system.Open(&otherProgram));
@@ -164,6 +174,7 @@ TEST_F(Clipboard, BusyClipboardIsRetriedThenGivenUp) {
     ASSERT_TRUE(system.Open(&otherProgram));
     // Someone else holds it for the whole retry period: the operation fails.
     EXPECT_FALSE(clipboard.SetData("x", 1, "Tovik.Test.A"));
+    EXPECT_EQ(std::unique_ptr<FormatsIterator>(clipboard.CreateFormatsIterator()), nullptr);
 
     // Released during the retries: the operation gets through.
     std::thread release([&] {

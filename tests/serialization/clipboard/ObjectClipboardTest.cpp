@@ -200,3 +200,29 @@ TEST_F(ObjectClipboard, WithoutASystemClipboardEverythingFails) {
     EXPECT_FALSE(none.PasteObject(square, nullptr, nullptr));
     EXPECT_EQ(none.PasteTypedObject(ITestShape::InterfaceGUID, nullptr), nullptr);
 }
+
+TEST_F(ObjectClipboard, ReadingTakesTheFirstQualifyingFormatInClipboardOrder) {
+    ASSERT_TRUE(objects.CopyObject(CTestSquare(1), "A", "c"));
+    ASSERT_TRUE(objects.CopyObject(CTestSquare(2), "B", "c"));
+    EXPECT_EQ(PastedSide(nullptr, "c"), 1);
+    EXPECT_EQ(PastedSide("B", "c"), 2);
+
+    // A copy stored under the interface itself decides for the interface, and the scan ends
+    // there: a later copy whose class would do is not looked at, just as a typed paste would
+    // take the first copy and fail.
+    ASSERT_TRUE(objects.CopyTypedObject(CTestTriangle(), ITestShape::InterfaceGUID, "shapes"));
+    ASSERT_TRUE(objects.CopyTypedObject(CTestSquare(5), nullptr, "shapes"));
+    EXPECT_TRUE(objects.HasObject(ITestShape::InterfaceGUID, "shapes"));
+    EXPECT_FALSE(objects.CanPasteTypedObject(ITestShape::InterfaceGUID, "shapes"));
+    EXPECT_EQ(objects.PasteTypedObject(ITestShape::InterfaceGUID, "shapes"), nullptr);
+}
+
+TEST_F(ObjectClipboard, ACopyWhoseFormatNameIsTooLongFailsAndChangesNothing) {
+    ASSERT_TRUE(objects.CopyObject(CTestSquare(1), "T", "c"));
+    const int sequence = system->GetSequenceNumber();
+    const std::string type(300, 't');
+    EXPECT_FALSE(objects.CopyObject(CTestSquare(2), type.c_str(), "c"));
+    EXPECT_EQ(system->GetSequenceNumber(), sequence);
+    EXPECT_FALSE(objects.HasObject(type.c_str(), "c"));
+    EXPECT_EQ(PastedSide("T", "c"), 1);
+}

@@ -148,6 +148,30 @@ TEST(XmlDataObject, RewritingAnEntryReplacesItAndMovesItToTheEnd) {
         typed.ReadObject("o", reader);
         EXPECT_EQ(x, 0) << mode;
     }
+
+    // And an object replaces a value: in attribute mode the attribute goes.
+    CXmlDataObject object2("R", 0);
+    object2.WriteInt("o", 3);
+    object2.WriteObject("o", MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 1); }));
+    int value = 9;
+    EXPECT_FALSE(object2.ReadInt("o", value));
+    EXPECT_EQ(ToText(object2), std::string(kDeclaration) + "<R><o x=\"1\"/></R>");
+}
+
+TEST(XmlDataObject, ValuesAreEscapedAsAttributesOrAsContent) {
+    // Attribute values escape both quotes and both angle brackets, content only what it must;
+    // other control characters stay as they are, a carriage return becomes a reference.
+    const char* const value = "\"'<>&\r\n\x01";
+    const ModeCase cases[] = {
+        {0, "<R v=\"&quot;&apos;&lt;&gt;&amp;&#xD;\n\x01\"/>"},
+        {1, "<R><v>\"'&lt;&gt;&amp;&#xD;\n\x01</v></R>"},
+        {2, "<R><STRING name=\"v\">\"'&lt;&gt;&amp;&#xD;\n\x01</STRING></R>"},
+    };
+    for (const ModeCase& c : cases) {
+        CXmlDataObject object("R", c.mode);
+        object.WriteString("v", value);
+        EXPECT_EQ(ToText(object), std::string(kDeclaration) + c.text) << c.mode;
+    }
 }
 
 TEST(XmlDataObject, NumbersAreWrittenWithTheirTypesDigits) {
@@ -645,4 +669,49 @@ TEST(XmlDataObject, FilesAreIndentedAndLoadBackToTheSameDocument) {
     EXPECT_FALSE(read.LoadFile(nullptr));
     EXPECT_FALSE(written.SaveFile(nullptr));
     EXPECT_FALSE(written.SaveFile((path / "no" / "such" / "folder.xml").c_str()));
+}
+
+TEST(XmlDataObject, FilesKeepAValuesTextOnTheLineOfItsElement) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tovik_xml_modes_" + std::to_string(::getpid()) + ".xml");
+    const ModeCase cases[] = {
+        {CXmlBaseDataObject::kElementMode, "<Preset>\n"
+                                           "    <s>a &lt;b&gt;</s>\n"
+                                           "    <e/>\n"
+                                           "    <outer>\n"
+                                           "        <x>1</x>\n"
+                                           "    </outer>\n"
+                                           "</Preset>\n"},
+        {CXmlBaseDataObject::kTypedMode, "<Preset>\n"
+                                         "    <STRING name=\"s\">a &lt;b&gt;</STRING>\n"
+                                         "    <STRING name=\"e\"/>\n"
+                                         "    <OBJECT name=\"outer\">\n"
+                                         "        <INTEGER name=\"x\">1</INTEGER>\n"
+                                         "    </OBJECT>\n"
+                                         "</Preset>\n"},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CXmlDataObject written("Preset", c.mode);
+        written.WriteString("s", "a <b>");
+        written.WriteString("e", "");
+        written.WriteObject("outer",
+                            MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 1); }));
+        ASSERT_TRUE(written.SaveFile(path.c_str()));
+        std::ifstream file(path);
+        std::stringstream content;
+        content << file.rdbuf();
+        EXPECT_EQ(content.str(), std::string(kDeclaration) + "\n" + c.text);
+
+        // The indentation is not read back as text.
+        CXmlDataObject read("Root", c.mode);
+        ASSERT_TRUE(read.LoadFile(path.c_str()));
+        EXPECT_EQ(ToText(read), ToText(written));
+        int x = 0;
+        auto reader = MakeReader([&](const IReadDataStream& s) { return s.ReadInt("x", x); });
+        EXPECT_TRUE(read.ReadObject("outer", reader));
+        EXPECT_EQ(x, 1);
+        EXPECT_EQ(ReadText(read, "e"), "");
+    }
+    std::filesystem::remove(path);
 }
