@@ -86,6 +86,19 @@ bool ReadDocument(System::IClipboard& clipboard, const char* formatName, CXmlDat
     return document.Parse(text, static_cast<int>(length));
 }
 
+// The class GUID stored with a typed copy under the format, or false when there is none.
+bool ReadDataType(System::IClipboard& clipboard, const char* formatName,
+                  const Containers::IConstNamedAttributes* metadata, Core::CCharString& dataType) {
+    CXmlDataObject document(kReadRootName, CXmlBaseDataObject::kAttributeMode);
+    document.SetMetadata(metadata);
+    char* text = nullptr;
+    if (!ReadDocument(clipboard, formatName, document) ||
+        !document.ReadString(kDataTypeEntry, text))
+        return false;
+    dataType.Attach(text);
+    return true;
+}
+
 } // namespace
 
 void MakeClipboardFormatName(const char* type, const char* category, Core::CCharString& name) {
@@ -160,14 +173,9 @@ bool CObjectClipboard::CanPasteTypedObject(const char* interfaceGUID, const char
         if (!IsSame(format.type, interfaceGUID))
             return false;
         // Stored under the interface itself: the stored class decides, and the scan ends here.
-        CXmlDataObject document(kReadRootName, CXmlBaseDataObject::kAttributeMode);
-        document.SetMetadata(m_metadata);
-        char* dataType = nullptr;
-        if (ReadDocument(*m_clipboard, name, document) &&
-            document.ReadString(kDataTypeEntry, dataType)) {
+        Core::CCharString dataType;
+        if (ReadDataType(*m_clipboard, name, m_metadata, dataType))
             canPaste = Runtime::IsObjectRegistered(dataType, interfaceGUID);
-            delete[] dataType;
-        }
         return true;
     });
     return canPaste;
@@ -197,14 +205,9 @@ void* CObjectClipboard::PasteTypedObject(const char* interfaceGUID, const char* 
     VisitFormats(*m_clipboard, category, [&](const char* name, const CFormat& format) {
         if (!TypeQualifies(format.type, interfaceGUID))
             return false;
-        CXmlDataObject document(kReadRootName, CXmlBaseDataObject::kAttributeMode);
-        document.SetMetadata(m_metadata);
-        char* dataType = nullptr;
-        if (ReadDocument(*m_clipboard, name, document) &&
-            document.ReadString(kDataTypeEntry, dataType)) {
+        Core::CCharString dataType;
+        if (ReadDataType(*m_clipboard, name, m_metadata, dataType))
             created = Runtime::CreateObject(dataType, interfaceGUID);
-            delete[] dataType;
-        }
         return true;
     });
     return created;
