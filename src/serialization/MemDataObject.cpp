@@ -89,18 +89,24 @@ struct CMemDataObject::CEntries {
 // iteration order (which differs between library versions).
 class CMemDataObject::CMemDataSerializer : public virtual ISerialize {
 public:
-    explicit CMemDataSerializer(const CMemDataObject& object)
-        : m_object(object) {}
+    // names: the object's entry names in name order, as the "ids" list holds them.
+    CMemDataSerializer(const CMemDataObject& object, const std::vector<Core::CCharString>& names)
+        : m_object(object)
+        , m_names(names) {}
 
     bool Serialize(IWriteDataStream& stream) const override {
         bool ok = true;
-        for (const char* name : m_object.m_entries->SortedNames())
-            ok = stream.WriteObject(name, *m_object.m_entries->map.find(name)->second) && ok;
+        for (const Core::CCharString& name : m_names) {
+            auto entry = m_object.m_entries->map.find(name);
+            if (entry != m_object.m_entries->map.end())
+                ok = stream.WriteObject(name, *entry->second) && ok;
+        }
         return ok;
     }
 
 private:
     const CMemDataObject& m_object;
+    const std::vector<Core::CCharString>& m_names;
 };
 
 // Reads the "data" child: each kept name re-reads its entry in place or creates it.
@@ -291,7 +297,7 @@ bool CMemDataObject::Serialize(IWriteDataStream& stream) const {
         names.emplace_back(name);
     const bool idsWritten = stream.WriteObject(
         "ids", TStdContainerSerializer<std::vector<Core::CCharString>>(names, "id"));
-    const bool dataWritten = stream.WriteObject("data", CMemDataSerializer(*this));
+    const bool dataWritten = stream.WriteObject("data", CMemDataSerializer(*this, names));
     return idsWritten && dataWritten;
 }
 
