@@ -49,8 +49,7 @@ void CCallLog::FailOn(const std::string& operation, AAX_Result result) {
         const auto found = m_failures.find(operation);
         if (found != m_failures.end())
             m_failures.erase(found);
-    }
-    else
+    } else
         m_failures[operation] = result;
 }
 

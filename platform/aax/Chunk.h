@@ -32,8 +32,8 @@ inline const char* AAX_ChunkData(const AAX_SPlugInChunk* chunk) {
 class AAX_CChunkBuffer {
 public:
     explicit AAX_CChunkBuffer(std::uint32_t dataSize = 0)
-        : m_storage((sizeof(AAX_SPlugInChunkHeader) + dataSize + 7) / 8, 0), m_dataSize(dataSize) {
-    }
+        : m_storage((sizeof(AAX_SPlugInChunkHeader) + dataSize + 7) / 8, 0)
+        , m_dataSize(dataSize) {}
 
     AAX_SPlugInChunk* Record() { return reinterpret_cast<AAX_SPlugInChunk*>(m_storage.data()); }
     const AAX_SPlugInChunk* Record() const {

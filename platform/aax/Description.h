@@ -34,7 +34,8 @@ public:
 class AAX_IComponentDescriptor {
 public:
     virtual ~AAX_IComponentDescriptor() = default;
-    virtual AAX_Result AddDataInPort(int field, std::uint32_t packetSize, std::int32_t portType) = 0;
+    virtual AAX_Result AddDataInPort(int field, std::uint32_t packetSize,
+                                     std::int32_t portType) = 0;
     virtual AAX_Result AddAudioIn(int field) = 0;
     virtual AAX_Result AddAudioOut(int field) = 0;
     virtual AAX_Result AddAudioBufferLength(int field) = 0;

@@ -77,12 +77,12 @@ AAX_Result AAX_CEffectParameters::GetParameterIndex(const char* identifier,
     return *index < 0 ? AAX_ERROR_INVALID_ID : AAX_SUCCESS;
 }
 
-#define TOVIK_AAX_FIND_PARAMETER(out)                                                           \
-    const AAX_IParameter* parameter = m_parameterManager.GetParameterByID(identifier);         \
-    if (!(out))                                                                                 \
-        return AAX_ERROR_NULL_OBJECT;                                                           \
-    if (!parameter)                                                                             \
-        return AAX_ERROR_INVALID_ID
+#define TOVIK_AAX_FIND_PARAMETER(out)                                                              \
+    const AAX_IParameter* parameter = m_parameterManager.GetParameterByID(identifier);             \
+    if (!(out))                                                                                    \
+        return AAX_ERROR_NULL_OBJECT;                                                              \
+    if (!parameter)                                                                                \
+    return AAX_ERROR_INVALID_ID
 
 AAX_Result AAX_CEffectParameters::GetParameterName(const char* identifier,
                                                    AAX_CString* name) const {
@@ -233,7 +233,8 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChun
         const void* end = std::memchr(data + at, '\0', size - at);
         if (!end)
             return AAX_ERROR_INVALID_ARGUMENT;
-        const std::size_t valueAt = static_cast<std::size_t>(static_cast<const char*>(end) - data) + 1;
+        const std::size_t valueAt =
+            static_cast<std::size_t>(static_cast<const char*>(end) - data) + 1;
         if (size - valueAt < sizeof(double))
             return AAX_ERROR_INVALID_ARGUMENT;
         Entry entry{data + at, 0.0};

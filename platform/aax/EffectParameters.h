@@ -32,7 +32,8 @@ public:
     virtual AAX_Result TimerWakeup() = 0;
 
     virtual AAX_Result GetNumberOfParameters(std::int32_t* count) const = 0;
-    virtual AAX_Result GetParameterIDFromIndex(std::int32_t index, AAX_CString* identifier) const = 0;
+    virtual AAX_Result GetParameterIDFromIndex(std::int32_t index,
+                                               AAX_CString* identifier) const = 0;
     virtual AAX_Result GetParameterIndex(const char* identifier, std::int32_t* index) const = 0;
     virtual AAX_Result GetParameterName(const char* identifier, AAX_CString* name) const = 0;
     virtual AAX_Result GetParameterShortenedName(const char* identifier, std::int32_t length,

@@ -7,7 +7,8 @@ namespace Tovik::Platform::AAXHost {
 
 CHostInstance::CHostInstance(const CRecordingComponentDescriptor& component,
                              CRecordingController& controller)
-    : m_component(component), m_controller(controller) {}
+    : m_component(component)
+    , m_controller(controller) {}
 
 void CHostInstance::SetAudio(const float* const* inputs, float* const* outputs,
                              std::int32_t length) {
@@ -30,11 +31,21 @@ AAX_SAlgorithmContext& CHostInstance::Context() {
             // The plug-in only reads its ports.
             slot = const_cast<void*>(m_controller.PacketData(declared.field));
             break;
-        case SContextField::kAudioIn: slot = const_cast<const float**>(m_inputs); break;
-        case SContextField::kAudioOut: slot = const_cast<float**>(m_outputs); break;
-        case SContextField::kBufferLength: slot = &m_length; break;
-        case SContextField::kSideChainIn: slot = &m_sideChainChannel; break;
-        case SContextField::kMIDINode: slot = m_nodes[declared.field]; break;
+        case SContextField::kAudioIn:
+            slot = const_cast<const float**>(m_inputs);
+            break;
+        case SContextField::kAudioOut:
+            slot = const_cast<float**>(m_outputs);
+            break;
+        case SContextField::kBufferLength:
+            slot = &m_length;
+            break;
+        case SContextField::kSideChainIn:
+            slot = &m_sideChainChannel;
+            break;
+        case SContextField::kMIDINode:
+            slot = m_nodes[declared.field];
+            break;
         }
     }
     return m_context;

@@ -32,7 +32,8 @@ AAX_Result AAX_CPacketDispatcher::Dispatch(const char* identifier) const {
         if (!m_controller || !parameter)
             return AAX_ERROR_NULL_OBJECT;
         const float value = static_cast<float>(parameter->GetValue());
-        const AAX_Result posted = m_controller->PostPacket(registration.field, &value, sizeof value);
+        const AAX_Result posted =
+            m_controller->PostPacket(registration.field, &value, sizeof value);
         if (posted != AAX_SUCCESS)
             result = posted;
     }

@@ -17,12 +17,14 @@ bool ClampNormalized(double& value) {
 } // namespace
 
 AAX_CParameter<double>::AAX_CParameter(const char* identifier, const char* name,
-                                       double defaultValue,
-                                       const AAX_ITaperDelegate<double>& taper,
+                                       double defaultValue, const AAX_ITaperDelegate<double>& taper,
                                        const AAX_IDisplayDelegate<double>& display,
                                        bool automatable)
-    : m_identifier(identifier ? identifier : ""), m_name(name ? name : ""),
-      m_taper(taper.Clone()), m_display(display.Clone()), m_automatable(automatable) {
+    : m_identifier(identifier ? identifier : "")
+    , m_name(name ? name : "")
+    , m_taper(taper.Clone())
+    , m_display(display.Clone())
+    , m_automatable(automatable) {
     double normalized = m_taper->RealToNormalized(m_taper->Constrain(defaultValue));
     if (!ClampNormalized(normalized))
         normalized = 0.0;
@@ -58,8 +60,7 @@ void AAX_CParameter<double>::SetNormalizedValueSilently(double normalizedValue) 
         m_normalized.store(normalizedValue);
 }
 
-bool AAX_CParameter<double>::GetNormalizedValueText(double normalizedValue,
-                                                    std::int32_t maxChars,
+bool AAX_CParameter<double>::GetNormalizedValueText(double normalizedValue, std::int32_t maxChars,
                                                     AAX_CString* text) const {
     if (!text)
         return false;

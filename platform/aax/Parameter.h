@@ -69,9 +69,9 @@ public:
 
     // Text of a normalized value (maxChars <= 0: no limit); false when there is no text.
     virtual bool GetNormalizedValueText(double normalizedValue, std::int32_t maxChars,
-                                          AAX_CString* text) const = 0;
+                                        AAX_CString* text) const = 0;
     virtual bool GetNormalizedValueFromText(const AAX_CString& text,
-                                              double* normalizedValue) const = 0;
+                                            double* normalizedValue) const = 0;
 
     // Gesture bounds sent to the automation delegate (nothing without one).
     virtual void Touch() = 0;
@@ -117,9 +117,9 @@ public:
     void SetNormalizedValueSilently(double normalizedValue) override;
 
     bool GetNormalizedValueText(double normalizedValue, std::int32_t maxChars,
-                                  AAX_CString* text) const override;
+                                AAX_CString* text) const override;
     bool GetNormalizedValueFromText(const AAX_CString& text,
-                                      double* normalizedValue) const override;
+                                    double* normalizedValue) const override;
 
     void Touch() override;
     void Release() override;

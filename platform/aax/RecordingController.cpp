@@ -55,7 +55,9 @@ CRecordingAutomationDelegate::TakeSetValueRequests() {
     return requests;
 }
 
-CRecordingController::CRecordingController(CCallLog& log) : m_log(log), m_automation(log) {}
+CRecordingController::CRecordingController(CCallLog& log)
+    : m_log(log)
+    , m_automation(log) {}
 
 AAX_Result CRecordingController::GetSampleRate(double& sampleRate) const {
     m_log.Record("GetSampleRate()");

@@ -21,7 +21,8 @@ namespace Tovik::Platform::AAXHost {
 // (TakeSetValueRequests). Main thread.
 class CRecordingAutomationDelegate final : public AAX_IAutomationDelegate {
 public:
-    explicit CRecordingAutomationDelegate(CCallLog& log) : m_log(log) {}
+    explicit CRecordingAutomationDelegate(CCallLog& log)
+        : m_log(log) {}
 
     AAX_Result RegisterParameter(const char* identifier) override;
     AAX_Result UnregisterParameter(const char* identifier) override;
@@ -96,7 +97,8 @@ private:
 // A MIDI node: the packets the host delivers for the next block, and those the plug-in posted.
 class CRecordingMIDINode final : public AAX_IMIDINode {
 public:
-    explicit CRecordingMIDINode(CCallLog& log) : m_log(log) {}
+    explicit CRecordingMIDINode(CCallLog& log)
+        : m_log(log) {}
 
     const AAX_CMidiStream* GetNodeBuffer() const override { return &m_stream; }
     AAX_Result PostMIDIPacket(const AAX_CMidiPacket& packet) override;
@@ -116,7 +118,9 @@ private:
 class CRecordingViewContainer final : public AAX_IViewContainer {
 public:
     CRecordingViewContainer(CCallLog& log, std::int32_t type, void* handle)
-        : m_log(log), m_type(type), m_handle(handle) {}
+        : m_log(log)
+        , m_type(type)
+        , m_handle(handle) {}
 
     std::int32_t GetType() const override { return m_type; }
     void* GetPtr() const override { return m_handle; }

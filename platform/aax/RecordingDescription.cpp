@@ -32,7 +32,8 @@ AAX_Result Answer(CCallLog& log, const char* operation, std::initializer_list<st
 
 class CRecordingFeatureInfo final : public AAX_IFeatureInfo {
 public:
-    explicit CRecordingFeatureInfo(std::int32_t level) : m_level(level) {}
+    explicit CRecordingFeatureInfo(std::int32_t level)
+        : m_level(level) {}
     AAX_Result GetSupportLevel(std::int32_t& level) const override {
         level = m_level;
         return AAX_SUCCESS;
@@ -71,12 +72,24 @@ AAX_Result CRecordingComponentDescriptor::AddField(SContextField field, std::str
     m_log.Record(std::move(call));
     const char* operation = nullptr;
     switch (field.kind) {
-    case SContextField::kDataInPort: operation = "AddDataInPort"; break;
-    case SContextField::kAudioIn: operation = "AddAudioIn"; break;
-    case SContextField::kAudioOut: operation = "AddAudioOut"; break;
-    case SContextField::kBufferLength: operation = "AddAudioBufferLength"; break;
-    case SContextField::kSideChainIn: operation = "AddSideChainIn"; break;
-    case SContextField::kMIDINode: operation = "AddMIDINode"; break;
+    case SContextField::kDataInPort:
+        operation = "AddDataInPort";
+        break;
+    case SContextField::kAudioIn:
+        operation = "AddAudioIn";
+        break;
+    case SContextField::kAudioOut:
+        operation = "AddAudioOut";
+        break;
+    case SContextField::kBufferLength:
+        operation = "AddAudioBufferLength";
+        break;
+    case SContextField::kSideChainIn:
+        operation = "AddSideChainIn";
+        break;
+    case SContextField::kMIDINode:
+        operation = "AddMIDINode";
+        break;
     }
     AAX_Result result = m_log.ResultFor(operation);
     if (result != AAX_SUCCESS)
@@ -98,7 +111,8 @@ AAX_Result CRecordingComponentDescriptor::AddDataInPort(int field, std::uint32_t
 }
 
 AAX_Result CRecordingComponentDescriptor::AddAudioIn(int field) {
-    return AddField(Declared(SContextField::kAudioIn, field), Call("AddAudioIn", {std::to_string(field)}));
+    return AddField(Declared(SContextField::kAudioIn, field),
+                    Call("AddAudioIn", {std::to_string(field)}));
 }
 
 AAX_Result CRecordingComponentDescriptor::AddAudioOut(int field) {
@@ -126,8 +140,7 @@ AAX_Result CRecordingComponentDescriptor::AddAuxOutputStem(int field, std::int32
 }
 
 AAX_Result CRecordingComponentDescriptor::AddMIDINode(int field, AAX_EMIDINodeType type,
-                                                      const char* name,
-                                                      std::uint32_t channelMask) {
+                                                      const char* name, std::uint32_t channelMask) {
     SContextField declared = Declared(SContextField::kMIDINode, field);
     declared.nodeType = type;
     declared.name = Text(name);
@@ -255,7 +268,8 @@ void CRecordingDescriptionHost::SupportFeature(const std::string& featureIdentif
     m_features[featureIdentifier] = level;
 }
 
-CRecordingCollection::CRecordingCollection() : m_descriptionHost(m_log) {}
+CRecordingCollection::CRecordingCollection()
+    : m_descriptionHost(m_log) {}
 
 CRecordingCollection::~CRecordingCollection() = default;
 

@@ -20,7 +20,8 @@ namespace Tovik::Platform::AAXHost {
 
 class CRecordingPropertyMap final : public AAX_IPropertyMap {
 public:
-    explicit CRecordingPropertyMap(CCallLog& log) : m_log(log) {}
+    explicit CRecordingPropertyMap(CCallLog& log)
+        : m_log(log) {}
 
     AAX_Result AddProperty(std::int32_t identifier, std::int32_t value) override;
 
@@ -41,11 +42,11 @@ struct SContextField {
     enum EKind { kDataInPort, kAudioIn, kAudioOut, kBufferLength, kSideChainIn, kMIDINode };
     EKind kind = kDataInPort;
     int field = 0;
-    std::uint32_t packetSize = 0;    // data-in ports
-    std::int32_t portType = 0;       // data-in ports
+    std::uint32_t packetSize = 0;                     // data-in ports
+    std::int32_t portType = 0;                        // data-in ports
     AAX_EMIDINodeType nodeType = AAX_eMIDINode_Input; // MIDI nodes
-    std::string name;                // MIDI nodes
-    std::uint32_t channelMask = 0;   // MIDI nodes
+    std::string name;                                 // MIDI nodes
+    std::uint32_t channelMask = 0;                    // MIDI nodes
 };
 
 struct SAuxOutputStem {
@@ -58,7 +59,8 @@ class CRecordingComponentDescriptor final : public AAX_IComponentDescriptor {
 public:
     CRecordingComponentDescriptor(CCallLog& log,
                                   std::vector<std::unique_ptr<CRecordingPropertyMap>>& maps)
-        : m_log(log), m_maps(maps) {}
+        : m_log(log)
+        , m_maps(maps) {}
 
     AAX_Result AddDataInPort(int field, std::uint32_t packetSize, std::int32_t portType) override;
     AAX_Result AddAudioIn(int field) override;
@@ -99,7 +101,9 @@ public:
     CRecordingEffectDescriptor(
         CCallLog& log, std::vector<std::unique_ptr<CRecordingPropertyMap>>& maps,
         std::vector<std::unique_ptr<CRecordingComponentDescriptor>>& components)
-        : m_log(log), m_maps(maps), m_ownedComponents(components) {}
+        : m_log(log)
+        , m_maps(maps)
+        , m_ownedComponents(components) {}
 
     AAX_Result AddCategory(std::uint32_t categoryMask) override;
     AAX_Result AddName(const char* name) override;
@@ -139,7 +143,8 @@ private:
 
 class CRecordingDescriptionHost final : public AAX_IDescriptionHost {
 public:
-    explicit CRecordingDescriptionHost(CCallLog& log) : m_log(log) {}
+    explicit CRecordingDescriptionHost(CCallLog& log)
+        : m_log(log) {}
 
     AAX_IFeatureInfo* AcquireFeatureInfo(const char* featureIdentifier) const override;
     // Makes the host know the feature, with that support level.
@@ -193,7 +198,8 @@ private:
 // Host services that record each assertion ("HandleAssertFailure(file, line, note)").
 class CRecordingHostServices final : public AAX_IHostServices {
 public:
-    explicit CRecordingHostServices(CCallLog& log) : m_log(log) {}
+    explicit CRecordingHostServices(CCallLog& log)
+        : m_log(log) {}
     AAX_Result HandleAssertFailure(const char* file, std::int32_t line, const char* note) override;
 
 private:

@@ -76,8 +76,8 @@ AAX_Result CRecordingTransport::QueryBarBeat(std::int64_t samplePosition, std::i
         m_ticksPerQuarter == 0)
         return AAX_ERROR_INVALID_ARGUMENT;
     // Positions run in quarter notes at the tempo; a beat is one unit of the meter's denominator.
-    const double ticks = static_cast<double>(samplePosition) * m_tempo / 60.0 / m_sampleRate *
-                         m_ticksPerQuarter;
+    const double ticks =
+        static_cast<double>(samplePosition) * m_tempo / 60.0 / m_sampleRate * m_ticksPerQuarter;
     const double ticksPerBeat = m_ticksPerQuarter * 4.0 / m_denominator;
     const double ticksPerBar = ticksPerBeat * m_numerator;
     const double bars = std::floor(ticks / ticksPerBar);
@@ -100,8 +100,8 @@ AAX_Result CRecordingTransport::QueryTimeCode(std::int32_t& frameRate, std::int6
 
 void CRecordingTransport::SetPositionInQuarterNotes(double quarterNotes) {
     m_ticks = std::llround(quarterNotes * m_ticksPerQuarter);
-    m_sampleLocation = m_tempo > 0.0 ? std::llround(quarterNotes * 60.0 * m_sampleRate / m_tempo)
-                                     : 0;
+    m_sampleLocation =
+        m_tempo > 0.0 ? std::llround(quarterNotes * 60.0 * m_sampleRate / m_tempo) : 0;
 }
 
 void CRecordingTransport::SetLoop(bool active, std::int64_t startTicks, std::int64_t endTicks) {

@@ -15,7 +15,8 @@ namespace Tovik::Platform::AAXHost {
 // beyond that hand-over; queries allocate only while the log records.
 class CRecordingTransport final : public AAX_ITransport {
 public:
-    explicit CRecordingTransport(CCallLog& log) : m_log(log) {}
+    explicit CRecordingTransport(CCallLog& log)
+        : m_log(log) {}
 
     AAX_Result QueryTempo(double& bpm) const override;
     AAX_Result QueryMeter(std::int32_t& numerator, std::int32_t& denominator) const override;

@@ -28,7 +28,8 @@ public:
     virtual AAX_Result QueryTicksPerQuarter(std::uint32_t& ticks) const = 0;
     virtual AAX_Result QueryLoop(bool& active, std::int64_t& startTicks,
                                  std::int64_t& endTicks) const = 0;
-    // Bar (from 1), beat in meter units (from 1) and tick offset into the beat at a sample position.
+    // Bar (from 1), beat in meter units (from 1) and tick offset into the beat at a sample
+    // position.
     virtual AAX_Result QueryBarBeat(std::int64_t samplePosition, std::int32_t& bar,
                                     std::int32_t& beat, std::int64_t& tickOffset) const = 0;
     // Frame-rate index (0 to 7 are known rates) and the time-code offset.

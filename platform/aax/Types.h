@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <cstddef>
 
 // Basic types of the host interfaces that the plug-in adapter builds on. This operating system has
 // no host library of its own, so these few declarations and the classes beside them stand in for

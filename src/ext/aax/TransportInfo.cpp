@@ -27,7 +27,9 @@ std::int64_t RoundToInt64(double value) {
 
 CAAXTransportInfo::CAAXTransportInfo(const AAX_ITransport* transport, double sampleRate,
                                      bool recording)
-    : m_transport(transport), m_sampleRate(sampleRate), m_recording(recording) {
+    : m_transport(transport)
+    , m_sampleRate(sampleRate)
+    , m_recording(recording) {
     std::uint32_t ticks = 0;
     // A host that answers 0 would make every position infinite: it gets the default too.
     if (m_transport && m_transport->QueryTicksPerQuarter(ticks) == AAX_SUCCESS && ticks > 0)
@@ -148,9 +150,8 @@ CAAXTransportInfo::SBarGroup CAAXTransportInfo::FetchBar() const {
     if (denominator > 0)
         ticksPerBeat = m_ticksPerQuarter * 4.0 / denominator;
     const double beatsTicks = std::floor((beat - 1) * ticksPerBeat + 0.5);
-    bar.barStart =
-        (static_cast<double>(tick) - beatsTicks - static_cast<double>(tickOffset)) /
-        m_ticksPerQuarter;
+    bar.barStart = (static_cast<double>(tick) - beatsTicks - static_cast<double>(tickOffset)) /
+                   m_ticksPerQuarter;
     bar.valid = true;
     return bar;
 }

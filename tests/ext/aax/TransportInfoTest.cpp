@@ -123,10 +123,10 @@ TEST_F(TransportInfoTest, BarStartFollowsTheMeter) {
         double tempo, position, barStart;
     };
     const Case cases[] = {
-        {4, 4, 120.0, 0.0, 0.0},     {4, 4, 120.0, 9.5, 8.0},   {3, 4, 90.0, 7.25, 6.0},
-        {6, 8, 120.0, 7.25, 6.0},    {6, 8, 120.0, 2.999, 0.0}, {6, 8, 150.0, 3.0, 3.0},
-        {7, 8, 120.0, 10.75, 10.5},  {7, 8, 120.0, 3.4, 0.0},   {7, 8, 96.0, 3.5, 3.5},
-        {5, 16, 120.0, 6.3, 6.25},   {2, 2, 60.0, 13.0, 12.0},
+        {4, 4, 120.0, 0.0, 0.0},    {4, 4, 120.0, 9.5, 8.0},   {3, 4, 90.0, 7.25, 6.0},
+        {6, 8, 120.0, 7.25, 6.0},   {6, 8, 120.0, 2.999, 0.0}, {6, 8, 150.0, 3.0, 3.0},
+        {7, 8, 120.0, 10.75, 10.5}, {7, 8, 120.0, 3.4, 0.0},   {7, 8, 96.0, 3.5, 3.5},
+        {5, 16, 120.0, 6.3, 6.25},  {2, 2, 60.0, 13.0, 12.0},
     };
     for (const Case& c : cases) {
         for (const bool playing : {false, true}) {
@@ -179,8 +179,8 @@ TEST_F(TransportInfoTest, TimeCodeIsValidOnlyForKnownFrameRates) {
         int frameRate;
         double offset;
     };
-    for (const Case c : {Case{5, 5, 1234.0}, Case{7, 7, 1234.0}, Case{9, 0, 0.0},
-                         Case{-1, 0, 0.0}}) {
+    for (const Case c :
+         {Case{5, 5, 1234.0}, Case{7, 7, 1234.0}, Case{9, 0, 0.0}, Case{-1, 0, 0.0}}) {
         SCOPED_TRACE(c.index);
         log.Clear();
         transport.SetTimeCode(c.index, 1234);
