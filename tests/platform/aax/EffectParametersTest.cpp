@@ -21,7 +21,8 @@ class CTestEffect final : public AAX_CEffectParameters {
 public:
     using AAX_CEffectParameters::ChangeCounter;
     AAX_CParameter<double>* Parameter(const char* identifier) {
-        return dynamic_cast<AAX_CParameter<double>*>(ParameterManager().GetParameterByID(identifier));
+        return dynamic_cast<AAX_CParameter<double>*>(
+            ParameterManager().GetParameterByID(identifier));
     }
 
 protected:
@@ -140,7 +141,8 @@ TEST_F(EffectParametersTest, ATruncatedChunkChangesNothing) {
     for (const int cut : {1, 8, 9, 12}) {
         AAX_CChunkBuffer shorter = SaveChunk();
         std::memcpy(shorter.Record(), chunk.Record(),
-                    sizeof(AAX_SPlugInChunkHeader) + static_cast<std::size_t>(chunk.Record()->size));
+                    sizeof(AAX_SPlugInChunkHeader) +
+                        static_cast<std::size_t>(chunk.Record()->size));
         shorter.Record()->size -= cut;
         EXPECT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, shorter.Record()),
                   AAX_ERROR_INVALID_ARGUMENT)

@@ -18,8 +18,8 @@ class ParameterTest : public ::testing::Test {
 protected:
     CCallLog log;
     CRecordingAutomationDelegate automation{log};
-    AAX_CParameter<double> parameter{"Freq", "Frequency", 4.0, CLinearTaper(0.0, 10.0),
-                                     CNumberDisplay(" Hz"), true};
+    AAX_CParameter<double> parameter{
+        "Freq", "Frequency", 4.0, CLinearTaper(0.0, 10.0), CNumberDisplay(" Hz"), true};
 };
 
 TEST_F(ParameterTest, StartsAtTheNormalizedDefault) {
@@ -34,9 +34,9 @@ TEST_F(ParameterTest, StartsAtTheNormalizedDefault) {
 TEST_F(ParameterTest, WithAutomationSetValueAsksTheHostInsteadOfStoring) {
     parameter.SetAutomationDelegate(&automation);
     parameter.SetValue(12.0); // constrained to 10
-    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"PostTouchRequest(Freq)",
-                                                        "PostSetValueRequest(Freq, 1)",
-                                                        "PostReleaseRequest(Freq)"}));
+    EXPECT_EQ(log.Entries(),
+              (std::vector<std::string>{"PostTouchRequest(Freq)", "PostSetValueRequest(Freq, 1)",
+                                        "PostReleaseRequest(Freq)"}));
     EXPECT_DOUBLE_EQ(parameter.GetValue(), 4.0);
     EXPECT_FALSE(parameter.IsMarkedForNotification());
     const auto requests = automation.TakeSetValueRequests();

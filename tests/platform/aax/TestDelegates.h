@@ -12,7 +12,9 @@ namespace Tovik::Testing {
 class CLinearTaper final : public AAX_ITaperDelegate<double> {
 public:
     CLinearTaper(double minimum, double maximum, bool whole = false)
-        : m_min(minimum), m_max(maximum), m_whole(whole) {}
+        : m_min(minimum)
+        , m_max(maximum)
+        , m_whole(whole) {}
     CLinearTaper* Clone() const override { return new CLinearTaper(*this); }
     double Maximum() const override { return m_max; }
     double Minimum() const override { return m_min; }
@@ -33,7 +35,8 @@ private:
 // "%g" followed by a unit; reads numbers back.
 class CNumberDisplay final : public AAX_IDisplayDelegate<double> {
 public:
-    explicit CNumberDisplay(std::string unit = "") : m_unit(std::move(unit)) {}
+    explicit CNumberDisplay(std::string unit = "")
+        : m_unit(std::move(unit)) {}
     CNumberDisplay* Clone() const override { return new CNumberDisplay(*this); }
     bool ValueToText(double value, AAX_CString* text) const override {
         char buffer[64];
