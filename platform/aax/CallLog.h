@@ -35,6 +35,18 @@ public:
     // The answer the operation has to give: AAX_SUCCESS unless FailOn said otherwise.
     AAX_Result ResultFor(std::string_view operation) const;
 
+    // A query without arguments: recorded as "operation()" (only while recording, so that a
+    // disabled log allocates nothing); on success assign() writes the answer.
+    template <class Assign>
+    AAX_Result Query(const char* operation, Assign&& assign) {
+        if (IsEnabled())
+            Record(std::string(operation) + "()");
+        const AAX_Result result = ResultFor(operation);
+        if (result == AAX_SUCCESS)
+            assign();
+        return result;
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_entries;

@@ -60,27 +60,15 @@ CRecordingController::CRecordingController(CCallLog& log)
     , m_automation(log) {}
 
 AAX_Result CRecordingController::GetSampleRate(double& sampleRate) const {
-    m_log.Record("GetSampleRate()");
-    const AAX_Result result = m_log.ResultFor("GetSampleRate");
-    if (result == AAX_SUCCESS)
-        sampleRate = m_sampleRate;
-    return result;
+    return m_log.Query("GetSampleRate", [&] { sampleRate = m_sampleRate; });
 }
 
 AAX_Result CRecordingController::GetInputStemFormat(std::int32_t& stemFormat) const {
-    m_log.Record("GetInputStemFormat()");
-    const AAX_Result result = m_log.ResultFor("GetInputStemFormat");
-    if (result == AAX_SUCCESS)
-        stemFormat = m_inputStem;
-    return result;
+    return m_log.Query("GetInputStemFormat", [&] { stemFormat = m_inputStem; });
 }
 
 AAX_Result CRecordingController::GetOutputStemFormat(std::int32_t& stemFormat) const {
-    m_log.Record("GetOutputStemFormat()");
-    const AAX_Result result = m_log.ResultFor("GetOutputStemFormat");
-    if (result == AAX_SUCCESS)
-        stemFormat = m_outputStem;
-    return result;
+    return m_log.Query("GetOutputStemFormat", [&] { stemFormat = m_outputStem; });
 }
 
 AAX_Result CRecordingController::SetSignalLatency(std::int32_t samples) {

@@ -5,71 +5,46 @@
 
 namespace Tovik::Platform::AAXHost {
 
-AAX_Result CRecordingTransport::Answer(const char* operation) const {
-    if (m_log.IsEnabled())
-        m_log.Record(std::string(operation) + "()");
-    return m_log.ResultFor(operation);
-}
-
 AAX_Result CRecordingTransport::QueryTempo(double& bpm) const {
-    const AAX_Result result = Answer("QueryTempo");
-    if (result == AAX_SUCCESS)
-        bpm = m_tempo;
-    return result;
+    return m_log.Query("QueryTempo", [&] { bpm = m_tempo; });
 }
 
 AAX_Result CRecordingTransport::QueryMeter(std::int32_t& numerator,
                                            std::int32_t& denominator) const {
-    const AAX_Result result = Answer("QueryMeter");
-    if (result == AAX_SUCCESS) {
+    return m_log.Query("QueryMeter", [&] {
         numerator = m_numerator;
         denominator = m_denominator;
-    }
-    return result;
+    });
 }
 
 AAX_Result CRecordingTransport::QueryPlaying(bool& playing) const {
-    const AAX_Result result = Answer("QueryPlaying");
-    if (result == AAX_SUCCESS)
-        playing = m_playing;
-    return result;
+    return m_log.Query("QueryPlaying", [&] { playing = m_playing; });
 }
 
 AAX_Result CRecordingTransport::QueryTickPosition(std::int64_t& ticks) const {
-    const AAX_Result result = Answer("QueryTickPosition");
-    if (result == AAX_SUCCESS)
-        ticks = m_ticks;
-    return result;
+    return m_log.Query("QueryTickPosition", [&] { ticks = m_ticks; });
 }
 
 AAX_Result CRecordingTransport::QuerySampleLocation(std::int64_t& samples) const {
-    const AAX_Result result = Answer("QuerySampleLocation");
-    if (result == AAX_SUCCESS)
-        samples = m_sampleLocation;
-    return result;
+    return m_log.Query("QuerySampleLocation", [&] { samples = m_sampleLocation; });
 }
 
 AAX_Result CRecordingTransport::QueryTicksPerQuarter(std::uint32_t& ticks) const {
-    const AAX_Result result = Answer("QueryTicksPerQuarter");
-    if (result == AAX_SUCCESS)
-        ticks = m_ticksPerQuarter;
-    return result;
+    return m_log.Query("QueryTicksPerQuarter", [&] { ticks = m_ticksPerQuarter; });
 }
 
 AAX_Result CRecordingTransport::QueryLoop(bool& active, std::int64_t& startTicks,
                                           std::int64_t& endTicks) const {
-    const AAX_Result result = Answer("QueryLoop");
-    if (result == AAX_SUCCESS) {
+    return m_log.Query("QueryLoop", [&] {
         active = m_loopActive;
         startTicks = m_loopStart;
         endTicks = m_loopEnd;
-    }
-    return result;
+    });
 }
 
 AAX_Result CRecordingTransport::QueryBarBeat(std::int64_t samplePosition, std::int32_t& bar,
                                              std::int32_t& beat, std::int64_t& tickOffset) const {
-    const AAX_Result result = Answer("QueryBarBeat");
+    const AAX_Result result = m_log.Query("QueryBarBeat", [] {});
     if (result != AAX_SUCCESS)
         return result;
     if (m_sampleRate <= 0.0 || m_tempo <= 0.0 || m_numerator <= 0 || m_denominator <= 0 ||
@@ -90,12 +65,10 @@ AAX_Result CRecordingTransport::QueryBarBeat(std::int64_t samplePosition, std::i
 }
 
 AAX_Result CRecordingTransport::QueryTimeCode(std::int32_t& frameRate, std::int64_t& offset) const {
-    const AAX_Result result = Answer("QueryTimeCode");
-    if (result == AAX_SUCCESS) {
+    return m_log.Query("QueryTimeCode", [&] {
         frameRate = m_frameRate;
         offset = m_timeCodeOffset;
-    }
-    return result;
+    });
 }
 
 void CRecordingTransport::SetPositionInQuarterNotes(double quarterNotes) {

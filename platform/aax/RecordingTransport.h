@@ -47,8 +47,6 @@ public:
     void SetTimeCode(std::int32_t frameRate, std::int64_t offset);
 
 private:
-    AAX_Result Answer(const char* operation) const;
-
     CCallLog& m_log;
     double m_sampleRate = 48000.0;
     double m_tempo = 120.0;

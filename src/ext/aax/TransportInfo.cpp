@@ -43,20 +43,20 @@ double CAAXTransportInfo::GetTempo() const {
     return tempo;
 }
 
+bool CAAXTransportInfo::ReadMeter(std::int32_t& numerator, std::int32_t& denominator) const {
+    return m_transport && m_transport->QueryMeter(numerator, denominator) == AAX_SUCCESS;
+}
+
 int CAAXTransportInfo::GetTimeSigNumerator() const {
     std::int32_t numerator = 0;
     std::int32_t denominator = 0;
-    if (!m_transport || m_transport->QueryMeter(numerator, denominator) != AAX_SUCCESS)
-        return 0;
-    return numerator;
+    return ReadMeter(numerator, denominator) ? numerator : 0;
 }
 
 int CAAXTransportInfo::GetTimeSigDenominator() const {
     std::int32_t numerator = 0;
     std::int32_t denominator = 0;
-    if (!m_transport || m_transport->QueryMeter(numerator, denominator) != AAX_SUCCESS)
-        return 0;
-    return denominator;
+    return ReadMeter(numerator, denominator) ? denominator : 0;
 }
 
 bool CAAXTransportInfo::IsPlaying() const {

@@ -69,6 +69,8 @@ private:
         Group values;
     };
 
+    // The host's meter; false when there is no transport or the query fails.
+    bool ReadMeter(std::int32_t& numerator, std::int32_t& denominator) const;
     SBarGroup FetchBar() const;
     SCycleGroup FetchCycle() const;
     STimeCodeGroup FetchTimeCode() const;

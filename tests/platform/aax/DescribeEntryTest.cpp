@@ -124,11 +124,9 @@ TEST_F(DescribeEntryTest, FailuresComeFromTheLogAndAssertionsReachTheHostService
     EXPECT_TRUE(
         collection.Log().Contains("HandleAssertFailure(Describe.cpp, 42, err == AAX_SUCCESS)"));
     EXPECT_EQ(collection.Log().Count("AcquireFeatureInfo"), 0u);
-    EXPECT_EQ(collection.FindEffect("com.example.test")
-                  ->Components()[0]
-                  ->ProcessProperties()
-                  ->Find(60),
-              0);
+    EXPECT_EQ(
+        collection.FindEffect("com.example.test")->Components()[0]->ProcessProperties()->Find(60),
+        0);
 
     ACFShutdown();
     EXPECT_EQ(AAX_ReportAssertion("x", 1, "y"), AAX_SUCCESS);
