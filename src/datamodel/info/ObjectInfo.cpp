@@ -16,15 +16,6 @@ const char* TextOrEmpty(const char* text) {
     return text ? text : "";
 }
 
-// The source may be this very description: the copy is taken before the old text is freed.
-void ReplaceText(char*& target, const char* text) {
-    if (text == target)
-        return;
-    char* copy = Core::StringUtils::Duplicate(text);
-    delete[] target;
-    target = copy;
-}
-
 } // namespace
 
 CObjectInfo::CObjectInfo(const char* name, const char* comment,
@@ -86,12 +77,12 @@ Core::IEventProvider& CObjectInfo::GetInfoChangedEvent() const {
 }
 
 void CObjectInfo::SetName(const char* name) {
-    ReplaceText(m_name, name);
+    Core::StringUtils::AssignCopy(m_name, name);
     NotifyInfoChanged();
 }
 
 void CObjectInfo::SetComment(const char* comment) {
-    ReplaceText(m_comment, comment);
+    Core::StringUtils::AssignCopy(m_comment, comment);
     NotifyInfoChanged();
 }
 
@@ -117,8 +108,8 @@ void CObjectInfo::CopyObjectInfo(const IConstObjectInfo& other) {
 }
 
 void CObjectInfo::CopyNameAndCommentOnly(const IConstObjectInfo& other) {
-    ReplaceText(m_name, other.GetName());
-    ReplaceText(m_comment, other.GetComment());
+    Core::StringUtils::AssignCopy(m_name, other.GetName());
+    Core::StringUtils::AssignCopy(m_comment, other.GetComment());
 }
 
 void CObjectInfo::CopyObjectsFactory(const Runtime::IClonableNamedObjectsFactory* factory) {

@@ -24,9 +24,7 @@ public:
 
     void* CreateObject(const char*, const char*) override { return nullptr; }
     bool DestroyObject(void*, const char*) override { return false; }
-    Containers::IConstValueIterator<const char*>* CreateNamesIterator() override {
-        return nullptr;
-    }
+    Containers::IConstValueIterator<const char*>* CreateNamesIterator() override { return nullptr; }
     IClonableNamedObjectsFactory* Clone() const override { return new CCountedFactory(*this); }
 
     int GetTag() const { return m_tag; }
