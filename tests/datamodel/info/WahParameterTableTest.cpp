@@ -51,8 +51,8 @@ std::string Display(const IConstParamInfo& info, double value) {
 TEST(WahParameterTableTest, CurveMappersPlaceTheTimeAndRateDefaults) {
     const CParamInfo attack(2, 0.1, 1000, 10, "Attack", "ms", "", new CParamValueToText("%.1f"),
                             CurveMapper(0.1, 2000));
-    const CParamInfo release(2, 30, 2000, 500, "Release", "ms", "",
-                             new CParamValueToText("%.1f"), CurveMapper(30, 2000));
+    const CParamInfo release(2, 30, 2000, 500, "Release", "ms", "", new CParamValueToText("%.1f"),
+                             CurveMapper(30, 2000));
     const CParamInfo rate(2, 0, 10, 0.5, "Rate", "Hz", "", new CParamValueToText("%.2f"),
                           CurveMapper(0, 10));
     EXPECT_NEAR(attack.GetPositionMapper()->ValueToPosition(1000), 0.8998, 5e-5);
@@ -78,8 +78,8 @@ TEST(WahParameterTableTest, FrequencyTextShowsThreeSignificantDigits) {
         double value;
         const char* text;
     } cases[] = {
-        {&loFreq, 938.08, "938 "},   {&loFreq, 2200, "2.20 k"},  {&loFreq, 400, "400 "},
-        {&loFreq, 22000, "22.0 k"},  {&loFreq, 20, "20.0 "},     {&loBandwidth, 1, "1.00 "},
+        {&loFreq, 938.08, "938 "},      {&loFreq, 2200, "2.20 k"}, {&loFreq, 400, "400 "},
+        {&loFreq, 22000, "22.0 k"},     {&loFreq, 20, "20.0 "},    {&loBandwidth, 1, "1.00 "},
         {&loBandwidth, 0.05, "50.0 m"},
     };
     for (const auto& c : cases)
