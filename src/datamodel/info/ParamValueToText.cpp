@@ -200,32 +200,28 @@ bool CParamValueToText::IsValidValueFormat(const char* spec) {
     return IsValidValueFormatSpec(spec);
 }
 
-void CParamValueToText::SetValueSuffix(bool on) {
-    if (m_valueSuffix == on)
+template <class T>
+void CParamValueToText::ChangeSetting(T& setting, T value) {
+    if (setting == value)
         return;
-    m_valueSuffix = on;
+    setting = value;
     m_changed.Notify();
+}
+
+void CParamValueToText::SetValueSuffix(bool on) {
+    ChangeSetting(m_valueSuffix, on);
 }
 
 void CParamValueToText::SetSignificantDigits(int digits) {
-    if (m_significantDigits == digits)
-        return;
-    m_significantDigits = digits;
-    m_changed.Notify();
+    ChangeSetting(m_significantDigits, digits);
 }
 
 void CParamValueToText::SetDropTrailingZeros(bool on) {
-    if (m_dropTrailingZeros == on)
-        return;
-    m_dropTrailingZeros = on;
-    m_changed.Notify();
+    ChangeSetting(m_dropTrailingZeros, on);
 }
 
 void CParamValueToText::SetAddSpaceAfterValue(bool on) {
-    if (m_addSpaceAfterValue == on)
-        return;
-    m_addSpaceAfterValue = on;
-    m_changed.Notify();
+    ChangeSetting(m_addSpaceAfterValue, on);
 }
 
 } // namespace Tovik::DataModel::Objects

@@ -72,6 +72,9 @@ public:
 
 private:
     void AppendNumber(Core::CCharString& result, double value) const;
+    // Stores a flag or number and notifies, when it differs.
+    template <class T>
+    void ChangeSetting(T& setting, T value);
 
     Core::CCharString m_template;
     Core::CCharString m_format;

@@ -1,5 +1,7 @@
 #include "datamodel/info/EnumToText.h"
 
+#include "datamodel/info/InfoTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,11 +15,7 @@ using Tovik::DataModel::Objects::CEnumToText;
 using Tovik::DataModel::Objects::IParamValueToText;
 
 std::string Text(const IParamValueToText& converter, double value) {
-    char* text = nullptr;
-    converter.ValueToText(value, text);
-    std::string result = text;
-    delete[] text;
-    return result;
+    return Tovik::Testing::ConverterText(converter, value);
 }
 
 TEST(EnumToTextTest, WritesTheEntryOfTheRoundedValue) {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "core/Command.h"
+#include <gtest/gtest.h>
+
 #include "core/EventProvider.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/info/ParamValueToText.h"
+
+#include <string>
 
 namespace Tovik::Testing {
 
@@ -59,5 +64,17 @@ private:
     Core::IEventProvider& m_event;
     Core::TCommand<CNotificationCounter> m_command{this, &CNotificationCounter::OnNotify};
 };
+
+// The converter's text of the value, freed again; also checks that the returned pointer is the
+// one stored in the output argument.
+inline std::string ConverterText(const DataModel::Objects::IParamValueToText& converter,
+                                 double value) {
+    char* text = nullptr;
+    char* returned = converter.ValueToText(value, text);
+    EXPECT_EQ(returned, text);
+    std::string result = text ? text : "(null)";
+    delete[] text;
+    return result;
+}
 
 } // namespace Tovik::Testing

@@ -50,11 +50,7 @@ public:
 };
 
 std::string Text(const IConstParamInfo& info, double value) {
-    char* text = nullptr;
-    info.GetValueToText()->ValueToText(value, text);
-    std::string result = text;
-    delete[] text;
-    return result;
+    return Tovik::Testing::ConverterText(*info.GetValueToText(), value);
 }
 
 class ParamInfoTest : public ::testing::Test {

@@ -16,12 +16,7 @@ using Tovik::DataModel::Objects::IParamValueToText;
 using Tovik::Testing::CNotificationCounter;
 
 std::string Text(const IParamValueToText& converter, double value) {
-    char* text = nullptr;
-    char* returned = converter.ValueToText(value, text);
-    EXPECT_EQ(returned, text);
-    std::string result = text ? text : "(null)";
-    delete[] text;
-    return result;
+    return Tovik::Testing::ConverterText(converter, value);
 }
 
 TEST(ParamValueToTextTest, ExpandsTheTemplate) {

@@ -8,6 +8,8 @@
 #include "datamodel/info/ValueTexts.h"
 #include "math/functions/UnaryFunctions.h"
 
+#include "datamodel/info/InfoTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,11 +36,7 @@ CParamValueToText FrequencyText() {
 }
 
 std::string Text(const IConstParamInfo& info, double value) {
-    char* text = nullptr;
-    info.GetValueToText()->ValueToText(value, text);
-    std::string result = text;
-    delete[] text;
-    return result;
+    return Tovik::Testing::ConverterText(*info.GetValueToText(), value);
 }
 
 std::string Display(const IConstParamInfo& info, double value) {
