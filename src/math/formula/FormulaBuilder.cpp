@@ -10,12 +10,20 @@
 #include "math/functions/FunctionsCombination.h"
 #include "math/functions/IfFunction.h"
 #include "math/functions/UnaryFunctions.h"
+#include "serialization/xml/XmlBaseDataObject.h"
 
 #include <cstring>
 
 namespace Tovik::Math {
 
 namespace {
+
+// A tree of the deepest kind takes three element levels per node and two more for its leaf's
+// content below the typed object's own two; it must still fit when written into an element this
+// deep.
+constexpr int kStorableBelowDepth = 24;
+static_assert(kStorableBelowDepth + 3 * TLocalFormulaBuilder<IConstant>::kMaxNodeDepth + 2 <=
+              Serialization::CXmlBaseDataObject::kMaxElementDepth);
 
 constexpr double kPi = 3.141592653589793;
 
