@@ -52,7 +52,8 @@ std::unique_ptr<T> StoredAndRead(const T& object, int mode, int depth) {
     CXmlDataObject document("Preset", mode);
     T* read = nullptr;
     CNested nested(
-        depth - 1, [&](IWriteDataStream& s) { return s.WriteObject("f", CTypeSerializer(&object)); },
+        depth - 1,
+        [&](IWriteDataStream& s) { return s.WriteObject("f", CTypeSerializer(&object)); },
         [&](const IReadDataStream& s) {
             TRuntimeDeSerializer<T> reader(&read);
             return s.ReadObject("f", reader);
@@ -86,8 +87,7 @@ constexpr int kModes[] = {CXmlBaseDataObject::kAttributeMode, CXmlBaseDataObject
 // A deep formula used to build, and then its document no longer loaded.
 TEST(FormulaStorage, TheLongChainOfTheReportIsRefusedByTheBuilder) {
     const std::string formula = "x" + Repeat(49, "+1");
-    EXPECT_EQ(std::unique_ptr<IFunction>(CreateFunctionFromFormula(formula.c_str(), "x")),
-              nullptr);
+    EXPECT_EQ(std::unique_ptr<IFunction>(CreateFunctionFromFormula(formula.c_str(), "x")), nullptr);
     // Short enough for the bound, it builds and round-trips.
     const std::string shorter = "x" + Repeat(CFunctionFormulaBuilder::kMaxNodeDepth - 1, "+1");
     const std::unique_ptr<IFunction> curve(CreateFunctionFromFormula(shorter.c_str(), "x"));
@@ -151,7 +151,8 @@ TEST(FormulaStorage, ATreeTooDeepForItsPlaceIsRefusedAndTheDocumentStaysReadable
         CXmlDataObject document("Preset", mode);
         document.WriteInt("kept", 7);
         CNested nested(
-            60, [&](IWriteDataStream& s) { return s.WriteObject("f", CTypeSerializer(curve.get())); },
+            60,
+            [&](IWriteDataStream& s) { return s.WriteObject("f", CTypeSerializer(curve.get())); },
             [](const IReadDataStream&) { return true; });
         EXPECT_FALSE(nested.Serialize(document)) << "mode " << mode;
         char* text = nullptr;

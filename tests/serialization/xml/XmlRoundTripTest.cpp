@@ -120,8 +120,8 @@ TEST(XmlRoundTrip, NestingBeyondTheReadersDepthIsRefusedAndTheDocumentLoads) {
             CDeep reader(1, kMax);
             reader.DeSerialize(read);
             EXPECT_EQ(reader.deepestObject, kMax);
-            EXPECT_EQ(reader.deepestValue, mode == CXmlBaseDataObject::kAttributeMode ? kMax
-                                                                                      : kMax - 1);
+            EXPECT_EQ(reader.deepestValue,
+                      mode == CXmlBaseDataObject::kAttributeMode ? kMax : kMax - 1);
         });
     }
 }
@@ -296,8 +296,7 @@ private:
 };
 
 bool SameNumber(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) ||
-           (a == b && std::signbit(a) == std::signbit(b));
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
 }
 
 void ExpectTree(const IReadDataStream& stream, const std::vector<SEntry>& entries,
@@ -419,7 +418,10 @@ private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
     std::int64_t Integer() {
-        const std::int64_t special[] = {0, 1, -1, std::numeric_limits<int>::min(),
+        const std::int64_t special[] = {0,
+                                        1,
+                                        -1,
+                                        std::numeric_limits<int>::min(),
                                         std::numeric_limits<int>::max(),
                                         std::numeric_limits<std::int64_t>::min(),
                                         std::numeric_limits<std::int64_t>::max()};
@@ -447,9 +449,9 @@ private:
     // Pieces that are hard for XML: white space alone, carriage returns, markup, references,
     // CDATA ends and multi-byte characters.
     std::string Text() {
-        const char* pieces[] = {" ",     "\t",   "\n",     "\r",     "\v", "a",  "<",
-                                "&",     "&#x;", "&#65;",  "]]>",    "\"", "'",  "\xC3\xA9",
-                                "\x01", "--",   "<!--",   "\xF0\x9F\x8E\xB8"};
+        const char* pieces[] = {" ", "\t",       "\n",   "\r",    "\v",   "a",
+                                "<", "&",        "&#x;", "&#65;", "]]>",  "\"",
+                                "'", "\xC3\xA9", "\x01", "--",    "<!--", "\xF0\x9F\x8E\xB8"};
         std::string text;
         for (int n = Pick(0, 6); n > 0; --n)
             text += pieces[Pick(0, static_cast<int>(std::size(pieces)) - 1)];
