@@ -18,9 +18,8 @@ namespace Tovik::Math {
 
 namespace {
 
-// A tree of the deepest kind takes three element levels per node and two more for its leaf's
-// content below the typed object's own two; it must still fit when written into an element this
-// deep.
+// A stored tree takes at most three element levels per node and two more for its leaf's
+// content, so any tree built still fits when it is written into an element this deep.
 constexpr int kStorableBelowDepth = 24;
 static_assert(kStorableBelowDepth + 3 * TLocalFormulaBuilder<IConstant>::kMaxNodeDepth + 2 <=
               Serialization::CXmlBaseDataObject::kMaxElementDepth);
