@@ -68,6 +68,14 @@ TEST(WideCharConverter, UnknownCodePageGivesNullAndKeepsTheBuffer) {
     const char* narrow = converter.ToUTF8(u"kept");
     EXPECT_EQ(converter.ToMultiByte(12345, u"other"), nullptr);
     EXPECT_STREQ(narrow, "kept");
+
+    // The empty text is empty in every code page.
+    const char16_t* emptyWide = converter.ToWide(12345, "");
+    ASSERT_NE(emptyWide, nullptr);
+    EXPECT_EQ(emptyWide[0], u'\0');
+    const char* emptyNarrow = converter.ToMultiByte(12345, u"");
+    ASSERT_NE(emptyNarrow, nullptr);
+    EXPECT_STREQ(emptyNarrow, "");
 }
 
 TEST(WideCharConverter, MalformedInputIsReplacedNotDropped) {
