@@ -98,7 +98,9 @@ public:
     }
 
     // Past the end there is no member to ask: a default value (null for names) instead.
-    T GetValue() const override { return m_position == m_members.end() ? T{} : (*m_position)->GetValue(); }
+    T GetValue() const override {
+        return m_position == m_members.end() ? T{} : (*m_position)->GetValue();
+    }
 
 private:
     // Moves on from the current position to the first member that has a value (the end of the

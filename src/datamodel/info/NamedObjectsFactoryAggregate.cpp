@@ -4,7 +4,8 @@
 
 namespace Tovik::DataModel::Objects {
 
-CNamedObjectsFactoryAggregate::CNamedObjectsFactoryAggregate(const CNamedObjectsFactoryAggregate& other)
+CNamedObjectsFactoryAggregate::CNamedObjectsFactoryAggregate(
+    const CNamedObjectsFactoryAggregate& other)
     : Runtime::INamedObjectsFactory()
     , Runtime::IClonableNamedObjectsFactory() {
     for (const auto& member : other.m_members)

@@ -81,7 +81,8 @@ TEST(ConstValueIteratorMux, GivesTheFirstMembersNamesThenTheSeconds) {
         {{{"a1"}, {"b1", "b2"}}, {"a1", "b1", "b2"}},
     };
     for (const MuxCase& c : cases) {
-        TConstValueIteratorMux<const char*> mux(new CNameList(c.members[0]), new CNameList(c.members[1]));
+        TConstValueIteratorMux<const char*> mux(new CNameList(c.members[0]),
+                                                new CNameList(c.members[1]));
         EXPECT_EQ(Walk(mux), c.expected);
         EXPECT_EQ(Walk(mux), c.expected);
     }

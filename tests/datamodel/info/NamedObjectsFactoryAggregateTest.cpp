@@ -177,8 +177,7 @@ TEST(NamedObjectsFactoryAggregate, ACloneHoldsClonesOfTheMembersInOrderAndOutliv
     EXPECT_EQ(item->origin, "b'");
     EXPECT_EQ(journal.asked, (Names{"a':create", "b':create"}));
     EXPECT_TRUE(clone->DestroyObject(item, ItemGUID));
-    EXPECT_EQ(AllNames(*clone),
-              (Names{"locked", "locked", "persistent"}));
+    EXPECT_EQ(AllNames(*clone), (Names{"locked", "locked", "persistent"}));
 
     clone.reset();
     EXPECT_EQ(journal.factoriesAlive, 0);
