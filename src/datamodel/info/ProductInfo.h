@@ -25,7 +25,9 @@ public:
 //
 // Ownership: every text is a private copy. Threads: not synchronised; one thread at a time, and
 // listeners of the info-changed event run on the changing thread. Not for the audio thread.
-class CProductInfo : public CObjectInfo, public virtual IObjectInfo, public virtual IConstProductInfo {
+class CProductInfo : public CObjectInfo,
+                     public virtual IObjectInfo,
+                     public virtual IConstProductInfo {
 public:
     // No short name: GetShortName follows the product name. Null version or copyright stay absent.
     explicit CProductInfo(const char* vendor = nullptr, const char* name = nullptr,
