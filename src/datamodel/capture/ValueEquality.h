@@ -39,7 +39,9 @@ struct ParamFloatEquals {
 
 // Both null, or both non-null with the same characters.
 struct StringEquals {
-    bool operator()(const char* a, const char* b) const { return Core::StringUtils::AreEqual(a, b); }
+    bool operator()(const char* a, const char* b) const {
+        return Core::StringUtils::AreEqual(a, b);
+    }
 };
 
 // Functions are never compared by content: only the very object held is equal.

@@ -84,7 +84,8 @@ public:
     }
     IDynamicPropertyValue* Clone() const override { return new CNumberProperty(*this); }
     bool IsEqual(const IDynamicPropertyValue& other) const override {
-        const auto* number = static_cast<const CNumberProperty*>(other.GetConstInterface(ClassGUID));
+        const auto* number =
+            static_cast<const CNumberProperty*>(other.GetConstInterface(ClassGUID));
         return number && number->m_number == m_number;
     }
     const char* GetClassGUID() const override { return ClassGUID; }
