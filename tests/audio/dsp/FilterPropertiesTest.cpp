@@ -32,6 +32,7 @@ using Tovik::Audio::DSP::kKindSurfaces;
 using Tovik::Containers::IConstVector;
 using Tovik::Core::RefCountItemPtr;
 using Tovik::DataModel::Objects::CEmptyDynamicPropertyValue;
+using Tovik::DataModel::Objects::CParamInfo;
 using Tovik::DataModel::Objects::IConstCurveInfo;
 using Tovik::DataModel::Objects::IConstCustomPropertyInfo;
 using Tovik::DataModel::Objects::IConstParamInfo;
@@ -61,16 +62,6 @@ public:
     IFunction* Clone() const override { return new CCountedCurve(*this); }
 
     static inline int s_live = 0;
-};
-
-class CTestParamInfo : public IConstParamInfo {
-public:
-    explicit CTestParamInfo(double value)
-        : m_value(value) {}
-    double GetDefault() const override { return m_value; }
-
-private:
-    double m_value;
 };
 
 class CTestStringInfo : public IConstStringInfo {
@@ -129,7 +120,7 @@ public:
     CDescriptions& Params(std::initializer_list<double> defaults) {
         m_params.m_items.clear();
         for (double value : defaults) {
-            m_params.m_items.push_back(std::make_unique<CTestParamInfo>(value));
+            m_params.m_items.push_back(std::make_unique<CParamInfo>(2, 0, 1, value));
         }
         return *this;
     }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "aax/Types.h"
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tovik::Platform::AAXHost {
+
+// The record of the calls that reached a recording host object, one text per call in the order
+// they came ("AddName(Fenno Wah)"), and the failures a test wants those calls to answer.
+// Several host objects may share one log, so that the order across them shows.
+//
+// Thread-safe (one lock). Recording allocates: a test that counts the audio thread's allocations
+// switches recording off for that span (SetEnabled(false)); failures still apply then.
+class CCallLog {
+public:
+    void Record(std::string call);
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const;
+
+    std::vector<std::string> Entries() const;
+    // Number of calls whose text starts with the operation's name followed by '('.
+    std::size_t Count(const std::string& operation) const;
+    bool Contains(const std::string& call) const;
+    void Clear();
+
+    // Every later call of the operation answers result (for operations that create an object:
+    // null); AAX_SUCCESS takes the failure back.
+    void FailOn(const std::string& operation, AAX_Result result);
+    // The answer the operation has to give: AAX_SUCCESS unless FailOn said otherwise.
+    AAX_Result ResultFor(std::string_view operation) const;
+
+    // A query without arguments: recorded as "operation()" (only while recording, so that a
+    // disabled log allocates nothing); on success assign() writes the answer.
+    template <class Assign>
+    AAX_Result Query(const char* operation, Assign&& assign) {
+        if (IsEnabled())
+            Record(std::string(operation) + "()");
+        const AAX_Result result = ResultFor(operation);
+        if (result == AAX_SUCCESS)
+            assign();
+        return result;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_entries;
+    std::map<std::string, AAX_Result, std::less<>> m_failures;
+    bool m_enabled = true;
+};
+
+} // namespace Tovik::Platform::AAXHost

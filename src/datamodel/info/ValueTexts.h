@@ -1,0 +1,17 @@
+#pragma once
+
+#include "datamodel/info/Forward.h"
+
+// Display texts of model values, as hosts, widgets and capture objects show them. Each returns a
+// new[] text that the caller frees with delete[]. Reentrant; they allocate, so not for the audio
+// thread.
+
+namespace Tovik::DataModel {
+
+// The converter's text of the value, followed by " " and the unit when the unit is not empty.
+char* ParamValueToText(double value, const Objects::IConstParamInfo& info);
+
+// A copy of the string; null for a null string.
+char* StringValueToText(const char* value, const Objects::IConstStringInfo& info);
+
+} // namespace Tovik::DataModel
