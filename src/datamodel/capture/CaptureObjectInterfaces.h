@@ -8,7 +8,8 @@ namespace Tovik::DataModel {
 
 // A readable value with a readable gesture state.
 template <class T>
-class TIConstCaptureValue : public virtual Core::TIConstValue<T>, public virtual Core::IConstCapture {};
+class TIConstCaptureValue : public virtual Core::TIConstValue<T>,
+                            public virtual Core::IConstCapture {};
 
 // A writable value whose gesture can be driven.
 template <class T>

@@ -21,7 +21,9 @@ public:
         m_valueChangedEvent.Notify();
     }
 
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_capture.GetBeginEvent(); }
+    Core::IEventProvider& GetBeginCaptureEvent() const override {
+        return m_capture.GetBeginEvent();
+    }
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
     bool IsCapturing() const override { return m_capture.IsCapturing(); }
     void BeginCapture() override { m_capture.Begin(); }

@@ -20,9 +20,8 @@ TEST(Capture, GestureIsAFlagNotACount) {
         bool capturing;
     };
     const Case cases[] = {
-        {"", 0, 0, false},     {"e", 0, 0, false},      {"b", 1, 0, true},
-        {"bbe", 1, 1, false},  {"bee", 1, 1, false},    {"bebe", 2, 2, false},
-        {"ebbeb", 2, 1, true},
+        {"", 0, 0, false},    {"e", 0, 0, false},    {"b", 1, 0, true},     {"bbe", 1, 1, false},
+        {"bee", 1, 1, false}, {"bebe", 2, 2, false}, {"ebbeb", 2, 1, true},
     };
     for (const Case& c : cases) {
         CCapture capture;
