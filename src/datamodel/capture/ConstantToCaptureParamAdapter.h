@@ -19,7 +19,8 @@ namespace Tovik::DataModel::Objects {
 // Ownership: the description is the adapter's, configured in place by its owner (name, range,
 // unit, converters); the constant is held owned or borrowed as the constructor's flag says.
 // Threads: one at a time; not synchronised.
-class CConstantToCaptureParamAdapter : public virtual TIConstCaptureObject<double, IConstParamInfo> {
+class CConstantToCaptureParamAdapter
+    : public virtual TIConstCaptureObject<double, IConstParamInfo> {
 public:
     // Null holds an owned constant of 0.
     explicit CConstantToCaptureParamAdapter(const Math::IConstant* constant = nullptr,

@@ -23,8 +23,8 @@ protected:
         ListenToAxes(true);
     }
     // Axes and default from other descriptions; the object part from the given description.
-    TFunctionInfo(const IConstObjectInfo& objectInfo, const IConstParamInfo* const (&axes)[AxesCount],
-                  const TFunction* defaultFunction)
+    TFunctionInfo(const IConstObjectInfo& objectInfo,
+                  const IConstParamInfo* const (&axes)[AxesCount], const TFunction* defaultFunction)
         : CObjectInfo(objectInfo)
         , m_default(defaultFunction ? defaultFunction->Clone() : nullptr, true) {
         for (int i = 0; i < AxesCount; ++i)

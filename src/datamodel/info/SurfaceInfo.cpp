@@ -11,8 +11,8 @@ CSurfaceInfo::CSurfaceInfo(const char* name, const char* comment)
     : TBase(name, comment) {}
 
 CSurfaceInfo::CSurfaceInfo(const IConstSurfaceInfo& other)
-    : TBase(other, {&other.GetXInfo(), &other.GetYInfo(), &other.GetZInfo()},
-            &other.GetDefault()) {}
+    : TBase(other, {&other.GetXInfo(), &other.GetYInfo(), &other.GetZInfo()}, &other.GetDefault()) {
+}
 
 CSurfaceInfo::CSurfaceInfo(const CSurfaceInfo& other)
     : CSurfaceInfo(static_cast<const IConstSurfaceInfo&>(other)) {}

@@ -18,13 +18,9 @@ using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::DataModel::Objects::CParamInfo;
 using Tovik::DataModel::Objects::IConstParamInfo;
 using Tovik::Testing::CListener;
+using Tovik::Testing::TakeText;
 
 namespace {
-
-std::string Text(char* text) {
-    std::unique_ptr<char[]> owned(text);
-    return owned ? std::string(owned.get()) : std::string("(null)");
-}
 
 // A re-entrant lock that records how deep the calling code holds it.
 class CDepthLock : public Tovik::Core::ILock {
@@ -69,8 +65,8 @@ TEST(CaptureParam, ClipsToTheRangeInOrder) {
         double min, max, value, stored;
     };
     const Case cases[] = {
-        {0.0, 1.0, 5.0, 1.0},        {0.0, 1.0, -2.0, 0.0},      {0.0, 1.0, 0.25, 0.25},
-        {2.0, 1.0, 0.0, 1.0},        {2.0, 1.0, 3.0, 1.0},       {-1.0, 1.0, NAN, 1.0},
+        {0.0, 1.0, 5.0, 1.0},      {0.0, 1.0, -2.0, 0.0}, {0.0, 1.0, 0.25, 0.25},
+        {2.0, 1.0, 0.0, 1.0},      {2.0, 1.0, 3.0, 1.0},  {-1.0, 1.0, NAN, 1.0},
         {0.0, 1.0, INFINITY, 1.0},
     };
     for (const Case& c : cases) {
@@ -113,13 +109,13 @@ TEST_F(ParamFixture, DescriptionChangesLeaveTheValueAlone) {
 }
 
 TEST_F(ParamFixture, TextRoundTripsThroughTheConverterAndUnit) {
-    EXPECT_EQ(Text(param.GetValueAsText()), "0.50"); // no trailing space without a unit
+    EXPECT_EQ(TakeText(param.GetValueAsText()), "0.50"); // no trailing space without a unit
     param.m_info.SetUnit("Hz");
-    EXPECT_EQ(Text(param.GetValueAsText()), "0.50 Hz");
+    EXPECT_EQ(TakeText(param.GetValueAsText()), "0.50 Hz");
 
     param.SetValueFromText("0.75");
     EXPECT_EQ(param.GetValue(), 0.75);
-    EXPECT_EQ(Text(param.GetValueAsText()), "0.75 Hz");
+    EXPECT_EQ(TakeText(param.GetValueAsText()), "0.75 Hz");
     param.SetValueFromText("-4");
     EXPECT_EQ(param.GetValue(), 0.0);
     EXPECT_EQ(changes.GetCount(), 2);
@@ -164,7 +160,7 @@ TEST(CaptureObject, LockGuardsWritesAndTheirListeners) {
     EXPECT_EQ(depths, (std::vector<int>{1, 2})); // the begin listener ran before SetValue returned
     EXPECT_EQ(lock.GetDepth(), 0);
 
-    param.ForceValue(20.0); // not clipped: the template stores as given
+    param.ForceValue(20.0);           // not clipped: the template stores as given
     EXPECT_EQ(param.GetValue(), 5.0); // the listener wrote back
     param.EndCapture();
     EXPECT_EQ(lock.GetDepth(), 0);
@@ -200,11 +196,11 @@ TEST(CaptureString, HoldsACopyAndComparesByCharacters) {
     text.SetValue(buffer); // equal text from another buffer
     text.SetValueFromText("lead");
     text.SetValue("lead");
-    EXPECT_EQ(Text(text.GetValueAsText()), "lead");
+    EXPECT_EQ(TakeText(text.GetValueAsText()), "lead");
     text.SetValueWithoutNotification("quiet");
     EXPECT_STREQ(text.GetValue(), "quiet");
     text.SetValue(nullptr);
     EXPECT_EQ(text.GetValue(), nullptr);
-    EXPECT_EQ(Text(text.GetValueAsText()), "(null)");
+    EXPECT_EQ(TakeText(text.GetValueAsText()), "(null)");
     EXPECT_EQ(seen, (std::vector<std::string>{"lead", "(null)"}));
 }

@@ -6,6 +6,8 @@
 #include "math/functions/Function.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -97,6 +99,12 @@ public:
 private:
     int m_number;
 };
+
+// Takes over a new[] text (a value's text form) and returns it; "(null)" for null.
+inline std::string TakeText(char* text) {
+    std::unique_ptr<char[]> owned(text);
+    return owned ? std::string(owned.get()) : std::string("(null)");
+}
 
 // A listener that runs a function (counting by default); it registers itself on an event for
 // its lifetime unless told otherwise.

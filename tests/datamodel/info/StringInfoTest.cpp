@@ -19,8 +19,8 @@ TEST(StringInfo, DefaultIsAPrivateCopyAndEverySetNotifies) {
     EXPECT_STREQ(info.GetName(), "Preset Name");
 
     CNotificationCounter changes(info.GetInfoChangedEvent());
-    info.SetDefault("No Name");           // unchanged text: notifies all the same
-    info.SetDefault(info.GetDefault());   // the very buffer held is kept
+    info.SetDefault("No Name");         // unchanged text: notifies all the same
+    info.SetDefault(info.GetDefault()); // the very buffer held is kept
     EXPECT_STREQ(info.GetDefault(), "No Name");
     info.SetDefault(nullptr);
     EXPECT_STREQ(info.GetDefault(), "");
