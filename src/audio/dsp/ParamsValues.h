@@ -28,9 +28,7 @@ public:
     CParamsValues& operator=(const CParamsValues&) = delete;
 
     int GetCount() const override { return m_values.GetSize(); }
-    double GetValue(int index) const override {
-        return IsInRange(index) ? m_values[index] : 0.0;
-    }
+    double GetValue(int index) const override { return IsInRange(index) ? m_values[index] : 0.0; }
     void SetValue(int index, double value) override {
         if (IsInRange(index))
             m_values[index] = value;

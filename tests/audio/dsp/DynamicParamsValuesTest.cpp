@@ -64,8 +64,8 @@ TEST(DynamicParamsValuesTest, AssignmentReallocatesByTheStepRule) {
         int to;
         std::size_t allocations;
     };
-    for (const Case& c : {Case{0, 5, 1}, Case{5, 5, 0}, Case{5, 4, 0}, Case{5, 3, 1},
-                          Case{5, 0, 0}, Case{3, 4, 1}, Case{3, 10, 1}}) {
+    for (const Case& c : {Case{0, 5, 1}, Case{5, 5, 0}, Case{5, 4, 0}, Case{5, 3, 1}, Case{5, 0, 0},
+                          Case{3, 4, 1}, Case{3, 10, 1}}) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         std::vector<double> source(static_cast<std::size_t>(c.to));
         for (int i = 0; i < c.to; ++i)
