@@ -197,8 +197,9 @@ TEST(WorkerThreadsPool, SynchronizeWaitsForARegistrationInProgress) {
         delete task; // blocks in the removal until the run ends
     });
     deleting.Wait(-1);
-    // Gives the deleter time to get from the event into the removal.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Gives the deleter time to get from the event into the removal (generous: a loaded CI
+    // machine under sanitizers may be slow to schedule it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     std::atomic<bool> released{false};
     std::atomic<bool> synchronized{false};
