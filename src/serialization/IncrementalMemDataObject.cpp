@@ -243,12 +243,14 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, Equal equal, Store 
         m_entries->Share(name, shared);
         return true;
     }
-    m_unchanged = false;
     CNode* node = NewNode(m_metadata);
     if (!store(node->Get())) {
         node->Release();
         return false;
     }
+    // A name that enters nothing changes nothing.
+    if (IsValidName(name))
+        m_unchanged = false;
     m_entries->Enter(name, node);
     return true;
 }
@@ -302,18 +304,20 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
     bool nestedUnchanged = false;
     const bool written = node->Get().WriteObject(
         object, referenceNode ? &referenceNode->Get() : nullptr, nestedUnchanged);
-    m_unchanged = m_unchanged && nestedUnchanged;
-    if (!written) {
+    if (!IsValidName(name)) {
         node->Release();
-        return false;
+        return written;
     }
+    // What the object wrote is kept even when it failed, as the other streams keep it: an undo
+    // state must not lose a whole object for one entry it could not write.
+    m_unchanged = m_unchanged && nestedUnchanged;
     if (nestedUnchanged && referenceNode) {
         node->Release();
         m_entries->Share(name, referenceNode);
-        return true;
+    } else {
+        m_entries->Enter(name, node);
     }
-    m_entries->Enter(name, node);
-    return true;
+    return written;
 }
 
 } // namespace Tovik::Serialization

@@ -62,8 +62,10 @@ public:
     bool ReadDataIntoBuffer(const char* name, void* buffer, std::size_t& size) const override;
     const Containers::IConstNamedAttributes* GetMetadata() const override;
 
-    // A value equal to the reference's value of that name shares the reference's node. A write
-    // that fails leaves no entry of that name; a null or empty name enters nothing.
+    // A value equal to the reference's value of that name shares the reference's node. A value
+    // write that fails leaves no entry of that name; a null or empty name enters nothing and
+    // leaves the unchanged flag as it was.
+    // WriteObject keeps what the object wrote and returns the object's own result.
     bool WriteObject(const char* name, const ISerialize& object) override;
     bool WriteData(const char* name, const void* data, std::size_t size) override;
     bool WriteString(const char* name, const char* text) override;

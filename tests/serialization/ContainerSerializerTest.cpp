@@ -221,7 +221,7 @@ private:
 } // namespace
 
 TEST(ContainerSerializer, WritesGoOnAfterAFailedElement) {
-    // This stream keeps no entry whose object reports failure.
+    // The failing element keeps what it wrote; the one after it is written all the same.
     CIncrementalMemDataObject stream;
     const std::list<CWritesOrFails> items{CWritesOrFails(true), CWritesOrFails(false),
                                           CWritesOrFails(true)};
@@ -229,6 +229,6 @@ TEST(ContainerSerializer, WritesGoOnAfterAFailedElement) {
         TStdContainerSerializer<std::list<CWritesOrFails>>(items, "item").Serialize(stream));
     EXPECT_EQ(ReadIntOr(stream, "itemCount", -1), 3);
     EXPECT_TRUE(stream.HasValue("item0"));
-    EXPECT_FALSE(stream.HasValue("item1"));
+    EXPECT_TRUE(stream.HasValue("item1"));
     EXPECT_TRUE(stream.HasValue("item2"));
 }

@@ -255,7 +255,7 @@ TEST(IncrementalMemDataObject, ReadsAndWritesEveryKind) {
     EXPECT_FALSE(state.WriteData("bytes", nullptr, 2)); // refused: no entry left
     EXPECT_FALSE(state.HasValue("bytes"));
     EXPECT_FALSE(state.WriteObject("o", MakeWriter([](IWriteDataStream&) { return false; })));
-    EXPECT_FALSE(state.HasValue("o"));
+    EXPECT_TRUE(state.HasValue("o")); // kept, as every stream keeps what a failing object wrote
     EXPECT_TRUE(state.WriteInt("", 1));
     EXPECT_FALSE(state.HasValue(""));
 
@@ -553,4 +553,32 @@ TEST(IncrementalMemDataObject, UndoAndRedoThroughDifferencesRestoreTypedPointers
     auto redone = State(third.get());
     model.Serialize(*redone);
     EXPECT_TRUE(redone->IsUnchanged());
+}
+
+// A memory data object that cannot write one of its entries (a text without storage) used to
+// vanish whole from the undo state, and the next state against it then counted as changed.
+TEST(IncrementalMemDataObject, AnObjectThatFailsOneEntryKeepsWhatItWrote) {
+    CMemDataObject model(nullptr);
+    model.WriteInt("a", 1);
+    model.WriteString("s", nullptr);
+    const CMemDataObjectWriter writer(&model);
+
+    auto first = State(nullptr);
+    EXPECT_FALSE(first->WriteObject("model", writer)); // the object's own result
+    int a = 0;
+    auto readA = MakeReader([&](const IReadDataStream& s) { return s.ReadInt("a", a); });
+    ASSERT_TRUE(first->ReadObject("model", readA));
+    EXPECT_EQ(a, 1);
+
+    auto second = State(first.get());
+    second->WriteObject("model", writer);
+    EXPECT_TRUE(second->IsUnchanged());
+
+    // Names that enter nothing leave the flag alone.
+    const auto writesOne = MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 2); });
+    for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_TRUE(second->WriteObject(name, writesOne));
+        EXPECT_TRUE(second->WriteInt(name, 5));
+        EXPECT_TRUE(second->IsUnchanged());
+    }
 }

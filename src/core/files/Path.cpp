@@ -157,6 +157,9 @@ bool CPath::MakeAbsolute(const char* baseFolder) {
         return false;
     CPath base(baseFolder);
     base.Normalize();
+    // Joined to nothing, the path would stay as it was.
+    if (base.m_text.IsEmpty())
+        return false;
     base.AddTrailingSeparator();
     base.m_text.Append(m_text);
     m_text = base.m_text;
@@ -165,10 +168,11 @@ bool CPath::MakeAbsolute(const char* baseFolder) {
 
 bool CPath::MakeRelative(const char* baseFolder) {
     Normalize();
-    if (!baseFolder || !*baseFolder)
-        return false;
     CPath base(baseFolder);
     base.Normalize();
+    // A base that names no folder ("", ".", "a/..") contains nothing.
+    if (base.m_text.IsEmpty())
+        return false;
     base.AddTrailingSeparator();
     const int length = base.m_text.GetLength();
     if (std::strncmp(m_text, base.m_text, static_cast<std::size_t>(length)) != 0)

@@ -60,12 +60,13 @@ public:
     // and cancels each ".." against the component before it. A ".." that has nothing to cancel
     // stays in a relative path and disappears at the root of an absolute one ("/.." is "/").
     void Normalize();
-    // Normalises; an absolute path stays as it is (false). Otherwise the path becomes the
-    // normalised base, a separator and the path (true).
+    // Normalises; an absolute path stays as it is (false), and so does any path when the base
+    // normalises to nothing (null, "", ".", "a/..": false). Otherwise the path becomes the
+    // normalised base, a separator and the path (true); it is absolute when the base is.
     bool MakeAbsolute(const char* baseFolder);
     // Normalises; when the path lies inside the normalised base folder (names compare
     // case-sensitively, whole components only) it becomes the part after the base (true).
-    // False, path normalised, otherwise or for an empty base.
+    // False, path normalised, otherwise or for a base that normalises to nothing.
     bool MakeRelative(const char* baseFolder);
     // Normalises, then moves to the parent: drops the last component ("/a/b" gives "/a", "/a"
     // gives "/", "/" stays), or appends ".." when the path has no component to drop ("a" gives

@@ -12,7 +12,8 @@ namespace Tovik::System {
 // converter is destroyed; the Create* calls instead hand their buffer to the caller (free with
 // delete[]). Invalid input (malformed UTF-8, unpaired surrogates) is converted with U+FFFD in
 // place of each bad sequence. The only code page understood is UTF-8 (kUTF8CodePage); any other
-// one cannot be converted and gives null.
+// one cannot convert a text and gives null, except for the empty text, which reads the same in
+// every code page and gives an empty buffer.
 //
 // Belongs to one thread at a time; each user keeps its own. Allocates, so not for the audio thread.
 class CWideCharConverter {
@@ -25,11 +26,13 @@ public:
     CWideCharConverter(const CWideCharConverter&) = delete;
     CWideCharConverter& operator=(const CWideCharConverter&) = delete;
 
-    // Null for null text or an unknown code page; the wide buffer otherwise.
+    // Null for null text, or for a text that is not empty in an unknown code page; the wide
+    // buffer otherwise.
     char16_t* ToWide(int codePage, const char* text);
     char16_t* ToWide(const char* text) { return ToWide(kUTF8CodePage, text); }
 
-    // Null for null text or an unknown code page; the narrow buffer otherwise.
+    // Null for null text, or for a text that is not empty in an unknown code page; the narrow
+    // buffer otherwise.
     char* ToMultiByte(int codePage, const char16_t* text);
     char* ToUTF8(const char16_t* text) { return ToMultiByte(kUTF8CodePage, text); }
 

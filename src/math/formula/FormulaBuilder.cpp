@@ -10,12 +10,19 @@
 #include "math/functions/FunctionsCombination.h"
 #include "math/functions/IfFunction.h"
 #include "math/functions/UnaryFunctions.h"
+#include "serialization/xml/XmlBaseDataObject.h"
 
 #include <cstring>
 
 namespace Tovik::Math {
 
 namespace {
+
+// A stored tree takes at most three element levels per node and two more for its leaf's
+// content, so any tree built still fits when it is written into an element this deep.
+constexpr int kStorableBelowDepth = 24;
+static_assert(kStorableBelowDepth + 3 * TLocalFormulaBuilder<IConstant>::kMaxNodeDepth + 2 <=
+              Serialization::CXmlBaseDataObject::kMaxElementDepth);
 
 constexpr double kPi = 3.141592653589793;
 

@@ -25,9 +25,9 @@ namespace Tovik::Math {
 //
 // Failure: every failure yields null; the builders log nothing of their own. The only messages
 // are the parser's warnings about unreadable text that it dropped, which go to the log given to
-// Build. Trees deeper than kMaxNodeDepth fail, so that neither the build nor the evaluation,
-// cloning, storing or destruction of its result can exhaust the stack: a long operator chain
-// such as 1+1+...+1 yields a tree as deep as the chain is long.
+// Build. Trees deeper than kMaxNodeDepth fail: a long operator chain such as 1+1+...+1 yields
+// a tree as deep as the chain is long, and every tree built must be storable in a document
+// (kMaxNodeDepth says how deep that allows).
 //
 // A builder lives for one build on one thread (make it on the stack) and owns nothing that
 // outlives it. Allocates: not for the audio thread. The objects it returns evaluate without
@@ -35,9 +35,13 @@ namespace Tovik::Math {
 template <class T>
 class TLocalFormulaBuilder {
 public:
-    // Operator nesting that any hand-written formula stays far below, and whose recursion takes a
-    // small part of a thread's stack.
-    static constexpr int kMaxNodeDepth = 1024;
+    // The XML documents that hold presets and states read back elements nested at most
+    // CXmlBaseDataObject::kMaxElementDepth deep, and a stored tree takes up to three levels per
+    // node (a curve's call: the composition's list, its item and the typed object) and three for
+    // its leaf's content. This bound keeps a whole tree within 74 levels, which leaves room for
+    // the document around it (a curve of a preset's state is written five levels down, and
+    // each group adds three), so any tree built can be saved as a curve, a surface or a constant.
+    static constexpr int kMaxNodeDepth = 24;
 
     TLocalFormulaBuilder() = default;
     TLocalFormulaBuilder(const TLocalFormulaBuilder&) = delete;

@@ -1,5 +1,7 @@
 #include "serialization/xml/EncodeXmlText.h"
 
+#include "serialization/xml/XmlCharacters.h"
+
 #include <utf8.h>
 
 #include <cstdio>
@@ -11,39 +13,6 @@ namespace Tovik::Serialization {
 namespace {
 
 constexpr const char* kReplacement = "&#xFFFD;"; // U+FFFD REPLACEMENT CHARACTER
-
-// The characters that XML 1.0 allows in a document, as text or through a reference.
-bool IsXmlChar(unsigned long c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The end of a complete reference "&#x<hex digits>;" to an allowed character starting at p, or
-// null when there is none there.
-const char* FindCharacterReference(const char* p, const char* end) {
-    if (end - p < 4 || p[1] != '#' || p[2] != 'x')
-        return nullptr;
-    unsigned long value = 0;
-    const char* c = p + 3;
-    for (; c < end && HexValue(*c) >= 0; ++c) {
-        value = value * 16 + static_cast<unsigned long>(HexValue(*c));
-        if (value > 0x10FFFF)
-            return nullptr;
-    }
-    if (c == p + 3 || c == end || *c != ';' || !IsXmlChar(value))
-        return nullptr;
-    return c + 1;
-}
 
 // Escapes [p, end), which is valid UTF-8.
 void EncodeValid(const char* p, const char* end, std::string& out) {
@@ -74,7 +43,7 @@ void EncodeValid(const char* p, const char* end, std::string& out) {
             out += "&gt;";
             break;
         case '&':
-            if (const char* referenceEnd = FindCharacterReference(p, end)) {
+            if (const char* referenceEnd = FindCharacterReference(p, end, false)) {
                 out.append(p, referenceEnd);
                 p = referenceEnd;
                 continue;

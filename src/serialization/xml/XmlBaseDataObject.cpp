@@ -110,12 +110,16 @@ bool ParseNumber(const char* text, T& value) {
     return true;
 }
 
-bool IsWhiteSpaceOnly(const char* text) {
-    for (; *text; ++text) {
-        if (!IsSpace(*text))
-            return false;
-    }
-    return true;
+// The parser counts the document as one more level. An element at the parser's limit must be
+// empty ("<n/>"): one level less leaves room for any content.
+static_assert(CXmlBaseDataObject::kMaxElementDepth == TINYXML2_MAX_ELEMENT_DEPTH - 2);
+
+// The depth of the element in its document, the root being at depth 1.
+int ElementDepth(const tinyxml2::XMLNode* element) {
+    int depth = 0;
+    for (; element && element->ToElement(); element = element->Parent())
+        ++depth;
+    return depth;
 }
 
 char* CopyText(const char* text) {
@@ -158,8 +162,10 @@ const char* CXmlBaseDataObject::FindValueText(const char* name) const {
     return child ? child->GetText() : nullptr;
 }
 
-bool CXmlBaseDataObject::CanWrite(const char* name) const {
+bool CXmlBaseDataObject::CanWrite(const char* name, bool addsElement) const {
     if (!m_element || !name || !*name)
+        return false;
+    if (addsElement && ElementDepth(m_element) >= kMaxElementDepth)
         return false;
     if (m_mode == kTypedMode)
         return true; // the name is an attribute value there: any text will do
@@ -299,7 +305,7 @@ bool CXmlBaseDataObject::ReadBool(const char* name, bool& value) const {
 }
 
 bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object) {
-    if (!CanWrite(name))
+    if (!CanWrite(name, true))
         return false;
     RemoveValue(name);
     tinyxml2::XMLElement* child =
@@ -312,7 +318,7 @@ bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
 }
 
 bool CXmlBaseDataObject::WriteText(const char* name, const char* text, const char* kind) {
-    if (!CanWrite(name))
+    if (!CanWrite(name, m_mode == kElementMode || m_mode == kTypedMode))
         return false;
     RemoveValue(name);
     if (!text)
@@ -325,14 +331,10 @@ bool CXmlBaseDataObject::WriteText(const char* name, const char* text, const cha
     tinyxml2::XMLElement* child = document->NewElement(m_mode == kTypedMode ? kind : name);
     if (m_mode == kTypedMode)
         child->SetAttribute(kNameAttribute, name);
-    // An empty text gets no text node: "<n/>" reads back the same way it is written. The parser
-    // drops text that is white space only, so such a text is kept in a CDATA section (unless it
-    // holds a carriage return, which is written as a reference and so keeps the text).
-    if (*text) {
-        tinyxml2::XMLText* content = document->NewText(text);
-        content->SetCData(IsWhiteSpaceOnly(text) && !std::strchr(text, '\r'));
-        child->InsertEndChild(content);
-    }
+    // An empty text gets no text node: "<n/>" reads back the same way it is written. (The
+    // printer keeps a text that is white space only.)
+    if (*text)
+        child->InsertEndChild(document->NewText(text));
     m_element->InsertEndChild(child);
     return true;
 }
@@ -342,7 +344,7 @@ bool CXmlBaseDataObject::WriteString(const char* name, const char* text) {
 }
 
 bool CXmlBaseDataObject::WriteData(const char* name, const void* data, std::size_t size) {
-    if (!CanWrite(name) || (!data && size > 0))
+    if (!CanWrite(name, false) || (!data && size > 0))
         return false;
     const std::unique_ptr<char[]> text(EncodeBase64(data, size));
     return text && WriteText(name, text.get(), kDataKind);

@@ -33,7 +33,10 @@ namespace Tovik::Serialization {
 //
 // Names that cannot name an attribute or element (null, empty, or not an XML name in modes 0
 // and 1) are refused by every write, so that one bad name cannot make the whole document
-// unreadable. Without an element every operation fails.
+// unreadable. For the same reason a write that would add an element deeper than
+// kMaxElementDepth (the root is at depth 1) is refused and leaves the entry as it was: the XML
+// parser refuses deeper documents. That bounds the nesting of objects, and in modes 1 and 2 of
+// values too, which sit in elements there. Without an element every operation fails.
 //
 // Ownership: borrows the element and the metadata; both must outlive the stream. Threads: the
 // document and every stream over it belong to one thread at a time. Allocates: not for the
@@ -43,6 +46,8 @@ public:
     static constexpr int kAttributeMode = 0;
     static constexpr int kElementMode = 1;
     static constexpr int kTypedMode = 2;
+    // The deepest element the parser reads back with content (text or child elements).
+    static constexpr int kMaxElementDepth = 98;
 
     CXmlBaseDataObject(tinyxml2::XMLElement* element, int mode,
                        const Containers::IConstNamedAttributes* metadata, bool incremental);
@@ -80,7 +85,8 @@ public:
     bool ReadDataIntoBuffer(const char* name, void* buffer, std::size_t& size) const override;
     const Containers::IConstNamedAttributes* GetMetadata() const override;
 
-    // Returns the object's own result; what it wrote stays in the document when it fails.
+    // Returns the object's own result; what it wrote stays in the document when it fails. False,
+    // writing nothing, when its element would lie deeper than kMaxElementDepth.
     bool WriteObject(const char* name, const ISerialize& object) override;
     bool WriteData(const char* name, const void* data, std::size_t size) override;
     // A null text is stored as an empty text.
@@ -99,7 +105,8 @@ private:
     tinyxml2::XMLElement* FindChild(const char* name) const;
     // The text of a value entry: the attribute in mode 0, the child element's text otherwise.
     const char* FindValueText(const char* name) const;
-    bool CanWrite(const char* name) const;
+    // A valid name, and room for a child element when the entry is one.
+    bool CanWrite(const char* name, bool addsElement) const;
     // Stores a formatted value under the element name of its kind (used in mode 2).
     bool WriteText(const char* name, const char* text, const char* kind);
     template <class T>

@@ -1,9 +1,14 @@
 #include "serialization/xml/XmlDataObject.h"
 
+#include "serialization/xml/XmlCharacters.h"
+
 #include <tinyxml2.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace Tovik::Serialization {
 
@@ -28,7 +33,42 @@ public:
         }
         XMLPrinter::Write(data, static_cast<std::size_t>(end - data));
     }
+
+    // The parser drops a text that is white space only, so such a text goes into a CDATA
+    // section, unless it holds a carriage return: that is written as a reference, which the
+    // parser does not take for white space, and which a CDATA section would keep as it stands.
+    bool Visit(const tinyxml2::XMLText& text) override {
+        const char* value = text.Value();
+        PushText(value, text.CData() || (IsXmlWhiteSpaceOnly(value) && !std::strchr(value, '\r')));
+        return true;
+    }
 };
+
+// Appended to the input of every parse. The parser stops without an error at an end tag that
+// closes nothing and drops the rest of the text, so only a parse that reached this mark has read
+// the whole input.
+constexpr std::string_view kEndMarkName = "tovik-end-of-input";
+constexpr std::string_view kEndMark = "<tovik-end-of-input/>";
+
+// Whether the parsed input was one whole document: the end mark was reached, and before it there
+// is one element, with nothing but declarations, comments and (before the element) a document
+// type beside it. Removes the end mark.
+bool TakeEndMark(tinyxml2::XMLDocument& document) {
+    tinyxml2::XMLNode* last = document.LastChild();
+    const tinyxml2::XMLElement* mark = last ? last->ToElement() : nullptr;
+    if (!mark || kEndMarkName != mark->Name() || mark->FirstAttribute() || mark->FirstChild())
+        return false;
+    int elements = 0;
+    for (const tinyxml2::XMLNode* node = document.FirstChild(); node != last;
+         node = node->NextSibling()) {
+        if (node->ToElement())
+            ++elements;
+        else if (node->ToText() || (node->ToUnknown() && elements > 0))
+            return false;
+    }
+    document.DeleteChild(last);
+    return elements == 1;
+}
 
 } // namespace
 
@@ -67,16 +107,40 @@ bool CXmlDataObject::Parse(const char* text, int length) {
     document.Clear();
     if (!text)
         return TakeRoot(tinyxml2::XML_ERROR_EMPTY_DOCUMENT);
-    const std::size_t size = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
-    return TakeRoot(document.Parse(text, size));
+    // The text ends at its first zero byte, as it always has: a block stored with its
+    // terminator reads the same as the text without it.
+    const std::size_t size =
+        length < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(length));
+    // The parser reads a malformed character reference as a zero that cuts its value short.
+    if (!HasOnlyWellFormedCharacterReferences(text, text + size))
+        return TakeRoot(tinyxml2::XML_ERROR_PARSING_TEXT);
+    std::string input;
+    input.reserve(size + kEndMark.size());
+    input.append(text, size).append(kEndMark);
+    int code = document.Parse(input.data(), input.size());
+    if (code == tinyxml2::XML_SUCCESS && !TakeEndMark(document))
+        code = tinyxml2::XML_ERROR_PARSING;
+    return TakeRoot(code);
 }
 
 bool CXmlDataObject::LoadFile(const char* fileName) {
-    tinyxml2::XMLDocument& document = GetDocument();
-    document.Clear();
-    if (!fileName)
+    GetDocument().Clear();
+    std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
+    if (!file)
         return TakeRoot(tinyxml2::XML_ERROR_FILE_NOT_FOUND);
-    return TakeRoot(document.LoadFile(fileName));
+    std::string content;
+    char block[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
+        content.append(block, read);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || content.size() > static_cast<std::size_t>(INT_MAX))
+        return TakeRoot(tinyxml2::XML_ERROR_FILE_READ_ERROR);
+    // Parse finds the end at the first zero byte; a file holding one is no document.
+    if (content.find('\0') != std::string::npos)
+        return TakeRoot(tinyxml2::XML_ERROR_PARSING);
+    return Parse(content.data(), static_cast<int>(content.size()));
 }
 
 bool CXmlDataObject::SaveFile(const char* fileName) const {

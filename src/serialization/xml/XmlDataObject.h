@@ -33,10 +33,15 @@ private:
 //
 // Text forms: ToString gives the compact text (declaration and root on one line, no
 // indentation) that the host stores as the state chunk; SaveFile writes the indented form, one
-// element per line. Parse and LoadFile replace the document, and read it back so that writing
-// it again gives the same text; the parsed root becomes the current element whatever its name.
-// After a failed parse or load the object has no current element and every read and write fails
-// until a later one succeeds.
+// element per line. A text that is white space only is printed as a CDATA section, because the
+// parser drops such a text; every document printed therefore parses back to the same values.
+// Parse and LoadFile replace the document, and read it back so that writing it again gives the
+// same text; the parsed root becomes the current element whatever its name. They accept only an
+// input that is one whole well-formed document: one root element, with nothing after it but
+// comments and white space, and no malformed character reference (such as "&#x;") or reference
+// to a character XML does not allow; anything else fails as other malformed text does. After a
+// failed parse or load the object has no current element and every read and write fails until a
+// later one succeeds.
 //
 // Ownership: owns its document; the metadata is borrowed. Never incremental. Threads: one thread
 // at a time. Allocates: not for the audio thread.
@@ -50,9 +55,11 @@ public:
     CXmlDataObject& operator=(const CXmlDataObject&) = delete;
     ~CXmlDataObject() override;
 
-    // Replaces the document with the parsed text, length bytes of it (a negative length: up to
-    // the terminator). True when the text holds a root element, which becomes the current one.
+    // Replaces the document with the parsed text: length bytes of it, or up to its first zero
+    // byte when that comes first (a negative length: up to the terminator). True when the text
+    // is one document, whose root element becomes the current one.
     bool Parse(const char* text, int length = -1);
+    // As Parse with the whole file; a file holding a zero byte is no document.
     bool LoadFile(const char* fileName);
     // Writes the indented form; true on success.
     bool SaveFile(const char* fileName) const;

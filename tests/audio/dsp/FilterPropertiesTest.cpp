@@ -7,6 +7,7 @@
 #include "datamodel/info/SurfaceInfo.h"
 #include "math/functions/ConstantFunction.h"
 #include "math/functions/EmptyDynamicPropertyValue.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,27 @@ TEST(FilterPropertiesTest, SlotsRegainedAfterShrinkingStartEmptyAndClean) {
     EXPECT_EQ(properties.GetCurveValues().GetValue(1), nullptr);
     EXPECT_FALSE(IsDirty(properties, kKindCurves, 1));
     EXPECT_STREQ(properties.GetStringValues().GetValue(1)->Get(), "b");
+}
+
+// The processing core resizes its property sets on the audio thread: a set that shrinks and grows
+// back within the count it had must not allocate, for any kind.
+TEST(FilterPropertiesTest, ResizeKeepsTheStorageOfEveryKind) {
+    CFilterProperties properties;
+    CDescriptions full;
+    full.Params({1, 2, 3, 4}).Strings({"a", "b", "c", "d"}).Curves({1, 2, 3, 4});
+    full.Surfaces({1, 2, 3, 4}).Properties(4);
+    CDescriptions one;
+    one.Params({0}).Strings({""}).Curves({0}).Surfaces({0}).Properties(1);
+    properties.InitFromDescriptions(full);
+    {
+        Tovik::Testing::CAllocationCounter counter;
+        properties.Resize(one);
+        properties.Resize(full);
+        EXPECT_EQ(counter.GetCount(), 0u);
+    }
+    ExpectCounts(properties, {4, 4, 4, 4, 4});
+    EXPECT_STREQ(properties.GetStringValues().GetValue(0)->Get(), "a");
+    EXPECT_EQ(properties.GetSurfaceValues().GetValue(3), nullptr);
 }
 
 TEST(FilterPropertiesTest, EmptyDescriptionSlotLeavesTheKindsDefaultAndSetsItsFlag) {

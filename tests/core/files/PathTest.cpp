@@ -125,6 +125,13 @@ TEST(Path, MakeAbsoluteJoinsOnlyRelativePaths) {
     CPath absolute("/abs/./x");
     EXPECT_FALSE(absolute.MakeAbsolute("/base"));
     EXPECT_STREQ(absolute.GetString(), "/abs/x");
+
+    // A base that normalises to nothing joins nothing: the path stays relative, and says so.
+    for (const char* base : {static_cast<const char*>(nullptr), "", ".", "a/..", "./"}) {
+        CPath path("x/../y");
+        EXPECT_FALSE(path.MakeAbsolute(base)) << (base ? base : "null");
+        EXPECT_STREQ(path.GetString(), "y");
+    }
 }
 
 TEST(Path, MakeRelativeMatchesWholeComponentsWithCase) {
@@ -141,6 +148,8 @@ TEST(Path, MakeRelativeMatchesWholeComponentsWithCase) {
         {"/Data/skins", "/data", false, "/Data/skins"}, // names are case-sensitive here
         {"/data/x", "", false, "/data/x"},
         {"/data/x", nullptr, false, "/data/x"},
+        {"a/b", ".", false, "a/b"}, // a base that normalises to nothing contains nothing
+        {"a/b", "a/..", false, "a/b"},
     };
     for (const auto& c : cases) {
         CPath path(c.path);

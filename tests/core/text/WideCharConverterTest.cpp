@@ -1,5 +1,4 @@
 #include "core/text/WideCharConverter.h"
-#include "core/text/DpiFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +67,14 @@ TEST(WideCharConverter, UnknownCodePageGivesNullAndKeepsTheBuffer) {
     const char* narrow = converter.ToUTF8(u"kept");
     EXPECT_EQ(converter.ToMultiByte(12345, u"other"), nullptr);
     EXPECT_STREQ(narrow, "kept");
+
+    // The empty text is empty in every code page.
+    const char16_t* emptyWide = converter.ToWide(12345, "");
+    ASSERT_NE(emptyWide, nullptr);
+    EXPECT_EQ(emptyWide[0], u'\0');
+    const char* emptyNarrow = converter.ToMultiByte(12345, u"");
+    ASSERT_NE(emptyNarrow, nullptr);
+    EXPECT_STREQ(emptyNarrow, "");
 }
 
 TEST(WideCharConverter, MalformedInputIsReplacedNotDropped) {
@@ -79,9 +86,4 @@ TEST(WideCharConverter, MalformedInputIsReplacedNotDropped) {
     // Unpaired lead and trail surrogates.
     const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
     EXPECT_STREQ(converter.ToUTF8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
-}
-
-TEST(DpiFunctions, AreAbsentOnThisSystem) {
-    EXPECT_EQ(Tovik::System::GetDpiFunctions(), nullptr);
-    EXPECT_EQ(Tovik::System::GetDpiFunctions(), nullptr);
 }

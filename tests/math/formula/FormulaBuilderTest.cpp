@@ -296,10 +296,10 @@ TEST(FormulaBuilderTest, DeepFormulasFailCleanlyInsteadOfOverflowingTheStack) {
     // Nesting that the parser refuses, and nesting within its bound that builds.
     const std::string parentheses = std::string(100000, '(') + "1" + std::string(100000, ')');
     EXPECT_EQ(Constant(parentheses.c_str()), nullptr);
-    const std::string calls = Chain(200, "sqrt(", "") + "16" + std::string(200, ')');
+    const std::string calls = Chain(kLimit - 1, "sqrt(", "") + "16" + std::string(kLimit - 1, ')');
     const auto nested = Constant(calls.c_str());
     ASSERT_NE(nested, nullptr);
-    EXPECT_NEAR(nested->GetValue(), 1, 1e-12);
+    EXPECT_NEAR(nested->GetValue(), std::pow(16.0, std::ldexp(1.0, 1 - kLimit)), 1e-12);
 
     // A failed deep build leaves the builder as good as new.
     CConstantFormulaBuilder builder;
