@@ -42,8 +42,7 @@ void SilenceAudioStreams(IAudioStreams& streams, int n);
 // source channel reads as silence; results of zero or subnormal magnitude are stored as +0.0.
 // mix becomes the final m. True while the fade is under way (final m neither 0 nor 1 nor NaN).
 bool CrossFadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b,
-                           IAudioStreams& out, int n, float& mix, float increment,
-                           int maxChannels);
+                           IAudioStreams& out, int n, float& mix, float increment, int maxChannels);
 
 // True when every stream is flagged silent or has no sample of magnitude above the threshold (a
 // step-0 stream: below it). A NaN sample is never silent.

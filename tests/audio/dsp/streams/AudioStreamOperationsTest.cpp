@@ -205,9 +205,8 @@ TEST(AudioStreamOperationsTest, SilenceTestUsesTheThreshold) {
         bool silent;
     };
     const Case cases[] = {
-        {{1e-10f, -1e-10f}, false, true}, {{0, 2e-10f}, false, false},
-        {{1e-10f}, true, false},          {{0, nan}, false, false},
-        {{nan}, true, false},             {{5e-11f}, true, true},
+        {{1e-10f, -1e-10f}, false, true}, {{0, 2e-10f}, false, false}, {{1e-10f}, true, false},
+        {{0, nan}, false, false},         {{nan}, true, false},        {{5e-11f}, true, true},
     };
     for (const Case& c : cases) {
         if (c.constant) {
