@@ -44,22 +44,23 @@ struct SBlocks {
     float* Data(int stream) { return memory.data() + stream * kLength; }
 };
 
-void Samples(benchmark::State& state) {
+// Runs one block operation per iteration over the same buffers; counts samples processed.
+template <typename Operation>
+void RunBlocks(benchmark::State& state, Operation operation) {
+    SBlocks blocks;
+    for (auto _ : state) {
+        operation(blocks);
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(state.iterations() * kChannels * kLength);
 }
 
 void BM_MixStreams(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
-        MixAudioStreams(blocks.a, blocks.out, kLength);
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    RunBlocks(state, [](SBlocks& blocks) { MixAudioStreams(blocks.a, blocks.out, kLength); });
 }
 
 void BM_MixReference(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
+    RunBlocks(state, [](SBlocks& blocks) {
         for (int c = 0; c < kChannels; ++c) {
             const float* in = blocks.Data(c);
             float* out = blocks.Data(2 * kChannels + c);
@@ -67,45 +68,31 @@ void BM_MixReference(benchmark::State& state) {
                 out[i] += in[i];
             }
         }
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    });
 }
 
 void BM_CopyStreams(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
-        CopyAudioStreams(blocks.a, blocks.out, kLength);
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    RunBlocks(state, [](SBlocks& blocks) { CopyAudioStreams(blocks.a, blocks.out, kLength); });
 }
 
 void BM_CopyReference(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
+    RunBlocks(state, [](SBlocks& blocks) {
         for (int c = 0; c < kChannels; ++c) {
             std::copy(blocks.Data(c), blocks.Data(c) + kLength, blocks.Data(2 * kChannels + c));
         }
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    });
 }
 
 void BM_CrossFadeStreams(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
+    RunBlocks(state, [](SBlocks& blocks) {
         float mix = 0.0f;
         CrossFadeAudioStreams(blocks.a, blocks.b, blocks.out, kLength, mix, 1.0f / 1024, -1);
         benchmark::DoNotOptimize(mix);
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    });
 }
 
 void BM_CrossFadeReference(benchmark::State& state) {
-    SBlocks blocks;
-    for (auto _ : state) {
+    RunBlocks(state, [](SBlocks& blocks) {
         float m = 0.0f;
         for (int c = 0; c < kChannels; ++c) {
             const float* x = blocks.Data(c);
@@ -118,9 +105,7 @@ void BM_CrossFadeReference(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(m);
-        benchmark::ClobberMemory();
-    }
-    Samples(state);
+    });
 }
 
 // count events with times from a block of 512 samples, many of them equal (as when several
@@ -136,33 +121,33 @@ std::vector<CMIDIEvent> Events(int count) {
     return events;
 }
 
-void BM_SortEvents(benchmark::State& state) {
+// Sorts a fresh copy of the same events per iteration (the copy is not timed).
+template <typename Sort>
+void RunSort(benchmark::State& state, Sort sort) {
     const std::vector<CMIDIEvent> source = Events(static_cast<int>(state.range(0)));
     std::vector<CMIDIEvent> events = source;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(source.begin(), source.end(), events.begin());
         state.ResumeTiming();
-        Tovik::Audio::MIDI::SortEvents(events.data(), static_cast<int>(events.size()));
+        sort(events);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_SortEvents(benchmark::State& state) {
+    RunSort(state, [](std::vector<CMIDIEvent>& events) {
+        Tovik::Audio::MIDI::SortEvents(events.data(), static_cast<int>(events.size()));
+    });
+}
+
 void BM_SortReference(benchmark::State& state) {
-    const std::vector<CMIDIEvent> source = Events(static_cast<int>(state.range(0)));
-    std::vector<CMIDIEvent> events = source;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(source.begin(), source.end(), events.begin());
-        state.ResumeTiming();
-        std::stable_sort(events.begin(), events.end(),
-                         [](const CMIDIEvent& a, const CMIDIEvent& b) {
-                             return a.GetTime() < b.GetTime();
-                         });
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    RunSort(state, [](std::vector<CMIDIEvent>& events) {
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const CMIDIEvent& a, const CMIDIEvent& b) { return a.GetTime() < b.GetTime(); });
+    });
 }
 
 } // namespace

@@ -508,8 +508,8 @@ private:
         if (pull.from > pull.to) {
             SRange buffer{pull.range.start, pull.range.start + pull.count};
             while (buffer.Length() > 0) {
-                const int index = FindFirstForward(a[buffer.start], {buffer.end, pull.range.end},
-                                                   unique);
+                const int index =
+                    FindFirstForward(a[buffer.start], {buffer.end, pull.range.end}, unique);
                 const int amount = index - buffer.end;
                 Rotate(buffer.Length(), {buffer.start, index}, true);
                 buffer.start += amount + 1;
@@ -519,8 +519,8 @@ private:
         } else if (pull.from < pull.to) {
             SRange buffer{pull.range.end - pull.count, pull.range.end};
             while (buffer.Length() > 0) {
-                const int index = FindLastBackward(a[buffer.end - 1],
-                                                   {pull.range.start, buffer.start}, unique);
+                const int index =
+                    FindLastBackward(a[buffer.end - 1], {pull.range.start, buffer.start}, unique);
                 const int amount = buffer.start - index;
                 Rotate(amount, {index, buffer.end}, true);
                 buffer.start -= amount;
@@ -704,16 +704,57 @@ void SortGroups(T* a, int size, Less less) {
         };
         switch (range.Length()) {
         case 8:
-            network({{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {1, 2}, {5, 6},
-                     {0, 4}, {3, 7}, {1, 5}, {2, 6}, {1, 4}, {3, 6}, {2, 4}, {3, 5}, {3, 4}});
+            network({{0, 1},
+                     {2, 3},
+                     {4, 5},
+                     {6, 7},
+                     {0, 2},
+                     {1, 3},
+                     {4, 6},
+                     {5, 7},
+                     {1, 2},
+                     {5, 6},
+                     {0, 4},
+                     {3, 7},
+                     {1, 5},
+                     {2, 6},
+                     {1, 4},
+                     {3, 6},
+                     {2, 4},
+                     {3, 5},
+                     {3, 4}});
             break;
         case 7:
-            network({{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6}, {0, 1}, {4, 5}, {2, 6},
-                     {0, 4}, {1, 5}, {0, 3}, {2, 5}, {1, 3}, {2, 4}, {2, 3}});
+            network({{1, 2},
+                     {3, 4},
+                     {5, 6},
+                     {0, 2},
+                     {3, 5},
+                     {4, 6},
+                     {0, 1},
+                     {4, 5},
+                     {2, 6},
+                     {0, 4},
+                     {1, 5},
+                     {0, 3},
+                     {2, 5},
+                     {1, 3},
+                     {2, 4},
+                     {2, 3}});
             break;
         case 6:
-            network({{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4}, {2, 5}, {0, 3}, {1, 4},
-                     {2, 4}, {1, 3}, {2, 3}});
+            network({{1, 2},
+                     {4, 5},
+                     {0, 2},
+                     {3, 5},
+                     {0, 1},
+                     {3, 4},
+                     {2, 5},
+                     {0, 3},
+                     {1, 4},
+                     {2, 4},
+                     {1, 3},
+                     {2, 3}});
             break;
         case 5:
             network({{0, 1}, {3, 4}, {2, 4}, {2, 3}, {1, 4}, {0, 3}, {0, 2}, {1, 3}, {1, 2}});
@@ -726,7 +767,6 @@ void SortGroups(T* a, int size, Less less) {
         }
     }
 }
-
 
 // Sorts count elements of a stably by less, using cache[0..cacheSize-1] as scratch (cacheSize may
 // be 0). Never allocates.

@@ -14,8 +14,8 @@ std::uint8_t* BytesOf(IMIDIEvent& event) {
 }
 
 // Message types of the channel statuses 0x80..0xE0, by high nibble.
-constexpr int kChannelTypes[] = {kMIDINoteOff,       kMIDINoteOn,          kMIDIPolyPressure,
-                                 kMIDIControlChange, kMIDIProgramChange,   kMIDIChannelPressure,
+constexpr int kChannelTypes[] = {kMIDINoteOff,       kMIDINoteOn,        kMIDIPolyPressure,
+                                 kMIDIControlChange, kMIDIProgramChange, kMIDIChannelPressure,
                                  kMIDIPitchBend};
 
 // The status byte of each type number, and whether the type carries a channel.
@@ -25,8 +25,8 @@ struct SStatus {
 };
 
 constexpr SStatus kStatuses[] = {
-    {0x80, true}, {0x90, true}, {0xB0, true}, {0xC0, true}, {0xE0, true},
-    {0xA0, true}, {0xD0, true}, {0xF0, false}, {0xF7, false}, {0xF8, false},
+    {0x80, true},  {0x90, true},  {0xB0, true},  {0xC0, true},  {0xE0, true},
+    {0xA0, true},  {0xD0, true},  {0xF0, false}, {0xF7, false}, {0xF8, false},
     {0xFA, false}, {0xF2, false}, {0xFB, false}, {0xFC, false}, {0xF1, false},
 };
 

@@ -58,6 +58,20 @@ inline float Advance(float m, float increment) noexcept {
     return m;
 }
 
+// Runs operation(source, destination) for every destination: destination i takes source i, the
+// destinations past the last source take the last source (a mono source feeds all outputs).
+template <typename Operation>
+void FanOut(const IConstAudioStreams& src, IAudioStreams& dst, Operation operation) {
+    const int sources = std::min(src.GetCount(), dst.GetCount());
+    if (sources < 1) {
+        return;
+    }
+    const int destinations = dst.GetCount();
+    for (int i = 0; i < destinations; ++i) {
+        operation(*src.GetItem(std::min(i, sources - 1)), *dst.GetItem(i));
+    }
+}
+
 } // namespace
 
 void MixAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
@@ -78,14 +92,8 @@ void MixAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
 }
 
 void MixAudioStreams(const IConstAudioStreams& src, IAudioStreams& dst, int n) {
-    const int sources = std::min(src.GetCount(), dst.GetCount());
-    if (sources < 1) {
-        return;
-    }
-    const int destinations = dst.GetCount();
-    for (int i = 0; i < destinations; ++i) {
-        MixAudioStream(*src.GetItem(std::min(i, sources - 1)), *dst.GetItem(i), n);
-    }
+    FanOut(src, dst,
+           [n](const IAudioStream& from, IAudioStream& to) { MixAudioStream(from, to, n); });
 }
 
 void CopyAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
@@ -121,14 +129,8 @@ void CopyAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
 }
 
 void CopyAudioStreams(const IConstAudioStreams& src, IAudioStreams& dst, int n) {
-    const int sources = std::min(src.GetCount(), dst.GetCount());
-    if (sources < 1) {
-        return;
-    }
-    const int destinations = dst.GetCount();
-    for (int i = 0; i < destinations; ++i) {
-        CopyAudioStream(*src.GetItem(std::min(i, sources - 1)), *dst.GetItem(i), n);
-    }
+    FanOut(src, dst,
+           [n](const IAudioStream& from, IAudioStream& to) { CopyAudioStream(from, to, n); });
 }
 
 void CopyAudioStreamsAndSilenceRest(const IConstAudioStreams& src, IAudioStreams& dst, int n) {

@@ -13,7 +13,9 @@ struct SItem {
     int arrival = 0;
 };
 
-const auto kByKey = [](const SItem& a, const SItem& b) { return a.key < b.key; };
+const auto kByKey = [](const SItem& a, const SItem& b) {
+    return a.key < b.key;
+};
 
 // With small caches even short runs outgrow the cache, so every way of merging runs is taken:
 // internal buffers found in A runs or B runs, one or two of them, local merges through the
@@ -28,14 +30,15 @@ TEST(BlockMergeSortTest, MatchesStableSortWithAnyCacheSize) {
                 std::uniform_int_distribution<int> keys(0, std::max(distinct - 1, 0));
                 std::vector<SItem> items(size);
                 for (int i = 0; i < size; ++i) {
-                    const int key = distinct < 0 ? (size - i) / -distinct : distinct == 0 ? i / 2
-                                                                                        : keys(random);
+                    const int key = distinct < 0    ? (size - i) / -distinct
+                                    : distinct == 0 ? i / 2
+                                                    : keys(random);
                     items[i] = {key, i};
                 }
                 std::vector<SItem> expected = items;
                 std::stable_sort(expected.begin(), expected.end(), kByKey);
-                Tovik::Audio::MIDI::Detail::BlockMergeSort(items.data(), size, kByKey,
-                                                           cache.data(), cacheSize);
+                Tovik::Audio::MIDI::Detail::BlockMergeSort(items.data(), size, kByKey, cache.data(),
+                                                           cacheSize);
                 for (int i = 0; i < size; ++i) {
                     ASSERT_EQ(items[i].arrival, expected[i].arrival)
                         << "cache " << cacheSize << ", " << size << " items, " << distinct

@@ -32,10 +32,9 @@ std::vector<CMIDIEvent> RandomEvents(int count, int distinct, std::mt19937& rand
 // The reference ordering is std::stable_sort by time.
 void ExpectSortedLikeReference(std::vector<CMIDIEvent> events, const char* what) {
     std::vector<CMIDIEvent> expected = events;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const CMIDIEvent& a, const CMIDIEvent& b) {
-                         return a.GetTime() < b.GetTime();
-                     });
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const CMIDIEvent& a, const CMIDIEvent& b) { return a.GetTime() < b.GetTime(); });
     SortEvents(events.data(), static_cast<int>(events.size()));
     for (std::size_t i = 0; i < events.size(); ++i) {
         ASSERT_EQ(events[i].GetExtra(), expected[i].GetExtra())
@@ -50,9 +49,9 @@ void ExpectSortedLikeReference(std::vector<CMIDIEvent> events, const char* what)
 // buffers and force the rotation merges.
 TEST(SortEventsTest, MatchesStableSortAcrossSizesAndTies) {
     std::mt19937 random(27);
-    const int sizes[] = {2,   3,   4,   5,   7,    8,    9,    15,   16,   31,   63,    64,
-                         65,  127, 255, 256, 257,  511,  512,  513,  1000, 1024, 1025, 1500,
-                         2049, 4100, 9000, 20000};
+    const int sizes[] = {2,    3,    4,    5,    7,    8,    9,    15,   16,  31,
+                         63,   64,   65,   127,  255,  256,  257,  511,  512, 513,
+                         1000, 1024, 1025, 1500, 2049, 4100, 9000, 20000};
     const int distinct[] = {1, 2, 3, 5, 17, 100, 1 << 30};
     for (int size : sizes) {
         for (int values : distinct) {
