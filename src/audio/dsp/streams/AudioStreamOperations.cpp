@@ -58,6 +58,22 @@ inline float Advance(float m, float increment) noexcept {
     return m;
 }
 
+// Distinct contiguous buffers are added without alias checks; a stream mixed into itself (or
+// into an overlapping view) takes the plain loop.
+void AddContiguous(const float* in, float* out, int count) noexcept {
+    if (in + count <= out || out + count <= in) {
+        const float* __restrict x = in;
+        float* __restrict y = out;
+        for (int i = 0; i < count; ++i) {
+            y[i] += x[i];
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        out[i] += in[i];
+    }
+}
+
 // Runs operation(source, destination) for every destination: destination i takes source i, the
 // destinations past the last source take the last source (a mono source feeds all outputs).
 template <typename Operation>
@@ -86,6 +102,11 @@ void MixAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
         return;
     }
     const int count = std::min(Reach(src, inStep, n), Reach(dst, outStep, n));
+    if (inStep == 1 && outStep == 1) {
+        // Contiguous channels, the usual case: a loop the compiler vectorises.
+        AddContiguous(in, out, count);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         out[At(i, outStep)] += in[At(i, inStep)];
     }
@@ -123,6 +144,10 @@ void CopyAudioStream(const IAudioStream& src, IAudioStream& dst, int n) {
         return;
     }
     const int count = std::min(inStep == 0 ? n : std::min(n, src.GetLength()), dst.GetLength());
+    if (inStep == 1 && outStep == 1 && count > 0) {
+        std::copy(in, in + count, out);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         out[At(i, outStep)] = in[At(i, inStep)];
     }
