@@ -21,8 +21,8 @@ using Tovik::DataModel::Objects::IDynamicPropertyValue;
 using Tovik::Testing::CCountedFunction;
 using Tovik::Testing::CCountedSurface;
 using Tovik::Testing::CListener;
-using Tovik::Testing::TakeText;
 using Tovik::Testing::CNumberProperty;
+using Tovik::Testing::TakeText;
 
 namespace {
 
@@ -43,7 +43,8 @@ public:
     }
     void Execute(IDynamicPropertyValue* value) override {
         m_log.executed.push_back(value);
-        auto* number = static_cast<CNumberProperty*>(value->GetInterface(CNumberProperty::ClassGUID));
+        auto* number =
+            static_cast<CNumberProperty*>(value->GetInterface(CNumberProperty::ClassGUID));
         if (number)
             number->SetNumber(number->GetNumber() + 100);
     }
@@ -69,8 +70,8 @@ private:
 };
 
 int NumberOf(const IDynamicPropertyValue& value) {
-    auto* number = static_cast<const CNumberProperty*>(
-        value.GetConstInterface(CNumberProperty::ClassGUID));
+    auto* number =
+        static_cast<const CNumberProperty*>(value.GetConstInterface(CNumberProperty::ClassGUID));
     return number ? number->GetNumber() : -1;
 }
 
