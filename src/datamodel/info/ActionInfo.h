@@ -34,7 +34,9 @@ ActionIconDeleter SetActionIconDeleter(ActionIconDeleter deleter);
 // Ownership: texts and factory as CObjectInfo; the icon owned or borrowed as SetIcon's flag
 // says. Not copyable (an icon cannot be cloned). Threads: one thread at a time; listeners run on
 // the changing thread. Not for the audio thread.
-class CActionInfo : public CObjectInfo, public virtual IActionInfo, public virtual IConstActionInfo {
+class CActionInfo : public CObjectInfo,
+                    public virtual IActionInfo,
+                    public virtual IConstActionInfo {
 public:
     explicit CActionInfo(const char* name = nullptr, const char* comment = nullptr,
                          const Graphics::I2DGraphics* icon = nullptr, bool owned = true);

@@ -143,9 +143,7 @@ TEST_F(ActionTest, DeletesAnOwnedTargetOnceAndLeavesABorrowedOne) {
         action.Execute(); // no target: nothing runs, nothing notifies
         EXPECT_FALSE(action.IsExecuting());
     }
-    {
-        CAction owner(new CTarget, true);
-    }
+    { CAction owner(new CTarget, true); }
     EXPECT_EQ(CTarget::s_live, 0);
 
     CTarget borrowed;
@@ -153,9 +151,7 @@ TEST_F(ActionTest, DeletesAnOwnedTargetOnceAndLeavesABorrowedOne) {
         CAction action(&borrowed, false);
         action.Disconnect();
     }
-    {
-        CAction action(&borrowed, false);
-    }
+    { CAction action(&borrowed, false); }
     EXPECT_EQ(CTarget::s_live, 1);
 }
 
