@@ -1,0 +1,266 @@
+#include "products/wah/WahDSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Tovik::Audio::DSP::Filters {
+
+namespace {
+
+constexpr double kLn10 = 2.302585092994046;
+
+// Frames for a filter whose poles have radius r to fall by 120 dB.
+double DecayFrames(const SBiquadCoefficients& c) {
+    // Poles of z^2 - a1 z - a2.
+    const double discriminant = c.a1 * c.a1 + 4.0 * c.a2;
+    double radius = 0.0;
+    if (discriminant < 0.0) {
+        radius = std::sqrt(-c.a2);
+    } else {
+        const double root = std::sqrt(discriminant);
+        radius = std::max(std::fabs((c.a1 + root) * 0.5), std::fabs((c.a1 - root) * 0.5));
+    }
+    if (!(radius > 0.0)) {
+        return 0.0;
+    }
+    if (!(radius < 1.0)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return std::ceil(std::log(1e-6) / std::log(radius));
+}
+
+} // namespace
+
+void CFennoWahDSP::Init(double sampleRate, int channels) {
+    m_sampleRate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 0.0;
+    m_samplePeriod = m_sampleRate > 0.0 ? 1.0 / m_sampleRate : 0.0;
+    m_filter.SetChannelCount(channels);
+    m_lfos.FillTables();
+    m_tempoSync.SetSampleRate(m_sampleRate);
+}
+
+void CFennoWahDSP::ReadParams(const Containers::IConstValueVector<double>& values, int slot) {
+    m_params.Read(values, slot, m_sampleRate);
+    if (slot == 0 && m_sampleRate > 0.0) {
+        m_hasParams = true;
+    }
+}
+
+void CFennoWahDSP::OnParamsChanged(const Containers::IConstValueVector<double>& values) {
+    if (m_sampleRate == 0.0) {
+        return;
+    }
+    ReadParams(values, 0);
+    m_autoMode = m_params[kWahAutoMode] > 0.5;
+    m_lfoMode = m_params[kWahAutoType] > 0.5;
+    UpdateCoefficients();
+}
+
+void CFennoWahDSP::SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept {
+    m_envelope.releaseLength = static_cast<int>(releaseSamples);
+    m_envelope.releaseCoefficient = releaseSamples != 0.0 ? std::exp(-kLn10 / releaseSamples) : 0.0;
+    m_envelope.attackCoefficient = attackSamples != 0.0 ? std::exp(-kLn10 / attackSamples) : 0.0;
+}
+
+void CFennoWahDSP::UpdateCoefficients() noexcept {
+    m_coefficientsChanged = true;
+    const CWahParamTable& v = m_params;
+    if (m_hasParams) {
+        m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                          {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
+    }
+    SetEnvelopeTimes(v[kWahAttack], v[kWahRelease]);
+    const double sensitivity = v[kWahSensitivity];
+    m_envelopeSlope = sensitivity * sensitivity + 1.0;
+    m_envelopeScale = v[kWahDepth] / std::log(sensitivity * sensitivity + 2.0);
+
+    if (!m_lfoMode) {
+        return;
+    }
+    double rate = v[kWahRate];
+    if (v[kWahSync] > 0.5) {
+        const double r = std::clamp(v[kWahSyncRate], 0.0, 23.0);
+        const int i = static_cast<int>(r);
+        const double* t = kSyncRateBeatMultipliers;
+        rate = (t[i] + (t[i + 1] - t[i]) * (r - i)) * m_tempoSync.GetBeatsPerSecond();
+    }
+    const double offset = v[kWahSync] * v[kWahPhase];
+    if (m_sampleRate != 0.0) {
+        Algorithm::CLFO& lfo1 = m_lfos.GetLFO1();
+        Algorithm::CLFO& lfo2 = m_lfos.GetLFO2();
+        const double size1 = lfo1.GetTableSize();
+        const double size2 = lfo2.GetTableSize();
+        lfo1.SetOffset(size1 * offset);
+        lfo1.SetIncrement(size1 * rate / m_sampleRate);
+        lfo2.SetOffset(size2 * (v[kWahSwing] > 0.0 ? offset + 0.5 : offset));
+        lfo2.SetIncrement(size2 * rate / m_sampleRate);
+    }
+    m_lfos.SetSwing(static_cast<float>(CInterpolatedPeakingFilter::FlushDenormal(v[kWahSwing])));
+}
+
+void CFennoWahDSP::BeginBlock(const ITransportInfo* transport) noexcept {
+    const double lfoPhase = m_lfos.GetLFO1().GetPhaseInSamples(0.0);
+    const int index = std::clamp(static_cast<int>(m_params[kWahSyncRate] + 0.5), 0, 23);
+    if (m_tempoSync.Update(m_sampleRate, lfoPhase, transport, kSyncRateBeatMultipliers[index])) {
+        UpdateCoefficients();
+    }
+}
+
+void CFennoWahDSP::EndBlock() noexcept {
+    m_lfos.GetLFO1().WrapPhase();
+    m_lfos.GetLFO2().WrapPhase();
+}
+
+double CFennoWahDSP::EnvelopeModulation(double envelope) const noexcept {
+    return std::log(m_envelopeSlope * envelope + 1.0) * m_envelopeScale;
+}
+
+double CFennoWahDSP::ApplyModulation(double position, double modulation) const noexcept {
+    const double m = std::clamp(modulation, -1.0, 1.0);
+    return m_params[kWahDepth] > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
+}
+
+double CFennoWahDSP::NextPosition(double channelSum, int channels) noexcept {
+    const double position = m_params[kWahPosition];
+    if (!m_autoMode) {
+        return position;
+    }
+    double modulation = 0.0;
+    if (m_lfoMode) {
+        const double v =
+            m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
+        m_tempoSync.Glide();
+        modulation = (v + 1.0) * m_params[kWahDepth] * 0.25;
+    } else {
+        if (channels > 0) {
+            const double level = std::fabs(channelSum / channels);
+            double& envelope = m_envelope.envelope;
+            const double coefficient =
+                level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
+            envelope =
+                CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
+        }
+        modulation = EnvelopeModulation(m_envelope.envelope);
+    }
+    return ApplyModulation(position, modulation);
+}
+
+double CFennoWahDSP::GetDisplayPosition() const noexcept {
+    const double position = m_params[kWahPosition];
+    if (!m_autoMode) {
+        return position;
+    }
+    double modulation = 0.0;
+    if (m_lfoMode) {
+        const double x = m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
+                         m_tempoSync.GetCurrentCorrection() * m_params[kWahSync];
+        modulation = (m_lfos.Peek(x) + 1.0) * m_params[kWahDepth] * 0.25;
+    } else {
+        modulation = EnvelopeModulation(m_envelope.envelope);
+    }
+    return ApplyModulation(position, modulation);
+}
+
+void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+    const int channels = m_filter.GetChannelCount();
+    const double inGain = m_params[kWahInGain];
+    double sum = 0.0;
+    for (int j = 0; j < channels; ++j) {
+        frame[j] = frame[j] * inGain;
+        sum += frame[j];
+    }
+    m_filter.SetPosition(NextPosition(sum, channels));
+    m_filter.Filter(frame);
+    const double outGain = m_params[kWahOutGain];
+    for (int j = 0; j < channels; ++j) {
+        frame[j] = frame[j] * outGain;
+    }
+}
+
+void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
+    using WahMath::Double2;
+    const int channelCount = m_filter.GetChannelCount();
+    const double inGain = m_params[kWahInGain];
+    const double outGain = m_params[kWahOutGain];
+    for (int start = 0; start < frames; start += kChunkFrames) {
+        const int count = std::min(kChunkFrames, frames - start);
+        // Positions: the envelope and the LFOs move frame by frame.
+        for (int f = 0; f < count; ++f) {
+            double sum = 0.0;
+            for (int j = 0; j < channelCount; ++j) {
+                double& x = channels[j][start + f];
+                x = x * inGain;
+                sum += x;
+            }
+            m_positions[f] = NextPosition(sum, channelCount);
+        }
+        // Designs: independent frames, two at a time (one vector).
+        int f = 0;
+        for (; f + 2 <= count; f += 2) {
+            Double2 p;
+            std::memcpy(&p, m_positions + f, sizeof p);
+            Double2 b0, b1, b2, a1, a2, g;
+            m_filter.Design(p, b0, b1, b2, a1, a2, g);
+            std::memcpy(m_b0 + f, &b0, sizeof b0);
+            std::memcpy(m_b1 + f, &b1, sizeof b1);
+            std::memcpy(m_b2 + f, &b2, sizeof b2);
+            std::memcpy(m_a1 + f, &a1, sizeof a1);
+            std::memcpy(m_a2 + f, &a2, sizeof a2);
+            std::memcpy(m_gains + f, &g, sizeof g);
+        }
+        for (; f < count; ++f) {
+            m_filter.Design(m_positions[f], m_b0[f], m_b1[f], m_b2[f], m_a1[f], m_a2[f],
+                            m_gains[f]);
+        }
+        // Filtering: each channel through the block's designs.
+        CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
+        for (int j = 0; j < channelCount; ++j) {
+            CInterpolatedPeakingFilter::SMemory m = memories[j];
+            double* samples = channels[j] + start;
+            for (int k = 0; k < count; ++k) {
+                const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
+                samples[k] =
+                    CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) *
+                    outGain;
+            }
+            memories[j] = m;
+        }
+        const int last = count - 1;
+        m_filter.SetDesign({{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]},
+                            m_gains[last]});
+    }
+}
+
+void CFennoWahDSP::SkipSamples(int frames) noexcept {
+    if (frames > 0) {
+        m_filter.ClearMemories();
+    }
+    for (Algorithm::CLFO* lfo : {&m_lfos.GetLFO1(), &m_lfos.GetLFO2()}) {
+        lfo->AdvancePhase(frames);
+        lfo->WrapPhase();
+    }
+}
+
+void CFennoWahDSP::ClearState() noexcept {
+    m_filter.ClearMemories();
+    m_envelope.envelope = 0.0;
+    m_lfos.GetLFO1().ResetPhase(0);
+    m_lfos.GetLFO2().ResetPhase(0);
+    m_tempoSync.ClearCorrections();
+}
+
+int CFennoWahDSP::GetTailSize() const noexcept {
+    double tail = m_autoMode ? 3.0 * m_envelope.releaseLength : 0.0;
+    if (m_hasParams) {
+        for (const double p : {0.0, 0.5, 1.0}) {
+            tail = std::max(tail, DecayFrames(m_filter.Design(p).biquad));
+        }
+    }
+    // A resonance that takes longer than a minute is cut there.
+    const double limit = 60.0 * m_sampleRate;
+    return static_cast<int>(std::min(tail, std::min(limit, 2147483647.0)));
+}
+
+} // namespace Tovik::Audio::DSP::Filters
