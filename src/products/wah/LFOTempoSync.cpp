@@ -8,8 +8,8 @@
 namespace Tovik::Audio::DSP::Filters {
 
 const double kSyncRateBeatMultipliers[25] = {
-    24.0,      16.0, 12.0,       32.0 / 3.0, 8.0,  6.0,         16.0 / 3.0, 4.0,   3.0,
-    8.0 / 3.0, 2.0,  1.5,        4.0 / 3.0,  1.0,  0.75,        2.0 / 3.0,  0.5,   0.375,
+    24.0,      16.0, 12.0,      32.0 / 3.0, 8.0,        6.0,    16.0 / 3.0, 4.0, 3.0,
+    8.0 / 3.0, 2.0,  1.5,       4.0 / 3.0,  1.0,        0.75,   2.0 / 3.0,  0.5, 0.375,
     1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125,      1.0 / 12.0, 0.0625, 0.0625,
 };
 
@@ -65,8 +65,8 @@ bool CLFOTempoSync::Update(double sampleRate, double lfoPhase, const ITransportI
 }
 
 void CLFOTempoSync::Glide() noexcept {
-    m_current = CInterpolatedPeakingFilter::FlushDenormal((m_target - m_current) * m_smoothing +
-                                                          m_current);
+    m_current =
+        CInterpolatedPeakingFilter::FlushDenormal((m_target - m_current) * m_smoothing + m_current);
 }
 
 } // namespace Tovik::Audio::DSP::Filters

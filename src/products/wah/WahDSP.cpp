@@ -129,8 +129,7 @@ double CFennoWahDSP::NextPosition(double channelSum, int channels) noexcept {
     }
     double modulation = 0.0;
     if (m_lfoMode) {
-        const double v =
-            m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
+        const double v = m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
         m_tempoSync.Glide();
         modulation = (v + 1.0) * m_params[kWahDepth] * 0.25;
     } else {
@@ -228,8 +227,8 @@ void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
             memories[j] = m;
         }
         const int last = count - 1;
-        m_filter.SetDesign({{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]},
-                            m_gains[last]});
+        m_filter.SetDesign(
+            {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
     }
 }
 

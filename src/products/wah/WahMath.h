@@ -19,8 +19,12 @@ using Int2 = std::int64_t __attribute__((vector_size(16)));
 
 namespace Detail {
 
-inline double Select(bool condition, double a, double b) { return condition ? a : b; }
-inline Double2 Select(Int2 condition, Double2 a, Double2 b) { return condition ? a : b; }
+inline double Select(bool condition, double a, double b) {
+    return condition ? a : b;
+}
+inline Double2 Select(Int2 condition, Double2 a, Double2 b) {
+    return condition ? a : b;
+}
 
 // Rounds to the nearest integer (ties to even) by the 1.5 * 2^52 trick; |x| < 2^51.
 template <typename T>

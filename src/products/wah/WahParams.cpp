@@ -7,14 +7,14 @@
 namespace Tovik::Audio::DSP::Filters {
 
 const SWahParamRange kWahParamRanges[kWahParamCount] = {
-    {-20.0, 20.0, 0.0},    // In Gain
-    {-20.0, 20.0, 0.0},    // Out Gain
-    {0.0, 100.0, 0.0},     // Position
-    {0.0, 1.0, 0.0},       // Auto Mode
-    {-100.0, 100.0, 0.0},  // Depth
-    {0.0, 100.0, 50.0},    // Sensitivity
-    {0.1, 1000.0, 10.0},   // Attack
-    {30.0, 2000.0, 500.0}, // Release
+    {-20.0, 20.0, 0.0},      // In Gain
+    {-20.0, 20.0, 0.0},      // Out Gain
+    {0.0, 100.0, 0.0},       // Position
+    {0.0, 1.0, 0.0},         // Auto Mode
+    {-100.0, 100.0, 0.0},    // Depth
+    {0.0, 100.0, 50.0},      // Sensitivity
+    {0.1, 1000.0, 10.0},     // Attack
+    {30.0, 2000.0, 500.0},   // Release
     {20.0, 22000.0, 400.0},  // Lo Freq
     {0.01, 5.0, 1.0},        // Lo BW
     {-40.0, 40.0, 0.0},      // Lo Peak

@@ -19,7 +19,8 @@ class CLFO {
 public:
     using ShapeFunction = double (*)(double);
 
-    // A table of tableSize entries (raised to a power of two), zeroed; increment, offset and phase 0.
+    // A table of tableSize entries (raised to a power of two), zeroed; increment, offset and phase
+    // 0.
     explicit CLFO(int tableSize);
     CLFO(const CLFO&) = delete;
     CLFO& operator=(const CLFO&) = delete;
