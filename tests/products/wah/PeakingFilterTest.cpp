@@ -16,10 +16,10 @@ double PeakingMagnitude(double w0, double halfBandwidth, double peak, double v) 
     const double alpha = std::sin(w0) * halfBandwidth;
     const std::complex<double> z1 = std::polar(1.0, -v);
     const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> num = (1.0 + alpha * peak) - 2.0 * std::cos(w0) * z1 +
-                                     (1.0 - alpha * peak) * z2;
-    const std::complex<double> den = (1.0 + alpha / peak) - 2.0 * std::cos(w0) * z1 +
-                                     (1.0 - alpha / peak) * z2;
+    const std::complex<double> num =
+        (1.0 + alpha * peak) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha * peak) * z2;
+    const std::complex<double> den =
+        (1.0 + alpha / peak) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha / peak) * z2;
     return std::abs(num) / std::abs(den);
 }
 
@@ -68,7 +68,8 @@ TEST(PeakingFilterTest, DesignMatchesThePeakingFormula) {
         double halfBandwidth;
         double peakDb;
     } cases[] = {
-        {0.05, 0.5, 12.0}, {0.3, 0.05, 40.0}, {1.2, 2.5, -40.0}, {2.9, 0.005, 6.0}, {0.002, 1.0, -3.0},
+        {0.05, 0.5, 12.0}, {0.3, 0.05, 40.0},  {1.2, 2.5, -40.0},
+        {2.9, 0.005, 6.0}, {0.002, 1.0, -3.0},
     };
     for (const auto& c : cases) {
         const double peak = std::pow(10.0, c.peakDb / 40.0);

@@ -39,7 +39,7 @@ void Prepare(CFennoWahDSP& dsp, const SWahSettings& settings) {
 // Runs input through the wah in blocks whose sizes cycle through `blocks`; perFrame takes the
 // frame-by-frame path instead of whole blocks.
 Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vector<int>& blocks,
-           bool perFrame, const CTestTransport* transport = nullptr) {
+              bool perFrame, const CTestTransport* transport = nullptr) {
     CFennoWahDSP dsp;
     Prepare(dsp, settings);
     Stereo data = input;
@@ -72,9 +72,15 @@ struct SMode {
 
 std::vector<SMode> Modes() {
     SWahSettings manual;
-    manual.Set(kWahPosition, 35.0).Set(kWahLoPeak, 18.0).Set(kWahHiPeak, 12.0).Set(kWahLoGain, -3.0);
+    manual.Set(kWahPosition, 35.0)
+        .Set(kWahLoPeak, 18.0)
+        .Set(kWahHiPeak, 12.0)
+        .Set(kWahLoGain, -3.0);
     SWahSettings envelope = manual;
-    envelope.Set(kWahAutoMode, 1.0).Set(kWahDepth, 80.0).Set(kWahAttack, 2.0).Set(kWahRelease, 80.0);
+    envelope.Set(kWahAutoMode, 1.0)
+        .Set(kWahDepth, 80.0)
+        .Set(kWahAttack, 2.0)
+        .Set(kWahRelease, 80.0);
     SWahSettings envelopeDown = envelope;
     envelopeDown.Set(kWahDepth, -60.0).Set(kWahPosition, 90.0);
     SWahSettings lfo = envelope;
@@ -97,10 +103,14 @@ TEST(WahDSPTest, OutputIsBitIdenticalAcrossBlockSplitsInEveryMode) {
         const struct {
             std::vector<int> blocks;
             bool perFrame;
-        } splits[] = {{{1}, false}, {{1}, true}, {{7, 37, 1, 130, 3}, false}, {{6000}, true},
+        } splits[] = {{{1}, false},
+                      {{1}, true},
+                      {{7, 37, 1, 130, 3}, false},
+                      {{6000}, true},
                       {{64, 63, 65}, false}};
         for (const auto& split : splits) {
-            const Stereo out = RunWah(mode.settings, input, split.blocks, split.perFrame, &transport);
+            const Stereo out =
+                RunWah(mode.settings, input, split.blocks, split.perFrame, &transport);
             for (int c = 0; c < 2; ++c) {
                 for (std::size_t f = 0; f < whole[c].size(); ++f) {
                     ASSERT_EQ(out[c][f], whole[c][f])
@@ -201,8 +211,8 @@ TEST(WahDSPTest, ValuesOutsideTheirRangesAreKeptInsideAndNaNBecomesTheDefault) {
     dsp.Init(kRate, 2);
     dsp.OnParamsChanged(wild.Block());
     const CWahParamTable& params = dsp.GetParams();
-    EXPECT_EQ(params[kWahInGain], 1.0);                                  // NaN: 0 dB
-    EXPECT_DOUBLE_EQ(params[kWahOutGain], 10.0);                         // +20 dB at most
+    EXPECT_EQ(params[kWahInGain], 1.0);                                       // NaN: 0 dB
+    EXPECT_DOUBLE_EQ(params[kWahOutGain], 10.0);                              // +20 dB at most
     EXPECT_DOUBLE_EQ(params[kWahLoFreq], 20.0 * 6.283185307179586 / kRate);   // -inf: minimum
     EXPECT_DOUBLE_EQ(params[kWahHiFreq], 2200.0 * 6.283185307179586 / kRate); // NaN: default
     EXPECT_DOUBLE_EQ(params[kWahRelease], 2000.0 * kRate * 0.001);            // the maximum
@@ -253,12 +263,12 @@ TEST(WahDSPTest, SwingAndPhaseShapeTheModulation) {
         double phase;
         double expected; // at the start of a cycle
     } cases[] = {
-        {0.0, 0.0, 0.0, 1.0},   // cosine: +1
-        {100.0, 0.0, 0.0, 1.0}, // -LFO 2 half a cycle on: -(-1)
+        {0.0, 0.0, 0.0, 1.0},    // cosine: +1
+        {100.0, 0.0, 0.0, 1.0},  // -LFO 2 half a cycle on: -(-1)
         {-100.0, 0.0, 0.0, 1.0}, // LFO 2: +1 at its start
-        {0.0, 1.0, 50.0, 0.0},  // half a cycle earlier: -1
-        {0.0, 0.0, 50.0, 1.0},  // without Sync the phase does nothing
-        {0.0, 1.0, 25.0, 0.5},  // a quarter cycle: cos = 0
+        {0.0, 1.0, 50.0, 0.0},   // half a cycle earlier: -1
+        {0.0, 0.0, 50.0, 1.0},   // without Sync the phase does nothing
+        {0.0, 1.0, 25.0, 0.5},   // a quarter cycle: cos = 0
     };
     for (const auto& c : cases) {
         CFennoWahDSP dsp;
