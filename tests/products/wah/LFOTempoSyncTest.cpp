@@ -127,8 +127,11 @@ TEST(LFOTempoSyncTest, SyncedRateFollowsTheBeatInTheWah) {
     for (const auto& c : cases) {
         CFennoWahDSP dsp;
         dsp.Init(kRate, 2);
-        dsp.OnParamsChanged(
-            SWahSettings().Set(kWahAutoMode, 1.0).Set(kWahAutoType, 1.0).Set(kWahSync, 1.0).Block());
+        dsp.OnParamsChanged(SWahSettings()
+                                .Set(kWahAutoMode, 1.0)
+                                .Set(kWahAutoType, 1.0)
+                                .Set(kWahSync, 1.0)
+                                .Block());
         EXPECT_EQ(dsp.GetLFOs().GetLFO1().GetIncrement(), 0.0); // no tempo yet: standing still
         CTestTransport transport;
         transport.denominator = c.denominator;
