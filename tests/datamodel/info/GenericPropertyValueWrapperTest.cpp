@@ -128,9 +128,9 @@ TEST(GenericPropertyValueWrapper, CompleteStreamWithoutUsableRecordEmptiesTheVal
     CMemDataObject missing;
     CMemDataObject unknown;
     unknown.WriteObject("object", CEntries([](auto& record) {
-                             record.WriteBool("isNull", false);
-                             record.WriteString("type", "{00000000-0000-0000-0000-00000000F00D}");
-                         }));
+                            record.WriteBool("isNull", false);
+                            record.WriteString("type", "{00000000-0000-0000-0000-00000000F00D}");
+                        }));
     for (const CMemDataObject* stream : {&missing, &unknown}) {
         CFunctionPropertyValue value(&one);
         EXPECT_FALSE(value.DeSerialize(*stream));
