@@ -22,8 +22,7 @@ bool ModelTypedValueSerializer<T>::SerializeValue(IWriteDataHolder& holder) {
 }
 
 template <class T>
-ModelTypedValueDeSerializer<T>::ModelTypedValueDeSerializer(T* object,
-                                                            CreationHook* creationHook,
+ModelTypedValueDeSerializer<T>::ModelTypedValueDeSerializer(T* object, CreationHook* creationHook,
                                                             DescriptionHook* descriptionHook)
     : ModelTypedValueSerializer<T>(object)
     , m_creationHook(creationHook)

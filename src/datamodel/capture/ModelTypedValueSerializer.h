@@ -37,7 +37,8 @@ struct TTypedCapture<TIConstCaptureObject<const V&, TInfo>> {
 };
 
 template <class V, class TInfo>
-struct TTypedCapture<TICaptureObject<const V&, TInfo>> : TTypedCapture<TIConstCaptureObject<const V&, TInfo>> {};
+struct TTypedCapture<TICaptureObject<const V&, TInfo>>
+    : TTypedCapture<TIConstCaptureObject<const V&, TInfo>> {};
 
 } // namespace Tovik::DataModel::Detail
 

@@ -1,5 +1,5 @@
-#include "datamodel/capture/ModelTypedValueSerializer.h"
 #include "datamodel/capture/ModelValueSerializer.h"
+#include "datamodel/capture/ModelTypedValueSerializer.h"
 
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
@@ -16,6 +16,8 @@
 #include "serialization/TypeSerializer.h"
 #include "support/IncrementalView.h"
 
+#include "support/HandMadeRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +31,7 @@ using Serialization::CMemDataObject;
 using Serialization::IReadDataStream;
 using Serialization::IWriteDataStream;
 using Testing::AsPair;
+using Testing::CEntries;
 using Testing::CIncrementalView;
 using Testing::CPairProperty;
 
@@ -44,20 +47,6 @@ bool Read(Serialization::IValueDeSerialize& deserializer, const IReadDataStream&
     return deserializer.DeSerializeValue(holder);
 }
 
-// Entries written by a function: a hand-made record.
-class CEntries : public virtual Serialization::ISerialize {
-public:
-    explicit CEntries(std::function<void(IWriteDataStream&)> write)
-        : m_write(std::move(write)) {}
-    bool Serialize(IWriteDataStream& stream) const override {
-        m_write(stream);
-        return true;
-    }
-
-private:
-    std::function<void(IWriteDataStream&)> m_write;
-};
-
 // A stream whose slot holds a hand-made typed record.
 CMemDataObject Record(std::function<void(IWriteDataStream&)> write) {
     CMemDataObject stream;
@@ -71,8 +60,7 @@ std::string ContentName(const char* classGUID) {
 
 // The content entries of a pair property, under the encoded name of its class.
 void PairContent(IWriteDataStream& record, std::function<void(IWriteDataStream&)> entries) {
-    record.WriteObject(ContentName(CPairProperty::ClassGUID).c_str(),
-                       CEntries(std::move(entries)));
+    record.WriteObject(ContentName(CPairProperty::ClassGUID).c_str(), CEntries(std::move(entries)));
 }
 
 void ConfigureRange(CCaptureParam& param) {
@@ -148,7 +136,8 @@ TEST(ModelTypedValueSerializer, CurveRecordNamesItsClassAndContent) {
         record.ReadBool("isNull", isNull);
         record.ReadString("type", type);
         CCheck content;
-        content.check = [](const IReadDataStream&) {};
+        content.check = [](const IReadDataStream&) {
+        };
         hasEncodedContent =
             record.ReadObject(ContentName(Math::CConstantFunction::ClassGUID).c_str(), content);
     };
@@ -223,9 +212,8 @@ TEST(ModelTypedValueSerializer, IncrementalRecordWithoutClassUpdatesACopy) {
     Testing::CListener changes(property.GetValueChangedEvent());
     ModelTypedValueDeSerializer<ICaptureCustomProperty> reader(&property);
 
-    const CMemDataObject update = Record([](auto& r) {
-        PairContent(r, [](auto& content) { content.WriteInt("a", 9); });
-    });
+    const CMemDataObject update =
+        Record([](auto& r) { PairContent(r, [](auto& content) { content.WriteInt("a", 9); }); });
     EXPECT_TRUE(Read(reader, CIncrementalView(update)));
     ASSERT_NE(AsPair(property.GetValue()), nullptr);
     EXPECT_EQ(AsPair(property.GetValue())->a, 9);
@@ -296,28 +284,25 @@ TEST(ModelValueSerializers, EveryKindRoundTrips) {
                                                     : static_cast<const IReadDataStream&>(plain);
         EXPECT_TRUE(paramReader.DeSerializeValue(
             Serialization::CReadDataStreamAttribute(&stream, "param")));
-        EXPECT_TRUE(textReader.DeSerializeValue(
-            Serialization::CReadDataStreamAttribute(&stream, "text")));
+        EXPECT_TRUE(
+            textReader.DeSerializeValue(Serialization::CReadDataStreamAttribute(&stream, "text")));
         EXPECT_EQ(paramRead.GetValue(), 0.125);
         EXPECT_STREQ(textRead.GetValue(), "text");
     }
 
     CCaptureCurve curve;
     curve.SetValue(Math::CConstantFunction(0.3));
-    ExpectRoundTrips<IConstCaptureCurve, ICaptureCurve>("curve", curve, [](auto& read) {
-        EXPECT_EQ(read.GetValue().Evaluate(1.0), 0.3);
-    });
+    ExpectRoundTrips<IConstCaptureCurve, ICaptureCurve>(
+        "curve", curve, [](auto& read) { EXPECT_EQ(read.GetValue().Evaluate(1.0), 0.3); });
     CCaptureSurface surface;
     surface.SetValue(Math::CConstantBinaryFunction(0.7));
-    ExpectRoundTrips<IConstCaptureSurface, ICaptureSurface>("surface", surface, [](auto& read) {
-        EXPECT_EQ(read.GetValue().Evaluate(1.0, 2.0), 0.7);
-    });
+    ExpectRoundTrips<IConstCaptureSurface, ICaptureSurface>(
+        "surface", surface, [](auto& read) { EXPECT_EQ(read.GetValue().Evaluate(1.0, 2.0), 0.7); });
     CCaptureCustomProperty pair;
     pair.SetValue(CPairProperty(3, 4));
     ExpectRoundTrips<IConstCaptureCustomProperty, ICaptureCustomProperty>(
-        "pair property", pair, [&](auto& read) {
-            EXPECT_TRUE(read.GetValue().IsEqual(pair.GetValue()));
-        });
+        "pair property", pair,
+        [&](auto& read) { EXPECT_TRUE(read.GetValue().IsEqual(pair.GetValue())); });
     // A shape held by a property comes back as an equal function (not a shared one).
     CCaptureCustomProperty shape;
     const Math::CConstantFunction two(2.0);

@@ -5,6 +5,8 @@
 #include "math/functions/EmptyDynamicPropertyValue.h"
 #include "math/functions/FunctionTestSupport.h"
 
+#include "support/HandMadeRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,21 +20,8 @@ using Math::CConstantFunction;
 using Math::IBinaryFunction;
 using Math::IFunction;
 using Serialization::CMemDataObject;
+using Testing::CEntries;
 using Testing::CIncrementalView;
-
-// Entries written by a function: a hand-made record.
-class CEntries : public virtual Serialization::ISerialize {
-public:
-    explicit CEntries(std::function<void(Serialization::IWriteDataStream&)> write)
-        : m_write(std::move(write)) {}
-    bool Serialize(Serialization::IWriteDataStream& stream) const override {
-        m_write(stream);
-        return true;
-    }
-
-private:
-    std::function<void(Serialization::IWriteDataStream&)> m_write;
-};
 
 // A property value as the class registry makes it when a stored value of that class is read.
 template <class W>
