@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct sf_private_tag;
 
@@ -19,8 +18,8 @@ struct SAudioFormat {
 };
 
 // Reads an audio file (WAV, or what else libsndfile reads) as interleaved 32-bit float frames.
-// Floating-point files come through unchanged; whole-number samples are scaled by 1 / 2^(bits-1),
-// the same factor the writer uses back, so that a plug-in that changes nothing changes no sample.
+// Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
+// the writer's scaling gives them back unchanged.
 //
 // The constructor and Read throw CHostError (EExitStatus::kInput). One thread.
 class CAudioFileReader {
@@ -40,7 +39,6 @@ private:
     std::string m_path;
     sf_private_tag* m_file = nullptr;
     SAudioFormat m_format;
-    float m_scale = 1.0f;
 };
 
 // Writes interleaved 32-bit float frames into a pending file in a given format (the input's), with
@@ -63,10 +61,6 @@ public:
 private:
     CPendingFile& m_pending;
     sf_private_tag* m_file = nullptr;
-    int m_channels = 0;
-    float m_scale = 1.0f;
-    float m_largest = 0.0f;
-    std::vector<float> m_buffer; // scaled samples of whole-number encodings
 };
 
 } // namespace Tovik::Host

@@ -116,11 +116,11 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
             files.push_back(argument);
             continue;
         }
-        const bool known = argument == "--plugin" ||
-                           (process && (argument == "--set" || argument == "--block" ||
-                                        argument == "--tempo" || argument == "--meter" ||
-                                        argument == "--preset" || argument == "--state-in" ||
-                                        argument == "--state-out"));
+        const bool known =
+            argument == "--plugin" ||
+            (process && (argument == "--set" || argument == "--block" || argument == "--tempo" ||
+                         argument == "--meter" || argument == "--preset" ||
+                         argument == "--state-in" || argument == "--state-out"));
         if (!known)
             Refuse("unknown option " + argument + " for " + name);
         if (i + 1 >= arguments.size())

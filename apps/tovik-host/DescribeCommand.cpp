@@ -49,8 +49,8 @@ void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& compone
     if (properties) {
         const auto input = properties->Find(kInputStemProperty);
         const auto output = properties->Find(kOutputStemProperty);
-        text = (input ? StemText(*input) + " in (" + Hex(*input) + ")" : "no input format") +
-               ", " + (output ? StemText(*output) + " out (" + Hex(*output) + ")" : "no output format");
+        text = (input ? StemText(*input) + " in (" + Hex(*input) + ")" : "no input format") + ", " +
+               (output ? StemText(*output) + " out (" + Hex(*output) + ")" : "no output format");
         for (const std::int32_t property : kTypeProperties) {
             if (const auto type = properties->Find(property))
                 text += ", type '" + AAX_FourCCText(static_cast<AAX_CTypeID>(*type)) + "'";

@@ -29,9 +29,8 @@ CHostSession::CHostSession(const CRecordingEffectDescriptor& effect, double samp
     : m_controller(m_log) {
     m_log.SetEnabled(false);
     if (channels != 1 && channels != 2)
-        throw CHostError(EExitStatus::kInput,
-                         "the host runs mono and stereo audio, not " + std::to_string(channels) +
-                             " channels");
+        throw CHostError(EExitStatus::kInput, "the host runs mono and stereo audio, not " +
+                                                  std::to_string(channels) + " channels");
     const std::int32_t stem = channels == 1 ? kMonoStem : kStereoStem;
     const CRecordingComponentDescriptor* component = FindComponent(effect, stem);
     if (!component)
@@ -50,8 +49,7 @@ CHostSession::CHostSession(const CRecordingEffectDescriptor& effect, double samp
         created->Uninitialize();
         delete created;
         throw CHostError(EExitStatus::kPlugin,
-                         "the effect failed to initialise (result " + std::to_string(result) +
-                             ")");
+                         "the effect failed to initialise (result " + std::to_string(result) + ")");
     }
     m_parameters.reset(created);
     m_instance = std::make_unique<Platform::AAXHost::CHostInstance>(*component, m_controller);

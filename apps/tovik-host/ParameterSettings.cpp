@@ -22,7 +22,8 @@ bool IsNumber(const std::string& text) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string Quoted(const std::string& text) {
@@ -112,9 +113,8 @@ void ApplySettings(AAX_IEffectParameters& parameters,
         if (const AAX_Result result =
                 parameters.SetParameterNormalizedValue(identifier.c_str(), value);
             result != AAX_SUCCESS)
-            throw CHostError(EExitStatus::kPlugin,
-                             "the plug-in refused a value for " + identifier + " (result " +
-                                 std::to_string(result) + ")");
+            throw CHostError(EExitStatus::kPlugin, "the plug-in refused a value for " + identifier +
+                                                       " (result " + std::to_string(result) + ")");
     }
 }
 

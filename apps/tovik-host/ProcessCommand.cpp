@@ -97,8 +97,8 @@ struct SBlockBuffers {
 
 void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds) {
     const double audioSeconds = static_cast<double>(frames) / sampleRate;
-    std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s", static_cast<long long>(frames),
-                 audioSeconds, wallSeconds);
+    std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s",
+                 static_cast<long long>(frames), audioSeconds, wallSeconds);
     if (audioSeconds > 0.0 && wallSeconds > 0.0)
         std::fprintf(out, ", real-time factor %.4f (%.1f times real time)\n",
                      wallSeconds / audioSeconds, audioSeconds / wallSeconds);
@@ -120,8 +120,8 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     std::optional<CHostTransport> transport;
     if (command.HasTransport()) {
         const SMeter meter = command.meter.value_or(SMeter{});
-        transport.emplace(format.sampleRate, command.tempo.value_or(kDefaultTempo),
-                          meter.numerator, meter.denominator);
+        transport.emplace(format.sampleRate, command.tempo.value_or(kDefaultTempo), meter.numerator,
+                          meter.denominator);
     }
     CHostSession session(*library.Effect().descriptor, format.sampleRate, format.channels,
                          transport ? &transport->Transport() : nullptr);
@@ -129,9 +129,10 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     if (!command.preset.empty())
         LoadPreset(session, ReadWholeFile(command.preset, kLargestStateFile), command.preset);
     if (!command.stateIn.empty())
-        RestoreState(session,
-                     DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn),
-                     command.stateIn);
+        RestoreState(
+            session,
+            DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn),
+            command.stateIn);
     ApplySettings(session.Parameters(), command.settings);
     session.Idle();
 

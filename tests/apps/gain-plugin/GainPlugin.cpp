@@ -149,11 +149,10 @@ public:
 
 protected:
     AAX_Result EffectInit() override {
-        AddParameter(new AAX_CParameter<double>("Gain", "Gain", 0.0,
-                                                CLinearTaper(-24.0, 12.0, false), CDecibelDisplay(),
-                                                true));
-        auto* phase = new AAX_CParameter<double>("Phase", "Phase", 0.0,
-                                                 CLinearTaper(0.0, 1.0, true), CPhaseDisplay(), true);
+        AddParameter(new AAX_CParameter<double>(
+            "Gain", "Gain", 0.0, CLinearTaper(-24.0, 12.0, false), CDecibelDisplay(), true));
+        auto* phase = new AAX_CParameter<double>(
+            "Phase", "Phase", 0.0, CLinearTaper(0.0, 1.0, true), CPhaseDisplay(), true);
         phase->SetNumberOfSteps(2);
         phase->SetType(AAX_eParameterType_Discrete);
         AddParameter(phase);
@@ -237,8 +236,9 @@ void DescribeComponent(AAX_IEffectDescriptor* effect, std::int32_t stem, const c
     properties->AddProperty(11, static_cast<std::int32_t>(AAX_FourCC("tvkt")));
     properties->AddProperty(51, stem);
     properties->AddProperty(52, stem);
-    properties->AddProperty(13, static_cast<std::int32_t>((static_cast<AAX_CTypeID>(type[0]) << 24) |
-                                                          (type[1] << 16) | (type[2] << 8) | type[3]));
+    properties->AddProperty(13,
+                            static_cast<std::int32_t>((static_cast<AAX_CTypeID>(type[0]) << 24) |
+                                                      (type[1] << 16) | (type[2] << 8) | type[3]));
     component->AddProcessProc(proc, properties);
     effect->AddComponent(component);
 }

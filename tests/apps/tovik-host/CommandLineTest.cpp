@@ -9,10 +9,27 @@ namespace {
 using namespace Tovik::Host;
 
 TEST(CommandLineTest, ReadsEveryOptionOfProcessInAnyOrder) {
-    const SHostCommand command = ParseCommandLine(
-        {"process", "--set", " Lo Freq = 400 ", "in.wav", "--block", "37", "--tempo", "97.5",
-         "--meter", "7/8", "out.wav", "--set", "Auto Type=LFO Wah", "--preset", "p.xml",
-         "--state-in", "a.state", "--state-out", "b.state", "--plugin", "x.so"});
+    const SHostCommand command = ParseCommandLine({"process",
+                                                   "--set",
+                                                   " Lo Freq = 400 ",
+                                                   "in.wav",
+                                                   "--block",
+                                                   "37",
+                                                   "--tempo",
+                                                   "97.5",
+                                                   "--meter",
+                                                   "7/8",
+                                                   "out.wav",
+                                                   "--set",
+                                                   "Auto Type=LFO Wah",
+                                                   "--preset",
+                                                   "p.xml",
+                                                   "--state-in",
+                                                   "a.state",
+                                                   "--state-out",
+                                                   "b.state",
+                                                   "--plugin",
+                                                   "x.so"});
     EXPECT_EQ(command.kind, SHostCommand::EKind::kProcess);
     EXPECT_EQ(command.input, "in.wav");
     EXPECT_EQ(command.output, "out.wav");

@@ -74,8 +74,8 @@ TEST(HostTransportTest, CountsQuarterNotesAtTheTempoAndBarsByTheMeter) {
         EXPECT_EQ(position.ticks, c.frame / 24000.0 * ticksPerQuarter)
             << c.numerator << "/" << c.denominator;
         EXPECT_EQ(position.bar, c.bar) << c.numerator << "/" << c.denominator << " at " << c.frame;
-        EXPECT_EQ(position.beat, c.beat) << c.numerator << "/" << c.denominator << " at "
-                                         << c.frame;
+        EXPECT_EQ(position.beat, c.beat)
+            << c.numerator << "/" << c.denominator << " at " << c.frame;
     }
 }
 

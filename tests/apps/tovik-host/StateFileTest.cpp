@@ -38,19 +38,19 @@ TEST(StateFileTest, RoundTripsEveryByteOfEveryRecord) {
 TEST(StateFileTest, RefusesWhatIsNotAWholeStateFile) {
     const std::vector<char> good = EncodeState(TwoChunks());
     std::vector<std::vector<char>> cases;
-    cases.emplace_back();                                           // empty
-    cases.emplace_back(good.begin(), good.begin() + 10);            // inside the heading
-    cases.emplace_back(good.begin(), good.end() - 1);               // inside the last chunk
+    cases.emplace_back();                                // empty
+    cases.emplace_back(good.begin(), good.begin() + 10); // inside the heading
+    cases.emplace_back(good.begin(), good.end() - 1);    // inside the last chunk
     cases.push_back(good);
-    cases.back().push_back('x');                                    // bytes after the end
+    cases.back().push_back('x'); // bytes after the end
     cases.push_back(good);
-    cases.back()[0] = 'X';                                          // not our file
+    cases.back()[0] = 'X'; // not our file
     cases.push_back(good);
-    cases.back()[8] = 2;                                            // another version
+    cases.back()[8] = 2; // another version
     cases.push_back(good);
-    cases.back()[12] = 3;                                           // one chunk more than there is
+    cases.back()[12] = 3; // one chunk more than there is
     cases.push_back(good);
-    cases.back()[16 + 3] = 0x7F;                                    // a huge chunk size
+    cases.back()[16 + 3] = 0x7F; // a huge chunk size
     for (std::size_t i = 0; i < cases.size(); ++i) {
         try {
             DecodeState(cases[i], "f.state");

@@ -57,8 +57,8 @@ protected:
         std::string command = Quoted(TOVIK_HOST_PROGRAM);
         for (const std::string& argument : arguments)
             command += " " + Quoted(argument);
-        const bool named = std::find(arguments.begin(), arguments.end(), "--plugin") !=
-                           arguments.end();
+        const bool named =
+            std::find(arguments.begin(), arguments.end(), "--plugin") != arguments.end();
         if (!leavePluginOut && !named)
             command += " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
         SRun run;
@@ -114,9 +114,9 @@ protected:
     static void ExpectGain(const SAudio& output, double gain, const std::string& what) {
         ASSERT_GT(output.info.channels, 0) << what;
         for (std::size_t i = 0; i < output.samples.size(); ++i) {
-            const float expected =
-                static_cast<float>(gain) * Sample(static_cast<std::int64_t>(i) / output.info.channels,
-                                                  static_cast<int>(i) % output.info.channels);
+            const float expected = static_cast<float>(gain) *
+                                   Sample(static_cast<std::int64_t>(i) / output.info.channels,
+                                          static_cast<int>(i) % output.info.channels);
             ASSERT_NEAR(output.samples[i], expected, 1e-6) << what << " at sample " << i;
         }
     }
@@ -160,9 +160,9 @@ TEST_F(TovikHostTest, DescribeListsNamesComponentsAndParameters) {
 TEST_F(TovikHostTest, DescribeFindsTheProductLibraryBesideTheProgram) {
     const SRun run = Host({"describe"}, true);
     // The product's describe routine may still be to come; the library itself must load.
-    EXPECT_NE(run.output.find(
-                  (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik.so").string()),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find((fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik.so").string()),
+        std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("cannot be loaded"), std::string::npos) << run.output;
 }
@@ -215,8 +215,8 @@ TEST_F(TovikHostTest, EveryBlockSizeGivesTheSameFile) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
     std::string first;
     for (const char* block : {"512", "1", "37", "1024"}) {
-        const SRun run = Host({"process", input, PathOf("out.wav"), "--block", block, "--set",
-                               "Gain=-3"});
+        const SRun run =
+            Host({"process", input, PathOf("out.wav"), "--block", block, "--set", "Gain=-3"});
         ASSERT_EQ(run.status, 0) << run.output;
         ExpectGain(ReadAudio(PathOf("out.wav")), Decibels(-3.0), block);
         const std::string bytes = Bytes(PathOf("out.wav"));
@@ -227,14 +227,27 @@ TEST_F(TovikHostTest, EveryBlockSizeGivesTheSameFile) {
 }
 
 TEST_F(TovikHostTest, KeepsTheSampleFormatAndPassesWholeNumberSamplesUnchanged) {
-    const std::string input = WriteAudio("in.wav", 1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100);
+    const std::string input =
+        WriteAudio("in.wav", 1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100);
     const SRun run = Host({"process", input, PathOf("out.wav"), "--block", "100"});
     ASSERT_EQ(run.status, 0) << run.output;
     const SAudio output = ReadAudio(PathOf("out.wav"));
     EXPECT_EQ(output.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(output.info.samplerate, 44100);
     EXPECT_EQ(output.info.channels, 1);
-    EXPECT_EQ(ReadAudio(input).samples, output.samples);
+    const std::vector<float> in = ReadAudio(input).samples;
+    EXPECT_EQ(in, output.samples);
+
+    // Four times louder: what goes past full scale stays at it instead of wrapping around.
+    ASSERT_EQ(Host({"process", input, PathOf("loud.wav"), "--set", "Gain=12"}).status, 0);
+    const std::vector<float> loud = ReadAudio(PathOf("loud.wav")).samples;
+    ASSERT_EQ(loud.size(), in.size());
+    int clipped = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        ASSERT_TRUE(in[i] * loud[i] >= 0.0f) << "sample " << i << " wrapped";
+        clipped += std::fabs(loud[i]) >= 32767.0f / 32768.0f;
+    }
+    EXPECT_GT(clipped, 100);
 }
 
 TEST_F(TovikHostTest, AnEmptyInputGivesAnEmptyOutput) {
@@ -292,8 +305,8 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
     WriteText("text.wav", "not audio");
     WriteText("bad.preset", "gain=loud");
     WriteText("bad.state", "TVKSTATE but not really");
-    ASSERT_EQ(Host({"process", stereo, PathOf("x.wav"), "--state-out", PathOf("good.state")}).status,
-              0);
+    ASSERT_EQ(
+        Host({"process", stereo, PathOf("x.wav"), "--state-out", PathOf("good.state")}).status, 0);
     fs::remove(PathOf("x.wav"));
     std::string good = Bytes(PathOf("good.state"));
     // The second chunk's identifier ('gtst') becomes one the plug-in does not keep.
