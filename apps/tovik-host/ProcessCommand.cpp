@@ -30,9 +30,13 @@ public:
         , m_sampleRate(sampleRate)
         , m_shown(isatty(STDERR_FILENO) == 1) {}
 
-    ~CProgress() {
+    ~CProgress() { Clear(); }
+
+    // Takes the line away, so that what follows starts on a clean line.
+    void Clear() {
         if (m_shown && m_drawn)
             std::fputs("\r                              \r", stderr);
+        m_drawn = false;
     }
 
     void Update(std::int64_t frames) {
@@ -159,6 +163,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     }
     writer.Close();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    progress.Clear();
 
     if (stateFile) {
         const std::vector<char> state = EncodeState(SaveState(session));
