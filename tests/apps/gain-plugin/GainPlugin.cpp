@@ -13,6 +13,7 @@
 #include "aax/EntryPoints.h"
 #include "aax/Parameter.h"
 #include "aax/ParameterManager.h"
+#include "platform/aax/TestDelegates.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,42 +31,28 @@ constexpr std::int32_t kTextChunkSizeExtra = 61;
 constexpr int kGainField = 5;
 constexpr int kPhaseField = 6;
 
-class CLinearTaper final : public AAX_ITaperDelegate<double> {
-public:
-    CLinearTaper(double minimum, double maximum, bool whole)
-        : m_min(minimum)
-        , m_max(maximum)
-        , m_whole(whole) {}
-    CLinearTaper* Clone() const override { return new CLinearTaper(*this); }
-    double Maximum() const override { return m_max; }
-    double Minimum() const override { return m_min; }
-    double Constrain(double value) const override {
-        value = value < m_min ? m_min : (value > m_max ? m_max : value);
-        return m_whole ? std::round(value) : value;
-    }
-    double NormalizedToReal(double normalized) const override {
-        return Constrain(m_min + normalized * (m_max - m_min));
-    }
-    double RealToNormalized(double real) const override { return (real - m_min) / (m_max - m_min); }
+using Tovik::Testing::CLinearTaper;
 
-private:
-    double m_min, m_max;
-    bool m_whole;
+// The shortened text is the full text cut to the limit.
+class CCutDisplay : public AAX_IDisplayDelegate<double> {
+public:
+    using AAX_IDisplayDelegate<double>::ValueToText;
+    bool ValueToText(double value, std::int32_t maxChars, AAX_CString* text) const override {
+        ValueToText(value, text);
+        text->resize(std::min<std::size_t>(text->size(), static_cast<std::size_t>(maxChars)));
+        return true;
+    }
 };
 
 // "%.1f dB"; reads a bare number only (the unit is not taken off first).
-class CDecibelDisplay final : public AAX_IDisplayDelegate<double> {
+class CDecibelDisplay final : public CCutDisplay {
 public:
+    using CCutDisplay::ValueToText;
     CDecibelDisplay* Clone() const override { return new CDecibelDisplay(*this); }
     bool ValueToText(double value, AAX_CString* text) const override {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.1f dB", value);
         *text = buffer;
-        return true;
-    }
-    bool ValueToText(double value, std::int32_t maxChars, AAX_CString* text) const override {
-        ValueToText(value, text);
-        text->resize(std::min<std::size_t>(text->size(), static_cast<std::size_t>(maxChars)));
         return true;
     }
     bool TextToValue(const AAX_CString& text, double* value) const override {
@@ -75,16 +62,12 @@ public:
     }
 };
 
-class CPhaseDisplay final : public AAX_IDisplayDelegate<double> {
+class CPhaseDisplay final : public CCutDisplay {
 public:
+    using CCutDisplay::ValueToText;
     CPhaseDisplay* Clone() const override { return new CPhaseDisplay(*this); }
     bool ValueToText(double value, AAX_CString* text) const override {
         *text = value > 0.5 ? "Inverted" : "Normal";
-        return true;
-    }
-    bool ValueToText(double value, std::int32_t maxChars, AAX_CString* text) const override {
-        ValueToText(value, text);
-        text->resize(std::min<std::size_t>(text->size(), static_cast<std::size_t>(maxChars)));
         return true;
     }
     bool TextToValue(const AAX_CString& text, double* value) const override {
