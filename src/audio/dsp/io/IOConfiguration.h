@@ -52,8 +52,8 @@ public:
 
     // Counts pass through LimitChannelsCount. The name may be null (no name). The info arrays
     // may be null; when given, they hold at least as many elements as the (limited) counts.
-    explicit CIOConfiguration(int inputsCount = 0, int outputsCount = 0,
-                              const char* name = nullptr, const CInputInfo* inputInfos = nullptr,
+    explicit CIOConfiguration(int inputsCount = 0, int outputsCount = 0, const char* name = nullptr,
+                              const CInputInfo* inputInfos = nullptr,
                               const COutputInfo* outputInfos = nullptr);
     // Name, comment, objects factory and the four collections.
     CIOConfiguration(const CIOConfiguration& other) = default;

@@ -113,13 +113,15 @@ TEST(IOConfigurationTest, AssignmentCopiesEveryCollectionAndShrinks) {
 }
 
 TEST(IOConfigurationTest, GrowingChannelsAgainGivesDefaultNames) {
-    const CInputInfo named[] = {CInputInfo("L"), CInputInfo("R")};
-    CIOConfiguration configuration(2, 2, "C", named, nullptr);
+    const CInputInfo named[] = {CInputInfo("L"), CInputInfo("R"), CInputInfo("C")};
+    CIOConfiguration configuration(3, 2, "C", named, nullptr);
     configuration.SetInputsCount(1);
-    configuration.SetInputsCount(3);
-    EXPECT_EQ(Names(configuration.GetInputs()), (Names_t{"L", "In", "In"}));
+    configuration.SetInputsCount(2); // within the storage that still holds "R"
+    EXPECT_EQ(Names(configuration.GetInputs()), (Names_t{"L", "In"}));
+    configuration.SetInputsCount(5); // past it
+    EXPECT_EQ(Names(configuration.GetInputs()), (Names_t{"L", "In", "In", "In", "In"}));
     // Busses are the owner's business.
-    EXPECT_EQ(Busses(configuration.GetInputBusses()), (Names_t{"Input 0+2"}));
+    EXPECT_EQ(Busses(configuration.GetInputBusses()), (Names_t{"Input 0+3"}));
 }
 
 TEST(IOConfigurationTest, AssignBussesTakesChannelsOfAnyBusVector) {
