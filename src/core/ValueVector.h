@@ -83,12 +83,16 @@ public:
     ~ValueVector() override = default;
 
     // Resizes the holder vector, shrinking its storage where the growth rule allows: kept holders
-    // stay, new ones are empty. The growth rule keeps the storage when the count drops by one, so
-    // dropped holders are emptied first: their values go now, and never come back on growth.
-    virtual void SetSize(int count) {
+    // stay, new ones are empty.
+    virtual void SetSize(int count) { SetSize(count, true); }
+
+    // The same, keeping the storage unless shrink is set. Storage that is kept may hold dropped
+    // holders, so they are emptied first: their values go now, and never come back on growth.
+    // Without shrink, growing back within the storage allocates nothing.
+    void SetSize(int count, bool shrink) {
         for (int i = count < 0 ? 0 : count; i < m_holders.GetSize(); ++i)
             m_holders[i] = T();
-        m_holders.SetSize(count, true);
+        m_holders.SetSize(count, shrink);
     }
 
     int GetCount() const override { return m_holders.GetSize(); }

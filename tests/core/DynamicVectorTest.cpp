@@ -86,6 +86,60 @@ TEST(DynamicVector, StepCapacityRule) {
     }
 }
 
+// What SetSize does to a vector's capacity, for both rules, with and without the shrink flag: the
+// storage moves exactly when the capacity changes, and the size is always the one asked for.
+TEST(DynamicVector, SetSizeFollowsTheRuleAsATableOfCapacities) {
+    struct Case {
+        bool exponential;
+        int capacity;
+        int size;
+        bool shrink;
+        int expected;
+    };
+    const Case cases[] = {
+        // exponential: growth by half at least, rounded up to 4; shrink below two thirds only
+        {true, 0, 1, false, 4},
+        {true, 4, 5, false, 8},
+        {true, 100, 101, false, 152},
+        {true, 100, 66, true, 100},
+        {true, 100, 65, true, 68},
+        {true, 100, 65, false, 100},
+        {true, 8, 0, true, 0},
+        {true, 8, 0, false, 8},
+        {true, 8, -4, true, 0},
+        // step 1: growth to the size or one more element; shrink below capacity - 1 only
+        {false, 3, 4, false, 4},
+        {false, 3, 10, false, 10},
+        {false, 10, 9, true, 10},
+        {false, 10, 8, true, 8},
+        {false, 10, 8, false, 10},
+        {false, 10, 11, true, 11},
+        {false, 2, 0, true, 0},
+        {false, 2, -7, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.exponential ? "exponential " : "step ") << c.capacity
+                                        << " -> " << c.size << (c.shrink ? " shrink" : ""));
+        auto check = [&c](auto& vector) {
+            ASSERT_EQ(vector.GetCapacity(), c.capacity);
+            const auto* before = vector.GetData();
+            vector.SetSize(c.size, c.shrink);
+            EXPECT_EQ(vector.GetSize(), c.size < 0 ? 0 : c.size);
+            EXPECT_EQ(vector.GetCapacity(), c.expected);
+            EXPECT_EQ(vector.GetData() != before, c.expected != c.capacity);
+            EXPECT_EQ(vector.GetData() == nullptr, c.expected == 0);
+        };
+        if (c.exponential) {
+            TDynamicVector<char, CExpGrowthStrategy, TMemoryCopier> bytes;
+            bytes.SetSize(c.capacity, false); // from 0, a multiple of 4 is taken as it is
+            check(bytes);
+        } else {
+            TNCDynamicVector<int*, CStepGrowthStrategy> pointers(c.capacity);
+            check(pointers);
+        }
+    }
+}
+
 TEST(DynamicVector, ShrinkIsAppliedOnlyWhenAsked) {
     TDynamicVector<char, CExpGrowthStrategy, TMemoryCopier> bytes;
     bytes.SetSize(100, false);

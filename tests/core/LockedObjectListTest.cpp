@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,24 +108,74 @@ TEST(LockedObjectList, DestructorReleasesWhatIsLeft) {
     EXPECT_EQ(log, "Ad A~ ");
 }
 
+// Each thread adds its own adapters and takes every other one off again while the others do the
+// same; the final release must then detach and delete exactly the adapters that stayed, each
+// once. A lost addition leaves an adapter unreleased, a lost removal releases one that left, and
+// a doubled or corrupted entry shows up as a count other than one.
 TEST(LockedObjectList, ThreadsJoinAndLeaveConcurrently) {
-    std::string log; // written only by the final release, on this thread
+    // Records what the list did to it; does not leave the list by itself, so that only the
+    // threads' own removals take adapters off.
+    class CCountingAdapter : public IObjectAdapter {
+    public:
+        CCountingAdapter(std::atomic<int>& detached, std::atomic<int>& deleted)
+            : m_detached(detached)
+            , m_deleted(deleted) {}
+        ~CCountingAdapter() override { ++m_deleted; }
+        void Detach() override { ++m_detached; }
+
+    private:
+        std::atomic<int>& m_detached;
+        std::atomic<int>& m_deleted;
+    };
+
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 500;
+    constexpr int kTotal = kThreads * kPerThread;
+    std::vector<std::atomic<int>> detached(kTotal);
+    std::vector<std::atomic<int>> deleted(kTotal);
+    // The adapters the threads took off again: still theirs to delete, after the release.
+    std::vector<std::unique_ptr<IObjectAdapter>> removed(kTotal);
+
     CLockedObjectList list;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 500; ++i) {
-                std::string own;
-                CAdapter adapter('x', list, own);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const int id = t * kPerThread + i;
+                auto* adapter = new CCountingAdapter(detached[id], deleted[id]);
+                list.AddObject(adapter);
+                if (i % 2 == 1) {
+                    list.RemoveObject(adapter);
+                    removed[id].reset(adapter);
+                }
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
     list.ReleaseAll();
-    EXPECT_EQ(log, "");
+
+    int released = 0;
+    for (int id = 0; id < kTotal; ++id) {
+        const int expected = removed[id] ? 0 : 1;
+        EXPECT_EQ(detached[id], expected) << "adapter " << id;
+        EXPECT_EQ(deleted[id], expected) << "adapter " << id;
+        released += detached[id];
+    }
+    EXPECT_EQ(released, kTotal / 2);
+    list.ReleaseAll(); // the list ended empty: nothing is released twice
+    for (int id = 0; id < kTotal; ++id)
+        ASSERT_LE(detached[id], 1) << "adapter " << id;
 }
 
-TEST(LockedObjectList, ProcessWideInstanceIsOne) {
-    EXPECT_EQ(&CLockedObjectList::GetInstance(), &CLockedObjectList::GetInstance());
+// Adapters join the process-wide list through GetInstance wherever they are made; every caller
+// reaches that same list, so the one release at unload finds them all.
+TEST(LockedObjectList, ProcessWideListIsTheOneEveryCallerReaches) {
+    std::string log;
+    CLockedObjectList& list = CLockedObjectList::GetInstance();
+    CAdapter* leaving = new CAdapter('A', CLockedObjectList::GetInstance(), log);
+    new CAdapter('B', CLockedObjectList::GetInstance(), log);
+    delete leaving; // leaves through its own reference to the list
+    list.ReleaseAll();
+    EXPECT_EQ(log, "A~ Bd B~ ");
 }

@@ -7,10 +7,13 @@ namespace {
 
 thread_local std::size_t t_allocations = 0;
 thread_local int t_activeCounters = 0;
+thread_local int t_failing = 0;
 
 void* CountedAllocate(std::size_t size) {
     if (t_activeCounters > 0)
         ++t_allocations;
+    if (t_failing > 0)
+        throw std::bad_alloc();
     if (size == 0)
         size = 1;
     if (void* p = std::malloc(size))
@@ -21,6 +24,8 @@ void* CountedAllocate(std::size_t size) {
 void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
     if (t_activeCounters > 0)
         ++t_allocations;
+    if (t_failing > 0)
+        throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded))
@@ -43,6 +48,14 @@ CAllocationCounter::~CAllocationCounter() {
 
 std::size_t CAllocationCounter::GetCount() const noexcept {
     return t_allocations - m_start;
+}
+
+CFailingAllocations::CFailingAllocations() noexcept {
+    ++t_failing;
+}
+
+CFailingAllocations::~CFailingAllocations() {
+    --t_failing;
 }
 
 } // namespace Tovik::Testing

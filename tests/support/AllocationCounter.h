@@ -27,4 +27,16 @@ private:
     std::size_t m_start;
 };
 
+// Makes every heap allocation of the calling thread fail (operator new throws std::bad_alloc, the
+// nothrow forms return null) while the object is alive, so that a test can show what a component
+// does when memory runs out. Allocations that fail are still counted by live counters.
+class CFailingAllocations {
+public:
+    CFailingAllocations() noexcept;
+    ~CFailingAllocations();
+
+    CFailingAllocations(const CFailingAllocations&) = delete;
+    CFailingAllocations& operator=(const CFailingAllocations&) = delete;
+};
+
 } // namespace Tovik::Testing

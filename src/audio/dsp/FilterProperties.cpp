@@ -141,14 +141,15 @@ void CFilterProperties::ResizeParams(int count) {
 }
 
 // The value vector releases the items of dropped slots and hands out regained ones empty; the
-// flags that growing brings back are cleared here, whatever the storage held.
+// flags that growing brings back are cleared here, whatever the storage held. The storage is
+// kept, so that a set that shrinks and grows back does not allocate again.
 template <typename X>
 void CFilterProperties::ResizeItems(TItemValues<X>& values, TDirtyFlags& flags, int count) {
     if (count < 0) {
         count = 0;
     }
     const int previous = values.GetCount();
-    values.SetSize(count);
+    values.SetSize(count, false);
     flags.SetSize(count, false);
     for (int i = previous; i < count; ++i) {
         flags[i].ClearDirty();

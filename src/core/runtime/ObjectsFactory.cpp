@@ -5,6 +5,7 @@
 #include "core/text/StringUtils.h"
 
 #include <cstring>
+#include <new>
 
 namespace Tovik::Runtime {
 
@@ -75,10 +76,16 @@ bool CObjectsFactory::IsRegistered(const char* classGUID, const char* interfaceG
 }
 
 void* CObjectsFactory::CreateObject(const char* classGUID, const char* interfaceGUID) {
-    auto entry = m_map->Find(CRegistrationKey(classGUID, interfaceGUID));
-    if (entry == m_map->end() || !entry->second)
+    // An overlong key is built on the heap, and a factory of another kind may throw: callers
+    // only ever test for null.
+    try {
+        auto entry = m_map->Find(CRegistrationKey(classGUID, interfaceGUID));
+        if (entry == m_map->end() || !entry->second)
+            return nullptr;
+        return entry->second->CreateObject(classGUID, interfaceGUID);
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    return entry->second->CreateObject(classGUID, interfaceGUID);
+    }
 }
 
 int CObjectsFactory::GetCount() const {

@@ -3,6 +3,7 @@
 #include "core/text/StringUtils.h"
 
 #include <memory>
+#include <new>
 
 // The process-wide class registry: concrete classes and interfaces are named by GUID strings, and
 // stored documents, clipboard data and skins create objects from a (class GUID, interface GUID)
@@ -77,7 +78,8 @@ bool RegisterObjectFactory(const char* classGUID, const char* interfaceGUID,
                            IObjectFactory* factory);
 bool IsObjectRegistered(const char* classGUID, const char* interfaceGUID);
 // A new object of the class seen as the interface, owned by the caller (who casts it to the
-// interface it named); null, and nothing reported, when the pair is not registered.
+// interface it named); null, and nothing reported, when the pair is not registered or memory runs
+// out.
 void* CreateObject(const char* classGUID, const char* interfaceGUID);
 
 // The registry: one map from "classGUID-interfaceGUID" to the factory of that pair. GUIDs compare
@@ -93,7 +95,8 @@ public:
 
     bool Register(const char* classGUID, const char* interfaceGUID, IObjectFactory* factory);
     bool IsRegistered(const char* classGUID, const char* interfaceGUID) const;
-    // Asks the stored factory with the caller's two strings and returns its answer unchanged.
+    // Asks the stored factory with the caller's two strings and returns its answer unchanged;
+    // null when memory runs out on the way.
     void* CreateObject(const char* classGUID, const char* interfaceGUID) override;
 
     // Number of registered pairs, so that a test can prove that every registration the library
@@ -132,13 +135,18 @@ public:
     }
 
     // A new C (default-constructed; scalars start at zero) seen as I, when both GUIDs are this
-    // pair's exactly; otherwise null.
+    // pair's exactly; otherwise null. Also null when memory runs out, in the object's allocation
+    // or its construction: readers of stored documents test the result, they do not catch.
     void* CreateObject(const char* classGUID, const char* interfaceGUID) override {
         if (!Core::StringUtils::AreEqual(classGUID, TClassGUID<C>::Value) ||
             !Core::StringUtils::AreEqual(interfaceGUID, TInterfaceGUID<I>::Value))
             return nullptr;
-        I* object = new C();
-        return object;
+        try {
+            I* object = new C();
+            return object;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
 
 private:

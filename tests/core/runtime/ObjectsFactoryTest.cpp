@@ -118,3 +118,25 @@ TEST(ObjectsFactory, LookingUpAPairDoesNotAllocate) {
     EXPECT_FALSE(IsObjectRegistered(CTestTriangle::ClassGUID, ITestNamed::InterfaceGUID));
     EXPECT_EQ(counter.GetCount(), 0u);
 }
+
+// Readers of stored documents test the created object for null; an exception would leave the
+// reader half-way through a document.
+TEST(ObjectsFactory, CreatesNothingWhenMemoryRunsOut) {
+    const std::string overlong(120, 'x'); // its key no longer fits on the stack
+    void* direct = nullptr;
+    void* registered = nullptr;
+    void* longKey = nullptr;
+    const int squares = CTestSquare::alive;
+    {
+        Tovik::Testing::CFailingAllocations failing;
+        direct = TObjectFactory<CTestSquare, ITestShape>::GetInstance()->CreateObject(
+            CTestSquare::ClassGUID, ITestShape::InterfaceGUID);
+        registered = CreateObject(CTestSquare::ClassGUID, ITestShape::InterfaceGUID);
+        longKey = CreateObject(overlong.c_str(), ITestShape::InterfaceGUID);
+    }
+    EXPECT_EQ(direct, nullptr);
+    EXPECT_EQ(registered, nullptr);
+    EXPECT_EQ(longKey, nullptr);
+    EXPECT_EQ(CTestSquare::alive, squares);
+    EXPECT_TRUE(CreateShape(CTestSquare::ClassGUID, ITestShape::InterfaceGUID)); // and recovers
+}

@@ -8,5 +8,5 @@ template class Tovik::Runtime::TStaticFactory<Tovik::Runtime::Testing::CTestSqua
                                               Tovik::Runtime::Testing::ITestNamed>;
 template class Tovik::Runtime::TStaticFactory<Tovik::Runtime::Testing::CTestTriangle,
                                               Tovik::Runtime::Testing::ITestShape>;
-template class Tovik::Runtime::TStaticFactory<Tovik::Runtime::Testing::CTestLoader,
-                                              Tovik::Runtime::Testing::ITestLoader>;
+template class Tovik::Runtime::TStaticFactory<
+    Tovik::Runtime::Testing::CTestLoader, Tovik::DataModel::Objects::IDynamicPropertyValueLoader>;

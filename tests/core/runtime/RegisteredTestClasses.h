@@ -4,6 +4,8 @@
 // RegisteredTestClasses.cpp), to exercise creation and destruction by GUID pair. Each counts its
 // live instances so that tests can see what was created and deleted.
 
+#include "core/runtime/DynamicPropertyValueLoader.h"
+
 namespace Tovik::Runtime::Testing {
 
 class ITestShape {
@@ -18,14 +20,6 @@ public:
     static constexpr const char* InterfaceGUID = "{1D5C2F3B-6E4A-4B7C-9D8E-0F1A2B3C4D5E}";
     virtual const char* GetName() const = 0;
     virtual ~ITestNamed() = default;
-};
-
-// Has the interface GUID of the dynamic property value loaders, which named runtime factories
-// accept.
-class ITestLoader {
-public:
-    static constexpr const char* InterfaceGUID = "{B65A11D7-5588-436B-9418-4E0C965068B1}";
-    virtual ~ITestLoader() = default;
 };
 
 template <class Derived>
@@ -51,9 +45,12 @@ public:
     int GetSides() const override { return 3; }
 };
 
-class CTestLoader : public ITestLoader, public TLiveCount<CTestLoader> {
+// A loader that reads nothing, for the named runtime factories.
+class CTestLoader : public DataModel::Objects::IDynamicPropertyValueLoader,
+                    public TLiveCount<CTestLoader> {
 public:
     static constexpr const char* ClassGUID = "{4A8F5C6E-9B7D-4EAF-80B1-3C4D5E6F7081}";
+    DataModel::Objects::IDynamicPropertyValue* Load(const char*) override { return nullptr; }
 };
 
 } // namespace Tovik::Runtime::Testing

@@ -1,19 +1,23 @@
 #include "core/runtime/RuntimeObjectFactory.h"
 
+#include "core/runtime/DynamicPropertyValueLoader.h"
+
 #include "RegisteredTestClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using Tovik::DataModel::Objects::IDynamicPropertyValueLoader;
 using Tovik::DataModel::Objects::TRuntimeObjectFactory;
 using Tovik::Runtime::IClonableNamedObjectsFactory;
 using namespace Tovik::Runtime::Testing;
 
 namespace {
 
-using CLoaderFactory = TRuntimeObjectFactory<ITestLoader>;
+using CLoaderFactory = TRuntimeObjectFactory<IDynamicPropertyValueLoader>;
 
+// Spelled out: the factory must accept exactly this string.
 constexpr const char* LoaderGUID = "{B65A11D7-5588-436B-9418-4E0C965068B1}";
 
 } // namespace
@@ -43,9 +47,10 @@ TEST(RuntimeObjectFactory, CreatesNothingForAnotherRequest) {
 TEST(RuntimeObjectFactory, DestroysOnlyForTheLoaderInterface) {
     CLoaderFactory factory("load_wav", CTestLoader::ClassGUID);
     auto loader = std::make_unique<CTestLoader>();
-    EXPECT_FALSE(factory.DestroyObject(static_cast<ITestLoader*>(loader.get()), nullptr));
     EXPECT_FALSE(
-        factory.DestroyObject(static_cast<ITestLoader*>(loader.get()), ITestShape::InterfaceGUID));
+        factory.DestroyObject(static_cast<IDynamicPropertyValueLoader*>(loader.get()), nullptr));
+    EXPECT_FALSE(factory.DestroyObject(static_cast<IDynamicPropertyValueLoader*>(loader.get()),
+                                       ITestShape::InterfaceGUID));
     EXPECT_TRUE(factory.DestroyObject(nullptr, LoaderGUID));
 }
 

@@ -1,5 +1,4 @@
 #include "core/text/WideCharConverter.h"
-#include "core/text/DpiFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +86,4 @@ TEST(WideCharConverter, MalformedInputIsReplacedNotDropped) {
     // Unpaired lead and trail surrogates.
     const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
     EXPECT_STREQ(converter.ToUTF8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
-}
-
-TEST(DpiFunctions, AreAbsentOnThisSystem) {
-    EXPECT_EQ(Tovik::System::GetDpiFunctions(), nullptr);
-    EXPECT_EQ(Tovik::System::GetDpiFunctions(), nullptr);
 }

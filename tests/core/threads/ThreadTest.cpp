@@ -104,8 +104,10 @@ TEST(Thread, TerminationIsNotOffered) {
     seen.thread = &thread;
     ASSERT_TRUE(thread.Start(-1.0f));
     EXPECT_EQ(thread.Terminate(), 0);
-    seen.go.Set(); // the thread ends only by returning
+    EXPECT_EQ(thread.Wait(20), CThread::kWaitTimeout); // still waiting for go
+    seen.go.Set();                                     // the thread ends only by returning
     EXPECT_EQ(thread.Wait(-1), CThread::kWaitEnded);
+    EXPECT_EQ(seen.id, thread.GetThreadId()); // its function ran to the end
 }
 
 TEST(Thread, PriorityLevelsMapToSevenClasses) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -181,19 +182,39 @@ TEST(WorkerThreadsPool, EverySchedulingRunsExactlyOnceUnderLoad) {
         EXPECT_EQ(counter, kBlocks);
 }
 
+// Removing a task whose run is in progress holds the pool's registration until the run ends; a
+// Synchronize called meanwhile must wait for it, and so returns only after the run was released.
 TEST(WorkerThreadsPool, SynchronizeWaitsForARegistrationInProgress) {
     CWorkerThreadsPool pool(1, -1.0f);
-    CLambdaCommand command({});
-    std::atomic<bool> stop{false};
-    std::thread registrar([&] {
-        while (!stop) {
-            std::unique_ptr<IPoolWorkerTask> task(pool.CreateTask(&command, 0));
-            task->Schedule();
-        }
+    CBlockingCommand blocking;
+    IPoolWorkerTask* task = pool.CreateTask(&blocking.command, 0);
+    task->Schedule();
+    WaitOrDie(blocking.started, "a worker to run the task");
+
+    CEvent deleting(false);
+    std::thread deleter([&] {
+        deleting.Set();
+        delete task; // blocks in the removal until the run ends
     });
-    for (int i = 0; i < 1000; ++i)
+    deleting.Wait(-1);
+    // Gives the deleter time to get from the event into the removal (generous: a loaded CI
+    // machine under sanitizers may be slow to schedule it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    std::atomic<bool> released{false};
+    std::atomic<bool> synchronized{false};
+    std::atomic<bool> returnedBeforeRelease{false};
+    std::thread synchronizer([&] {
         pool.Synchronize();
-    stop = true;
-    registrar.join();
+        returnedBeforeRelease = !released.load();
+        synchronized = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(synchronized) << "Synchronize returned while a removal was in progress";
+    released = true;
+    blocking.release.Set();
+    synchronizer.join();
+    deleter.join();
+    EXPECT_FALSE(returnedBeforeRelease);
     EXPECT_EQ(pool.GetWorkersCount(), 0);
 }

@@ -66,13 +66,15 @@ TEST(IfFunctions, FactoryMadeObjectsEvaluateWithTheirSharedDefaults) {
     EXPECT_EQ(Create<IBinaryFunction>(CBinaryFunctionsIf::ClassGUID)->Evaluate(1.0, 4.0), 2.5);
 }
 
+// The else-part is the exponential, which differs from the identity (the part a missing one
+// becomes) everywhere, 0 included, and from the constants of the other two parts.
 TEST(IfFunctions, RoundTripAndAMissingPart) {
     const CFunctionsIf curve(new CConstantFunction(0.0), new CConstantFunction(1.0),
-                             new TFunction<&FunctionsLibrary::Square>, 1);
+                             new TFunction<&FunctionsLibrary::Exp>, 1);
     auto stored = Store(curve);
     auto made = Create<IFunction>(CFunctionsIf::ClassGUID);
     EXPECT_TRUE(made->DeSerialize(*stored));
-    EXPECT_EQ(made->Evaluate(3.0), 9.0);
+    EXPECT_EQ(made->Evaluate(3.0), FunctionsLibrary::Exp(3.0));
 
     stored->WriteBool("func1", true); // no longer an object: unreadable
     stored->RemoveValue("func2");
@@ -80,13 +82,16 @@ TEST(IfFunctions, RoundTripAndAMissingPart) {
     const IFunction* then = incremental.Then();
     EXPECT_TRUE(incremental.DeSerialize(CIncrementalView(*stored)));
     EXPECT_EQ(incremental.Then(), then);
-    EXPECT_EQ(incremental.Evaluate(3.0), 9.0);
+    // The kept condition 0 still chooses the else-part, which was read again.
+    EXPECT_EQ(incremental.Evaluate(3.0), FunctionsLibrary::Exp(3.0));
 
     CInspectableIf complete(curve);
     EXPECT_FALSE(complete.DeSerialize(*stored));
-    // The condition is now the identity: 3 chooses the then-part, the identity too.
+    // Condition and then-part are now the identity: 3 chooses the then-part, which answers 3
+    // (the kept constant would answer 1); 0 chooses the else-part, which was read from the store
+    // (the identity would answer 0).
     EXPECT_EQ(complete.Evaluate(3.0), 3.0);
-    EXPECT_EQ(complete.Evaluate(0.0), 0.0);
+    EXPECT_EQ(complete.Evaluate(0.0), 1.0);
 }
 
 TEST(IfFunctions, AStoredNullNeverMakesASharedPartOwned) {
