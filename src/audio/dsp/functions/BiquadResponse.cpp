@@ -40,8 +40,8 @@ bool CBiquadFrequencyResponse::DeSerialize(const Serialization::IReadDataStream&
     return ok || stream.IsIncremental();
 }
 
-void CBiquadFrequencyResponse::EvaluateOnCircle(double w, double& numRe, double& numIm, double& denRe,
-                                        double& denIm) const noexcept {
+void CBiquadFrequencyResponse::EvaluateOnCircle(double w, double& numRe, double& numIm,
+                                                double& denRe, double& denIm) const noexcept {
     const double cosW = std::cos(w);
     const double sinW = std::sin(w);
     const double cos2W = std::cos(2.0 * w);
@@ -56,7 +56,8 @@ double CBiquadGain::Evaluate(double frequency) const {
     const double x = std::min(NormalisedFrequency(frequency, m_inverseSampleRate), 0.5);
     double numRe, numIm, denRe, denIm;
     EvaluateOnCircle(2.0 * std::numbers::pi * x, numRe, numIm, denRe, denIm);
-    return std::sqrt(numIm * numIm + numRe * numRe) * (1.0 / std::sqrt(denIm * denIm + denRe * denRe));
+    return std::sqrt(numIm * numIm + numRe * numRe) *
+           (1.0 / std::sqrt(denIm * denIm + denRe * denRe));
 }
 
 Math::IFunction* CBiquadGain::Clone() const {

@@ -43,7 +43,7 @@ protected:
     // The section's numerator and denominator on the unit circle at w radians per sample, as
     // re/im pairs of b0 + b1·e^{jw} + b2·e^{2jw} and 1 - a1·e^{jw} - a2·e^{2jw}.
     void EvaluateOnCircle(double w, double& numRe, double& numIm, double& denRe,
-                  double& denIm) const noexcept;
+                          double& denIm) const noexcept;
 
     double m_b0 = 1.0;
     double m_b1 = 0.0;

@@ -19,8 +19,8 @@ namespace Detail {
 
 // Reads one stored coefficient. A missing entry keeps the value on an incremental stream and
 // becomes fallback on a complete one; the result says whether the entry was read.
-bool ReadCoefficient(const Serialization::IReadDataStream& stream, const char* name,
-                     double& value, double fallback);
+bool ReadCoefficient(const Serialization::IReadDataStream& stream, const char* name, double& value,
+                     double fallback);
 
 } // namespace Detail
 

@@ -82,11 +82,11 @@ TEST(BiquadResponseTest, PhaseReadsTheFeedbackLikeTheGain) {
     EXPECT_NEAR(gain.Evaluate(0.0), 10.0, 1e-12);
     const double f = kRate / 8.0;
     const double w = std::numbers::pi / 4.0;
-    const double expected = std::atan2(0.9 * std::sin(w), 1.0 - 0.9 * std::cos(w)) /
-                            (2.0 * std::numbers::pi);
+    const double expected =
+        std::atan2(0.9 * std::sin(w), 1.0 - 0.9 * std::cos(w)) / (2.0 * std::numbers::pi);
     EXPECT_NEAR(TurnsDistance(phase.Evaluate(f), expected), 0.0, 1e-12);
-    const double addedFeedback = -std::atan2(0.9 * std::sin(w), 1.0 + 0.9 * std::cos(w)) /
-                                 (2.0 * std::numbers::pi);
+    const double addedFeedback =
+        -std::atan2(0.9 * std::sin(w), 1.0 + 0.9 * std::cos(w)) / (2.0 * std::numbers::pi);
     EXPECT_GT(TurnsDistance(phase.Evaluate(f), addedFeedback), 0.1);
     // A pure one-sample delay lags by f / fs.
     EXPECT_NEAR(Make<CBiquadPhaseShift>({0.0, 1.0, 0.0, 0.0, 0.0}).Evaluate(f), 0.125, 1e-12);
@@ -95,9 +95,8 @@ TEST(BiquadResponseTest, PhaseReadsTheFeedbackLikeTheGain) {
 TEST(BiquadResponseTest, PhaseInTurnsStaysWithinOneTurn) {
     const struct {
         double re, im, turns;
-    } cases[] = {{1.0, 0.0, 0.0},      {0.0, 1.0, 0.25}, {-1.0, 0.0, 0.5},
-                 {0.0, -1.0, 0.75},    {0.0, 0.0, 0.0},  {1.0, -1e-300, 0.0},
-                 {1.0, -1.2e-16, 0.0}, {-1.0, -0.0, 0.5}};
+    } cases[] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.25},    {-1.0, 0.0, 0.5},     {0.0, -1.0, 0.75},
+                 {0.0, 0.0, 0.0}, {1.0, -1e-300, 0.0}, {1.0, -1.2e-16, 0.0}, {-1.0, -0.0, 0.5}};
     for (const auto& c : cases) {
         const double turns = PhaseInTurns(c.re, c.im);
         EXPECT_NEAR(turns, c.turns, 1e-15) << c.re << " " << c.im;
@@ -161,7 +160,7 @@ TEST(BiquadResponseTest, StoresItsFieldsUnderTheirNamesAndReadsThemBack) {
     const struct {
         const char* name;
         double value;
-    } entries[] = {{"inputCoeff0", 0.5}, {"inputCoeff1", 0.4},  {"inputCoeff2", 0.3},
+    } entries[] = {{"inputCoeff0", 0.5},  {"inputCoeff1", 0.4},   {"inputCoeff2", 0.3},
                    {"outputCoeff1", 0.2}, {"outputCoeff2", -0.1}, {"invSampleRate", 1e-4}};
     for (const auto& entry : entries) {
         ASSERT_TRUE(stored.ReadDouble(entry.name, value)) << entry.name;
@@ -169,8 +168,8 @@ TEST(BiquadResponseTest, StoresItsFieldsUnderTheirNamesAndReadsThemBack) {
     }
 
     // Created by GUID through the registry, then read.
-    std::unique_ptr<IFunction> created(static_cast<IFunction*>(Tovik::Runtime::CreateObject(
-        CBiquadPhaseShift::ClassGUID, IFunction::InterfaceGUID)));
+    std::unique_ptr<IFunction> created(static_cast<IFunction*>(
+        Tovik::Runtime::CreateObject(CBiquadPhaseShift::ClassGUID, IFunction::InterfaceGUID)));
     ASSERT_NE(created, nullptr);
     ASSERT_TRUE(created->DeSerialize(stored));
     EXPECT_STREQ(created->GetClassGUID(), CBiquadPhaseShift::ClassGUID);

@@ -158,8 +158,7 @@ TEST(FilterCascadeGainResponseTest, StoredCountsAreChecked) {
         {"negative", -1, 0, false, 2},
         {"above the limit", CFilterCascadeGainResponse::kMaxSections + 1, 4, false, 2},
         {"huge", INT_MAX, 3, false, 2},
-        {"at the limit with fewer entries", CFilterCascadeGainResponse::kMaxSections, 3, false,
-         3},
+        {"at the limit with fewer entries", CFilterCascadeGainResponse::kMaxSections, 3, false, 3},
         {"matching", 4, 4, true, 4},
     };
     for (const SCase& c : cases) {
