@@ -65,8 +65,7 @@ TEST(FilterProductInfoTest, AssignNotifiesPerChangedFieldAndOnceMore) {
         {"vendor and version",
          CFilterProductInfo("Other", "Fenno Wah", "2.0", "(c) Orvalis", "A wah", 6), 3},
         {"short name and category",
-         CFilterProductInfo("Orvalis", "Fenno Wah", "1.2.0", "(c) Orvalis", "A wah", 1, "FW"),
-         3},
+         CFilterProductInfo("Orvalis", "Fenno Wah", "1.2.0", "(c) Orvalis", "A wah", 1, "FW"), 3},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +86,8 @@ TEST(FilterProductInfoTest, CopiesTakeEveryField) {
     const CFilterProductInfo copy(source);
     CFilterProductInfo assigned;
     assigned = source;
-    for (const CFilterProductInfo* info : {&copy, static_cast<const CFilterProductInfo*>(&assigned)}) {
+    for (const CFilterProductInfo* info :
+         {&copy, static_cast<const CFilterProductInfo*>(&assigned)}) {
         EXPECT_STREQ(info->GetName(), "Fenno Wah");
         EXPECT_STREQ(info->GetComment(), "comment");
         EXPECT_STREQ(info->GetShortName(), "OV");

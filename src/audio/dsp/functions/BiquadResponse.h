@@ -4,6 +4,12 @@
 
 namespace Tovik::Audio::DSP::Functions {
 
+namespace Detail {
+template <class C>
+struct TCoefficient;
+struct SOnCircle;
+} // namespace Detail
+
 // The frequency response of one second-order section, y = b0·x + b1·x1 + b2·x2 + a1·y1 + a2·y2
 // (the feedback factors are added, as the framework's filters store them), as a curve of the
 // frequency in Hz. The concrete classes answer its linear gain or its phase shift; both read the
@@ -40,10 +46,12 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 protected:
+    // The stored entries: name, field and the value a complete stream without it gives.
+    static const Detail::TCoefficient<CBiquadFrequencyResponse> s_storedFields[6];
+
     // The section's numerator and denominator on the unit circle at w radians per sample, as
     // re/im pairs of b0 + b1·e^{jw} + b2·e^{2jw} and 1 - a1·e^{jw} - a2·e^{2jw}.
-    void EvaluateOnCircle(double w, double& numRe, double& numIm, double& denRe,
-                          double& denIm) const noexcept;
+    Detail::SOnCircle EvaluateOnCircle(double w) const noexcept;
 
     double m_b0 = 1.0;
     double m_b1 = 0.0;

@@ -2,11 +2,8 @@
 
 #include "audio/dsp/functions/ResponseMath.h"
 #include "core/runtime/ObjectsFactory.h"
-#include "serialization/DataStream.h"
 
-#include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace Tovik::Audio::DSP::Functions {
 
@@ -16,38 +13,34 @@ void CMonoQuadFrequencyResponse::SetCoefficients(double b0, double b1, double a1
     m_a1 = a1;
 }
 
+const Detail::TCoefficient<CMonoQuadFrequencyResponse>
+    CMonoQuadFrequencyResponse::s_storedFields[] = {
+        {"inputCoeff0", &CMonoQuadFrequencyResponse::m_b0, 0.0},
+        {"inputCoeff1", &CMonoQuadFrequencyResponse::m_b1, 0.0},
+        {"outputCoeff1", &CMonoQuadFrequencyResponse::m_a1, 0.0},
+        {"invSampleRate", &CMonoQuadFrequencyResponse::m_inverseSampleRate, 0.0}};
+
 bool CMonoQuadFrequencyResponse::Serialize(Serialization::IWriteDataStream& stream) const {
-    bool ok = stream.WriteDouble("inputCoeff0", m_b0);
-    ok = stream.WriteDouble("inputCoeff1", m_b1) && ok;
-    ok = stream.WriteDouble("outputCoeff1", m_a1) && ok;
-    ok = stream.WriteDouble("invSampleRate", m_inverseSampleRate) && ok;
-    return ok;
+    return Detail::WriteCoefficients(stream, *this, s_storedFields);
 }
 
 bool CMonoQuadFrequencyResponse::DeSerialize(const Serialization::IReadDataStream& stream) {
-    using Detail::ReadCoefficient;
-    bool ok = ReadCoefficient(stream, "inputCoeff0", m_b0, 0.0);
-    ok = ReadCoefficient(stream, "inputCoeff1", m_b1, 0.0) && ok;
-    ok = ReadCoefficient(stream, "outputCoeff1", m_a1, 0.0) && ok;
-    ok = ReadCoefficient(stream, "invSampleRate", m_inverseSampleRate, 0.0) && ok;
-    return ok || stream.IsIncremental();
+    return Detail::ReadCoefficients(stream, *this, s_storedFields);
 }
 
-void CMonoQuadFrequencyResponse::EvaluateOnCircle(double w, double& numRe, double& numIm,
-                                                  double& denRe, double& denIm) const noexcept {
+Detail::SOnCircle CMonoQuadFrequencyResponse::EvaluateOnCircle(double w) const noexcept {
     const double cosW = std::cos(w);
     const double sinW = std::sin(w);
-    numRe = m_b1 * cosW + m_b0;
-    numIm = m_b1 * sinW;
-    denRe = 1.0 - m_a1 * cosW;
-    denIm = -(m_a1 * sinW);
+    const double numRe = m_b1 * cosW + m_b0;
+    const double numIm = m_b1 * sinW;
+    const double denRe = 1.0 - m_a1 * cosW;
+    const double denIm = -(m_a1 * sinW);
+    return {numRe, numIm, denRe, denIm};
 }
 
 double CMonoQuadGain::Evaluate(double frequency) const {
-    const double x = std::min(NormalisedFrequency(frequency, m_inverseSampleRate), 0.5);
-    double numRe, numIm, denRe, denIm;
-    EvaluateOnCircle(2.0 * std::numbers::pi * x, numRe, numIm, denRe, denIm);
-    return std::sqrt(numIm * numIm + numRe * numRe) / std::sqrt(denIm * denIm + denRe * denRe);
+    return Detail::GainAt(frequency, m_inverseSampleRate,
+                          [this](double w) { return EvaluateOnCircle(w); });
 }
 
 Math::IFunction* CMonoQuadGain::Clone() const {
@@ -56,13 +49,8 @@ Math::IFunction* CMonoQuadGain::Clone() const {
 
 // The feedback term enters with the sign the gain gives it, as in CBiquadPhaseShift.
 double CMonoQuadPhaseShift::Evaluate(double frequency) const {
-    const double x = NormalisedFrequency(frequency, m_inverseSampleRate);
-    if (x > 0.5) {
-        return 0.0;
-    }
-    double numRe, numIm, denRe, denIm;
-    EvaluateOnCircle(2.0 * std::numbers::pi * x, numRe, numIm, denRe, denIm);
-    return PhaseInTurns(numRe, numIm) - PhaseInTurns(denRe, denIm);
+    return Detail::PhaseLagAt(frequency, m_inverseSampleRate,
+                              [this](double w) { return EvaluateOnCircle(w); });
 }
 
 Math::IFunction* CMonoQuadPhaseShift::Clone() const {

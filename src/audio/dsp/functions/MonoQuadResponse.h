@@ -4,6 +4,12 @@
 
 namespace Tovik::Audio::DSP::Functions {
 
+namespace Detail {
+template <class C>
+struct TCoefficient;
+struct SOnCircle;
+} // namespace Detail
+
 // The frequency response of one first-order section, y = b0·x + b1·x1 + a1·y1 (the feedback
 // factor is added), as a curve of the frequency in Hz; the odd stage of odd-order cascades.
 // Default: every field 0 (a section that passes nothing).
@@ -33,9 +39,11 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 protected:
+    // The stored entries: name, field and the value a complete stream without it gives.
+    static const Detail::TCoefficient<CMonoQuadFrequencyResponse> s_storedFields[4];
+
     // Numerator b0 + b1·e^{jw} and denominator 1 - a1·e^{jw} at w radians per sample.
-    void EvaluateOnCircle(double w, double& numRe, double& numIm, double& denRe,
-                          double& denIm) const noexcept;
+    Detail::SOnCircle EvaluateOnCircle(double w) const noexcept;
 
     double m_b0 = 0.0;
     double m_b1 = 0.0;

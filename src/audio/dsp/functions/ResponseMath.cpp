@@ -1,7 +1,5 @@
 #include "audio/dsp/functions/ResponseMath.h"
 
-#include "serialization/DataStream.h"
-
 #include <cmath>
 
 namespace Tovik::Audio::DSP::Functions {
@@ -18,17 +16,6 @@ double PhaseInTurns(double re, double im) noexcept {
     // Just below the positive real axis 1 - turns rounds to a whole turn, which is 0.
     const double below = 1.0 - turns;
     return below < 1.0 ? below : 0.0;
-}
-
-bool Detail::ReadCoefficient(const Serialization::IReadDataStream& stream, const char* name,
-                             double& value, double fallback) {
-    if (stream.ReadDouble(name, value)) {
-        return true;
-    }
-    if (!stream.IsIncremental()) {
-        value = fallback;
-    }
-    return false;
 }
 
 } // namespace Tovik::Audio::DSP::Functions

@@ -24,21 +24,13 @@ using Tovik::Testing::CIncrementalView;
 
 constexpr double kRate = 44100.0;
 
-// Coefficients of a section, in the stored order b0, b1, b2, a1, a2.
-struct SSection {
-    double b0, b1, b2, a1, a2;
-};
-
 template <class C>
 C Make(const SSection& s, double inverseSampleRate = 1.0 / kRate) {
-    C response;
-    response.SetCoefficients(s.b0, s.b1, s.b2, s.a1, s.a2);
-    response.SetInverseSampleRate(inverseSampleRate);
-    return response;
+    return MakeSection<C>(s, inverseSampleRate);
 }
 
 std::complex<double> Reference(const SSection& s, double frequency) {
-    return Response({s.b0, s.b1, s.b2}, {s.a1, s.a2}, frequency, 1.0 / kRate);
+    return Response(s, frequency, 1.0 / kRate);
 }
 
 // Random sections with poles inside the unit circle, from a fixed seed.

@@ -24,10 +24,6 @@ using Tovik::Testing::CIncrementalView;
 
 constexpr double kRate = 44100.0;
 
-struct SSection {
-    double b0, b1, b2, a1, a2;
-};
-
 const SSection kSections[] = {
     {0.2, 0.4, 0.2, 1.1, -0.4}, {1.0, -2.0, 1.0, 1.5, -0.7}, {0.9, 0.1, -0.3, -0.2, -0.1}};
 
@@ -36,9 +32,7 @@ CFilterCascadeGainResponse MakeCascade(int count, bool odd) {
     CFilterCascadeGainResponse cascade;
     cascade.GetSections().SetSize(count, false);
     for (int i = 0; i < count; ++i) {
-        const SSection& s = kSections[i];
-        cascade.GetSections()[i].SetCoefficients(s.b0, s.b1, s.b2, s.a1, s.a2);
-        cascade.GetSections()[i].SetInverseSampleRate(1.0 / kRate);
+        cascade.GetSections()[i] = MakeSection<CBiquadGain>(kSections[i], 1.0 / kRate);
     }
     cascade.SetUseOddStage(odd);
     cascade.GetOddStage().SetCoefficients(0.5, 0.5, 0.3);
@@ -78,7 +72,7 @@ TEST(FilterCascadeGainResponseTest, AnswersTheProductOfItsStages) {
         for (double f : {0.0, 300.0, 3000.0, 15000.0, 22050.0}) {
             std::complex<double> h = odd ? Response({0.5, 0.5}, {0.3}, f, 1.0 / kRate) : 1.0;
             for (const SSection& s : kSections)
-                h *= Response({s.b0, s.b1, s.b2}, {s.a1, s.a2}, f, 1.0 / kRate);
+                h *= Response(s, f, 1.0 / kRate);
             EXPECT_NEAR(cascade.Evaluate(f), std::abs(h), 1e-9 * (1.0 + std::abs(h))) << f;
         }
     }

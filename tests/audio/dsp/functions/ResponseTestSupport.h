@@ -37,6 +37,26 @@ inline std::complex<double> Response(const std::vector<double>& b, const std::ve
     return numerator / denominator;
 }
 
+// Coefficients of a second-order section, in the stored order b0, b1, b2, a1, a2.
+struct SSection {
+    double b0, b1, b2, a1, a2;
+};
+
+// The section evaluated directly.
+inline std::complex<double> Response(const SSection& s, double frequency,
+                                     double inverseSampleRate) {
+    return Response({s.b0, s.b1, s.b2}, {s.a1, s.a2}, frequency, inverseSampleRate);
+}
+
+// A biquad response object (gain or phase) of the section.
+template <class C>
+C MakeSection(const SSection& s, double inverseSampleRate) {
+    C response;
+    response.SetCoefficients(s.b0, s.b1, s.b2, s.a1, s.a2);
+    response.SetInverseSampleRate(inverseSampleRate);
+    return response;
+}
+
 // The phase lag of a response in turns, in [0, 1).
 inline double LagInTurns(std::complex<double> response) {
     double turns = -std::arg(response) / (2.0 * std::numbers::pi);

@@ -1,5 +1,6 @@
 #include "audio/dsp/io/IOConfiguration.h"
 
+#include "audio/dsp/io/IOTestSupport.h"
 #include "datamodel/info/InfoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,9 @@ using Tovik::Containers::IConstVector;
 using Tovik::DataModel::IConstObjectInfo;
 using Tovik::Testing::CNotificationCounter;
 
-template <class I>
-std::vector<std::string> Names(const IConstVector<I>& items) {
-    std::vector<std::string> names;
-    for (int i = 0; i < items.GetCount(); ++i) {
-        names.push_back(items.GetItem(i)->GetName());
-    }
-    return names;
-}
-
-// "name first+count" per bus.
-std::vector<std::string> Busses(const IConstVector<IBusInfo>& busses) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < busses.GetCount(); ++i) {
-        const IBusInfo& bus = *busses.GetItem(i);
-        texts.push_back(std::string(bus.GetName()) + " " + std::to_string(bus.GetFirstChannel()) +
-                        "+" + std::to_string(bus.GetChannelsCount()));
-    }
-    return texts;
-}
-
-using Names_t = std::vector<std::string>;
+using Names_t = Tovik::Audio::DSP::Testing::Texts;
+using Tovik::Audio::DSP::Testing::Busses;
+using Tovik::Audio::DSP::Testing::Names;
 
 TEST(IOConfigurationTest, NewConfigurationsHaveDefaultChannelsAndOneBusPerUsedDirection) {
     struct SCase {

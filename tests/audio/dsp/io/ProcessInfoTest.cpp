@@ -1,5 +1,7 @@
 #include "audio/dsp/io/ProcessInfo.h"
 
+#include "audio/dsp/io/IOTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,23 +21,13 @@ using Tovik::Audio::DSP::IProcessInfo;
 using Tovik::Audio::DSP::SelectIOConfigurationBusses;
 using Tovik::Containers::IConstVector;
 
-using Texts = std::vector<std::string>;
+using Tovik::Audio::DSP::Testing::Busses;
+using Tovik::Audio::DSP::Testing::Texts;
 
 // "inputs/outputs" of a configuration.
 std::string Channels(const IIOConfiguration& configuration) {
     return std::to_string(configuration.GetInputs().GetCount()) + "/" +
            std::to_string(configuration.GetOutputs().GetCount());
-}
-
-// "name first+count" per bus.
-Texts Busses(const IConstVector<IBusInfo>& busses) {
-    Texts texts;
-    for (int i = 0; i < busses.GetCount(); ++i) {
-        const IBusInfo& bus = *busses.GetItem(i);
-        texts.push_back(std::string(bus.GetName()) + " " + std::to_string(bus.GetFirstChannel()) +
-                        "+" + std::to_string(bus.GetChannelsCount()));
-    }
-    return texts;
 }
 
 // A process info whose alternatives are the given configurations.
