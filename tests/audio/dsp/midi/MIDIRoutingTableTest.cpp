@@ -38,8 +38,8 @@ Connection Make(const Fields& f) {
 std::vector<Fields> Contents(const CMIDIRoutingTable& table) {
     std::vector<Fields> fields;
     for (const Connection& c : table.GetConnections())
-        fields.push_back({c.sourceType, c.sourceIndex, c.destinationType, c.destinationIndex,
-                          c.channel});
+        fields.push_back(
+            {c.sourceType, c.sourceIndex, c.destinationType, c.destinationIndex, c.channel});
     return fields;
 }
 
@@ -156,7 +156,10 @@ TEST(MIDIRoutingTable, AddingKeepsOrderAndLetsTheLastChannelRuleWin) {
          {0, 2, 1, 5, 0},
          true,
          {{0, 2, 1, 5, 0}, {0, 3, 1, 5, 4}}},
-        {"a second channel joins the first", {{0, 2, 1, 5, 3}}, {0, 2, 1, 5, 4}, true,
+        {"a second channel joins the first",
+         {{0, 2, 1, 5, 3}},
+         {0, 2, 1, 5, 4},
+         true,
          {{0, 2, 1, 5, 3}, {0, 2, 1, 5, 4}}},
         {"a wildcard index", {{0, 2, 1, 5, 3}}, {0, -1, 1, 5, 0}, false, {{0, 2, 1, 5, 3}}},
         {"a negative channel", {}, {0, 2, 1, 5, -1}, false, {}},
@@ -223,7 +226,8 @@ TEST(MIDIRoutingTable, RoundTripClonesAndEqualityCompareConnections) {
     EXPECT_TRUE(table.IsEqual(*clone));
 
     const CMIDIRoutingTable shorter = TableOf({{0, 2, 1, 5, 3}, {1, 0, 0, 4, 0}});
-    const CMIDIRoutingTable otherChannel = TableOf({{0, 2, 1, 5, 3}, {1, 0, 0, 4, 0}, {0, 1, 1, 1, 15}});
+    const CMIDIRoutingTable otherChannel =
+        TableOf({{0, 2, 1, 5, 3}, {1, 0, 0, 4, 0}, {0, 1, 1, 1, 15}});
     EXPECT_FALSE(table.IsEqual(shorter));
     EXPECT_FALSE(table.IsEqual(otherChannel));
     EXPECT_FALSE(table.IsEqual(Tovik::DataModel::Objects::CEmptyDynamicPropertyValue()));
@@ -269,18 +273,23 @@ TEST(MIDIRoutingTable, MalformedDocumentsAreRefusedWithoutDamage) {
     };
     SCase cases[] = {
         // Incrementally, the count stays and the items present are read in place.
-        {"no count", Document(std::nullopt, {Item({7, 7, 7, 7, 7})}), false, true,
+        {"no count",
+         Document(std::nullopt, {Item({7, 7, 7, 7, 7})}),
+         false,
+         true,
          {{0, 3, 1, 5, 3}, {7, 7, 7, 7, 7}}},
         {"negative count", Document(-1, {}), false, false, start},
         {"count beyond the items",
          Document(INT_MAX, {Item({0, 2, 1, 5, 3}), Item({0, 3, 1, 5, 3}), Item({8, 8, 8, 8, 8})}),
-         false, true, {{0, 2, 1, 5, 3}, {0, 3, 1, 5, 3}, {8, 8, 8, 8, 8}}},
+         false,
+         true,
+         {{0, 2, 1, 5, 3}, {0, 3, 1, 5, 3}, {8, 8, 8, 8, 8}}},
         {"a new item lacks a field",
          Document(3, {Item({0, 2, 1, 5, 3}), Item({0, 3, 1, 5, 3}), missingChannel}), false, true,
          start},
         {"a new item holds a wildcard",
-         Document(3, {Item({0, 2, 1, 5, 3}), Item({0, 3, 1, 5, 3}), Item({1, -1, 0, 0, 0})}),
-         false, true, start},
+         Document(3, {Item({0, 2, 1, 5, 3}), Item({0, 3, 1, 5, 3}), Item({1, -1, 0, 0, 0})}), false,
+         true, start},
         {"an existing item holds a wildcard",
          Document(2, {Item({-1, 0, 0, 0, 0}), Item({0, 3, 1, 5, 3})}), false, true, start},
     };
@@ -298,8 +307,8 @@ TEST(MIDIRoutingTable, MalformedDocumentsAreRefusedWithoutDamage) {
 
 TEST(MIDIRoutingTable, ACompleteReadStopsAppendingAfterAFailedItem) {
     CMIDIRoutingTable table;
-    const auto document = Document(
-        3, {Item({1, 0, 0, 0, 0}), {{"sourceType", 2}}, Item({3, 0, 0, 0, 0})});
+    const auto document =
+        Document(3, {Item({1, 0, 0, 0, 0}), {{"sourceType", 2}}, Item({3, 0, 0, 0, 0})});
     EXPECT_FALSE(table.DeSerialize(*document));
     EXPECT_EQ(Contents(table), (std::vector<Fields>{{1, 0, 0, 0, 0}}));
 
