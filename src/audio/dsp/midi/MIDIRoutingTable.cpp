@@ -5,6 +5,7 @@
 #include "serialization/ContainerSerializer.h"
 
 #include <tuple>
+#include <utility>
 
 namespace Tovik::Audio::MIDI {
 
@@ -139,9 +140,7 @@ const void* CMIDIRoutingTable::GetConstInterface(const char* interfaceGUID) cons
 }
 
 void* CMIDIRoutingTable::GetInterface(const char* interfaceGUID) {
-    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, ClassGUID))
-        return this;
-    return nullptr;
+    return const_cast<void*>(std::as_const(*this).GetConstInterface(interfaceGUID));
 }
 
 DataModel::Objects::IDynamicPropertyValue* CMIDIRoutingTable::Clone() const {

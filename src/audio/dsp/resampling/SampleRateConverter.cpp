@@ -81,7 +81,8 @@ double CSampleRateConverter::GetLatency(double ratio) {
             if (data.output_frames_gen > 0)
                 break;
         }
-        latency = static_cast<double>(consumed) * ratio - static_cast<double>(data.output_frames_gen);
+        latency =
+            static_cast<double>(consumed) * ratio - static_cast<double>(data.output_frames_gen);
     }
     return latency;
 }
@@ -91,8 +92,8 @@ int CSampleRateConverter::Process(const Containers::IConstVector<IAudioStream>& 
                                   double ratio) {
     if (frames < 0 || !IsValidRatio(ratio))
         return -1;
-    const int channels = std::min({static_cast<int>(m_states.size()), inputs.GetCount(),
-                                   outputs.GetCount()});
+    const int channels =
+        std::min({static_cast<int>(m_states.size()), inputs.GetCount(), outputs.GetCount()});
     const double capacity = std::ceil(static_cast<double>(frames) * ratio);
     int produced = 0;
     bool failed = false;
@@ -107,8 +108,8 @@ int CSampleRateConverter::Process(const Containers::IConstVector<IAudioStream>& 
         data.data_in = input.GetReadBuffer();
         data.data_out = output.GetWriteBuffer();
         data.input_frames = std::min(frames, std::max(input.GetLength(), 0));
-        data.output_frames =
-            static_cast<long>(std::min(capacity, static_cast<double>(std::max(output.GetLength(), 0))));
+        data.output_frames = static_cast<long>(
+            std::min(capacity, static_cast<double>(std::max(output.GetLength(), 0))));
         data.src_ratio = ratio;
         data.end_of_input = 0;
         if (src_process(m_states[i], &data) != 0) {

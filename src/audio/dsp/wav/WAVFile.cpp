@@ -93,7 +93,8 @@ bool PatchSize(std::FILE* file, long offset, std::uint32_t value) {
 }
 
 // Interleaves the channels into one zeroed buffer: channel c of frame i lands at i * channels + c.
-std::unique_ptr<float[]> Interleave(const DSP::IAudioData& data, const SFormat& format, int frames) {
+std::unique_ptr<float[]> Interleave(const DSP::IAudioData& data, const SFormat& format,
+                                    int frames) {
     const std::size_t count = static_cast<std::size_t>(frames) * format.channels;
     std::unique_ptr<float[]> samples(new (std::nothrow) float[count]());
     if (!samples)
@@ -135,8 +136,8 @@ bool WriteWAVFile(const char* path, const DSP::IAudioData& data) {
         const std::unique_ptr<float[]> samples = Interleave(data, format, frames);
         ok = samples != nullptr;
         if (ok) {
-            written = std::fwrite(samples.get(), format.blockAlign, static_cast<std::size_t>(frames),
-                                  file);
+            written = std::fwrite(samples.get(), format.blockAlign,
+                                  static_cast<std::size_t>(frames), file);
             ok = written == static_cast<std::size_t>(frames);
         }
     } else {

@@ -43,7 +43,7 @@ private:
 
 // Converts `blocks` blocks of frames samples of a constant input; answers the total produced.
 int Convert(CSampleRateConverter& converter, double ratio, int frames, int blocks, float value,
-        CChannels& outputs) {
+            CChannels& outputs) {
     CChannels inputs(1, frames, value);
     int total = 0;
     for (int block = 0; block < blocks; ++block) {
@@ -57,7 +57,9 @@ int Convert(CSampleRateConverter& converter, double ratio, int frames, int block
 } // namespace
 
 TEST(SampleRateConverter, QualitySelectsTheConverter) {
-    auto latency = [](int quality) { return CSampleRateConverter(1, quality).GetLatency(2.0); };
+    auto latency = [](int quality) {
+        return CSampleRateConverter(1, quality).GetLatency(2.0);
+    };
     const double medium = latency(1);
     EXPECT_GT(medium, 0.0);
     EXPECT_EQ(latency(7), medium);
@@ -108,8 +110,8 @@ TEST(SampleRateConverter, OffersNoMoreRoomThanTheRatioOrTheOutputHolds) {
         int produced;
     };
     // ceil(64 * 0.3) = 20; outputs of 10 and 0 samples take no more than that.
-    for (const SCase& c : {SCase{0.3, 64, 20}, SCase{1.5, 10, 10}, SCase{4.0, 1, 1},
-                           SCase{1.5, 0, 0}}) {
+    for (const SCase& c :
+         {SCase{0.3, 64, 20}, SCase{1.5, 10, 10}, SCase{4.0, 1, 1}, SCase{1.5, 0, 0}}) {
         SCOPED_TRACE(c.ratio);
         SCOPED_TRACE(c.outputLength);
         CSampleRateConverter converter(1, 0);
@@ -118,8 +120,8 @@ TEST(SampleRateConverter, OffersNoMoreRoomThanTheRatioOrTheOutputHolds) {
         CChannels outputs(1, c.outputLength);
         int most = 0;
         for (int block = 0; block < 20; ++block)
-            most = std::max(most,
-                            converter.Process(inputs.Streams(), outputs.Streams(), 64, c.ratio));
+            most =
+                std::max(most, converter.Process(inputs.Streams(), outputs.Streams(), 64, c.ratio));
         EXPECT_EQ(most, c.produced);
     }
 }

@@ -193,7 +193,8 @@ TEST(WAVFile, RefusesWhatNoFileCanHoldAndCreatesNothing) {
 TEST(WAVFile, SoxAndPythonReadBackTheExactSamples) {
     CTempFolder folder;
     // sox warns that the 16-byte "fmt " of a float file lacks the extension field (-V1 keeps
-    // that quiet). It works on 32-bit integers internally: samples in [-1, 1) on a 2^-23 grid pass exactly.
+    // that quiet). It works on 32-bit integers internally: samples in [-1, 1) on a 2^-23 grid pass
+    // exactly.
     std::mt19937 random(34);
     std::uniform_int_distribution<int> step(-(1 << 23), (1 << 23) - 1);
     std::vector<std::vector<float>> channels(3, std::vector<float>(1001));
@@ -220,7 +221,7 @@ TEST(WAVFile, SoxAndPythonReadBackTheExactSamples) {
 
     std::ofstream(folder / "reader.py") << PythonReader;
     EXPECT_EQ(RunCommand("python3 '" + (folder / "reader.py") + "' '" + wav + "' '" +
-                  (folder / "python.raw") + "'"),
+                         (folder / "python.raw") + "'"),
               "fmt  data 3 3 22050 264600 12 32 1001\n");
     EXPECT_EQ(ReadFile(folder / "python.raw"), interleaved);
 }
