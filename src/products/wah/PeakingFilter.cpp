@@ -1,6 +1,7 @@
 #include "products/wah/PeakingFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Tovik::Audio::DSP::Filters {
 
@@ -13,6 +14,58 @@ bool IsValidBand(CInterpolatedPeakingFilter::SBand band) {
 double LogRatio(CInterpolatedPeakingFilter::SBand band) {
     return std::log(band.hi / band.lo);
 }
+
+struct SDesignArrays {
+    double* b0;
+    double* b1;
+    double* b2;
+    double* a1;
+    double* a2;
+    double* gains;
+};
+
+[[gnu::always_inline]] inline void DesignRange(const CInterpolatedPeakingFilter& filter,
+                                               const double* positions, int count,
+                                               const SDesignArrays& out) {
+    using WahMath::Double4;
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        Double4 p;
+        std::memcpy(&p, positions + f, sizeof p);
+        Double4 b0, b1, b2, a1, a2, g;
+        filter.Design(p, b0, b1, b2, a1, a2, g);
+        std::memcpy(out.b0 + f, &b0, sizeof b0);
+        std::memcpy(out.b1 + f, &b1, sizeof b1);
+        std::memcpy(out.b2 + f, &b2, sizeof b2);
+        std::memcpy(out.a1 + f, &a1, sizeof a1);
+        std::memcpy(out.a2 + f, &a2, sizeof a2);
+        std::memcpy(out.gains + f, &g, sizeof g);
+    }
+    for (; f < count; ++f) {
+        filter.Design(positions[f], out.b0[f], out.b1[f], out.b2[f], out.a1[f], out.a2[f],
+                      out.gains[f]);
+    }
+}
+
+void DesignRangeBaseline(const CInterpolatedPeakingFilter& filter, const double* positions,
+                         int count, const SDesignArrays& out) {
+    DesignRange(filter, positions, count, out);
+}
+
+#if defined(__x86_64__)
+// The same operations on 256-bit registers. Only AVX2 is enabled, not FMA, so every lane computes
+// what the baseline computes, bit for bit.
+[[gnu::target("avx2")]] void DesignRangeAVX2(const CInterpolatedPeakingFilter& filter,
+                                             const double* positions, int count,
+                                             const SDesignArrays& out) {
+    DesignRange(filter, positions, count, out);
+}
+
+bool HasAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -41,6 +94,19 @@ void CInterpolatedPeakingFilter::SetBands(SBand gain, SBand angularFrequency, SB
     m_logFrequencyRatio = LogRatio(angularFrequency);
     m_logBandwidthRatio = LogRatio(halfBandwidth);
     m_logPeakRatio = LogRatio(peak);
+}
+
+void CInterpolatedPeakingFilter::DesignPositions(const double* positions, int count, double* b0,
+                                                 double* b1, double* b2, double* a1, double* a2,
+                                                 double* gains) const noexcept {
+    const SDesignArrays out{b0, b1, b2, a1, a2, gains};
+#if defined(__x86_64__)
+    if (HasAVX2()) {
+        DesignRangeAVX2(*this, positions, count, out);
+        return;
+    }
+#endif
+    DesignRangeBaseline(*this, positions, count, out);
 }
 
 void CInterpolatedPeakingFilter::SetChannelCount(int channels) {

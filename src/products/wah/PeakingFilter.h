@@ -23,9 +23,10 @@ inline constexpr double kMaxPeakingAngularFrequency = 0.49 * 6.283185307179586;
 
 // The peaking equaliser of the audio EQ cookbook with alpha = sin(w) * halfBandwidth, at angular
 // frequency w (radians per sample, limited to kMaxPeakingAngularFrequency) and peak amplitude A
-// (10^(dB/40)). Works lane by lane on WahMath::Double2 as well as on double.
+// (10^(dB/40)). Works lane by lane on WahMath::Double4 as well as on double.
 template <typename T>
-inline void DesignPeakingBiquad(T w, T halfBandwidth, T peak, T& b0, T& b1, T& b2, T& a1, T& a2) {
+[[gnu::always_inline]] inline void DesignPeakingBiquad(T w, T halfBandwidth, T peak, T& b0, T& b1,
+                                                       T& b2, T& a1, T& a2) {
     const T limit = T{} + kMaxPeakingAngularFrequency;
     w = WahMath::Detail::Select(w > limit, limit, w);
     T sine;
@@ -89,7 +90,7 @@ public:
 
     // The design at position p, without changing the filter.
     template <typename T>
-    void Design(T p, T& b0, T& b1, T& b2, T& a1, T& a2, T& gain) const {
+    [[gnu::always_inline]] void Design(T p, T& b0, T& b1, T& b2, T& a1, T& a2, T& gain) const {
         gain = m_gain.lo * WahMath::Exp(p * m_logGainRatio);
         const T peak = m_peak.lo * WahMath::Exp(p * m_logPeakRatio);
         const T halfBandwidth = m_bandwidth.lo * WahMath::Exp(p * m_logBandwidthRatio);
@@ -97,6 +98,10 @@ public:
         DesignPeakingBiquad(w, halfBandwidth, peak, b0, b1, b2, a1, a2);
     }
     SDesign Design(double p) const noexcept;
+    // The designs of count positions into parallel arrays, several at a time (with the widest
+    // vectors the processor offers); each equals Design of its position to the bit.
+    void DesignPositions(const double* positions, int count, double* b0, double* b1, double* b2,
+                         double* a1, double* a2, double* gains) const noexcept;
 
     // Designs the filter at position p and keeps the design.
     void SetPosition(double p) noexcept { m_design = Design(p); }
@@ -115,21 +120,28 @@ public:
 
     static double FilterSample(SMemory& m, const SBiquadCoefficients& c, double gain,
                                double x) noexcept {
-        double y = c.b0 * x + c.b1 * m.x1 + c.b2 * m.x2 + c.a1 * m.y1 + c.a2 * m.y2;
-        y = FlushDenormal(y);
-        m.x2 = m.x1;
-        m.y2 = m.y1;
-        m.x1 = x;
-        m.y1 = y;
+        const double y = FilterStep(x, m.x1, m.x2, m.y1, m.y2, c.b0, c.b1, c.b2, c.a1, c.a2);
         return gain * y;
+    }
+
+    // One biquad step on a sample or on a vector of channels (lane by lane the same bits): the
+    // output, flushed of denormals, also becomes y1.
+    template <typename T>
+    [[gnu::always_inline]] static T FilterStep(T x, T& x1, T& x2, T& y1, T& y2, double b0,
+                                               double b1, double b2, double a1, double a2) {
+        // The newest output enters last, so the recursion waits for one product and one sum.
+        const T y = WahMath::FlushDenormal<T>((b0 * x + b1 * x1) + (b2 * x2 + a2 * y2) + a1 * y1);
+        x2 = x1;
+        y2 = y1;
+        x1 = x;
+        y1 = y;
+        return y;
     }
 
     SMemory* GetMemories() noexcept { return m_memories.data(); }
 
     // +0.0 for zero, denormals and the smallest normals (biased exponent below 2).
-    static double FlushDenormal(double v) noexcept {
-        return (v < 4.450147717014403e-308 && v > -4.450147717014403e-308) ? 0.0 : v;
-    }
+    static double FlushDenormal(double v) noexcept { return WahMath::FlushDenormal(v); }
 
 private:
     SDesign m_design;

@@ -113,16 +113,16 @@ void CFennoWahDSP::EndBlock() noexcept {
     m_lfos.GetLFO2().WrapPhase();
 }
 
-double CFennoWahDSP::EnvelopeModulation(double envelope) const noexcept {
+inline double CFennoWahDSP::EnvelopeModulation(double envelope) const noexcept {
     return std::log(m_envelopeSlope * envelope + 1.0) * m_envelopeScale;
 }
 
-double CFennoWahDSP::ApplyModulation(double position, double modulation) const noexcept {
+inline double CFennoWahDSP::ApplyModulation(double position, double modulation) const noexcept {
     const double m = std::clamp(modulation, -1.0, 1.0);
     return m_params[kWahDepth] > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
 }
 
-double CFennoWahDSP::NextPosition(double channelSum, int channels) noexcept {
+inline double CFennoWahDSP::NextPosition(double channelSum, int channels) noexcept {
     const double position = m_params[kWahPosition];
     if (!m_autoMode) {
         return position;
@@ -179,7 +179,6 @@ void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
 }
 
 void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
-    using WahMath::Double2;
     const int channelCount = m_filter.GetChannelCount();
     const double inGain = m_params[kWahInGain];
     const double outGain = m_params[kWahOutGain];
@@ -195,41 +194,54 @@ void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
             }
             m_positions[f] = NextPosition(sum, channelCount);
         }
-        // Designs: independent frames, two at a time (one vector).
-        int f = 0;
-        for (; f + 2 <= count; f += 2) {
-            Double2 p;
-            std::memcpy(&p, m_positions + f, sizeof p);
-            Double2 b0, b1, b2, a1, a2, g;
-            m_filter.Design(p, b0, b1, b2, a1, a2, g);
-            std::memcpy(m_b0 + f, &b0, sizeof b0);
-            std::memcpy(m_b1 + f, &b1, sizeof b1);
-            std::memcpy(m_b2 + f, &b2, sizeof b2);
-            std::memcpy(m_a1 + f, &a1, sizeof a1);
-            std::memcpy(m_a2 + f, &a2, sizeof a2);
-            std::memcpy(m_gains + f, &g, sizeof g);
-        }
-        for (; f < count; ++f) {
-            m_filter.Design(m_positions[f], m_b0[f], m_b1[f], m_b2[f], m_a1[f], m_a2[f],
-                            m_gains[f]);
-        }
-        // Filtering: each channel through the block's designs.
+        // Designs: independent frames, several at a time.
+        m_filter.DesignPositions(m_positions, count, m_b0, m_b1, m_b2, m_a1, m_a2, m_gains);
+        // Filtering: channels in pairs, whose recursions run side by side.
         CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
-        for (int j = 0; j < channelCount; ++j) {
-            CInterpolatedPeakingFilter::SMemory m = memories[j];
-            double* samples = channels[j] + start;
-            for (int k = 0; k < count; ++k) {
-                const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
-                samples[k] =
-                    CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) *
-                    outGain;
-            }
-            memories[j] = m;
+        int j = 0;
+        for (; j + 2 <= channelCount; j += 2) {
+            FilterChannelPair(memories + j, channels[j] + start, channels[j + 1] + start, count,
+                              outGain);
+        }
+        for (; j < channelCount; ++j) {
+            FilterChannel(memories[j], channels[j] + start, count, outGain);
         }
         const int last = count - 1;
         m_filter.SetDesign(
             {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
     }
+}
+
+void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
+                                 int count, double outGain) noexcept {
+    CInterpolatedPeakingFilter::SMemory m = memory;
+    for (int k = 0; k < count; ++k) {
+        const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
+        samples[k] =
+            CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) * outGain;
+    }
+    memory = m;
+}
+
+void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
+                                     double* right, int count, double outGain) noexcept {
+    using WahMath::Double2;
+    CInterpolatedPeakingFilter::SMemory& l = memories[0];
+    CInterpolatedPeakingFilter::SMemory& r = memories[1];
+    Double2 x1{l.x1, r.x1};
+    Double2 x2{l.x2, r.x2};
+    Double2 y1{l.y1, r.y1};
+    Double2 y2{l.y2, r.y2};
+    for (int k = 0; k < count; ++k) {
+        const Double2 x{left[k], right[k]};
+        const Double2 y = CInterpolatedPeakingFilter::FilterStep(
+            x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
+        const Double2 out = (m_gains[k] * y) * outGain;
+        left[k] = out[0];
+        right[k] = out[1];
+    }
+    l = {x1[0], x2[0], y1[0], y2[0]};
+    r = {x1[1], x2[1], y1[1], y2[1]};
 }
 
 void CFennoWahDSP::SkipSamples(int frames) noexcept {

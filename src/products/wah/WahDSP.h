@@ -94,6 +94,11 @@ private:
     double NextPosition(double channelSum, int channels) noexcept;
     double ApplyModulation(double position, double modulation) const noexcept;
     double EnvelopeModulation(double envelope) const noexcept;
+    // One chunk of one channel, or of two side by side, through the chunk's designs.
+    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples, int count,
+                       double outGain) noexcept;
+    void FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
+                           double* right, int count, double outGain) noexcept;
 
     CWahParamTable m_params;
     CEnvelopeFollower m_envelope;

@@ -49,8 +49,8 @@ IParamPositionMapper* CurveMapper(double min, double max) {
                                        Math::GetNormLog3Function().Clone());
 }
 
-CParamInfo Param(int param, int type, const char* name, const char* unit,
-                 IParamValueToText* text, IParamPositionMapper* mapper = nullptr) {
+CParamInfo Param(int param, int type, const char* name, const char* unit, IParamValueToText* text,
+                 IParamPositionMapper* mapper = nullptr) {
     const SWahParamRange& r = kWahParamRanges[param];
     return CParamInfo(type, r.min, r.max, r.defaultValue, name, unit, "", text, mapper);
 }

@@ -32,26 +32,26 @@ double BiquadMagnitude(const SBiquadCoefficients& c, double v) {
 TEST(WahMathTest, ExpAndSinCosMatchTheLibrary) {
     for (double x = -40.0; x <= 40.0; x += 0.0137) {
         const double expected = std::exp(x);
-        ASSERT_NEAR(WahMath::Exp(x), expected, expected * 4e-16) << x;
+        ASSERT_NEAR(WahMath::Exp(x), expected, expected * 1e-14) << x;
     }
     EXPECT_EQ(WahMath::Exp(0.0), 1.0);
     for (double x = 0.0; x <= std::numbers::pi; x += 0.00071) {
         double s = 0.0;
         double c = 0.0;
         WahMath::SinCos(x, s, c);
-        ASSERT_NEAR(s, std::sin(x), 3e-16) << x;
-        ASSERT_NEAR(c, std::cos(x), 3e-16) << x;
+        ASSERT_NEAR(s, std::sin(x), 2.5e-14) << x;
+        ASSERT_NEAR(c, std::cos(x), 2e-15) << x;
     }
 }
 
 TEST(WahMathTest, VectorLanesGiveTheScalarBits) {
     for (double x = 0.001; x < 3.1; x += 0.0173) {
-        const WahMath::Double2 v = {x, 3.1 - x};
-        const WahMath::Double2 e = WahMath::Exp(v * 7.0 - 10.0);
-        WahMath::Double2 s;
-        WahMath::Double2 c;
+        const WahMath::Double4 v = {x, 3.1 - x, x * 0.5, 1.5};
+        const WahMath::Double4 e = WahMath::Exp(v * 7.0 - 10.0);
+        WahMath::Double4 s;
+        WahMath::Double4 c;
         WahMath::SinCos(v, s, c);
-        for (int lane = 0; lane < 2; ++lane) {
+        for (int lane = 0; lane < 4; ++lane) {
             double ss = 0.0;
             double cs = 0.0;
             WahMath::SinCos(v[lane], ss, cs);

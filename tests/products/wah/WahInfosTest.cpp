@@ -27,9 +27,9 @@ TEST(WahInfosTest, TableHoldsTheParametersInOrderWithTheirRangesAndDefaults) {
         const char* name;
         int type;
         const char* unit;
-    } rows[] = {{kWahInGain, "In Gain", 2, "dB"},    {kWahAutoMode, "Auto Mode", 0, ""},
-                {kWahAttack, "Attack", 2, "ms"},      {kWahLoBW, "Lo BW", 2, "Oct"},
-                {kWahAutoType, "Auto Type", 1, ""},  {kWahSyncRate, "Sync Rate", 1, ""},
+    } rows[] = {{kWahInGain, "In Gain", 2, "dB"},   {kWahAutoMode, "Auto Mode", 0, ""},
+                {kWahAttack, "Attack", 2, "ms"},    {kWahLoBW, "Lo BW", 2, "Oct"},
+                {kWahAutoType, "Auto Type", 1, ""}, {kWahSyncRate, "Sync Rate", 1, ""},
                 {kWahPhase, "Phase", 2, "%"}};
     for (const auto& row : rows) {
         const IConstParamInfo& info = infos.inputs[row.param];
