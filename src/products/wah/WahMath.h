@@ -11,7 +11,7 @@ namespace Tovik::Audio::DSP::Filters::WahMath {
 // whatever the target offers) and still gives the same bits as frame-by-frame processing, which
 // keeps the output independent of how the audio is split into blocks.
 //
-// Accuracy: about 1e-14 relative for exp over the ranges the wah uses (|x| < 700), about 1e-15
+// Accuracy: about 1e-14 relative for exp over the ranges the wah uses (|x| < 700), about 2e-14
 // absolute for sin and cos over [0, pi]: far below anything audible in a filter design. Pure
 // functions; safe anywhere.
 

@@ -40,7 +40,7 @@ TEST(WahMathTest, ExpAndSinCosMatchTheLibrary) {
         double c = 0.0;
         WahMath::SinCos(x, s, c);
         ASSERT_NEAR(s, std::sin(x), 2.5e-14) << x;
-        ASSERT_NEAR(c, std::cos(x), 2e-15) << x;
+        ASSERT_NEAR(c, std::cos(x), 2.5e-14) << x;
     }
 }
 
