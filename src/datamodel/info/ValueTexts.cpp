@@ -2,8 +2,11 @@
 
 #include "core/CharString.h"
 #include "core/text/StringUtils.h"
+#include "datamodel/info/CurveInfo.h"
+#include "datamodel/info/CustomPropertyInfo.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/ParamValueToText.h"
+#include "datamodel/info/SurfaceInfo.h"
 
 namespace Tovik::DataModel {
 
@@ -21,6 +24,19 @@ char* ParamValueToText(double value, const Objects::IConstParamInfo& info) {
 
 char* StringValueToText(const char* value, const Objects::IConstStringInfo&) {
     return Core::StringUtils::Duplicate(value);
+}
+
+char* CurveValueToText(const Math::IFunction&, const Objects::IConstCurveInfo& info) {
+    return Core::StringUtils::Duplicate(info.GetName());
+}
+
+char* SurfaceValueToText(const Math::IBinaryFunction&, const Objects::IConstSurfaceInfo& info) {
+    return Core::StringUtils::Duplicate(info.GetName());
+}
+
+char* CustomPropertyValueToText(const Objects::IDynamicPropertyValue&,
+                                const Objects::IConstCustomPropertyInfo& info) {
+    return Core::StringUtils::Duplicate(info.GetName());
 }
 
 } // namespace Tovik::DataModel

@@ -2,6 +2,11 @@
 
 #include "datamodel/info/Forward.h"
 
+namespace Tovik::Math {
+class IFunction;
+class IBinaryFunction;
+} // namespace Tovik::Math
+
 // Display texts of model values, as hosts, widgets and capture objects show them. Each returns a
 // new[] text that the caller frees with delete[]. Reentrant; they allocate, so not for the audio
 // thread.
@@ -13,5 +18,12 @@ char* ParamValueToText(double value, const Objects::IConstParamInfo& info);
 
 // A copy of the string; null for a null string.
 char* StringValueToText(const char* value, const Objects::IConstStringInfo& info);
+
+// Curves, surfaces and custom properties have no text form: a copy of the description's name.
+char* CurveValueToText(const Math::IFunction& value, const Objects::IConstCurveInfo& info);
+char* SurfaceValueToText(const Math::IBinaryFunction& value,
+                         const Objects::IConstSurfaceInfo& info);
+char* CustomPropertyValueToText(const Objects::IDynamicPropertyValue& value,
+                                const Objects::IConstCustomPropertyInfo& info);
 
 } // namespace Tovik::DataModel

@@ -32,8 +32,12 @@ using Tovik::Audio::DSP::kKindStrings;
 using Tovik::Audio::DSP::kKindSurfaces;
 using Tovik::Containers::IConstVector;
 using Tovik::Core::RefCountItemPtr;
+using Tovik::DataModel::Objects::CCurveInfo;
+using Tovik::DataModel::Objects::CCustomPropertyInfo;
 using Tovik::DataModel::Objects::CEmptyDynamicPropertyValue;
 using Tovik::DataModel::Objects::CParamInfo;
+using Tovik::DataModel::Objects::CStringInfo;
+using Tovik::DataModel::Objects::CSurfaceInfo;
 using Tovik::DataModel::Objects::IConstCurveInfo;
 using Tovik::DataModel::Objects::IConstCustomPropertyInfo;
 using Tovik::DataModel::Objects::IConstParamInfo;
@@ -65,45 +69,18 @@ public:
     static inline int s_live = 0;
 };
 
-class CTestStringInfo : public IConstStringInfo {
-public:
-    explicit CTestStringInfo(const char* text)
-        : m_null(text == nullptr)
-        , m_text(text != nullptr ? text : "") {}
-    const char* GetDefault() const override { return m_null ? nullptr : m_text.c_str(); }
+// Descriptions whose default is a counted curve or a given surface.
+std::unique_ptr<IConstCurveInfo> MakeCurveInfo(double value) {
+    auto info = std::make_unique<CCurveInfo>();
+    info->SetDefault(CCountedCurve(value));
+    return info;
+}
 
-private:
-    bool m_null;
-    std::string m_text;
-};
-
-class CTestCurveInfo : public IConstCurveInfo {
-public:
-    explicit CTestCurveInfo(double value)
-        : m_curve(value) {}
-    const IFunction& GetDefault() const override { return m_curve; }
-
-private:
-    CCountedCurve m_curve;
-};
-
-class CTestSurfaceInfo : public IConstSurfaceInfo {
-public:
-    explicit CTestSurfaceInfo(double value)
-        : m_surface(value) {}
-    const IBinaryFunction& GetDefault() const override { return m_surface; }
-
-private:
-    CConstantBinaryFunction m_surface;
-};
-
-class CTestPropertyInfo : public IConstCustomPropertyInfo {
-public:
-    const IDynamicPropertyValue& GetDefault() const override { return m_value; }
-
-private:
-    CEmptyDynamicPropertyValue m_value;
-};
+std::unique_ptr<IConstSurfaceInfo> MakeSurfaceInfo(double value) {
+    auto info = std::make_unique<CSurfaceInfo>();
+    info->SetDefault(CConstantBinaryFunction(value));
+    return info;
+}
 
 // One description collection; a null entry is an empty slot.
 template <typename I>
@@ -128,28 +105,28 @@ public:
     CDescriptions& Strings(std::initializer_list<const char*> defaults) {
         m_strings.m_items.clear();
         for (const char* text : defaults) {
-            m_strings.m_items.push_back(std::make_unique<CTestStringInfo>(text));
+            m_strings.m_items.push_back(std::make_unique<CStringInfo>(nullptr, nullptr, text));
         }
         return *this;
     }
     CDescriptions& Curves(std::initializer_list<double> defaults) {
         m_curves.m_items.clear();
         for (double value : defaults) {
-            m_curves.m_items.push_back(std::make_unique<CTestCurveInfo>(value));
+            m_curves.m_items.push_back(MakeCurveInfo(value));
         }
         return *this;
     }
     CDescriptions& Surfaces(std::initializer_list<double> defaults) {
         m_surfaces.m_items.clear();
         for (double value : defaults) {
-            m_surfaces.m_items.push_back(std::make_unique<CTestSurfaceInfo>(value));
+            m_surfaces.m_items.push_back(MakeSurfaceInfo(value));
         }
         return *this;
     }
     CDescriptions& Properties(int count) {
         m_properties.m_items.clear();
         for (int i = 0; i < count; ++i) {
-            m_properties.m_items.push_back(std::make_unique<CTestPropertyInfo>());
+            m_properties.m_items.push_back(std::make_unique<CCustomPropertyInfo>());
         }
         return *this;
     }
