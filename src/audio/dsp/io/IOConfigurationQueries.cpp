@@ -77,8 +77,7 @@ const IIOConfiguration& GetIOConfiguration(const IProcessInfo& info, int index) 
 }
 
 int GetInputBussesCountForChannels(const IIOConfiguration& config, int channels) {
-    return BussesCountForChannels(config.GetInputBusses(), config.GetInputs().GetCount(),
-                                  channels);
+    return BussesCountForChannels(config.GetInputBusses(), config.GetInputs().GetCount(), channels);
 }
 
 int GetOutputBussesCountForChannels(const IIOConfiguration& config, int channels) {
@@ -87,15 +86,13 @@ int GetOutputBussesCountForChannels(const IIOConfiguration& config, int channels
 }
 
 int GetMaxInputBussesCount(const IProcessInfo& info) {
-    return MaxBussesCount(info, [](const IIOConfiguration& c) -> const auto& {
-        return c.GetInputBusses();
-    });
+    return MaxBussesCount(
+        info, [](const IIOConfiguration& c) -> const auto& { return c.GetInputBusses(); });
 }
 
 int GetMaxOutputBussesCount(const IProcessInfo& info) {
-    return MaxBussesCount(info, [](const IIOConfiguration& c) -> const auto& {
-        return c.GetOutputBusses();
-    });
+    return MaxBussesCount(
+        info, [](const IIOConfiguration& c) -> const auto& { return c.GetOutputBusses(); });
 }
 
 int FindBestIOConfiguration(const IProcessInfo& info, int inputs, int outputs, int inputBusses,

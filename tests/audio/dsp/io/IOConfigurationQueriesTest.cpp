@@ -99,10 +99,9 @@ TEST(IOConfigurationQueriesTest, FindsTheFittingAlternativeWithTheFewestExtraCha
         int inputs, outputs;
         int expected;
     } cases[] = {
-        {2, 2, 1},
-        {1, 2, 1},   // the 1-in/1-out one has too few outputs
-        {-1, -1, 1}, // as many as the main configuration
-        {8, 8, 1},   // capped to the main configuration's counts
+        {2, 2, 1},   {1, 2, 1}, // the 1-in/1-out one has too few outputs
+        {-1, -1, 1},            // as many as the main configuration
+        {8, 8, 1},              // capped to the main configuration's counts
         {0, 0, 0},
     };
     for (const auto& c : cases)
@@ -129,11 +128,11 @@ TEST(IOConfigurationQueriesTest, BusCountsDecideBetweenEqualChannelCounts) {
         int inputBusses;
         int expected;
     } cases[] = {
-        {{oneBus, twoBusses}, 2, 1},          // closer in busses
-        {{twoBusses, oneBus}, 2, 0},          // fewer busses than wanted never wins a tie
-        {{oneBus, threeBusses}, 3, 1},        // from too few to enough
-        {{threeBusses, twoBusses}, 2, 1},     // strictly closer
-        {{twoBusses, threeBusses}, 0, 0},     // any number of busses: the earliest
+        {{oneBus, twoBusses}, 2, 1},      // closer in busses
+        {{twoBusses, oneBus}, 2, 0},      // fewer busses than wanted never wins a tie
+        {{oneBus, threeBusses}, 3, 1},    // from too few to enough
+        {{threeBusses, twoBusses}, 2, 1}, // strictly closer
+        {{twoBusses, threeBusses}, 0, 0}, // any number of busses: the earliest
         {{threeBusses, oneBus, twoBusses}, 2, 2},
     };
     for (const auto& c : cases)
