@@ -22,8 +22,7 @@ const Containers::IConstValueVector<const Math::IFunction&>& GetEmptyFunctionsVa
     return empty;
 }
 
-const Containers::IConstValueVector<const Math::IBinaryFunction&>&
-GetEmptyBinaryFunctionsValues() {
+const Containers::IConstValueVector<const Math::IBinaryFunction&>& GetEmptyBinaryFunctionsValues() {
     static const Containers::TPointersValueVector<Math::IBinaryFunction> empty;
     return empty;
 }

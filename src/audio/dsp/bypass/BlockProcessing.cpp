@@ -53,8 +53,9 @@ void CFilterBypassManagerBase::Process(const CAudioProcessData& data) {
     // buffers, so that it fades in (or out) with the output and its state follows the signal.
     SizeWorkBuffers(std::max(GetConfigurationInputs(), GetConfigurationOutputs()), n, true);
     float inputMix = m_mix;
-    const IConstAudioStreams& inputs =
-        block.inputs != nullptr ? *block.inputs : static_cast<const IConstAudioStreams&>(m_silentInputs);
+    const IConstAudioStreams& inputs = block.inputs != nullptr
+                                           ? *block.inputs
+                                           : static_cast<const IConstAudioStreams&>(m_silentInputs);
     CrossFadeAudioStreams(m_silentInputs, inputs, *m_workBuffers, n, inputMix, m_mixStep, -1);
     CAudioProcessData wet = block;
     wet.inputs = m_workBuffers;
@@ -169,7 +170,7 @@ void CFilterBypassManagerBase::SizeWorkBuffers(int count, int samplesCount, bool
 }
 
 const IAudioStreamVector& CFilterBypassManagerBase::PrepareDryInputs(IAudioStreamVector* inputs,
-                                                                    int samplesCount) {
+                                                                     int samplesCount) {
     IAudioStreamVector* source = inputs;
     if (m_latency > 0) {
         UpdateDelayLines(inputs, samplesCount);

@@ -66,12 +66,12 @@ private:
     void UpdateMixStep();
     // The block copy's common preparation: the tail question, the latency check and the MIDI
     // pass-through. Answers keepTail.
-    bool PrepareBlock(CAudioProcessData& block, const Containers::IConstVector<MIDI::IConstMIDIEvent>&
-                                                    noEvents,
+    bool PrepareBlock(CAudioProcessData& block,
+                      const Containers::IConstVector<MIDI::IConstMIDIEvent>& noEvents,
                       MIDI::IMIDITarget& discard);
     // The dry signal of the block: the inputs, the delay lines, or a channel map over either.
-    const Containers::IVector<IAudioStream>& PrepareDryInputs(Containers::IVector<IAudioStream>* inputs,
-                                                              int samplesCount);
+    const Containers::IVector<IAudioStream>&
+    PrepareDryInputs(Containers::IVector<IAudioStream>* inputs, int samplesCount);
     void UpdateDelayLines(Containers::IVector<IAudioStream>* inputs, int samplesCount);
     void SizeWorkBuffers(int count, int samplesCount, bool clear);
     // The steady bypassed path: the filter runs on silence into the work buffers and the output is

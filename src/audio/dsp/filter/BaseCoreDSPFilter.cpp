@@ -65,7 +65,8 @@ void CBaseCoreDSPFilter::Init(double sampleRate, const CAudioInitSettings& setti
 
     m_ioConfigurationIndex = settings.ioConfigurationIndex;
     const IIOConfiguration* configuration = GetCurrentIOConfiguration();
-    const int availableInputs = configuration != nullptr ? configuration->GetInputs().GetCount() : 0;
+    const int availableInputs =
+        configuration != nullptr ? configuration->GetInputs().GetCount() : 0;
     const int availableOutputs =
         configuration != nullptr ? configuration->GetOutputs().GetCount() : 0;
     m_inputChannels = SettleChannels(settings.inputChannels, availableInputs);

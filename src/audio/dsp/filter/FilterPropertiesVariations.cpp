@@ -105,9 +105,9 @@ void CFilterPropertiesVariations::PrepareSets(const IConstFilterDescriptions& de
     }
 }
 
-void CFilterPropertiesVariations::ComputeVariations(int samplesCount,
-                                                    const IConstValueVector<double>* risingLimits,
-                                                    const IConstValueVector<double>* fallingLimits) {
+void CFilterPropertiesVariations::ComputeVariations(
+    int samplesCount, const IConstValueVector<double>* risingLimits,
+    const IConstValueVector<double>* fallingLimits) {
     if (samplesCount < 0) {
         samplesCount = 0;
     }

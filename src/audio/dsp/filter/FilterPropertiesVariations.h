@@ -73,7 +73,8 @@ public:
     // from the end snapshot's flags. risingLimits and fallingLimits (may be null) hold the largest
     // change per sample of each parameter, positive; 0, a missing entry or a missing vector means
     // no limit. A limited parameter's end value becomes what the block reaches.
-    void ComputeVariations(int samplesCount, const Containers::IConstValueVector<double>* risingLimits,
+    void ComputeVariations(int samplesCount,
+                           const Containers::IConstValueVector<double>* risingLimits,
                            const Containers::IConstValueVector<double>* fallingLimits);
 
     // The start snapshot takes every changed value of the end snapshot, the snapshots swap, the
@@ -85,9 +86,9 @@ public:
     void ReleaseObjectValues();
 
 private:
-    using CVariationSet = CoreUtilities::TDynamicCollection<CDynamicParamsValues,
-                                                            Containers::IConstValueVector<double>,
-                                                            IVariationSet>;
+    using CVariationSet =
+        CoreUtilities::TDynamicCollection<CDynamicParamsValues,
+                                          Containers::IConstValueVector<double>, IVariationSet>;
 
     void PrepareSets(const IConstFilterDescriptions& descriptions, int setsCount);
     void ComputeParamVariations(int samplesCount, double inverse,

@@ -71,8 +71,8 @@ bool FadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b, 
             // Samples past a stream's end are not touched, but the mix still moves through all
             // n of them so that every channel ends the block at the same point of the fade.
             int written = samples != nullptr ? FadeReach(step, stream.GetLength(), n) : 0;
-            written = std::min({written, FadeReach(from.step, from.length, n),
-                                FadeReach(to.step, to.length, n)});
+            written = std::min(
+                {written, FadeReach(from.step, from.length, n), FadeReach(to.step, to.length, n)});
             m = mix;
             for (int i = 0; i < written; ++i) {
                 const float x = from.samples[static_cast<long long>(i) * from.step];

@@ -38,7 +38,9 @@ protected:
         variations.GetEndSnapshot().GetParamValues().SetValue(index, value);
         variations.GetEndSnapshot().GetDirtyFlags(kKindParams).GetItem(index)->SetDirty();
     }
-    double End(int index) const { return variations.GetEndProperties()->GetParamValues().GetValue(index); }
+    double End(int index) const {
+        return variations.GetEndProperties()->GetParamValues().GetValue(index);
+    }
     double Start(int index) const {
         return variations.GetStartProperties()->GetParamValues().GetValue(index);
     }

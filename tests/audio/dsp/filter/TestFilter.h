@@ -30,7 +30,7 @@ public:
         InputParamsInfo().SetSize(params, false);
         for (int i = 0; i < params; ++i) {
             InputParamsInfo()[i] = DataModel::Objects::CParamInfo(2, 0, 10, i == 0 ? 1.0 : 0.5 * i,
-                                                                   i == 0 ? "Gain" : "P");
+                                                                  i == 0 ? "Gain" : "P");
         }
     }
     CTestFilter(const CTestFilter& other) = default;
@@ -79,7 +79,9 @@ public:
     int initCalls = 0;
     bool lastChanged = false;
     int bypassCalls = 0;
+    // The last block as ProcessBlock saw it; its pointers may be gone after the call.
     Audio::DSP::CAudioProcessData lastBlock;
+    int lastInputsCount = -1;
     std::array<int, 64> trace{};
     int traceCount = 0;
 
@@ -118,10 +120,11 @@ protected:
         Record(kCallBlock);
         ++blockCalls;
         lastBlock = data;
+        const int inputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
+        lastInputsCount = data.inputs != nullptr ? inputs : -1;
         if (data.outputs == nullptr) {
             return;
         }
-        const int inputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
         for (int j = 0; j < data.outputs->GetCount(); ++j) {
             Audio::DSP::IAudioStream& out = *data.outputs->GetItem(j);
             const Audio::DSP::IAudioStream* in =
