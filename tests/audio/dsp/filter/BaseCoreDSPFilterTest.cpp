@@ -92,8 +92,8 @@ TEST(BaseCoreDSPFilterTest, ResetToDefaultsPassesEveryDefaultOnce) {
     EXPECT_EQ(filter.lastParams[0], 1.0);
     EXPECT_EQ(filter.lastParams[1], 0.5);
     EXPECT_EQ(filter.lastParams[2], 1.0);
-    EXPECT_EQ(Trace(filter), (Calls{CTestFilter::kCallInit, CTestFilter::kCallParams,
-                                    CTestFilter::kCallClear}));
+    EXPECT_EQ(Trace(filter),
+              (Calls{CTestFilter::kCallInit, CTestFilter::kCallParams, CTestFilter::kCallClear}));
 
     CTestFilter noParams(2, 2, 0);
     noParams.Init(44100, settings);
@@ -157,9 +157,9 @@ TEST(BaseCoreDSPFilterTest, SilenceIsProcessedForFiltersThatAlwaysRunOrTakeMIDI)
     CAudioProcessData data;
     data.outputs = &out;
     data.samplesCount = 4;
-    Tovik::CoreUtilities::TCollection<Tovik::Audio::MIDI::CMIDIEvent,
-                                      Tovik::Audio::MIDI::IConstMIDIEvent,
-                                      Tovik::Containers::IConstVector<Tovik::Audio::MIDI::IConstMIDIEvent>>
+    Tovik::CoreUtilities::TCollection<
+        Tovik::Audio::MIDI::CMIDIEvent, Tovik::Audio::MIDI::IConstMIDIEvent,
+        Tovik::Containers::IConstVector<Tovik::Audio::MIDI::IConstMIDIEvent>>
         events(1);
     data.midiIn = &events;
     EXPECT_FALSE(filter.NeedsProcessingOnSilence(data));
@@ -194,8 +194,8 @@ TEST(BaseCoreDSPFilterTest, SkippedSilenceGetsStartAndEndValuesAroundTheSkip) {
     data.variations = &variations;
     filter.ClearTrace();
     EXPECT_FALSE(filter.ProcessSilence(data));
-    EXPECT_EQ(Trace(filter), (Calls{CTestFilter::kCallParams, CTestFilter::kCallSkip,
-                                    CTestFilter::kCallParams}));
+    EXPECT_EQ(Trace(filter),
+              (Calls{CTestFilter::kCallParams, CTestFilter::kCallSkip, CTestFilter::kCallParams}));
     EXPECT_EQ(filter.lastSkip, 8);
     EXPECT_EQ(filter.gain, 2.0);
     EXPECT_TRUE(out[0].IsSilent());
