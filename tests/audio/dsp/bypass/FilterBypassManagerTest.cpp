@@ -52,7 +52,9 @@ TEST_F(FilterBypassManagerTest, FadesLastTheCrossfadeTimeAndAtLeastTheLatency) {
         int latency, samples;
     };
     // Single-precision accumulation of the step makes some fades a sample longer.
-    const SCase cases[] = {{48000, 10, 0, 480}, {48000, 10, 1000, 1001}, {44100, 10, 2000, 2000},
+    const SCase cases[] = {{48000, 10, 0, 480},
+                           {48000, 10, 1000, 1001},
+                           {44100, 10, 2000, 2000},
                            {48000, 10, 100, 480}};
     for (const SCase& c : cases) {
         Init(c.sampleRate, c.ms, c.latency);

@@ -82,6 +82,7 @@ public:
     // The last block as ProcessBlock saw it; its pointers may be gone after the call.
     Audio::DSP::CAudioProcessData lastBlock;
     int lastInputsCount = -1;
+    int lastMidiInCount = -1;
     std::array<int, 64> trace{};
     int traceCount = 0;
 
@@ -122,6 +123,7 @@ protected:
         lastBlock = data;
         const int inputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
         lastInputsCount = data.inputs != nullptr ? inputs : -1;
+        lastMidiInCount = data.midiIn != nullptr ? data.midiIn->GetCount() : -1;
         if (data.outputs == nullptr) {
             return;
         }
