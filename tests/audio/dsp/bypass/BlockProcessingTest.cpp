@@ -20,6 +20,7 @@ using Tovik::Audio::MIDI::IConstMIDIEvents;
 using Tovik::Testing::CAllocationCounter;
 using Tovik::Testing::CChannels;
 using Tovik::Testing::CTestFilter;
+using Tovik::Testing::MakeBlock;
 
 namespace {
 
@@ -51,10 +52,7 @@ protected:
                 }
                 in.Set(c, ramp);
             }
-            CAudioProcessData data;
-            data.inputs = &in;
-            data.outputs = &out;
-            data.samplesCount = n;
+            CAudioProcessData data = MakeBlock(&in, &out, n);
             if (silent) {
                 manager.ProcessSilence(data);
             } else {
@@ -176,10 +174,7 @@ TEST_F(BlockProcessingTest, MIDIPassesABypassedFilterBy) {
     CEvents events(2);
     CBufferMIDITarget target(8);
     CChannels in(2, 4), out(2, 4);
-    CAudioProcessData data;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.samplesCount = 4;
+    CAudioProcessData data = MakeBlock(&in, &out, 4);
     data.midiIn = &events;
     data.midiOut = &target;
 
@@ -208,10 +203,7 @@ TEST_F(BlockProcessingTest, DirectProcessingTakesTheCallersRecord) {
     manager.SetBypass(true);
     CEvents events(1);
     CChannels in({{1, 2}, {3, 4}}), out(2, 2);
-    CAudioProcessData data;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.samplesCount = 2;
+    CAudioProcessData data = MakeBlock(&in, &out, 2);
     data.midiIn = &events;
     filter->SetLatency(9);
     manager.Process(data);
@@ -231,10 +223,7 @@ TEST_F(BlockProcessingTest, BlocksAllocateNothingInAnyState) {
     CBufferMIDITarget target(64);
     filter->midiThru = true;
     CChannels in(2, 64), out(2, 64);
-    CAudioProcessData data;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.samplesCount = 64;
+    CAudioProcessData data = MakeBlock(&in, &out, 64);
     data.midiIn = &events;
     data.midiOut = &target;
     data.variations = &variations;

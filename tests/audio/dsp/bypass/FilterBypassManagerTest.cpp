@@ -12,6 +12,7 @@
 using namespace Tovik::Audio::DSP;
 using Tovik::Testing::CChannels;
 using Tovik::Testing::CTestFilter;
+using Tovik::Testing::MakeBlock;
 
 namespace {
 
@@ -26,10 +27,7 @@ protected:
     }
     void Block(int samples = 1) {
         CChannels in(2, samples), out(2, samples);
-        CAudioProcessData data;
-        data.inputs = &in;
-        data.outputs = &out;
-        data.samplesCount = samples;
+        CAudioProcessData data = MakeBlock(&in, &out, samples);
         manager.Process(data);
     }
     // Samples from now until the manager is steady again, one per block.

@@ -18,6 +18,7 @@ using namespace Tovik::Audio::DSP;
 using Tovik::Testing::CAllocationCounter;
 using Tovik::Testing::CChannels;
 using Tovik::Testing::CTestFilter;
+using Tovik::Testing::MakeBlock;
 
 namespace {
 
@@ -122,10 +123,7 @@ TEST(BaseCoreDSPFilterTest, SilentBlocksProcessWhileTheTailRuns) {
     filter.SetTailSize(1000);
     filter.Init(44100, Settings(-1, -1));
     CChannels in(2, 512), out(2, 512);
-    CAudioProcessData data;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.samplesCount = 512;
+    CAudioProcessData data = MakeBlock(&in, &out, 512);
     EXPECT_FALSE(filter.NeedsProcessingOnSilence(data)) << "no audio seen yet";
     filter.Process(data);
     EXPECT_FALSE(filter.IsSilent());
@@ -258,10 +256,7 @@ TEST(BaseCoreDSPFilterTest, BlocksAllocateNothing) {
     filter.SetTailSize(100);
     filter.Init(44100, Settings(-1, -1));
     CChannels in(2, 64), out(2, 64);
-    CAudioProcessData data;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.samplesCount = 64;
+    CAudioProcessData data = MakeBlock(&in, &out, 64);
     CAllocationCounter counter;
     for (int i = 0; i < 4; ++i) {
         filter.Process(data);

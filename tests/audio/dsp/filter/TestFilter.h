@@ -10,6 +10,16 @@
 
 namespace Tovik::Testing {
 
+// A block record over the given streams (either may be null), everything else left unset.
+inline Audio::DSP::CAudioProcessData
+MakeBlock(Audio::DSP::IAudioStreams* inputs, Audio::DSP::IAudioStreams* outputs, int samplesCount) {
+    Audio::DSP::CAudioProcessData data;
+    data.inputs = inputs;
+    data.outputs = outputs;
+    data.samplesCount = samplesCount;
+    return data;
+}
+
 // A small filter that drives the frame in tests: output j = gain * input min(j, last) + offset,
 // where gain is input parameter 0 ("Gain", default 1) and offset a constant that makes the
 // filter's output visible on silent input. It records what the base asks of it in counters and
