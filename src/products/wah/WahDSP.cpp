@@ -41,6 +41,14 @@ void CFennoWahDSP::Init(double sampleRate, int channels) {
     m_tempoSync.SetSampleRate(m_sampleRate);
 }
 
+void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
+    m_filter = other.m_filter;
+    m_sampleRate = other.m_sampleRate;
+    m_samplePeriod = other.m_samplePeriod;
+    m_autoMode = other.m_autoMode;
+    m_lfoMode = other.m_lfoMode;
+}
+
 void CFennoWahDSP::ReadParams(const Containers::IConstValueVector<double>& values, int slot) {
     m_params.Read(values, slot, m_sampleRate);
     if (slot == 0 && m_sampleRate > 0.0) {

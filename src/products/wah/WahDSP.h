@@ -41,6 +41,10 @@ public:
     // the tempo correction.
     void Init(double sampleRate, int channels);
 
+    // For a clone: the filter record (band settings, design, channel memories), the sample rate
+    // and the modes; everything else stays fresh.
+    void CopySettings(const CFennoWahDSP& other);
+
     // Converts new parameter values into slot 0, updates the modes and redesigns; ignored while
     // the sample rate is 0.
     void OnParamsChanged(const Containers::IConstValueVector<double>& values);
