@@ -63,7 +63,8 @@ public:
     // False, with nothing changed, when the block lacks the streams the processor needs.
     // Otherwise applies the block's start values, reads its ramp sets and points the cursors.
     bool BeginBlock(TFilter& filter, const CAudioProcessData& data) {
-        if (!HasStreams(data.inputs, GetInputCount()) || !HasStreams(data.outputs, GetOutputCount())) {
+        if (!HasStreams(data.inputs, GetInputCount()) ||
+            !HasStreams(data.outputs, GetOutputCount())) {
             return false;
         }
         m_rampSets = 0;

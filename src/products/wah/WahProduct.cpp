@@ -16,8 +16,8 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
 
 // Built while the library loads, before any host call.
 const Audio::DSP::CFilterProductInfo g_pluginProductInfo("Orvalis Audio", "Orvalis's Fenno Wah",
-                                                         "1.01", "Copyright (c) Orvalis Audio",
-                                                         "", 6, "OV Fenno Wah");
+                                                         "1.01", "Copyright (c) Orvalis Audio", "",
+                                                         6, "OV Fenno Wah");
 
 } // namespace
 

@@ -220,10 +220,10 @@ TEST(FennoWahTest, CurvesMatchThePeakingFormulaAcrossFrequencies) {
         const double v = 2.0 * M_PI * f / kRate;
         const double cw = std::cos(w0);
         const std::complex<double> z = std::polar(1.0, -v);
-        const std::complex<double> num = (1.0 + alpha * peak) - 2.0 * cw * z +
-                                         (1.0 - alpha * peak) * z * z;
-        const std::complex<double> den = (1.0 + alpha / peak) - 2.0 * cw * z +
-                                         (1.0 - alpha / peak) * z * z;
+        const std::complex<double> num =
+            (1.0 + alpha * peak) - 2.0 * cw * z + (1.0 - alpha * peak) * z * z;
+        const std::complex<double> den =
+            (1.0 + alpha / peak) - 2.0 * cw * z + (1.0 - alpha / peak) * z * z;
         const double expected = 20.0 * std::log10(std::abs(num / den)) - 4.0;
         ASSERT_NEAR(maximum.Evaluate(f), expected, 1e-8) << f;
     }

@@ -3,6 +3,7 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/filter/Filter.h"
 #include "audio/dsp/io/ProcessInfo.h"
+#include "datamodel/info/ParamInfo.h"
 
 #include <gtest/gtest.h>
 
