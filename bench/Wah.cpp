@@ -1,12 +1,15 @@
-// The wah's signal path per stereo frame at 48 kHz, in manual, envelope and LFO modes with and
-// without parameter ramps, against two references timed in the same run on the same input: a
-// plain fixed biquad per channel (the floor: what filtering alone costs) and, when the faust
-// compiler was found at configuration, Faust's standard-library ve.autowah on both channels.
-// Counters: ns per stereo frame, and the ratios to the biquad and to the auto-wah.
+// The stereo wah (through Process, as the plug-in core runs it) per stereo frame at 48 kHz, in
+// manual, envelope and LFO modes with and without parameter ramps, against two references timed in
+// the same run on the same input: a plain fixed biquad per channel (the floor: what filtering alone
+// costs) and, when the faust compiler was found at configuration, Faust's standard-library
+// ve.autowah on both channels. Counters: ns per stereo frame, and the ratios to the biquad and to
+// the auto-wah.
 
-#include "products/wah/WahDSP.h"
+#include "products/wah/FennoWah.h"
 
-#include "audio/dsp/ParamsValues.h"
+#include "audio/dsp/FilterProperties.h"
+#include "audio/dsp/filter/FilterPropertiesVariations.h"
+#include "audio/dsp/streams/AudioStreams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +76,7 @@ const SInput& Input() {
 template <typename Run>
 double TimePerFrame(Run run) {
     double best = 1e30;
-    for (int repeat = 0; repeat < 15; ++repeat) {
+    for (int repeat = 0; repeat < 5; ++repeat) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const auto stop = std::chrono::steady_clock::now();
@@ -102,29 +105,28 @@ double BiquadReference() {
     return perFrame;
 }
 
-double AutoWahReference() {
 #ifdef TOVIK_HAVE_FAUST_AUTOWAH
-    static const double perFrame = [] {
-        FaustAutoWah wah;
-        wah.init(static_cast<int>(kRate));
-        std::vector<float> left = Input().left;
-        std::vector<float> right = Input().right;
-        std::vector<float> outLeft(kFrames);
-        std::vector<float> outRight(kFrames);
-        return TimePerFrame([&] {
-            for (int start = 0; start < kFrames; start += kBlock) {
-                float* in[2] = {left.data() + start, right.data() + start};
-                float* out[2] = {outLeft.data() + start, outRight.data() + start};
-                wah.compute(kBlock, in, out);
-            }
-            benchmark::DoNotOptimize(outLeft.data());
-        });
-    }();
-    return perFrame;
-#else
-    return 0.0;
+// Faust's auto-wah over the same input in blocks of 512.
+class CAutoWahRun {
+public:
+    CAutoWahRun() { m_wah.init(static_cast<int>(kRate)); }
+    void Run() {
+        for (int start = 0; start < kFrames; start += kBlock) {
+            float* in[2] = {m_left.data() + start, m_right.data() + start};
+            float* out[2] = {m_outLeft.data() + start, m_outRight.data() + start};
+            m_wah.compute(kBlock, in, out);
+        }
+        benchmark::DoNotOptimize(m_outLeft.data());
+    }
+
+private:
+    FaustAutoWah m_wah;
+    std::vector<float> m_left = Input().left;
+    std::vector<float> m_right = Input().right;
+    std::vector<float> m_outLeft = std::vector<float>(kFrames);
+    std::vector<float> m_outRight = std::vector<float>(kFrames);
+};
 #endif
-}
 
 struct SMode {
     bool autoMode;
@@ -132,75 +134,100 @@ struct SMode {
     bool ramps;
 };
 
-// The wah over the input in blocks of 512, with the gather and scatter of float streams that its
-// block adapter does; with ramps, "Position" and "Lo Freq" ramp in every block.
-void RunWah(CFennoWahDSP& wah, const SMode& mode, std::vector<float>& outLeft,
-            std::vector<float>& outRight) {
-    static double left[kBlock];
-    static double right[kBlock];
-    double* channels[2] = {left, right};
-    for (int start = 0; start < kFrames; start += kBlock) {
-        for (int f = 0; f < kBlock; ++f) {
-            left[f] = Input().left[start + f];
-            right[f] = Input().right[start + f];
+// The stereo wah as the plug-in core drives it: float streams over the input, blocks of 512;
+// with ramps, "Position" and "Lo Freq" move in every block (so the filter is redesigned from
+// ramped values frame by frame).
+class CWahRun {
+public:
+    explicit CWahRun(const SMode& mode)
+        : m_mode(mode) {
+        for (int i = 0; i < kWahParamCount; ++i) {
+            m_values[i] = kWahParamRanges[i].defaultValue;
         }
-        wah.BeginBlock(nullptr);
-        if (mode.ramps) {
-            for (int f = 0; f < kBlock; ++f) {
-                double frame[2] = {left[f], right[f]};
-                wah.ProcessFrame(frame);
-                left[f] = frame[0];
-                right[f] = frame[1];
-                wah.RampParams(0);
-                wah.UpdateCoefficients();
-            }
-        } else {
-            wah.ProcessFrames(channels, kBlock);
+        m_values[kWahPosition] = 30.0;
+        m_values[kWahLoPeak] = 12.0;
+        m_values[kWahHiPeak] = 18.0;
+        m_values[kWahAutoMode] = mode.autoMode ? 1.0 : 0.0;
+        m_values[kWahAutoType] = mode.lfo ? 1.0 : 0.0;
+        m_values[kWahDepth] = 70.0;
+        m_values[kWahRate] = 2.0;
+        CAudioInitSettings init;
+        init.maxBlockSize = kBlock;
+        m_wah.Init(kRate, init);
+        m_variations.ResetToDefaults(m_wah, 1);
+        CFilterProperties& start = m_variations.GetStartSnapshot();
+        for (int i = 0; i < kWahParamCount; ++i) {
+            start.GetParamValues().SetValue(i, m_values[i]);
+            start.GetDirtyFlags(0).GetItem(i)->SetDirty();
         }
-        wah.EndBlock();
-        for (int f = 0; f < kBlock; ++f) {
-            outLeft[start + f] = static_cast<float>(left[f]);
-            outRight[start + f] = static_cast<float>(right[f]);
-        }
+        m_wah.SetInputParams(start);
+        m_variations.Commit(true);
     }
-}
+
+    void Run() {
+        for (int start = 0; start < kFrames; start += kBlock) {
+            CAudioStream in[2] = {
+                {const_cast<float*>(Input().left.data()) + start, kBlock, 0, 1, false},
+                {const_cast<float*>(Input().right.data()) + start, kBlock, 0, 1, false}};
+            CAudioStream out[2] = {{m_left.data() + start, kBlock, 0, 1, false},
+                                   {m_right.data() + start, kBlock, 0, 1, false}};
+            CAudioStreams inputs(2, in, false);
+            CAudioStreams outputs(2, out, false);
+            CAudioProcessData data;
+            data.inputs = &inputs;
+            data.outputs = &outputs;
+            data.samplesCount = kBlock;
+            if (m_mode.ramps) {
+                // Up and down by turns, so the values stay within their ranges.
+                const double direction = (start / kBlock) % 2 == 0 ? 1.0 : -1.0;
+                CFilterProperties& end = m_variations.GetEndSnapshot();
+                const CFilterProperties& from = m_variations.GetStartSnapshot();
+                for (const int p : {static_cast<int>(kWahPosition), static_cast<int>(kWahLoFreq)}) {
+                    end.GetParamValues().SetValue(p, from.GetParamValues().GetValue(p) +
+                                                         direction * (p == kWahLoFreq ? 50 : 5));
+                    end.GetDirtyFlags(0).GetItem(p)->SetDirty();
+                }
+                m_variations.ComputeVariations(kBlock, nullptr, nullptr);
+                data.variations = &m_variations;
+            }
+            m_wah.Process(data);
+            if (m_mode.ramps) {
+                m_variations.Commit(true);
+            }
+        }
+        benchmark::DoNotOptimize(m_left.data());
+        benchmark::DoNotOptimize(m_right.data());
+    }
+
+private:
+    SMode m_mode;
+    double m_values[kWahParamCount];
+    CStereoFennoWah m_wah;
+    CFilterPropertiesVariations m_variations;
+    std::vector<float> m_left = std::vector<float>(kFrames);
+    std::vector<float> m_right = std::vector<float>(kFrames);
+};
 
 void BM_Wah(benchmark::State& state, SMode mode) {
-    double values[kWahParamCount];
-    for (int i = 0; i < kWahParamCount; ++i) {
-        values[i] = kWahParamRanges[i].defaultValue;
-    }
-    values[kWahPosition] = 30.0;
-    values[kWahLoPeak] = 12.0;
-    values[kWahHiPeak] = 18.0;
-    values[kWahAutoMode] = mode.autoMode ? 1.0 : 0.0;
-    values[kWahAutoType] = mode.lfo ? 1.0 : 0.0;
-    values[kWahDepth] = 70.0;
-    values[kWahRate] = 2.0;
-    CFennoWahDSP wah;
-    wah.Init(kRate, 2);
-    wah.OnParamsChanged(CParamsValues(kWahParamCount, values));
-    double steps[kWahParamCount] = {};
-    steps[kWahPosition] = 0.001;
-    steps[kWahLoFreq] = 0.01;
-    wah.ReadParams(CParamsValues(kWahParamCount, steps), 1);
-
-    std::vector<float> outLeft(kFrames);
-    std::vector<float> outRight(kFrames);
+    CWahRun run(mode);
     for (auto _ : state) {
-        RunWah(wah, mode, outLeft, outRight);
-        benchmark::DoNotOptimize(outLeft.data());
-        if (mode.ramps) {
-            wah.OnParamsChanged(CParamsValues(kWahParamCount, values)); // back to the start
-        }
+        run.Run();
     }
-    const double perFrame = TimePerFrame([&] { RunWah(wah, mode, outLeft, outRight); });
+    const double perFrame = TimePerFrame([&] { run.Run(); });
     state.counters["ns_per_frame"] = perFrame;
     state.counters["x_biquad"] = perFrame / BiquadReference();
-    if (AutoWahReference() > 0.0) {
-        state.counters["autowah_ns"] = AutoWahReference();
-        state.counters["x_autowah"] = perFrame / AutoWahReference();
+#ifdef TOVIK_HAVE_FAUST_AUTOWAH
+    // Timed by turns with the wah, so that both see the same load on the machine.
+    CAutoWahRun autoWah;
+    double wahBest = 1e30;
+    double autoWahBest = 1e30;
+    for (int turn = 0; turn < 10; ++turn) {
+        wahBest = std::min(wahBest, TimePerFrame([&] { run.Run(); }));
+        autoWahBest = std::min(autoWahBest, TimePerFrame([&] { autoWah.Run(); }));
     }
+    state.counters["autowah_ns"] = autoWahBest;
+    state.counters["x_autowah"] = wahBest / autoWahBest;
+#endif
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 

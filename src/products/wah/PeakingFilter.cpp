@@ -24,15 +24,16 @@ struct SDesignArrays {
     double* gains;
 };
 
+template <typename V>
 [[gnu::always_inline]] inline void DesignRange(const CInterpolatedPeakingFilter& filter,
                                                const double* positions, int count,
                                                const SDesignArrays& out) {
-    using WahMath::Double4;
+    constexpr int lanes = sizeof(V) / sizeof(double);
     int f = 0;
-    for (; f + 4 <= count; f += 4) {
-        Double4 p;
+    for (; f + lanes <= count; f += lanes) {
+        V p;
         std::memcpy(&p, positions + f, sizeof p);
-        Double4 b0, b1, b2, a1, a2, g;
+        V b0, b1, b2, a1, a2, g;
         filter.Design(p, b0, b1, b2, a1, a2, g);
         std::memcpy(out.b0 + f, &b0, sizeof b0);
         std::memcpy(out.b1 + f, &b1, sizeof b1);
@@ -49,21 +50,31 @@ struct SDesignArrays {
 
 void DesignRangeBaseline(const CInterpolatedPeakingFilter& filter, const double* positions,
                          int count, const SDesignArrays& out) {
-    DesignRange(filter, positions, count, out);
+    DesignRange<WahMath::Double4>(filter, positions, count, out);
 }
 
 #if defined(__x86_64__)
-// The same operations on 256-bit registers. Only AVX2 is enabled, not FMA, so every lane computes
-// what the baseline computes, bit for bit.
+// The same operations on 256-bit (AVX2) or 512-bit (AVX-512) registers. FMA is not enabled and
+// contraction is off, so every lane computes what the baseline computes, bit for bit.
 [[gnu::target("avx2")]] void DesignRangeAVX2(const CInterpolatedPeakingFilter& filter,
                                              const double* positions, int count,
                                              const SDesignArrays& out) {
-    DesignRange(filter, positions, count, out);
+    DesignRange<WahMath::Double4>(filter, positions, count, out);
 }
 
-bool HasAVX2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+[[gnu::target("avx512f")]] void DesignRangeAVX512(const CInterpolatedPeakingFilter& filter,
+                                                  const double* positions, int count,
+                                                  const SDesignArrays& out) {
+    DesignRange<WahMath::Double8>(filter, positions, count, out);
+}
+
+enum class EVectorUnit { Baseline, AVX2, AVX512 };
+
+EVectorUnit GetVectorUnit() {
+    static const EVectorUnit unit = __builtin_cpu_supports("avx512f") ? EVectorUnit::AVX512
+                                    : __builtin_cpu_supports("avx2")  ? EVectorUnit::AVX2
+                                                                      : EVectorUnit::Baseline;
+    return unit;
 }
 #endif
 
@@ -86,14 +97,17 @@ void CInterpolatedPeakingFilter::SetBands(SBand gain, SBand angularFrequency, SB
         !IsValidBand(peak)) {
         return;
     }
-    m_gain = gain;
-    m_frequency = angularFrequency;
-    m_bandwidth = halfBandwidth;
-    m_peak = peak;
-    m_logGainRatio = LogRatio(gain);
-    m_logFrequencyRatio = LogRatio(angularFrequency);
-    m_logBandwidthRatio = LogRatio(halfBandwidth);
-    m_logPeakRatio = LogRatio(peak);
+    // While parameters ramp this runs after every frame: only a band that moved takes a log.
+    const auto update = [](SBand& band, double& logRatio, SBand value) {
+        if (band.lo != value.lo || band.hi != value.hi) {
+            band = value;
+            logRatio = LogRatio(value);
+        }
+    };
+    update(m_gain, m_logGainRatio, gain);
+    update(m_frequency, m_logFrequencyRatio, angularFrequency);
+    update(m_bandwidth, m_logBandwidthRatio, halfBandwidth);
+    update(m_peak, m_logPeakRatio, peak);
 }
 
 void CInterpolatedPeakingFilter::DesignPositions(const double* positions, int count, double* b0,
@@ -101,9 +115,15 @@ void CInterpolatedPeakingFilter::DesignPositions(const double* positions, int co
                                                  double* gains) const noexcept {
     const SDesignArrays out{b0, b1, b2, a1, a2, gains};
 #if defined(__x86_64__)
-    if (HasAVX2()) {
+    switch (GetVectorUnit()) {
+    case EVectorUnit::AVX512:
+        DesignRangeAVX512(*this, positions, count, out);
+        return;
+    case EVectorUnit::AVX2:
         DesignRangeAVX2(*this, positions, count, out);
         return;
+    case EVectorUnit::Baseline:
+        break;
     }
 #endif
     DesignRangeBaseline(*this, positions, count, out);

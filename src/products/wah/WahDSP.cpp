@@ -67,6 +67,11 @@ void CFennoWahDSP::OnParamsChanged(const Containers::IConstValueVector<double>& 
 }
 
 void CFennoWahDSP::SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept {
+    if (attackSamples == m_attackSamples && releaseSamples == m_releaseSamples) {
+        return;
+    }
+    m_attackSamples = attackSamples;
+    m_releaseSamples = releaseSamples;
     m_envelope.releaseLength = static_cast<int>(releaseSamples);
     m_envelope.releaseCoefficient = releaseSamples != 0.0 ? std::exp(-kLn10 / releaseSamples) : 0.0;
     m_envelope.attackCoefficient = attackSamples != 0.0 ? std::exp(-kLn10 / attackSamples) : 0.0;
@@ -80,9 +85,12 @@ void CFennoWahDSP::UpdateCoefficients() noexcept {
                           {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
     }
     SetEnvelopeTimes(v[kWahAttack], v[kWahRelease]);
-    const double sensitivity = v[kWahSensitivity];
-    m_envelopeSlope = sensitivity * sensitivity + 1.0;
-    m_envelopeScale = v[kWahDepth] / std::log(sensitivity * sensitivity + 2.0);
+    if (v[kWahSensitivity] != m_sensitivity || v[kWahDepth] != m_depth) {
+        m_sensitivity = v[kWahSensitivity];
+        m_depth = v[kWahDepth];
+        m_envelopeSlope = m_sensitivity * m_sensitivity + 1.0;
+        m_envelopeScale = m_depth / std::log(m_sensitivity * m_sensitivity + 2.0);
+    }
 
     if (!m_lfoMode) {
         return;

@@ -118,6 +118,11 @@ private:
     // Constants of the envelope modulation ln(k (env) + 1) * scale, from "Sensitivity" and "Depth".
     double m_envelopeSlope = 1.0;
     double m_envelopeScale = 0.0;
+    // The settings the envelope constants were computed for (they are recomputed on change only).
+    double m_sensitivity = 0.0;
+    double m_depth = 0.0;
+    double m_attackSamples = 0.0;
+    double m_releaseSamples = 0.0;
 
     // Scratch of ProcessFrames.
     double m_positions[kChunkFrames];

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace Tovik::Audio::DSP::Filters::WahMath {
 
@@ -20,23 +21,34 @@ namespace Tovik::Audio::DSP::Filters::WahMath {
 // the pragma must still hold) does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-using Double4 = double __attribute__((vector_size(32)));
-using Int4 = std::int64_t __attribute__((vector_size(32)));
 using Double2 = double __attribute__((vector_size(16)));
-using Int2 = std::int64_t __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+using Double8 = double __attribute__((vector_size(64)));
 
 namespace Detail {
+
+// The integer vector of a double vector's comparisons (its bits, lane by lane).
+template <typename V>
+using TMask = decltype(V{} < V{});
 
 [[gnu::always_inline]] inline double Select(bool condition, double a, double b) {
     return condition ? a : b;
 }
-[[gnu::always_inline]] inline Double2 Select(Int2 condition, Double2 a, Double2 b) {
-    return condition ? a : b;
-}
-[[gnu::always_inline]] inline Double4 Select(Int4 condition, Double4 a, Double4 b) {
+template <typename V>
+[[gnu::always_inline]] inline V Select(TMask<V> condition, V a, V b) {
     return condition ? a : b;
 }
 
+[[gnu::always_inline]] inline std::uint64_t Bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+[[gnu::always_inline]] inline double FromBits(std::uint64_t bits) {
+    return std::bit_cast<double>(bits);
+}
+template <typename V>
+[[gnu::always_inline]] inline TMask<V> Bits(V v) {
+    return reinterpret_cast<TMask<V>>(v);
+}
 // Rounds to the nearest integer (ties to even) by the 1.5 * 2^52 trick; |x| < 2^51.
 template <typename T>
 [[gnu::always_inline]] inline T RoundToInteger(T x) {
@@ -45,13 +57,14 @@ template <typename T>
 }
 
 // 2^n for an integral n in [-1022, 1023], built from its bits.
-[[gnu::always_inline]] inline double PowerOfTwo(double n) {
-    const double biased = n + (6755399441055744.0 + 1023.0);
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(biased) << 52);
-}
-[[gnu::always_inline]] inline Double4 PowerOfTwo(Double4 n) {
-    const Double4 biased = n + (6755399441055744.0 + 1023.0);
-    return reinterpret_cast<Double4>(reinterpret_cast<Int4>(biased) << 52);
+template <typename T>
+[[gnu::always_inline]] inline T PowerOfTwo(T n) {
+    const T biased = n + (6755399441055744.0 + 1023.0);
+    if constexpr (std::is_same_v<T, double>) {
+        return FromBits(Bits(biased) << 52);
+    } else {
+        return reinterpret_cast<T>(Bits(biased) << 52);
+    }
 }
 
 } // namespace Detail
@@ -86,6 +99,43 @@ template <typename T>
     p = p * r + 1.0;
     p = p * r + 1.0;
     return p * Detail::PowerOfTwo(n);
+}
+
+// ln x for finite, normal x > 0.
+template <typename T>
+[[gnu::always_inline]] inline T Log(T x) {
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double twoTo52 = 4503599627370496.0;
+    const auto bits = Detail::Bits(x);
+    // x = 2^e m with m in [1, 2), then m in [sqrt(1/2), sqrt(2)).
+    const auto exponentBits = (bits >> 52) | Detail::Bits(twoTo52);
+    T e;
+    T m;
+    if constexpr (std::is_same_v<T, double>) {
+        e = Detail::FromBits(exponentBits) - (twoTo52 + 1023.0);
+        m = Detail::FromBits((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    } else {
+        e = reinterpret_cast<T>(exponentBits) - (twoTo52 + 1023.0);
+        m = reinterpret_cast<T>((bits & 0x000FFFFFFFFFFFFFll) | 0x3FF0000000000000ll);
+    }
+    const auto high = m > 1.4142135623730951;
+    m = Detail::Select(high, m * 0.5, m);
+    e = Detail::Select(high, e + 1.0, e);
+    // ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716: the series to s^19 (next term below
+    // 3e-18).
+    const T s = (m - 1.0) / (m + 1.0);
+    const T s2 = s * s;
+    T p = s2 * (1.0 / 19.0) + (1.0 / 17.0);
+    p = p * s2 + (1.0 / 15.0);
+    p = p * s2 + (1.0 / 13.0);
+    p = p * s2 + (1.0 / 11.0);
+    p = p * s2 + (1.0 / 9.0);
+    p = p * s2 + (1.0 / 7.0);
+    p = p * s2 + (1.0 / 5.0);
+    p = p * s2 + (1.0 / 3.0);
+    const T logM = 2.0 * s + 2.0 * s * s2 * p;
+    return e * ln2High + (logM + e * ln2Low);
 }
 
 // sin x and cos x for x in [0, pi] (the angular frequencies of a filter below Nyquist).
