@@ -98,11 +98,6 @@ public:
         DesignPeakingBiquad(w, halfBandwidth, peak, b0, b1, b2, a1, a2);
     }
     SDesign Design(double p) const noexcept;
-    // The designs of count positions into parallel arrays, several at a time (with the widest
-    // vectors the processor offers); each equals Design of its position to the bit.
-    void DesignPositions(const double* positions, int count, double* b0, double* b1, double* b2,
-                         double* a1, double* a2, double* gains) const noexcept;
-
     // Designs the filter at position p and keeps the design.
     void SetPosition(double p) noexcept { m_design = Design(p); }
     void SetDesign(const SDesign& design) noexcept { m_design = design; }

@@ -129,53 +129,47 @@ void CFennoWahDSP::EndBlock() noexcept {
     m_lfos.GetLFO2().WrapPhase();
 }
 
-inline double CFennoWahDSP::EnvelopeModulation(double envelope) const noexcept {
-    return std::log(m_envelopeSlope * envelope + 1.0) * m_envelopeScale;
-}
-
-inline double CFennoWahDSP::ApplyModulation(double position, double modulation) const noexcept {
-    const double m = std::clamp(modulation, -1.0, 1.0);
-    return m_params[kWahDepth] > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
-}
-
-inline double CFennoWahDSP::NextPosition(double channelSum, int channels) noexcept {
+template <typename T>
+[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source) const noexcept {
     const double position = m_params[kWahPosition];
     if (!m_autoMode) {
-        return position;
+        return T{} + position;
     }
-    double modulation = 0.0;
+    const double depth = m_params[kWahDepth];
+    T m = m_lfoMode ? (source + 1.0) * depth * 0.25
+                    : WahMath::Log(m_envelopeSlope * source + 1.0) * m_envelopeScale;
+    const T one = T{} + 1.0;
+    m = WahMath::Detail::Select(m > 1.0, one, WahMath::Detail::Select(m < -1.0, -one, m));
+    return depth > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
+}
+
+inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept {
+    if (!m_autoMode) {
+        return 0.0;
+    }
     if (m_lfoMode) {
         const double v = m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
         m_tempoSync.Glide();
-        modulation = (v + 1.0) * m_params[kWahDepth] * 0.25;
-    } else {
-        if (channels > 0) {
-            const double level = std::fabs(channelSum / channels);
-            double& envelope = m_envelope.envelope;
-            const double coefficient =
-                level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
-            envelope =
-                CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
-        }
-        modulation = EnvelopeModulation(m_envelope.envelope);
+        return v;
     }
-    return ApplyModulation(position, modulation);
+    if (channels > 0) {
+        const double level = std::fabs(channelSum / channels);
+        double& envelope = m_envelope.envelope;
+        const double coefficient =
+            level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
+        envelope =
+            CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
+    }
+    return m_envelope.envelope;
 }
 
 double CFennoWahDSP::GetDisplayPosition() const noexcept {
-    const double position = m_params[kWahPosition];
-    if (!m_autoMode) {
-        return position;
+    double source = m_envelope.envelope;
+    if (m_autoMode && m_lfoMode) {
+        source = m_lfos.Peek(m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
+                             m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
     }
-    double modulation = 0.0;
-    if (m_lfoMode) {
-        const double x = m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
-                         m_tempoSync.GetCurrentCorrection() * m_params[kWahSync];
-        modulation = (m_lfos.Peek(x) + 1.0) * m_params[kWahDepth] * 0.25;
-    } else {
-        modulation = EnvelopeModulation(m_envelope.envelope);
-    }
-    return ApplyModulation(position, modulation);
+    return PositionFromSource(source);
 }
 
 void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
@@ -186,7 +180,7 @@ void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
         frame[j] = frame[j] * inGain;
         sum += frame[j];
     }
-    m_filter.SetPosition(NextPosition(sum, channels));
+    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels)));
     m_filter.Filter(frame);
     const double outGain = m_params[kWahOutGain];
     for (int j = 0; j < channels; ++j) {
@@ -208,10 +202,10 @@ void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
                 x = x * inGain;
                 sum += x;
             }
-            m_positions[f] = NextPosition(sum, channelCount);
+            m_positions[f] = NextSource(sum, channelCount);
         }
-        // Designs: independent frames, several at a time.
-        m_filter.DesignPositions(m_positions, count, m_b0, m_b1, m_b2, m_a1, m_a2, m_gains);
+        // Positions and designs: independent frames, several at a time.
+        DesignChunk(count);
         // Filtering: channels in pairs, whose recursions run side by side.
         CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
         int j = 0;
@@ -225,6 +219,77 @@ void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
         const int last = count - 1;
         m_filter.SetDesign(
             {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count) noexcept {
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int f = 0;
+    for (; f + lanes <= count; f += lanes) {
+        V source;
+        std::memcpy(&source, m_positions + f, sizeof source);
+        V b0, b1, b2, a1, a2, g;
+        m_filter.Design(PositionFromSource(source), b0, b1, b2, a1, a2, g);
+        std::memcpy(m_b0 + f, &b0, sizeof b0);
+        std::memcpy(m_b1 + f, &b1, sizeof b1);
+        std::memcpy(m_b2 + f, &b2, sizeof b2);
+        std::memcpy(m_a1 + f, &a1, sizeof a1);
+        std::memcpy(m_a2 + f, &a2, sizeof a2);
+        std::memcpy(m_gains + f, &g, sizeof g);
+    }
+    for (; f < count; ++f) {
+        m_filter.Design(PositionFromSource(m_positions[f]), m_b0[f], m_b1[f], m_b2[f], m_a1[f],
+                        m_a2[f], m_gains[f]);
+    }
+}
+
+namespace {
+
+enum class EVectorUnit { Baseline, AVX2, AVX512 };
+
+EVectorUnit GetVectorUnit() {
+#if defined(__x86_64__)
+    static const EVectorUnit unit = __builtin_cpu_supports("avx512f") ? EVectorUnit::AVX512
+                                    : __builtin_cpu_supports("avx2")  ? EVectorUnit::AVX2
+                                                                      : EVectorUnit::Baseline;
+    return unit;
+#else
+    return EVectorUnit::Baseline;
+#endif
+}
+
+} // namespace
+
+void CFennoWahDSP::DesignChunkBaseline(int count) noexcept {
+    DesignFrames<WahMath::Double4>(count);
+}
+
+#if defined(__x86_64__)
+// The same operations on 256-bit (AVX2) or 512-bit (AVX-512) registers. FMA is not enabled and
+// contraction is off, so every lane computes what the baseline computes, bit for bit.
+[[gnu::target("avx2")]] void CFennoWahDSP::DesignChunkAVX2(int count) noexcept {
+    DesignFrames<WahMath::Double4>(count);
+}
+
+[[gnu::target("avx512f")]] void CFennoWahDSP::DesignChunkAVX512(int count) noexcept {
+    DesignFrames<WahMath::Double8>(count);
+}
+#endif
+
+void CFennoWahDSP::DesignChunk(int count) noexcept {
+    switch (GetVectorUnit()) {
+#if defined(__x86_64__)
+    case EVectorUnit::AVX512:
+        DesignChunkAVX512(count);
+        return;
+    case EVectorUnit::AVX2:
+        DesignChunkAVX2(count);
+        return;
+#endif
+    default:
+        DesignChunkBaseline(count);
+        return;
     }
 }
 

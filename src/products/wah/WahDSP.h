@@ -94,10 +94,20 @@ public:
 
 private:
     void SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept;
-    // The position of the next frame, moving the envelope or the LFOs by one frame.
-    double NextPosition(double channelSum, int channels) noexcept;
-    double ApplyModulation(double position, double modulation) const noexcept;
-    double EnvelopeModulation(double envelope) const noexcept;
+    // What modulates the next frame's position, moving the envelope or the LFOs by one frame:
+    // the envelope, or the LFO value (-1..1); 0 without "Auto Mode".
+    double NextSource(double channelSum, int channels) noexcept;
+    // The pedal position for a modulation source (lane by lane for vectors, the same bits).
+    template <typename T>
+    T PositionFromSource(T source) const noexcept;
+    // The positions (from the sources in m_positions) and designs of a chunk's frames, with the
+    // widest vectors the processor offers; every lane gives the scalar bits.
+    void DesignChunk(int count) noexcept;
+    void DesignChunkBaseline(int count) noexcept;
+    void DesignChunkAVX2(int count) noexcept;
+    void DesignChunkAVX512(int count) noexcept;
+    template <typename V>
+    void DesignFrames(int count) noexcept;
     // One chunk of one channel, or of two side by side, through the chunk's designs.
     void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples, int count,
                        double outGain) noexcept;

@@ -45,9 +45,26 @@ template <typename V>
 [[gnu::always_inline]] inline double FromBits(std::uint64_t bits) {
     return std::bit_cast<double>(bits);
 }
+// Unsigned, so that shifts are logical (arithmetic 64-bit shifts have no SSE2 or AVX2 form).
+template <int Bytes>
+struct TUnsigned;
+template <>
+struct TUnsigned<16> {
+    using Type = std::uint64_t __attribute__((vector_size(16)));
+};
+template <>
+struct TUnsigned<32> {
+    using Type = std::uint64_t __attribute__((vector_size(32)));
+};
+template <>
+struct TUnsigned<64> {
+    using Type = std::uint64_t __attribute__((vector_size(64)));
+};
 template <typename V>
-[[gnu::always_inline]] inline TMask<V> Bits(V v) {
-    return reinterpret_cast<TMask<V>>(v);
+using TBits = typename TUnsigned<sizeof(V)>::Type;
+template <typename V>
+[[gnu::always_inline]] inline TBits<V> Bits(V v) {
+    return reinterpret_cast<TBits<V>>(v);
 }
 // Rounds to the nearest integer (ties to even) by the 1.5 * 2^52 trick; |x| < 2^51.
 template <typename T>
@@ -117,7 +134,7 @@ template <typename T>
         m = Detail::FromBits((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     } else {
         e = reinterpret_cast<T>(exponentBits) - (twoTo52 + 1023.0);
-        m = reinterpret_cast<T>((bits & 0x000FFFFFFFFFFFFFll) | 0x3FF0000000000000ll);
+        m = reinterpret_cast<T>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     }
     const auto high = m > 1.4142135623730951;
     m = Detail::Select(high, m * 0.5, m);

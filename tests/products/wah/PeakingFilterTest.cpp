@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -29,12 +30,17 @@ double BiquadMagnitude(const SBiquadCoefficients& c, double v) {
     return std::abs(c.b0 + c.b1 * z1 + c.b2 * z2) / std::abs(1.0 - c.a1 * z1 - c.a2 * z2);
 }
 
-TEST(WahMathTest, ExpAndSinCosMatchTheLibrary) {
+TEST(WahMathTest, ExpLogAndSinCosMatchTheLibrary) {
     for (double x = -40.0; x <= 40.0; x += 0.0137) {
         const double expected = std::exp(x);
         ASSERT_NEAR(WahMath::Exp(x), expected, expected * 1e-14) << x;
     }
     EXPECT_EQ(WahMath::Exp(0.0), 1.0);
+    for (double x = 1e-6; x < 1e6; x *= 1.0173) {
+        ASSERT_NEAR(WahMath::Log(x), std::log(x), 4e-16 * std::max(1.0, std::fabs(std::log(x))))
+            << x;
+    }
+    EXPECT_EQ(WahMath::Log(1.0), 0.0);
     for (double x = 0.0; x <= std::numbers::pi; x += 0.00071) {
         double s = 0.0;
         double c = 0.0;
@@ -48,6 +54,7 @@ TEST(WahMathTest, VectorLanesGiveTheScalarBits) {
     for (double x = 0.001; x < 3.1; x += 0.0173) {
         const WahMath::Double4 v = {x, 3.1 - x, x * 0.5, 1.5};
         const WahMath::Double4 e = WahMath::Exp(v * 7.0 - 10.0);
+        const WahMath::Double4 l = WahMath::Log(v * 3.0 + 1.0);
         WahMath::Double4 s;
         WahMath::Double4 c;
         WahMath::SinCos(v, s, c);
@@ -56,6 +63,7 @@ TEST(WahMathTest, VectorLanesGiveTheScalarBits) {
             double cs = 0.0;
             WahMath::SinCos(v[lane], ss, cs);
             ASSERT_EQ(e[lane], WahMath::Exp(v[lane] * 7.0 - 10.0));
+            ASSERT_EQ(l[lane], WahMath::Log(v[lane] * 3.0 + 1.0));
             ASSERT_EQ(s[lane], ss);
             ASSERT_EQ(c[lane], cs);
         }
