@@ -6,6 +6,7 @@
 // that is (a class whose registration the library lost).
 
 #include "core/runtime/ObjectsFactory.h"
+#include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
 #include "math/functions/Constant.h"
 #include "math/functions/ConstantFunction.h"
@@ -70,6 +71,14 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
         Expect<Math::CConstantBinaryFunction, Math::IBinaryFunction>(
             "Tovik::Math::CConstantBinaryFunction", "{D21815E0-885C-4996-B493-90E08E953055}",
             "{C3FE0CFA-7AAC-413b-B803-A9B885B86EE1}"),
+        Expect<DataModel::Objects::CFunctionPropertyValue,
+               DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::DataModel::Objects::GenericPropertyValueWrapper<Tovik::Math::IFunction>",
+            "{60E838D9-DCCA-411A-ACB4-8467D45379C0}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<DataModel::Objects::CBinaryFunctionPropertyValue,
+               DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::DataModel::Objects::GenericPropertyValueWrapper<Tovik::Math::IBinaryFunction>",
+            "{07CCE9DC-E06A-43B9-B552-9D297CC5ED98}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<DataModel::Objects::CEmptyDynamicPropertyValue,
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::DataModel::Objects::CEmptyDynamicPropertyValue",

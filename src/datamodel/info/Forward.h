@@ -17,6 +17,8 @@ class IConstSurfaceInfo;
 class IConstCustomPropertyInfo;
 class IDynamicPropertyValue;
 class IConstAction;
+class IConstActionInfo;
+class IConstProductInfo;
 } // namespace Tovik::DataModel::Objects
 
 namespace Tovik::Runtime {
