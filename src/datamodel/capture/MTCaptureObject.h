@@ -17,7 +17,8 @@ namespace Tovik::DataModel {
 // reads through GetValueCopy (a snapshot taken under the holder's guard) or a proxy;
 // GetValueAsText reads a snapshot too. Not for the audio thread (storing and copying allocate).
 template <class TInfo, class TInfoClass>
-class TMTCaptureObject : public virtual TCaptureObject<TInfo, TInfoClass, System::CMTEventProvider> {
+class TMTCaptureObject
+    : public virtual TCaptureObject<TInfo, TInfoClass, System::CMTEventProvider> {
 public:
     using Base = TCaptureObject<TInfo, TInfoClass, System::CMTEventProvider>;
     using Kind = typename Base::Kind;

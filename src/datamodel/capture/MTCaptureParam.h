@@ -15,7 +15,8 @@ namespace Tovik::DataModel::Objects {
 // writing thread with the lock and the event's critical section held. SetValue neither allocates
 // nor waits for a thread that changes the listener list, so an audio thread that owns the
 // parameter (and no other thread writes it) may set it.
-class CMTCaptureParam : public TCaptureObject<IConstParamInfo, CParamInfo, System::CMTEventProvider> {
+class CMTCaptureParam
+    : public TCaptureObject<IConstParamInfo, CParamInfo, System::CMTEventProvider> {
 public:
     // An unconfigured real parameter (range 0 to 0) holding 0; the creator configures m_info and
     // sets the value. The lock is borrowed and outlives the parameter.
