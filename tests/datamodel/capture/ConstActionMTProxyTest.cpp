@@ -29,7 +29,9 @@ namespace {
 // driven by hand.
 struct ActionProxyFixture : ::testing::Test {
     int executions = 0;
-    CFunctionCommand target{[this] { ++executions; }};
+    CFunctionCommand target{[this] {
+        ++executions;
+    }};
     CAction source{&target, false};
     CMutexThreadInvoker owner;
     CQueueInvoker client;
@@ -149,7 +151,8 @@ TEST(ConstActionMTProxy, OwnerAndClientThreadsNeverWaitForEachOther) {
         });
         for (int wait = 0; wait < 1000 && enabledChanges.load() < round; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(enabledChanges.load(), round) << "the owner and client threads wait for each other";
+        ASSERT_EQ(enabledChanges.load(), round)
+            << "the owner and client threads wait for each other";
     }
     bool enabled = true;
     std::string name;

@@ -71,7 +71,8 @@ TEST(EventProviderMTProxy, CrossesFromTheOwnerThreadToTheClientThread) {
     CMessageLoopThread owner, client;
     CMTEventProvider source;
     std::unique_ptr<CEventProviderMTProxy> proxy;
-    RunOn(client, [&] { proxy = std::make_unique<CEventProviderMTProxy>(&source, &client, &owner); });
+    RunOn(client,
+          [&] { proxy = std::make_unique<CEventProviderMTProxy>(&source, &client, &owner); });
 
     constexpr int count = 200;
     std::atomic<int> onClient{0}, elsewhere{0};
