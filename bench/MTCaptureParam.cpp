@@ -5,8 +5,8 @@
 // benchmark's time, worst_ns the slowest single call, so a wait for the listener-changing thread
 // shows there even when it is rare.
 
-#include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/MTCaptureParam.h"
+#include "datamodel/capture/CaptureParam.h"
 
 #include <benchmark/benchmark.h>
 
