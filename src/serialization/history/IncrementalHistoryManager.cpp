@@ -34,7 +34,8 @@ void CIncrementalHistoryManager::RecordState() {
     if (!m_managedObject || m_maxStates == 0)
         return;
 
-    const CIncrementalMemDataObject* base = m_current == m_states.end() ? nullptr : m_current->get();
+    const CIncrementalMemDataObject* base =
+        m_current == m_states.end() ? nullptr : m_current->get();
     auto state = std::make_unique<CIncrementalMemDataObject>(base, false, &m_context);
     m_managedObject->Serialize(*state);
     if (state->IsUnchanged())

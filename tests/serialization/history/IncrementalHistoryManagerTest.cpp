@@ -21,8 +21,8 @@ class CCounters : public virtual ISerializable {
 public:
     bool Serialize(IWriteDataStream& stream) const override {
         ++writes;
-        context = stream.GetMetadata() ? stream.GetMetadata()->GetAttribute("ApplicativeContext")
-                                       : "";
+        context =
+            stream.GetMetadata() ? stream.GetMetadata()->GetAttribute("ApplicativeContext") : "";
         for (const auto& [name, value] : values)
             stream.WriteInt(name.c_str(), value);
         return true;
@@ -218,7 +218,9 @@ TEST_F(IncrementalHistoryManager, ReportsRestoringToTheObjectWhileUndoing) {
     RecordA(1);
     RecordA(2);
     std::vector<bool> seen;
-    object.onRead = [&] { seen.push_back(history.IsRestoringState()); };
+    object.onRead = [&] {
+        seen.push_back(history.IsRestoringState());
+    };
     history.Undo();
     history.Redo();
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
