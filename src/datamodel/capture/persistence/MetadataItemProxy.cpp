@@ -71,21 +71,23 @@ bool AddPersistentMetadataItems(const Runtime::INamedObjectsFactory& factory,
                                 Runtime::IDynamicObjectsDictionary& target,
                                 const Containers::IConstNamedAttributes* context,
                                 const IDataModelPersistencyPolicy& policy) {
-    return AddMetadataItems(factory, target, [&](const char* name, CMetadataItemPersistentProxy& proxy) {
-        return policy.ShouldSaveMetadata(context, &factory, name) &&
-               Persistence::GetConst<Serialization::IValueSerializable>(proxy) &&
-               policy.ShouldSaveObject(context, Persistence::GetConst<IConstObjectInfo>(proxy));
-    });
+    return AddMetadataItems(
+        factory, target, [&](const char* name, CMetadataItemPersistentProxy& proxy) {
+            return policy.ShouldSaveMetadata(context, &factory, name) &&
+                   Persistence::GetConst<Serialization::IValueSerializable>(proxy) &&
+                   policy.ShouldSaveObject(context, Persistence::GetConst<IConstObjectInfo>(proxy));
+        });
 }
 
 bool AddRestorableMetadataItems(const Runtime::INamedObjectsFactory& factory,
                                 Runtime::IDynamicObjectsDictionary& target,
                                 const Containers::IConstNamedAttributes* context,
                                 const IDataModelPersistencyPolicy& policy) {
-    return AddMetadataItems(factory, target, [&](const char* name, CMetadataItemPersistentProxy& proxy) {
-        return policy.ShouldLoadMetadata(context, &factory, name) &&
-               Persistence::GetConst<Serialization::IValueDeSerialize>(proxy);
-    });
+    return AddMetadataItems(
+        factory, target, [&](const char* name, CMetadataItemPersistentProxy& proxy) {
+            return policy.ShouldLoadMetadata(context, &factory, name) &&
+                   Persistence::GetConst<Serialization::IValueDeSerialize>(proxy);
+        });
 }
 
 } // namespace Tovik::DataModel

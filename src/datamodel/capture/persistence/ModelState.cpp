@@ -68,7 +68,8 @@ bool WriteList(Serialization::IWriteDataStream& stream, const char* key, const c
                const std::list<T>& list) {
     if (list.empty())
         return true;
-    return stream.WriteObject(key, Serialization::TStdContainerSerializer<std::list<T>>(list, itemName));
+    return stream.WriteObject(key,
+                              Serialization::TStdContainerSerializer<std::list<T>>(list, itemName));
 }
 
 // A list the stream does not hold is emptied by a complete stream and kept by an incremental one.
@@ -155,8 +156,8 @@ void CModelState::RenewEntryInits() {
         entry.SetCreatedCommand(CreateInit(entry.GetValue()));
 }
 
-ICustomPropertyInitFactory* CModelState::SetPropertyCreatedCommand(
-    ICustomPropertyInitFactory* factory) {
+ICustomPropertyInitFactory*
+CModelState::SetPropertyCreatedCommand(ICustomPropertyInitFactory* factory) {
     ICustomPropertyInitFactory* previous = m_factory;
     if (factory == previous)
         return previous;

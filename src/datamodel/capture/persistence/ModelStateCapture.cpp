@@ -66,57 +66,60 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects
 
     // Counts first and without a policy check: a restore must rebuild the items before it can
     // set their values.
-    DataModel::Persistence::ForEachObject(objects, [&](const char* name, const IDynamicObject& object) {
-        if (const auto* collection = GetConst<DataModel::ICollection>(object))
-            m_collectionCounts.emplace_back(WithSuffix(name, CountSuffix).c_str(),
-                                            collection->GetCount());
-    });
+    DataModel::Persistence::ForEachObject(
+        objects, [&](const char* name, const IDynamicObject& object) {
+            if (const auto* collection = GetConst<DataModel::ICollection>(object))
+                m_collectionCounts.emplace_back(WithSuffix(name, CountSuffix).c_str(),
+                                                collection->GetCount());
+        });
 
-    DataModel::Persistence::ForEachObject(objects, [&](const char* name, const IDynamicObject& object) {
-        const auto* info = GetConst<DataModel::IConstObjectInfo>(object);
-        if (const Runtime::INamedObjectsFactory* metadata = info ? info->GetObjectsFactory() : nullptr) {
-            Runtime::CDynamicObjectsDictionary items;
-            if (DataModel::AddPersistentMetadataItems(*metadata, items, context, policy)) {
-                CModelState& nested = m_meta.emplace_back().GetValue();
-                m_meta.back().SetName(WithSuffix(name, MetaSuffix).c_str());
+    DataModel::Persistence::ForEachObject(
+        objects, [&](const char* name, const IDynamicObject& object) {
+            const auto* info = GetConst<DataModel::IConstObjectInfo>(object);
+            if (const Runtime::INamedObjectsFactory* metadata =
+                    info ? info->GetObjectsFactory() : nullptr) {
+                Runtime::CDynamicObjectsDictionary items;
+                if (DataModel::AddPersistentMetadataItems(*metadata, items, context, policy)) {
+                    CModelState& nested = m_meta.emplace_back().GetValue();
+                    m_meta.back().SetName(WithSuffix(name, MetaSuffix).c_str());
+                    nested.SetPropertyCreatedCommand(m_factory);
+                    nested.Capture(items, context, incremental);
+                }
+            }
+            if (const auto* param = GetConst<DataModel::IConstCaptureParam>(object);
+                param && policy.ShouldSaveObject(context, &param->GetInfo()))
+                m_params.emplace_back(name, param->GetValue());
+            if (const auto* curve = GetConst<DataModel::IConstCaptureCurve>(object);
+                curve && policy.ShouldSaveObject(context, &curve->GetInfo()))
+                m_curves.emplace_back(name, curve->GetValue().Clone());
+            if (const auto* surface = GetConst<DataModel::IConstCaptureSurface>(object);
+                surface && policy.ShouldSaveObject(context, &surface->GetInfo()))
+                m_surfaces.emplace_back(name, surface->GetValue().Clone());
+            if (const auto* text = GetConst<DataModel::IConstCaptureString>(object);
+                text && policy.ShouldSaveObject(context, &text->GetInfo())) {
+                const char* value = text->GetValue();
+                m_strings.emplace_back(name, Core::CCharString(value ? value : ""));
+            }
+            if (const auto* property = GetConst<DataModel::IConstCaptureCustomProperty>(object);
+                property && policy.ShouldSaveObject(context, &property->GetInfo())) {
+                const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
+                PropertyEntry& entry = m_properties.emplace_back(name, value.Clone());
+                // Prepared for the values a later read creates; not run on the captured clone.
+                if (DataModel::Objects::ICustomPropertyInit* init = CreateInit(&value)) {
+                    init->Connect(&property->GetInfo());
+                    entry.SetCreatedCommand(init);
+                }
+            }
+            if (const auto* group = GetConst<DataModel::IObjectsGroup>(object);
+                group && policy.ShouldSaveObject(context, &group->GetInfo())) {
+                CModelState& nested = m_groups.emplace_back().GetValue();
+                m_groups.back().SetName(name);
                 nested.SetPropertyCreatedCommand(m_factory);
-                nested.Capture(items, context, incremental);
+                // The read-only view: capturing never changes the group's members.
+                const DataModel::IConstObjectsGroup& members = *group;
+                nested.Capture(members.GetObjects(), context, incremental);
             }
-        }
-        if (const auto* param = GetConst<DataModel::IConstCaptureParam>(object);
-            param && policy.ShouldSaveObject(context, &param->GetInfo()))
-            m_params.emplace_back(name, param->GetValue());
-        if (const auto* curve = GetConst<DataModel::IConstCaptureCurve>(object);
-            curve && policy.ShouldSaveObject(context, &curve->GetInfo()))
-            m_curves.emplace_back(name, curve->GetValue().Clone());
-        if (const auto* surface = GetConst<DataModel::IConstCaptureSurface>(object);
-            surface && policy.ShouldSaveObject(context, &surface->GetInfo()))
-            m_surfaces.emplace_back(name, surface->GetValue().Clone());
-        if (const auto* text = GetConst<DataModel::IConstCaptureString>(object);
-            text && policy.ShouldSaveObject(context, &text->GetInfo())) {
-            const char* value = text->GetValue();
-            m_strings.emplace_back(name, Core::CCharString(value ? value : ""));
-        }
-        if (const auto* property = GetConst<DataModel::IConstCaptureCustomProperty>(object);
-            property && policy.ShouldSaveObject(context, &property->GetInfo())) {
-            const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
-            PropertyEntry& entry = m_properties.emplace_back(name, value.Clone());
-            // Prepared for the values a later read creates; not run on the captured clone.
-            if (DataModel::Objects::ICustomPropertyInit* init = CreateInit(&value)) {
-                init->Connect(&property->GetInfo());
-                entry.SetCreatedCommand(init);
-            }
-        }
-        if (const auto* group = GetConst<DataModel::IObjectsGroup>(object);
-            group && policy.ShouldSaveObject(context, &group->GetInfo())) {
-            CModelState& nested = m_groups.emplace_back().GetValue();
-            m_groups.back().SetName(name);
-            nested.SetPropertyCreatedCommand(m_factory);
-            // The read-only view: capturing never changes the group's members.
-            const DataModel::IConstObjectsGroup& members = *group;
-            nested.Capture(members.GetObjects(), context, incremental);
-        }
-    });
+        });
 
     SortByName();
     m_propertiesInitialized = m_factory != nullptr;
@@ -173,7 +176,8 @@ void CModelState::Restore(Runtime::IConstDynamicObjectsDictionary& objects) {
     if (!m_incremental) {
         std::map<std::string, IDynamicObject*> unmentioned;
         DataModel::Persistence::ForEachWritableObject(
-            objects, [&](const char* name, IDynamicObject& object) { unmentioned[name] = &object; });
+            objects,
+            [&](const char* name, IDynamicObject& object) { unmentioned[name] = &object; });
         auto forget = [&](const auto& list) {
             for (const auto& entry : list)
                 unmentioned.erase(entry.GetName());

@@ -180,7 +180,8 @@ bool FindFirstItem(typename Dir::Stream& stream, const Runtime::INamedObjectsFac
         TMetadataItem<typename Dir::Item> item(metadata, name);
         if (!item)
             continue;
-        if (!Dir::ChoosesFirst(policy, stream, TMetadataItem<IConstObjectInfo>(metadata, name).Get()))
+        if (!Dir::ChoosesFirst(policy, stream,
+                               TMetadataItem<IConstObjectInfo>(metadata, name).Get()))
             continue;
         first = std::move(item);
         return true;
@@ -363,9 +364,8 @@ bool ResetToDefaults(Runtime::IDynamicObject& object) {
     if (!group)
         return reset;
     DataModel::Persistence::ForEachWritableObject(
-        group->GetObjects(), [](const char*, Runtime::IDynamicObject& member) {
-            ResetToDefaults(member);
-        });
+        group->GetObjects(),
+        [](const char*, Runtime::IDynamicObject& member) { ResetToDefaults(member); });
     return true;
 }
 

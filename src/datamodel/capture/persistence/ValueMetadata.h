@@ -92,7 +92,8 @@ bool ReadValue(const IReadDataStream& stream, const char* name, IValueDeSerializ
 // Writes "name.meta" for the description (may be null) and tells whether the object's value is
 // to be written: always without a policy, else the policy's object decision. The metadata is
 // written even for an object whose value is not.
-bool WriteMetadata(IWriteDataStream& stream, const char* name, const DataModel::IConstObjectInfo* info,
+bool WriteMetadata(IWriteDataStream& stream, const char* name,
+                   const DataModel::IConstObjectInfo* info,
                    const DataModel::IDataModelPersistencyPolicy* policy);
 // Writes the items of the factory that the policy lets persist as the object entry entryName;
 // nothing when none does. True when nothing was written or every item write succeeded.

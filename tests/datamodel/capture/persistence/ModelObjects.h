@@ -53,9 +53,8 @@ public:
     Runtime::CDynamicObject object;
 };
 
-class CModelParam
-    : public TModelValue<DataModel::Objects::CCaptureParam, DataModel::IConstCaptureParam,
-                         DataModel::ICaptureParam> {
+class CModelParam : public TModelValue<DataModel::Objects::CCaptureParam,
+                                       DataModel::IConstCaptureParam, DataModel::ICaptureParam> {
 public:
     explicit CModelParam(double defaultValue = 0.0) {
         value.m_info.SetMax(10.0);
@@ -64,9 +63,9 @@ public:
     }
 };
 
-class CModelString
-    : public TModelValue<DataModel::Objects::CCaptureString, DataModel::IConstCaptureString,
-                         DataModel::ICaptureString> {};
+class CModelString : public TModelValue<DataModel::Objects::CCaptureString,
+                                        DataModel::IConstCaptureString, DataModel::ICaptureString> {
+};
 
 // A metadata set of live items, listed in the order they were added. Items are the set's own
 // objects: the value interfaces and the description are handed out as they are (giving them

@@ -64,8 +64,8 @@ std::vector<std::string> StoredItems(const IReadDataStream& stream, const char* 
     TChildReader reader([&](const IReadDataStream& meta) {
         double number = 0.0;
         char* text = nullptr;
-        for (const char* name : {"persistent", "read_only", "locked", "persistence_priority",
-                                 "lock_context"}) {
+        for (const char* name :
+             {"persistent", "read_only", "locked", "persistence_priority", "lock_context"}) {
             if (meta.ReadDouble(name, number)) {
                 found.push_back(name);
             } else if (meta.ReadString(name, text)) {
@@ -251,7 +251,8 @@ TEST(ValueMetadataObjects, ResetsToDefaultsAndNamesTheKind) {
     Testing::Expose<DataModel::IConstObjectsGroup>(param.object, &group);
 
     // Both a parameter and a group: the parameter's interface names it, and both are reset.
-    EXPECT_STREQ(GetModelObjectTypeGUID(param.object), Testing::GuidOf<DataModel::IConstCaptureParam>());
+    EXPECT_STREQ(GetModelObjectTypeGUID(param.object),
+                 Testing::GuidOf<DataModel::IConstCaptureParam>());
     EXPECT_TRUE(ResetToDefaults(param.object));
     EXPECT_EQ(param.value.GetValue(), 2.0);
     EXPECT_STREQ(text.value.GetValue(), "initial");
@@ -259,7 +260,8 @@ TEST(ValueMetadataObjects, ResetsToDefaultsAndNamesTheKind) {
     Runtime::CDynamicObject groupOnly;
     Testing::Expose<DataModel::IObjectsGroup>(groupOnly, &group);
     Testing::Expose<DataModel::IConstObjectsGroup>(groupOnly, &group);
-    EXPECT_STREQ(GetModelObjectTypeGUID(groupOnly), Testing::GuidOf<DataModel::IConstObjectsGroup>());
+    EXPECT_STREQ(GetModelObjectTypeGUID(groupOnly),
+                 Testing::GuidOf<DataModel::IConstObjectsGroup>());
     Runtime::CDynamicObject nothing;
     EXPECT_EQ(GetModelObjectTypeGUID(nothing), nullptr);
     EXPECT_FALSE(ResetToDefaults(nothing));
