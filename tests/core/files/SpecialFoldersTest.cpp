@@ -138,6 +138,17 @@ TEST_F(SpecialFolders, ModulePathsUseTheLibraryName) {
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents/Maker/Captures").c_str()));
 }
 
+TEST_F(SpecialFolders, ModulePathsStayEmptyWithoutTheUserFolders) {
+    m_temp.MakeFile("blocker");
+    CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
+    char* path = nullptr;
+    GetAppDataModulePath("Maker", path, true);
+    EXPECT_EQ(Take(path), "");
+    GetDocumentsSubPath("Maker", "Captures", path, true);
+    EXPECT_EQ(Take(path), "");
+    EXPECT_FALSE(FileExists("Maker")); // nothing beside the working folder
+}
+
 TEST(ModuleDataFolder, SitsBesideTheLibraryAndCarriesItsName) {
     CModule library(nullptr);
     std::string expected = Take(CPath(library.GetPath()).GetFolder());
