@@ -81,14 +81,14 @@ TEST_F(AudioPluginFilePaths, PackageInformationNamesTheMakerAndTheDocumentsFolde
     struct Case {
         const char* label;
         std::unique_ptr<CPackageInfo> package;
-        std::string userData;   // under the config folder
-        std::string documents;  // under the documents folder
+        std::string userData;  // under the config folder
+        std::string documents; // under the documents folder
         std::string identifier;
     };
     const std::string library = LibraryName();
     Case cases[] = {
-        {"no package", nullptr, "Orvalis Audio/" + library + "/",
-         "Orvalis Audio/" + library + "/", "Orvalis Audio__"},
+        {"no package", nullptr, "Orvalis Audio/" + library + "/", "Orvalis Audio/" + library + "/",
+         "Orvalis Audio__"},
         {"empty vendor", std::make_unique<CPackageInfo>("", "Wah", ""),
          "Orvalis Audio/" + library + "/", "Orvalis Audio/Wah/", "Orvalis Audio_Wah_"},
         {"own vendor, additional text", std::make_unique<CPackageInfo>("Maker", "Wah", "Live"),
@@ -111,9 +111,9 @@ TEST_F(AudioPluginFilePaths, WithoutUserFoldersTheirPathsStayEmpty) {
     const CPackageInfo package("Maker", "Wah", "");
     const CAudioPluginDllFilePaths paths(&package);
     EXPECT_EQ(paths.GetDataFolder(), DataFolder());
-    for (const char* path : {paths.GetGlobalSettingsFilePath(), paths.GetUserDataFolder(),
-                             paths.GetUserDocumentsFolder(), paths.GetUserPresetsFolder(),
-                             paths.GetUserSkinsFolder()})
+    for (const char* path :
+         {paths.GetGlobalSettingsFilePath(), paths.GetUserDataFolder(),
+          paths.GetUserDocumentsFolder(), paths.GetUserPresetsFolder(), paths.GetUserSkinsFolder()})
         EXPECT_STREQ(path, "");
     EXPECT_FALSE(FileExists("Maker"));
 }

@@ -13,18 +13,12 @@ using namespace Tovik::Math;
 TEST(ParamValueCurves, EachShapeGivesItsSharedPairAndTheUpperHalfMirrors) {
     using Getter = const IFunction& (*)();
     const Getter expected[13][2] = {
-        {GetNormLog3Function, GetNormExp3Function},
-        {GetNormLog2Function, GetNormExp2Function},
-        {GetNormLog1Function, GetNormExp1Function},
-        {GetIdentityFunction, GetIdentityFunction},
-        {GetSquareRootFunction, GetSquareFunction},
-        {GetNormLogFunction, GetNormExpFunction},
-        {GetIdentityFunction, GetIdentityFunction},
-        {GetNormExpFunction, GetNormLogFunction},
-        {GetSquareFunction, GetSquareRootFunction},
-        {GetIdentityFunction, GetIdentityFunction},
-        {GetNormExp1Function, GetNormLog1Function},
-        {GetNormExp2Function, GetNormLog2Function},
+        {GetNormLog3Function, GetNormExp3Function}, {GetNormLog2Function, GetNormExp2Function},
+        {GetNormLog1Function, GetNormExp1Function}, {GetIdentityFunction, GetIdentityFunction},
+        {GetSquareRootFunction, GetSquareFunction}, {GetNormLogFunction, GetNormExpFunction},
+        {GetIdentityFunction, GetIdentityFunction}, {GetNormExpFunction, GetNormLogFunction},
+        {GetSquareFunction, GetSquareRootFunction}, {GetIdentityFunction, GetIdentityFunction},
+        {GetNormExp1Function, GetNormLog1Function}, {GetNormExp2Function, GetNormLog2Function},
         {GetNormExp3Function, GetNormLog3Function},
     };
     for (std::uint32_t curve = 0; curve < 13; ++curve) {
