@@ -117,8 +117,8 @@ void ConnectDynamicObject(Runtime::IDynamicObject& target,
     if (metadataSource) {
         // Metadata items are created from the description's factory without changing the
         // description, as every metadata reader does.
-        auto* metadata = const_cast<Runtime::IClonableNamedObjectsFactory*>(
-            metadataSource->GetObjectsFactory());
+        auto* metadata =
+            const_cast<Runtime::IClonableNamedObjectsFactory*>(metadataSource->GetObjectsFactory());
         auto* connect = FindInterface<Plugin::IMetadataConnect>(target);
         if (metadata && connect)
             connect->ConnectMetadata(*metadata);

@@ -79,8 +79,8 @@ void ConnectDynamicObjectToModel(Runtime::IDynamicObject& target,
 // How the skin model layer lends a proxy factory over a model's objects: it runs connect with
 // that factory, which lives until connect returns. The layer registers it when the library loads
 // (before any model exists); null unregisters. Any thread.
-using ModelProxyFactoryLender = void (*)(AppEngine::ISkinModel& model,
-                                         Core::TIArgCommand<Runtime::INamedObjectsFactory&>& connect);
+using ModelProxyFactoryLender = void (*)(
+    AppEngine::ISkinModel& model, Core::TIArgCommand<Runtime::INamedObjectsFactory&>& connect);
 void SetModelProxyFactoryLender(ModelProxyFactoryLender lender);
 
 // The attribute as a file path: normalised (either separator, "." and ".." resolved); an

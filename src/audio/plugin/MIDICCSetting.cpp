@@ -13,9 +13,9 @@ using DataModel::Objects::EParamValueCurve;
 
 constexpr int kVersion = 3;
 
-constexpr const char* kCurveNames[] = {"Log3", "Log2", "Log1",   "Log0", "Square Root",
-                                       "Log",  "Linear", "Exp", "Square", "Exp0",
-                                       "Exp1", "Exp2", "Exp3"};
+constexpr const char* kCurveNames[] = {"Log3", "Log2",   "Log1", "Log0",   "Square Root",
+                                       "Log",  "Linear", "Exp",  "Square", "Exp0",
+                                       "Exp1", "Exp2",   "Exp3"};
 constexpr const char* kTypeNames[] = {"CC", "NoteOnOff", "Note"};
 
 template <std::size_t N>
@@ -152,8 +152,7 @@ void CMIDICCSetting::SetMax(double max) {
 }
 
 CMIDICCSetting::CValues CMIDICCSetting::GetValues() const {
-    return {m_channel, m_number, m_midiEnabled, m_automationEnabled,
-            m_min,     m_max,    m_curve,       m_type};
+    return {m_channel, m_number, m_midiEnabled, m_automationEnabled, m_min, m_max, m_curve, m_type};
 }
 
 bool CMIDICCSetting::Serialize(Serialization::IWriteDataStream& stream) const {

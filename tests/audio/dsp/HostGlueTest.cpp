@@ -125,11 +125,8 @@ TEST(ControlMapping, RangeEndsOutsideTheParameterNeverReachTheLogarithm) {
         double min, max, atZero, atOne;
     };
     const Case cases[] = {
-        {0.0, 20000.0, 20.0, 20000.0},
-        {-5.0, 1000.0, 20.0, 1000.0},
-        {nan, nan, 20.0, 20000.0},
-        {100.0, 1e9, 100.0, 20000.0},
-        {-inf, inf, 20.0, 20000.0},
+        {0.0, 20000.0, 20.0, 20000.0}, {-5.0, 1000.0, 20.0, 1000.0}, {nan, nan, 20.0, 20000.0},
+        {100.0, 1e9, 100.0, 20000.0},  {-inf, inf, 20.0, 20000.0},
     };
     const CParamInfo info = FrequencyParam();
     for (const Case& c : cases) {
@@ -147,7 +144,8 @@ TEST(ControlMapping, AllocatesNothing) {
     Testing::CAllocationCounter counter;
     double sum = 0.0;
     for (int v = 0; v <= 127; ++v)
-        sum += ParamValueToNormalized(info, setting, NormalizedToParamValue(info, setting, v / 127.0));
+        sum +=
+            ParamValueToNormalized(info, setting, NormalizedToParamValue(info, setting, v / 127.0));
     EXPECT_EQ(counter.GetCount(), 0u);
     EXPECT_GT(sum, 0.0);
 }
@@ -249,9 +247,7 @@ class CFactory : public Runtime::IClonableNamedObjectsFactory {
 public:
     void* CreateObject(const char*, const char*) override { return nullptr; }
     bool DestroyObject(void*, const char*) override { return false; }
-    Containers::IConstValueIterator<const char*>* CreateNamesIterator() override {
-        return nullptr;
-    }
+    Containers::IConstValueIterator<const char*>* CreateNamesIterator() override { return nullptr; }
     IClonableNamedObjectsFactory* Clone() const override { return new CFactory; }
 };
 
