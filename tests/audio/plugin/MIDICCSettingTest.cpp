@@ -107,8 +107,8 @@ TEST(MIDICCSetting, OlderGenerationsRead) {
         {"no version", R"(enabled="1" midiEnabled="0" )", false, false, true, false, 0},
         {"version 2 reads the type", R"(version="2" enabled="1" type="NoteOnOff" )", true, true,
          true, true, 1},
-        {"version 3", R"(version="3" midiEnabled="1" automationEnabled="0" type="CC" )", true,
-         true, true, false, 0},
+        {"version 3", R"(version="3" midiEnabled="1" automationEnabled="0" type="CC" )", true, true,
+         true, false, 0},
     };
     for (const Case& c : cases) {
         CMIDICCSetting output;
@@ -158,7 +158,7 @@ TEST(MIDICCSetting, ChannelsOutsideTheirRangeSwitchTheAssignmentOff) {
         bool midi;
     };
     const Case cases[] = {
-        {"-1", true, -1, true}, {"0", true, 0, true},      {"16", true, 16, true},
+        {"-1", true, -1, true},   {"0", true, 0, true},     {"16", true, 16, true},
         {"17", false, -1, false}, {"-2", false, -1, false}, {"2147483647", false, -1, false},
     };
     for (const Case& c : cases) {
