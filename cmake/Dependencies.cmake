@@ -20,6 +20,10 @@ pkg_check_modules(EIGEN3 REQUIRED IMPORTED_TARGET eigen3)
 add_library(tovik_dep_eigen INTERFACE)
 target_link_libraries(tovik_dep_eigen INTERFACE PkgConfig::EIGEN3)
 
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+add_library(tovik_dep_samplerate INTERFACE)
+target_link_libraries(tovik_dep_samplerate INTERFACE PkgConfig::SAMPLERATE)
+
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 add_library(tovik_dep_sndfile INTERFACE)
 target_link_libraries(tovik_dep_sndfile INTERFACE PkgConfig::SNDFILE)

@@ -8,6 +8,7 @@
 #include "audio/dsp/functions/BiquadResponse.h"
 #include "audio/dsp/functions/FilterCascadeGainResponse.h"
 #include "audio/dsp/functions/MonoQuadResponse.h"
+#include "audio/dsp/midi/MIDIRoutingTable.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -86,6 +87,9 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::DataModel::Objects::CEmptyDynamicPropertyValue",
             "{161949FE-1A10-44e5-80F6-0B946CA65F5B}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::MIDI::CMIDIRoutingTable, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::MIDI::CMIDIRoutingTable", "{8AEA2701-2745-4DF5-A676-A38410DC2723}",
+            "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
