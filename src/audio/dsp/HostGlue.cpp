@@ -32,13 +32,22 @@ double ClampToParamRange(double value, double bound, const IConstParamInfo& info
     return std::clamp(value, lowest, highest);
 }
 
-// The setting's range as positions of the parameter.
-void GetRangePositions(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
-                       double& low, double& high) {
-    const DataModel::Objects::IParamPositionMapper& mapper = *info.GetPositionMapper();
-    low = mapper.ValueToPosition(ClampToParamRange(setting.GetMin(), info.GetMin(), info));
-    high = mapper.ValueToPosition(ClampToParamRange(setting.GetMax(), info.GetMax(), info));
-}
+// What a mapping needs of a setting: its curve pair and its range as positions of the
+// parameter.
+struct CControlMapping {
+    const DataModel::Objects::IParamPositionMapper& mapper;
+    const Math::IFunction* curve = nullptr;
+    const Math::IFunction* inverse = nullptr;
+    double low = 0.0;
+    double high = 0.0;
+
+    CControlMapping(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting)
+        : mapper(*info.GetPositionMapper()) {
+        DataModel::Objects::GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
+        low = mapper.ValueToPosition(ClampToParamRange(setting.GetMin(), info.GetMin(), info));
+        high = mapper.ValueToPosition(ClampToParamRange(setting.GetMax(), info.GetMax(), info));
+    }
+};
 
 template <class I>
 I* FindInterface(Runtime::IDynamicObject& target) {
@@ -51,30 +60,19 @@ std::atomic<ModelProxyFactoryLender> g_modelProxyFactoryLender{nullptr};
 
 double NormalizedToParamValue(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
                               double normalized) {
-    const Math::IFunction* curve = nullptr;
-    const Math::IFunction* inverse = nullptr;
-    DataModel::Objects::GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
-    double low = 0.0;
-    double high = 0.0;
-    GetRangePositions(info, setting, low, high);
-    return info.GetPositionMapper()->PositionToValue(low +
-                                                     curve->Evaluate(normalized) * (high - low));
+    const CControlMapping m(info, setting);
+    return m.mapper.PositionToValue(m.low + m.curve->Evaluate(normalized) * (m.high - m.low));
 }
 
 double ParamValueToNormalized(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
                               double value) {
-    const Math::IFunction* curve = nullptr;
-    const Math::IFunction* inverse = nullptr;
-    DataModel::Objects::GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
-    double low = 0.0;
-    double high = 0.0;
-    GetRangePositions(info, setting, low, high);
-    double position = info.GetPositionMapper()->ValueToPosition(value) - low;
-    if (low != high)
-        position /= high - low;
+    const CControlMapping m(info, setting);
+    double position = m.mapper.ValueToPosition(value) - m.low;
+    if (m.low != m.high)
+        position /= m.high - m.low;
     // The upper bound first, so that NaN (which fails every comparison) ends at 1.
     position = !(position <= 1.0) ? 1.0 : (position < 0.0 ? 0.0 : position);
-    return inverse->Evaluate(position);
+    return m.inverse->Evaluate(position);
 }
 
 void CompleteChannelCounts(int& inputs, int& outputs) {

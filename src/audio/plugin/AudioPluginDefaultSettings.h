@@ -77,13 +77,13 @@ public:
 // records back on the same thread. The scalars are atomic. Events are thread-safe; listeners run
 // on the changing thread. Nothing here is for the audio thread (locks, allocation, files).
 class CAudioPluginDefaultSettings : public virtual IAudioPluginDefaultSettings,
-                                   public virtual Serialization::ISerializable {
+                                    public virtual Serialization::ISerializable {
 public:
-    using CCCSettings = CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting,
-                                                          IMIDICCSettings>;
-    using CParamsInfo = CoreUtilities::TDynamicCollection<DataModel::Objects::CParamInfo,
-                                                          DataModel::Objects::IConstParamInfo,
-                                                          IConstParamsInfo>;
+    using CCCSettings =
+        CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting, IMIDICCSettings>;
+    using CParamsInfo =
+        CoreUtilities::TDynamicCollection<DataModel::Objects::CParamInfo,
+                                          DataModel::Objects::IConstParamInfo, IConstParamsInfo>;
 
     explicit CAudioPluginDefaultSettings(const IAudioPluginDataPath* dataPath);
     ~CAudioPluginDefaultSettings() override = default;

@@ -200,7 +200,7 @@ TEST_F(DefaultSettings, ValuesOutsideTheirRangeAreRefused) {
         double expectedRate;
     };
     const Case cases[] = {
-        {"16", "30", 16, 30.0}, {"-1", "0.5", -1, 0.5}, {"17", "0", -1, 50.0},
+        {"16", "30", 16, 30.0},  {"-1", "0.5", -1, 0.5},     {"17", "0", -1, 50.0},
         {"-5", "-20", -1, 50.0}, {"99999", "nan", -1, 50.0},
     };
     for (const Case& c : cases) {

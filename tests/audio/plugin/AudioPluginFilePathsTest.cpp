@@ -17,7 +17,7 @@ using Tovik::System::CPath;
 using Tovik::System::FileExists;
 using Tovik::System::IsFolder;
 using Tovik::Tests::CScopedEnvironment;
-using Tovik::Tests::CTempFolder;
+using Tovik::Tests::CTempHome;
 
 namespace {
 
@@ -37,10 +37,7 @@ std::string DataFolder() {
 
 class AudioPluginFilePaths : public ::testing::Test {
 protected:
-    CTempFolder m_temp;
-    CScopedEnvironment m_home{"HOME", (m_temp / "home").c_str()};
-    CScopedEnvironment m_config{"XDG_CONFIG_HOME", nullptr};
-    CScopedEnvironment m_documents{"XDG_DOCUMENTS_DIR", nullptr};
+    CTempHome m_temp;
 };
 
 } // namespace
