@@ -74,8 +74,8 @@ void CCaptureParamLink::Update() {
     const double value = m_source->GetValue();
     const bool changed = !ParamFloatEquals()(value, m_lastSourceValue);
     // The source's movements while the link was inactive are not the link's to apply.
-    const bool write = m_target && (!m_triggerOnModificationOnly || changed) &&
-                       (!m_diffMode || IsActive());
+    const bool write =
+        m_target && (!m_triggerOnModificationOnly || changed) && (!m_diffMode || IsActive());
     if (write && !m_diffMode) {
         m_target->SetValue(Map(value));
     } else if (write) {

@@ -68,8 +68,8 @@ private:
     bool m_normalized = false;
     bool m_diffMode = false;
     double m_lastSourceValue = 0.0;
-    Core::TCommand<CCaptureParamLink> m_infoChangedCommand{
-        this, &CCaptureParamLink::OnTargetInfoChanged};
+    Core::TCommand<CCaptureParamLink> m_infoChangedCommand{this,
+                                                           &CCaptureParamLink::OnTargetInfoChanged};
 };
 
 } // namespace Tovik::DataModel::Objects

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-using Tovik::DataModel::IConstCaptureParam;
 using Tovik::DataModel::ICaptureParam;
+using Tovik::DataModel::IConstCaptureParam;
 using Tovik::DataModel::TCaptureObjectLink;
 using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::CCaptureString;
@@ -108,8 +108,8 @@ TEST_F(LinkFixture, NeverEndsAGestureItDidNotBegin) {
         bool forwardCapture;
         bool disableDuringGesture;
     };
-    for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false},
-                          Case{false, true}}) {
+    for (const Case& c :
+         {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
         auto source = MakeParam(0.0, 1.0, 0.2);
         auto target = MakeParam(0.0, 1.0, 0.2);
         CParamCopyLink link(source.get(), target.get());

@@ -12,7 +12,7 @@ namespace Tovik::Testing {
 
 // A clipping parameter over [min, max] at value.
 inline std::unique_ptr<DataModel::Objects::CCaptureParam> MakeParam(double min, double max,
-                                                                     double value) {
+                                                                    double value) {
     auto param = std::make_unique<DataModel::Objects::CCaptureParam>();
     param->m_info.SetMax(max);
     param->m_info.SetMin(min);
