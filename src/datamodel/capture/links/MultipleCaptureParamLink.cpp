@@ -42,7 +42,8 @@ using CPositions = std::list<Core::TValue<double>>;
 using CSourceList = std::list<CMultipleCaptureParamLink::CItem>;
 
 struct SourceValue {
-    const Core::TIConstValue<double>* operator()(const CMultipleCaptureParamLink::CItem& item) const {
+    const Core::TIConstValue<double>*
+    operator()(const CMultipleCaptureParamLink::CItem& item) const {
         return item.m_source;
     }
 };
@@ -95,11 +96,21 @@ struct Unordered {
     bool operator()(double a, double b) const { return !(a < b) && !(a > b); }
 };
 
-double Max(IValues& values) { return Extreme<std::greater<>>(values); }
-double Min(IValues& values) { return Extreme<std::less<>>(values); }
-double NegatedMean(IValues& values) { return -Mean(values); }
-double NegatedMax(IValues& values) { return -Max(values); }
-double NegatedMin(IValues& values) { return -Min(values); }
+double Max(IValues& values) {
+    return Extreme<std::greater<>>(values);
+}
+double Min(IValues& values) {
+    return Extreme<std::less<>>(values);
+}
+double NegatedMean(IValues& values) {
+    return -Mean(values);
+}
+double NegatedMax(IValues& values) {
+    return -Max(values);
+}
+double NegatedMin(IValues& values) {
+    return -Min(values);
+}
 
 struct MuxName {
     const char* text;
