@@ -177,8 +177,8 @@ void CCaptureParamConnection::OnSecondEndCapture() {
         m_first->EndCapture();
 }
 
-void CCaptureParamConnection::Transfer(ICaptureParam* from, ICaptureParam* to,
-                                       double lastFromValue, bool forward) {
+void CCaptureParamConnection::Transfer(ICaptureParam* from, ICaptureParam* to, double lastFromValue,
+                                       bool forward) {
     if (m_paused)
         return;
     ++m_transferDepth;
@@ -197,15 +197,14 @@ void CCaptureParamConnection::Transfer(ICaptureParam* from, ICaptureParam* to,
                                         mapper.ValueToPosition(before);
                 to->SetValue(mapper.PositionToValue(LimitToRange(position, 0.0, 1.0)));
             } else {
-                to->SetValue(LimitToRange(to->GetValue() + after - before, info.GetMin(),
-                                          info.GetMax()));
+                to->SetValue(
+                    LimitToRange(to->GetValue() + after - before, info.GetMin(), info.GetMax()));
             }
         } else {
             const double mapped = Map(from->GetValue(), *from, *to, forward);
             to->SetValue(mapped);
             // A target that limited the value without notifying pushes what it took back.
-            if (!ParamFloatEquals()(to->GetValue(), mapped) && m_constraint &&
-                m_transferDepth < 2)
+            if (!ParamFloatEquals()(to->GetValue(), mapped) && m_constraint && m_transferDepth < 2)
                 Transfer(to, from, 0.0, !forward);
         }
         if (m_first && m_second) {

@@ -16,8 +16,7 @@ namespace {
 // A first and a second parameter with a connection built in the constructor's order (second
 // first), disabled.
 struct Connection {
-    Connection(double firstMax, double secondMax, double firstValue = 0.0,
-               double secondValue = 0.0)
+    Connection(double firstMax, double secondMax, double firstValue = 0.0, double secondValue = 0.0)
         : first(MakeParam(0.0, firstMax, firstValue))
         , second(MakeParam(0.0, secondMax, secondValue)) {}
     std::unique_ptr<CCaptureParam> first;
