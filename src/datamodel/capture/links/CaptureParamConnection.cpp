@@ -7,18 +7,6 @@
 
 namespace Tovik::DataModel::Objects {
 
-namespace {
-
-double LimitToRange(double value, double min, double max) {
-    if (!(value < max))
-        value = max;
-    if (!(value > min))
-        value = min;
-    return value;
-}
-
-} // namespace
-
 CCaptureParamConnection::CCaptureParamConnection(ICaptureParam* second, ICaptureParam* first)
     : m_first(first)
     , m_second(second) {
@@ -195,10 +183,10 @@ void CCaptureParamConnection::Transfer(ICaptureParam* from, ICaptureParam* to, d
                 const double position = mapper.ValueToPosition(to->GetValue()) +
                                         mapper.ValueToPosition(after) -
                                         mapper.ValueToPosition(before);
-                to->SetValue(mapper.PositionToValue(LimitToRange(position, 0.0, 1.0)));
+                to->SetValue(mapper.PositionToValue(LimitLinkedValue(position, 0.0, 1.0)));
             } else {
-                to->SetValue(
-                    LimitToRange(to->GetValue() + after - before, info.GetMin(), info.GetMax()));
+                to->SetValue(LimitLinkedValue(to->GetValue() + after - before, info.GetMin(),
+                                              info.GetMax()));
             }
         } else {
             const double mapped = Map(from->GetValue(), *from, *to, forward);

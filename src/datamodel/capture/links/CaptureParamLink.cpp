@@ -18,6 +18,28 @@ double MapLinkedParamValue(double x, const IConstParamInfo& from, const IConstPa
     return reversed ? to.GetMax() - y + to.GetMin() : y;
 }
 
+double LimitLinkedValue(double value, double min, double max) {
+    if (!(value < max))
+        value = max;
+    if (!(value > min))
+        value = min;
+    return value;
+}
+
+void SetLinkResponseCurve(CLinkMapping& mapping, EParamValueCurve curve) {
+    const Math::IFunction* function = nullptr;
+    const Math::IFunction* inverse = nullptr;
+    GetParamValueCurveFunctions(static_cast<std::uint32_t>(curve), function, inverse);
+    mapping.Set(function, false);
+}
+
+void SetLinkMappingFunction(CLinkMapping& mapping, const Math::IFunction* function, bool owned) {
+    if (function)
+        mapping.Set(function, owned);
+    else
+        mapping.Set(&Math::GetIdentityFunction(), false);
+}
+
 CCaptureParamLink::CCaptureParamLink(IConstCaptureParam* source, ICaptureParam* target)
     : TCaptureObjectLink(source, target)
     , m_mapping(&Math::GetIdentityFunction(), false) {
@@ -45,18 +67,12 @@ void CCaptureParamLink::SetNormalized(bool normalized) {
 }
 
 void CCaptureParamLink::SetResponseCurve(EParamValueCurve curve) {
-    const Math::IFunction* function = nullptr;
-    const Math::IFunction* inverse = nullptr;
-    GetParamValueCurveFunctions(static_cast<std::uint32_t>(curve), function, inverse);
-    m_mapping.Set(function, false);
+    SetLinkResponseCurve(m_mapping, curve);
     UpdateOnSettingChange();
 }
 
 void CCaptureParamLink::SetMappingFunction(const Math::IFunction* function, bool owned) {
-    if (function)
-        m_mapping.Set(function, owned);
-    else
-        m_mapping.Set(&Math::GetIdentityFunction(), false);
+    SetLinkMappingFunction(m_mapping, function, owned);
     UpdateOnSettingChange();
 }
 
@@ -80,12 +96,8 @@ void CCaptureParamLink::Update() {
         m_target->SetValue(Map(value));
     } else if (write) {
         const IConstParamInfo& info = m_target->GetInfo();
-        double next = m_target->GetValue() + Map(value) - Map(m_lastSourceValue);
-        if (!(next < info.GetMax()))
-            next = info.GetMax();
-        if (!(next > info.GetMin()))
-            next = info.GetMin();
-        m_target->SetValue(next);
+        const double next = m_target->GetValue() + Map(value) - Map(m_lastSourceValue);
+        m_target->SetValue(LimitLinkedValue(next, info.GetMin(), info.GetMax()));
     }
     m_lastSourceValue = value;
 }

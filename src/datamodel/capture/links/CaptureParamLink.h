@@ -15,6 +15,16 @@ namespace Tovik::DataModel::Objects {
 double MapLinkedParamValue(double x, const IConstParamInfo& from, const IConstParamInfo& to,
                            const Math::IFunction& curve, bool normalized, bool reversed);
 
+// The value limited for the diff modes: lowered to max when not below it, then raised to min
+// when not above it (so a minimum above the maximum wins).
+double LimitLinkedValue(double value, double min, double max);
+
+// The mapping holder of the parameter links: a response curve's shared function (never owned),
+// or a function handed over owned or borrowed (null restores the shared identity).
+using CLinkMapping = Core::TOwnership<const Math::IFunction>;
+void SetLinkResponseCurve(CLinkMapping& mapping, EParamValueCurve curve);
+void SetLinkMappingFunction(CLinkMapping& mapping, const Math::IFunction* function, bool owned);
+
 // The link between two parameters ("PARAM_LINK"): the target follows the source through the
 // mapping of MapLinkedParamValue (value or normalised mode, a response curve or a formula,
 // reverse). In diff mode the target keeps its own value and moves by the mapped movement of the
@@ -62,7 +72,7 @@ private:
     void UpdateOnSettingChange();
     void OnTargetInfoChanged();
 
-    Core::TOwnership<const Math::IFunction> m_mapping;
+    CLinkMapping m_mapping;
     bool m_reverse = false;
     Core::CEventProvider m_reverseChangedEvent;
     bool m_normalized = false;

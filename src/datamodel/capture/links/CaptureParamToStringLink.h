@@ -14,7 +14,8 @@ namespace Tovik::DataModel::Objects {
 //
 // Ownership: owns its converter; source and target as TBaseCaptureObjectLink.
 // Threads: one thread, no lock. Not for the audio thread.
-class CCaptureParamToStringLink : public TBaseCaptureObjectLink<IConstCaptureParam, ICaptureString> {
+class CCaptureParamToStringLink
+    : public TBaseCaptureObjectLink<IConstCaptureParam, ICaptureString> {
 public:
     explicit CCaptureParamToStringLink(IConstCaptureParam* source = nullptr,
                                        ICaptureString* target = nullptr);

@@ -167,18 +167,12 @@ void CMultipleCaptureParamLink::SetNormalized(bool normalized) {
 }
 
 void CMultipleCaptureParamLink::SetResponseCurve(EParamValueCurve curve) {
-    const Math::IFunction* function = nullptr;
-    const Math::IFunction* inverse = nullptr;
-    GetParamValueCurveFunctions(static_cast<std::uint32_t>(curve), function, inverse);
-    m_mapping.Set(function, false);
+    SetLinkResponseCurve(m_mapping, curve);
     UpdateOnSettingChange();
 }
 
 void CMultipleCaptureParamLink::SetMappingFunction(const Math::IFunction* function, bool owned) {
-    if (function)
-        m_mapping.Set(function, owned);
-    else
-        m_mapping.Set(&Math::GetIdentityFunction(), false);
+    SetLinkMappingFunction(m_mapping, function, owned);
     UpdateOnSettingChange();
 }
 
@@ -223,12 +217,8 @@ double CMultipleCaptureParamLink::CombinedValue(bool withMapping) const {
     }
     if (withMapping)
         result = m_mapping->Evaluate(result);
-    if (m_normalized) {
-        if (result > 1.0)
-            result = 1.0;
-        if (result < 0.0)
-            result = 0.0;
-    }
+    if (m_normalized)
+        result = LimitLinkedValue(result, 0.0, 1.0);
     if (withMapping && m_reverse)
         result = 1.0 - result;
     return result;

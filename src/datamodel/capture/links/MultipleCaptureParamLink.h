@@ -3,6 +3,7 @@
 #include "core/Ownership.h"
 #include "core/runtime/Iterator.h"
 #include "datamodel/capture/ValueInterfaces.h"
+#include "datamodel/capture/links/CaptureParamLink.h"
 #include "datamodel/capture/links/MultipleCaptureObjectLink.h"
 #include "datamodel/info/ParamValueCurve.h"
 
@@ -63,7 +64,7 @@ private:
     bool IsSource(const ICaptureParam* target, IConstCaptureParam*& source) const;
     void UpdateOnSettingChange();
 
-    Core::TOwnership<const Math::IFunction> m_mapping;
+    CLinkMapping m_mapping;
     bool m_reverse = false;
     ParamMuxFunction m_muxFunction;
     Core::CEventProvider m_reverseChangedEvent;

@@ -1,5 +1,5 @@
-#include "datamodel/capture/links/CaptureParamToStringLink.h"
 #include "datamodel/capture/links/ParamDataToText.h"
+#include "datamodel/capture/links/CaptureParamToStringLink.h"
 
 #include "datamodel/capture/CaptureString.h"
 
