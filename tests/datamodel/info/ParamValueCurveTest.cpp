@@ -1,4 +1,4 @@
-#include "datamodel/info/ParamValueCurve.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 #include "math/functions/UnaryFunctions.h"
 

@@ -5,7 +5,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/links/LinkInterfaces.h"
-#include "datamodel/info/ParamValueCurve.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 namespace Tovik::DataModel::Objects {
 

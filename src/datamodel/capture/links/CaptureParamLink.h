@@ -2,7 +2,7 @@
 
 #include "core/Ownership.h"
 #include "datamodel/capture/links/CaptureObjectLink.h"
-#include "datamodel/info/ParamValueCurve.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 namespace Tovik::DataModel::Objects {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/info/ParamValueCurve.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 namespace Tovik::Containers {
 class IConstNamedAttributes;

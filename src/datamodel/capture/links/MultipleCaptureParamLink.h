@@ -5,7 +5,7 @@
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/capture/links/CaptureParamLink.h"
 #include "datamodel/capture/links/MultipleCaptureObjectLink.h"
-#include "datamodel/info/ParamValueCurve.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 namespace Tovik::DataModel::Objects {
 
