@@ -11,7 +11,22 @@ class IFunction;
 class IBinaryFunction;
 } // namespace Tovik::Math
 
+namespace Tovik::Core {
+class IValueChangedEventProvider;
+class IConstCapture;
+class ICapture;
+} // namespace Tovik::Core
+
+namespace Tovik::Serialization {
+class IValueSerialize;
+class IValueDeSerialize;
+class IValueSerializable;
+} // namespace Tovik::Serialization
+
 namespace Tovik::DataModel {
+
+class IFileLoader;
+class IFileSaver;
 
 // A live model value of type T described by TInfo: read-only and writable forms.
 template <class T, class TInfo>
@@ -75,6 +90,31 @@ TOVIK_CAPTURE_TYPE_INFO(IConstObjectsGroup, "IConstObjectsGroup",
                         "{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}")
 TOVIK_CAPTURE_TYPE_INFO(IObjectsGroup, "IObjectsGroup", "{12663D68-42B5-49C5-B0FD-980E2E9CC844}")
 
+// The interfaces that the data model's dynamic objects answer besides their value interface.
+#define TOVIK_INTERFACE_TYPE_INFO(Interface, InterfaceName, InterfaceGUID)                         \
+    template <>                                                                                    \
+    struct TTypeInfoTraits<Interface> {                                                            \
+        static constexpr const char* Name = InterfaceName;                                         \
+        static constexpr const char* GUID = InterfaceGUID;                                         \
+    };
+
+TOVIK_INTERFACE_TYPE_INFO(Core::ICapture, "ICapture", "{34B7CD13-56B2-453F-95B4-15D0EC4D71FE}")
+TOVIK_INTERFACE_TYPE_INFO(Core::IConstCapture, "IConstCapture",
+                          "{40047891-EDD1-426A-877A-93CEEF991585}")
+TOVIK_INTERFACE_TYPE_INFO(Core::IValueChangedEventProvider, "IValueChangedEventProvider",
+                          "{DC3A7CEB-F679-4717-9E05-43AA308C0208}")
+TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileLoader, "IFileLoader",
+                          "{8F8BF8FC-C260-4D18-9054-A725DBF8F679}")
+TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileSaver, "IFileSaver",
+                          "{E706244D-E092-4670-BF22-3556D6B36683}")
+TOVIK_INTERFACE_TYPE_INFO(Serialization::IValueSerialize, "IValueSerialize",
+                          "{953AB8FA-6848-432F-8E73-D4F694BF659F}")
+TOVIK_INTERFACE_TYPE_INFO(Serialization::IValueDeSerialize, "IValueDeSerialize",
+                          "{D1F0A0F3-3AD5-4A22-8010-78E0372FD076}")
+TOVIK_INTERFACE_TYPE_INFO(Serialization::IValueSerializable, "IValueSerializable",
+                          "{4D6801CB-A793-4C49-ABD4-A1DC158287FA}")
+
+#undef TOVIK_INTERFACE_TYPE_INFO
 #undef TOVIK_CAPTURE_TYPE_INFO
 
 } // namespace Tovik::Runtime
