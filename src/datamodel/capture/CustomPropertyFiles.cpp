@@ -13,8 +13,8 @@
 
 using Tovik::DataModel::ICaptureCustomProperty;
 using Tovik::DataModel::IConstCaptureCustomProperty;
-using Tovik::DataModel::Objects::ICustomPropertyInit;
 using Tovik::DataModel::Objects::IConstCustomPropertyInfo;
+using Tovik::DataModel::Objects::ICustomPropertyInit;
 using Tovik::DataModel::Objects::IDynamicPropertyValue;
 using Tovik::DataModel::Objects::IDynamicPropertyValueLoader;
 using Tovik::DataModel::Objects::IDynamicPropertyValueSaver;
@@ -41,8 +41,8 @@ public:
         if (!info.GetObjectsFactory() || extension.GetLength() < 2)
             return;
         // Making a handler leaves the metadata set itself unchanged.
-        m_factory = const_cast<Tovik::Runtime::IClonableNamedObjectsFactory*>(
-            info.GetObjectsFactory());
+        m_factory =
+            const_cast<Tovik::Runtime::IClonableNamedObjectsFactory*>(info.GetObjectsFactory());
         Tovik::Core::CCharString name;
         extension.SubString(1, -1, name);
         name.Append(suffix);

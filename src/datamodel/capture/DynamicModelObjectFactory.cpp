@@ -61,8 +61,8 @@ public:
 // The read-only value row: the value interface, its change event, its gesture state, its
 // description and a serializer.
 template <class TConst>
-CExposure* ExposeConstValue(TConst* object, Serialization::IValueSerialize* serializer,
-                            bool owned, int interfacesCount) {
+CExposure* ExposeConstValue(TConst* object, Serialization::IValueSerialize* serializer, bool owned,
+                            int interfacesCount) {
     auto* exposure = new CExposure(interfacesCount);
     exposure->Own(object, owned);
     exposure->Add<TConst>(object);
@@ -115,37 +115,40 @@ CExposure* ExposeTyped(TWritable* object, bool owned, int extra) {
 
 } // namespace
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstParamObject(
-    IConstCaptureParam* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstParamObject(IConstCaptureParam* object, bool owned,
+                                                   int extra) const {
     return ExposePlainConst(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstStringObject(
-    IConstCaptureString* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstStringObject(IConstCaptureString* object, bool owned,
+                                                    int extra) const {
     return ExposePlainConst(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstCurveObject(
-    IConstCaptureCurve* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstCurveObject(IConstCaptureCurve* object, bool owned,
+                                                   int extra) const {
     return ExposeTypedConst(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstSurfaceObject(
-    IConstCaptureSurface* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstSurfaceObject(IConstCaptureSurface* object, bool owned,
+                                                     int extra) const {
     return ExposeTypedConst(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstCustomPropertyObject(
-    IConstCaptureCustomProperty* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstCustomPropertyObject(IConstCaptureCustomProperty* object,
+                                                            bool owned, int extra) const {
     CExposure* exposure = ExposeTypedConst(object, owned, extra + 1);
-    exposure->Add<IFileSaver>(static_cast<IFileSaver*>(new CCustomPropertyFileSaver(object)),
-                              true);
+    exposure->Add<IFileSaver>(static_cast<IFileSaver*>(new CCustomPropertyFileSaver(object)), true);
     return exposure;
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateParamObject(ICaptureParam* object,
-                                                                       bool owned,
-                                                                       int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateParamObject(ICaptureParam* object, bool owned, int extra) const {
     return ExposePlain<IConstCaptureParam>(object, owned, extra);
 }
 
@@ -155,9 +158,8 @@ Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateStringObject(ICapture
     return ExposePlain<IConstCaptureString>(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateCurveObject(ICaptureCurve* object,
-                                                                       bool owned,
-                                                                       int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateCurveObject(ICaptureCurve* object, bool owned, int extra) const {
     return ExposeTyped<IConstCaptureCurve>(object, owned, extra);
 }
 
@@ -167,16 +169,17 @@ Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateSurfaceObject(ICaptur
     return ExposeTyped<IConstCaptureSurface>(object, owned, extra);
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateCustomPropertyObject(
-    ICaptureCustomProperty* object, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateCustomPropertyObject(ICaptureCustomProperty* object, bool owned,
+                                                       int extra) const {
     auto createInit = [&]() -> Objects::ICustomPropertyInit* {
         return m_initFactory ? m_initFactory->CreateCustomPropertyInit(object->GetValue())
                              : nullptr;
     };
     auto* loader = new CCustomPropertyFileLoader(object, createInit(), m_invoker);
     auto* deserializer = new CCustomPropertyDeSerializer(object, createInit(), m_invoker);
-    CExposure* exposure = ExposeTypedConst(static_cast<IConstCaptureCustomProperty*>(object),
-                                           owned, extra + WritableInterfaces + 1);
+    CExposure* exposure = ExposeTypedConst(static_cast<IConstCaptureCustomProperty*>(object), owned,
+                                           extra + WritableInterfaces + 1);
     exposure->Add<ICaptureCustomProperty>(object);
     exposure->Add<Core::ICapture>(static_cast<Core::ICapture*>(object));
     exposure->Add<IFileLoader>(static_cast<IFileLoader*>(loader), true);
@@ -184,8 +187,9 @@ Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateCustomPropertyObject(
     return exposure;
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstObjectsGroupObject(
-    IConstObjectsGroup* group, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstObjectsGroupObject(IConstObjectsGroup* group, bool owned,
+                                                          int extra) const {
     auto* serializer = new CObjectsGroupContentValueSerializer(group, m_policy);
     auto* exposure = new CExposure(ConstValueInterfaces + extra);
     exposure->Own(group, owned);
@@ -212,16 +216,17 @@ Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateObjectsGroupObject(IO
     return exposure;
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateActionObject(Objects::IConstAction* action,
-                                                                        bool owned,
-                                                                        int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateActionObject(Objects::IConstAction* action, bool owned,
+                                               int extra) const {
     auto* exposure = new CExposure(1 + extra);
     exposure->Add<Objects::IConstAction>(action, owned);
     return exposure;
 }
 
-Runtime::CDynamicObject* CDynamicModelObjectFactory::CreateConstCollectionObject(
-    IConstCollection* collection, bool owned, int extra) const {
+Runtime::CDynamicObject*
+CDynamicModelObjectFactory::CreateConstCollectionObject(IConstCollection* collection, bool owned,
+                                                        int extra) const {
     auto* exposure = new CExposure(1 + extra);
     exposure->Add<IConstCollection>(collection, owned);
     return exposure;

@@ -61,8 +61,8 @@ public:
                                                int extra = 0) const;
     Runtime::CDynamicObject* CreateSurfaceObject(ICaptureSurface* object, bool owned,
                                                  int extra = 0) const;
-    Runtime::CDynamicObject* CreateCustomPropertyObject(ICaptureCustomProperty* object,
-                                                        bool owned, int extra = 0) const;
+    Runtime::CDynamicObject* CreateCustomPropertyObject(ICaptureCustomProperty* object, bool owned,
+                                                        int extra = 0) const;
 
     Runtime::CDynamicObject* CreateConstObjectsGroupObject(IConstObjectsGroup* group, bool owned,
                                                            int extra = 0) const;

@@ -56,9 +56,7 @@ public:
     bool AddObject(const char* name, Runtime::IDynamicObject* object) override;
     void RemoveObject(const char* name) override;
     Runtime::IConstDynamicObjectsDictionary& GetObjects() override { return m_objects; }
-    const Runtime::IConstDynamicObjectsDictionary& GetObjects() const override {
-        return m_objects;
-    }
+    const Runtime::IConstDynamicObjectsDictionary& GetObjects() const override { return m_objects; }
     const IConstObjectInfo& GetInfo() const override { return m_info; }
     IObjectInfo& GetInfo() override { return m_info; }
 
@@ -97,4 +95,3 @@ private:
 };
 
 } // namespace Tovik::DataModel
-
