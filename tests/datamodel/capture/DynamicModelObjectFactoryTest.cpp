@@ -41,11 +41,11 @@ constexpr const char* Serializable = "{4D6801CB-A793-4C49-ABD4-A1DC158287FA}";
 } // namespace Guid
 
 const char* const AllGuids[] = {
-    Guid::Param,        Guid::ConstParam,   Guid::String,         Guid::ConstString,
-    Guid::Curve,        Guid::ConstCurve,   Guid::CustomProperty, Guid::ConstCustomProperty,
-    Guid::Capture,      Guid::ConstCapture, Guid::ValueChanged,   Guid::ObjectInfo,
-    Guid::Action,       Guid::FileLoader,   Guid::FileSaver,      Guid::Serialize,
-    Guid::DeSerialize,  Guid::Serializable,
+    Guid::Param,       Guid::ConstParam,   Guid::String,         Guid::ConstString,
+    Guid::Curve,       Guid::ConstCurve,   Guid::CustomProperty, Guid::ConstCustomProperty,
+    Guid::Capture,     Guid::ConstCapture, Guid::ValueChanged,   Guid::ObjectInfo,
+    Guid::Action,      Guid::FileLoader,   Guid::FileSaver,      Guid::Serialize,
+    Guid::DeSerialize, Guid::Serializable,
 };
 
 // The GUIDs of AllGuids that the exposure answers.
@@ -76,7 +76,8 @@ TEST(DynamicModelObjectFactory, EachKindAnswersItsInterfacesAndNoOthers) {
         std::unique_ptr<IDynamicObject> exposure;
         std::set<std::string> expected;
     } cases[] = {
-        {"read-only parameter", std::unique_ptr<IDynamicObject>(factory.CreateConstParamObject(&param, false)),
+        {"read-only parameter",
+         std::unique_ptr<IDynamicObject>(factory.CreateConstParamObject(&param, false)),
          with(constValue, {Guid::ConstParam})},
         {"parameter", std::unique_ptr<IDynamicObject>(factory.CreateParamObject(&param, false)),
          with(constValue, {Guid::ConstParam, Guid::Param})},
@@ -90,7 +91,8 @@ TEST(DynamicModelObjectFactory, EachKindAnswersItsInterfacesAndNoOthers) {
         {"custom property",
          std::unique_ptr<IDynamicObject>(factory.CreateCustomPropertyObject(&property, false)),
          with(constValue, {Guid::ConstCustomProperty, Guid::CustomProperty, Guid::FileLoader})},
-        {"action", std::unique_ptr<IDynamicObject>(factory.CreateActionObject(&action, false)),
+        {"action",
+         std::unique_ptr<IDynamicObject>(factory.CreateActionObject(&action, false)),
          {Guid::Action}},
     };
     for (Case& c : cases) {
@@ -140,8 +142,8 @@ TEST(DynamicModelObjectFactory, CallersAddInterfacesOfTheirOwnButNoSecondUnderAK
     Objects::CCaptureParam param, other;
     std::unique_ptr<Runtime::CDynamicObject> exposure(
         CDynamicModelObjectFactory().CreateParamObject(&param, false, 1));
-    EXPECT_FALSE(exposure->AddInterface(
-        new Core::TOwnership<ICaptureParam>(&other, false), Guid::Param));
+    EXPECT_FALSE(
+        exposure->AddInterface(new Core::TOwnership<ICaptureParam>(&other, false), Guid::Param));
     EXPECT_EQ(exposure->GetInterface(Guid::Param), static_cast<ICaptureParam*>(&param));
 }
 
