@@ -20,6 +20,14 @@ pkg_check_modules(EIGEN3 REQUIRED IMPORTED_TARGET eigen3)
 add_library(tovik_dep_eigen INTERFACE)
 target_link_libraries(tovik_dep_eigen INTERFACE PkgConfig::EIGEN3)
 
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+add_library(tovik_dep_samplerate INTERFACE)
+target_link_libraries(tovik_dep_samplerate INTERFACE PkgConfig::SAMPLERATE)
+
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+add_library(tovik_dep_sndfile INTERFACE)
+target_link_libraries(tovik_dep_sndfile INTERFACE PkgConfig::SNDFILE)
+
 # ANTLR3 C runtime (no pkg-config file in Debian) and the antlr3 tool that generates the
 # formula recognizers at build time.
 find_path(ANTLR3C_INCLUDE_DIR antlr3.h REQUIRED)

@@ -22,7 +22,10 @@ public:
         if (size >= (2 * static_cast<long long>(capacity)) / 3) {
             return capacity;
         }
-        return RoundUp4(size, size);
+        // Rounding up must never turn a shrink into a growth (a capacity that is not a multiple
+        // of 4, from a vector built with an exact capacity).
+        const int shrunk = RoundUp4(size, size);
+        return shrunk < capacity ? shrunk : capacity;
     }
 
 private:

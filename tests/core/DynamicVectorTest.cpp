@@ -88,6 +88,12 @@ TEST(DynamicVector, StepCapacityRule) {
 
 // What SetSize does to a vector's capacity, for both rules, with and without the shrink flag: the
 // storage moves exactly when the capacity changes, and the size is always the one asked for.
+TEST(DynamicVector, ExponentialShrinkNeverGrowsAnOddCapacity) {
+    EXPECT_EQ(CExpGrowthStrategy::GetTargetCapacity(3, 1), 3);
+    EXPECT_EQ(CExpGrowthStrategy::GetTargetCapacity(7, 3), 4);
+    EXPECT_EQ(CExpGrowthStrategy::GetTargetCapacity(10, 1), 4);
+}
+
 TEST(DynamicVector, SetSizeFollowsTheRuleAsATableOfCapacities) {
     struct Case {
         bool exponential;

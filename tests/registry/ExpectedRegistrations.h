@@ -5,6 +5,10 @@
 // the registration test fails while the registry holds a pair that is not listed, or lacks one
 // that is (a class whose registration the library lost).
 
+#include "audio/dsp/functions/BiquadResponse.h"
+#include "audio/dsp/functions/FilterCascadeGainResponse.h"
+#include "audio/dsp/functions/MonoQuadResponse.h"
+#include "audio/dsp/midi/MIDIRoutingTable.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -83,6 +87,9 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::DataModel::Objects::CEmptyDynamicPropertyValue",
             "{161949FE-1A10-44e5-80F6-0B946CA65F5B}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::MIDI::CMIDIRoutingTable, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::MIDI::CMIDIRoutingTable", "{8AEA2701-2745-4DF5-A676-A38410DC2723}",
+            "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
@@ -307,6 +314,21 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
         Expect<Math::CBinaryFunctionProxy, Math::IBinaryFunction>(
             "Tovik::Math::CBinaryFunctionProxy", "{3F409A8F-20F5-4531-80DA-99441215C125}",
             "{C3FE0CFA-7AAC-413b-B803-A9B885B86EE1}"),
+        Expect<Audio::DSP::Functions::CBiquadGain, Math::IFunction>(
+            "Tovik::Audio::DSP::Functions::CBiquadGain", "{F5A5C4CC-51D6-49ec-A269-A3B2B1E8037E}",
+            "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
+        Expect<Audio::DSP::Functions::CBiquadPhaseShift, Math::IFunction>(
+            "Tovik::Audio::DSP::Functions::CBiquadPhaseShift",
+            "{EAC674E4-4C25-46bd-8D83-F9BB83604BA7}", "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
+        Expect<Audio::DSP::Functions::CMonoQuadGain, Math::IFunction>(
+            "Tovik::Audio::DSP::Functions::CMonoQuadGain", "{6B11EF2E-A2FC-461f-8775-5CAA554B2F35}",
+            "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
+        Expect<Audio::DSP::Functions::CMonoQuadPhaseShift, Math::IFunction>(
+            "Tovik::Audio::DSP::Functions::CMonoQuadPhaseShift",
+            "{48B0C70A-D795-4688-B588-A030C7283963}", "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
+        Expect<Audio::DSP::Functions::CFilterCascadeGainResponse, Math::IFunction>(
+            "Tovik::Audio::DSP::Functions::CFilterCascadeGainResponse",
+            "{72AD14F5-FAB4-49ca-ADF7-1D4E49DA19FF}", "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),
     };
 }
 

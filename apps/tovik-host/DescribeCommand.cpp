@@ -1,0 +1,119 @@
+#include "aax/EffectParameters.h"
+#include "tovik-host/Commands.h"
+#include "tovik-host/HostError.h"
+#include "tovik-host/HostSession.h"
+#include "tovik-host/ParameterSettings.h"
+#include "tovik-host/PluginLibrary.h"
+
+#include <string>
+
+namespace Tovik::Host {
+
+namespace {
+
+using Platform::AAXHost::CRecordingComponentDescriptor;
+using Platform::AAXHost::CRecordingEffectDescriptor;
+using Platform::AAXHost::SContextField;
+
+// The instance that describe asks for its parameters.
+constexpr double kDescribeSampleRate = 48000.0;
+// Component properties that carry its type identifiers.
+constexpr std::int32_t kTypeProperties[] = {13, 14};
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " | ") + text;
+    return joined.empty() ? "(none)" : joined;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::string StemText(std::int32_t stem) {
+    if (stem == kMonoStem)
+        return "mono";
+    if (stem == kStereoStem)
+        return "stereo";
+    const int channels = stem & 0xFFFF;
+    return "format " + std::to_string(static_cast<std::int16_t>(stem >> 16)) + " with " +
+           std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& component) {
+    const auto* properties = component.ProcessProperties();
+    std::string text;
+    if (properties) {
+        const auto input = properties->Find(kInputStemProperty);
+        const auto output = properties->Find(kOutputStemProperty);
+        text = (input ? StemText(*input) + " in (" + Hex(*input) + ")" : "no input format") + ", " +
+               (output ? StemText(*output) + " out (" + Hex(*output) + ")" : "no output format");
+        for (const std::int32_t property : kTypeProperties) {
+            if (const auto type = properties->Find(property))
+                text += ", type '" + AAX_FourCCText(static_cast<AAX_CTypeID>(*type)) + "'";
+        }
+    } else {
+        text = "no properties";
+    }
+    for (const SContextField& field : component.Fields()) {
+        if (field.kind == SContextField::kSideChainIn)
+            text += ", side chain";
+        else if (field.kind == SContextField::kMIDINode)
+            text += field.nodeType == AAX_eMIDINode_Input ? ", MIDI in" : ", MIDI out";
+    }
+    for (const auto& stem : component.AuxOutputStems())
+        text += ", aux output \"" + stem.name + "\" " + StemText(stem.stemFormat);
+    if (!component.ProcessProc())
+        text += ", no process procedure";
+    std::fprintf(out, "  %s\n", text.c_str());
+}
+
+void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect) {
+    const int channels = FindComponent(effect, kStereoStem) ? 2 : 1;
+    CHostSession session(effect, kDescribeSampleRate, channels, nullptr);
+    const AAX_IEffectParameters& parameters = session.Parameters();
+    const std::vector<SParameterInfo> list = ListParameters(parameters);
+    std::fprintf(out, "Parameters  %zu (of a %s instance at %.0f Hz)\n", list.size(),
+                 channels == 2 ? "stereo" : "mono", kDescribeSampleRate);
+    for (const SParameterInfo& info : list) {
+        const char* id = info.identifier.c_str();
+        double defaultValue = 0.0;
+        std::int32_t steps = 0;
+        parameters.GetParameterDefaultNormalizedValue(id, &defaultValue);
+        parameters.GetParameterNumberOfSteps(id, &steps);
+        std::fprintf(out, "  \"%s\" [%s]: %s .. %s, default %s (normalized %.6g), %d steps\n",
+                     info.name.c_str(), id, ParameterText(parameters, info.identifier, 0.0).c_str(),
+                     ParameterText(parameters, info.identifier, 1.0).c_str(),
+                     ParameterText(parameters, info.identifier, defaultValue).c_str(), defaultValue,
+                     static_cast<int>(steps));
+    }
+}
+
+} // namespace
+
+void RunDescribe(const SHostCommand& command, std::FILE* out) {
+    const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
+    const auto& collection = library.Collection();
+    const auto& effect = library.Effect();
+    const CRecordingEffectDescriptor& descriptor = *effect.descriptor;
+
+    std::vector<std::string> categories;
+    for (const std::uint32_t mask : descriptor.Categories())
+        categories.push_back(Hex(mask));
+    std::fprintf(out, "Plug-in     %s\n", library.Path().c_str());
+    std::fprintf(out, "Effect      %s\n", effect.identifier.c_str());
+    std::fprintf(out, "Names       %s\n", Joined(descriptor.Names()).c_str());
+    std::fprintf(out, "Maker       %s\n", collection.ManufacturerName().c_str());
+    std::fprintf(out, "Package     %s, version %u\n", Joined(collection.PackageNames()).c_str(),
+                 collection.PackageVersion());
+    std::fprintf(out, "Categories  %s\n", Joined(categories).c_str());
+    std::fprintf(out, "Components  %zu\n", descriptor.Components().size());
+    for (const CRecordingComponentDescriptor* component : descriptor.Components())
+        PrintComponent(out, *component);
+    PrintParameters(out, descriptor);
+}
+
+} // namespace Tovik::Host

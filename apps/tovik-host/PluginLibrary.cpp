@@ -1,0 +1,89 @@
+#include "tovik-host/PluginLibrary.h"
+
+#include "aax/EntryPoints.h"
+#include "system/ModulePath.h"
+#include "tovik-host/HostError.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace Tovik::Host {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& problem) {
+    throw CHostError(EExitStatus::kPlugin, "plug-in " + path + ": " + problem);
+}
+
+} // namespace
+
+AAX_Result CHostServices::HandleAssertFailure(const char* file, std::int32_t line,
+                                              const char* note) {
+    std::fprintf(stderr, "tovik-host: warning: the plug-in reports a failed check at %s:%d: %s\n",
+                 file ? file : "?", static_cast<int>(line), note ? note : "");
+    return AAX_SUCCESS;
+}
+
+CPluginLibrary::CPluginLibrary(const std::string& path)
+    : m_path(path) {
+    m_collection.Log().SetEnabled(false);
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        const char* reason = dlerror();
+        Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));
+    }
+
+    using VersionProc = AAX_Result (*)(std::uint64_t*);
+    using RegisterProc = AAX_Result (*)(AAX_ICollection*);
+    auto version = reinterpret_cast<VersionProc>(Symbol("ACFGetSDKVersion"));
+    auto startup = reinterpret_cast<StartupProc>(Symbol("ACFStartup"));
+    auto registerPlugin = reinterpret_cast<RegisterProc>(Symbol("ACFRegisterPlugin"));
+    auto shutdown = reinterpret_cast<ShutdownProc>(Symbol("ACFShutdown"));
+
+    std::uint64_t interfaceVersion = 0;
+    if (version(&interfaceVersion) != AAX_SUCCESS || interfaceVersion != AAX_kInterfaceVersion)
+        Refuse(path, "speaks interface version " + std::to_string(interfaceVersion) +
+                         ", this host version " + std::to_string(AAX_kInterfaceVersion));
+    if (const AAX_Result result = startup(&m_services); result != AAX_SUCCESS)
+        Refuse(path, "refused to start (result " + std::to_string(result) + ")");
+    m_shutdown = shutdown;
+
+    try {
+        if (const AAX_Result result = registerPlugin(&m_collection); result != AAX_SUCCESS)
+            Refuse(path, "could not describe itself (result " + std::to_string(result) + ")");
+        if (m_collection.Effects().empty() || !m_collection.Effects()[0].descriptor)
+            Refuse(path, "describes no effect");
+    } catch (...) {
+        // The destructor does not run for a half-made object.
+        shutdown();
+        throw;
+    }
+}
+
+CPluginLibrary::~CPluginLibrary() {
+    if (m_shutdown)
+        m_shutdown();
+    // The library stays mapped until the process ends: this one-shot program gains nothing from
+    // unmapping it, and the leak checker would lose sight of what its static objects still hold.
+}
+
+const Platform::AAXHost::CRecordingCollection::SEffect& CPluginLibrary::Effect() const {
+    return m_collection.Effects()[0];
+}
+
+void* CPluginLibrary::Symbol(const char* name) const {
+    void* symbol = dlsym(m_handle, name);
+    if (!symbol)
+        Refuse(m_path, std::string("has no entry point ") + name);
+    return symbol;
+}
+
+std::string DefaultPluginPath() {
+    static const int anchor = 0;
+    const std::string program = Platform::GetModulePath(&anchor);
+    const auto slash = program.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
+           "/libtovik.so";
+}
+
+} // namespace Tovik::Host

@@ -1,0 +1,34 @@
+// tovik-host: loads the plug-in library, describes it, and runs audio files through it
+// (tovik-host help prints the usage).
+
+#include "tovik-host/CommandLine.h"
+#include "tovik-host/Commands.h"
+#include "tovik-host/HostError.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    using namespace Tovik::Host;
+    try {
+        const SHostCommand command = ParseCommandLine({argv + 1, argv + argc});
+        switch (command.kind) {
+        case SHostCommand::EKind::kHelp:
+            std::fputs(UsageText(), stdout);
+            break;
+        case SHostCommand::EKind::kDescribe:
+            RunDescribe(command, stdout);
+            break;
+        case SHostCommand::EKind::kProcess:
+            RunProcess(command, stdout);
+            break;
+        }
+        return static_cast<int>(EExitStatus::kSuccess);
+    } catch (const CHostError& error) {
+        std::fprintf(stderr, "tovik-host: %s\n", error.what());
+        return static_cast<int>(error.Status());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tovik-host: unexpected failure: %s\n", error.what());
+        return static_cast<int>(EExitStatus::kFailure);
+    }
+}
