@@ -70,9 +70,8 @@ CMTSharedMetadata::CMTSharedMetadata(const CMTSharedMetadata& other)
         const Runtime::IDynamicObject& entry = *other.m_entries.GetObject(name);
         CopyEntry<ICaptureParam, IConstCaptureParam>(entry, name, &CMTSharedMetadata::AddParam,
                                                      &CMTSharedMetadata::AddConstParam) ||
-            CopyEntry<ICaptureString, IConstCaptureString>(entry, name,
-                                                           &CMTSharedMetadata::AddString,
-                                                           &CMTSharedMetadata::AddConstString) ||
+            CopyEntry<ICaptureString, IConstCaptureString>(
+                entry, name, &CMTSharedMetadata::AddString, &CMTSharedMetadata::AddConstString) ||
             CopyEntry<ICaptureCurve, IConstCaptureCurve>(entry, name, &CMTSharedMetadata::AddCurve,
                                                          &CMTSharedMetadata::AddConstCurve) ||
             CopyEntry<ICaptureSurface, IConstCaptureSurface>(
@@ -89,10 +88,11 @@ CMTSharedMetadata::~CMTSharedMetadata() {
 }
 
 template <class TWritable, class TConst, class TObject, class TInfo>
-bool CMTSharedMetadata::CopyEntry(
-    const Runtime::IDynamicObject& source, const char* name,
-    TObject* (CMTSharedMetadata::*addWritable)(const char*, const TInfo&),
-    TObject* (CMTSharedMetadata::*addConst)(const char*, const TInfo&)) {
+bool CMTSharedMetadata::CopyEntry(const Runtime::IDynamicObject& source, const char* name,
+                                  TObject* (CMTSharedMetadata::*addWritable)(const char*,
+                                                                             const TInfo&),
+                                  TObject* (CMTSharedMetadata::*addConst)(const char*,
+                                                                          const TInfo&)) {
     // A writable entry answers the read-only interface too: the writable test comes first.
     const TConst* value = Runtime::QueryConstInterface<TWritable>(source);
     auto add = addWritable;
@@ -133,9 +133,8 @@ CMTCaptureString* CMTSharedMetadata::AddString(const char* name, const IConstStr
 
 CMTCaptureString* CMTSharedMetadata::AddConstString(const char* name,
                                                     const IConstStringInfo& info) {
-    return AddEntry<CMTCaptureString>(name, info, [](CMTCaptureString* o) {
-        return Exposures.CreateConstStringObject(o, true);
-    });
+    return AddEntry<CMTCaptureString>(
+        name, info, [](CMTCaptureString* o) { return Exposures.CreateConstStringObject(o, true); });
 }
 
 CMTCaptureCurve* CMTSharedMetadata::AddCurve(const char* name, const IConstCurveInfo& info) {
@@ -160,15 +159,15 @@ CMTCaptureSurface* CMTSharedMetadata::AddConstSurface(const char* name,
     });
 }
 
-CMTCaptureCustomProperty* CMTSharedMetadata::AddCustomProperty(
-    const char* name, const IConstCustomPropertyInfo& info) {
+CMTCaptureCustomProperty*
+CMTSharedMetadata::AddCustomProperty(const char* name, const IConstCustomPropertyInfo& info) {
     return AddEntry<CMTCaptureCustomProperty>(name, info, [](CMTCaptureCustomProperty* o) {
         return Exposures.CreateCustomPropertyObject(o, true);
     });
 }
 
-CMTCaptureCustomProperty* CMTSharedMetadata::AddConstCustomProperty(
-    const char* name, const IConstCustomPropertyInfo& info) {
+CMTCaptureCustomProperty*
+CMTSharedMetadata::AddConstCustomProperty(const char* name, const IConstCustomPropertyInfo& info) {
     return AddEntry<CMTCaptureCustomProperty>(name, info, [](CMTCaptureCustomProperty* o) {
         return Exposures.CreateConstCustomPropertyObject(o, true);
     });

@@ -26,8 +26,7 @@ I* Create(Runtime::INamedObjectsFactory& set, const char* name) {
 
 std::vector<std::string> Names(Runtime::INamedObjectsFactory& factory) {
     std::vector<std::string> names;
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> it(
-        factory.CreateNamesIterator());
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> it(factory.CreateNamesIterator());
     if (it)
         for (it->First(); !it->IsEnd(); it->Next())
             names.push_back(it->GetValue());
