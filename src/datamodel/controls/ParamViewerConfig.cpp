@@ -131,9 +131,13 @@ void CParamViewerConfig::SetFlag(bool& flag, bool value) {
     m_changed.Notify();
 }
 
-void CParamViewerConfig::SetLogScale(bool logScale) { SetFlag(m_logScale, logScale); }
+void CParamViewerConfig::SetLogScale(bool logScale) {
+    SetFlag(m_logScale, logScale);
+}
 
-void CParamViewerConfig::SetUseParameterCurve(bool use) { SetFlag(m_useParameterCurve, use); }
+void CParamViewerConfig::SetUseParameterCurve(bool use) {
+    SetFlag(m_useParameterCurve, use);
+}
 
 void CParamViewerConfig::EnablePositionsZoom(bool enable) {
     SetFlag(m_positionsZoomEnabled, enable);
@@ -180,7 +184,9 @@ void CParamViewerConfig::SetPositionsCount(int count) {
         m_changed.Notify();
 }
 
-void CParamViewerConfig::ResetPositionsCount() { SetPositionsCount(GetNaturalPositionsCount()); }
+void CParamViewerConfig::ResetPositionsCount() {
+    SetPositionsCount(GetNaturalPositionsCount());
+}
 
 double CParamViewerConfig::GetPositionsZoom() const {
     if (!m_positionsZoomEnabled)
