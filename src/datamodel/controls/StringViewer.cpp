@@ -7,7 +7,9 @@ namespace Tovik::DataModel::Controls {
 
 namespace {
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text) {
+    return text ? text : "";
+}
 
 } // namespace
 
@@ -16,7 +18,9 @@ CBaseStringViewer::CBaseStringViewer(IConstCaptureString* string)
     Connect(string);
 }
 
-CBaseStringViewer::~CBaseStringViewer() { Connect(nullptr); }
+CBaseStringViewer::~CBaseStringViewer() {
+    Connect(nullptr);
+}
 
 void CBaseStringViewer::Connect(IConstCaptureString* string) {
     // A copy: the previous string may change or go before the new one is read.
