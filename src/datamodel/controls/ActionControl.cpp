@@ -10,7 +10,9 @@ CActionControl::CActionControl(Objects::IConstAction* action)
     Connect(action);
 }
 
-CActionControl::~CActionControl() { Connect(nullptr); }
+CActionControl::~CActionControl() {
+    Connect(nullptr);
+}
 
 void CActionControl::Connect(Objects::IConstAction* action) {
     const bool wasEnabled = IsEnabled();
@@ -29,6 +31,8 @@ void CActionControl::Connect(Objects::IConstAction* action) {
     m_infoChanged.Notify();
 }
 
-bool CActionControl::IsEnabled() const { return m_action && m_action->IsEnabled(); }
+bool CActionControl::IsEnabled() const {
+    return m_action && m_action->IsEnabled();
+}
 
 } // namespace Tovik::DataModel::Controls
