@@ -1,5 +1,7 @@
 #include "audio/dsp/FilterProperties.h"
 
+#include "audio/dsp/EmptyVectors.h"
+#include "audio/dsp/filter/FilterDescriptions.h"
 #include "core/CharString.h"
 #include "datamodel/info/CurveInfo.h"
 #include "datamodel/info/CustomPropertyInfo.h"
@@ -21,16 +23,6 @@ using DataModel::Objects::IConstParamInfo;
 using DataModel::Objects::IConstStringInfo;
 using DataModel::Objects::IConstSurfaceInfo;
 using DataModel::Objects::IDynamicPropertyValue;
-
-using CDirtyFlags = CoreUtilities::TDynamicCollection<Core::CDirty, Core::IDirty,
-                                                      Containers::IVector<Core::IDirty>>;
-
-// What GetDirtyFlags answers for an unknown kind. It has no elements, so nobody can change it
-// through the interfaces it is handed out as.
-CDirtyFlags& EmptyDirtyFlags() {
-    static CDirtyFlags empty;
-    return empty;
-}
 
 // A thread-safe item that owns the clone of a default; an empty holder when there is no clone.
 template <typename X>
@@ -95,7 +87,7 @@ CFilterProperties::GetCustomPropertyValues() const {
 
 const Containers::IConstVector<Core::IDirty>& CFilterProperties::GetDirtyFlags(int kind) const {
     if (kind < 0 || kind >= kFilterObjectKindCount) {
-        return EmptyDirtyFlags();
+        return GetEmptyDirtyFlags();
     }
     return m_dirty[kind];
 }
@@ -122,7 +114,7 @@ Containers::IValueVector<IPropertyItem*>& CFilterProperties::GetCustomPropertyVa
 
 Containers::IVector<Core::IDirty>& CFilterProperties::GetDirtyFlags(int kind) {
     if (kind < 0 || kind >= kFilterObjectKindCount) {
-        return EmptyDirtyFlags();
+        return GetEmptyDirtyFlags();
     }
     return m_dirty[kind];
 }
@@ -225,6 +217,10 @@ void CFilterProperties::InitFromDescriptions(const IConstFilterDescriptions& des
             m_dirty[kKindCustomProperties][i].SetDirty();
         }
     }
+}
+
+void CFilterProperties::InitFromFilterDefaults(const IFilter& filter) {
+    InitFromDescriptions(CFilterInputDescriptions(filter));
 }
 
 void CFilterProperties::ReleaseValues() {

@@ -15,6 +15,8 @@ class IBinaryFunction;
 
 namespace Tovik::Audio::DSP {
 
+class IFilter;
+
 // The five kinds of values a filter publishes, in the order every property set keeps them; the
 // kind selects a dirty collection.
 enum EFilterObjectKind : int {
@@ -135,6 +137,8 @@ public:
     // a copy of the text or a clone of the default, held by this set alone) and every flag. The
     // items held before are released.
     void InitFromDescriptions(const IConstFilterDescriptions& descriptions);
+    // InitFromDescriptions from the filter's input descriptions: a filter's starting values.
+    void InitFromFilterDefaults(const IFilter& filter);
 
     // Releases every string, curve, surface and custom-property item, leaving empty holders; the
     // counts, the parameter values and the flags stay.

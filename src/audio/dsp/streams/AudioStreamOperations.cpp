@@ -1,5 +1,7 @@
 #include "audio/dsp/streams/AudioStreamOperations.h"
 
+#include "audio/dsp/streams/FadeAudioStreams.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -18,45 +20,7 @@ inline int Reach(const IAudioStream& stream, int step, int n) noexcept {
     return step == 0 ? n : std::min(n, stream.GetLength());
 }
 
-// Zero, subnormal and negative-zero results become +0.0, so long fades into silence do not
-// leave denormal arithmetic downstream.
-inline float FlushToZero(float value) noexcept {
-    return std::fabs(value) < FLT_MIN ? 0.0f : value;
-}
-
-// A source of the crossfade: a channel of the vector, or silence where the vector has none.
-struct SFadeSource {
-    const float* samples;
-    int step;
-    int length;
-};
-
 const float kSilentSample = 0.0f;
-
-SFadeSource FadeSource(const IConstAudioStreams& streams, int channel) {
-    if (channel < streams.GetCount()) {
-        const IAudioStream& stream = *streams.GetItem(channel);
-        if (const float* samples = stream.GetReadBuffer()) {
-            return {samples, stream.GetStep(), stream.GetLength()};
-        }
-    }
-    return {&kSilentSample, 0, 0};
-}
-
-int FadeReach(const SFadeSource& source, int n) noexcept {
-    return source.step == 0 ? n : std::min(n, source.length);
-}
-
-inline float Advance(float m, float increment) noexcept {
-    m += increment;
-    if (m > 1.0f) {
-        m = 1.0f;
-    }
-    if (m < 0.0f) {
-        m = 0.0f;
-    }
-    return m;
-}
 
 // Distinct contiguous buffers are added without alias checks; a stream mixed into itself (or
 // into an overlapping view) takes the plain loop.
@@ -199,36 +163,8 @@ void SilenceAudioStreams(IAudioStreams& streams, int n) {
 bool CrossFadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b,
                            IAudioStreams& out, int n, float& mix, float increment,
                            int maxChannels) {
-    int channels = out.GetCount();
-    if (maxChannels >= 0) {
-        channels = std::min(channels, maxChannels);
-    }
-    if (channels > 0 && n >= 1) {
-        float m = mix;
-        for (int channel = 0; channel < channels; ++channel) {
-            const SFadeSource from = FadeSource(a, channel);
-            const SFadeSource to = FadeSource(b, channel);
-            IAudioStream& stream = *out.GetItem(channel);
-            float* samples = stream.GetWriteBuffer();
-            const int step = stream.GetStep();
-            // Samples past a stream's end are not touched, but the mix still moves through all
-            // n of them so that every channel ends the block at the same point of the fade.
-            int written = samples != nullptr ? Reach(stream, step, n) : 0;
-            written = std::min({written, FadeReach(from, n), FadeReach(to, n)});
-            m = mix;
-            for (int i = 0; i < written; ++i) {
-                const float x = from.samples[At(i, from.step)];
-                const float y = to.samples[At(i, to.step)];
-                samples[At(i, step)] = FlushToZero(x + m * (y - x));
-                m = Advance(m, increment);
-            }
-            for (int i = written; i < n; ++i) {
-                m = Advance(m, increment);
-            }
-        }
-        mix = m;
-    }
-    return mix != 0.0f && mix != 1.0f && !std::isnan(mix);
+    return Detail::FadeAudioStreams(a, b, out, n, mix, increment, maxChannels,
+                                    [](float x, float y, float m) { return x + m * (y - x); });
 }
 
 bool AreAudioStreamsSilent(const IConstAudioStreams& streams, float threshold) {

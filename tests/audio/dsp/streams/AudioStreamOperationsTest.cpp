@@ -3,6 +3,7 @@
 #include "audio/dsp/streams/DynamicAudioStream.h"
 #include "audio/dsp/streams/EmptyStream.h"
 
+#include "audio/dsp/streams/TestChannels.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -16,36 +17,7 @@ using namespace Tovik::Audio::DSP;
 
 namespace {
 
-// A few owned channels, each a CDynamicAudioStream, presented as a stream vector.
-class CChannels : public IAudioStreams {
-public:
-    explicit CChannels(std::vector<std::vector<float>> channels)
-        : m_streams(channels.size()) {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            Set(static_cast<int>(c), channels[c]);
-        }
-    }
-    CChannels(int count, int length)
-        : CChannels(std::vector<std::vector<float>>(count, std::vector<float>(length))) {}
-
-    void Set(int channel, const std::vector<float>& values) {
-        CDynamicAudioStream& stream = m_streams[channel];
-        stream.SetSize(static_cast<int>(values.size()), false);
-        std::copy(values.begin(), values.end(), stream.GetWriteBuffer());
-    }
-    std::vector<float> Get(int channel) const {
-        const CDynamicAudioStream& stream = m_streams[channel];
-        return {stream.GetReadBuffer(), stream.GetReadBuffer() + stream.GetLength()};
-    }
-
-    int GetCount() const override { return static_cast<int>(m_streams.size()); }
-    const IAudioStream* GetItem(int index) const override { return &m_streams[index]; }
-    IAudioStream* GetItem(int index) override { return &m_streams[index]; }
-    CDynamicAudioStream& operator[](int index) { return m_streams[index]; }
-
-private:
-    std::vector<CDynamicAudioStream> m_streams;
-};
+using Tovik::Testing::CChannels;
 
 using Samples = std::vector<float>;
 
