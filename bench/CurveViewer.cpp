@@ -3,8 +3,8 @@
 // against a plain loop doing the same arithmetic on the same function object in the same run. The
 // ratio is the cost of the viewer's configurations (virtual calls, snapping tests, zoom terms).
 
-#include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/controls/CurveViewer.h"
+#include "datamodel/capture/CaptureCurve.h"
 #include "math/functions/UnaryFunctions.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,9 @@ using namespace Tovik;
 constexpr int kColumns = 512;
 
 // A smooth curve in dB, standing in for a filter's response.
-const Math::IFunction& Response() { return Math::GetSinFunction(); }
+const Math::IFunction& Response() {
+    return Math::GetSinFunction();
+}
 
 struct CResponseCurve : DataModel::Objects::CCaptureCurve {
     CResponseCurve()

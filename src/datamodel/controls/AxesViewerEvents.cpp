@@ -11,8 +11,7 @@ CAxesViewerEvents::~CAxesViewerEvents() {
         m_axisListeners[i].event->DetachListener(m_axisListeners[i].command, true);
 }
 
-void CAxesViewerEvents::Listen(Core::IEventProvider& event,
-                               void (CAxesViewerEvents::*method)()) {
+void CAxesViewerEvents::Listen(Core::IEventProvider& event, void (CAxesViewerEvents::*method)()) {
     assert(m_axisListenerCount < 6 && "at most three axes");
     CAxisListener& listener = m_axisListeners[m_axisListenerCount++];
     listener.event = &event;
@@ -27,7 +26,8 @@ void CAxesViewerEvents::WatchAxis(CParamViewerConfig& config) {
 
 void CAxesViewerEvents::AttachObject(const Core::IValueChangedEventProvider& value,
                                      const Core::IConstCapture& capture) {
-    m_valueListener = new Core::TCommand<CAxesViewerEvents>(this, &CAxesViewerEvents::OnValueChanged);
+    m_valueListener =
+        new Core::TCommand<CAxesViewerEvents>(this, &CAxesViewerEvents::OnValueChanged);
     m_beginListener =
         new Core::TCommand<CAxesViewerEvents>(this, &CAxesViewerEvents::NotifyBeginCapture);
     m_endListener =

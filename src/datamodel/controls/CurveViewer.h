@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/Connect.h"
-#include "core/Disconnect.h"
-#include "core/Update.h"
-#include "datamodel/capture/Forward.h"
-#include "datamodel/controls/AxesViewerEvents.h"
-#include "datamodel/controls/ParamViewerConfig.h"
+#include "datamodel/controls/AxesViewer.h"
+#include "datamodel/info/CurveInfo.h"
 
 namespace Tovik::DataModel::Controls {
 
@@ -31,56 +27,24 @@ public:
     virtual Core::IEventProvider& GetZoomChangedEvent() = 0;
 };
 
-// The viewer: its axes follow the axis descriptions of the connected curve.
-//
-// Ownership: borrows the curve, which must outlive the connection (disconnect first); owns its
-// configurations and listener commands. Threads: no lock; the curve must notify on the viewer's
-// thread (the GUI thread). EvaluatePosition allocates nothing.
-class CCurveViewer : public virtual ICurveViewer,
-                     public virtual Core::IUpdate,
-                     public virtual Core::TIConnect<IConstCaptureCurve>,
-                     public virtual Core::IDisconnect {
+// The viewer: its axes follow the axis descriptions of the connected curve. Ownership and
+// threads as TAxesViewer; EvaluatePosition allocates nothing.
+class CCurveViewer : public TAxesViewer<ICurveViewer, IConstCaptureCurve, 2> {
 public:
     explicit CCurveViewer(IConstCaptureCurve* curve = nullptr);
     ~CCurveViewer() override;
 
-    CCurveViewer(const CCurveViewer&) = delete;
-    CCurveViewer& operator=(const CCurveViewer&) = delete;
-
-    void Connect(IConstCaptureCurve* curve) override;
-    void Disconnect() override { Connect(nullptr); }
-    // Notifies the changed event.
-    bool Update() override;
-
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_events.GetBeginCaptureEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override {
-        return m_events.GetEndCaptureEvent();
-    }
-    bool IsCapturing() const override;
-
     void SetVisible(bool visible) override;
     bool IsVisible() const override { return m_visible; }
-    const IParamViewerConfig& GetXConfig() const override { return m_xConfig; }
-    IParamViewerConfig& GetXConfig() override { return m_xConfig; }
-    const IParamViewerConfig& GetYConfig() const override { return m_yConfig; }
-    IParamViewerConfig& GetYConfig() override { return m_yConfig; }
-    IConstCaptureCurve* GetCurve() const override { return m_curve; }
+    const IParamViewerConfig& GetXConfig() const override { return m_axes[0]; }
+    IParamViewerConfig& GetXConfig() override { return m_axes[0]; }
+    const IParamViewerConfig& GetYConfig() const override { return m_axes[1]; }
+    IParamViewerConfig& GetYConfig() override { return m_axes[1]; }
+    IConstCaptureCurve* GetCurve() const override { return m_object; }
     // Without a curve: the y axis's default position (0, as the axes have no description).
     double EvaluatePosition(double xPosition, bool clip) const override;
-    void ResetPositionsCounts() override;
-    Core::IEventProvider& GetChangedEvent() override { return m_events.GetChangedEvent(); }
-    Core::IEventProvider& GetDisplayChangedEvent() override {
-        return m_events.GetDisplayChangedEvent();
-    }
-    Core::IEventProvider& GetZoomChangedEvent() override { return m_events.GetZoomChangedEvent(); }
 
 private:
-    IConstCaptureCurve* m_curve = nullptr;
-    CParamViewerConfig m_xConfig;
-    CParamViewerConfig m_yConfig;
-    CAxesViewerEvents m_events;
     bool m_visible = false;
 };
 

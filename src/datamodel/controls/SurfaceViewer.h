@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/Connect.h"
-#include "core/Disconnect.h"
-#include "core/Update.h"
-#include "datamodel/capture/Forward.h"
-#include "datamodel/controls/AxesViewerEvents.h"
-#include "datamodel/controls/ParamViewerConfig.h"
+#include "datamodel/controls/AxesViewer.h"
+#include "datamodel/info/SurfaceInfo.h"
 
 namespace Tovik::DataModel::Controls {
 
@@ -30,53 +26,21 @@ public:
 };
 
 // The viewer: its axes follow the axis descriptions of the connected surface. Ownership and
-// threads as CCurveViewer.
-class CSurfaceViewer : public virtual ISurfaceViewer,
-                       public virtual Core::IUpdate,
-                       public virtual Core::TIConnect<IConstCaptureSurface>,
-                       public virtual Core::IDisconnect {
+// threads as TAxesViewer.
+class CSurfaceViewer : public TAxesViewer<ISurfaceViewer, IConstCaptureSurface, 3> {
 public:
     explicit CSurfaceViewer(IConstCaptureSurface* surface = nullptr);
     ~CSurfaceViewer() override;
 
-    CSurfaceViewer(const CSurfaceViewer&) = delete;
-    CSurfaceViewer& operator=(const CSurfaceViewer&) = delete;
-
-    void Connect(IConstCaptureSurface* surface) override;
-    void Disconnect() override { Connect(nullptr); }
-    // Notifies the changed event.
-    bool Update() override;
-
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_events.GetBeginCaptureEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override {
-        return m_events.GetEndCaptureEvent();
-    }
-    bool IsCapturing() const override;
-
-    const IParamViewerConfig& GetXConfig() const override { return m_xConfig; }
-    IParamViewerConfig& GetXConfig() override { return m_xConfig; }
-    const IParamViewerConfig& GetYConfig() const override { return m_yConfig; }
-    IParamViewerConfig& GetYConfig() override { return m_yConfig; }
-    const IParamViewerConfig& GetZConfig() const override { return m_zConfig; }
-    IParamViewerConfig& GetZConfig() override { return m_zConfig; }
+    const IParamViewerConfig& GetXConfig() const override { return m_axes[0]; }
+    IParamViewerConfig& GetXConfig() override { return m_axes[0]; }
+    const IParamViewerConfig& GetYConfig() const override { return m_axes[1]; }
+    IParamViewerConfig& GetYConfig() override { return m_axes[1]; }
+    const IParamViewerConfig& GetZConfig() const override { return m_axes[2]; }
+    IParamViewerConfig& GetZConfig() override { return m_axes[2]; }
     // 0 without a surface.
     double EvaluatePosition(double xPosition, double yPosition, bool clip) const override;
-    void ResetPositionsCounts() override;
-    Core::IEventProvider& GetChangedEvent() override { return m_events.GetChangedEvent(); }
-    Core::IEventProvider& GetDisplayChangedEvent() override {
-        return m_events.GetDisplayChangedEvent();
-    }
-    Core::IEventProvider& GetZoomChangedEvent() override { return m_events.GetZoomChangedEvent(); }
-    IConstCaptureSurface* GetSurface() const override { return m_surface; }
-
-private:
-    IConstCaptureSurface* m_surface = nullptr;
-    CParamViewerConfig m_xConfig;
-    CParamViewerConfig m_yConfig;
-    CParamViewerConfig m_zConfig;
-    CAxesViewerEvents m_events;
+    IConstCaptureSurface* GetSurface() const override { return m_object; }
 };
 
 } // namespace Tovik::DataModel::Controls
