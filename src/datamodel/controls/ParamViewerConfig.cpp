@@ -3,7 +3,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/PositionMapper.h"
 #include "datamodel/info/ValueRounding.h"
-#include "math/functions/UnaryFunctions.h"
+#include "math/functions/Function.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,9 +35,8 @@ int TruncateToClampedCount(double count) {
 }
 
 CParamViewerConfig::CParamViewerConfig(const Objects::IConstParamInfo* info)
-    : m_curve(&Math::GetIdentityFunction())
-    , m_inverseCurve(&Math::GetIdentityFunction())
-    , m_infoListener(this, &CParamViewerConfig::UpdateFromInfo) {
+    : m_infoListener(this, &CParamViewerConfig::UpdateFromInfo) {
+    Objects::GetParamValueCurveFunctions(Objects::kParamValueCurveLinear, m_curve, m_inverseCurve);
     Connect(info);
 }
 
@@ -121,6 +120,11 @@ void CParamViewerConfig::SetValueCurveFunctions(const Math::IFunction* curve,
                                                 const Math::IFunction* inverse) {
     m_curve = curve;
     m_inverseCurve = inverse;
+    m_changed.Notify();
+}
+
+void CParamViewerConfig::SetResponseCurve(Objects::EParamValueCurve curve) {
+    Objects::GetParamValueCurveFunctions(curve, m_curve, m_inverseCurve);
     m_changed.Notify();
 }
 

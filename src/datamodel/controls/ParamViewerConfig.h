@@ -2,7 +2,9 @@
 
 #include "core/Disconnect.h"
 #include "core/EventProvider.h"
+#include "datamodel/capture/links/LinkInterfaces.h"
 #include "datamodel/info/Forward.h"
+#include "datamodel/info/ParamValueCurves.h"
 
 namespace Tovik::Math {
 class IFunction;
@@ -18,18 +20,16 @@ int TruncateToClampedCount(double count);
 // response curve, logarithmic scale, discrete positions and a zoom window with its own discrete
 // refinement (the positions zoom). Knobs, sliders, meters, pads and the axes of graphs each work
 // through one.
-class IParamViewerConfig {
+// The reversible direction (IReverse) puts position 0 at the top of the range.
+class IParamViewerConfig : public virtual IReverse {
 public:
-    // The reversible direction: position 0 at the top of the range.
-    virtual void SetReverse(bool reverse) = 0;
-    virtual bool IsReversed() const = 0;
-    virtual Core::IEventProvider& GetReverseChangedEvent() = 0;
-
     // The connected description, or null.
     virtual const Objects::IConstParamInfo* GetParamInfo() const = 0;
     // curve: normalised position to normalised value; inverse: the way back. Both borrowed.
     virtual void SetValueCurveFunctions(const Math::IFunction* curve,
                                         const Math::IFunction* inverse) = 0;
+    // One of the shared response curves (linear by default).
+    virtual void SetResponseCurve(Objects::EParamValueCurve curve) = 0;
     virtual void SetLogScale(bool logScale) = 0;
     // Whether the description's own position mapper shapes the normalised value (on by default).
     virtual void SetUseParameterCurve(bool use) = 0;
@@ -64,8 +64,6 @@ public:
     virtual Core::IEventProvider& GetZoomOffsetChangedEvent() = 0;
     // After a description was connected.
     virtual Core::IEventProvider& GetParamInfoChangedEvent() = 0;
-
-    virtual ~IParamViewerConfig() = default;
 };
 
 // The configuration, following the description it is connected to: it caches the range and
@@ -78,7 +76,9 @@ public:
 //
 // Counts derived from doubles (a very wide integer range, a large zoom, fine mode) are computed in
 // double and clamped to the int range, never converted out of range.
-class CParamViewerConfig : public virtual IParamViewerConfig, public virtual Core::IDisconnect {
+class CParamViewerConfig : public virtual IParamViewerConfig,
+                           public virtual IReverse,
+                           public virtual Core::IDisconnect {
 public:
     explicit CParamViewerConfig(const Objects::IConstParamInfo* info = nullptr);
     ~CParamViewerConfig() override;
@@ -100,6 +100,7 @@ public:
     const Objects::IConstParamInfo* GetParamInfo() const override { return m_info; }
     void SetValueCurveFunctions(const Math::IFunction* curve,
                                 const Math::IFunction* inverse) override;
+    void SetResponseCurve(Objects::EParamValueCurve curve) override;
     void SetLogScale(bool logScale) override;
     void SetUseParameterCurve(bool use) override;
     void SetZoom(double zoom) override;

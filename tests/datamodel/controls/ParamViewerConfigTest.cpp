@@ -124,6 +124,14 @@ TEST(ParamViewerConfig, MapsThroughTheDescriptionsMapperAndTheResponseCurve) {
     config.SetReverse(true);
     EXPECT_NEAR(config.ValueToPosition(20 + 19980 * 0.25, false), 0.5, 1e-12);
     EXPECT_NEAR(config.PositionToValue(0.1), 20 + 19980 * 0.81, 1e-9);
+
+    // The shared response curves: square out, its root back.
+    config.SetReverse(false);
+    config.SetResponseCurve(Objects::kParamValueCurveLinear);
+    EXPECT_NEAR(config.ValueToPosition(20 + 19980 * 0.25, false), 0.25, 1e-12);
+    config.SetResponseCurve(Objects::kParamValueCurveSquare);
+    EXPECT_NEAR(config.ValueToPosition(20 + 19980 * 0.25, false), 0.5, 1e-12);
+    EXPECT_NEAR(config.PositionToValue(0.5), 20 + 19980 * 0.25, 1e-9);
 }
 
 TEST(ParamViewerConfig, SnapsValuesToTheParameterType) {
