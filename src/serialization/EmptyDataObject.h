@@ -4,15 +4,16 @@
 
 namespace Tovik::Serialization {
 
-// The stream that holds nothing: every read and every write fails and changes nothing. Readers
-// handed one behave as for a stream without their entries (a complete one returns its values to
-// their defaults), with the metadata and the incremental flag it was given.
+// A stream that holds nothing: every read fails and every write is dropped. Readers run on it to
+// apply their "missing entry" rules to everything at once (on a complete stream each value goes
+// back to its default, on an incremental one nothing changes), with the context attributes of
+// the document they stand in for.
 //
-// Borrows the metadata. Stateless apart from its two fields: any thread, audio thread included.
+// The attributes are borrowed and outlive the stream. Stateless after construction: any thread.
 class CEmptyDataObject : public virtual IReadWriteDataStream {
 public:
-    explicit CEmptyDataObject(const Containers::IConstNamedAttributes* metadata = nullptr,
-                              bool incremental = false)
+    explicit CEmptyDataObject(bool incremental,
+                              const Containers::IConstNamedAttributes* metadata = nullptr)
         : m_incremental(incremental)
         , m_metadata(metadata) {}
 
@@ -27,7 +28,6 @@ public:
     bool ReadInt(const char*, int&) const override { return false; }
     bool ReadBool(const char*, bool&) const override { return false; }
     bool ReadDataIntoBuffer(const char*, void*, std::size_t&) const override { return false; }
-    const Containers::IConstNamedAttributes* GetMetadata() const override { return m_metadata; }
 
     bool WriteObject(const char*, const ISerialize&) override { return false; }
     bool WriteData(const char*, const void*, std::size_t) override { return false; }
@@ -37,6 +37,9 @@ public:
     bool WriteInt64(const char*, const std::int64_t&) override { return false; }
     bool WriteInt(const char*, const int&) override { return false; }
     bool WriteBool(const char*, const bool&) override { return false; }
+
+    // Both sides report the same attributes.
+    const Containers::IConstNamedAttributes* GetMetadata() const override { return m_metadata; }
 
 private:
     bool m_incremental;

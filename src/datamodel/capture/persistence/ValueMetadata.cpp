@@ -4,6 +4,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/ObjectsDictionaryPersistence.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/ObjectInterfaces.h"
 #include "datamodel/info/ObjectInfo.h"
@@ -296,7 +297,7 @@ bool ReadMetadataItems(const IReadDataStream& stream, const char* entryName,
         return read;
     if (!stream.IsIncremental()) {
         // Every item reads from a stream without its entry: back to its default.
-        const CEmptyDataObject empty(stream.GetMetadata(), false);
+        const CEmptyDataObject empty(false, stream.GetMetadata());
         reader.DeSerialize(empty);
     }
     return true;
@@ -332,6 +333,15 @@ bool ReadObjectsWithMetadata(const IReadDataStream& stream,
     }
     return ok;
 }
+
+void InstallObjectsDictionaryPersistence() {
+    DataModel::SetObjectsDictionaryPersistence(&WriteObjectsWithMetadata, &ReadObjectsWithMetadata);
+}
+
+namespace {
+// The lower floor's seam is filled at load, before any document is written.
+const bool g_installed = (InstallObjectsDictionaryPersistence(), true);
+} // namespace
 
 bool ResetValueToDefault(Runtime::IDynamicObject& object) {
     bool reset = false;

@@ -134,6 +134,10 @@ bool ReadObjectsWithMetadata(const IReadDataStream& stream,
                              Runtime::IConstDynamicObjectsDictionary& objects,
                              const DataModel::IDataModelPersistencyPolicy* policy);
 
+// Makes the two functions above the data model's dictionary writer and reader (groups save their
+// members through them). Done once when the library loads; callable again (tests reset it).
+void InstallObjectsDictionaryPersistence();
+
 // Sets a parameter, string, curve, surface or custom property to its description's default;
 // true when one was. A group resets every member (recursively) and answers true.
 bool ResetToDefaults(Runtime::IDynamicObject& object);

@@ -146,7 +146,9 @@ TEST_F(ModelStateCapture, CountsAreRestoredBeforeEverythingElse) {
     state.Capture(objects, nullptr, false);
     SetAll(7.0, "seven", 1);
     std::vector<double> seen;
-    items.collection.onSet = [&] { seen = {gain.value.GetValue(), inner.value.GetValue()}; };
+    items.collection.onSet = [&] {
+        seen = {gain.value.GetValue(), inner.value.GetValue()};
+    };
     state.Restore(objects);
     EXPECT_EQ(seen, (std::vector<double>{7.0, 7.0}));
     ExpectAll(3.0, "three", 4);
@@ -188,7 +190,9 @@ TEST_F(ModelStateCapture, CountsThatChangeEachOtherAllEndAtTheirStoredValue) {
     state.Capture(objects, nullptr, false);
     items.collection.count = 0;
     later.collection.count = 0;
-    later.collection.onSet = [&] { items.collection.count = 0; };
+    later.collection.onSet = [&] {
+        items.collection.count = 0;
+    };
     state.Restore(objects);
     EXPECT_EQ(items.collection.count, 2);
     EXPECT_EQ(later.collection.count, 3);
@@ -215,7 +219,9 @@ class CCountingInit : public DataModel::Objects::ICustomPropertyInit {
 public:
     explicit CCountingInit(SInitLog& log)
         : m_log(log) {}
-    void Connect(const DataModel::Objects::IConstCustomPropertyInfo*) override { ++m_log.connected; }
+    void Connect(const DataModel::Objects::IConstCustomPropertyInfo*) override {
+        ++m_log.connected;
+    }
     void Execute(DataModel::Objects::IDynamicPropertyValue*) override { ++m_log.executed; }
 
 private:
@@ -319,9 +325,9 @@ TEST_F(ModelStateDocument, ReadsAreSortedByName) {
     Serialization::CMemDataObject document;
     document.WriteInt("version", 5);
     std::list<CModelState::ParamEntry> params{{"b", 1.0}, {"a", 2.0}};
-    document.WriteObject("params",
-                         Serialization::TStdContainerSerializer<std::list<CModelState::ParamEntry>>(
-                             params, "p"));
+    document.WriteObject(
+        "params",
+        Serialization::TStdContainerSerializer<std::list<CModelState::ParamEntry>>(params, "p"));
     CModelState read;
     EXPECT_TRUE(read.DeSerialize(document));
     EXPECT_EQ(NamesOf(read.GetParams()), (Names{"a", "b"}));

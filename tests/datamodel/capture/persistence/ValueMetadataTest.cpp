@@ -4,6 +4,7 @@
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/MetadataTestSupport.h"
+#include "datamodel/capture/ObjectsDictionaryPersistence.h"
 #include "datamodel/capture/persistence/ModelObjects.h"
 #include "serialization/EmptyDataObject.h"
 #include "serialization/MemDataObject.h"
@@ -239,6 +240,19 @@ TEST(ValueMetadataDictionary, WritesAllAndReadsPriorityObjectsFirst) {
     EXPECT_TRUE(partial.ReadDouble("c", value));
 }
 
+TEST(ValueMetadataDictionary, GroupsSaveTheirMembersThroughIt) {
+    InstallObjectsDictionaryPersistence();
+    CModelParam member(0.0);
+    member.value.SetValue(4.0);
+    Testing::CTestGroup group;
+    group.AddObject("member", &member.object);
+    CMemDataObject stream;
+    EXPECT_TRUE(DataModel::WriteObjectsDictionary(stream, group.GetObjects(), Policy()));
+    member.value.SetValue(1.0);
+    EXPECT_TRUE(DataModel::ReadObjectsDictionary(stream, group.GetObjects(), Policy()));
+    EXPECT_EQ(member.value.GetValue(), 4.0);
+}
+
 TEST(ValueMetadataObjects, ResetsToDefaultsAndNamesTheKind) {
     CModelParam param(2.0);
     param.value.SetValue(6.0);
@@ -283,7 +297,7 @@ TEST(ValueMetadataObjects, LockedItemIsWritable) {
 
 TEST(EmptyDataObject, RefusesEverythingAndKeepsItsMetadata) {
     Containers::CNamedAttributes attributes;
-    CEmptyDataObject empty(&attributes, true);
+    CEmptyDataObject empty(true, &attributes);
     int number = 5;
     char* text = nullptr;
     EXPECT_FALSE(empty.ReadInt("x", number));
