@@ -22,32 +22,31 @@ I* Get(Runtime::IDynamicObject& object) {
     return static_cast<I*>(object.GetInterface(Runtime::TTypeInfoTraits<I>::GUID));
 }
 
+// Walks an object iterator and a names iterator in step; false when either is missing.
+template <class Objects, class Visit>
+bool WalkInStep(Objects* objects, Containers::IConstValueIterator<const char*>* names,
+                Visit visit) {
+    const std::unique_ptr<Objects> ownedObjects(objects);
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> ownedNames(names);
+    if (!objects || !names)
+        return false;
+    for (objects->First(), names->First(); !objects->IsEnd() && !names->IsEnd();
+         objects->Next(), names->Next())
+        visit(names->GetValue(), *objects->GetCurrent());
+    return true;
+}
+
 // Calls visit(name, object) for every entry, in the dictionary's order, through its const
 // object iterator (ForEachWritableObject: its writable one) and its names iterator in step.
 // False, visiting nothing, when the dictionary cannot give its iterators.
 template <class Visit>
 bool ForEachObject(const Runtime::IConstDynamicObjectsDictionary& objects, Visit visit) {
-    std::unique_ptr<Containers::IConstIterator<Runtime::IDynamicObject>> it(
-        objects.CreateConstIterator());
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        objects.CreateNamesIterator());
-    if (!it || !names)
-        return false;
-    for (it->First(), names->First(); !it->IsEnd() && !names->IsEnd(); it->Next(), names->Next())
-        visit(names->GetValue(), *it->GetCurrent());
-    return true;
+    return WalkInStep(objects.CreateConstIterator(), objects.CreateNamesIterator(), visit);
 }
 
 template <class Visit>
 bool ForEachWritableObject(Runtime::IConstDynamicObjectsDictionary& objects, Visit visit) {
-    std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(objects.CreateIterator());
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        objects.CreateNamesIterator());
-    if (!it || !names)
-        return false;
-    for (it->First(), names->First(); !it->IsEnd() && !names->IsEnd(); it->Next(), names->Next())
-        visit(names->GetValue(), *it->GetCurrent());
-    return true;
+    return WalkInStep(objects.CreateIterator(), objects.CreateNamesIterator(), visit);
 }
 
 } // namespace Tovik::DataModel::Persistence

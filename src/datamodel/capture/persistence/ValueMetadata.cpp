@@ -343,29 +343,34 @@ namespace {
 const bool g_installed = (InstallObjectsDictionaryPersistence(), true);
 } // namespace
 
+namespace {
+
+// Sets the object's value of kind I to its description's default; false when it has no such
+// value.
+template <class I>
+bool ResetKind(Runtime::IDynamicObject& object) {
+    I* value = Get<I>(object);
+    if (value)
+        value->SetValue(value->GetInfo().GetDefault());
+    return value != nullptr;
+}
+
+} // namespace
+
 bool ResetValueToDefault(Runtime::IDynamicObject& object) {
-    bool reset = false;
-    if (auto* param = Get<DataModel::ICaptureParam>(object)) {
-        param->SetValue(param->GetInfo().GetDefault());
-        reset = true;
+    // Every kind the object carries is reset: no short-circuit.
+    const bool results[] = {
+        ResetKind<DataModel::ICaptureParam>(object),
+        ResetKind<DataModel::ICaptureString>(object),
+        ResetKind<DataModel::ICaptureCurve>(object),
+        ResetKind<DataModel::ICaptureSurface>(object),
+        ResetKind<DataModel::ICaptureCustomProperty>(object),
+    };
+    for (const bool reset : results) {
+        if (reset)
+            return true;
     }
-    if (auto* text = Get<DataModel::ICaptureString>(object)) {
-        text->SetValue(text->GetInfo().GetDefault());
-        reset = true;
-    }
-    if (auto* curve = Get<DataModel::ICaptureCurve>(object)) {
-        curve->SetValue(curve->GetInfo().GetDefault());
-        reset = true;
-    }
-    if (auto* surface = Get<DataModel::ICaptureSurface>(object)) {
-        surface->SetValue(surface->GetInfo().GetDefault());
-        reset = true;
-    }
-    if (auto* property = Get<DataModel::ICaptureCustomProperty>(object)) {
-        property->SetValue(property->GetInfo().GetDefault());
-        reset = true;
-    }
-    return reset;
+    return false;
 }
 
 bool ResetToDefaults(Runtime::IDynamicObject& object) {
