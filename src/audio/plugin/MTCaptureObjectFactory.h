@@ -76,7 +76,9 @@ public:
     bool TakeNotifyPending() { return m_notifyPending.exchange(false, std::memory_order_acq_rel); }
 
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_capture.GetBeginEvent(); }
+    Core::IEventProvider& GetBeginCaptureEvent() const override {
+        return m_capture.GetBeginEvent();
+    }
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
     bool IsCapturing() const override { return m_capture.IsCapturing(); }
     void BeginCapture() override { m_capture.Begin(); }
@@ -124,7 +126,9 @@ private:
         Core::ILock* m_lock;
     };
 
-    bool Equals(V value) const { return typename Kind::OutputEquals()(m_value, Kind::Pointer(value)); }
+    bool Equals(V value) const {
+        return typename Kind::OutputEquals()(m_value, Kind::Pointer(value));
+    }
     void Drop() {
         if (m_owned && m_value)
             Kind::Dispose(m_value);

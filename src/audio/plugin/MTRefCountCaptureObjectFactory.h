@@ -100,7 +100,9 @@ public:
     }
 
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_capture.GetBeginEvent(); }
+    Core::IEventProvider& GetBeginCaptureEvent() const override {
+        return m_capture.GetBeginEvent();
+    }
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
     bool IsCapturing() const override { return m_capture.IsCapturing(); }
     void BeginCapture() override { m_capture.Begin(); }
@@ -160,7 +162,8 @@ public:
     bool IsDirty() const { return m_dirty.load(std::memory_order_acquire); }
     void ClearDirty() { m_dirty.store(false, std::memory_order_release); }
 
-    // Every superseded item, held or not (shutdown's disconnection walks them with the current one).
+    // Every superseded item, held or not (shutdown's disconnection walks them with the current
+    // one).
     template <class F>
     void ForEachValue(F&& f) {
         {

@@ -13,10 +13,6 @@
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
-using Testing::CCountedFunction;
-using Testing::CListener;
-using Testing::CNumberProperty;
-using Testing::TakeText;
 using DataModel::Objects::CCurveInfo;
 using DataModel::Objects::CCustomPropertyInfo;
 using DataModel::Objects::CStringInfo;
@@ -24,15 +20,19 @@ using DataModel::Objects::IConstCurveInfo;
 using DataModel::Objects::IConstCustomPropertyInfo;
 using DataModel::Objects::IConstStringInfo;
 using DataModel::Objects::IDynamicPropertyValue;
+using Testing::CCountedFunction;
+using Testing::CListener;
+using Testing::CNumberProperty;
+using Testing::TakeText;
 
 namespace {
 
 using StringInputs = TMTRefCountCaptureObjectFactories<const char*, IConstStringInfo, CStringInfo>;
 using CurveInputs =
     TMTRefCountCaptureObjectFactories<const Math::IFunction&, IConstCurveInfo, CCurveInfo>;
-using PropertyInputs = TMTRefCountCaptureObjectFactories<const IDynamicPropertyValue&,
-                                                         IConstCustomPropertyInfo,
-                                                         CCustomPropertyInfo>;
+using PropertyInputs =
+    TMTRefCountCaptureObjectFactories<const IDynamicPropertyValue&, IConstCustomPropertyInfo,
+                                      CCustomPropertyInfo>;
 template <class C, class I>
 using Descriptions = CoreUtilities::TCollection<C, I, Containers::IConstVector<I>>;
 
