@@ -16,8 +16,7 @@ public:
     int GetCount() const override { return m_first->GetCount() + m_second->GetCount(); }
     const I* GetItem(int index) const override {
         const int firstCount = m_first->GetCount();
-        return index < firstCount ? m_first->GetItem(index)
-                                  : m_second->GetItem(index - firstCount);
+        return index < firstCount ? m_first->GetItem(index) : m_second->GetItem(index - firstCount);
     }
     void Swap() {
         const IConstVector<I>* first = m_first;

@@ -49,7 +49,9 @@ void ReleaseHolder(const std::string& path) {
     }
 }
 
-bool HasErrors(const CoreUtilities::CMemMessageLog& log) { return log.GetMessagesCount(0) > 0; }
+bool HasErrors(const CoreUtilities::CMemMessageLog& log) {
+    return log.GetMessagesCount(0) > 0;
+}
 
 std::string FileNameOf(const char* path) {
     const std::string text = path ? path : "";
@@ -66,15 +68,13 @@ const char* EntryName(IPluginSkinModel& model) {
 // every change of the model. Owned by the model (destroyed with it); model thread only.
 class CGlobalModelAutoLoadSaveUtility : public Core::IDestroy {
 public:
+    // The entry is named after the state file without its ".xml": the model's (plain) name, or
+    // the global model file's name when the model has none.
     CGlobalModelAutoLoadSaveUtility(IPluginSkinModel& model, std::string statePath)
         : m_model(model)
         , m_statePath(std::move(statePath))
-        , m_objectName(*model.GetName() ? model.GetName() : FileNameOf(m_statePath.c_str())) {
-        if (m_objectName == FileNameOf(m_statePath.c_str())) {
-            const auto dot = m_objectName.find_last_of('.');
-            if (dot != std::string::npos && dot > 0)
-                m_objectName.resize(dot);
-        }
+        , m_objectName(FileNameOf(m_statePath.c_str())) {
+        m_objectName.resize(m_objectName.size() - 4);
         Serialization::CXmlDataObject document("Global", 0);
         if (document.LoadFile(m_statePath.c_str()))
             document.ReadObject(m_objectName.c_str(), m_model);
@@ -100,8 +100,12 @@ private:
 
 } // namespace
 
-void SetPluginModelDocuments(IPluginModelDocuments* documents) { s_documents.store(documents); }
-IPluginModelDocuments* GetPluginModelDocuments() { return s_documents.load(); }
+void SetPluginModelDocuments(IPluginModelDocuments* documents) {
+    s_documents.store(documents);
+}
+IPluginModelDocuments* GetPluginModelDocuments() {
+    return s_documents.load();
+}
 
 CAudioPluginModel::CAudioPluginModel(PluginModelSetup modelSetup)
     : m_modelSetup(modelSetup) {}
@@ -244,8 +248,8 @@ void CAudioPluginModel::LoadInstanceModel() {
     if (path.empty() || !System::FileExists(path.c_str()) || !documents)
         return;
     System::CMessageLoopThread& loop = *m_loopThread.Get();
-    m_instanceModel = documents->CreateModel(loop, loop,
-                                             m_connections.GetTable().customPropertyInitFactory);
+    m_instanceModel =
+        documents->CreateModel(loop, loop, m_connections.GetTable().customPropertyInitFactory);
     if (!m_instanceModel)
         return;
     m_instanceModelPath = path;
@@ -316,9 +320,8 @@ void CAudioPluginModel::SetEnabled(bool enabled) {
 bool CAudioPluginModel::Serialize(Serialization::IWriteDataStream& stream) const {
     if (!m_instanceModel)
         return true;
-    CFunctionCommand work([this, &stream] {
-        stream.WriteObject(EntryName(*m_instanceModel), *m_instanceModel);
-    });
+    CFunctionCommand work(
+        [this, &stream] { stream.WriteObject(EntryName(*m_instanceModel), *m_instanceModel); });
     RunOnModelThread(work);
     return true;
 }

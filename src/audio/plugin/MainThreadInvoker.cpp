@@ -72,6 +72,8 @@ IMainThreadInvoker* CreateMainThreadInvoker() {
     return new CLoopMainThreadInvoker();
 }
 
-void SetMainThreadInvokerMaker(MainThreadInvokerMaker maker) { s_maker.store(maker); }
+void SetMainThreadInvokerMaker(MainThreadInvokerMaker maker) {
+    s_maker.store(maker);
+}
 
 } // namespace Tovik::Audio::Plugin

@@ -53,8 +53,8 @@ public:
                                           System::ITimerProvider& timers,
                                           DataModel::Objects::ICustomPropertyInitFactory* host) = 0;
     // A model-only document; errors go to the log.
-    virtual bool LoadModelDocument(const char* path, IPluginSkinModel& model, Core::IMessageLog& log,
-                                   PluginModelSetup setup) = 0;
+    virtual bool LoadModelDocument(const char* path, IPluginSkinModel& model,
+                                   Core::IMessageLog& log, PluginModelSetup setup) = 0;
     // A plug-in model document: the plug-in's exported state objects (through the connections)
     // join the model with the two listeners, and the shared and global models are visible in it.
     virtual bool LoadPluginModelDocument(const char* path, IPluginSkinModel& model,
