@@ -13,8 +13,8 @@ namespace {
 
 // Copied into each instance's parameter list.
 const DataModel::Objects::CParamInfo* MasterBypassInfo() {
-    static const DataModel::Objects::CParamInfo info(
-        0, 0.0, 1.0, 0.0, "Bypass", "", "", new DataModel::Objects::CEnumToText("Off;On"));
+    static const DataModel::Objects::CParamInfo info(0, 0.0, 1.0, 0.0, "Bypass", "", "",
+                                                     new DataModel::Objects::CEnumToText("Off;On"));
     return &info;
 }
 

@@ -45,28 +45,32 @@ class IStaticSettings;
 class CAudioPluginInternalsBase : public virtual IConnectNotify {
 public:
     using ParamInfos = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
-    using InputStrings = TMTRefCountCaptureObjectFactories<
-        const char*, DataModel::Objects::IConstStringInfo, DataModel::Objects::CStringInfo>;
-    using InputCurves =
-        TMTRefCountCaptureObjectFactories<const Math::IFunction&, DataModel::Objects::IConstCurveInfo,
-                                          DataModel::Objects::CCurveInfo>;
-    using InputSurfaces = TMTRefCountCaptureObjectFactories<
-        const Math::IBinaryFunction&, DataModel::Objects::IConstSurfaceInfo,
-        DataModel::Objects::CSurfaceInfo>;
-    using InputProperties = TMTRefCountCaptureObjectFactories<
-        const DataModel::Objects::IDynamicPropertyValue&,
-        DataModel::Objects::IConstCustomPropertyInfo, DataModel::Objects::CCustomPropertyInfo>;
-    using OutputStrings = TConstMTCaptureObjectFactories<
-        const char*, DataModel::Objects::IConstStringInfo, DataModel::Objects::CStringInfo>;
+    using InputStrings =
+        TMTRefCountCaptureObjectFactories<const char*, DataModel::Objects::IConstStringInfo,
+                                          DataModel::Objects::CStringInfo>;
+    using InputCurves = TMTRefCountCaptureObjectFactories<const Math::IFunction&,
+                                                          DataModel::Objects::IConstCurveInfo,
+                                                          DataModel::Objects::CCurveInfo>;
+    using InputSurfaces = TMTRefCountCaptureObjectFactories<const Math::IBinaryFunction&,
+                                                            DataModel::Objects::IConstSurfaceInfo,
+                                                            DataModel::Objects::CSurfaceInfo>;
+    using InputProperties =
+        TMTRefCountCaptureObjectFactories<const DataModel::Objects::IDynamicPropertyValue&,
+                                          DataModel::Objects::IConstCustomPropertyInfo,
+                                          DataModel::Objects::CCustomPropertyInfo>;
+    using OutputStrings =
+        TConstMTCaptureObjectFactories<const char*, DataModel::Objects::IConstStringInfo,
+                                       DataModel::Objects::CStringInfo>;
     using OutputCurves =
         TConstMTCaptureObjectFactories<const Math::IFunction&, DataModel::Objects::IConstCurveInfo,
                                        DataModel::Objects::CCurveInfo>;
     using OutputSurfaces = TConstMTCaptureObjectFactories<const Math::IBinaryFunction&,
                                                           DataModel::Objects::IConstSurfaceInfo,
                                                           DataModel::Objects::CSurfaceInfo>;
-    using OutputProperties = TConstMTCaptureObjectFactories<
-        const DataModel::Objects::IDynamicPropertyValue&,
-        DataModel::Objects::IConstCustomPropertyInfo, DataModel::Objects::CCustomPropertyInfo>;
+    using OutputProperties =
+        TConstMTCaptureObjectFactories<const DataModel::Objects::IDynamicPropertyValue&,
+                                       DataModel::Objects::IConstCustomPropertyInfo,
+                                       DataModel::Objects::CCustomPropertyInfo>;
     // The filter's private output parameters, one live parameter per description.
     class PrivateOutputParams : public virtual ICaptureParams {
     public:
@@ -135,8 +139,9 @@ public:
     void CollectGarbage();
 
 private:
-    using LoopThread = Core::TSingletonInstance<System::CMessageLoopThread,
-                                                CAudioPluginInternalsBase, System::CCriticalSection>;
+    using LoopThread =
+        Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
+                                 System::CCriticalSection>;
 
     void ForwardStateChanged() { m_stateChangedEvent.Notify(); }
     void EditorTick();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/plugin/CaptureObjectFactoryBase.h"
 #include "audio/plugin/CaptureValueKinds.h"
 #include "core/ContainerInterfaces.h"
 #include "core/MTEventProvider.h"
@@ -22,8 +23,7 @@ namespace Tovik::Audio::Plugin {
 // held (audio thread or initialisation); notifications are sent with no lock held. BindValue
 // neither allocates nor frees a value it did not own, and never notifies.
 template <class V, class IInfo, class CInfo>
-class TMTCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<V, IInfo>,
-                                public virtual Core::ILock {
+class TMTCaptureObjectFactory : public TCaptureObjectFactoryBase<V, IInfo, CInfo> {
 public:
     using Kind = TCaptureValueKind<V>;
     using Owned = typename Kind::Owned;
@@ -37,21 +37,20 @@ public:
     // Gives a new element its description copy (sharing the objects factory), binds the filter's
     // value and then sets the lock.
     void Init(const IInfo& description, V value, Core::ILock* sharedLock) {
-        m_info.Set(description);
-        m_info.AttachObjectsFactory(description.GetObjectsFactory(), false);
+        this->CopyInfo(description);
         BindValue(value);
-        m_sharedLock = sharedLock;
+        this->m_sharedLock = sharedLock;
     }
 
     // A new copy of the held value (null when nothing is held), owned by the caller.
     Owned GetValue() const override {
-        CHold hold(m_sharedLock);
+        COptionalLockHold hold(this->m_sharedLock);
         return m_value ? Kind::Copy(Kind::View(m_value)) : Owned{};
     }
     // Holds an owned copy unless the value equals the held one; then notifies.
     void SetValue(V value) override {
         {
-            CHold hold(m_sharedLock);
+            COptionalLockHold hold(this->m_sharedLock);
             if (Equals(value))
                 return;
             Owned copy = Kind::Copy(value);
@@ -60,7 +59,7 @@ public:
             m_owned = true;
             m_notifyPending.store(true, std::memory_order_release);
         }
-        m_valueChanged.Notify();
+        this->m_valueChanged.Notify();
     }
     // Refers to the filter's value without owning it and marks a notification as pending (also
     // when the value is the one held). The caller holds the lock.
@@ -75,57 +74,16 @@ public:
     // Reads and clears the pending mark; the caller then notifies GetValueChangedEvent.
     bool TakeNotifyPending() { return m_notifyPending.exchange(false, std::memory_order_acq_rel); }
 
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_capture.GetBeginEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
-    bool IsCapturing() const override { return m_capture.IsCapturing(); }
-    void BeginCapture() override { m_capture.Begin(); }
-    void EndCapture() override { m_capture.End(); }
-
-    const IInfo& GetInfo() const override { return m_info; }
     char* GetValueText(V) const override {
         if constexpr (std::is_same_v<V, const char*>) {
-            CHold hold(m_sharedLock);
+            COptionalLockHold hold(this->m_sharedLock);
             return Core::StringUtils::Duplicate(m_value);
         } else {
-            return Core::StringUtils::Duplicate(m_info.GetName());
+            return this->NameText();
         }
-    }
-    void SetValueText(const char* text) override {
-        if constexpr (std::is_same_v<V, const char*>)
-            SetValue(text);
-    }
-
-    void Lock() override {
-        if (m_sharedLock)
-            m_sharedLock->Lock();
-    }
-    void Unlock() override {
-        if (m_sharedLock)
-            m_sharedLock->Unlock();
     }
 
 private:
-    class CHold {
-    public:
-        explicit CHold(Core::ILock* lock)
-            : m_lock(lock) {
-            if (m_lock)
-                m_lock->Lock();
-        }
-        ~CHold() {
-            if (m_lock)
-                m_lock->Unlock();
-        }
-        CHold(const CHold&) = delete;
-        CHold& operator=(const CHold&) = delete;
-
-    private:
-        Core::ILock* m_lock;
-    };
-
     bool Equals(V value) const {
         return typename Kind::OutputEquals()(m_value, Kind::Pointer(value));
     }
@@ -138,10 +96,6 @@ private:
 
     Owned m_value{};
     bool m_owned = false;
-    Core::ILock* m_sharedLock = nullptr;
-    CInfo m_info;
-    mutable System::CMTEventProvider m_valueChanged;
-    Core::TCaptureState<System::CMTEventProvider> m_capture;
     std::atomic<bool> m_notifyPending{true};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/plugin/CaptureObjectFactoryBase.h"
 #include "audio/plugin/CaptureValueKinds.h"
 #include "core/Command.h"
 #include "core/ContainerInterfaces.h"
@@ -32,8 +33,7 @@ namespace Tovik::Audio::Plugin {
 // which only reads the current item under the shared lock (GetCurrentItem, IsDirty, ClearDirty).
 // Notifications are sent with no lock held.
 template <class V, class IInfo, class CInfo>
-class TMTRefCountCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<V, IInfo>,
-                                        public virtual Core::ILock {
+class TMTRefCountCaptureObjectFactory : public TCaptureObjectFactoryBase<V, IInfo, CInfo> {
 public:
     using Kind = TCaptureValueKind<V>;
     using Owned = typename Kind::Owned;
@@ -58,15 +58,14 @@ public:
     // Gives a new element its description (a copy sharing the description's objects factory),
     // its first value (a copy of the default) and then the shared lock.
     void Init(const IInfo& description, Core::ILock* sharedLock) {
-        m_info.Set(description);
-        m_info.AttachObjectsFactory(description.GetObjectsFactory(), false);
+        this->CopyInfo(description);
         SetValue(description.GetDefault());
-        m_sharedLock = sharedLock;
+        this->m_sharedLock = sharedLock;
     }
 
     // TIConstValueFactory: a new copy of the current value, owned by the caller.
     Owned GetValue() const override {
-        CHold hold(m_sharedLock);
+        COptionalLockHold hold(this->m_sharedLock);
         return Kind::Copy(m_current->Get());
     }
     // Stores a copy; a value the same as the current one changes nothing.
@@ -99,37 +98,14 @@ public:
         return new typename Kind::Item(copy);
     }
 
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_capture.GetBeginEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
-    bool IsCapturing() const override { return m_capture.IsCapturing(); }
-    void BeginCapture() override { m_capture.Begin(); }
-    void EndCapture() override { m_capture.End(); }
-
-    const IInfo& GetInfo() const override { return m_info; }
     // Strings: a copy of the current text; other kinds: a copy of the description's name.
     char* GetValueText(V) const override {
         if constexpr (std::is_same_v<V, const char*>) {
-            CHold hold(m_sharedLock);
+            COptionalLockHold hold(this->m_sharedLock);
             return Core::StringUtils::Duplicate(m_current->Get());
         } else {
-            return Core::StringUtils::Duplicate(m_info.GetName());
+            return this->NameText();
         }
-    }
-    void SetValueText(const char* text) override {
-        if constexpr (std::is_same_v<V, const char*>)
-            SetValue(text);
-    }
-
-    void Lock() override {
-        if (m_sharedLock)
-            m_sharedLock->Lock();
-    }
-    void Unlock() override {
-        if (m_sharedLock)
-            m_sharedLock->Unlock();
     }
 
     // Replaces the command (owned) that prepares every copy before it becomes current.
@@ -167,7 +143,7 @@ public:
     template <class F>
     void ForEachValue(F&& f) {
         {
-            CHold hold(m_sharedLock);
+            COptionalLockHold hold(this->m_sharedLock);
             if (m_current)
                 f(m_current->Get());
         }
@@ -177,38 +153,19 @@ public:
     }
 
 private:
-    // Holds an optional lock for a scope.
-    class CHold {
-    public:
-        explicit CHold(Core::ILock* lock)
-            : m_lock(lock) {
-            if (m_lock)
-                m_lock->Lock();
-        }
-        ~CHold() {
-            if (m_lock)
-                m_lock->Unlock();
-        }
-        CHold(const CHold&) = delete;
-        CHold& operator=(const CHold&) = delete;
-
-    private:
-        Core::ILock* m_lock;
-    };
-
     bool IsCurrent(V value) const {
-        CHold hold(m_sharedLock);
+        COptionalLockHold hold(this->m_sharedLock);
         return m_current && Kind::IsSame(value, m_current->Get());
     }
     bool HoldsObject(const void* pointer) const {
-        CHold hold(m_sharedLock);
+        COptionalLockHold hold(this->m_sharedLock);
         return m_current && pointer && Kind::Pointer(m_current->Get()) == pointer;
     }
 
     // Makes newItem current (when given) and queues what it replaced, or setAside, for release.
     void Store(Item* newItem, Item* setAside) {
         if (newItem) {
-            CHold hold(m_sharedLock);
+            COptionalLockHold hold(this->m_sharedLock);
             setAside = m_current;
             m_current = newItem;
             m_dirty.store(true, std::memory_order_release);
@@ -219,7 +176,7 @@ private:
             PurgeLocked();
         }
         if (newItem)
-            m_valueChanged.Notify();
+            this->m_valueChanged.Notify();
     }
 
     void PurgeLocked() {
@@ -234,14 +191,10 @@ private:
     }
 
     Item* m_current = nullptr;
-    Core::ILock* m_sharedLock = nullptr;
-    CInfo m_info;
     mutable System::CCriticalSection m_supersededLock;
     std::vector<Item*> m_superseded;
     unsigned m_ownerThreadId = 0;
     bool m_ownerThreadBound = false;
-    mutable System::CMTEventProvider m_valueChanged;
-    Core::TCaptureState<System::CMTEventProvider> m_capture;
     std::atomic<bool> m_dirty{true};
     std::unique_ptr<PostCreateCommand> m_postCreate;
 };

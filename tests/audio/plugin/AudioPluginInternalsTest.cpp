@@ -1,5 +1,5 @@
-#include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/dsp/filter/TestFilter.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
 

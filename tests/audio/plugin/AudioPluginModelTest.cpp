@@ -196,12 +196,9 @@ TEST_F(PluginModelFixture, TheGlobalStateFileStaysInTheUserDataFolder) {
     struct Case {
         const char* name;
         const char* expected;
-    } cases[] = {{"", "global.model.xml"},
-                 {"prefs", "prefs.xml"},
-                 {"../../escape", "escape.xml"},
-                 {"..\\..\\escape", "escape.xml"},
-                 {"..", "global.model.xml"},
-                 {"sub/", "global.model.xml"}};
+    } cases[] = {{"", "global.model.xml"},       {"prefs", "prefs.xml"},
+                 {"../../escape", "escape.xml"}, {"..\\..\\escape", "escape.xml"},
+                 {"..", "global.model.xml"},     {"sub/", "global.model.xml"}};
     for (const auto& c : cases)
         EXPECT_EQ(CAudioPluginModel::GetGlobalStateFileName(c.name, "/data/Model/global.model"),
                   c.expected)
