@@ -5,16 +5,26 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/MainThreadInvoker.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/EnumToText.h"
 
 namespace Tovik::Audio::Plugin {
 
 namespace {
 
-// Copied into each instance's parameter list.
+// Copied into each instance's parameter list (with its own copy of the metadata). Locked by
+// default: loading a preset leaves the master bypass as it is.
+DataModel::Objects::CParamInfo MakeMasterBypassInfo() {
+    DataModel::Objects::CParamInfo info(0, 0.0, 1.0, 0.0, "Bypass", "", "",
+                                        new DataModel::Objects::CEnumToText("Off;On"));
+    DataModel::Objects::CMTSharedMetadata metadata;
+    metadata.AddLockedParam();
+    info.SetObjectsFactory(&metadata);
+    return info;
+}
+
 const DataModel::Objects::CParamInfo* MasterBypassInfo() {
-    static const DataModel::Objects::CParamInfo info(0, 0.0, 1.0, 0.0, "Bypass", "", "",
-                                                     new DataModel::Objects::CEnumToText("Off;On"));
+    static const DataModel::Objects::CParamInfo info = MakeMasterBypassInfo();
     return &info;
 }
 
@@ -64,7 +74,13 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     m_maxBlockSize.SetValue(0.0);
     m_latency.SetValue(0);
 
-    m_midiControllerInfo.SetName("MIDIController");
+    {
+        // The MIDI settings follow presets unless the user locks them.
+        DataModel::Objects::CMTSharedMetadata metadata;
+        metadata.AddLockedParam(false);
+        m_midiControllerInfo.SetObjectsFactory(&metadata);
+        m_midiControllerInfo.SetName("MIDIController");
+    }
     if (description.packageInfo) {
         m_packageInfo.Assign(*description.packageInfo);
         m_hasPackageInfo = true;

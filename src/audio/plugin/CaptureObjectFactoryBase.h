@@ -36,7 +36,9 @@ class TCaptureObjectFactoryBase : public virtual DataModel::TICaptureObjectFacto
                                   public virtual Core::ILock {
 public:
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_capture.GetBeginEvent(); }
+    Core::IEventProvider& GetBeginCaptureEvent() const override {
+        return m_capture.GetBeginEvent();
+    }
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
     bool IsCapturing() const override { return m_capture.IsCapturing(); }
     void BeginCapture() override { m_capture.Begin(); }

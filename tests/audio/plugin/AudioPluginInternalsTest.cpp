@@ -1,5 +1,7 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/dsp/filter/TestFilter.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
 
@@ -50,7 +52,21 @@ std::string Text(const DataModel::Objects::IConstParamInfo& info, double value) 
     return result;
 }
 
+// The value of a description's "locked" metadata; -1 without it.
+double Locked(const DataModel::IConstObjectInfo& info) {
+    double value = -1;
+    DataModel::ReadMetadataNumber(info.GetObjectsFactory(), "locked", value);
+    return value;
+}
+
 } // namespace
+
+TEST(AudioPluginInternals, TheMasterBypassIsLockedAndTheMIDISettingsAreNot) {
+    Instance instance(1);
+    EXPECT_EQ(Locked(*instance.internals->GetParamsInfo().GetItem(0)), 1.0);
+    EXPECT_EQ(Locked(instance.internals->GetMIDIControllerInfo()), 0.0);
+    EXPECT_STREQ(instance.internals->GetMIDIControllerInfo().GetName(), "MIDIController");
+}
 
 TEST(AudioPluginInternals, TheMasterBypassComesBeforeTheFilterParameters) {
     for (int params : {0, 3}) {
