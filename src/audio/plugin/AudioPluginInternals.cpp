@@ -1,5 +1,6 @@
 #include "audio/plugin/AudioPluginInternals.h"
 
+#include "audio/dsp/ConnectInterfaces.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/filter/Filter.h"
 #include "audio/dsp/io/ProcessInfo.h"
@@ -233,6 +234,21 @@ void CAudioPluginInternalsBase::Shutdown() {
     ForEachInput([this](auto& element) {
         element.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
     });
+    // Property values may outlive the instance in a reader's hands: none may still point at the
+    // model or at metadata. Each element then holds its description's default again.
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
+            auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
+            if (auto* preferences = static_cast<IPreferencesConnect*>(
+                    object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
+                preferences->DisconnectPreferences();
+            if (auto* metadata = static_cast<IMetadataConnect*>(
+                    object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
+                metadata->DisconnectMetadata();
+        });
+        element.SetValue(element.GetInfo().GetDefault());
+    }
     m_selectedIOConfig.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
     delete m_filter;
     m_filter = nullptr;

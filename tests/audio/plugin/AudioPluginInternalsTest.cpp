@@ -1,4 +1,5 @@
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/dsp/ConnectInterfaces.h"
 #include "audio/dsp/filter/TestFilter.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/MetadataItems.h"
@@ -19,9 +20,10 @@ namespace {
 // The test filter, counting its deletions.
 class CCountedFilter : public Testing::CTestFilter {
 public:
-    CCountedFilter(int params, int strings, int* deletions)
+    CCountedFilter(int params, int strings, int* deletions, int properties = 0)
         : CTestFilter(2, 2, params)
         , m_deletions(deletions) {
+        InputPropertiesInfo().SetSize(properties, false);
         InputStringsInfo().SetSize(strings, false);
         for (int i = 0; i < strings; ++i)
             InputStringsInfo()[i] = DataModel::Objects::CStringInfo("Text", nullptr, "start");
@@ -32,11 +34,29 @@ private:
     int* m_deletions;
 };
 
+// A property value that counts the disconnections of its copies from their metadata.
+class CConnectedProperty : public Testing::CNumberProperty, public Audio::Plugin::IMetadataConnect {
+public:
+    using CNumberProperty::CNumberProperty;
+    CConnectedProperty(const CConnectedProperty& other)
+        : CNumberProperty(other)
+        , IMetadataConnect() {}
+    void* GetInterface(const char* guid) override {
+        if (guid && std::string_view(guid) == Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)
+            return static_cast<IMetadataConnect*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CConnectedProperty(*this); }
+    void ConnectMetadata(Runtime::INamedObjectsFactory&) override {}
+    void DisconnectMetadata() override { ++s_disconnected; }
+    static inline int s_disconnected = 0;
+};
+
 struct Instance {
     explicit Instance(int params = 2, int strings = 0, const char* hostName = "AAX",
-                      AudioPluginOptions options = {}) {
+                      AudioPluginOptions options = {}, int properties = 0) {
         AudioPluginDescription description;
-        description.filter = new CCountedFilter(params, strings, &deletions);
+        description.filter = new CCountedFilter(params, strings, &deletions, properties);
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, hostName, nullptr);
     }
@@ -163,6 +183,22 @@ TEST(AudioPluginInternals, StateChangesOfInputsReachTheHostUntilShutdown) {
     instance.internals->Shutdown();
     instance.internals->GetInputStrings().GetElement(0).SetValue("after");
     EXPECT_EQ(changes.GetCount(), 1);
+}
+
+TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefaults) {
+    Instance instance(1, 0, "AAX", {}, 1);
+    auto& element = instance.internals->GetInputProperties().GetElement(0);
+    element.SetValue(CConnectedProperty(3));
+    // A reader keeps the value past the next store: it is disconnected too.
+    auto* held = element.GetCurrentItem();
+    held->AddRef();
+    element.SetValue(CConnectedProperty(4));
+    const int before = CConnectedProperty::s_disconnected;
+    instance.internals->Shutdown();
+    EXPECT_EQ(CConnectedProperty::s_disconnected, before + 2);
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_TRUE(value->IsEqual(element.GetInfo().GetDefault()));
+    held->Release();
 }
 
 // Runs under ThreadSanitizer too: an editor thread writes inputs, ticks and reports its
