@@ -34,12 +34,33 @@ function(tovik_add_library folder)
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC tovik_options ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY TOVIK_OBJECT_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY TOVIK_LIBS ${ARG_LIBS})
 endfunction()
 
-# tovik_add_tests(<folder> [LABELS <labels>...])
-# One test executable for tests/<folder>, linked against the whole shared library.
+# The object libraries that <libs> need, themselves included, lowest last: an executable that
+# links object libraries directly must name every one whose objects it needs.
+function(tovik_object_closure out)
+  get_property(objects GLOBAL PROPERTY TOVIK_OBJECT_LIBRARIES)
+  set(closure "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST closure OR NOT lib IN_LIST objects)
+      continue()
+    endif()
+    list(APPEND closure ${lib})
+    get_property(libs TARGET ${lib} PROPERTY TOVIK_LIBS)
+    list(APPEND pending ${libs})
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# tovik_add_tests(<folder> [LABELS <labels>...] [TSAN_LINK <object libraries>...])
+# One test executable for tests/<folder>, linked against the whole shared library. Under
+# ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
+# ones below them, so that the second build compiles no more than its tests need.
 function(tovik_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LABELS;TSAN_LINK" ${ARGN})
   string(REPLACE "/" "_" name "tovik_${folder}_tests")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -47,7 +68,12 @@ function(tovik_add_tests folder)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE tovik tovik_test_support GTest::gtest GTest::gmock)
+  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread")
+    tovik_object_closure(libs ${ARG_TSAN_LINK})
+  else()
+    set(libs tovik)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} tovik_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${folder} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
     LABELS "${ARG_LABELS}"

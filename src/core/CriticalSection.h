@@ -14,7 +14,7 @@ namespace Tovik::System {
 class CCriticalSection : public virtual Tovik::Core::ILock {
 public:
     CCriticalSection() = default;
-    ~CCriticalSection() override = default;
+    ~CCriticalSection() override;
 
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;

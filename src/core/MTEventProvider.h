@@ -3,23 +3,38 @@
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
 namespace Tovik::System {
 
-// A Tovik::Core::CEventProvider whose every operation (adding, appending, removing and detaching
-// listeners, notifying, enabling) runs under its own critical section, so that listeners can be
-// added and notifications sent from several threads.
+// An event without argument whose listeners can be added and removed on any thread while others
+// notify. The listener list is copied on write: a notification walks the list as it was when the
+// notification started and never waits for a thread that changes the listeners, so an audio
+// thread that notifies (a parameter it owns) does not wait for an editor that subscribes.
 //
-// Listeners run on the notifying thread while the lock is held: notifications of one provider
-// never overlap, and a listener may use the same provider again (the lock is re-entrant; the
-// re-entrancy rules of CEventProvider apply). A listener must not wait for another thread that
-// uses this provider: that thread waits for the lock. Not for the audio thread (it blocks).
-// The destructor frees the list without deleting the listeners; no thread may be using the
-// provider then.
+// Rules:
+// - Listeners run on the notifying thread, in insertion order, at most once per notification;
+//   notifications of one provider never overlap (they take a critical section of their own, which
+//   only notifications take), and a listener that is running is never re-entered.
+// - A listener added while a notification runs (on any thread) is called from the next one on.
+// - RemoveListener and DetachListener: after they return, the listener is not running on another
+//   thread and is never called again; from another thread they wait for the notification that is
+//   running. From inside a listener (on the notifying thread) a listener not yet called in this
+//   notification is skipped, and a listener may remove and delete itself.
+// - A listener that notifies again starts a nested notification from the first listener; the
+//   outer notification ends when the listener that caused it returns (A, B, A, C when B notifies).
+// - While notifications are disabled, Notify drops them.
+//
+// Changing the list allocates; Notify neither allocates nor frees. The destructor frees the list
+// without deleting the listeners; no thread may be using the provider then.
 class CMTEventProvider : public virtual Tovik::Core::IEventProvider,
                          public virtual Tovik::Core::INotify {
 public:
-    CMTEventProvider() = default;
-    ~CMTEventProvider() override = default;
+    CMTEventProvider();
+    ~CMTEventProvider() override;
 
     CMTEventProvider(const CMTEventProvider&) = delete;
     CMTEventProvider& operator=(const CMTEventProvider&) = delete;
@@ -34,8 +49,30 @@ public:
     void EnableNotifications(bool enabled);
 
 private:
-    CCriticalSection m_lock;
-    Tovik::Core::CEventProvider m_provider;
+    struct CEntry;
+    struct CSnapshot;
+    class CWalk;
+
+    // Publishes a new list built from the current one (under the change lock) and retires the
+    // old one; returns the ticket after which no notification can still be walking it.
+    std::uint64_t Publish(CSnapshot* next);
+    // Waits until no notification started at or before the ticket is still running, unless the
+    // caller is that notification's thread.
+    void WaitForWalks(std::uint64_t ticket) const;
+    bool HasWalksUpTo(std::uint64_t ticket) const;
+    void Reclaim();
+    static void Release(CSnapshot* snapshot);
+
+    CCriticalSection m_notifyLock; // notifications only
+    CCriticalSection m_changeLock; // listener changes only
+    std::atomic<CSnapshot*> m_current;
+    std::vector<CSnapshot*> m_retired; // under the change lock
+    std::atomic<std::uint64_t> m_tickets{0};
+    std::atomic<std::uint64_t> m_outerWalk{0}; // ticket of the running notification; 0: none
+    std::atomic<std::thread::id> m_notifier{};
+    int m_depth = 0;                // nested notifications; under the notify lock
+    std::uint64_t m_walkSerial = 0; // under the notify lock
+    std::atomic<bool> m_enabled{true};
 };
 
 } // namespace Tovik::System

@@ -1,9 +1,13 @@
 #include "core/MTEventProvider.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,4 +86,108 @@ TEST(MTEventProvider, ConcurrentAddNotifyAndRemoveFromSeveralThreads) {
     EXPECT_EQ(shared.count, threadCount * rounds);
     for (int t = 0; t < threadCount; ++t)
         EXPECT_GE(own[t].count, rounds) << "thread " << t;
+}
+
+// Re-entrancy on the notifying thread: a nested notification starts from the first listener and
+// ends the outer one; a listener removed by another one before its turn is skipped; a listener
+// detaches and deletes itself.
+TEST(MTEventProvider, ReentrancyOnTheNotifyingThread) {
+    CMTEventProvider provider;
+    std::string order;
+    CCounter a, b, c, d;
+    a.action = [&] {
+        order += 'A';
+    };
+    b.action = [&] {
+        order += 'B';
+        if (b.count == 1)
+            provider.Notify();
+    };
+    c.action = [&] {
+        order += 'C';
+    };
+    for (CCounter* listener : {&a, &b, &c})
+        provider.AppendListener(listener);
+    provider.Notify();
+    EXPECT_EQ(order, "ABAC");
+
+    order.clear();
+    a.action = [&] {
+        provider.RemoveListener(&c);
+    };
+    provider.Notify();
+    EXPECT_EQ(order, "B");
+    EXPECT_EQ(c.count, 1);
+
+    struct CSelfDeleting : ICommand {
+        CMTEventProvider* provider;
+        ICommand* self;
+        void Execute() override {
+            ICommand* me = self; // the member goes with the object
+            provider->DetachListener(me, true);
+        }
+    };
+    auto* selfDeleting = new CSelfDeleting;
+    selfDeleting->provider = &provider;
+    selfDeleting->self = selfDeleting;
+    provider.AddListener(selfDeleting);
+    provider.AppendListener(&d);
+    provider.Notify(); // ASan reports the deleted listener if it is touched again
+    provider.Notify();
+    EXPECT_EQ(d.count, 2);
+}
+
+// Notifying walks the list without allocating or freeing, also while listeners change.
+TEST(MTEventProvider, NotifyNeverAllocates) {
+    CMTEventProvider provider;
+    CCounter a, b;
+    provider.AddListener(&a);
+    b.action = [&] {
+        // A nested notification, for the same guarantee further down.
+        if (b.count == 1)
+            provider.Notify();
+    };
+    provider.AddListener(&b);
+    Tovik::Testing::CAllocationCounter counter;
+    provider.Notify();
+    EXPECT_EQ(counter.GetCount(), 0u);
+    EXPECT_EQ(a.count, 2);
+}
+
+// A listener removed on another thread while it runs: the removal returns only after it has
+// returned, and it is never called again.
+TEST(MTEventProvider, RemovalFromAnotherThreadWaitsForTheRunningListener) {
+    CMTEventProvider provider;
+    CCounter slow;
+    std::atomic<bool> running{false}, finished{false}, removed{false};
+    slow.action = [&] {
+        running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished = removed.load() ? false : true;
+    };
+    provider.AddListener(&slow);
+    std::thread notifier([&] { provider.Notify(); });
+    while (!running.load())
+        std::this_thread::yield();
+    provider.RemoveListener(&slow);
+    removed = true;
+    notifier.join();
+    EXPECT_TRUE(finished.load());
+    provider.Notify();
+    EXPECT_EQ(slow.count, 1);
+}
+
+// A listener added on another thread while a notification runs is not called by it.
+TEST(MTEventProvider, AdditionDuringANotificationJoinsTheNextOne) {
+    CMTEventProvider provider;
+    CCounter first, late;
+    first.action = [&] {
+        if (first.count == 1)
+            std::thread([&] { provider.AddListener(&late); }).join(); // never waits
+    };
+    provider.AddListener(&first);
+    provider.Notify();
+    EXPECT_EQ(late.count, 0);
+    provider.Notify();
+    EXPECT_EQ(late.count, 1);
 }

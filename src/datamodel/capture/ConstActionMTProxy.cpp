@@ -1,0 +1,149 @@
+#include "datamodel/capture/ConstActionMTProxy.h"
+
+#include "core/ScopedLock.h"
+
+namespace Tovik::DataModel::Objects {
+
+CConstActionMTProxy::CConstActionMTProxy(const IConstAction* source,
+                                         System::IThreadInvoker* clientInvoker,
+                                         System::IThreadInvoker* ownerInvoker)
+    : m_clientInvoker(clientInvoker)
+    , m_ownerInvoker(ownerInvoker)
+    , m_source(source)
+    , m_poster(clientInvoker) {
+    RunOnOwner(&CConstActionMTProxy::ConnectToSource);
+    if (m_executing.load() != 0)
+        m_executingChanged.Notify();
+}
+
+CConstActionMTProxy::~CConstActionMTProxy() {
+    RunOnOwner(&CConstActionMTProxy::DisconnectFromSource);
+    m_poster.Revoke();
+}
+
+void CConstActionMTProxy::RunOnOwner(void (CConstActionMTProxy::*method)()) {
+    Core::TCommand<CConstActionMTProxy> command(this, method);
+    m_ownerInvoker->InvokeSync(&command, false);
+}
+
+void CConstActionMTProxy::ConnectToSource() {
+    if (!m_source)
+        return;
+    using Listener = Core::TCommand<CConstActionMTProxy>;
+    m_executingListener = new Listener(this, &CConstActionMTProxy::OnSourceExecutingChanged);
+    m_enabledListener = new Listener(this, &CConstActionMTProxy::OnSourceEnabledChanged);
+    m_infoListener = new Listener(this, &CConstActionMTProxy::OnSourceInfoChanged);
+    m_source->GetExecutingChangedEvent().AppendListener(m_executingListener);
+    m_source->GetEnabledChangedEvent().AppendListener(m_enabledListener);
+    m_source->GetInfo().GetInfoChangedEvent().AppendListener(m_infoListener);
+    SyncInfo();
+    // A proxy of a disabled action starts disabled rather than waiting for its next change.
+    SyncEnabled();
+    if (m_source->IsExecuting())
+        m_executing.fetch_add(1);
+}
+
+void CConstActionMTProxy::DisconnectFromSource() {
+    if (!m_source)
+        return;
+    m_source->GetExecutingChangedEvent().DetachListener(m_executingListener, true);
+    m_source->GetEnabledChangedEvent().DetachListener(m_enabledListener, true);
+    m_source->GetInfo().GetInfoChangedEvent().DetachListener(m_infoListener, true);
+}
+
+void CConstActionMTProxy::OnSourceExecutingChanged() {
+    if (!m_clientInvoker || m_executingFromProxy.load())
+        return;
+    if (m_source->IsExecuting())
+        m_poster.Post(this, &CConstActionMTProxy::BeginExecutingOnClient);
+    else
+        m_poster.Post(this, &CConstActionMTProxy::EndExecutingOnClient);
+}
+
+// Enabled and description changes are posted: the owner thread never waits for the client
+// thread, which itself waits for the owner thread while it updates.
+void CConstActionMTProxy::OnSourceEnabledChanged() {
+    m_enabledPending.store(true);
+    m_poster.Post(this, &CConstActionMTProxy::UpdateValue);
+}
+
+void CConstActionMTProxy::OnSourceInfoChanged() {
+    m_infoPending.store(true);
+    m_poster.Post(this, &CConstActionMTProxy::UpdateValue);
+}
+
+void CConstActionMTProxy::SyncEnabled() {
+    m_enabledPending.store(false);
+    m_enabled.store(m_source->IsEnabled());
+}
+
+void CConstActionMTProxy::SyncInfo() {
+    m_info.CopyFrom(m_source->GetInfo());
+    m_infoPending.store(false);
+}
+
+void CConstActionMTProxy::ExecuteSource() {
+    // The flag keeps the action's own executing notifications of this call from being echoed;
+    // it is cleared even when the action's target throws.
+    struct CFlag {
+        std::atomic<bool>& flag;
+        explicit CFlag(std::atomic<bool>& flag)
+            : flag(flag) {
+            flag.store(true);
+        }
+        ~CFlag() { flag.store(false); }
+    } executing(m_executingFromProxy);
+    const_cast<IConstAction*>(m_source)->Execute();
+}
+
+void CConstActionMTProxy::BeginExecutingOnClient() {
+    if (m_executing.fetch_add(1) == 0)
+        m_executingChanged.Notify();
+}
+
+void CConstActionMTProxy::EndExecutingOnClient() {
+    if (m_executing.fetch_sub(1) == 1)
+        m_executingChanged.Notify();
+}
+
+void CConstActionMTProxy::Execute() {
+    if (!m_enabled.load() || !m_source)
+        return;
+    BeginExecutingOnClient();
+    struct CEnd {
+        CConstActionMTProxy& proxy;
+        ~CEnd() { proxy.EndExecutingOnClient(); }
+    } end{*this};
+    RunOnOwner(&CConstActionMTProxy::ExecuteSource);
+}
+
+void CConstActionMTProxy::PullInfo() {
+    if (!m_infoPending.load())
+        return;
+    System::CScopedLock lock(m_lock);
+    if (m_updatesEnabled.load())
+        RunOnOwner(&CConstActionMTProxy::SyncInfo);
+}
+
+void CConstActionMTProxy::UpdateValue() {
+    System::CScopedLock lock(m_lock);
+    if (!m_updatesEnabled.load() || !m_source)
+        return;
+    if (m_enabledPending.load()) {
+        const bool before = m_enabled.load();
+        RunOnOwner(&CConstActionMTProxy::SyncEnabled);
+        if (m_enabled.load() != before)
+            m_enabledChanged.Notify();
+    }
+    if (m_infoPending.load()) {
+        PullInfo();
+        m_info.Announce();
+    }
+}
+
+void CConstActionMTProxy::SetUpdateEnabled(bool enabled) {
+    System::CScopedLock lock(m_lock);
+    m_updatesEnabled.store(enabled);
+}
+
+} // namespace Tovik::DataModel::Objects
