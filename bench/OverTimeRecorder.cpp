@@ -3,8 +3,8 @@
 // the history, and one drawing-rate read of a full 256-point history (a graph 512 pixels wide
 // evaluates the curve once per pixel) against linear interpolation in a plain array.
 
-#include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/time/OverTimeRecorder.h"
+#include "datamodel/capture/CaptureParam.h"
 
 #include "core/threads/TimerProvider.h"
 #include "system/Clock.h"

@@ -9,8 +9,7 @@
 namespace Tovik::DataModel::Objects {
 
 template <class TTraits>
-TOverTimeRecorder<TTraits>::TOverTimeRecorder(const Source* source,
-                                              System::ITimerProvider* timers)
+TOverTimeRecorder<TTraits>::TOverTimeRecorder(const Source* source, System::ITimerProvider* timers)
     : m_timers(timers)
     , m_tickCommand(this, &TOverTimeRecorder::Tick)
     , m_infoChangedCommand(this, &TOverTimeRecorder::OnSourceInfoChanged) {

@@ -1,7 +1,6 @@
 #include "datamodel/capture/time/OverTimeRecorder.h"
 
-#include "../TestValues.h"
-#include "core/threads/ThreadTestSupport.h"
+#include "TimeTestSupport.h"
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/capture/CaptureParam.h"
 
@@ -15,32 +14,20 @@ using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::CCaptureSurfaceFromCurveOverTime;
 using Tovik::DataModel::Objects::CCurveFromParamOverTime;
 using Tovik::DataModel::Objects::CParamInfo;
-using Tovik::Test::CFakeTimerProvider;
-using Tovik::Test::CManualClock;
-using Tovik::Test::CScopedClock;
 using Tovik::Testing::CCountedFunction;
+using Tovik::Testing::CHandDrivenTime;
 using Tovik::Testing::CListener;
 using Tovik::Testing::TakeText;
 
 namespace {
 
-constexpr long long kTicksPerMs = 10'000; // CManualClock's default 10 MHz
-
 // A hand-driven clock and timer, a source parameter (0 to 10, default 0.5) and a recorder of it.
-struct CRecorderFixture : ::testing::Test {
+struct CRecorderFixture : ::testing::Test, CHandDrivenTime {
     CRecorderFixture() {
         source.m_info.Set(CParamInfo(2, 0.0, 10.0, 0.5, "level", "dB"));
         source.SetValue(0.5);
     }
-    // Advances the clock by the period and runs the timer.
-    void Tick(int ms = 50) {
-        clock.Advance(ms * kTicksPerMs);
-        timers.TickAll();
-    }
 
-    CManualClock clock;
-    CScopedClock scopedClock{clock};
-    CFakeTimerProvider timers;
     CCaptureParam source;
 };
 
@@ -117,11 +104,11 @@ TEST_F(CRecorderFixture, DurationAndPeriodSizeTheHistoryWithinBounds) {
         double expectedAxisMin;
     };
     const Case cases[] = {
-        {10000, 50, 256, -10.0},        // the defaults: 200 rounded up
-        {5000, 50, 128, -5.0},          // a skin's default duration
-        {500, 0, 512, -0.5},            // a period of 0 counts as 1 ms
-        {-400, 50, 2, 0.0},             // a negative duration counts as 0
-        {INT_MAX, 50, 65536, -3600.0},  // a huge one is bounded
+        {10000, 50, 256, -10.0},       // the defaults: 200 rounded up
+        {5000, 50, 128, -5.0},         // a skin's default duration
+        {500, 0, 512, -0.5},           // a period of 0 counts as 1 ms
+        {-400, 50, 2, 0.0},            // a negative duration counts as 0
+        {INT_MAX, 50, 65536, -3600.0}, // a huge one is bounded
     };
     for (const Case& c : cases) {
         CCurveFromParamOverTime recorder(&source, &timers);
@@ -174,7 +161,7 @@ TEST_F(CRecorderFixture, PausingStopsSamplesAndTheFirstOneAfterIsStampedNow) {
 
 TEST_F(CRecorderFixture, KeepsEverySampleAfterDaysOfUptime) {
     CCurveFromParamOverTime recorder(&source, &timers);
-    clock.Advance(6LL * 24 * 3600 * 1000 * kTicksPerMs);
+    clock.Advance(6LL * 24 * 3600 * 1000 * Tovik::Testing::kTicksPerMs);
     for (int i = 1; i <= 5; ++i) {
         source.SetValue(i);
         Tick();
