@@ -153,8 +153,8 @@ bool CChannelDelayLines::ProcessSilence(const CAudioProcessData& data) {
     }
     SilenceOutputsFrom(channels, *data.outputs, n);
     if (tail)
-        m_silentSamples = static_cast<int>(std::min<long long>(
-            static_cast<long long>(m_silentSamples) + std::max(n, 0), INT_MAX));
+        m_silentSamples = static_cast<int>(
+            std::min<long long>(static_cast<long long>(m_silentSamples) + std::max(n, 0), INT_MAX));
     return tail;
 }
 

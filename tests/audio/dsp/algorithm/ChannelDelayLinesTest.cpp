@@ -63,9 +63,12 @@ TEST(ChannelDelayLines, RingSizesFollowDelayAndMinimumSize) {
         int expectedRing;
     };
     const Case cases[] = {
-        {0, 3, 3, 4},      {0, 4, 4, 4},       {0, -5, 0, 2},
-        {100, 10, 10, 128}, {100, -5, 0, 128}, {0, 1 << 30, CChannelDelayLines::kMaxDelay,
-                                               CChannelDelayLines::kMaxDelay},
+        {0, 3, 3, 4},
+        {0, 4, 4, 4},
+        {0, -5, 0, 2},
+        {100, 10, 10, 128},
+        {100, -5, 0, 128},
+        {0, 1 << 30, CChannelDelayLines::kMaxDelay, CChannelDelayLines::kMaxDelay},
     };
     for (const Case& c : cases) {
         CChannelDelayLines lines(2);
@@ -106,8 +109,7 @@ TEST(ChannelDelayLines, ARingRestartsFromZerosOnlyWhenItsSizeChanges) {
     EXPECT_EQ(RunInBlocks(lines, {9.0f}, {1}), (std::vector<float>{1.0f}));
     lines.SetDelay(5); // a ring of 8, from zeros
     EXPECT_EQ(lines.GetLine(0).GetRing().GetCount(), 8);
-    EXPECT_EQ(RunInBlocks(lines, Ramp(6, 10.0f), {6}),
-              (std::vector<float>{0, 0, 0, 0, 0, 10.0f}));
+    EXPECT_EQ(RunInBlocks(lines, Ramp(6, 10.0f), {6}), (std::vector<float>{0, 0, 0, 0, 0, 10.0f}));
 }
 
 TEST(ChannelDelayLines, AtDelayZeroInputIsCopied) {

@@ -1,8 +1,8 @@
 #include "datamodel/capture/computed/CaptureCurveValueParam.h"
 
+#include "../TestParams.h"
 #include "../TestValues.h"
 #include "datamodel/capture/CaptureCurve.h"
-#include "datamodel/capture/CaptureParam.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,16 @@
 
 using Tovik::DataModel::Objects::CCaptureCurve;
 using Tovik::DataModel::Objects::CCaptureCurveValueParam;
-using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::CCaptureSurface;
 using Tovik::DataModel::Objects::CCaptureSurfaceValueParam;
 using Tovik::DataModel::Objects::CParamInfo;
 using Tovik::Testing::CCountedFunction;
 using Tovik::Testing::CCountedSurface;
+using Tovik::Testing::CFreeParam;
 using Tovik::Testing::CListener;
 using Tovik::Testing::TakeText;
 
 namespace {
-
-// A parameter that takes any value.
-class CFreeParam : public CCaptureParam {
-public:
-    explicit CFreeParam(double value) {
-        m_clipValue = false;
-        SetValue(value);
-    }
-};
 
 // Records the gesture notifications of an object as "b" and "e".
 struct CGestureLog {

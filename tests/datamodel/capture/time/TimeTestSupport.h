@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../TestParams.h"
 #include "../TestValues.h"
 #include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/CaptureParam.h"
@@ -40,14 +41,6 @@ private:
     CListener m_value;
     CListener m_begin;
     CListener m_end;
-};
-
-// A parameter that takes any value unless given a range.
-struct CFreeParam : DataModel::Objects::CCaptureParam {
-    explicit CFreeParam(double value = 0.0) {
-        m_clipValue = false;
-        SetValue(value);
-    }
 };
 
 } // namespace Tovik::Testing
