@@ -164,7 +164,9 @@ protected:
     Core::CCharString m_text;
 
 private:
-    TConstCaptureObjectMTProxy& Self() const { return const_cast<TConstCaptureObjectMTProxy&>(*this); }
+    TConstCaptureObjectMTProxy& Self() const {
+        return const_cast<TConstCaptureObjectMTProxy&>(*this);
+    }
 
     // Owner thread.
     void ConnectToSource() {
@@ -356,14 +358,12 @@ using CCaptureCustomPropertyMTProxy =
 
 // Compiled once, in CaptureObjectMTProxy.cpp.
 extern template class TConstCaptureObjectMTProxy<IConstCaptureParam, Objects::CParamInfo>;
-extern template class TCaptureObjectMTProxy<ICaptureParam, IConstCaptureParam,
-                                            Objects::CParamInfo>;
+extern template class TCaptureObjectMTProxy<ICaptureParam, IConstCaptureParam, Objects::CParamInfo>;
 extern template class TConstCaptureObjectMTProxy<IConstCaptureString, Objects::CStringInfo>;
 extern template class TCaptureObjectMTProxy<ICaptureString, IConstCaptureString,
                                             Objects::CStringInfo>;
 extern template class TConstCaptureObjectMTProxy<IConstCaptureCurve, Objects::CCurveInfo>;
-extern template class TCaptureObjectMTProxy<ICaptureCurve, IConstCaptureCurve,
-                                            Objects::CCurveInfo>;
+extern template class TCaptureObjectMTProxy<ICaptureCurve, IConstCaptureCurve, Objects::CCurveInfo>;
 extern template class TConstCaptureObjectMTProxy<IConstCaptureSurface, Objects::CSurfaceInfo>;
 extern template class TCaptureObjectMTProxy<ICaptureSurface, IConstCaptureSurface,
                                             Objects::CSurfaceInfo>;

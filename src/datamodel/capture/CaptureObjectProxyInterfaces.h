@@ -10,8 +10,7 @@ namespace Tovik::DataModel {
 // proxy. TIConstObject is the read-only capture-object interface of the kind
 // (TIConstCaptureObject<T, TInfo>), TIObject the writable one.
 template <class TIConstObject>
-class TIConstCaptureObjectProxy : public virtual TIConstObject,
-                                  public virtual IProxyValueUpdate {};
+class TIConstCaptureObjectProxy : public virtual TIConstObject, public virtual IProxyValueUpdate {};
 
 template <class TIConstObject, class TIObject>
 class TICaptureObjectProxy : public virtual TIConstCaptureObjectProxy<TIConstObject>,
