@@ -78,8 +78,8 @@ void CConstCaptureParamTimerProxy::SetUpdateEnabled(bool enabled) {
 void CConstCaptureParamTimerProxy::SetRefreshTime(int ms) {
     if (m_timerCommand)
         m_timers->RemoveTimer(m_timerCommand, true);
-    m_timerCommand =
-        new Core::TCommand<CConstCaptureParamTimerProxy>(this, &CConstCaptureParamTimerProxy::OnTimer);
+    m_timerCommand = new Core::TCommand<CConstCaptureParamTimerProxy>(
+        this, &CConstCaptureParamTimerProxy::OnTimer);
     m_timers->AddTimer(ms, m_timerCommand);
     m_refreshMs = ms;
 }

@@ -31,8 +31,7 @@ class CConstCaptureParamTimerProxy
 public:
     // Reports the source's value and gesture state at once, and notifies nothing until the
     // first update.
-    CConstCaptureParamTimerProxy(const IConstCaptureParam* source,
-                                 System::ITimerProvider* timers);
+    CConstCaptureParamTimerProxy(const IConstCaptureParam* source, System::ITimerProvider* timers);
     ~CConstCaptureParamTimerProxy() override;
 
     CConstCaptureParamTimerProxy(const CConstCaptureParamTimerProxy&) = delete;
