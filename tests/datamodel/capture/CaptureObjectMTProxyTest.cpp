@@ -4,6 +4,7 @@
 #include "ProxyTestSupport.h"
 #include "TestInvokers.h"
 #include "TestValues.h"
+#include "core/threads/MessageLoop.h"
 #include "core/threads/MutexThreadInvoker.h"
 #include "datamodel/capture/MTCaptureCurve.h"
 #include "datamodel/capture/MTCaptureParam.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -300,4 +302,41 @@ TYPED_TEST(AllKinds, ValuesAndDescriptionsTravelBothWays) {
         EXPECT_NE(static_cast<const void*>(&proxy.GetInfo()),
                   static_cast<const void*>(&source.GetInfo()));
     }
+}
+
+// The owner thread changes the value while the client thread watches through one proxy and
+// keeps making and dropping others: every proxy lands on the last value, nothing posted reaches
+// a proxy that went (ASan, ThreadSanitizer).
+TEST(CaptureObjectMTProxy, CrossesBetweenTwoThreadsWhileProxiesComeAndGo) {
+    Tovik::System::CMessageLoopThread owner, client;
+    CMTCaptureParam source;
+    source.m_info.SetMax(1e6);
+    constexpr int changes = 2000;
+    Tovik::Testing::CFunctionCommand change([&] { source.SetValue(source.GetValue() + 1.0); });
+    std::atomic<int> notified{0};
+    Tovik::Testing::CFunctionCommand listener([&] { ++notified; });
+    std::unique_ptr<CCaptureParamMTProxy> proxy;
+    Tovik::Testing::RunOn(client, [&] {
+        proxy = std::make_unique<CCaptureParamMTProxy>(&source, &client, &owner);
+        proxy->GetValueChangedEvent().AddListener(&listener);
+    });
+
+    for (int i = 0; i < changes; ++i)
+        owner.InvokeAsync(&change, false);
+    Tovik::Testing::RunOn(client, [&] {
+        for (int i = 0; i < 200; ++i) {
+            CConstCaptureParamMTProxy passing(&source, &client, &owner);
+            EXPECT_GE(passing.GetValue(), 0.0);
+        }
+    });
+    Tovik::Testing::RunOn(owner, [] {}); // every change has been made
+
+    double seen = 0.0;
+    Tovik::Testing::RunOn(client, [&] {
+        seen = proxy->GetValue();
+        proxy->GetValueChangedEvent().RemoveListener(&listener);
+        proxy.reset();
+    });
+    EXPECT_EQ(seen, changes);
+    EXPECT_GE(notified.load(), 1);
 }

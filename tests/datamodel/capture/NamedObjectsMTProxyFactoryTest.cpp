@@ -235,10 +235,9 @@ TEST_F(FactoryFixture, DescriptionProxyKeepsItsOwnMetadataFactory) {
 
     gain.m_info.SetObjectsFactory(&second); // frees the source's clone of the first
     EXPECT_EQ(info->GetObjectsFactory(), before);
-    std::unique_ptr<IConstCaptureParam> item(
-        static_cast<IConstCaptureParam*>(const_cast<Tovik::Runtime::IClonableNamedObjectsFactory*>(
-                                             before)
-                                             ->CreateObject("locked", ConstParamGUID)));
+    std::unique_ptr<IConstCaptureParam> item(static_cast<IConstCaptureParam*>(
+        const_cast<Tovik::Runtime::IClonableNamedObjectsFactory*>(before)->CreateObject(
+            "locked", ConstParamGUID)));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetValue(), 1.0);
 
