@@ -82,8 +82,8 @@ void BM_GuiTickOver300Proxies(benchmark::State& state) {
     for (int i = 0; i < ProxyCount; ++i) {
         sources.push_back(std::make_unique<CMTCaptureParam>());
         sources.back()->m_info.SetMax(1.0);
-        proxies.push_back(std::make_unique<CConstCaptureParamTimerProxy>(sources.back().get(),
-                                                                         &timers));
+        proxies.push_back(
+            std::make_unique<CConstCaptureParamTimerProxy>(sources.back().get(), &timers));
         proxies.back()->GetValueChangedEvent().AddListener(&notified);
     }
     double value = 0.0;
