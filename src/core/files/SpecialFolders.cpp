@@ -33,8 +33,12 @@ char* ModuleFileNameWithoutExtension() {
 void BuildUnder(int (*getFolder)(char*&), const char* subfolder, const char* name, char*& path,
                 bool create) {
     char* base = nullptr;
-    getFolder(base);
-    BuildFolderPath(base, subfolder, name, path, create);
+    // Without the special folder the levels would land relative to the working folder: the
+    // path stays "" and nothing is created.
+    if (getFolder(base) == 0 && base && *base)
+        BuildFolderPath(base, subfolder, name, path, create);
+    else
+        path = new char[1]{'\0'};
     delete[] base;
 }
 

@@ -27,7 +27,8 @@ void GetModuleDataFolderPath(char*& path);
 void BuildFolderPath(const char* base, const char* subfolder, const char* name, char*& path,
                      bool create);
 // BuildFolderPath over the application data folder, the subfolder and this library's file name
-// without its extension.
+// without its extension. "" (and nothing created) when the special folder is not available; so
+// for the two below.
 void GetAppDataModulePath(const char* subfolder, char*& path, bool create);
 // The same under the documents folder.
 void GetDocumentsModulePath(const char* subfolder, char*& path, bool create);

@@ -21,6 +21,16 @@ public:
     virtual ~IDynamicObject() = default;
 };
 
+// The object's interface I, asked by I's GUID (I has a TTypeInfoTraits); null when it lacks it.
+template <class I>
+I* QueryInterface(IDynamicObject& object) {
+    return static_cast<I*>(object.GetInterface(TTypeInfoTraits<I>::GUID));
+}
+template <class I>
+const I* QueryConstInterface(const IDynamicObject& object) {
+    return static_cast<const I*>(object.GetConstInterface(TTypeInfoTraits<I>::GUID));
+}
+
 template <>
 struct TTypeInfoTraits<IDynamicObject> {
     static constexpr const char* Name = "Runtime::IDynamicObject";

@@ -21,3 +21,19 @@ public:
 };
 
 } // namespace Tovik::DataModel::Objects
+
+namespace Tovik::DataModel::Objects {
+
+// Saves the value of a custom property into a file of its own; found like the loader, by the
+// file type's attribute name. Save reads the value only (the caller keeps it) and answers whether
+// the file was written. Not for the audio thread.
+class IDynamicPropertyValueSaver {
+public:
+    static constexpr const char* InterfaceGUID = "{07868611-591A-4A07-8231-FCC096AFD03C}";
+
+    virtual bool Save(const IDynamicPropertyValue& value, const char* path) = 0;
+
+    virtual ~IDynamicPropertyValueSaver() = default;
+};
+
+} // namespace Tovik::DataModel::Objects

@@ -25,8 +25,12 @@ public:
     bool InvokeAsync(Tovik::Core::ICommand* command, bool deleteAfter) override;
     bool IsInvokerThread() const override { return true; }
 
+    // The lock under which the commands run, for objects that share it with the invoker (so
+    // that their own changes and the invoked commands never overlap).
+    Tovik::Core::ILock& GetLock() const { return m_lock; }
+
 private:
-    CCriticalSection m_lock;
+    mutable CCriticalSection m_lock;
 };
 
 } // namespace Tovik::System

@@ -12,7 +12,7 @@
 
 using namespace Tovik::System;
 using Tovik::Tests::CScopedEnvironment;
-using Tovik::Tests::CTempFolder;
+using Tovik::Tests::CTempHome;
 
 namespace {
 
@@ -24,10 +24,7 @@ std::string Take(char* text) {
 // Points HOME and the XDG folders at a temporary home for one test.
 class SpecialFolders : public ::testing::Test {
 protected:
-    CTempFolder m_temp;
-    CScopedEnvironment m_home{"HOME", (m_temp / "home").c_str()};
-    CScopedEnvironment m_config{"XDG_CONFIG_HOME", nullptr};
-    CScopedEnvironment m_documents{"XDG_DOCUMENTS_DIR", nullptr};
+    CTempHome m_temp;
 };
 
 std::string LibraryBaseName() {
@@ -136,6 +133,17 @@ TEST_F(SpecialFolders, ModulePathsUseTheLibraryName) {
     GetDocumentsSubPath("Maker", "Captures", path, true);
     EXPECT_EQ(Take(path), m_temp / "home/Documents/Maker/Captures");
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents/Maker/Captures").c_str()));
+}
+
+TEST_F(SpecialFolders, ModulePathsStayEmptyWithoutTheUserFolders) {
+    m_temp.MakeFile("blocker");
+    CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
+    char* path = nullptr;
+    GetAppDataModulePath("Maker", path, true);
+    EXPECT_EQ(Take(path), "");
+    GetDocumentsSubPath("Maker", "Captures", path, true);
+    EXPECT_EQ(Take(path), "");
+    EXPECT_FALSE(FileExists("Maker")); // nothing beside the working folder
 }
 
 TEST(ModuleDataFolder, SitsBesideTheLibraryAndCarriesItsName) {

@@ -74,4 +74,13 @@ private:
     std::optional<std::string> m_previous;
 };
 
+// A temporary folder that holds the user's home ("home" inside it) for the life of the object,
+// with the XDG folder variables unset, so that the user's folders default under that home.
+class CTempHome : public CTempFolder {
+private:
+    CScopedEnvironment m_home{"HOME", (*this / "home").c_str()};
+    CScopedEnvironment m_config{"XDG_CONFIG_HOME", nullptr};
+    CScopedEnvironment m_documents{"XDG_DOCUMENTS_DIR", nullptr};
+};
+
 } // namespace Tovik::Tests

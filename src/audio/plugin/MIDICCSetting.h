@@ -1,0 +1,81 @@
+#pragma once
+
+#include "audio/dsp/midi/MIDICCSetting.h"
+#include "core/MTEventProvider.h"
+#include "serialization/Serialize.h"
+
+namespace Tovik::Audio::Plugin {
+
+// The MIDI CC assignment of one parameter as a value: the plug-in keeps one per input and output
+// parameter, in its state and in the global settings. Starts as control change 0 on any channel,
+// MIDI off, range 0 to 0, linear curve; automation follows the constructor's flag, which is also
+// what an old record without the automation entry reads as.
+//
+// Stored (version 3) as "channel", "version", "number", "midiEnabled", "automationEnabled",
+// "curve" and "type" by name, "min", "max"; versions 0 to 2 read too. A channel read from a
+// document outside -1 to 16 and a range end that is not a finite number are refused: the
+// assignment is then switched off (channel -1, MIDI off) or the end keeps its value, and the read
+// reports false.
+//
+// The values are plain fields without a lock (the editor writes them on the GUI thread while the
+// plug-in reads them); the changed event is thread-safe and its listeners run on the thread that
+// made the change. Copies never share listeners. Not for the audio thread's writes (notifying
+// locks).
+class CMIDICCSetting : public virtual IMIDICCSetting, public virtual Serialization::ISerializable {
+public:
+    explicit CMIDICCSetting(bool automationEnabled = false);
+    // The values through the interface; the automation default becomes false.
+    explicit CMIDICCSetting(const IMIDICCSetting& other);
+    // Every value, the automation default included; a new event.
+    CMIDICCSetting(const CMIDICCSetting& other);
+    // Every value; no notification, and this object's listeners stay.
+    CMIDICCSetting& operator=(const CMIDICCSetting& other);
+    ~CMIDICCSetting() override = default;
+
+    void SetMIDIEnabled(bool enabled) override;
+    bool IsMIDIEnabled() const override { return m_midiEnabled; }
+    int GetType() const override { return m_type; }
+    void SetType(int type) override;
+    int GetChannel() const override { return m_channel; }
+    void SetChannel(int channel) override;
+    int GetNumber() const override { return m_number; }
+    void SetNumber(int number) override;
+    void SetAutomationEnabled(bool enabled) override;
+    bool IsAutomationEnabled() const override { return m_automationEnabled; }
+    DataModel::Objects::EParamValueCurve GetCurve() const override { return m_curve; }
+    void SetCurve(DataModel::Objects::EParamValueCurve curve) override;
+    double GetMin() const override { return m_min; }
+    void SetMin(double min) override;
+    double GetMax() const override { return m_max; }
+    void SetMax(double max) override;
+    Core::IEventProvider* GetChangedEvent() override { return &m_changedEvent; }
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+    struct CValues;
+    CValues GetValues() const;
+    template <class T>
+    void Store(T& field, T value);
+
+    int m_channel = 0;
+    int m_number = 0;
+    bool m_midiEnabled = false;
+    bool m_automationEnabled;
+    bool m_automationDefault;
+    double m_min = 0.0;
+    double m_max = 0.0;
+    DataModel::Objects::EParamValueCurve m_curve = DataModel::Objects::kParamValueCurveLinear;
+    int m_type = 0;
+    System::CMTEventProvider m_changedEvent;
+};
+
+// The assignment of an input parameter: automation starts on, and old records read it as on.
+class CInputMIDICCSetting : public CMIDICCSetting {
+public:
+    CInputMIDICCSetting()
+        : CMIDICCSetting(true) {}
+};
+
+} // namespace Tovik::Audio::Plugin

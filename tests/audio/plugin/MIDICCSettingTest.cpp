@@ -1,0 +1,234 @@
+#include "audio/plugin/MIDICCSetting.h"
+
+#include "core/EventProvider.h"
+#include "serialization/xml/XmlDataObject.h"
+#include "support/IncrementalView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace Tovik;
+using namespace Tovik::Audio::Plugin;
+using DataModel::Objects::EParamValueCurve;
+using Serialization::CXmlDataObject;
+
+namespace {
+
+class CCounter : public Core::ICommand {
+public:
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
+// Listens to a setting's changed event for the life of the object.
+class CListen {
+public:
+    explicit CListen(IMIDICCSetting& setting)
+        : m_event(*setting.GetChangedEvent()) {
+        m_event.AddListener(&m_counter);
+    }
+    ~CListen() { m_event.RemoveListener(&m_counter); }
+    int Count() const { return m_counter.count; }
+
+private:
+    Core::IEventProvider& m_event;
+    CCounter m_counter;
+};
+
+// A stored record, written by hand as a document would hold it.
+CXmlDataObject Record(const std::string& attributes) {
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    EXPECT_TRUE(document.Parse(("<r " + attributes + "/>").c_str())) << attributes;
+    return document;
+}
+
+void Fill(CMIDICCSetting& setting) {
+    setting.SetType(2);
+    setting.SetChannel(5);
+    setting.SetNumber(74);
+    setting.SetMIDIEnabled(true);
+    setting.SetAutomationEnabled(true);
+    setting.SetCurve(DataModel::Objects::kParamValueCurveExp2);
+    setting.SetMin(0.25);
+    setting.SetMax(-3.5);
+}
+
+void ExpectFilled(const CMIDICCSetting& setting) {
+    EXPECT_EQ(setting.GetType(), 2);
+    EXPECT_EQ(setting.GetChannel(), 5);
+    EXPECT_EQ(setting.GetNumber(), 74);
+    EXPECT_TRUE(setting.IsMIDIEnabled());
+    EXPECT_TRUE(setting.IsAutomationEnabled());
+    EXPECT_EQ(setting.GetCurve(), DataModel::Objects::kParamValueCurveExp2);
+    EXPECT_EQ(setting.GetMin(), 0.25);
+    EXPECT_EQ(setting.GetMax(), -3.5);
+}
+
+} // namespace
+
+TEST(MIDICCSetting, RoundTripsAndARereadChangesNothing) {
+    CMIDICCSetting written;
+    Fill(written);
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(written.Serialize(document));
+
+    CMIDICCSetting read;
+    CListen listen(read);
+    EXPECT_TRUE(read.DeSerialize(document));
+    ExpectFilled(read);
+    EXPECT_EQ(listen.Count(), 1); // many fields changed: one notification
+    EXPECT_TRUE(read.DeSerialize(document));
+    EXPECT_EQ(listen.Count(), 1);
+
+    char* text = nullptr;
+    document.ToString(text);
+    const std::string stored(text);
+    delete[] text;
+    EXPECT_NE(stored.find("curve=\"Exp2\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("type=\"Note\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("version=\"3\""), std::string::npos) << stored;
+}
+
+TEST(MIDICCSetting, OlderGenerationsRead) {
+    const std::string common = R"(channel="3" number="9" curve="Square Root" min="1" max="2" )";
+    struct Case {
+        const char* label;
+        std::string attributes;
+        bool input;
+        bool ok, midi, automation;
+        int type;
+    };
+    const Case cases[] = {
+        {"version 1 into an input", R"(version="1" enabled="1" type="Note" )", true, true, true,
+         true, 0},
+        {"version 1 into an output", R"(version="1" enabled="1" )", false, true, true, false, 0},
+        {"no version", R"(enabled="1" midiEnabled="0" )", false, false, true, false, 0},
+        {"version 2 reads the type", R"(version="2" enabled="1" type="NoteOnOff" )", true, true,
+         true, true, 1},
+        {"version 3", R"(version="3" midiEnabled="1" automationEnabled="0" type="CC" )", true, true,
+         true, false, 0},
+    };
+    for (const Case& c : cases) {
+        CMIDICCSetting output;
+        CInputMIDICCSetting input;
+        CMIDICCSetting& setting = c.input ? input : output;
+        setting.SetAutomationEnabled(!c.automation); // the read must set it
+        EXPECT_EQ(setting.DeSerialize(Record(common + c.attributes)), c.ok) << c.label;
+        EXPECT_EQ(setting.GetChannel(), 3) << c.label;
+        EXPECT_EQ(setting.GetCurve(), DataModel::Objects::kParamValueCurveSquareRoot) << c.label;
+        EXPECT_EQ(setting.IsMIDIEnabled(), c.midi) << c.label;
+        EXPECT_EQ(setting.IsAutomationEnabled(), c.automation) << c.label;
+        EXPECT_EQ(setting.GetType(), c.type) << c.label;
+    }
+}
+
+TEST(MIDICCSetting, UnknownNamesFallBackAndFail) {
+    struct Case {
+        const char* curve;
+        const char* type;
+        bool ok;
+        int expectedCurve, expectedType;
+    };
+    const Case cases[] = {
+        {"linear", "CC", false, 6, 0},
+        {"Fast", "CC", false, 6, 0},
+        {"Square Root", "Note", true, 4, 2},
+        {"Exp3", "note", false, 12, 1}, // an unknown type keeps the one before
+    };
+    for (const Case& c : cases) {
+        CMIDICCSetting setting;
+        setting.SetCurve(DataModel::Objects::kParamValueCurveLog3);
+        setting.SetType(1);
+        const std::string attributes = std::string(R"(version="3" channel="1" number="1" )") +
+                                       R"(midiEnabled="1" automationEnabled="1" min="0" max="1" )" +
+                                       "curve=\"" + c.curve + "\" type=\"" + c.type + "\"";
+        EXPECT_EQ(setting.DeSerialize(Record(attributes)), c.ok) << c.curve;
+        EXPECT_EQ(setting.GetCurve(), c.expectedCurve) << c.curve;
+        EXPECT_EQ(setting.GetType(), c.expectedType) << c.type;
+    }
+}
+
+TEST(MIDICCSetting, ChannelsOutsideTheirRangeSwitchTheAssignmentOff) {
+    struct Case {
+        const char* channel;
+        bool ok;
+        int expectedChannel;
+        bool midi;
+    };
+    const Case cases[] = {
+        {"-1", true, -1, true},   {"0", true, 0, true},     {"16", true, 16, true},
+        {"17", false, -1, false}, {"-2", false, -1, false}, {"2147483647", false, -1, false},
+    };
+    for (const Case& c : cases) {
+        CMIDICCSetting setting;
+        const std::string attributes = std::string("channel=\"") + c.channel + "\" " +
+                                       R"(version="3" number="1" midiEnabled="1" )" +
+                                       R"(automationEnabled="1" curve="Linear" min="0" max="1" )" +
+                                       R"(type="CC")";
+        EXPECT_EQ(setting.DeSerialize(Record(attributes)), c.ok) << c.channel;
+        EXPECT_EQ(setting.GetChannel(), c.expectedChannel) << c.channel;
+        EXPECT_EQ(setting.IsMIDIEnabled(), c.midi) << c.channel;
+    }
+}
+
+TEST(MIDICCSetting, RangeEndsThatAreNoFiniteNumberAreRefused) {
+    for (const char* text : {"nan", "inf", "-inf"}) {
+        CMIDICCSetting setting;
+        setting.SetMin(2.0);
+        setting.SetMax(8.0);
+        const std::string attributes = std::string(R"(version="3" channel="1" number="1" )") +
+                                       R"(midiEnabled="1" automationEnabled="1" curve="Linear" )" +
+                                       "min=\"" + text + "\" max=\"" + text + "\" type=\"CC\"";
+        EXPECT_FALSE(setting.DeSerialize(Record(attributes))) << text;
+        EXPECT_EQ(setting.GetMin(), 2.0) << text;
+        EXPECT_EQ(setting.GetMax(), 8.0) << text;
+    }
+}
+
+TEST(MIDICCSetting, IncrementalStreamsReadTheNewEntriesWhateverTheVersion) {
+    CMIDICCSetting setting;
+    const CXmlDataObject record = Record(R"(version="1" midiEnabled="1" automationEnabled="1" )"
+                                         R"(type="Note" enabled="0")");
+    setting.DeSerialize(Testing::CIncrementalView(record));
+    EXPECT_TRUE(setting.IsMIDIEnabled());
+    EXPECT_TRUE(setting.IsAutomationEnabled());
+    EXPECT_EQ(setting.GetType(), 2);
+}
+
+TEST(MIDICCSetting, SettersNotifyOnlyChangesAndCopiesKeepTheirOwnListeners) {
+    CMIDICCSetting setting;
+    CListen listen(setting);
+    setting.SetChannel(4);
+    setting.SetChannel(4);
+    setting.SetMin(std::nan("")); // unordered: counts as equal, not stored
+    EXPECT_EQ(listen.Count(), 1);
+    EXPECT_EQ(setting.GetMin(), 0.0);
+
+    CMIDICCSetting other;
+    Fill(other);
+    setting = other;
+    ExpectFilled(setting);
+    EXPECT_EQ(listen.Count(), 1); // assignment is silent
+    setting.SetNumber(1);
+    EXPECT_EQ(listen.Count(), 2); // ... and keeps the listeners
+
+    CMIDICCSetting copy(setting);
+    copy.SetNumber(2);
+    EXPECT_EQ(listen.Count(), 2);
+    const CMIDICCSetting throughInterface(static_cast<const IMIDICCSetting&>(setting));
+    EXPECT_EQ(throughInterface.GetNumber(), 1);
+}
+
+TEST(MIDICCSetting, ValuesWithoutANameAreNotWritten) {
+    CMIDICCSetting setting;
+    setting.SetCurve(static_cast<EParamValueCurve>(13));
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    EXPECT_FALSE(setting.Serialize(document));
+    EXPECT_FALSE(document.HasValue("curve"));
+    EXPECT_TRUE(document.HasValue("max"));
+    setting.SetCurve(DataModel::Objects::kParamValueCurveLinear);
+    setting.SetType(3);
+    EXPECT_FALSE(setting.Serialize(document));
+}
