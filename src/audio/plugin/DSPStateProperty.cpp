@@ -114,8 +114,7 @@ const DataModel::Objects::IDynamicPropertyValue& CDSPStateProperty::GetValue() c
 void CDSPStateProperty::StoreValue(const DataModel::Objects::IDynamicPropertyValue& value) {
     {
         CStateGuard guard(m_stateLock);
-        Serialization::ISerializable* state =
-            m_filter ? m_filter->GetInternalDSPState() : nullptr;
+        Serialization::ISerializable* state = m_filter ? m_filter->GetInternalDSPState() : nullptr;
         const auto* stream = static_cast<const Serialization::IReadDataStream*>(
             value.GetConstInterface(CDSPStatePropertyValue::kReadStreamGUID));
         if (state && stream)

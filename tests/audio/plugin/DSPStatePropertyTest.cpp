@@ -129,9 +129,9 @@ TEST(DSPStatePropertyTest, AForeignValueLeavesTheFilterAlone) {
     CDSPStateProperty property(&filter, nullptr);
     filter.state.level = 5;
     const int reads = filter.state.reads;
-    const std::unique_ptr<IDynamicPropertyValue> empty(static_cast<IDynamicPropertyValue*>(
-        Runtime::CreateObject("{161949FE-1A10-44e5-80F6-0B946CA65F5B}",
-                              IDynamicPropertyValue::InterfaceGUID)));
+    const std::unique_ptr<IDynamicPropertyValue> empty(
+        static_cast<IDynamicPropertyValue*>(Runtime::CreateObject(
+            "{161949FE-1A10-44e5-80F6-0B946CA65F5B}", IDynamicPropertyValue::InterfaceGUID)));
     ASSERT_NE(empty, nullptr);
     property.SetValue(*empty);
     EXPECT_EQ(filter.state.reads, reads);
@@ -153,9 +153,9 @@ TEST(DSPStatePropertyValueTest, RoundTripsThroughATypedRecordOfItsRegisteredClas
     ASSERT_TRUE(value.GetStateData().WriteInt("level", 4));
     const std::string text = DataText(value);
 
-    std::unique_ptr<IDynamicPropertyValue> created(static_cast<IDynamicPropertyValue*>(
-        Runtime::CreateObject(CDSPStatePropertyValue::ClassGUID,
-                              IDynamicPropertyValue::InterfaceGUID)));
+    std::unique_ptr<IDynamicPropertyValue> created(
+        static_cast<IDynamicPropertyValue*>(Runtime::CreateObject(
+            CDSPStatePropertyValue::ClassGUID, IDynamicPropertyValue::InterfaceGUID)));
     ASSERT_NE(created, nullptr);
     Serialization::CXmlDataObject document("Value", Serialization::CXmlDataObject::kAttributeMode);
     ASSERT_TRUE(value.Serialize(document));

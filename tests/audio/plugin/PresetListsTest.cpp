@@ -119,8 +119,8 @@ TEST_F(PresetListsTest, BankSteppingLoadsTheFirstPresetOfTheTargetBank) {
         int step;
         int expected;
     };
-    for (const SCase& c : {SCase{1, +1, 3}, SCase{6, +1, 0}, SCase{3, +1, 5}, SCase{0, -1, 6},
-                           SCase{4, -1, 0}}) {
+    for (const SCase& c :
+         {SCase{1, +1, 3}, SCase{6, +1, 0}, SCase{3, +1, 5}, SCase{0, -1, 6}, SCase{4, -1, 0}}) {
         lists.SelectNextPrevBank(c.from, c.step);
         EXPECT_EQ(Current(), c.expected) << c.from << " " << c.step;
     }
