@@ -20,7 +20,8 @@ class CParams : public virtual Audio::Plugin::IAudioPluginParams {
 public:
     CParams() {
         for (int i = 0; i < 2; ++i) {
-            auto& param = m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
+            auto& param =
+                m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
             param->m_info = DataModel::Objects::CParamInfo(2, 0, 1, 0, i == 0 ? "Bypass" : "P");
         }
     }
