@@ -26,7 +26,8 @@ class CParams : public virtual IAudioPluginParams {
 public:
     CParams() {
         for (int i = 0; i < kParams; ++i) {
-            auto& param = m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
+            auto& param =
+                m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
             param->m_info = DataModel::Objects::CParamInfo(2, 0, 1000, 0.5, "P");
             param->SetValue(1000.0 / (i + 3));
         }
@@ -83,7 +84,8 @@ void BM_ReferenceBareDocument(benchmark::State& run) {
     for (int i = 0; i < kParams; ++i)
         names.push_back("p" + std::to_string(i));
     for (auto _ : run) {
-        Serialization::CXmlDataObject chunk("Preset", Serialization::CXmlDataObject::kAttributeMode);
+        Serialization::CXmlDataObject chunk("Preset",
+                                            Serialization::CXmlDataObject::kAttributeMode);
         for (int i = 0; i < kParams; ++i)
             chunk.WriteDouble(names[i].c_str(), 1000.0 / (i + 3));
         Serialization::CXmlDataObject restored("Preset",

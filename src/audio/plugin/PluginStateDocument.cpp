@@ -174,8 +174,8 @@ bool CInputParamsSerializer::DeSerialize(const Serialization::IReadDataStream& s
     return hasCount || incremental;
 }
 
-bool CPresetFileOperations::SavePresetFile(const char* path, const char* context,
-                                           bool stateEnabled, const char* userPresetsFolder) {
+bool CPresetFileOperations::SavePresetFile(const char* path, const char* context, bool stateEnabled,
+                                           const char* userPresetsFolder) {
     System::CPath normalized(path);
     normalized.Normalize();
     if (!context) {

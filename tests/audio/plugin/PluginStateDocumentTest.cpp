@@ -40,7 +40,8 @@ public:
 
 private:
     void Add(const DataModel::Objects::CParamInfo& info) {
-        auto& param = m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
+        auto& param =
+            m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
         param->m_info = info;
         param->SetValue(info.GetDefault());
     }
@@ -66,8 +67,7 @@ public:
         const auto* metadata = stream.GetMetadata();
         if (!StateDocument::IsContext(metadata, StateDocument::kPresetContext) &&
             !StateDocument::IsContext(metadata, StateDocument::kInitContext))
-            StateDocument::ReadPresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str(),
-                                          1);
+            StateDocument::ReadPresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str(), 1);
         CInputParamsSerializer params(&m_params);
         if (!stream.ReadObject("inputParams", params) && !stream.IsIncremental()) {
             const Serialization::CEmptyDataObject empty(false, metadata);
@@ -171,7 +171,8 @@ TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNaNBecomesTheDefault)
 TEST_F(PluginStateDocumentTest, MissingEntriesResetOnCompleteDocumentsAndStayOnIncrementalOnes) {
     params.GetItem(2)->SetValue(6);
     CPluginStateDocument document(StateDocument::kPresetContext);
-    ASSERT_TRUE(document.Parse("<Preset version=\"4\"><inputParams count=\"9\" p1=\"100\" p7=\"1\"/></Preset>"));
+    ASSERT_TRUE(document.Parse(
+        "<Preset version=\"4\"><inputParams count=\"9\" p1=\"100\" p7=\"1\"/></Preset>"));
     state.DeSerialize(document);
     EXPECT_EQ(params.Value(1), 100);
     EXPECT_EQ(params.Value(2), 0); // missing: default
