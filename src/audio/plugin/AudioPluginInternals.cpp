@@ -100,6 +100,8 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
             m_midiProgramChangeChannel.SetValue(settings.GetProgramChangeChannel());
     }
 
+    InitStateAndPresets();
+
     const bool hasInputObjects = m_inputStrings.GetCount() + m_inputCurves.GetCount() +
                                      m_inputSurfaces.GetCount() +
                                      m_inputCustomProperties.GetCount() >
@@ -197,6 +199,7 @@ const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICapturePara
     table.outputSurfaces = &m_outputSurfaces;
     table.outputProperties = &m_outputCustomProperties;
     table.model = &m_model;
+    FillStateTable(table);
     table.defaultSettings = m_staticSettings ? &m_staticSettings->GetDefaultSettings() : nullptr;
     table.midiInputDefault = &m_midiInputDefault;
     table.midiOutputDefault = &m_midiOutputDefault;

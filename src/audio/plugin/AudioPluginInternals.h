@@ -2,10 +2,12 @@
 
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/DSPStateProperty.h"
 #include "audio/plugin/GUIConnections.h"
 #include "audio/plugin/MTCaptureObjectFactory.h"
 #include "audio/plugin/MTRefCountCaptureObjectFactory.h"
 #include "audio/plugin/PackageInfo.h"
+#include "audio/plugin/PresetLists.h"
 #include "core/Collection.h"
 #include "core/EventProvider.h"
 #include "core/LockableBool.h"
@@ -17,6 +19,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
 #include "datamodel/info/SurfaceInfo.h"
+#include "serialization/history/IncrementalHistoryManager.h"
 
 #include <atomic>
 #include <memory>
@@ -42,7 +45,11 @@ class IStaticSettings;
 // holder. Threads: built, shut down and destroyed on the host's main thread while no block of
 // this instance runs; the editor calls SetConnected and runs the editor tick on its thread; the
 // garbage timer runs on the shared message-loop thread. Shutdown is idempotent.
-class CAudioPluginInternalsBase : public virtual IConnectNotify {
+class CAudioPluginInternalsBase : public virtual IConnectNotify,
+                                  public virtual Serialization::ISerializable,
+                                  public virtual IPresetsManager,
+                                  public virtual IPresetFileLoader,
+                                  public virtual ICustomPropertyFactory {
 public:
     using ParamInfos = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
     using InputStrings =
@@ -138,6 +145,46 @@ public:
     // The 100 ms work: frees superseded input values nobody holds.
     void CollectGarbage();
 
+    // ---- The state document, presets and the DSP state property ----
+
+    // The whole instance state as the "Preset" document; the stream's "ApplicativeContext"
+    // (none, "Preset", "Init" or "Undo") selects the entries. The reader never fails.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    // The host adapter's chunk: nothing (and true) when the state is disabled.
+    bool SerializeIfEnabled(Serialization::IWriteDataStream& stream) const;
+
+    const IPresets& GetFactoryPresets() const override { return m_presets.GetFactoryPresets(); }
+    const CPresetFolder& GetFactoryPresetsFolder() const override {
+        return m_presets.GetFactoryFolder();
+    }
+    const IPresets& GetUserPresets() const override { return m_presets.GetUserPresets(); }
+    const CPresetFolder& GetUserPresetsFolder() const override { return m_presets.GetUserFolder(); }
+    void ReloadUserPresets() override;
+    char* GetProgramName() const override;
+    char* GetCurrentPresetFilePath() const override;
+    int GetCurrentPreset() const override { return m_presets.GetCurrentProgram(); }
+    void SelectPreviousPreset() override;
+    void SelectNextPreset() override;
+    Core::IEventProvider& GetProgramChangedEvent() override {
+        return m_presets.GetProgramChangedEvent();
+    }
+    void SetCurrentPresetFilePath(const char* path) override;
+    bool SavePresetFile(const char* path, const char* context) override;
+    bool LoadPresetFile(const char* path, const char* context) override {
+        return LoadPresetFile(path, context, -1);
+    }
+    bool LoadPresetFile(const char* path, const char* context, int row) override;
+    bool SaveUserDefaultPreset() override;
+    bool LoadInitPreset() override;
+    void DeleteUserDefaultPreset() override;
+    DataModel::ICaptureCustomProperty* CreateCustomProperty() override;
+
+    CPresetLists& GetPresets() { return m_presets; }
+    Serialization::CIncrementalHistoryManager& GetHistory() { return m_history; }
+    int GetDefaultPresetMode() const { return m_options.defaultPresetMode; }
+    bool IsLoadingState() const { return m_loadingState.load(); }
+
 private:
     using LoopThread =
         Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
@@ -180,12 +227,33 @@ private:
     void* m_processingStatus;
     CPackageInfo m_packageInfo;
     bool m_hasPackageInfo = false;
-    std::string m_programName = "Default Settings";
 
     System::CCriticalSection m_inputsLock;
     System::CCriticalSection m_dspStateLock;
     System::CCriticalSection m_outputsLock;
     System::CCriticalSection m_presetsLock;
+
+    // ---- The state document and presets (the lists use m_presetsLock) ----
+    class CPropertyPreparer;
+    void InitStateAndPresets();
+    void FillStateTable(PluginGUITable& table);
+    const char* FactoryPresetsFolder() const;
+    const char* UserPresetsFolder() const;
+    ICaptureParams* InputParams() const;
+    void DeSerializePresetPath(const Serialization::IReadDataStream& stream);
+    void DeSerializeMIDISettings(const Serialization::IReadDataStream& stream);
+    void DeSerializeInputObjects(const Serialization::IReadDataStream& stream, int version);
+    // Strings, curves and surfaces to their defaults, custom properties to prepared copies of
+    // theirs (a custom property that holds this plug-in itself keeps its value).
+    void ResetInputObjects();
+    template <class F>
+    void ForEachCapture(F&& f);
+
+    CPresetLists m_presets{*this, m_presetsLock};
+    Serialization::CIncrementalHistoryManager m_history{this};
+    bool m_hasDspStateProperty = false;
+    std::atomic<bool> m_loadingState{false};
+    std::atomic<bool> m_dspStateApplied{false};
 
     InputCurves m_inputCurves;
     InputStrings m_inputStrings;

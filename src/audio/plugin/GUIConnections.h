@@ -22,6 +22,10 @@ class ICustomPropertyInitFactory;
 } // namespace Objects
 } // namespace Tovik::DataModel
 
+namespace Tovik::Serialization {
+class IHistoryManager;
+} // namespace Tovik::Serialization
+
 namespace Tovik::Audio::DSP {
 class IProcessInfo;
 } // namespace Tovik::Audio::DSP
@@ -29,6 +33,8 @@ class IProcessInfo;
 namespace Tovik::Audio::Plugin {
 
 class IAudioPluginModel;
+class IPresetsManager;
+class ICustomPropertyFactory;
 class IAudioPluginDataPath;
 class IAudioPluginDefaultSettings;
 
@@ -87,6 +93,10 @@ struct PluginGUITable {
     AudioPluginOptions guiSettings;
     Core::ICommand* editorTickCommand = nullptr;
     DataModel::Objects::ICustomPropertyInitFactory* customPropertyInitFactory = nullptr;
+    IPresetsManager* presetsManager = nullptr;
+    Serialization::IHistoryManager* historyManager = nullptr;
+    // Makes the DSP state property; null when the filter keeps no internal DSP state.
+    ICustomPropertyFactory* dspStateProperty = nullptr;
     void* processingStatus = nullptr;
     IConnectNotify* connectNotify = nullptr;
     ICpuMeter* cpuLoad = nullptr;

@@ -7,6 +7,7 @@
 #include "core/text/StringUtils.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/ParamInfo.h"
 
 #include <algorithm>
@@ -144,10 +145,11 @@ bool CInputParamsSerializer::Serialize(Serialization::IWriteDataStream& stream) 
     bool ok = stream.WriteInt("count", count);
     for (int index = 0; index < count; ++index) {
         const DataModel::ICaptureParam& param = *m_params->GetItem(index);
-        if (!policy->ShouldSaveObject(stream.GetMetadata(), &param.GetInfo()))
+        const std::string key = ParamKey(index);
+        if (!Serialization::WriteMetadata(stream, key.c_str(), &param.GetInfo(), policy))
             continue;
         const double value = param.GetValue();
-        ok = stream.WriteDouble(ParamKey(index).c_str(), value) && ok;
+        ok = stream.WriteDouble(key.c_str(), value) && ok;
     }
     return ok;
 }
@@ -163,10 +165,11 @@ bool CInputParamsSerializer::DeSerialize(const Serialization::IReadDataStream& s
     for (int index = 0; index < count; ++index) {
         DataModel::ICaptureParam& param = *m_params->GetItem(index);
         const DataModel::Objects::IConstParamInfo& info = param.GetInfo();
-        if (!policy->ShouldLoadObject(stream.GetMetadata(), &info))
+        const std::string key = ParamKey(index);
+        if (!Serialization::ReadMetadata(stream, key.c_str(), &info, policy))
             continue;
         double value = param.GetValue();
-        if (stream.ReadDouble(ParamKey(index).c_str(), value))
+        if (stream.ReadDouble(key.c_str(), value))
             param.SetValue(StateDocument::SanitizeParamValue(value, info));
         else if (!incremental)
             param.SetValue(info.GetDefault());

@@ -64,7 +64,8 @@ CPresetLists::~CPresetLists() = default;
 
 int CPresetLists::ScanFolder(const char* path, CPresetFolder& node, PresetArray& presets,
                              int firstIndex, std::vector<int>* bankStarts, int depth) {
-    if (depth > kMaxScanDepth)
+    // An unknown folder ("") is no folder: never the working directory.
+    if (depth > kMaxScanDepth || !path || !*path)
         return 0;
     const std::vector<SEntry> entries = ListFolder(path);
     int count = 0;

@@ -1,0 +1,347 @@
+// The plug-in state document of CAudioPluginInternalsBase: its writer and reader, the undo
+// history over them and the DSP state property.
+
+#include "audio/dsp/AudioInit.h"
+#include "audio/dsp/HostGlue.h"
+#include "audio/dsp/filter/Filter.h"
+#include "audio/dsp/io/ProcessInfo.h"
+#include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/InputObjectsSerializer.h"
+#include "audio/plugin/PluginStateDocument.h"
+#include "core/ScopedLock.h"
+#include "core/text/StringUtils.h"
+#include "serialization/EmptyDataObject.h"
+
+#include <cmath>
+#include <memory>
+
+namespace Tovik::Audio::Plugin {
+
+using Serialization::IReadDataStream;
+using Serialization::IWriteDataStream;
+
+namespace {
+
+constexpr const char* kMIDIController = "MIDIController";
+constexpr const char* kSelfBuiltinHost = "SelfBuiltin";
+
+// A collection entry; on a complete stream a missing or unreadable entry resets the collection
+// as a document without it would.
+template <class TReader>
+void ReadCollection(const IReadDataStream& stream, const char* key, TReader reader,
+                    const Serialization::CEmptyDataObject& empty) {
+    if (!stream.ReadObject(key, reader) && !stream.IsIncremental())
+        reader.DeSerialize(empty);
+}
+
+template <class TFactories>
+bool WriteCollection(IWriteDataStream& stream, const char* key, TFactories& factories) {
+    if (factories.GetCount() == 0)
+        return true;
+    return stream.WriteObject(key, TInputObjectsSerializer<TFactories>(factories));
+}
+
+// A custom property that holds this plug-in itself (its "self_plugin" metadata is on) is never
+// replaced by a default or a stored value: the running instance is its value.
+bool HoldsSelfPlugin(const DataModel::IConstObjectInfo& info) {
+    double value = 0.0;
+    return DataModel::ReadMetadataNumber(info.GetObjectsFactory(), "self_plugin", value) &&
+           value != 0.0;
+}
+
+} // namespace
+
+// Gives every custom-property value that a read or a reset creates the plug-in's global model
+// and the current audio settings, with the property's description as its metadata source.
+class CAudioPluginInternalsBase::CPropertyPreparer
+    : public TInputObjectPreparer<DataModel::Objects::IDynamicPropertyValue,
+                                  DataModel::Objects::IConstCustomPropertyInfo> {
+public:
+    explicit CPropertyPreparer(CAudioPluginInternalsBase& owner)
+        : m_owner(owner) {
+        DSP::CAudioSettingsRecord& s = m_settings;
+        s.sampleRate = owner.m_sampleRate.GetValue();
+        s.maxBlockSize = static_cast<int>(std::lround(owner.m_maxBlockSize.GetValue()));
+        s.connectedInputsCount = owner.m_connectedInputsCount.GetValue();
+        s.connectedOutputsCount = owner.m_connectedOutputsCount.GetValue();
+        s.inputBussesCount = owner.m_inputBussesCount.GetValue();
+        s.outputBussesCount = owner.m_outputBussesCount.GetValue();
+    }
+    void Connect(const DataModel::Objects::IConstCustomPropertyInfo& info) override {
+        m_info = &info;
+    }
+    void Execute(DataModel::Objects::IDynamicPropertyValue* value) override {
+        if (value)
+            DSP::ConnectDynamicObjectToModel(*value, m_info, m_owner.m_model.GetGlobalModel(),
+                                             &m_settings);
+    }
+
+private:
+    CAudioPluginInternalsBase& m_owner;
+    const DataModel::IConstObjectInfo* m_info = nullptr;
+    DSP::CAudioSettingsRecord m_settings;
+};
+
+const char* CAudioPluginInternalsBase::FactoryPresetsFolder() const {
+    return m_staticSettings ? m_staticSettings->GetDataPath().GetFactoryPresetsFolder() : "";
+}
+
+const char* CAudioPluginInternalsBase::UserPresetsFolder() const {
+    return m_staticSettings ? m_staticSettings->GetDataPath().GetUserPresetsFolder() : "";
+}
+
+ICaptureParams* CAudioPluginInternalsBase::InputParams() const {
+    return m_guiConnections.GetTable().inputParams;
+}
+
+void CAudioPluginInternalsBase::FillStateTable(PluginGUITable& table) {
+    table.pluginState = this;
+    table.presetsManager = this;
+    table.historyManager = &m_history;
+    table.dspStateProperty = nullptr;
+    if (m_filter && m_filter->GetInternalDSPState())
+        table.dspStateProperty = this;
+}
+
+DataModel::ICaptureCustomProperty* CAudioPluginInternalsBase::CreateCustomProperty() {
+    return new CDSPStateProperty(m_filter, &m_dspStateLock);
+}
+
+bool CAudioPluginInternalsBase::SerializeIfEnabled(IWriteDataStream& stream) const {
+    return !m_options.stateEnabled || Serialize(stream);
+}
+
+bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
+    // Reading values takes the collections' and the lists' locks, which are not const.
+    auto& self = const_cast<CAudioPluginInternalsBase&>(*this);
+    const auto* metadata = stream.GetMetadata();
+    const bool preset = StateDocument::IsContext(metadata, StateDocument::kPresetContext);
+    const bool init = StateDocument::IsContext(metadata, StateDocument::kInitContext);
+
+    bool ok = stream.WriteInt("version", StateDocument::kVersion);
+    if (m_options.ioConfigurationSelectable && !preset && !init)
+        stream.WriteInt("selectedIOConfig", m_selectedIOConfig.GetValue());
+    if (!preset) {
+        System::CScopedLock lock(self.m_presetsLock);
+        ok = stream.WriteString("progName", m_presets.GetProgramName()) && ok;
+        StateDocument::WritePresetPath(stream, m_presets, FactoryPresetsFolder(),
+                                       UserPresetsFolder());
+    }
+    if (Serialization::WriteMetadata(stream, kMIDIController, &m_midiControllerInfo,
+                                     StateDocument::Policy())) {
+        ok = stream.WriteBool("MIDIInputDefault", m_midiInputDefault.GetValue()) && ok;
+        ok = stream.WriteBool("MIDIOutputDefault", m_midiOutputDefault.GetValue()) && ok;
+    }
+    if (!preset) {
+        stream.WriteInt("MIDIProgramChangeChannel", m_midiProgramChangeChannel.GetValue());
+        stream.WriteBool("cycleNextPrevPresetInBank", m_cycleNextPrevPresetInBank.GetValue());
+    }
+
+    if (ICaptureParams* params = InputParams(); params && params->GetCount() > 0)
+        ok = stream.WriteObject("inputParams", CInputParamsSerializer(params)) && ok;
+    ok = WriteCollection(stream, "inputStrings", self.m_inputStrings) && ok;
+    ok = WriteCollection(stream, "inputCurves", self.m_inputCurves) && ok;
+    ok = WriteCollection(stream, "inputSurfaces", self.m_inputSurfaces) && ok;
+    ok = WriteCollection(stream, "inputCustomProperties", self.m_inputCustomProperties) && ok;
+    if (Serialization::ISerializable* state = m_filter->GetInternalDSPState();
+        state && m_hasDspStateProperty) {
+        System::CScopedLock lock(self.m_dspStateLock);
+        ok = stream.WriteObject("internalDSPState", *state) && ok;
+    }
+    if (ICaptureParams* outputs = m_guiConnections.GetTable().outputParams;
+        outputs && outputs->GetCount() > 0)
+        ok = stream.WriteObject("outputParams", COutputParamsMetadataSerializer(outputs)) && ok;
+    ok = stream.WriteObject("model", m_model) && ok;
+    if (m_editor)
+        ok = stream.WriteObject("GUI", m_editor->GetSettings()) && ok;
+    return ok;
+}
+
+template <class F>
+void CAudioPluginInternalsBase::ForEachCapture(F&& f) {
+    if (ICaptureParams* params = InputParams()) {
+        for (int i = 0; i < params->GetCount(); ++i)
+            f(*params->GetItem(i));
+    }
+    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
+        f(m_inputStrings.GetElement(i));
+    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
+        f(m_inputCurves.GetElement(i));
+    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
+        f(m_inputSurfaces.GetElement(i));
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        f(m_inputCustomProperties.GetElement(i));
+}
+
+bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
+    m_loadingState.store(true);
+    if (m_editor)
+        m_editor->BeginStateLoad();
+    m_model.SetEnabled(false);
+
+    int version = 0;
+    stream.ReadInt("version", version);
+    const bool incremental = stream.IsIncremental();
+    const auto* metadata = stream.GetMetadata();
+    const bool preset = StateDocument::IsContext(metadata, StateDocument::kPresetContext);
+    const bool init = StateDocument::IsContext(metadata, StateDocument::kInitContext);
+
+    if (m_options.ioConfigurationSelectable && !preset && !init) {
+        const int current = m_selectedIOConfig.GetValue();
+        int selected = current;
+        if (!stream.ReadInt("selectedIOConfig", selected))
+            selected = incremental ? current : -1;
+        const DSP::IProcessInfo* process = m_filter->GetProcessInfo();
+        const int count = process ? process->GetIOConfigurations().GetCount() : 0;
+        if (selected != current && selected >= -1 && selected < count)
+            m_selectedIOConfig.SetValue(selected);
+    }
+
+    // One gesture per object for the whole restore.
+    ForEachCapture([](Core::ICapture& object) { object.BeginCapture(); });
+    if (!preset && !init)
+        DeSerializePresetPath(stream);
+
+    const Serialization::CEmptyDataObject empty(incremental, metadata);
+    {
+        System::CScopedLock inputs(m_inputsLock);
+        DeSerializeMIDISettings(stream);
+        if (ICaptureParams* params = InputParams(); params && params->GetCount() > 0)
+            ReadCollection(stream, "inputParams", CInputParamsSerializer(params), empty);
+        DeSerializeInputObjects(stream, version);
+        Serialization::ISerializable* state = m_filter->GetInternalDSPState();
+        if (state && m_hasDspStateProperty && (version >= 4 || incremental)) {
+            System::CScopedLock lock(m_dspStateLock);
+            m_dspStateApplied.store(stream.ReadObject("internalDSPState", *state));
+        }
+    }
+    if (ICaptureParams* outputs = m_guiConnections.GetTable().outputParams;
+        outputs && outputs->GetCount() > 0)
+        ReadCollection(stream, "outputParams", COutputParamsMetadataSerializer(outputs), empty);
+    if (!stream.ReadObject("model", m_model) && !incremental)
+        m_model.DeSerialize(empty);
+    if (m_editor) {
+        Serialization::ISerializable& settings = m_editor->GetSettings();
+        if (!stream.ReadObject("GUI", settings) && !incremental)
+            settings.DeSerialize(empty);
+    }
+
+    // Gestures end in the reverse order: input objects first, then the parameters.
+    auto end = [](Core::ICapture& object) { object.EndCapture(); };
+    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
+        end(m_inputStrings.GetElement(i));
+    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
+        end(m_inputCurves.GetElement(i));
+    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
+        end(m_inputSurfaces.GetElement(i));
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        end(m_inputCustomProperties.GetElement(i));
+    if (ICaptureParams* params = InputParams()) {
+        for (int i = 0; i < params->GetCount(); ++i)
+            end(*params->GetItem(i));
+    }
+
+    m_model.SetEnabled(true);
+    if (m_editor)
+        m_editor->EndStateLoad();
+    m_loadingState.store(false);
+    return true;
+}
+
+void CAudioPluginInternalsBase::DeSerializePresetPath(const IReadDataStream& stream) {
+    bool nameChanged = false;
+    bool pathChanged = false;
+    {
+        System::CScopedLock lock(m_presetsLock);
+        char* name = nullptr;
+        if (stream.ReadString("progName", name)) {
+            const std::unique_ptr<char[]> owned(name);
+            nameChanged = !Core::StringUtils::AreEqual(name ? name : "", m_presets.GetProgramName());
+            m_presets.SetProgramName(name);
+        }
+        pathChanged =
+            StateDocument::ReadPresetPath(stream, m_presets, FactoryPresetsFolder(),
+                                          UserPresetsFolder(), m_options.defaultPresetMode);
+    }
+    if (pathChanged)
+        m_presets.UpdateCurrentPreset();
+    else if (nameChanged)
+        m_presets.NotifyProgramChanged();
+}
+
+void CAudioPluginInternalsBase::DeSerializeMIDISettings(const IReadDataStream& stream) {
+    const bool incremental = stream.IsIncremental();
+    const auto* metadata = stream.GetMetadata();
+    const bool hostLocked = StateDocument::IsHostControllerLocked(metadata);
+    const Runtime::INamedObjectsFactory* controllerMetadata =
+        m_midiControllerInfo.GetObjectsFactory();
+    double locked = 0.0;
+    DataModel::ReadMetadataNumber(controllerMetadata, "locked", locked);
+    if (Serialization::ReadMetadata(stream, kMIDIController, &m_midiControllerInfo,
+                                    StateDocument::Policy())) {
+        if (hostLocked) {
+            // The host keeps the controller as it is, the lock included.
+            if (auto item = Serialization::GetLockedMetadata(controllerMetadata))
+                item->SetValue(locked);
+        } else {
+            bool inputDefault = m_midiInputDefault.GetValue();
+            stream.ReadBool("MIDIInputDefault", inputDefault);
+            m_midiInputDefault.SetValue(inputDefault);
+            bool outputDefault = m_midiOutputDefault.GetValue();
+            stream.ReadBool("MIDIOutputDefault", outputDefault);
+            m_midiOutputDefault.SetValue(outputDefault);
+        }
+    }
+
+    if (StateDocument::IsContext(metadata, StateDocument::kPresetContext) || hostLocked)
+        return;
+    int channel = m_midiProgramChangeChannel.GetValue();
+    if (!stream.ReadInt("MIDIProgramChangeChannel", channel) && !incremental && m_staticSettings &&
+        !Core::StringUtils::AreEqual(m_guiConnections.GetHostName(), kSelfBuiltinHost))
+        channel = m_staticSettings->GetDefaultSettings().GetProgramChangeChannel();
+    m_midiProgramChangeChannel.SetValue(channel);
+    bool cycle = m_cycleNextPrevPresetInBank.GetValue();
+    if (!stream.ReadBool("cycleNextPrevPresetInBank", cycle) && !incremental)
+        cycle = false;
+    m_cycleNextPrevPresetInBank.SetValue(cycle);
+}
+
+void CAudioPluginInternalsBase::DeSerializeInputObjects(const IReadDataStream& stream,
+                                                        int version) {
+    const bool incremental = stream.IsIncremental();
+    if (version < 3 && !incremental) {
+        ResetInputObjects();
+        return;
+    }
+    const Serialization::CEmptyDataObject empty(incremental, stream.GetMetadata());
+    auto read = [&](const char* key, auto& factories, auto preparer) {
+        if (factories.GetCount() == 0)
+            return;
+        using Reader = TInputObjectsSerializer<std::remove_reference_t<decltype(factories)>>;
+        ReadCollection(stream, key, Reader(factories, preparer), empty);
+    };
+    read("inputStrings", m_inputStrings, nullptr);
+    read("inputCurves", m_inputCurves, nullptr);
+    read("inputSurfaces", m_inputSurfaces, nullptr);
+    CPropertyPreparer preparer(*this);
+    read("inputCustomProperties", m_inputCustomProperties, &preparer);
+}
+
+void CAudioPluginInternalsBase::ResetInputObjects() {
+    auto reset = [](auto& factories, auto preparer) {
+        using Serializer = TInputObjectsSerializer<std::remove_reference_t<decltype(factories)>>;
+        for (int i = 0; i < factories.GetCount(); ++i) {
+            auto& element = factories.GetElement(i);
+            if (!HoldsSelfPlugin(element.GetInfo()))
+                Serializer::ResetToDefault(element, preparer);
+        }
+    };
+    reset(m_inputStrings, nullptr);
+    reset(m_inputCurves, nullptr);
+    reset(m_inputSurfaces, nullptr);
+    CPropertyPreparer preparer(*this);
+    reset(m_inputCustomProperties, &preparer);
+}
+
+} // namespace Tovik::Audio::Plugin
