@@ -183,6 +183,7 @@ public:
     CPresetLists& GetPresets() { return m_presets; }
     Serialization::CIncrementalHistoryManager& GetHistory() { return m_history; }
     int GetDefaultPresetMode() const { return m_options.defaultPresetMode; }
+    StateValue<bool>& GetCycleNextPrevPresetInBank() { return m_cycleNextPrevPresetInBank; }
     bool IsLoadingState() const { return m_loadingState.load(); }
 
 private:

@@ -228,7 +228,9 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
     }
 
     // Gestures end in the reverse order: input objects first, then the parameters.
-    auto end = [](Core::ICapture& object) { object.EndCapture(); };
+    auto end = [](Core::ICapture& object) {
+        object.EndCapture();
+    };
     for (int i = 0; i < m_inputStrings.GetCount(); ++i)
         end(m_inputStrings.GetElement(i));
     for (int i = 0; i < m_inputCurves.GetCount(); ++i)
@@ -257,7 +259,8 @@ void CAudioPluginInternalsBase::DeSerializePresetPath(const IReadDataStream& str
         char* name = nullptr;
         if (stream.ReadString("progName", name)) {
             const std::unique_ptr<char[]> owned(name);
-            nameChanged = !Core::StringUtils::AreEqual(name ? name : "", m_presets.GetProgramName());
+            nameChanged =
+                !Core::StringUtils::AreEqual(name ? name : "", m_presets.GetProgramName());
             m_presets.SetProgramName(name);
         }
         pathChanged =

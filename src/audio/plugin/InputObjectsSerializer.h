@@ -135,8 +135,8 @@ private:
             element.SetValue(element.GetInfo().GetDefault());
     }
 
-    void ReadObject(const Serialization::IReadDataStream& stream, const char* key,
-                    Element& element, bool incremental) {
+    void ReadObject(const Serialization::IReadDataStream& stream, const char* key, Element& element,
+                    bool incremental) {
         // An incremental record without a class updates (a copy of) the current value, and so
         // does every read of a value that is a reference to something elsewhere.
         Serialization::CTypeDeSerializerTester probe;

@@ -1,0 +1,451 @@
+#include "audio/dsp/filter/TestFilter.h"
+#include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/PluginStateDocument.h"
+#include "core/files/TempFolder.h"
+#include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
+#include "math/functions/ConstantFunction.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tovik;
+using namespace Tovik::Audio::Plugin;
+using Tovik::Tests::CTempFolder;
+
+namespace {
+
+// The filter's internal DSP state: one number.
+class CNumberState : public virtual Serialization::ISerializable {
+public:
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        return stream.WriteInt("n", number);
+    }
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        number = 0;
+        return stream.ReadInt("n", number);
+    }
+    int number = 0;
+};
+
+// Two parameters ("Gain", "P"), a string, a curve and a custom property; a DSP state when asked;
+// parameter "P" locked when asked.
+class CStateFilter : public Testing::CTestFilter {
+public:
+    explicit CStateFilter(bool withState, bool lockedParam = false)
+        : CTestFilter(2, 2, 2)
+        , m_withState(withState) {
+        InputStringsInfo().SetSize(1, false);
+        InputStringsInfo()[0] = DataModel::Objects::CStringInfo("Text", nullptr, "start");
+        InputCurvesInfo().SetSize(1, false);
+        InputCurvesInfo()[0] = DataModel::Objects::CCurveInfo("Curve");
+        InputCurvesInfo()[0].SetDefault(Math::CConstantFunction(1.0));
+        InputPropertiesInfo().SetSize(1, false);
+        if (lockedParam) {
+            DataModel::Objects::CMTSharedMetadata metadata;
+            metadata.AddLockedParam(true);
+            InputParamsInfo()[1].SetObjectsFactory(&metadata);
+        }
+    }
+    Serialization::ISerializable* GetInternalDSPState() override {
+        if (!m_withState)
+            return nullptr;
+        return &state;
+    }
+    CNumberState state;
+
+private:
+    bool m_withState;
+};
+
+class CPaths : public IAudioPluginDataPath {
+public:
+    CPaths(std::string factory, std::string user)
+        : m_factory(std::move(factory))
+        , m_user(std::move(user)) {}
+    const char* GetModelFilePath() const override { return ""; }
+    const char* GetSharedModelFilePath() const override { return ""; }
+    const char* GetGlobalModelFilePath() const override { return ""; }
+    const char* GetManualFilePath() const override { return ""; }
+    const char* GetAboutFilePath() const override { return ""; }
+    const char* GetDefaultSkinFilePath() const override { return ""; }
+    const char* GetDataFolder() const override { return ""; }
+    const char* GetFactoryPresetsFolder() const override { return m_factory.c_str(); }
+    const char* GetFactorySkinsFolder() const override { return ""; }
+    const char* GetLegalFolder() const override { return ""; }
+    const char* GetGlobalSettingsFilePath() const override { return ""; }
+    const char* GetUserDataFolder() const override { return ""; }
+    const char* GetUserDocumentsFolder() const override { return ""; }
+    const char* GetUserPresetsFolder() const override { return m_user.c_str(); }
+    const char* GetUserSkinsFolder() const override { return ""; }
+    const char* GetProductIdentifier() const override { return ""; }
+
+private:
+    std::string m_factory;
+    std::string m_user;
+};
+
+class CStatics : public IStaticSettings {
+public:
+    CStatics(const std::string& factory, const std::string& user)
+        : m_paths(factory + "/", user + "/") {}
+    void InitDefaultSettings(const IConstParamsInfo&, const IConstParamsInfo&) override {}
+    IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
+    IAudioPluginDataPath& GetDataPath() override { return m_paths; }
+
+private:
+    CPaths m_paths;
+    CAudioPluginDefaultSettings m_settings{&m_paths};
+};
+
+// The host adapter's parameters over the instance's list.
+class CParams : public virtual ICaptureParams {
+public:
+    explicit CParams(const CAudioPluginInternalsBase::ParamInfos& infos) {
+        for (int i = 0; i < infos.GetCount(); ++i)
+            m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
+                DataModel::Objects::CParamInfo(*infos.GetItem(i))));
+    }
+    int GetCount() const override { return static_cast<int>(m_params.size()); }
+    const DataModel::ICaptureParam* GetItem(int index) const override {
+        return m_params[index].get();
+    }
+    DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
+
+private:
+    std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
+};
+
+void WriteFile(const std::string& path, const std::string& text = "<Preset version=\"4\"/>") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string Text(const Serialization::CXmlDataObject& document) {
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    return text ? text : "";
+}
+
+std::string Take(char* text) {
+    const std::unique_ptr<char[]> owned(text);
+    return text ? text : "(null)";
+}
+
+struct Instance {
+    Instance(CStatics& statics, bool withState = false, AudioPluginOptions options = {},
+             bool lockedParam = false) {
+        AudioPluginDescription description;
+        filter = new CStateFilter(withState, lockedParam);
+        description.filter = filter;
+        description.options = options;
+        internals = std::make_unique<CAudioPluginInternalsBase>(description, "AAX", &statics);
+        params = std::make_unique<CParams>(internals->GetParamsInfo());
+        internals->GetGUIConnections(params.get());
+    }
+    // The state as the host stores it (no context) or as a document of the given context.
+    std::string Write(const char* context = nullptr) const {
+        CPluginStateDocument document(context);
+        EXPECT_TRUE(internals->Serialize(document));
+        return Text(document);
+    }
+    void Read(const std::string& text, const char* context = nullptr,
+              bool hostControllerLocked = false) {
+        CPluginStateDocument document(context);
+        if (hostControllerLocked)
+            document.GetContext().SetAttribute("host_controller_locked", "true");
+        ASSERT_TRUE(document.Parse(text.c_str()));
+        EXPECT_TRUE(internals->DeSerialize(document));
+    }
+    // The editor's table (filled again with the host's parameters).
+    const PluginGUITable& Table() { return internals->GetGUIConnections(params.get()).GetTable(); }
+    double Param(int index) const { return params->GetItem(index)->GetValue(); }
+    void SetParam(int index, double value) { params->GetItem(index)->SetValue(value); }
+    std::string String() { return Take(internals->GetInputStrings().GetElement(0).GetValue()); }
+    double Curve() {
+        std::unique_ptr<Math::IFunction> curve(internals->GetInputCurves().GetElement(0).GetValue());
+        return curve->Evaluate(0.0);
+    }
+
+    CStateFilter* filter = nullptr;
+    std::unique_ptr<CAudioPluginInternalsBase> internals;
+    std::unique_ptr<CParams> params;
+};
+
+class AudioPluginInternalsStateTest : public ::testing::Test {
+protected:
+    // Changes every kind of value away from its default.
+    void Edit(Instance& instance) {
+        instance.SetParam(0, 1.0);
+        instance.SetParam(1, 7.5);
+        instance.SetParam(2, 2.25);
+        instance.internals->GetInputStrings().GetElement(0).SetValue("edited");
+        instance.internals->GetInputCurves().GetElement(0).SetValue(Math::CConstantFunction(3.5));
+        instance.internals->GetCycleNextPrevPresetInBank().SetValue(true);
+        instance.internals->GetMIDIProgramChangeChannel().SetValue(5);
+    }
+    std::string Factory(const std::string& name) const { return factory.Path() + "/" + name; }
+    std::string User(const std::string& name) const { return user.Path() + "/" + name; }
+
+    CTempFolder factory;
+    CTempFolder user;
+    CStatics statics{factory.Path(), user.Path()};
+};
+
+} // namespace
+
+TEST_F(AudioPluginInternalsStateTest, TheChunkRoundTripsByteForByteIntoAFreshInstance) {
+    WriteFile(User("Bank/Warm.preset"));
+    Instance source(statics, true);
+    source.internals->ReloadUserPresets();
+    Edit(source);
+    source.filter->state.number = 42;
+    source.internals->SetCurrentPresetFilePath(User("Bank/Warm.preset").c_str());
+    const std::string chunk = source.Write();
+
+    // Entries in the document's order; the path is relative to the user presets root.
+    const char* keys[] = {"version=\"4\"", "progName=\"Warm\"",
+                          "currentPresetFilePath=\"Bank/Warm.preset\"",
+                          "currentPresetFileRoot=\"1\"", "MIDIInputDefault", "MIDIOutputDefault",
+                          "MIDIProgramChangeChannel=\"5\"", "cycleNextPrevPresetInBank=\"1\"",
+                          "<inputParams", "<inputStrings", "<inputCurves",
+                          "<inputCustomProperties", "<internalDSPState n=\"42\"", "<model"};
+    std::size_t at = 0;
+    for (const char* key : keys) {
+        const std::size_t found = chunk.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in " << chunk;
+        at = found;
+    }
+
+    Instance target(statics, true);
+    target.Read(chunk);
+    EXPECT_EQ(target.Write(), chunk);
+    EXPECT_EQ(target.Param(0), 1.0);
+    EXPECT_EQ(target.Param(1), 7.5);
+    EXPECT_EQ(target.String(), "edited");
+    EXPECT_EQ(target.Curve(), 3.5);
+    EXPECT_EQ(target.filter->state.number, 42);
+    EXPECT_EQ(Take(target.internals->GetProgramName()), "Warm");
+    EXPECT_EQ(Take(target.internals->GetCurrentPresetFilePath()), User("Bank/Warm.preset"));
+    EXPECT_EQ(target.internals->GetCurrentPreset(), 0);
+    EXPECT_TRUE(target.internals->GetCycleNextPrevPresetInBank().GetValue());
+    EXPECT_EQ(target.internals->GetMIDIProgramChangeChannel().GetValue(), 5);
+}
+
+TEST_F(AudioPluginInternalsStateTest, ContextsSelectTheEntriesAndTheLocksHoldForPresetsOnly) {
+    Instance source(statics);
+    Edit(source);
+    const std::string preset = source.Write(StateDocument::kPresetContext);
+    const std::string init = source.Write(StateDocument::kInitContext);
+    for (const char* key : {"progName", "currentPresetFile", "MIDIProgramChangeChannel",
+                            "cycleNextPrevPresetInBank"}) {
+        EXPECT_EQ(preset.find(key), std::string::npos) << key;
+        EXPECT_NE(init.find(key), std::string::npos) << key;
+    }
+
+    Instance target(statics);
+    target.internals->GetMIDIProgramChangeChannel().SetValue(9);
+    target.Read(preset, StateDocument::kPresetContext);
+    EXPECT_EQ(target.Param(0), 0.0) << "the master bypass is locked against presets";
+    EXPECT_EQ(target.Param(1), 7.5);
+    EXPECT_EQ(target.String(), "edited");
+    EXPECT_EQ(Take(target.internals->GetProgramName()), "Default Settings");
+    EXPECT_EQ(target.internals->GetMIDIProgramChangeChannel().GetValue(), 9);
+
+    target.Read(init, StateDocument::kInitContext);
+    EXPECT_EQ(target.internals->GetMIDIProgramChangeChannel().GetValue(), 5);
+    EXPECT_EQ(target.Param(0), 1.0) << "the lock holds for presets only";
+    target.SetParam(0, 0.0);
+    target.Read(source.Write());
+    EXPECT_EQ(target.Param(0), 1.0) << "the host chunk restores the bypass";
+}
+
+TEST_F(AudioPluginInternalsStateTest, LockedParametersAndTheHostControllerLockKeepTheirValues) {
+    Instance source(statics, false, {}, true);
+    Edit(source);
+    const std::string preset = source.Write(StateDocument::kPresetContext);
+    EXPECT_NE(preset.find("p2=\"2.25\""), std::string::npos) << "written, though not read";
+    Instance target(statics, false, {}, true);
+    target.Read(preset, StateDocument::kPresetContext);
+    EXPECT_EQ(target.Param(1), 7.5);
+    EXPECT_EQ(target.Param(2), 0.5) << "the locked parameter keeps its value";
+    // Unlocked by a chunk (its ".meta" record), the parameter follows presets again.
+    auto paramLock = Serialization::GetLockedMetadata(
+        source.filter->GetInputParamsInfo().GetItem(1)->GetObjectsFactory());
+    ASSERT_TRUE(paramLock);
+    paramLock->SetValue(0.0);
+    const std::string unlocked = source.Write();
+    EXPECT_NE(unlocked.find("p2.meta"), std::string::npos) << unlocked;
+    target.Read(unlocked);
+    target.Read(preset, StateDocument::kPresetContext);
+    EXPECT_EQ(target.Param(2), 2.25);
+
+    // The host keeps the MIDI controller's lock and the navigation settings.
+    auto locked = Serialization::GetLockedMetadata(
+        source.internals->GetMIDIControllerInfo().GetObjectsFactory());
+    ASSERT_TRUE(locked);
+    locked->SetValue(1.0);
+    const std::string chunk = source.Write();
+    EXPECT_NE(chunk.find("MIDIController.meta"), std::string::npos) << chunk;
+    target.internals->GetCycleNextPrevPresetInBank().SetValue(false);
+    target.Read(chunk, nullptr, true);
+    double targetLocked = -1;
+    DataModel::ReadMetadataNumber(target.internals->GetMIDIControllerInfo().GetObjectsFactory(),
+                                  "locked", targetLocked);
+    EXPECT_EQ(targetLocked, 0.0);
+    EXPECT_FALSE(target.internals->GetCycleNextPrevPresetInBank().GetValue());
+    target.Read(chunk);
+    DataModel::ReadMetadataNumber(target.internals->GetMIDIControllerInfo().GetObjectsFactory(),
+                                  "locked", targetLocked);
+    EXPECT_EQ(targetLocked, 1.0);
+    EXPECT_TRUE(target.internals->GetCycleNextPrevPresetInBank().GetValue());
+}
+
+TEST_F(AudioPluginInternalsStateTest, OlderAndIncompleteDocumentsResetWhatTheyLack) {
+    struct Case {
+        const char* document;
+        double p1;
+        const char* text;
+        double curve;
+        int dspState;
+    } cases[] = {
+        // Version 2: strings and curves go back to their defaults even when present.
+        {"<Preset version=\"2\"><inputParams count=\"3\" p1=\"4\"/><inputStrings count=\"1\" "
+         "s0=\"kept\"/></Preset>",
+         4.0, "start", 1.0, 7},
+        // Version 3 never restores the DSP state.
+        {"<Preset version=\"3\"><inputStrings count=\"1\" s0=\"kept\"/><internalDSPState "
+         "n=\"9\"/></Preset>",
+         1.0, "kept", 1.0, 7},
+        // More entries than parameters, and values out of range or not numbers.
+        {"<Preset version=\"4\"><inputParams count=\"9\" p1=\"99\" p2=\"x\" p7=\"1\"/>"
+         "<internalDSPState n=\"9\"/></Preset>",
+         10.0, "start", 1.0, 9},
+        // Nothing at all: every value back to its default.
+        {"<Other/>", 1.0, "start", 1.0, 7},
+    };
+    for (const Case& c : cases) {
+        Instance instance(statics, true);
+        Edit(instance);
+        instance.filter->state.number = 7;
+        instance.Read(c.document);
+        EXPECT_EQ(instance.Param(1), c.p1) << c.document;
+        EXPECT_EQ(instance.String(), c.text) << c.document;
+        EXPECT_EQ(instance.Curve(), c.curve) << c.document;
+        EXPECT_EQ(instance.filter->state.number, c.dspState) << c.document;
+        EXPECT_FALSE(instance.internals->IsLoadingState());
+    }
+    Instance instance(statics);
+    CPluginStateDocument malformed;
+    EXPECT_FALSE(malformed.Parse("<Preset version=\"4\"><inputParams"));
+    EXPECT_TRUE(instance.internals->DeSerialize(malformed));
+}
+
+TEST_F(AudioPluginInternalsStateTest, UndoAndRedoRestoreThroughTheHistory) {
+    Instance instance(statics);
+    auto& history = instance.internals->GetHistory();
+    EXPECT_EQ(instance.Table().historyManager, &history);
+    history.RecordState();
+    instance.SetParam(1, 3.0);
+    instance.internals->GetInputStrings().GetElement(0).SetValue("one");
+    history.RecordState();
+    instance.internals->GetCycleNextPrevPresetInBank().SetValue(true);
+    history.Undo();
+    EXPECT_EQ(instance.Param(1), 1.0);
+    EXPECT_EQ(instance.String(), "start");
+    EXPECT_TRUE(instance.internals->GetCycleNextPrevPresetInBank().GetValue())
+        << "an incremental restore leaves what it does not mention";
+    history.Redo();
+    EXPECT_EQ(instance.Param(1), 3.0);
+    EXPECT_EQ(instance.String(), "one");
+}
+
+TEST_F(AudioPluginInternalsStateTest, PresetsWithBanksLoadSaveAndStep) {
+    for (const char* name : {"A.preset", "B.preset", "Factory Presets/Default.preset"})
+        WriteFile(Factory(name));
+    for (const char* name : {"A/1.preset", "A/2.preset", "B/3.preset", "Own.preset"})
+        WriteFile(User(name));
+    AudioPluginOptions options;
+    ASSERT_EQ(options.defaultPresetMode, 2);
+    Instance instance(statics, false, options);
+    auto& manager = *instance.internals;
+    EXPECT_EQ(manager.GetDefaultPresetMode(), 1) << "the factory Default lies in Factory...";
+    ASSERT_EQ(manager.GetFactoryPresets().GetCount(), 3);
+    ASSERT_EQ(manager.GetUserPresets().GetCount(), 4);
+    EXPECT_EQ(manager.GetPresets().GetUserBankStarts(), (std::vector<int>{3, 5, 6}));
+    EXPECT_EQ(manager.GetUserPresetsFolder().GetFolderCount(), 2);
+    EXPECT_EQ(instance.Table().presetsManager, &manager);
+
+    Edit(instance);
+    EXPECT_TRUE(manager.SavePresetFile(User("A/1.preset").c_str(), nullptr));
+    EXPECT_EQ(manager.GetCurrentPreset(), 3);
+    instance.SetParam(1, 0.0);
+    manager.SelectNextPreset(); // A/2: an empty document resets the parameters
+    EXPECT_EQ(manager.GetCurrentPreset(), 4);
+    EXPECT_EQ(instance.Param(1), 1.0);
+    manager.SelectPreviousPreset();
+    EXPECT_EQ(manager.GetCurrentPreset(), 3);
+    EXPECT_EQ(instance.Param(1), 7.5);
+    EXPECT_EQ(Take(manager.GetProgramName()), "1");
+
+    // The user's default preset: saved as "Init", then the default preset, then gone again.
+    instance.SetParam(1, 6.0);
+    EXPECT_TRUE(manager.SaveUserDefaultPreset());
+    const std::string saved = FileText(User("Default.preset"));
+    EXPECT_NE(saved.find("progName"), std::string::npos) << saved;
+    instance.SetParam(1, 1.0);
+    EXPECT_TRUE(manager.LoadInitPreset());
+    EXPECT_EQ(instance.Param(1), 6.0);
+    manager.DeleteUserDefaultPreset();
+    EXPECT_FALSE(std::filesystem::exists(User("Default.preset")));
+    EXPECT_EQ(manager.GetUserPresets().GetCount(), 4);
+}
+
+TEST_F(AudioPluginInternalsStateTest, InitPresetWithoutADefaultResetsTheInputs) {
+    Instance instance(statics);
+    Edit(instance);
+    EXPECT_TRUE(instance.internals->LoadInitPreset());
+    EXPECT_EQ(instance.Param(0), 0.0);
+    EXPECT_EQ(instance.Param(1), 1.0);
+    EXPECT_EQ(instance.Param(2), 0.5);
+    EXPECT_EQ(instance.String(), "start");
+    EXPECT_EQ(instance.Curve(), 1.0);
+}
+
+TEST_F(AudioPluginInternalsStateTest, ADisabledStateWritesNothing) {
+    AudioPluginOptions options;
+    options.stateEnabled = false;
+    Instance instance(statics, false, options);
+    CPluginStateDocument chunk;
+    EXPECT_TRUE(instance.internals->SerializeIfEnabled(chunk));
+    EXPECT_EQ(Text(chunk).find("version=\"4\""), std::string::npos);
+    EXPECT_TRUE(instance.internals->SavePresetFile(User("Empty.preset").c_str(), nullptr));
+    EXPECT_EQ(FileText(User("Empty.preset")).find("version=\"4\""), std::string::npos);
+}
+
+TEST_F(AudioPluginInternalsStateTest, TheDSPStatePropertyIsOfferedOnlyForAFilterWithAState) {
+    Instance plain(statics);
+    EXPECT_EQ(plain.Table().dspStateProperty, nullptr);
+    Instance stateful(statics, true);
+    ICustomPropertyFactory* factory =
+        stateful.Table().dspStateProperty;
+    ASSERT_EQ(factory, stateful.internals.get());
+    stateful.filter->state.number = 5;
+    std::unique_ptr<DataModel::ICaptureCustomProperty> property(factory->CreateCustomProperty());
+    ASSERT_TRUE(property);
+    EXPECT_EQ(stateful.filter->state.number, 0) << "a new property sets an empty state";
+}
