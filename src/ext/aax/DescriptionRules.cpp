@@ -59,8 +59,8 @@ int OutputBusVariant(const IIOConfiguration& layout, int bus, int variant) {
 }
 
 // Every text occurrence replaced, in order.
-Tovik::Core::CCharString Rewritten(const char* text,
-                                   std::initializer_list<std::pair<const char*, const char*>> rules) {
+Tovik::Core::CCharString
+Rewritten(const char* text, std::initializer_list<std::pair<const char*, const char*>> rules) {
     Tovik::Core::CCharString result(text);
     for (const auto& [pattern, replacement] : rules)
         result.Replace(pattern, replacement);
@@ -114,13 +114,12 @@ std::uint32_t CategoryMaskOf(int category) {
 
 std::vector<Tovik::Core::CCharString> BuildEffectNames(const char* productName,
                                                        const char* shortName) {
-    const Tovik::Core::CCharString name =
-        Rewritten(productName, {{" (Stereo)", ""},
-                                {" (Mono)", " M"},
-                                {" (Dual)", " Dual"},
-                                {"(Stereo)", ""},
-                                {"(Mono)", " M"},
-                                {"(Dual)", " Dual"}});
+    const Tovik::Core::CCharString name = Rewritten(productName, {{" (Stereo)", ""},
+                                                                  {" (Mono)", " M"},
+                                                                  {" (Dual)", " Dual"},
+                                                                  {"(Stereo)", ""},
+                                                                  {"(Mono)", " M"},
+                                                                  {"(Dual)", " Dual"}});
     const Tovik::Core::CCharString shortened = Rewritten(shortName, {{" (Stereo)", ""},
                                                                      {" (Mono)", ""},
                                                                      {" (Dual)", " Dual"},
@@ -205,8 +204,8 @@ std::vector<int> OrderLayouts(const IProcessInfo& processInfo) {
         const int outputs = layout.GetOutputBusses().GetCount() > 0
                                 ? BusChannels(layout.GetOutputBusses(), 0)
                                 : layout.GetOutputs().GetCount();
-        const std::uint64_t key = (static_cast<std::uint64_t>(outputs) << 32) +
-                                  static_cast<std::uint32_t>(inputs);
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(outputs) << 32) + static_cast<std::uint32_t>(inputs);
         const auto [found, added] = kept.emplace(key, i);
         if (added)
             continue;

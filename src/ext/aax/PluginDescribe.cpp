@@ -78,9 +78,8 @@ std::int32_t AsProperty(std::uint32_t code) {
 }
 
 bool IsComplete(const SAAXPluginDefinition& definition) {
-    return definition.createFilter && definition.getProductInfo &&
-           definition.getBundleIdentifier && definition.getManufacturerCode &&
-           definition.getProductCode;
+    return definition.createFilter && definition.getProductInfo && definition.getBundleIdentifier &&
+           definition.getManufacturerCode && definition.getProductCode;
 }
 
 class CDescriber {
@@ -184,8 +183,7 @@ private:
 
     void DescribeComponent(const IIOConfiguration& layout, AAX_IComponentDescriptor& component,
                            int number, int variant, bool forceMono) {
-        Check(component.AddDataInPort(kBypassField, sizeof(std::int32_t), kDataPortType),
-              kErrNote);
+        Check(component.AddDataInPort(kBypassField, sizeof(std::int32_t), kDataPortType), kErrNote);
         Check(component.AddDataInPort(kAlgorithmField, sizeof(std::uint64_t), kDataPortType),
               kErrNote);
         Check(component.AddAudioIn(kAudioInField), kErrNote);
@@ -207,9 +205,9 @@ private:
         const CCharString productName(m_product.GetName());
         CCharString outputName(productName);
         outputName.Append(" Out");
-        Check(component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, productName,
-                                    kAllMIDIChannels),
-              kErrNote);
+        Check(
+            component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, productName, kAllMIDIChannels),
+            kErrNote);
         Check(component.AddMIDINode(kMIDIOutField, AAX_eMIDINode_Output, outputName,
                                     kAllMIDIChannels),
               kErrNote);

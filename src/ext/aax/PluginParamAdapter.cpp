@@ -104,8 +104,8 @@ void CAAXPluginParamAdapter::EndCapture() {
     m_endCapture.Notify();
 }
 
-void CAAXPluginParamsAdapter::Fill(const Tovik::Containers::IConstVector<IConstParamInfo>& parameters,
-                                   const char* prefix) {
+void CAAXPluginParamsAdapter::Fill(
+    const Tovik::Containers::IConstVector<IConstParamInfo>& parameters, const char* prefix) {
     FillAdapters(*this, parameters, prefix);
 }
 

@@ -102,7 +102,8 @@ public:
 // The same for the output parameters, seen as read-only capture objects (prefix "OUT:").
 class CAAXPluginConstParamsAdapter final
     : public Tovik::CoreUtilities::TDynamicCollection<
-          CAAXPluginParamAdapter, ConstParamObject, Tovik::Containers::IConstVector<ConstParamObject>,
+          CAAXPluginParamAdapter, ConstParamObject,
+          Tovik::Containers::IConstVector<ConstParamObject>,
           Tovik::Core::TNCDynamicVector<CAAXPluginParamAdapter, Tovik::Core::CStepGrowthStrategy>> {
 public:
     void Fill(const Tovik::Containers::IConstVector<Tovik::DataModel::Objects::IConstParamInfo>&
