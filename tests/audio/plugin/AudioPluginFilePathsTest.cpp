@@ -49,7 +49,11 @@ TEST_F(AudioPluginFilePaths, ProductPathsSitBesideTheLibraryAndUnderTheUsersFold
     const std::string user = m_temp / ("home/.config/Orvalis Audio/" + LibraryName());
     const std::string documents = m_temp / "home/Documents/Orvalis Audio/Orvalis's Fenno Wah/";
 
-    EXPECT_NE(data.find("/libtovik data"), std::string::npos);
+    // The thread-sanitizer build links the plug-in core into the test program itself, whose
+    // data folder is then named after the program.
+    if (LibraryName().rfind("libtovik", 0) == 0) {
+        EXPECT_NE(data.find("/libtovik data"), std::string::npos);
+    }
     EXPECT_EQ(paths.GetModelFilePath(), data + "/Model/model.model");
     EXPECT_EQ(paths.GetSharedModelFilePath(), data + "/Model/shared.model");
     EXPECT_EQ(paths.GetGlobalModelFilePath(), data + "/Model/global.model");

@@ -66,6 +66,7 @@ public:
     }
 
     using CBaseCoreDSPFilter::InputParamsInfo;
+    using CBaseCoreDSPFilter::InputPropertiesInfo;
     using CBaseCoreDSPFilter::InputStringsInfo;
     using CBaseCoreDSPFilter::OutputCurvesInfo;
     using CBaseCoreDSPFilter::SetLatency;

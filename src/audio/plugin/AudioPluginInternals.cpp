@@ -1,0 +1,268 @@
+#include "audio/plugin/AudioPluginInternals.h"
+
+#include "audio/dsp/ConnectInterfaces.h"
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/filter/Filter.h"
+#include "audio/dsp/io/ProcessInfo.h"
+#include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/MainThreadInvoker.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/info/EnumToText.h"
+
+namespace Tovik::Audio::Plugin {
+
+namespace {
+
+// Copied into each instance's parameter list (with its own copy of the metadata). Locked by
+// default: loading a preset leaves the master bypass as it is.
+DataModel::Objects::CParamInfo MakeMasterBypassInfo() {
+    DataModel::Objects::CParamInfo info(0, 0.0, 1.0, 0.0, "Bypass", "", "",
+                                        new DataModel::Objects::CEnumToText("Off;On"));
+    DataModel::Objects::CMTSharedMetadata metadata;
+    metadata.AddLockedParam();
+    info.SetObjectsFactory(&metadata);
+    return info;
+}
+
+const DataModel::Objects::CParamInfo* MasterBypassInfo() {
+    static const DataModel::Objects::CParamInfo info = MakeMasterBypassInfo();
+    return &info;
+}
+
+} // namespace
+
+CAudioPluginInternalsBase::PrivateOutputParams::PrivateOutputParams(const ParamInfos& infos) {
+    for (int i = 0; i < infos.GetCount(); ++i)
+        m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
+            DataModel::Objects::CParamInfo(*infos.GetItem(i))));
+}
+
+CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescription& description,
+                                                     const char* hostName,
+                                                     IStaticSettings* staticSettings)
+    : m_filter(description.filter)
+    , m_editor(description.editor)
+    , m_masterBypassInfos(1, MasterBypassInfo())
+    , m_paramsInfoMux(m_masterBypassInfos, m_filter->GetInputParamsInfo())
+    , m_outputParamsInfo(&m_filter->GetOutputParamsInfo())
+    , m_model(description.modelSetup)
+    , m_mainThreadInvoker(CreateMainThreadInvoker())
+    , m_staticSettings(staticSettings)
+    , m_processingStatus(description.processingStatus)
+    , m_inputCurves(m_filter->GetInputCurvesInfo(), m_inputsLock)
+    , m_inputStrings(m_filter->GetInputStringsInfo(), m_inputsLock)
+    , m_inputSurfaces(m_filter->GetInputSurfacesInfo(), m_inputsLock)
+    , m_inputCustomProperties(m_filter->GetInputPropertiesInfo(), m_inputsLock)
+    , m_outputCurves(m_filter->GetOutputCurvesInfo(), m_filter->GetOutputCurvesValues(),
+                     m_outputsLock)
+    , m_outputStrings(m_filter->GetOutputStringsInfo(), m_filter->GetOutputStringsValues(),
+                      m_outputsLock)
+    , m_outputSurfaces(m_filter->GetOutputSurfacesInfo(), m_filter->GetOutputSurfacesValues(),
+                       m_outputsLock)
+    , m_outputCustomProperties(m_filter->GetOutputPropertiesInfo(),
+                               m_filter->GetOutputPropertiesValues(), m_outputsLock)
+    , m_options(description.options) {
+    m_midiInputDefault.SetValue(true);
+    m_midiOutputDefault.SetValue(true);
+    m_cycleNextPrevPresetInBank.SetValue(false);
+    m_midiProgramChangeChannel.SetValue(-1);
+    m_connectedInputsCount.SetValue(0);
+    m_connectedOutputsCount.SetValue(0);
+    m_inputBussesCount.SetValue(0);
+    m_outputBussesCount.SetValue(0);
+    m_selectedIOConfig.SetValue(-1);
+    m_sampleRate.SetValue(0.0);
+    m_maxBlockSize.SetValue(0.0);
+    m_latency.SetValue(0);
+
+    {
+        // The MIDI settings follow presets unless the user locks them.
+        DataModel::Objects::CMTSharedMetadata metadata;
+        metadata.AddLockedParam(false);
+        m_midiControllerInfo.SetObjectsFactory(&metadata);
+        m_midiControllerInfo.SetName("MIDIController");
+    }
+    if (description.packageInfo) {
+        m_packageInfo.Assign(*description.packageInfo);
+        m_hasPackageInfo = true;
+    }
+    m_guiConnections.SetHostName(hostName);
+
+    m_privateOutputParams =
+        std::make_unique<PrivateOutputParams>(m_filter->GetPrivateOutputParamsInfo());
+    if (description.productInfo)
+        m_productInfo = std::make_unique<DSP::CFilterProductInfo>(*description.productInfo);
+
+    if (m_staticSettings) {
+        auto& settings = m_staticSettings->GetDefaultSettings();
+        m_staticSettings->InitDefaultSettings(m_paramsInfoMux, *m_outputParamsInfo);
+        if (std::string(hostName ? hostName : "") != "SelfBuiltin")
+            m_midiProgramChangeChannel.SetValue(settings.GetProgramChangeChannel());
+    }
+
+    const bool hasInputObjects = m_inputStrings.GetCount() + m_inputCurves.GetCount() +
+                                     m_inputSurfaces.GetCount() +
+                                     m_inputCustomProperties.GetCount() >
+                                 0;
+    if (hasInputObjects) {
+        if (m_options.customPropertiesOnMainThread) {
+            for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+                m_inputCustomProperties.GetElement(i).BindToCurrentThread();
+        }
+        m_garbageTimer = new Core::TCommand<CAudioPluginInternalsBase>(
+            this, &CAudioPluginInternalsBase::CollectGarbage);
+        m_messageLoop.Acquire()->AddTimer(100, m_garbageTimer);
+    }
+
+    if (const DSP::IProcessInfo* process = m_filter->GetProcessInfo()) {
+        m_connectedInputsCount.SetValue(process->GetInputs().GetCount());
+        m_connectedOutputsCount.SetValue(process->GetOutputs().GetCount());
+    }
+
+    ForEachInput([this](auto& element) {
+        element.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
+    });
+    if (m_editor)
+        m_editor->GetChangedEvent().AddListener(&m_stateChangedForwarder);
+    m_model.GetStateChangedEvent().AddListener(&m_stateChangedForwarder);
+    m_selectedIOConfig.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
+    m_messageLoop.Acquire();
+}
+
+CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
+    Shutdown();
+    delete m_editor;
+    m_editor = nullptr;
+    delete m_filter;
+    m_filter = nullptr;
+    m_productInfo.reset();
+}
+
+template <class F>
+void CAudioPluginInternalsBase::ForEachInput(F&& f) {
+    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
+        f(m_inputStrings.GetElement(i));
+    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
+        f(m_inputCurves.GetElement(i));
+    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
+        f(m_inputSurfaces.GetElement(i));
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        f(m_inputCustomProperties.GetElement(i));
+}
+
+void CAudioPluginInternalsBase::CollectGarbage() {
+    ForEachInput([](auto& element) { element.PurgeSuperseded(); });
+}
+
+void CAudioPluginInternalsBase::EditorTick() {
+    if (!m_mainThreadInvokerBound.exchange(true) && m_mainThreadInvoker)
+        m_mainThreadInvoker->AttachToCurrentThread();
+}
+
+System::IThreadInvoker* CAudioPluginInternalsBase::GetMainThreadInvoker() {
+    return m_mainThreadInvoker.get();
+}
+
+const DSP::IConstFilterProductInfo* CAudioPluginInternalsBase::GetProductInfo() const {
+    if (m_productInfo)
+        return m_productInfo.get();
+    return m_filter ? &m_filter->GetProductInfo() : nullptr;
+}
+
+const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICaptureParams* inputParams,
+                                                                    ICaptureParams* outputParams) {
+    PluginGUITable& table = m_guiConnections.GetTable();
+    table.productInfo = GetProductInfo();
+    table.packageInfo = nullptr;
+    if (m_hasPackageInfo)
+        table.packageInfo = &m_packageInfo;
+    table.ioConfigurations = m_filter ? m_filter->GetProcessInfo() : nullptr;
+    table.ioConfigurationParam = nullptr;
+    if (m_options.ioConfigurationSelectable)
+        table.ioConfigurationParam = &m_selectedIOConfig;
+    table.connectedInputsCount = &m_connectedInputsCount;
+    table.connectedOutputsCount = &m_connectedOutputsCount;
+    table.inputBussesCount = &m_inputBussesCount;
+    table.outputBussesCount = &m_outputBussesCount;
+    table.latency = &m_latency;
+    table.inputParams = inputParams;
+    table.inputStrings = &m_inputStrings;
+    table.inputCurves = &m_inputCurves;
+    table.inputSurfaces = &m_inputSurfaces;
+    table.inputProperties = &m_inputCustomProperties;
+    table.outputParams = outputParams;
+    table.privateOutputParams = m_privateOutputParams.get();
+    table.outputStrings = &m_outputStrings;
+    table.outputCurves = &m_outputCurves;
+    table.outputSurfaces = &m_outputSurfaces;
+    table.outputProperties = &m_outputCustomProperties;
+    table.model = &m_model;
+    table.defaultSettings = m_staticSettings ? &m_staticSettings->GetDefaultSettings() : nullptr;
+    table.midiInputDefault = &m_midiInputDefault;
+    table.midiOutputDefault = &m_midiOutputDefault;
+    table.midiProgramChangeChannel = &m_midiProgramChangeChannel;
+    table.cycleNextPrevPresetInBank = &m_cycleNextPrevPresetInBank;
+    table.dataPaths = m_staticSettings ? &m_staticSettings->GetDataPath() : nullptr;
+    table.sampleRate = &m_sampleRate;
+    table.maxBlockSize = &m_maxBlockSize;
+    table.guiSettings = m_options;
+    table.editorTickCommand = &m_editorTickCommand;
+    table.processingStatus = m_processingStatus;
+    table.connectNotify = this;
+    table.cpuLoad = nullptr; // the CPU meter comes with the block hooks
+    return m_guiConnections;
+}
+
+void CAudioPluginInternalsBase::Shutdown() {
+    if (m_shutDown.load())
+        return;
+    // Timers leave the shared thread before anything they use goes.
+    if (m_garbageTimer) {
+        m_messageLoop.Get()->RemoveTimer(m_garbageTimer, true);
+        m_garbageTimer = nullptr;
+    }
+    const bool onMainThread = m_options.customPropertiesOnMainThread;
+    m_options.customPropertiesOnMainThread = false;
+    m_mainThreadInvoker.reset();
+    if (m_editor) {
+        m_editor->GetChangedEvent().RemoveListener(&m_stateChangedForwarder);
+        m_editor->Connect(nullptr);
+    }
+    m_model.UnloadInstanceAndSharedModels();
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        m_inputCustomProperties.GetElement(i).UnbindThread();
+    ForEachInput([this](auto& element) {
+        element.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
+    });
+    // Property values may outlive the instance in a reader's hands: none may still point at the
+    // model or at metadata. Each element then holds its description's default again.
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
+            auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
+            if (auto* preferences = static_cast<IPreferencesConnect*>(
+                    object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
+                preferences->DisconnectPreferences();
+            if (auto* metadata = static_cast<IMetadataConnect*>(
+                    object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
+                metadata->DisconnectMetadata();
+        });
+        element.SetValue(element.GetInfo().GetDefault());
+    }
+    m_selectedIOConfig.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
+    delete m_filter;
+    m_filter = nullptr;
+    CollectGarbage();
+    m_options.customPropertiesOnMainThread = onMainThread;
+    m_model.GetStateChangedEvent().RemoveListener(&m_stateChangedForwarder);
+    m_model.Connect(nullptr);
+    m_shutDown.store(true);
+}
+
+CAudioPluginInternals::CAudioPluginInternals(const AudioPluginDescription& description,
+                                             const char* hostName)
+    : CAudioPluginInternalsBase(
+          description, hostName,
+          &TAudioPluginConfig<CAudioPluginDllFilePaths>::GetInstance(description.packageInfo)) {}
+
+} // namespace Tovik::Audio::Plugin

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "audio/plugin/AudioPluginDescription.h"
+#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/GUIConnections.h"
+#include "audio/plugin/MTCaptureObjectFactory.h"
+#include "audio/plugin/MTRefCountCaptureObjectFactory.h"
+#include "audio/plugin/PackageInfo.h"
+#include "core/Collection.h"
+#include "core/EventProvider.h"
+#include "core/LockableBool.h"
+#include "core/VectorMux.h"
+#include "datamodel/capture/MTCaptureParam.h"
+#include "datamodel/capture/Value.h"
+#include "datamodel/info/CurveInfo.h"
+#include "datamodel/info/CustomPropertyInfo.h"
+#include "datamodel/info/ParamInfo.h"
+#include "datamodel/info/StringInfo.h"
+#include "datamodel/info/SurfaceInfo.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tovik::Audio::DSP {
+class CFilterProductInfo;
+} // namespace Tovik::Audio::DSP
+
+namespace Tovik::Audio::Plugin {
+
+class IMainThreadInvoker;
+class IStaticSettings;
+
+// The core of one plug-in instance: the filter behind a master "Bypass" parameter, the parameter
+// list the host sees (bypass first, then the filter's inputs), thread-safe holders of the
+// filter's non-numeric inputs and outputs, the state values the editor shows, the plug-in model,
+// the table handed to the editor, four locks and timers on a message-loop thread shared by every
+// instance of the process.
+//
+// Ownership: owns the filter, the editor, the product information copy, the model and every
+// holder. Threads: built, shut down and destroyed on the host's main thread while no block of
+// this instance runs; the editor calls SetConnected and runs the editor tick on its thread; the
+// garbage timer runs on the shared message-loop thread. Shutdown is idempotent.
+class CAudioPluginInternalsBase : public virtual IConnectNotify {
+public:
+    using ParamInfos = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
+    using InputStrings =
+        TMTRefCountCaptureObjectFactories<const char*, DataModel::Objects::IConstStringInfo,
+                                          DataModel::Objects::CStringInfo>;
+    using InputCurves = TMTRefCountCaptureObjectFactories<const Math::IFunction&,
+                                                          DataModel::Objects::IConstCurveInfo,
+                                                          DataModel::Objects::CCurveInfo>;
+    using InputSurfaces = TMTRefCountCaptureObjectFactories<const Math::IBinaryFunction&,
+                                                            DataModel::Objects::IConstSurfaceInfo,
+                                                            DataModel::Objects::CSurfaceInfo>;
+    using InputProperties =
+        TMTRefCountCaptureObjectFactories<const DataModel::Objects::IDynamicPropertyValue&,
+                                          DataModel::Objects::IConstCustomPropertyInfo,
+                                          DataModel::Objects::CCustomPropertyInfo>;
+    using OutputStrings =
+        TConstMTCaptureObjectFactories<const char*, DataModel::Objects::IConstStringInfo,
+                                       DataModel::Objects::CStringInfo>;
+    using OutputCurves =
+        TConstMTCaptureObjectFactories<const Math::IFunction&, DataModel::Objects::IConstCurveInfo,
+                                       DataModel::Objects::CCurveInfo>;
+    using OutputSurfaces = TConstMTCaptureObjectFactories<const Math::IBinaryFunction&,
+                                                          DataModel::Objects::IConstSurfaceInfo,
+                                                          DataModel::Objects::CSurfaceInfo>;
+    using OutputProperties =
+        TConstMTCaptureObjectFactories<const DataModel::Objects::IDynamicPropertyValue&,
+                                       DataModel::Objects::IConstCustomPropertyInfo,
+                                       DataModel::Objects::CCustomPropertyInfo>;
+    // The filter's private output parameters, one live parameter per description.
+    class PrivateOutputParams : public virtual ICaptureParams {
+    public:
+        explicit PrivateOutputParams(const ParamInfos& infos);
+        int GetCount() const override { return static_cast<int>(m_params.size()); }
+        const DataModel::ICaptureParam* GetItem(int index) const override {
+            return m_params[index].get();
+        }
+        DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
+
+    private:
+        std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
+    };
+    template <class T>
+    using StateValue = Core::TValue<T, System::CMTEventProvider>;
+
+    // staticSettings may be null (no default settings: tests, hosts without a data folder).
+    CAudioPluginInternalsBase(const AudioPluginDescription& description, const char* hostName,
+                              IStaticSettings* staticSettings);
+    ~CAudioPluginInternalsBase() override;
+
+    CAudioPluginInternalsBase(const CAudioPluginInternalsBase&) = delete;
+    CAudioPluginInternalsBase& operator=(const CAudioPluginInternalsBase&) = delete;
+
+    // Releases everything that ties the instance to other threads and objects, in a fixed order;
+    // later calls do nothing.
+    void Shutdown();
+    bool IsShutDown() const { return m_shutDown.load(); }
+
+    void SetConnected(bool connected) override { m_editorConnected.store(connected); }
+    bool IsEditorConnected() const { return m_editorConnected.load(); }
+
+    // Plug-in parameter 0 is the master bypass, i + 1 the filter's input parameter i.
+    const ParamInfos& GetParamsInfo() const { return m_paramsInfoMux; }
+    const ParamInfos& GetOutputParamsInfo() const { return *m_outputParamsInfo; }
+    DSP::IFilter* GetFilter() { return m_filter; }
+    const DataModel::CObjectInfo& GetMIDIControllerInfo() const { return m_midiControllerInfo; }
+
+    // Fills the editor's table (the host adapter's parameter vectors are its own) and returns it.
+    const CGUIConnections& GetGUIConnections(ICaptureParams* inputParams = nullptr,
+                                             ICaptureParams* outputParams = nullptr);
+    // The product information: the copy, else the filter's.
+    const DSP::IConstFilterProductInfo* GetProductInfo() const;
+
+    CAudioPluginModel& GetModel() { return m_model; }
+    InputStrings& GetInputStrings() { return m_inputStrings; }
+    InputCurves& GetInputCurves() { return m_inputCurves; }
+    InputSurfaces& GetInputSurfaces() { return m_inputSurfaces; }
+    InputProperties& GetInputProperties() { return m_inputCustomProperties; }
+    OutputStrings& GetOutputStrings() { return m_outputStrings; }
+    OutputCurves& GetOutputCurves() { return m_outputCurves; }
+    OutputSurfaces& GetOutputSurfaces() { return m_outputSurfaces; }
+    OutputProperties& GetOutputProperties() { return m_outputCustomProperties; }
+    PrivateOutputParams& GetPrivateOutputParams() { return *m_privateOutputParams; }
+    Core::IEventProvider& GetStateChangedEvent() { return m_stateChangedEvent; }
+    StateValue<int>& GetSelectedIOConfig() { return m_selectedIOConfig; }
+    StateValue<int>& GetMIDIProgramChangeChannel() { return m_midiProgramChangeChannel; }
+    Core::ILock& GetInputsLock() { return m_inputsLock; }
+    Core::ILock& GetOutputsLock() { return m_outputsLock; }
+    Core::ICommand& GetEditorTickCommand() { return m_editorTickCommand; }
+    System::IThreadInvoker* GetMainThreadInvoker();
+    // Whether the shared message-loop thread runs the 100 ms release of superseded values.
+    bool HasGarbageTimer() const { return m_garbageTimer != nullptr; }
+
+    // The 100 ms work: frees superseded input values nobody holds.
+    void CollectGarbage();
+
+private:
+    using LoopThread =
+        Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
+                                 System::CCriticalSection>;
+
+    void ForwardStateChanged() { m_stateChangedEvent.Notify(); }
+    void EditorTick();
+    template <class F>
+    void ForEachInput(F&& f);
+
+    DSP::IFilter* m_filter;
+    ICustomPluginGUI* m_editor;
+    CoreUtilities::TCollection<DataModel::Objects::CParamInfo, DataModel::Objects::IConstParamInfo,
+                               ParamInfos>
+        m_masterBypassInfos;
+    Containers::TConstVectorMux<DataModel::Objects::IConstParamInfo> m_paramsInfoMux;
+    const ParamInfos* m_outputParamsInfo;
+    CGUIConnections m_guiConnections;
+    std::atomic<bool> m_editorConnected{false};
+    CAudioPluginModel m_model;
+    std::unique_ptr<DSP::CFilterProductInfo> m_productInfo;
+    DataModel::CObjectInfo m_midiControllerInfo;
+
+    StateValue<bool> m_midiInputDefault;
+    StateValue<bool> m_midiOutputDefault;
+    StateValue<bool> m_cycleNextPrevPresetInBank;
+    StateValue<int> m_midiProgramChangeChannel;
+    StateValue<int> m_connectedInputsCount;
+    StateValue<int> m_connectedOutputsCount;
+    StateValue<int> m_inputBussesCount;
+    StateValue<int> m_outputBussesCount;
+    StateValue<int> m_selectedIOConfig;
+    StateValue<double> m_sampleRate;
+    StateValue<double> m_maxBlockSize;
+    StateValue<int> m_latency;
+
+    std::unique_ptr<IMainThreadInvoker> m_mainThreadInvoker;
+    std::atomic<bool> m_mainThreadInvokerBound{false};
+    IStaticSettings* m_staticSettings;
+    void* m_processingStatus;
+    CPackageInfo m_packageInfo;
+    bool m_hasPackageInfo = false;
+    std::string m_programName = "Default Settings";
+
+    System::CCriticalSection m_inputsLock;
+    System::CCriticalSection m_dspStateLock;
+    System::CCriticalSection m_outputsLock;
+    System::CCriticalSection m_presetsLock;
+
+    InputCurves m_inputCurves;
+    InputStrings m_inputStrings;
+    InputSurfaces m_inputSurfaces;
+    InputProperties m_inputCustomProperties;
+    std::unique_ptr<PrivateOutputParams> m_privateOutputParams;
+    OutputCurves m_outputCurves;
+    OutputStrings m_outputStrings;
+    OutputSurfaces m_outputSurfaces;
+    OutputProperties m_outputCustomProperties;
+
+    AudioPluginOptions m_options;
+    LoopThread m_messageLoop;
+    Core::ICommand* m_garbageTimer = nullptr;
+    Core::TCommand<CAudioPluginInternalsBase> m_editorTickCommand{
+        this, &CAudioPluginInternalsBase::EditorTick};
+    Core::TCommand<CAudioPluginInternalsBase> m_stateChangedForwarder{
+        this, &CAudioPluginInternalsBase::ForwardStateChanged};
+    Core::CEventProvider m_stateChangedEvent;
+    System::CLockableBool m_processingLock{true};
+    std::atomic<bool> m_shutDown{false};
+};
+
+// The instance the host adapter builds: the base over the process-wide static settings.
+class CAudioPluginInternals : public CAudioPluginInternalsBase {
+public:
+    CAudioPluginInternals(const AudioPluginDescription& description, const char* hostName);
+};
+
+} // namespace Tovik::Audio::Plugin

@@ -1,0 +1,227 @@
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/dsp/ConnectInterfaces.h"
+#include "audio/dsp/filter/TestFilter.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/TestValues.h"
+#include "datamodel/info/ParamValueToText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace Tovik;
+using namespace Tovik::Audio::Plugin;
+
+namespace {
+
+// The test filter, counting its deletions.
+class CCountedFilter : public Testing::CTestFilter {
+public:
+    CCountedFilter(int params, int strings, int* deletions, int properties = 0)
+        : CTestFilter(2, 2, params)
+        , m_deletions(deletions) {
+        InputPropertiesInfo().SetSize(properties, false);
+        InputStringsInfo().SetSize(strings, false);
+        for (int i = 0; i < strings; ++i)
+            InputStringsInfo()[i] = DataModel::Objects::CStringInfo("Text", nullptr, "start");
+    }
+    ~CCountedFilter() override { ++*m_deletions; }
+
+private:
+    int* m_deletions;
+};
+
+// A property value that counts the disconnections of its copies from their metadata.
+class CConnectedProperty : public Testing::CNumberProperty, public Audio::Plugin::IMetadataConnect {
+public:
+    using CNumberProperty::CNumberProperty;
+    CConnectedProperty(const CConnectedProperty& other)
+        : CNumberProperty(other)
+        , IMetadataConnect() {}
+    void* GetInterface(const char* guid) override {
+        if (guid && std::string_view(guid) == Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)
+            return static_cast<IMetadataConnect*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CConnectedProperty(*this); }
+    void ConnectMetadata(Runtime::INamedObjectsFactory&) override {}
+    void DisconnectMetadata() override { ++s_disconnected; }
+    static inline int s_disconnected = 0;
+};
+
+struct Instance {
+    explicit Instance(int params = 2, int strings = 0, const char* hostName = "AAX",
+                      AudioPluginOptions options = {}, int properties = 0) {
+        AudioPluginDescription description;
+        description.filter = new CCountedFilter(params, strings, &deletions, properties);
+        description.options = options;
+        internals = std::make_unique<CAudioPluginInternalsBase>(description, hostName, nullptr);
+    }
+    int deletions = 0;
+    std::unique_ptr<CAudioPluginInternalsBase> internals;
+};
+
+std::string Text(const DataModel::Objects::IConstParamInfo& info, double value) {
+    char* text = nullptr;
+    info.GetValueToText()->ValueToText(value, text);
+    std::string result = text ? text : "";
+    delete[] text;
+    return result;
+}
+
+// The value of a description's "locked" metadata; -1 without it.
+double Locked(const DataModel::IConstObjectInfo& info) {
+    double value = -1;
+    DataModel::ReadMetadataNumber(info.GetObjectsFactory(), "locked", value);
+    return value;
+}
+
+} // namespace
+
+TEST(AudioPluginInternals, TheMasterBypassIsLockedAndTheMIDISettingsAreNot) {
+    Instance instance(1);
+    EXPECT_EQ(Locked(*instance.internals->GetParamsInfo().GetItem(0)), 1.0);
+    EXPECT_EQ(Locked(instance.internals->GetMIDIControllerInfo()), 0.0);
+    EXPECT_STREQ(instance.internals->GetMIDIControllerInfo().GetName(), "MIDIController");
+}
+
+TEST(AudioPluginInternals, TheMasterBypassComesBeforeTheFilterParameters) {
+    for (int params : {0, 3}) {
+        Instance instance(params);
+        const auto& infos = instance.internals->GetParamsInfo();
+        ASSERT_EQ(infos.GetCount(), params + 1);
+        const auto& bypass = *infos.GetItem(0);
+        EXPECT_STREQ(bypass.GetName(), "Bypass");
+        EXPECT_EQ(bypass.GetType(), 0);
+        EXPECT_EQ(bypass.GetMin(), 0.0);
+        EXPECT_EQ(bypass.GetMax(), 1.0);
+        EXPECT_EQ(bypass.GetDefault(), 0.0);
+        EXPECT_EQ(Text(bypass, 0.0), "Off");
+        EXPECT_EQ(Text(bypass, 1.0), "On");
+        const auto& filterInfos = instance.internals->GetFilter()->GetInputParamsInfo();
+        for (int i = 0; i < params; ++i)
+            EXPECT_EQ(infos.GetItem(i + 1), filterInfos.GetItem(i));
+    }
+}
+
+TEST(AudioPluginInternals, TheHostNameKeepsRoomForItsTerminator) {
+    const std::string longName(300, 'h');
+    const std::string fullName(255, 'x');
+    struct Case {
+        const char* name;
+        std::string expected;
+    } cases[] = {{"AAX", "AAX"},
+                 {nullptr, ""},
+                 {longName.c_str(), std::string(255, 'h')},
+                 {fullName.c_str(), fullName}};
+    for (const auto& c : cases) {
+        CGUIConnections connections;
+        connections.SetHostName(c.name);
+        EXPECT_EQ(connections.GetHostName(), c.expected);
+    }
+    Instance instance(1, 0, longName.c_str());
+    EXPECT_EQ(std::string(instance.internals->GetGUIConnections().GetHostName()).size(), 255u);
+}
+
+TEST(AudioPluginInternals, TheEditorTableFollowsTheOptions) {
+    AudioPluginOptions options;
+    options.ioConfigurationSelectable = true;
+    Instance selectable(1, 0, "AAX", options);
+    Instance plain(1);
+    const auto& table = plain.internals->GetGUIConnections().GetTable();
+    EXPECT_EQ(table.ioConfigurationParam, nullptr);
+    EXPECT_EQ(table.cpuLoad, nullptr);
+    EXPECT_EQ(table.packageInfo, nullptr);
+    EXPECT_EQ(table.connectNotify, plain.internals.get());
+    EXPECT_EQ(table.inputStrings, &plain.internals->GetInputStrings());
+    EXPECT_NE(selectable.internals->GetGUIConnections().GetTable().ioConfigurationParam, nullptr);
+    EXPECT_STREQ(plain.internals->GetProductInfo()->GetName(), "Test Filter");
+}
+
+TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
+    Instance instance(1, 1);
+    instance.internals->Shutdown();
+    EXPECT_TRUE(instance.internals->IsShutDown());
+    EXPECT_EQ(instance.deletions, 1);
+    instance.internals->Shutdown();
+    instance.internals.reset();
+    EXPECT_EQ(instance.deletions, 1);
+
+    Instance neverShutDown(1);
+    neverShutDown.internals.reset();
+    EXPECT_EQ(neverShutDown.deletions, 1);
+}
+
+TEST(AudioPluginInternals, OnlyAFilterWithInputObjectsGetsTheReleaseTimer) {
+    Instance withoutObjects(1, 0);
+    Instance withString(1, 1);
+    EXPECT_FALSE(withoutObjects.internals->HasGarbageTimer());
+    EXPECT_TRUE(withString.internals->HasGarbageTimer());
+}
+
+TEST(AudioPluginInternals, InstancesShareOneMessageLoopThread) {
+    using Loop = Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
+                                          System::CCriticalSection>;
+    const int before = Loop::GetHoldersCount();
+    auto first = std::make_unique<Instance>(1);
+    auto second = std::make_unique<Instance>(1);
+    EXPECT_EQ(Loop::GetHoldersCount(), before + 2);
+    first.reset();
+    EXPECT_EQ(Loop::GetHoldersCount(), before + 1);
+    second.reset();
+    EXPECT_EQ(Loop::GetHoldersCount(), before);
+}
+
+TEST(AudioPluginInternals, StateChangesOfInputsReachTheHostUntilShutdown) {
+    Instance instance(1, 1);
+    Testing::CListener changes(instance.internals->GetStateChangedEvent());
+    instance.internals->GetInputStrings().GetElement(0).SetValue("changed");
+    EXPECT_EQ(changes.GetCount(), 1);
+    instance.internals->Shutdown();
+    instance.internals->GetInputStrings().GetElement(0).SetValue("after");
+    EXPECT_EQ(changes.GetCount(), 1);
+}
+
+TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefaults) {
+    Instance instance(1, 0, "AAX", {}, 1);
+    auto& element = instance.internals->GetInputProperties().GetElement(0);
+    element.SetValue(CConnectedProperty(3));
+    // A reader keeps the value past the next store: it is disconnected too.
+    auto* held = element.GetCurrentItem();
+    held->AddRef();
+    element.SetValue(CConnectedProperty(4));
+    const int before = CConnectedProperty::s_disconnected;
+    instance.internals->Shutdown();
+    EXPECT_EQ(CConnectedProperty::s_disconnected, before + 2);
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_TRUE(value->IsEqual(element.GetInfo().GetDefault()));
+    held->Release();
+}
+
+// Runs under ThreadSanitizer too: an editor thread writes inputs, ticks and reports its
+// connection while the shared loop releases superseded values; then the main thread shuts down.
+TEST(AudioPluginInternalsConcurrency, ShutdownAfterEditorAndTimerTraffic) {
+    Instance instance(1, 1);
+    auto& internals = *instance.internals;
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        internals.GetEditorTickCommand().Execute();
+        for (int i = 0; !stop.load(); ++i) {
+            internals.GetInputStrings().GetElement(0).SetValue(i % 2 ? "a" : "b");
+            internals.SetConnected(i % 2 == 0);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        internals.CollectGarbage();
+        (void)internals.IsEditorConnected();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    editor.join();
+    internals.Shutdown();
+    EXPECT_EQ(internals.GetInputStrings().GetElement(0).GetSupersededCount(), 0);
+    EXPECT_EQ(internals.GetMainThreadInvoker(), nullptr);
+}
