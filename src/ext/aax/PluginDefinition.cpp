@@ -1,5 +1,7 @@
 #include "ext/aax/PluginDefinition.h"
 
+#include "audio/plugin/AudioPluginDescription.h"
+
 #include <atomic>
 
 namespace TovikExt::AAXPlugin {
@@ -13,6 +15,16 @@ std::atomic<AAX_CreateEffectGUIProc> g_createGUI{nullptr};
 std::atomic<AAX_ProcessProc> g_process{nullptr};
 
 } // namespace
+
+SAAXDescribeOptions DescribeOptionsOf(const Tovik::Audio::Plugin::AudioPluginOptions& options) {
+    SAAXDescribeOptions describe;
+    describe.firstIdentifier = options.editorOption2;
+    describe.secondIdentifier = options.editorOption3;
+    describe.suppressProperty110 = options.editorOption4;
+    describe.rawIdentifiers = options.editorOption5;
+    describe.hostThread = options.editorOption6;
+    return describe;
+}
 
 void SetPluginDefinition(const SAAXPluginDefinition* definition) {
     g_definition.store(definition);

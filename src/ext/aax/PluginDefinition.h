@@ -10,9 +10,14 @@ class IFilter;
 class IConstFilterProductInfo;
 } // namespace Tovik::Audio::DSP
 
+namespace Tovik::Audio::Plugin {
+struct AudioPluginOptions;
+} // namespace Tovik::Audio::Plugin
+
 namespace TovikExt::AAXPlugin {
 
-// The switches of the product's plug-in options that shape its description to the host.
+// The switches of the product's plug-in options that shape its description to the host (the
+// options the plug-in core only hands on).
 struct SAAXDescribeOptions {
     // Components carry a type identifier (property 13) ...
     bool firstIdentifier = true;
@@ -25,6 +30,8 @@ struct SAAXDescribeOptions {
     // Asks the host to run the plug-in's main-thread work on its own thread (property 308).
     bool hostThread = false;
 };
+
+SAAXDescribeOptions DescribeOptionsOf(const Tovik::Audio::Plugin::AudioPluginOptions& options);
 
 // What the product gives the adapter to describe and create it: the functions of its plug-in
 // definition. The product registers one when the library loads (SetPluginDefinition); the adapter
@@ -39,7 +46,8 @@ struct SAAXPluginDefinition {
     // Four-character codes, first character in the highest byte.
     std::uint32_t (*getManufacturerCode)() = nullptr;
     std::uint32_t (*getProductCode)() = nullptr;
-    SAAXDescribeOptions options;
+    // Fills the record with the product's plug-in options.
+    void (*getPluginOptions)(Tovik::Audio::Plugin::AudioPluginOptions& options) = nullptr;
 };
 
 // Registers the product's definition (null unregisters); the definition must live until it is

@@ -7,6 +7,7 @@
 #include "audio/dsp/filter/Filter.h"
 #include "audio/dsp/io/IOConfigurationQueries.h"
 #include "audio/dsp/io/ProcessInfo.h"
+#include "audio/plugin/AudioPluginDescription.h"
 #include "core/files/DirectoryWalker.h"
 #include "core/files/Files.h"
 #include "core/files/Module.h"
@@ -79,14 +80,21 @@ std::int32_t AsProperty(std::uint32_t code) {
 
 bool IsComplete(const SAAXPluginDefinition& definition) {
     return definition.createFilter && definition.getProductInfo && definition.getBundleIdentifier &&
-           definition.getManufacturerCode && definition.getProductCode;
+           definition.getManufacturerCode && definition.getProductCode &&
+           definition.getPluginOptions;
+}
+
+SAAXDescribeOptions OptionsOf(const SAAXPluginDefinition& definition) {
+    Tovik::Audio::Plugin::AudioPluginOptions options;
+    definition.getPluginOptions(options);
+    return DescribeOptionsOf(options);
 }
 
 class CDescriber {
 public:
     CDescriber(const SAAXPluginDefinition& definition, const char* modulePath)
         : m_definition(definition)
-        , m_options(definition.options)
+        , m_options(OptionsOf(definition))
         , m_product(definition.getProductInfo())
         , m_modulePath(modulePath)
         , m_names(BuildEffectNames(m_product.GetName(), m_product.GetShortName())) {}

@@ -33,7 +33,9 @@ TEST(DescriptionRules, NamesRewriteTheMarksAndShortenTheShortName) {
         // " (Mono)" becomes " M" in the name and goes from the short name.
         {"Fenno Wah (Mono)", "Wah (Mono)", {"Fenno Wah M", "Wah", "Wah", "Wah", "Wah"}},
         {"Wah (Stereo)", "Wah(Dual)", {"Wah", "Wah Dual", "Wah Dual", "Wah Dual", "WhDl"}},
-        {"A Very Long Product Name For Any Host", "", {"A VeryLongProductNameForAnyHost", "", "", "", ""}},
+        {"A Very Long Product Name For Any Host",
+         "",
+         {"A VeryLongProductNameForAnyHost", "", "", "", ""}},
     };
     for (const SCase& c : cases) {
         const std::vector<Tovik::Core::CCharString> names = BuildEffectNames(c.name, c.shortName);
@@ -48,8 +50,8 @@ TEST(DescriptionRules, StemFormatsFollowTheTableOfChannelsAndVariants) {
         int channels, variant;
         std::uint32_t expected;
     } cases[] = {
-        {0, 0, 0xFF9C0000u}, {1, 0, 0x00000001u}, {2, 0, 0x00010002u}, {2, 1, 0x7FFFFFFFu},
-        {4, 1, 0x00030004u}, {4, 2, 0x000E0004u}, {4, 3, 0x7FFFFFFFu}, {7, 3, 0x00150007u},
+        {0, 0, 0xFF9C0000u}, {1, 0, 0x00000001u},  {2, 0, 0x00010002u},  {2, 1, 0x7FFFFFFFu},
+        {4, 1, 0x00030004u}, {4, 2, 0x000E0004u},  {4, 3, 0x7FFFFFFFu},  {7, 3, 0x00150007u},
         {9, 2, 0x00170009u}, {16, 1, 0x001E0010u}, {64, 0, 0x00220040u}, {17, 0, 0x7FFFFFFFu},
         {2, 4, 0x7FFFFFFFu}, {2, -1, 0x7FFFFFFFu},
     };
@@ -61,7 +63,7 @@ TEST(DescriptionRules, StemFormatsFollowTheTableOfChannelsAndVariants) {
 
 TEST(DescriptionRules, CategoriesMapToTheHostsBits) {
     const std::pair<int, std::uint32_t> cases[] = {
-        {0, 8192}, {6, 8192}, {1, 2048}, {12, 2048}, {4, 2}, {5, 1}, {7, 64},
+        {0, 8192}, {6, 8192}, {1, 2048}, {12, 2048}, {4, 2},  {5, 1},  {7, 64},
         {8, 16},   {9, 8},    {10, 32},  {2, 0},     {13, 0}, {-1, 0},
     };
     for (const auto& [category, mask] : cases)

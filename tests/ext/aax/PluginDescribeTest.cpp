@@ -4,6 +4,7 @@
 #include "aax/RecordingDescription.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/filter/TestFilter.h"
+#include "audio/plugin/AudioPluginDescription.h"
 #include "ext/aax/DescribeTestSupport.h"
 #include "ext/aax/PluginDefinition.h"
 
@@ -46,6 +47,11 @@ std::uint32_t GetManufacturerCode() {
 std::uint32_t GetProductCode() {
     return AAX_FourCC("FnWh");
 }
+// The product's defaults unless a test changes them.
+Tovik::Audio::Plugin::AudioPluginOptions g_options;
+void GetPluginOptions(Tovik::Audio::Plugin::AudioPluginOptions& options) {
+    options = g_options;
+}
 
 AAX_IEffectParameters* CreateParameters() {
     return nullptr;
@@ -67,13 +73,16 @@ protected:
         definition.getBundleIdentifier = &GetBundleIdentifier;
         definition.getManufacturerCode = &GetManufacturerCode;
         definition.getProductCode = &GetProductCode;
+        definition.getPluginOptions = &GetPluginOptions;
+        g_options = {};
         g_layouts = &layouts;
         SetCreateEffectParametersProc(&CreateParameters);
         SetProcessProc(&Process);
         ACFStartup(&services);
-        folder = fs::temp_directory_path() /
-                 ("tovik-describe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() /
+            ("tovik-describe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         modulePath = (folder / "Fenno Wah.so").string();
@@ -89,7 +98,8 @@ protected:
 
     AAX_Result Describe() { return DescribeEffects(&collection, definition, modulePath.c_str()); }
     const CRecordingEffectDescriptor& Effect() const {
-        const CRecordingEffectDescriptor* effect = collection.FindEffect("com.orvalis.Fenno Wah.so");
+        const CRecordingEffectDescriptor* effect =
+            collection.FindEffect("com.orvalis.Fenno Wah.so");
         EXPECT_NE(effect, nullptr);
         return *effect;
     }
@@ -150,8 +160,8 @@ TEST_F(PluginDescribeTest, TheStereoProductIsOneEffectWithItsNamesMakerAndOneCom
         int field;
         SContextField::EKind kind;
         std::uint32_t packetSize;
-    } fields[] = {{0, SContextField::kDataInPort, 4}, {1, SContextField::kDataInPort, 8},
-                  {2, SContextField::kAudioIn, 0},    {3, SContextField::kAudioOut, 0},
+    } fields[] = {{0, SContextField::kDataInPort, 4},   {1, SContextField::kDataInPort, 8},
+                  {2, SContextField::kAudioIn, 0},      {3, SContextField::kAudioOut, 0},
                   {4, SContextField::kBufferLength, 0}, {5, SContextField::kMIDINode, 0},
                   {6, SContextField::kMIDINode, 0}};
     ASSERT_EQ(component.Fields().size(), std::size(fields));
@@ -187,7 +197,8 @@ TEST_F(PluginDescribeTest, EveryLayoutAndVariantBecomesAComponentWithItsIdentifi
     ASSERT_EQ(Describe(), AAX_SUCCESS);
     // Ordered 1/1, 2/2, 4/4; without the host's feature information neither the third 4/4
     // variant nor any 9/9 one.
-    EXPECT_EQ(Types(), (std::vector<std::string>{"0010/1010", "0020/1020", "0000/1000", "0001/1001"}));
+    EXPECT_EQ(Types(),
+              (std::vector<std::string>{"0010/1010", "0020/1020", "0000/1000", "0001/1001"}));
 
     CRecordingCollection told;
     told.RecordingDescriptionHost().SupportFeature(kStemFormatsFeature, 1);
@@ -195,29 +206,30 @@ TEST_F(PluginDescribeTest, EveryLayoutAndVariantBecomesAComponentWithItsIdentifi
     std::vector<std::int32_t> inputStems;
     for (const auto* component : told.Effects()[0].descriptor->Components())
         inputStems.push_back(*component->ProcessProperties()->Find(51));
-    EXPECT_EQ(inputStems, (std::vector<std::int32_t>{0x00000001, 0x00010002, 0x00040004, 0x00030004,
-                                                     0x000E0004, 0x00140009, 0x00120009,
-                                                     0x00170009}));
+    EXPECT_EQ(inputStems,
+              (std::vector<std::int32_t>{0x00000001, 0x00010002, 0x00040004, 0x00030004, 0x000E0004,
+                                         0x00140009, 0x00120009, 0x00170009}));
 }
 
 TEST_F(PluginDescribeTest, OptionsChooseRawIdentifiersTheHostThreadAndProperty110) {
     SetLayouts(layouts, {Layout({1}, {1}), Layout({4}, {4})});
-    definition.options.rawIdentifiers = true;
-    definition.options.suppressProperty110 = false;
-    definition.options.hostThread = true;
+    g_options.editorOption5 = true;  // raw identifiers
+    g_options.editorOption4 = false; // property 110 not suppressed
+    g_options.editorOption6 = true;  // host thread
     ASSERT_EQ(Describe(), AAX_SUCCESS);
     std::vector<std::vector<std::int32_t>> identifiers;
     for (const auto* component : Effect().Components()) {
         const auto* properties = component->ProcessProperties();
-        identifiers.push_back({*properties->Find(13), *properties->Find(14), *properties->Find(110)});
+        identifiers.push_back(
+            {*properties->Find(13), *properties->Find(14), *properties->Find(110)});
     }
     // Layout index + variant × 2 configurations; the second identifier 4096 above.
-    EXPECT_EQ(identifiers, (std::vector<std::vector<std::int32_t>>{
-                               {0, 4096, 1}, {1, 4097, 1}, {3, 4099, 1}}));
+    EXPECT_EQ(identifiers,
+              (std::vector<std::vector<std::int32_t>>{{0, 4096, 1}, {1, 4097, 1}, {3, 4099, 1}}));
     EXPECT_EQ(Effect().Properties()->Find(308), 1);
 
-    definition.options.firstIdentifier = false;
-    definition.options.secondIdentifier = false;
+    g_options.editorOption2 = false;
+    g_options.editorOption3 = false;
     CRecordingCollection plain;
     ASSERT_EQ(DescribeEffects(&plain, definition, modulePath.c_str()), AAX_SUCCESS);
     const auto* properties = plain.Effects()[0].descriptor->Components()[0]->ProcessProperties();
@@ -272,7 +284,8 @@ TEST_F(PluginDescribeTest, MissingObjectsFailTheDescription) {
 
     CRecordingCollection noDescriptor;
     noDescriptor.Log().FailOn("NewDescriptor", AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ(DescribeEffects(&noDescriptor, definition, modulePath.c_str()), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(DescribeEffects(&noDescriptor, definition, modulePath.c_str()),
+              AAX_ERROR_NULL_OBJECT);
 
     CRecordingCollection noComponent;
     noComponent.Log().FailOn("NewComponentDescriptor", AAX_ERROR_NULL_OBJECT);
