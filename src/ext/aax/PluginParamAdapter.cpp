@@ -10,20 +10,6 @@ namespace TovikExt::AAXPlugin {
 
 using Tovik::DataModel::Objects::IConstParamInfo;
 
-namespace {
-
-template <class Collection>
-void FillAdapters(Collection& adapters,
-                  const Tovik::Containers::IConstVector<IConstParamInfo>& parameters,
-                  const char* prefix) {
-    const int count = parameters.GetCount();
-    adapters.SetSize(count, false);
-    for (int i = 0; i < count; ++i)
-        adapters[i].Init(*parameters.GetItem(i), prefix);
-}
-
-} // namespace
-
 CAAXPluginParamAdapter::CAAXPluginParamAdapter()
     : m_info(2) {
     m_value = m_info.GetDefault();
@@ -102,16 +88,6 @@ void CAAXPluginParamAdapter::EndCapture() {
     if (m_parameter)
         m_parameter->Release();
     m_endCapture.Notify();
-}
-
-void CAAXPluginParamsAdapter::Fill(
-    const Tovik::Containers::IConstVector<IConstParamInfo>& parameters, const char* prefix) {
-    FillAdapters(*this, parameters, prefix);
-}
-
-void CAAXPluginConstParamsAdapter::Fill(
-    const Tovik::Containers::IConstVector<IConstParamInfo>& parameters, const char* prefix) {
-    FillAdapters(*this, parameters, prefix);
 }
 
 } // namespace TovikExt::AAXPlugin

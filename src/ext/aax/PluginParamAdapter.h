@@ -84,32 +84,32 @@ private:
     mutable Tovik::Core::CEventProvider m_endCapture;
 };
 
-// The adapters of a plug-in's input parameters, one per parameter in the internals' order, seen
-// as the vector of capture objects the internals bind to. Elements are stored by value; Fill
-// sizes the collection once (resizing again replaces every adapter). Main thread.
-class CAAXPluginParamsAdapter final
+// Adapters of a plug-in's parameters, one per parameter in the internals' order, seen as the
+// vector of capture objects (I) the internals bind to. Elements are stored by value; Fill sizes
+// the collection once (resizing again replaces every adapter). Main thread.
+template <class I, class V>
+class TAAXPluginParamsAdapter final
     : public Tovik::CoreUtilities::TDynamicCollection<
-          CAAXPluginParamAdapter, ParamObject, Tovik::Containers::IVector<ParamObject>,
+          CAAXPluginParamAdapter, I, V,
           Tovik::Core::TNCDynamicVector<CAAXPluginParamAdapter, Tovik::Core::CStepGrowthStrategy>> {
 public:
     // One adapter per description, each under prefix + name.
     void Fill(const Tovik::Containers::IConstVector<Tovik::DataModel::Objects::IConstParamInfo>&
                   parameters,
-              const char* prefix);
+              const char* prefix) {
+        const int count = parameters.GetCount();
+        this->SetSize(count, false);
+        for (int i = 0; i < count; ++i)
+            GetAt(i).Init(*parameters.GetItem(i), prefix);
+    }
     CAAXPluginParamAdapter& GetAt(int index) { return (*this)[index]; }
 };
 
-// The same for the output parameters, seen as read-only capture objects (prefix "OUT:").
-class CAAXPluginConstParamsAdapter final
-    : public Tovik::CoreUtilities::TDynamicCollection<
-          CAAXPluginParamAdapter, ConstParamObject,
-          Tovik::Containers::IConstVector<ConstParamObject>,
-          Tovik::Core::TNCDynamicVector<CAAXPluginParamAdapter, Tovik::Core::CStepGrowthStrategy>> {
-public:
-    void Fill(const Tovik::Containers::IConstVector<Tovik::DataModel::Objects::IConstParamInfo>&
-                  parameters,
-              const char* prefix);
-    CAAXPluginParamAdapter& GetAt(int index) { return (*this)[index]; }
-};
+// The input parameters' adapters (empty prefix), as writable capture objects.
+using CAAXPluginParamsAdapter =
+    TAAXPluginParamsAdapter<ParamObject, Tovik::Containers::IVector<ParamObject>>;
+// The output parameters' adapters (prefix "OUT:"), as read-only capture objects.
+using CAAXPluginConstParamsAdapter =
+    TAAXPluginParamsAdapter<ConstParamObject, Tovik::Containers::IConstVector<ConstParamObject>>;
 
 } // namespace TovikExt::AAXPlugin

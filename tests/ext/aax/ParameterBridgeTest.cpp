@@ -159,7 +159,8 @@ TEST(ParameterBridge, HostValuesReachTheFrameworkOnlyWhenTheyMeanAnotherValue) {
     // A different double with the same 32-bit image is the same value.
     bridge.parameter->SetNormalizedValue(1.0 - 1e-12);
     EXPECT_EQ(bridge.Changes(), 1);
-    EXPECT_EQ(CAAXPluginParamAdapter::IntegerImage(1.0 - 1e-12), CAAXPluginParamAdapter::IntegerImage(1.0));
+    EXPECT_EQ(CAAXPluginParamAdapter::IntegerImage(1.0 - 1e-12),
+              CAAXPluginParamAdapter::IntegerImage(1.0));
     EXPECT_EQ(CAAXPluginParamAdapter::IntegerImage(0.0), -2147483648LL);
     EXPECT_EQ(CAAXPluginParamAdapter::IntegerImage(2.0), 2147483647LL);
 
@@ -183,10 +184,10 @@ TEST(ParameterBridge, FrameworkValuesAndGesturesAreSentToTheHost) {
     bridge.adapter.SetValue(7.5);
     bridge.adapter.EndCapture();
     bridge.adapter.EndCapture();
-    EXPECT_EQ(log.Entries(), (std::vector<std::string>{
-                                 "PostTouchRequest(Mix)", "PostTouchRequest(Mix)",
-                                 "PostSetValueRequest(Mix, 0.75)", "PostReleaseRequest(Mix)",
-                                 "PostReleaseRequest(Mix)"}));
+    EXPECT_EQ(log.Entries(),
+              (std::vector<std::string>{"PostTouchRequest(Mix)", "PostTouchRequest(Mix)",
+                                        "PostSetValueRequest(Mix, 0.75)", "PostReleaseRequest(Mix)",
+                                        "PostReleaseRequest(Mix)"}));
     EXPECT_EQ(bridge.adapter.GetValue(), 7.5);
     EXPECT_EQ(bridge.Changes(), 1);
     // The host answers the request: the value is the adapter's already, nothing is announced.
