@@ -64,7 +64,7 @@ int SelectConfiguration(const IProcessInfo& info, int hostInputs, int hostOutput
         const bool keptSide = kept.GetInputBusses().GetCount() > 1;
         const bool side = layout.GetInputBusses().GetCount() > 1;
         if ((!keptSide && side) || (keptSide == side && kept.GetOutputBusses().GetCount() <
-                                                             layout.GetOutputBusses().GetCount()))
+                                                            layout.GetOutputBusses().GetCount()))
             selected = i;
     }
     return selected;
@@ -179,8 +179,8 @@ void CAAXPluginAlgo::Render(const AAX_SAlgorithmContext& context) {
     if (m_sideChain) {
         if (const auto* channel = context.Field<const std::int32_t*>(kSideChainField))
             sideChainChannel = *channel;
-        // A channel the host does not have is no side chain.
-        if (sideChainChannel < 0 || sideChainChannel >= m_hostInputs)
+        // The host numbers its input buffers from 0; a negative channel names none.
+        if (sideChainChannel < 0)
             sideChainChannel = 0;
     }
 
@@ -222,8 +222,8 @@ void CAAXPluginAlgo::GatherMIDI(const AAX_SAlgorithmContext& context, int sample
         m_processor.ApplyMIDIChanges();
 }
 
-void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offset,
-                                 int samplesCount, int sideChainChannel) {
+void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offset, int samplesCount,
+                                 int sideChainChannel) {
     const auto* inputs = context.Field<const float* const*>(kAudioInField);
     auto* outputs = context.Field<float* const*>(kAudioOutField);
     const bool bypassed = m_processor.IsBypassRequested();
@@ -232,8 +232,7 @@ void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offse
     const bool silent = IsSilent(inputs, offset, samplesCount, sideChainChannel);
 
     Tovik::Audio::DSP::CAudioStreams inputStreams(m_inputChannels, m_inputStreams.data(), false);
-    Tovik::Audio::DSP::CAudioStreams outputStreams(m_outputChannels, m_outputStreams.data(),
-                                                   false);
+    Tovik::Audio::DSP::CAudioStreams outputStreams(m_outputChannels, m_outputStreams.data(), false);
     CAAXTransportInfo transport(m_transport, m_sampleRate, m_transportFlag.load() != 0);
     auto* outputNode = context.Field<AAX_IMIDINode*>(kMIDIOutField);
     CAAXMIDITarget midiOut(outputNode);

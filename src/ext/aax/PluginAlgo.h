@@ -71,8 +71,7 @@ private:
     // One slice of at most kMaxBlockSize samples from offset.
     void RenderSlice(const AAX_SAlgorithmContext& context, int offset, int samplesCount,
                      int sideChainChannel);
-    void BindInputs(const float* const* inputs, int offset, int samplesCount,
-                    int sideChainChannel);
+    void BindInputs(const float* const* inputs, int offset, int samplesCount, int sideChainChannel);
     void BindOutputs(float* const* outputs, int offset, int samplesCount);
     bool IsSilent(const float* const* inputs, int offset, int samplesCount,
                   int sideChainChannel) const;

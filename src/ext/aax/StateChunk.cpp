@@ -104,9 +104,9 @@ AAX_Result CAAXStateChunk::Compare(const AAX_SPlugInChunk* chunk, bool* isEqual)
     if (!WriteText(current))
         return AAX_SUCCESS;
     const char* text = AAX_ChunkData(chunk);
-    *isEqual = current.GetLength() == length && text[length] == '\0' &&
-               std::memcmp(text, static_cast<const char*>(current),
-                           static_cast<std::size_t>(length)) == 0;
+    *isEqual =
+        current.GetLength() == length && text[length] == '\0' &&
+        std::memcmp(text, static_cast<const char*>(current), static_cast<std::size_t>(length)) == 0;
     return AAX_SUCCESS;
 }
 
