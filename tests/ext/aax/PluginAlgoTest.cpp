@@ -92,8 +92,8 @@ public:
             slice->firstInputSamples[i] = data.inputs->GetItem(i)->GetReadBuffer()[0];
         for (int o = 0; o < data.outputs->GetCount(); ++o) {
             float* out = data.outputs->GetItem(o)->GetWriteBuffer();
-            const float* in = inputs > 0 ? data.inputs->GetItem(o % inputs)->GetReadBuffer()
-                                         : nullptr;
+            const float* in =
+                inputs > 0 ? data.inputs->GetItem(o % inputs)->GetReadBuffer() : nullptr;
             for (int s = 0; s < data.samplesCount; ++s)
                 out[s] = in ? kGainTimes * in[s] : 1.0f;
         }
