@@ -55,6 +55,7 @@ public:
 
     // The host's recording state, as its transport notification tells it.
     void SetTransportFlag(bool recording) { m_transportFlag.exchange(recording ? 1 : 0); }
+    bool GetTransportFlag() const { return m_transportFlag.load() != 0; }
 
     // The components' process procedure: renders every context whose field 1 holds an algorithm.
     static void ProcessProc(AAX_SAlgorithmContext* const* first,

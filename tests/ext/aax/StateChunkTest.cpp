@@ -1,7 +1,6 @@
 #include "ext/aax/StateChunk.h"
 
-#include "serialization/DataStream.h"
-#include "serialization/Serialize.h"
+#include "ext/aax/NumberState.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +9,10 @@
 
 namespace {
 
+using Tovik::Testing::CNumberState;
 using TovikExt::AAXPlugin::CAAXStateChunk;
 
 constexpr AAX_CTypeID kID = AAX_FourCC("orvl");
-
-// A state of one number; reading needs the entry.
-class CNumberState final : public Tovik::Serialization::ISerializable {
-public:
-    bool Serialize(Tovik::Serialization::IWriteDataStream& stream) const override {
-        return !failWrite && stream.WriteDouble("value", value);
-    }
-    bool DeSerialize(const Tovik::Serialization::IReadDataStream& stream) override {
-        ++reads;
-        return stream.ReadDouble("value", value);
-    }
-
-    double value = 0.25;
-    bool failWrite = false;
-    int reads = 0;
-};
 
 class StateChunkTest : public ::testing::Test {
 protected:
