@@ -3,11 +3,15 @@
 // document, print it, parse it back and read it. The reference, in the same run, is the same
 // number of doubles written and read through a bare XML data object: the ratio is the cost of the
 // state layer (persistency policy, range checks, preset path resolution). Goal: well under 1 ms.
+// BM_InstanceStateSaveAndRestore does the same with a whole plug-in instance over the wah filter
+// (every entry of the document: parameters with their metadata, response curves, the model).
 
+#include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "audio/plugin/PresetLists.h"
 #include "core/CriticalSection.h"
 #include "datamodel/capture/MTCaptureParam.h"
+#include "products/wah/FennoWah.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,24 @@ public:
         }
     }
     int GetCount() const override { return kParams; }
+    const DataModel::ICaptureParam* GetItem(int index) const override {
+        return m_params[index].get();
+    }
+    DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
+
+private:
+    std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
+};
+
+// The host's parameters over an instance's list.
+class CHostParams : public virtual ICaptureParams {
+public:
+    explicit CHostParams(const CAudioPluginInternalsBase::ParamInfos& infos) {
+        for (int i = 0; i < infos.GetCount(); ++i)
+            m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
+                DataModel::Objects::CParamInfo(*infos.GetItem(i))));
+    }
+    int GetCount() const override { return static_cast<int>(m_params.size()); }
     const DataModel::ICaptureParam* GetItem(int index) const override {
         return m_params[index].get();
     }
@@ -105,3 +127,29 @@ void BM_ReferenceBareDocument(benchmark::State& run) {
 
 BENCHMARK(BM_ReferenceBareDocument);
 BENCHMARK(BM_StateSaveAndRestore);
+
+namespace {
+
+void BM_InstanceStateSaveAndRestore(benchmark::State& run) {
+    AudioPluginDescription description;
+    description.filter = new Audio::DSP::Filters::CFennoWah(2);
+    CAudioPluginInternalsBase internals(description, "AAX", nullptr);
+    CHostParams params(internals.GetParamsInfo());
+    internals.GetGUIConnections(&params);
+    for (int i = 1; i < params.GetCount(); ++i) {
+        const auto& info = params.GetItem(i)->GetInfo();
+        params.GetItem(i)->SetValue(info.GetMin() + (info.GetMax() - info.GetMin()) / (i + 2));
+    }
+    for (auto _ : run) {
+        CPluginStateDocument chunk;
+        internals.Serialize(chunk);
+        CPluginStateDocument restored;
+        PrintAndParse(chunk, restored);
+        benchmark::DoNotOptimize(internals.DeSerialize(restored));
+    }
+    internals.Shutdown();
+}
+
+} // namespace
+
+BENCHMARK(BM_InstanceStateSaveAndRestore);

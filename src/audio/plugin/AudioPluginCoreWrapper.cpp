@@ -4,7 +4,23 @@
 #include "audio/plugin/PresetsManager.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 
+#include <atomic>
+
 namespace Tovik::Audio::Plugin {
+
+namespace {
+
+std::atomic<SelfPluginValueMaker> g_selfPluginValueMaker{nullptr};
+
+} // namespace
+
+void SetSelfPluginValueMaker(SelfPluginValueMaker maker) {
+    g_selfPluginValueMaker.store(maker);
+}
+
+SelfPluginValueMaker GetSelfPluginValueMaker() {
+    return g_selfPluginValueMaker.load();
+}
 
 CAudioPluginCoreWrapper::CAudioPluginCoreWrapper(const AudioPluginCore& core)
     : m_core(core)

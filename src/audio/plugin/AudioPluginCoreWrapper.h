@@ -8,7 +8,21 @@ namespace Tovik::Audio::DSP {
 class IFilter;
 } // namespace Tovik::Audio::DSP
 
+namespace Tovik::DataModel::Objects {
+class IDynamicPropertyValue;
+} // namespace Tovik::DataModel::Objects
+
 namespace Tovik::Audio::Plugin {
+
+// The plug-in hosting layer's maker of the property value that presents a plug-in as a built-in
+// one (with the instance's builtInPlugin option). The maker owns the plug-in from the call on:
+// the value keeps it, and without a value (null) the maker deletes it. The hosting layer
+// registers it when the library loads; null unregisters. Without a maker no instance presents
+// itself. Any thread.
+using SelfPluginValueMaker = DataModel::Objects::IDynamicPropertyValue* (*)(IAudioPlugin* plugin,
+                                                                            void* builtInPlugin);
+void SetSelfPluginValueMaker(SelfPluginValueMaker maker);
+SelfPluginValueMaker GetSelfPluginValueMaker();
 
 // What the core wrapper presents of a running plug-in instance; every pointer is the instance's
 // and outlives the wrapper. Any of them may be null except params.

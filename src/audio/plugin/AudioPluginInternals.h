@@ -180,6 +180,11 @@ public:
     void DeleteUserDefaultPreset() override;
     DataModel::ICaptureCustomProperty* CreateCustomProperty() override;
 
+    // Presents the instance through a core wrapper as the value of every input custom property
+    // whose "self_plugin" metadata is on (the connection step runs it; needs the host's
+    // parameters and a registered SelfPluginValueMaker).
+    void ConnectSelfPlugins();
+
     CPresetLists& GetPresets() { return m_presets; }
     Serialization::CIncrementalHistoryManager& GetHistory() { return m_history; }
     int GetDefaultPresetMode() const { return m_options.defaultPresetMode; }

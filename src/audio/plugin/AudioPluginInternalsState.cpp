@@ -6,6 +6,7 @@
 #include "audio/dsp/filter/Filter.h"
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/AudioPluginCoreWrapper.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/InputObjectsSerializer.h"
 #include "audio/plugin/PluginStateDocument.h"
@@ -102,6 +103,27 @@ void CAudioPluginInternalsBase::FillStateTable(PluginGUITable& table) {
     table.dspStateProperty = nullptr;
     if (m_filter && m_filter->GetInternalDSPState())
         table.dspStateProperty = this;
+}
+
+void CAudioPluginInternalsBase::ConnectSelfPlugins() {
+    const SelfPluginValueMaker maker = GetSelfPluginValueMaker();
+    if (!maker)
+        return;
+    AudioPluginCore core;
+    core.filter = m_filter;
+    core.productInfo = GetProductInfo();
+    core.params = InputParams();
+    core.strings = &m_inputStrings;
+    core.presetsManager = this;
+    core.state = this;
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        if (!HoldsSelfPlugin(element.GetInfo()))
+            continue;
+        if (DataModel::Objects::IDynamicPropertyValue* value =
+                maker(new CAudioPluginCoreWrapper(core), m_options.builtInPlugin))
+            element.AttachValue(value);
+    }
 }
 
 DataModel::ICaptureCustomProperty* CAudioPluginInternalsBase::CreateCustomProperty() {

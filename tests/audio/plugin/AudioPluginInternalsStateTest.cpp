@@ -1,11 +1,13 @@
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/AudioPluginCoreWrapper.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/TestValues.h"
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "math/functions/ConstantFunction.h"
 
@@ -40,7 +42,7 @@ public:
 // parameter "P" locked when asked.
 class CStateFilter : public Testing::CTestFilter {
 public:
-    explicit CStateFilter(bool withState, bool lockedParam = false)
+    CStateFilter(bool withState, bool lockedParam, bool selfPlugin)
         : CTestFilter(2, 2, 2)
         , m_withState(withState) {
         InputStringsInfo().SetSize(1, false);
@@ -49,6 +51,11 @@ public:
         InputCurvesInfo()[0] = DataModel::Objects::CCurveInfo("Curve");
         InputCurvesInfo()[0].SetDefault(Math::CConstantFunction(1.0));
         InputPropertiesInfo().SetSize(1, false);
+        if (selfPlugin) {
+            DataModel::Objects::CMTSharedMetadata metadata;
+            metadata.AddParam("self_plugin", DataModel::Objects::CParamInfo(0, 0, 1, 1, "Self"));
+            InputPropertiesInfo()[0].SetObjectsFactory(&metadata);
+        }
         if (lockedParam) {
             DataModel::Objects::CMTSharedMetadata metadata;
             metadata.AddLockedParam(true);
@@ -148,9 +155,9 @@ std::string Take(char* text) {
 
 struct Instance {
     Instance(CStatics& statics, bool withState = false, AudioPluginOptions options = {},
-             bool lockedParam = false) {
+             bool lockedParam = false, bool selfPlugin = false) {
         AudioPluginDescription description;
-        filter = new CStateFilter(withState, lockedParam);
+        filter = new CStateFilter(withState, lockedParam, selfPlugin);
         description.filter = filter;
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, "AAX", &statics);
@@ -177,14 +184,33 @@ struct Instance {
     void SetParam(int index, double value) { params->GetItem(index)->SetValue(value); }
     std::string String() { return Take(internals->GetInputStrings().GetElement(0).GetValue()); }
     double Curve() {
-        std::unique_ptr<Math::IFunction> curve(internals->GetInputCurves().GetElement(0).GetValue());
+        std::unique_ptr<Math::IFunction> curve(
+            internals->GetInputCurves().GetElement(0).GetValue());
         return curve->Evaluate(0.0);
     }
 
     CStateFilter* filter = nullptr;
-    std::unique_ptr<CAudioPluginInternalsBase> internals;
+    // The host's parameters outlive the instance (and the values that refer to them).
     std::unique_ptr<CParams> params;
+    std::unique_ptr<CAudioPluginInternalsBase> internals;
 };
+
+// The hosting layer's value of a built-in plug-in, shared by its copies.
+class CSelfValue : public Testing::CNumberProperty {
+public:
+    explicit CSelfValue(std::shared_ptr<IAudioPlugin> plugin)
+        : plugin(std::move(plugin)) {}
+    IDynamicPropertyValue* Clone() const override { return new CSelfValue(plugin); }
+    bool IsEqual(const IDynamicPropertyValue& other) const override {
+        const auto* self = dynamic_cast<const CSelfValue*>(&other);
+        return self && self->plugin == plugin;
+    }
+    std::shared_ptr<IAudioPlugin> plugin;
+};
+
+DataModel::Objects::IDynamicPropertyValue* MakeSelfValue(IAudioPlugin* plugin, void*) {
+    return new CSelfValue(std::shared_ptr<IAudioPlugin>(plugin));
+}
 
 class AudioPluginInternalsStateTest : public ::testing::Test {
 protected:
@@ -218,12 +244,20 @@ TEST_F(AudioPluginInternalsStateTest, TheChunkRoundTripsByteForByteIntoAFreshIns
     const std::string chunk = source.Write();
 
     // Entries in the document's order; the path is relative to the user presets root.
-    const char* keys[] = {"version=\"4\"", "progName=\"Warm\"",
+    const char* keys[] = {"version=\"4\"",
+                          "progName=\"Warm\"",
                           "currentPresetFilePath=\"Bank/Warm.preset\"",
-                          "currentPresetFileRoot=\"1\"", "MIDIInputDefault", "MIDIOutputDefault",
-                          "MIDIProgramChangeChannel=\"5\"", "cycleNextPrevPresetInBank=\"1\"",
-                          "<inputParams", "<inputStrings", "<inputCurves",
-                          "<inputCustomProperties", "<internalDSPState n=\"42\"", "<model"};
+                          "currentPresetFileRoot=\"1\"",
+                          "MIDIInputDefault",
+                          "MIDIOutputDefault",
+                          "MIDIProgramChangeChannel=\"5\"",
+                          "cycleNextPrevPresetInBank=\"1\"",
+                          "<inputParams",
+                          "<inputStrings",
+                          "<inputCurves",
+                          "<inputCustomProperties",
+                          "<internalDSPState n=\"42\"",
+                          "<model"};
     std::size_t at = 0;
     for (const char* key : keys) {
         const std::size_t found = chunk.find(key, at);
@@ -441,11 +475,39 @@ TEST_F(AudioPluginInternalsStateTest, TheDSPStatePropertyIsOfferedOnlyForAFilter
     Instance plain(statics);
     EXPECT_EQ(plain.Table().dspStateProperty, nullptr);
     Instance stateful(statics, true);
-    ICustomPropertyFactory* factory =
-        stateful.Table().dspStateProperty;
+    ICustomPropertyFactory* factory = stateful.Table().dspStateProperty;
     ASSERT_EQ(factory, stateful.internals.get());
     stateful.filter->state.number = 5;
     std::unique_ptr<DataModel::ICaptureCustomProperty> property(factory->CreateCustomProperty());
     ASSERT_TRUE(property);
     EXPECT_EQ(stateful.filter->state.number, 0) << "a new property sets an empty state";
+}
+
+TEST_F(AudioPluginInternalsStateTest, SelfPluginPropertiesPresentTheInstanceAndKeepIt) {
+    SetSelfPluginValueMaker(&MakeSelfValue);
+    {
+        Instance instance(statics, false, {}, false, true);
+        instance.internals->ConnectSelfPlugins();
+        auto& element = instance.internals->GetInputProperties().GetElement(0);
+        std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+        auto* self = dynamic_cast<CSelfValue*>(value.get());
+        ASSERT_NE(self, nullptr);
+        IAudioPlugin& plugin = *self->plugin;
+        EXPECT_EQ(plugin.GetPresetsManager(), instance.internals.get());
+        plugin.GetAudioProcessor()->SetBypass(true);
+        EXPECT_EQ(instance.Param(0), 1.0);
+
+        // Neither the initial preset nor an old document replaces the instance's own value.
+        EXPECT_TRUE(instance.internals->LoadInitPreset());
+        instance.Read("<Preset version=\"2\"/>");
+        std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> after(element.GetValue());
+        ASSERT_NE(dynamic_cast<CSelfValue*>(after.get()), nullptr);
+        EXPECT_EQ(dynamic_cast<CSelfValue*>(after.get())->plugin.get(), &plugin);
+    }
+    SetSelfPluginValueMaker(nullptr);
+    Instance without(statics, false, {}, false, true);
+    without.internals->ConnectSelfPlugins();
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(
+        without.internals->GetInputProperties().GetElement(0).GetValue());
+    EXPECT_EQ(dynamic_cast<CSelfValue*>(value.get()), nullptr);
 }
