@@ -24,7 +24,8 @@ Audio::DSP::IFilter* CreateFilter();
 std::uint32_t GetManufacturerCode(); // 'orvl'
 std::uint32_t GetProductCode();      // 'FnWh'
 
-// The maker's reverse-domain identifier, the beginning of the effect identifiers.
+// The maker's reverse-domain identifier, the beginning of the effect identifiers; the host
+// adapter appends "." and the library's file name.
 const char* GetBundleIdentifier();
 
 // The default rate (per second) at which outputs are refreshed for the editor.
