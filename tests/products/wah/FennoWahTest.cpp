@@ -10,6 +10,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/ParamInfo.h"
 #include "support/AllocationCounter.h"
 
@@ -119,16 +120,11 @@ TEST(FennoWahTest, StereoWahDescribesItself) {
     EXPECT_EQ(wah.FindOutputObject(2, "eq"), -1);
 }
 
-// The metadata item of the wah's input parameter, as readers receive it; null when absent.
-const Tovik::DataModel::IConstCaptureParam* MetadataParam(const IFilter& wah, int param,
-                                                          const char* name) {
-    auto* factory = const_cast<Tovik::Runtime::IClonableNamedObjectsFactory*>(
-        wah.GetInputParamsInfo().GetItem(param)->GetObjectsFactory());
-    if (factory == nullptr) {
-        return nullptr;
-    }
-    return static_cast<const Tovik::DataModel::IConstCaptureParam*>(factory->CreateObject(
-        name, Tovik::Runtime::TTypeInfoTraits<Tovik::DataModel::IConstCaptureParam>::GUID));
+// The metadata item of the wah's input parameter, as readers receive it (handed back to its
+// factory when the holder goes); empty when absent.
+Tovik::Serialization::TMetadataItem<Tovik::DataModel::IConstCaptureParam>
+MetadataParam(const IFilter& wah, int param, const char* name) {
+    return {wah.GetInputParamsInfo().GetItem(param)->GetObjectsFactory(), name};
 }
 
 TEST(FennoWahTest, GainsAreLockedAndThePositionSlopeIsLimited) {
@@ -152,13 +148,13 @@ TEST(FennoWahTest, GainsAreLockedAndThePositionSlopeIsLimited) {
                 EXPECT_EQ(slope, 1000.0);
             }
         }
-        const auto* locked = MetadataParam(*filter, kWahOutGain, "locked");
-        ASSERT_NE(locked, nullptr);
+        const auto locked = MetadataParam(*filter, kWahOutGain, "locked");
+        ASSERT_TRUE(locked);
         EXPECT_STREQ(locked->GetInfo().GetName(), "Locked");
         EXPECT_STREQ(locked->GetInfo().GetComment(), "Item is Locked when loading presets");
         EXPECT_EQ(locked->GetInfo().GetType(), 0);
-        const auto* slope = MetadataParam(*filter, kWahPosition, "max_slope");
-        ASSERT_NE(slope, nullptr);
+        const auto slope = MetadataParam(*filter, kWahPosition, "max_slope");
+        ASSERT_TRUE(slope);
         EXPECT_STREQ(slope->GetInfo().GetName(), "Max Parameter Slope");
         EXPECT_EQ(slope->GetInfo().GetMin(), 0.0);
         EXPECT_EQ(slope->GetInfo().GetMax(), 1000.0);
