@@ -46,23 +46,8 @@ private:
     std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
 };
 
-// The host's parameters over an instance's list.
-class CHostParams : public virtual ICaptureParams {
-public:
-    explicit CHostParams(const CAudioPluginInternalsBase::ParamInfos& infos) {
-        for (int i = 0; i < infos.GetCount(); ++i)
-            m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
-                DataModel::Objects::CParamInfo(*infos.GetItem(i))));
-    }
-    int GetCount() const override { return static_cast<int>(m_params.size()); }
-    const DataModel::ICaptureParam* GetItem(int index) const override {
-        return m_params[index].get();
-    }
-    DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
-
-private:
-    std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
-};
+// The host's parameters over the instance's list, one live parameter per description.
+using CHostParams = CAudioPluginInternalsBase::PrivateOutputParams;
 
 class CNoLoader : public IPresetFileLoader {
 public:

@@ -140,18 +140,6 @@ CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
     m_productInfo.reset();
 }
 
-template <class F>
-void CAudioPluginInternalsBase::ForEachInput(F&& f) {
-    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
-        f(m_inputStrings.GetElement(i));
-    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
-        f(m_inputCurves.GetElement(i));
-    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
-        f(m_inputSurfaces.GetElement(i));
-    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
-        f(m_inputCustomProperties.GetElement(i));
-}
-
 void CAudioPluginInternalsBase::CollectGarbage() {
     ForEachInput([](auto& element) { element.PurgeSuperseded(); });
 }

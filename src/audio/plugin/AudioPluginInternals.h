@@ -283,6 +283,19 @@ private:
     std::atomic<bool> m_shutDown{false};
 };
 
+// Strings, curves, surfaces, then custom properties, each in the filter's order.
+template <class F>
+void CAudioPluginInternalsBase::ForEachInput(F&& f) {
+    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
+        f(m_inputStrings.GetElement(i));
+    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
+        f(m_inputCurves.GetElement(i));
+    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
+        f(m_inputSurfaces.GetElement(i));
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        f(m_inputCustomProperties.GetElement(i));
+}
+
 // The instance the host adapter builds: the base over the process-wide static settings.
 class CAudioPluginInternals : public CAudioPluginInternalsBase {
 public:

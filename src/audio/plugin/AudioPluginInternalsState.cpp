@@ -186,14 +186,7 @@ void CAudioPluginInternalsBase::ForEachCapture(F&& f) {
         for (int i = 0; i < params->GetCount(); ++i)
             f(*params->GetItem(i));
     }
-    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
-        f(m_inputStrings.GetElement(i));
-    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
-        f(m_inputCurves.GetElement(i));
-    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
-        f(m_inputSurfaces.GetElement(i));
-    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
-        f(m_inputCustomProperties.GetElement(i));
+    ForEachInput(f);
 }
 
 bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
@@ -253,14 +246,7 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
     auto end = [](Core::ICapture& object) {
         object.EndCapture();
     };
-    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
-        end(m_inputStrings.GetElement(i));
-    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
-        end(m_inputCurves.GetElement(i));
-    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
-        end(m_inputSurfaces.GetElement(i));
-    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
-        end(m_inputCustomProperties.GetElement(i));
+    ForEachInput(end);
     if (ICaptureParams* params = InputParams()) {
         for (int i = 0; i < params->GetCount(); ++i)
             end(*params->GetItem(i));

@@ -113,23 +113,8 @@ private:
     CAudioPluginDefaultSettings m_settings{&m_paths};
 };
 
-// The host adapter's parameters over the instance's list.
-class CParams : public virtual ICaptureParams {
-public:
-    explicit CParams(const CAudioPluginInternalsBase::ParamInfos& infos) {
-        for (int i = 0; i < infos.GetCount(); ++i)
-            m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
-                DataModel::Objects::CParamInfo(*infos.GetItem(i))));
-    }
-    int GetCount() const override { return static_cast<int>(m_params.size()); }
-    const DataModel::ICaptureParam* GetItem(int index) const override {
-        return m_params[index].get();
-    }
-    DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
-
-private:
-    std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
-};
+// The host's parameters over the instance's list, one live parameter per description.
+using CParams = CAudioPluginInternalsBase::PrivateOutputParams;
 
 void WriteFile(const std::string& path, const std::string& text = "<Preset version=\"4\"/>") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
