@@ -354,6 +354,11 @@ TEST_F(AudioPluginInternalsStateTest, OlderAndIncompleteDocumentsResetWhatTheyLa
         {"<Preset version=\"4\"><inputParams count=\"9\" p1=\"99\" p2=\"x\" p7=\"1\"/>"
          "<internalDSPState n=\"9\"/></Preset>",
          10.0, "start", 1.0, 9},
+        // A curve of a class nobody registered, entries of the wrong kind.
+        {"<Preset version=\"4\" inputParams=\"3\"><inputCurves count=\"1\"><obj0 "
+         "isNull=\"0\" type=\"{00000000-0000-0000-0000-000000000000}\"/></inputCurves>"
+         "<inputStrings count=\"x\"/></Preset>",
+         1.0, "start", 1.0, 7},
         // Nothing at all: every value back to its default.
         {"<Other/>", 1.0, "start", 1.0, 7},
     };
