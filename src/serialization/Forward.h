@@ -34,5 +34,8 @@ class CNamedAttributesSerializer;
 class CNamedAttributesDeSerializer;
 class CReadDataStreamAttribute;
 class CWriteDataStreamAttribute;
+class CEmptyDataObject;
+class IHistoryManager;
+class CIncrementalHistoryManager;
 
 } // namespace Tovik::Serialization

@@ -1,0 +1,131 @@
+#include "datamodel/capture/CaptureParamTimerProxy.h"
+
+#include "core/Command.h"
+#include "core/ScopedLock.h"
+#include "core/threads/TimerProvider.h"
+
+namespace Tovik::DataModel::Objects {
+
+namespace {
+
+// Neither less nor greater counts as equal, so a NaN against anything is no change.
+bool Differ(double a, double b) {
+    return a < b || a > b;
+}
+
+} // namespace
+
+CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam* source,
+                                                           System::ITimerProvider* timers)
+    : m_source(source)
+    , m_timers(timers) {
+    using Command = Core::TCommand<CConstCaptureParamTimerProxy>;
+    m_beginListener = new Command(this, &CConstCaptureParamTimerProxy::OnSourceBeginCapture);
+    m_endListener = new Command(this, &CConstCaptureParamTimerProxy::OnSourceEndCapture);
+    m_valueListener = new Command(this, &CConstCaptureParamTimerProxy::OnSourceValueChanged);
+    // Listening first and reading afterwards: a change made in between is announced.
+    m_source->GetBeginCaptureEvent().AppendListener(m_beginListener);
+    m_source->GetEndCaptureEvent().AppendListener(m_endListener);
+    m_source->GetValueChangedEvent().AppendListener(m_valueListener);
+    m_value.store(m_source->GetValue());
+    const bool capturing = m_source->IsCapturing();
+    m_sourceCapturing.store(capturing);
+    m_capturing.store(capturing);
+    SetRefreshTime(50);
+}
+
+CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy() {
+    m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
+    m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
+    m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
+    m_timers->RemoveTimer(m_timerCommand, true);
+}
+
+void CConstCaptureParamTimerProxy::OnTimer() {
+    if (m_running.load())
+        UpdateValue();
+}
+
+bool CConstCaptureParamTimerProxy::CopySource() {
+    const double value = m_source->GetValue();
+    return Differ(m_value.exchange(value), value);
+}
+
+void CConstCaptureParamTimerProxy::UpdateValue() {
+    System::CScopedLock lock(m_lock);
+    if (!m_updatesEnabled.load())
+        return;
+    const bool capturing = m_sourceCapturing.load(std::memory_order_acquire);
+    const bool captureChanged = m_capturing.exchange(capturing) != capturing;
+    if (captureChanged && capturing)
+        m_beginCapture.Notify();
+    const bool polling = m_polling.load();
+    // The flag is cleared before the source is read, so a change made meanwhile stays announced
+    // for the next update.
+    if (m_sourceChanged.exchange(false, std::memory_order_acq_rel) || polling) {
+        if (CopySource() || !polling)
+            m_valueChanged.Notify();
+    }
+    if (captureChanged && !capturing)
+        m_endCapture.Notify();
+}
+
+void CConstCaptureParamTimerProxy::SetUpdateEnabled(bool enabled) {
+    System::CScopedLock lock(m_lock);
+    m_updatesEnabled.store(enabled);
+}
+
+void CConstCaptureParamTimerProxy::SetRefreshTime(int ms) {
+    if (m_timerCommand)
+        m_timers->RemoveTimer(m_timerCommand, true);
+    m_timerCommand = new Core::TCommand<CConstCaptureParamTimerProxy>(
+        this, &CConstCaptureParamTimerProxy::OnTimer);
+    m_timers->AddTimer(ms, m_timerCommand);
+    m_refreshMs = ms;
+}
+
+bool CConstCaptureParamTimerProxy::SetPaused(bool paused) {
+    m_running.store(!paused);
+    return !paused;
+}
+
+CCaptureParamTimerProxy::CCaptureParamTimerProxy(ICaptureParam* source,
+                                                 System::ITimerProvider* timers)
+    : CConstCaptureParamTimerProxy(source, timers)
+    , m_writable(source) {}
+
+void CCaptureParamTimerProxy::SetValue(double value) {
+    const double before = m_value.load();
+    const bool unreported = m_sourceChanged.exchange(false, std::memory_order_acq_rel);
+    m_value.store(value);
+    m_writable->SetValue(value);
+    // The source's echo is dropped and the copy takes what the source stored: a change that
+    // another thread made in the meantime is read here, and one made after the read stays
+    // announced.
+    m_sourceChanged.store(false, std::memory_order_release);
+    const double stored = m_source->GetValue();
+    m_value.store(stored);
+    if (Differ(stored, before) || unreported)
+        m_valueChanged.Notify();
+}
+
+void CCaptureParamTimerProxy::BeginCapture() {
+    const bool before = m_capturing.exchange(true);
+    m_writable->BeginCapture();
+    if (!before)
+        m_beginCapture.Notify();
+}
+
+void CCaptureParamTimerProxy::EndCapture() {
+    const bool before = m_capturing.exchange(false);
+    m_writable->EndCapture();
+    if (before)
+        m_endCapture.Notify();
+}
+
+void CCaptureParamTimerProxy::SetValueFromText(const char* text) {
+    m_writable->SetValueFromText(text);
+    OnTimer();
+}
+
+} // namespace Tovik::DataModel::Objects

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "core/EventProvider.h"
+#include "datamodel/capture/CaptureObjectProxyInterfaces.h"
+#include "datamodel/info/ParamInfo.h"
+
+#include <atomic>
+
+namespace Tovik::System {
+class ITimerProvider;
+} // namespace Tovik::System
+
+namespace Tovik::DataModel::Objects {
+
+// A parameter that another thread changes (the audio thread, typically) shown on the thread of a
+// timer provider (the editor's GUI thread) without the changing thread ever waiting for it. The
+// source's listeners only set flags; every refresh period (50 ms at first) the timer compares,
+// copies and notifies the proxy's own listeners, at most one begin-capture, one value change and
+// one end-capture per update, in that order. Without polling, every change announced since the
+// last update gives one value notification (even when the value came back); with polling the
+// source is read at each update and only a real difference is notified, so sources that never
+// notify are followed too. A gesture that began and ended between two updates is not reported.
+//
+// Ownership: the source and the timer provider are borrowed and outlive the proxy.
+// Threads: construct, destroy, read and update on the timer's thread; GetInfo and GetValueAsText
+// reach into the source from there. The source may change on any thread, a real-time one
+// included: its listeners store one atomic flag each, without lock or allocation.
+class CConstCaptureParamTimerProxy
+    : public virtual TIConstCaptureObjectTimerProxy<IConstCaptureParam> {
+public:
+    // Reports the source's value and gesture state at once, and notifies nothing until the
+    // first update.
+    CConstCaptureParamTimerProxy(const IConstCaptureParam* source, System::ITimerProvider* timers);
+    ~CConstCaptureParamTimerProxy() override;
+
+    CConstCaptureParamTimerProxy(const CConstCaptureParamTimerProxy&) = delete;
+    CConstCaptureParamTimerProxy& operator=(const CConstCaptureParamTimerProxy&) = delete;
+
+    // The timer's step: UpdateValue unless paused.
+    virtual void OnTimer();
+
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
+    // The copy, without asking the source.
+    double GetValue() const override { return m_value.load(); }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_beginCapture; }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_endCapture; }
+    bool IsCapturing() const override { return m_capturing.load(); }
+    const IConstParamInfo& GetInfo() const override { return m_source->GetInfo(); }
+    const IConstParamInfo& GetInfo() override { return m_source->GetInfo(); }
+    // The text of the source's current value, which may be newer than the copy.
+    char* GetValueAsText() const override { return m_source->GetValueAsText(); }
+
+    // Listeners run under the proxy's lock.
+    void UpdateValue() override;
+    // While off, updates change nothing, so the first one after switching on delivers what has
+    // accumulated.
+    void SetUpdateEnabled(bool enabled) override;
+
+    // Replaces the timer, paused or not.
+    void SetRefreshTime(int ms) override;
+    int GetRefreshTime() const override { return m_refreshMs; }
+
+    // A paused proxy ignores its timer; direct UpdateValue calls still update.
+    bool IsPaused() const { return !m_running.load(); }
+    // Returns the new running state.
+    bool SetPaused(bool paused);
+    void SetPolling(bool polling) { m_polling.store(polling); }
+
+protected:
+    // Reads the source into the copy; true when the copy changed.
+    bool CopySource();
+
+    mutable Core::CEventProvider m_valueChanged;
+    mutable Core::CEventProvider m_beginCapture;
+    mutable Core::CEventProvider m_endCapture;
+    std::atomic<bool> m_capturing{false};
+    std::atomic<bool> m_sourceCapturing{false};
+    std::atomic<bool> m_sourceChanged{false};
+    std::atomic<double> m_value{0.0};
+    const IConstCaptureParam* m_source;
+
+private:
+    // The changing thread's listeners.
+    void OnSourceValueChanged() { m_sourceChanged.store(true, std::memory_order_release); }
+    void OnSourceBeginCapture() { m_sourceCapturing.store(true, std::memory_order_release); }
+    void OnSourceEndCapture() { m_sourceCapturing.store(false, std::memory_order_release); }
+
+    System::ITimerProvider* m_timers;
+    Core::ICommand* m_valueListener = nullptr;
+    Core::ICommand* m_timerCommand = nullptr;
+    Core::ICommand* m_beginListener = nullptr;
+    Core::ICommand* m_endListener = nullptr;
+    std::atomic<bool> m_running{true};
+    int m_refreshMs = 50;
+    System::CCriticalSection m_lock;
+    std::atomic<bool> m_updatesEnabled{true};
+    std::atomic<bool> m_polling{false};
+};
+
+// The writable timer proxy: writes and gestures go straight to the source on the calling thread
+// (the timer's), and the proxy's listeners hear of them at once. After a write the copy holds
+// what the source stored (a value the source limited shows as limited).
+class CCaptureParamTimerProxy
+    : public CConstCaptureParamTimerProxy,
+      public virtual TICaptureObjectTimerProxy<IConstCaptureParam, ICaptureParam> {
+public:
+    CCaptureParamTimerProxy(ICaptureParam* source, System::ITimerProvider* timers);
+
+    double GetValue() const override { return CConstCaptureParamTimerProxy::GetValue(); }
+
+    // Notifies the proxy's value listeners when the copy changed or a change of the source was
+    // still unreported.
+    void SetValue(double value) override;
+    void BeginCapture() override;
+    void EndCapture() override;
+    // The source converts the text; a running proxy shows the result at once.
+    void SetValueFromText(const char* text) override;
+
+private:
+    ICaptureParam* m_writable;
+};
+
+} // namespace Tovik::DataModel::Objects

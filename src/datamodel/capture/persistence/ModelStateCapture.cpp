@@ -1,0 +1,242 @@
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "datamodel/capture/CaptureCustomProperty.h"
+#include "datamodel/capture/CaptureKinds.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/Collection.h"
+#include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/capture/persistence/MetadataItemProxy.h"
+#include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/ObjectInterfaces.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
+#include "math/functions/Function.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Capturing a model state from live objects and restoring it into them.
+
+namespace Tovik::AppEngine {
+
+using DataModel::IDataModelPersistencyPolicy;
+using DataModel::Persistence::Get;
+using DataModel::Persistence::GetConst;
+using Runtime::IDynamicObject;
+
+namespace {
+
+constexpr std::string_view CountSuffix = ".count";
+constexpr std::string_view MetaSuffix = ".meta";
+
+// A collection that does not take the count it is given is set again at most this many times;
+// each set starts the scan over, because setting one count may change others.
+constexpr int MaxCountSetsPerEntry = 3;
+
+std::string WithSuffix(const char* name, std::string_view suffix) {
+    return std::string(name) + std::string(suffix);
+}
+
+// The object named by an entry name without its suffix; null when the name has no such suffix.
+IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& objects,
+                           const char* entryName, std::string_view suffix) {
+    const std::string_view name(entryName);
+    if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix)
+        return nullptr;
+    return objects.GetObject(std::string(name.substr(0, name.size() - suffix.size())).c_str());
+}
+
+IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& objects,
+                           const char* name) {
+    return objects.GetObject(name);
+}
+
+} // namespace
+
+void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
+                          const Containers::IConstNamedAttributes* context, bool incremental) {
+    Clear();
+    if (context)
+        m_context.CopyAttributes(*context);
+    m_incremental = incremental;
+    const IDataModelPersistencyPolicy& policy =
+        *DataModel::CDataModelPersistencyPolicy::GetDefault();
+
+    // Counts first and without a policy check: a restore must rebuild the items before it can
+    // set their values.
+    DataModel::Persistence::ForEachObject(
+        objects, [&](const char* name, const IDynamicObject& object) {
+            if (const auto* collection = GetConst<DataModel::ICollection>(object))
+                m_collectionCounts.emplace_back(WithSuffix(name, CountSuffix).c_str(),
+                                                collection->GetCount());
+        });
+
+    DataModel::Persistence::ForEachObject(
+        objects, [&](const char* name, const IDynamicObject& object) {
+            const auto* info = GetConst<DataModel::IConstObjectInfo>(object);
+            if (const Runtime::INamedObjectsFactory* metadata =
+                    info ? info->GetObjectsFactory() : nullptr) {
+                Runtime::CDynamicObjectsDictionary items;
+                if (DataModel::AddPersistentMetadataItems(*metadata, items, context, policy)) {
+                    CModelState& nested = m_meta.emplace_back().GetValue();
+                    m_meta.back().SetName(WithSuffix(name, MetaSuffix).c_str());
+                    nested.SetPropertyCreatedCommand(m_factory);
+                    nested.Capture(items, context, incremental);
+                }
+            }
+            if (const auto* param = GetConst<DataModel::IConstCaptureParam>(object);
+                param && policy.ShouldSaveObject(context, &param->GetInfo()))
+                m_params.emplace_back(name, param->GetValue());
+            if (const auto* curve = GetConst<DataModel::IConstCaptureCurve>(object);
+                curve && policy.ShouldSaveObject(context, &curve->GetInfo()))
+                m_curves.emplace_back(name, curve->GetValue().Clone());
+            if (const auto* surface = GetConst<DataModel::IConstCaptureSurface>(object);
+                surface && policy.ShouldSaveObject(context, &surface->GetInfo()))
+                m_surfaces.emplace_back(name, surface->GetValue().Clone());
+            if (const auto* text = GetConst<DataModel::IConstCaptureString>(object);
+                text && policy.ShouldSaveObject(context, &text->GetInfo())) {
+                const char* value = text->GetValue();
+                m_strings.emplace_back(name, Core::CCharString(value ? value : ""));
+            }
+            if (const auto* property = GetConst<DataModel::IConstCaptureCustomProperty>(object);
+                property && policy.ShouldSaveObject(context, &property->GetInfo())) {
+                const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
+                PropertyEntry& entry = m_properties.emplace_back(name, value.Clone());
+                // Prepared for the values a later read creates; not run on the captured clone.
+                if (DataModel::Objects::ICustomPropertyInit* init = CreateInit(&value)) {
+                    init->Connect(&property->GetInfo());
+                    entry.SetCreatedCommand(init);
+                }
+            }
+            if (const auto* group = GetConst<DataModel::IObjectsGroup>(object);
+                group && policy.ShouldSaveObject(context, &group->GetInfo())) {
+                CModelState& nested = m_groups.emplace_back().GetValue();
+                m_groups.back().SetName(name);
+                nested.SetPropertyCreatedCommand(m_factory);
+                // The read-only view: capturing never changes the group's members.
+                const DataModel::IConstObjectsGroup& members = *group;
+                nested.Capture(members.GetObjects(), context, incremental);
+            }
+        });
+
+    SortByName();
+    m_propertiesInitialized = m_factory != nullptr;
+}
+
+void CModelState::Restore(Runtime::IConstDynamicObjectsDictionary& objects) {
+    const Containers::IConstNamedAttributes* context = &m_context;
+    const IDataModelPersistencyPolicy& policy =
+        *DataModel::CDataModelPersistencyPolicy::GetDefault();
+    auto restorable = [&](const DataModel::IConstObjectInfo* info) {
+        return policy.ShouldLoadObject(context, info);
+    };
+
+    // Collection counts: after every count set, the scan starts over from the first entry (a
+    // collection may follow another's count), and each entry is set a bounded number of times,
+    // so a collection that refuses its count cannot keep the scan going.
+    std::vector<CountEntry*> counts;
+    for (CountEntry& entry : m_collectionCounts)
+        counts.push_back(&entry);
+    std::vector<int> sets(counts.size(), 0);
+    for (std::size_t index = 0; index < counts.size();) {
+        const CountEntry& entry = *counts[index];
+        IDynamicObject* object = FindObject(objects, entry.GetName(), CountSuffix);
+        auto* collection = object ? Get<DataModel::ICollection>(*object) : nullptr;
+        if (collection && collection->GetCount() != entry.GetValue() &&
+            sets[index] < MaxCountSetsPerEntry &&
+            restorable(GetConst<DataModel::IConstObjectInfo>(*object))) {
+            ++sets[index];
+            collection->SetCount(entry.GetValue());
+            index = 0;
+            continue;
+        }
+        ++index;
+    }
+
+    for (StateEntry& entry : m_meta) {
+        IDynamicObject* object = FindObject(objects, entry.GetName(), MetaSuffix);
+        const auto* info = object ? GetConst<DataModel::IConstObjectInfo>(*object) : nullptr;
+        const Runtime::INamedObjectsFactory* metadata = info ? info->GetObjectsFactory() : nullptr;
+        if (!metadata)
+            continue;
+        Runtime::CDynamicObjectsDictionary items;
+        if (DataModel::AddRestorableMetadataItems(*metadata, items, context, policy))
+            entry.GetValue().Restore(items);
+    }
+
+    for (StateEntry& entry : m_groups) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* group = object ? Get<DataModel::IObjectsGroup>(*object) : nullptr;
+        if (group && restorable(&group->GetInfo()))
+            entry.GetValue().Restore(group->GetObjects());
+    }
+
+    if (!m_incremental) {
+        std::map<std::string, IDynamicObject*> unmentioned;
+        DataModel::Persistence::ForEachWritableObject(
+            objects,
+            [&](const char* name, IDynamicObject& object) { unmentioned[name] = &object; });
+        auto forget = [&](const auto& list) {
+            for (const auto& entry : list)
+                unmentioned.erase(entry.GetName());
+        };
+        forget(m_params);
+        forget(m_curves);
+        forget(m_surfaces);
+        forget(m_strings);
+        forget(m_properties);
+        forget(m_collectionCounts);
+        for (const auto& [name, object] : unmentioned) {
+            if (restorable(GetConst<DataModel::IConstObjectInfo>(*object)))
+                Serialization::ResetValueToDefault(*object);
+        }
+    }
+
+    for (const ParamEntry& entry : m_params) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* param = object ? Get<DataModel::ICaptureParam>(*object) : nullptr;
+        if (param && restorable(&param->GetInfo()))
+            param->SetValue(entry.GetValue());
+    }
+    for (const CurveEntry& entry : m_curves) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* curve = object ? Get<DataModel::ICaptureCurve>(*object) : nullptr;
+        if (entry.GetValue() && curve && restorable(&curve->GetInfo()))
+            curve->SetValue(*entry.GetValue());
+    }
+    for (const SurfaceEntry& entry : m_surfaces) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* surface = object ? Get<DataModel::ICaptureSurface>(*object) : nullptr;
+        if (entry.GetValue() && surface && restorable(&surface->GetInfo()))
+            surface->SetValue(*entry.GetValue());
+    }
+    for (const StringEntry& entry : m_strings) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* text = object ? Get<DataModel::ICaptureString>(*object) : nullptr;
+        if (text && restorable(&text->GetInfo()))
+            text->SetValue(entry.GetValue());
+    }
+    for (PropertyEntry& entry : m_properties) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        auto* property = object ? Get<DataModel::ICaptureCustomProperty>(*object) : nullptr;
+        if (!property)
+            continue;
+        DataModel::Objects::IDynamicPropertyValue* value = entry.GetValue();
+        if (!m_propertiesInitialized) {
+            if (DataModel::Objects::ICustomPropertyInit* init = CreateInit(value)) {
+                init->Connect(&property->GetInfo());
+                entry.SetCreatedCommand(init);
+                if (value)
+                    init->Execute(value);
+            }
+        }
+        if (value && restorable(&property->GetInfo()))
+            property->SetValue(*value);
+    }
+
+    m_propertiesInitialized = m_factory != nullptr;
+}
+
+} // namespace Tovik::AppEngine
