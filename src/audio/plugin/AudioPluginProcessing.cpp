@@ -204,8 +204,7 @@ void CAudioPluginInternalsBase::Init(double sampleRate, const DSP::CAudioInitSet
         m_connectedInputsCount.SetValue(inputs);
         m_connectedOutputsCount.SetValue(outputs);
         m_inputBussesCount.SetValue(DSP::GetInputBussesCountForChannels(*configuration, inputs));
-        m_outputBussesCount.SetValue(
-            DSP::GetOutputBussesCountForChannels(*configuration, outputs));
+        m_outputBussesCount.SetValue(DSP::GetOutputBussesCountForChannels(*configuration, outputs));
     }
     InitCustomPropertiesAudio();
     {
@@ -325,8 +324,8 @@ bool CAudioPluginInternalsBase::CollectParamChanges() {
         if (m_inputParams) {
             Containers::IValueVector<double>& values = end.GetParamValues();
             Containers::IVector<Core::IDirty>& flags = end.GetDirtyFlags(DSP::kKindParams);
-            const int count = std::min({values.GetCount(), flags.GetCount(),
-                                        m_inputParams->GetCount() - 1});
+            const int count =
+                std::min({values.GetCount(), flags.GetCount(), m_inputParams->GetCount() - 1});
             for (int i = 0; i < count; ++i) {
                 const double value = m_inputParams->GetItem(i + 1)->GetValue();
                 if (value != values.GetValue(i)) {
@@ -414,8 +413,7 @@ DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputDataSync() {
 
 bool CAudioPluginInternalsBase::PublishOutputs(bool wait) {
     const auto& privateValues = m_filter->GetPrivateOutputParamsValues();
-    const int privateCount =
-        std::min(privateValues.GetCount(), m_privateOutputParams->GetCount());
+    const int privateCount = std::min(privateValues.GetCount(), m_privateOutputParams->GetCount());
     for (int i = 0; i < privateCount; ++i)
         m_privateOutputParams->GetItem(i)->SetValue(privateValues.GetValue(i));
 

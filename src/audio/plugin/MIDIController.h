@@ -120,9 +120,7 @@ public:
     void SetMIDIOutForInputParamsEnabled(bool enabled) override {
         m_outForInputParams.store(enabled);
     }
-    bool IsMIDIOutForProgramChangeEnabled() const override {
-        return m_outForProgramChange.load();
-    }
+    bool IsMIDIOutForProgramChangeEnabled() const override { return m_outForProgramChange.load(); }
     void SetMIDIOutForProgramChangeEnabled(bool enabled) override {
         m_outForProgramChange.store(enabled);
     }

@@ -14,7 +14,8 @@ namespace Tovik::Audio::Plugin {
 
 namespace {
 
-const char* const kEventProviderGUID = Runtime::TTypeInfoTraits<Core::IValueChangedEventProvider>::GUID;
+const char* const kEventProviderGUID =
+    Runtime::TTypeInfoTraits<Core::IValueChangedEventProvider>::GUID;
 
 } // namespace
 
