@@ -325,7 +325,7 @@ private:
     CAudioPluginMIDI m_midi{m_paramsInfoMux, *m_outputParamsInfo, m_midiProgramChangeChannel};
     DSP::CAudioInitSettings m_initSettings;
     ICaptureParams* m_inputParams = nullptr;
-    Core::ICommand* m_outputsChangedCommand = nullptr;
+    std::atomic<Core::ICommand*> m_outputsChangedCommand{nullptr};
     std::vector<std::unique_ptr<Core::ICommand>> m_updateTriggerCallbacks;
     std::atomic<bool> m_filterReady{false};
     bool m_processingStarted = false;

@@ -123,7 +123,7 @@ void CAudioPluginInternalsBase::StopRunning() {
         loop->RemoveTimer(&m_programRequestCommand, false);
         m_timersStarted = false;
     }
-    m_outputsChangedCommand = nullptr;
+    m_outputsChangedCommand.store(nullptr);
     m_updateTriggerCallbacks.clear();
     m_selectedIOConfig.GetValueChangedEvent().RemoveListener(&m_ioConfigListener);
     if (m_staticSettings) {
@@ -150,7 +150,7 @@ void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICapturePar
     m_midi.SetInputParams(inputParams);
     m_updateTriggerCallbacks.clear();
     ConnectUpdateTriggers(hostDirtyCommand);
-    m_outputsChangedCommand = outputsChangedCommand;
+    m_outputsChangedCommand.store(outputsChangedCommand);
 }
 
 void CAudioPluginInternalsBase::ConnectUpdateTriggers(Core::ICommand* hostDirtyCommand) {
@@ -463,8 +463,9 @@ void CAudioPluginInternalsBase::RefreshOutputs(bool idle) {
     if (sync.IsSyncDue()) {
         sync.ResetCounter();
         m_filter->UpdateOutputParams();
-        if (idle && m_outputsChangedCommand)
-            m_outputsChangedCommand->Execute();
+        Core::ICommand* outputsChanged = m_outputsChangedCommand.load();
+        if (idle && outputsChanged)
+            outputsChanged->Execute();
         PublishOutputs(false);
     }
     // One retry per call: a busy outputs lock never makes the caller spin.
@@ -473,7 +474,7 @@ void CAudioPluginInternalsBase::RefreshOutputs(bool idle) {
 }
 
 void CAudioPluginInternalsBase::WatchdogTick() {
-    if (!m_filterReady.load() || m_loadingState.load() || !m_outputsChangedCommand)
+    if (!m_filterReady.load() || m_loadingState.load() || !m_outputsChangedCommand.load())
         return;
     if (m_processedSinceTick.exchange(false)) {
         m_watchdogCount = 0;

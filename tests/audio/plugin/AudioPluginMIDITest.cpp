@@ -28,8 +28,17 @@ struct CSelector : Audio::Plugin::IMIDIProgramSelector {
     std::vector<int> bankSteps;
 };
 
+// Program requests go to the main thread, which no editor has bound here: only the test applies
+// them, never the shared message-loop thread.
+Audio::Plugin::AudioPluginOptions ManualRequests() {
+    Audio::Plugin::AudioPluginOptions options;
+    options.programRequestsOnMainThread = true;
+    return options;
+}
+
 struct MIDIHost : CPluginTestHost {
-    MIDIHost() {
+    MIDIHost()
+        : CPluginTestHost(ManualRequests()) {
         auto& setting = *internals->GetMIDIController().GetInputCCSettings().GetItem(1);
         setting.SetMIDIEnabled(true);
         setting.SetNumber(7);
@@ -45,7 +54,8 @@ struct MIDIHost : CPluginTestHost {
         const auto& events = sent.GetEvents();
         for (int i = 0; i < events.GetCount(); ++i) {
             const auto* bytes = events.GetItem(i)->GetBytes();
-            result.push_back({bytes[0], bytes[1], events.GetItem(i)->GetSize() > 2 ? bytes[2] : -1});
+            result.push_back(
+                {bytes[0], bytes[1], events.GetItem(i)->GetSize() > 2 ? bytes[2] : -1});
         }
         sent.Clear();
         return result;

@@ -42,7 +42,8 @@ protected:
 // The host's parameter objects: one live parameter per plug-in parameter, master bypass first.
 class CHostParams : public Audio::Plugin::ICaptureParams {
 public:
-    explicit CHostParams(const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& infos) {
+    explicit CHostParams(
+        const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& infos) {
         for (int i = 0; i < infos.GetCount(); ++i)
             m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
                 DataModel::Objects::CParamInfo(*infos.GetItem(i))));
@@ -113,16 +114,14 @@ public:
         events.Advance(samples);
         plugin.PostProcess(samples);
         if (variations) {
-            lastVariation = variations->GetVariations(Audio::DSP::kKindParams).GetCount() > 0
-                                ? variations->GetVariations(Audio::DSP::kKindParams)
-                                      .GetItem(0)
-                                      ->GetValue(1)
-                                : 0.0;
-            lastFall = variations->GetVariations(Audio::DSP::kKindParams).GetCount() > 0
-                           ? variations->GetVariations(Audio::DSP::kKindParams)
-                                 .GetItem(0)
-                                 ->GetValue(2)
-                           : 0.0;
+            lastVariation =
+                variations->GetVariations(Audio::DSP::kKindParams).GetCount() > 0
+                    ? variations->GetVariations(Audio::DSP::kKindParams).GetItem(0)->GetValue(1)
+                    : 0.0;
+            lastFall =
+                variations->GetVariations(Audio::DSP::kKindParams).GetCount() > 0
+                    ? variations->GetVariations(Audio::DSP::kKindParams).GetItem(0)->GetValue(2)
+                    : 0.0;
             plugin.CommitBlockParams();
         }
         plugin.UpdateDSPStateAfterBlock();
