@@ -9,6 +9,7 @@
 #include "audio/dsp/functions/FilterCascadeGainResponse.h"
 #include "audio/dsp/functions/MonoQuadResponse.h"
 #include "audio/dsp/midi/MIDIRoutingTable.h"
+#include "audio/plugin/DSPStateProperty.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -90,6 +91,9 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
         Expect<Audio::MIDI::CMIDIRoutingTable, DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::MIDI::CMIDIRoutingTable", "{8AEA2701-2745-4DF5-A676-A38410DC2723}",
             "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::Plugin::CDSPStatePropertyValue, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::Plugin::CDSPStatePropertyValue",
+            "{05F50BE1-02C8-48A6-9340-CF3D48BBF570}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),

@@ -66,7 +66,11 @@ int GetDocumentsFolder(char*& path) {
 
 void GetModuleDataFolderPath(char*& path) {
     CModule module(nullptr);
-    CPath file(module.GetPath());
+    GetDataFolderPathOf(module.GetPath(), path);
+}
+
+void GetDataFolderPathOf(const char* modulePath, char*& path) {
+    CPath file(modulePath);
     CPath folder;
     folder.Attach(file.GetFolder());
     char* name = file.GetFileNameWithoutExtension();

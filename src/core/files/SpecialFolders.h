@@ -20,6 +20,8 @@ int GetDocumentsFolder(char*& path);
 // The folder beside this library's file named after the file, without its extension, followed
 // by " data" (/p/lib/Effect.so gives /p/lib/Effect data). A new[] string.
 void GetModuleDataFolderPath(char*& path);
+// The same beside the module file at modulePath. A new[] string.
+void GetDataFolderPathOf(const char* modulePath, char*& path);
 
 // base, then the subfolder when it is not null or empty, then the name, joined as path
 // components (a new[] string). With create, the folders base, base + subfolder and the full path

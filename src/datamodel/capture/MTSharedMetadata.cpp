@@ -3,48 +3,18 @@
 #include "core/ScopedLock.h"
 #include "core/runtime/DynamicPropertyValueLoader.h"
 #include "core/runtime/RuntimeObjectFactory.h"
-#include "core/text/StringUtils.h"
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 #include "datamodel/capture/MTCaptureCurve.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "datamodel/capture/MTCaptureString.h"
+#include "datamodel/capture/NamedObjectsMTProxyFactory.h"
 #include "datamodel/info/ConstValueIteratorMux.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/NamedObjectsFactoryAggregate.h"
-#include "serialization/Serialize.h"
 
 namespace Tovik::DataModel::Objects {
 
 namespace {
-
-template <class I>
-constexpr const char* GuidOf = Runtime::TTypeInfoTraits<I>::GUID;
-
-// The interfaces that readers receive from the set's entries.
-constexpr const char* HandedOut[] = {
-    GuidOf<ICaptureParam>,
-    GuidOf<IConstCaptureParam>,
-    GuidOf<ICaptureString>,
-    GuidOf<IConstCaptureString>,
-    GuidOf<ICaptureCurve>,
-    GuidOf<IConstCaptureCurve>,
-    GuidOf<ICaptureSurface>,
-    GuidOf<IConstCaptureSurface>,
-    GuidOf<ICaptureCustomProperty>,
-    GuidOf<IConstCaptureCustomProperty>,
-    GuidOf<IConstObjectInfo>,
-    GuidOf<Core::IValueChangedEventProvider>,
-    GuidOf<Serialization::IValueSerialize>,
-    GuidOf<Serialization::IValueDeSerialize>,
-    GuidOf<Serialization::IValueSerializable>,
-};
-
-bool IsHandedOut(const char* interfaceGUID) {
-    for (const char* guid : HandedOut)
-        if (Core::StringUtils::AreEqual(guid, interfaceGUID))
-            return true;
-    return false;
-}
 
 // Entries are exposed without policy, initialiser factory or invoker.
 const CDynamicModelObjectFactory Exposures;
@@ -208,17 +178,15 @@ void* CMTSharedMetadata::CreateObject(const char* name, const char* interfaceGUI
     if (m_factories)
         if (void* object = m_factories->CreateObject(name, interfaceGUID))
             return object;
-    if (!IsHandedOut(interfaceGUID))
-        return nullptr;
-    Runtime::IDynamicObject* entry = m_entries.GetObject(name);
-    return entry ? entry->GetInterface(interfaceGUID) : nullptr;
+    // A new proxy per request, so that any thread may read or change the entry through it. The
+    // entries have no thread of their own: the proxies reach them under the set's lock.
+    return CNamedObjectsMTProxyFactory(&m_entries, &m_invoker).CreateObject(name, interfaceGUID);
 }
 
 bool CMTSharedMetadata::DestroyObject(void* object, const char* interfaceGUID) {
     if (m_factories && m_factories->DestroyObject(object, interfaceGUID))
         return true;
-    // The entries' interfaces stay the set's.
-    return IsHandedOut(interfaceGUID);
+    return CNamedObjectsMTProxyFactory(&m_entries, &m_invoker).DestroyObject(object, interfaceGUID);
 }
 
 Containers::IConstValueIterator<const char*>* CMTSharedMetadata::CreateNamesIterator() {

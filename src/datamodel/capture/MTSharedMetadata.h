@@ -20,15 +20,14 @@ class CNamedObjectsFactoryAggregate;
 // "max_slope", ...) that say how the framework treats the object, plus further factories (file
 // loaders by file type). A creator builds a set, adds its items and hands the set to a
 // description's SetObjectsFactory, which keeps a clone: every description owns its own values.
-// Readers ask CreateObject for an item by name and interface GUID (the entry's capture-object
-// GUIDs, IConstObjectInfo, IValueChangedEventProvider and the value serializers) and give what
-// they receive back with DestroyObject.
+// Readers ask CreateObject for an item by name and interface GUID and receive a new
+// multi-thread proxy of the entry (polled: it fetches the entry's value when that changed), which
+// they own and give back with DestroyObject before the set goes. Extra factories' objects are
+// theirs to create and delete.
 //
 // Entries are thread-safe capture objects that share the set's lock (the critical section of its
 // mutex invoker), so a change of any entry and its notification are serialised with every other
-// entry of the set. Today readers receive the entry's own interface, which stays valid as long as
-// the set; DestroyObject takes it back without deleting anything. Extra factories' objects are
-// theirs to create and delete.
+// entry of the set; the proxies reach the entries through that invoker.
 //
 // Threads: a set is built, filled and cloned on its creating thread; afterwards any thread may
 // read it and read or change its entries. Entries are never removed one by one. Not for the
@@ -75,10 +74,13 @@ public:
     // the name, the loader of one file type.
     void AddRuntimeObjectFactory(const char* name, const char* classGUID);
 
-    // The extra factories' object when one makes it; otherwise the entry's interface, or null
-    // when there is no such entry or it does not offer the interface.
+    // The extra factories' object when one makes it; otherwise a new proxy of the entry for the
+    // interface (the capture objects' and their proxy interfaces, IConstObjectInfo,
+    // IValueChangedEventProvider, the value serializers), or null when there is no such entry,
+    // it does not offer the interface, or the interface is none of these.
     void* CreateObject(const char* name, const char* interfaceGUID) override;
-    // Gives back what CreateObject handed out; false for an interface the set does not hand out.
+    // Deletes what CreateObject handed out under the same GUID; false, deleting nothing, for an
+    // interface neither the extra factories nor the proxies answer.
     bool DestroyObject(void* object, const char* interfaceGUID) override;
     // The entries' names, then those of the extra factories; null when neither lists any.
     Containers::IConstValueIterator<const char*>* CreateNamesIterator() override;

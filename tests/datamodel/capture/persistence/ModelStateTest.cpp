@@ -2,6 +2,8 @@
 
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
+#include "datamodel/capture/MTCaptureParam.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/TestPropertyValues.h"
 #include "datamodel/capture/persistence/ModelObjects.h"
 #include "serialization/ContainerSerializer.h"
@@ -166,6 +168,29 @@ TEST_F(ModelStateCapture, LockedValuesStayInTheirLockContext) {
     state.Restore(objects);
     EXPECT_EQ(gain.value.GetValue(), 7.0);
     EXPECT_EQ(mode.value.GetValue(), 3.0);
+}
+
+// The framework's own metadata set: its items are captured and restored through proxies made
+// for each request and given back to it.
+TEST(ModelStateSharedMetadata, CapturesAndRestoresTheSetsItems) {
+    DataModel::Objects::CMTSharedMetadata set;
+    DataModel::Objects::CMTCaptureParam* level =
+        set.AddParam("level", DataModel::Objects::CParamInfo(2, 0.0, 10.0, 2.0));
+    ASSERT_NE(level, nullptr);
+    CModelParam gain{1.0};
+    gain.value.m_info.AttachObjectsFactory(&set, false);
+    Runtime::CDynamicObjectsDictionary objects;
+    objects.AddObject("gain", &gain.object, false);
+
+    level->SetValue(6.0);
+    CModelState state;
+    state.Capture(objects, nullptr, false);
+    ASSERT_EQ(NamesOf(state.GetMeta()), Names{"gain.meta"});
+    EXPECT_EQ(NamesOf(state.GetMeta().front().GetValue().GetParams()), Names{"level"});
+
+    level->SetValue(1.0);
+    state.Restore(objects);
+    EXPECT_EQ(level->GetValue(), 6.0);
 }
 
 // A collection that never reaches the stored count is set a bounded number of times.

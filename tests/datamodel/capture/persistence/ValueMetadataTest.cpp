@@ -3,6 +3,8 @@
 #include "core/Command.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/MetadataTestSupport.h"
 #include "datamodel/capture/ObjectsDictionaryPersistence.h"
 #include "datamodel/capture/persistence/ModelObjects.h"
@@ -187,6 +189,50 @@ TEST_F(ValueMetadataStreams, AFailedLaterItemIsReported) {
     firstOnly.WriteObject("gain.meta", CMemDataObjectWriter(&meta));
     EXPECT_FALSE(ReadMetadataItems(firstOnly, "gain.meta", &metadata, Policy()));
     EXPECT_TRUE(ReadMetadata(firstOnly, "gain", &gain.value.m_info, Policy()));
+}
+
+// The framework's own metadata set: every item reaches the readers as a proxy made for them,
+// which they give back (the leak checker sees one that is not), and values travel both ways.
+TEST(ValueMetadataSharedSet, ItemsTravelThroughTheSetsProxies) {
+    DataModel::Objects::CMTSharedMetadata set;
+    set.AddLockedParam(false);
+    set.AddLockContext("Preset");
+    CModelParam gain{1.0};
+    gain.value.m_info.AttachObjectsFactory(&set, false);
+    const auto write = [&](IWriteDataStream& stream) {
+        return WriteObjectWithMetadata(stream, "gain", gain.object, Policy());
+    };
+    const auto read = [&](const IReadDataStream& stream) {
+        return ReadObjectWithMetadata(stream, "gain", gain.object, Policy());
+    };
+    const auto locked = [&] {
+        double value = -1.0;
+        EXPECT_TRUE(DataModel::ReadMetadataNumber(&set, "locked", value));
+        return value;
+    };
+    GetLockedMetadata(&set)->SetValue(1.0);
+    EXPECT_EQ(locked(), 1.0);
+    gain.value.SetValue(4.0);
+
+    Containers::CNamedAttributes undo;
+    undo.SetAttribute("ApplicativeContext", "Undo");
+    CMemDataObject step(&undo);
+    EXPECT_TRUE(write(step));
+    EXPECT_EQ(StoredItems(step, "gain.meta"), (Items{"locked", "lock_context"}));
+
+    GetLockedMetadata(&set)->SetValue(0.0);
+    gain.value.SetValue(9.0);
+    EXPECT_TRUE(read(step));
+    EXPECT_EQ(locked(), 1.0);
+    EXPECT_EQ(gain.value.GetValue(), 4.0);
+
+    // Locked in the preset context: a preset leaves the value as it is.
+    Containers::CNamedAttributes preset;
+    preset.SetAttribute("ApplicativeContext", "Preset");
+    CMemDataObject other(&preset);
+    other.WriteDouble("gain", 7.0);
+    EXPECT_TRUE(read(other));
+    EXPECT_EQ(gain.value.GetValue(), 4.0);
 }
 
 // Records the order in which parameters change.

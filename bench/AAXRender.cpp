@@ -1,0 +1,136 @@
+// The host adapter's render: ns per stereo block of 32, 128, 512 and 1024 samples through the
+// components' process procedure (context fields, MIDI gathering, channel binding, silence test,
+// transport information, MIDI output target, latency check) into an instance whose processing is
+// a plain gain, against the same gain called directly on the same buffers in the same run. The
+// difference is the adapter's own overhead per block; the ratio is reported as "ratio".
+
+#include "aax/CallLog.h"
+#include "aax/HostInstance.h"
+#include "aax/RecordingController.h"
+#include "aax/RecordingDescription.h"
+#include "aax/RecordingTransport.h"
+#include "audio/dsp/filter/AudioProcessData.h"
+#include "audio/dsp/io/ProcessInfo.h"
+#include "audio/dsp/streams/AudioStreams.h"
+#include "ext/aax/BlockProcessor.h"
+#include "ext/aax/ContextFields.h"
+#include "ext/aax/PluginAlgo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace TovikExt::AAXPlugin;
+using namespace Tovik::Platform::AAXHost;
+using Tovik::Audio::DSP::CAudioProcessData;
+
+constexpr int kChannels = 2;
+constexpr int kMaxLength = 1024;
+
+void Gain(const float* in, float* out, int count) {
+    for (int i = 0; i < count; ++i)
+        out[i] = 0.5f * in[i];
+}
+
+class CGainProcessor final : public IAAXBlockProcessor {
+public:
+    const Tovik::Audio::DSP::IProcessInfo* GetProcessInfo() const override { return &m_info; }
+    void InitProcessing(double, const Tovik::Audio::DSP::CAudioInitSettings&) override {}
+    void BeginBlock() override {}
+    bool TakeOwnMIDIEvents(Tovik::Audio::MIDI::IMIDITarget&, int) override { return false; }
+    bool HandleMIDIEvent(const Tovik::Audio::MIDI::IConstMIDIEvent&) override { return false; }
+    void ApplyMIDIChanges() override {}
+    bool IsBypassRequested() const override { return false; }
+    void Process(const CAudioProcessData& data, bool, bool) override {
+        for (int c = 0; c < data.outputs->GetCount(); ++c)
+            Gain(data.inputs->GetItem(c)->GetReadBuffer(),
+                 data.outputs->GetItem(c)->GetWriteBuffer(), data.samplesCount);
+    }
+    void EndBlock(int) override {}
+    void SendMIDIOutput(Tovik::Audio::MIDI::IMIDITarget&) override {}
+    int GetLatency() const override { return 0; }
+
+private:
+    Tovik::Audio::DSP::CProcessInfo m_info{kChannels, kChannels};
+};
+
+struct SHost {
+    SHost() {
+        log.SetEnabled(false);
+        component.AddDataInPort(kBypassField, 4, 1);
+        component.AddDataInPort(kAlgorithmField, 8, 1);
+        component.AddAudioIn(kAudioInField);
+        component.AddAudioOut(kAudioOutField);
+        component.AddAudioBufferLength(kBufferLengthField);
+        component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, "in", 0xFFFF);
+        component.AddMIDINode(kMIDIOutField, AAX_eMIDINode_Output, "out", 0xFFFF);
+        component.AddProcessProc(&CAAXPluginAlgo::ProcessProc, nullptr);
+        controller.SetTransport(&transport);
+        algo.SetHostChannels(kChannels, kChannels);
+        algo.Init(48000.0, &controller, &transport);
+        CAAXPluginAlgo* address = &algo;
+        controller.PostPacket(kAlgorithmField, &address, sizeof address);
+        instance = std::make_unique<CHostInstance>(component, controller);
+        instance->SetMIDINode(kMIDIInField, &midiIn);
+        instance->SetMIDINode(kMIDIOutField, &midiOut);
+        for (int c = 0; c < kChannels; ++c) {
+            for (int i = 0; i < kMaxLength; ++i)
+                in[c][i] = 0.25f * static_cast<float>((i * 7 + c) % 13) - 1.0f;
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+    }
+
+    CCallLog log;
+    std::vector<std::unique_ptr<CRecordingPropertyMap>> maps;
+    CRecordingComponentDescriptor component{log, maps};
+    CRecordingController controller{log};
+    CRecordingTransport transport{log};
+    CRecordingMIDINode midiIn{log};
+    CRecordingMIDINode midiOut{log};
+    CGainProcessor processor;
+    CAAXPluginAlgo algo{processor};
+    std::unique_ptr<CHostInstance> instance;
+    std::vector<float> in[kChannels] = {std::vector<float>(kMaxLength),
+                                        std::vector<float>(kMaxLength)};
+    std::vector<float> out[kChannels] = {std::vector<float>(kMaxLength),
+                                         std::vector<float>(kMaxLength)};
+    const float* inputs[kChannels] = {};
+    float* outputs[kChannels] = {};
+};
+
+// Each iteration times the same block both ways, so the two share the machine's state.
+void BM_Render(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    SHost host;
+    host.instance->SetAudio(host.inputs, host.outputs, length);
+    double adapter = 0.0;
+    double direct = 0.0;
+    constexpr int kRepeats = 64;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRepeats; ++r)
+            host.instance->Process();
+        auto t1 = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRepeats; ++r) {
+            for (int c = 0; c < kChannels; ++c)
+                Gain(host.inputs[c], host.outputs[c], length);
+            benchmark::ClobberMemory();
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        adapter += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        direct += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double blocks = static_cast<double>(state.iterations()) * kRepeats;
+    state.counters["adapter_ns"] = adapter / blocks;
+    state.counters["direct_ns"] = direct / blocks;
+    state.counters["overhead_ns"] = (adapter - direct) / blocks;
+    state.counters["ratio"] = direct > 0.0 ? adapter / direct : 0.0;
+}
+BENCHMARK(BM_Render)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "audio/plugin/PluginStateDocument.h"
+
+#include "audio/plugin/PresetLists.h"
+#include "core/files/Files.h"
+#include "core/files/FolderPaths.h"
+#include "core/files/Path.h"
+#include "core/text/StringUtils.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/info/ParamInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Tovik::Audio::Plugin {
+
+namespace StateDocument {
+
+namespace {
+
+constexpr const char* kPathEntry = "currentPresetFilePath";
+constexpr const char* kRootEntry = "currentPresetFileRoot";
+constexpr const char* kFactoryPresetsFolder = "Factory Presets";
+
+System::FolderList Roots(const char* factoryFolder, const char* userFolder) {
+    return System::FolderList{factoryFolder, userFolder};
+}
+
+} // namespace
+
+bool IsContext(const Containers::IConstNamedAttributes* metadata, const char* context) {
+    const char* value = metadata ? metadata->GetAttribute(kContextAttribute) : nullptr;
+    return value && context && Core::StringUtils::AreEqual(value, context);
+}
+
+bool IsHostControllerLocked(const Containers::IConstNamedAttributes* metadata) {
+    const char* value = metadata ? metadata->GetAttribute(kHostControllerLocked) : nullptr;
+    return value && Core::StringUtils::AreEqual(value, "true");
+}
+
+double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInfo& info) {
+    if (std::isnan(value))
+        return info.GetDefault();
+    const double low = std::min(info.GetMin(), info.GetMax());
+    const double high = std::max(info.GetMin(), info.GetMax());
+    return std::clamp(value, low, high);
+}
+
+void WritePresetPath(Serialization::IWriteDataStream& stream, const CPresetLists& presets,
+                     const char* factoryFolder, const char* userFolder) {
+    Core::CCharString path = presets.GetCurrentPresetFilePath();
+    const int root = System::MakeRelativeToFolders(Roots(factoryFolder, userFolder), path);
+    path.Replace("\\", "/");
+    stream.WriteString(kPathEntry, path);
+    stream.WriteInt(kRootEntry, root);
+}
+
+bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& presets,
+                    const char* factoryFolder, const char* userFolder, int defaultPresetMode) {
+    const bool incremental = stream.IsIncremental();
+    const Core::CCharString current = presets.GetCurrentPresetFilePath();
+    char* read = nullptr;
+    const bool found = stream.ReadString(kPathEntry, read);
+    const std::unique_ptr<char[]> owned(read);
+    if (!incremental && (!found || !read)) {
+        presets.SetCurrentPresetFilePath("");
+        return !current.IsEmpty();
+    }
+
+    const System::FolderList roots = Roots(factoryFolder, userFolder);
+    Core::CCharString path(current);
+    int root = System::MakeRelativeToFolders(roots, path);
+    stream.ReadInt(kRootEntry, root);
+    if (!incremental || read)
+        path = read;
+    System::CPath normalized(path);
+    normalized.Normalize();
+    path = normalized.GetString();
+
+    if (!path.IsEmpty()) {
+        Core::CCharString resolved(path);
+        System::ResolveInFolders(roots, resolved, false, root);
+        if (defaultPresetMode != 0 && !System::FileExists(resolved)) {
+            // Presets moved from the data folder's root into its "Factory Presets" folder.
+            System::CPath factoryPresets(factoryFolder);
+            factoryPresets.Append(kFactoryPresetsFolder);
+            Core::CCharString moved(path);
+            if (System::ResolveInFolders(System::FolderList{factoryPresets.GetString()}, moved,
+                                         true, 0) >= 0)
+                resolved = moved;
+        }
+        path = resolved;
+    }
+    presets.SetCurrentPresetFilePath(path);
+    return !Core::StringUtils::AreEqual(path, current);
+}
+
+bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const char* path) {
+    if (!path || !*path)
+        return false;
+    const std::string target = System::ToNativePath(path).operator const char*();
+    // Unique per document, so two instances saving the same preset never share a temporary file.
+    const std::string temporary =
+        target + ".saving-" + std::to_string(reinterpret_cast<std::uintptr_t>(&document));
+    std::error_code error;
+    if (!document.SaveFile(temporary.c_str())) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace StateDocument
+
+CPluginStateDocument::CPluginStateDocument(const char* context)
+    : CXmlDataObject(StateDocument::kRootName, kAttributeMode) {
+    if (context)
+        m_context.SetAttribute(StateDocument::kContextAttribute, context);
+    SetMetadata(&m_context);
+}
+
+namespace {
+
+std::string ParamKey(int index) {
+    return "p" + std::to_string(index);
+}
+
+} // namespace
+
+bool CInputParamsSerializer::Serialize(Serialization::IWriteDataStream& stream) const {
+    const int count = m_params ? m_params->GetCount() : 0;
+    if (count < 1)
+        return true;
+    const auto* policy = DataModel::CDataModelPersistencyPolicy::GetDefault();
+    bool ok = stream.WriteInt("count", count);
+    for (int index = 0; index < count; ++index) {
+        const DataModel::ICaptureParam& param = *m_params->GetItem(index);
+        if (!policy->ShouldSaveObject(stream.GetMetadata(), &param.GetInfo()))
+            continue;
+        const double value = param.GetValue();
+        ok = stream.WriteDouble(ParamKey(index).c_str(), value) && ok;
+    }
+    return ok;
+}
+
+bool CInputParamsSerializer::DeSerialize(const Serialization::IReadDataStream& stream) {
+    const int count = m_params ? m_params->GetCount() : 0;
+    if (count < 1)
+        return true;
+    const bool incremental = stream.IsIncremental();
+    const auto* policy = DataModel::CDataModelPersistencyPolicy::GetDefault();
+    int storedCount = 0;
+    const bool hasCount = stream.ReadInt("count", storedCount);
+    for (int index = 0; index < count; ++index) {
+        DataModel::ICaptureParam& param = *m_params->GetItem(index);
+        const DataModel::Objects::IConstParamInfo& info = param.GetInfo();
+        if (!policy->ShouldLoadObject(stream.GetMetadata(), &info))
+            continue;
+        double value = param.GetValue();
+        if (stream.ReadDouble(ParamKey(index).c_str(), value))
+            param.SetValue(StateDocument::SanitizeParamValue(value, info));
+        else if (!incremental)
+            param.SetValue(info.GetDefault());
+    }
+    return hasCount || incremental;
+}
+
+bool CPresetFileOperations::SavePresetFile(const char* path, const char* context, bool stateEnabled,
+                                           const char* userPresetsFolder) {
+    System::CPath normalized(path);
+    normalized.Normalize();
+    if (!context) {
+        System::CPath defaultPreset(userPresetsFolder);
+        defaultPreset.Append(StateDocument::kDefaultPresetFile);
+        defaultPreset.Normalize();
+        const Core::CCharString initPath = m_presets.GetInitPresetFilePath();
+        if (Core::StringUtils::AreEqual(normalized.GetString(), defaultPreset.GetString()) ||
+            Core::StringUtils::AreEqual(normalized.GetString(), initPath))
+            context = StateDocument::kInitContext;
+    }
+
+    // The document records the new name and path; they stay only when the file is written.
+    const Core::CCharString oldName = m_presets.GetProgramName();
+    const Core::CCharString oldPath = m_presets.GetCurrentPresetFilePath();
+    Core::CCharString name;
+    name.Attach(normalized.GetFileNameWithoutExtension());
+    m_presets.SetProgramName(name);
+    m_presets.SetCurrentPresetFilePath(path);
+
+    CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
+    const bool saved = (!stateEnabled || m_state.Serialize(document)) &&
+                       StateDocument::SaveFileAtomically(document, path);
+    if (!saved) {
+        m_presets.SetProgramName(oldName);
+        m_presets.SetCurrentPresetFilePath(oldPath);
+    }
+    m_presets.ReloadUserPresets(userPresetsFolder);
+    m_presets.NotifyProgramChanged();
+    return saved;
+}
+
+bool CPresetFileOperations::LoadPresetFile(const char* path, const char* context, int row) {
+    CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
+    if (!document.LoadFile(path))
+        return false;
+    m_presets.SetCurrentPresetFilePath(path);
+    if (context && Core::StringUtils::AreEqual(context, StateDocument::kInitContext))
+        m_presets.SetInitPresetFilePath(path);
+    if (row < 0)
+        m_presets.UpdateCurrentPreset();
+    else
+        m_presets.SetCurrentPreset(row);
+    const bool read = m_state.DeSerialize(document);
+    m_presets.NotifyProgramChanged();
+    return read;
+}
+
+} // namespace Tovik::Audio::Plugin

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "audio/plugin/AudioPlugin.h"
+#include "core/text/NamedAttributes.h"
+#include "serialization/xml/XmlDataObject.h"
+
+namespace Tovik::Audio::Plugin {
+
+class CPresetLists;
+
+// The plug-in state document: the root "Preset" in attribute mode, whose metadata attribute
+// "ApplicativeContext" tells what it is for: absent for the host's state chunk (everything is
+// written and read), "Preset" for preset files, "Init" for the user's default preset, "Undo" for
+// the undo history's snapshots. A reader may add "host_controller_locked" = "true" to keep the
+// MIDI controller settings and navigation settings as they are.
+//
+// The helpers below are the pieces of the document that stand on their own: the context tests,
+// the input-parameter entries, the current preset file entries and the preset file save and
+// load. Not for the audio thread (allocation, files).
+namespace StateDocument {
+
+constexpr int kVersion = 4;
+constexpr const char* kRootName = "Preset";
+constexpr const char* kContextAttribute = "ApplicativeContext";
+constexpr const char* kHostControllerLocked = "host_controller_locked";
+constexpr const char* kPresetContext = "Preset";
+constexpr const char* kInitContext = "Init";
+constexpr const char* kUndoContext = "Undo";
+constexpr const char* kDefaultPresetFile = "Default.preset";
+
+// The metadata's context equals the value (absent metadata or attribute: no context).
+bool IsContext(const Containers::IConstNamedAttributes* metadata, const char* context);
+bool IsHostControllerLocked(const Containers::IConstNamedAttributes* metadata);
+
+// A value read for a parameter, made safe before it reaches the parameter: NaN becomes the
+// default, anything else is kept inside the range (either end may be the larger).
+double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInfo& info);
+
+// Writes "currentPresetFilePath" (relative to the first presets root that holds it, '/' as
+// separator) and "currentPresetFileRoot" (0 factory, 1 user, -1 none).
+void WritePresetPath(Serialization::IWriteDataStream& stream, const CPresetLists& presets,
+                     const char* factoryFolder, const char* userFolder);
+// Reads them back into the presets' current preset file path, resolving a relative path against
+// its root on this machine (and, when defaultPresetMode is not 0 and no file is there, against
+// the folder "Factory Presets" of the factory root). A missing path empties it on a complete
+// stream. True when the path changed.
+bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& presets,
+                    const char* factoryFolder, const char* userFolder, int defaultPresetMode);
+
+// Writes the document to path through a temporary file in the same folder, renamed over the
+// path only once the whole document is written, so a failed save leaves the previous file.
+bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const char* path);
+
+} // namespace StateDocument
+
+// One "Preset" document with its own context attributes (a null context: none).
+class CPluginStateDocument : public Serialization::CXmlDataObject {
+public:
+    explicit CPluginStateDocument(const char* context = nullptr);
+    CPluginStateDocument(const CPluginStateDocument&) = delete;
+    CPluginStateDocument& operator=(const CPluginStateDocument&) = delete;
+
+    Containers::CNamedAttributes& GetContext() { return m_context; }
+
+private:
+    Containers::CNamedAttributes m_context;
+};
+
+// The "inputParams" object: "count", then "p0", "p1", ... one double per input parameter in the
+// instance's order (master bypass first). Reading keeps values inside their range (NaN gives the
+// default); an entry that is missing resets its parameter to the default on a complete stream.
+// Only "count" decides the result: true when it was there, or on an incremental stream.
+// Borrows the parameters. The persistency policy decides per parameter what is written and read.
+class CInputParamsSerializer : public virtual Serialization::ISerializable {
+public:
+    explicit CInputParamsSerializer(IAudioPluginParams* params)
+        : m_params(params) {}
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+    IAudioPluginParams* m_params;
+};
+
+// The preset file operations of an instance over its state (ISerializable), its preset lists and
+// its user presets folder. The program name and current preset file path change only after a
+// successful save or load: a failed save neither renames the program nor points at a file that
+// was not written.
+class CPresetFileOperations {
+public:
+    CPresetFileOperations(Serialization::ISerializable& state, CPresetLists& presets)
+        : m_state(state)
+        , m_presets(presets) {}
+
+    // context null: "Init" for the user's default preset (userPresetsFolder + "Default.preset")
+    // or the file last loaded as "Init", else "Preset". With the state disabled an empty
+    // "Preset" document is saved. Rescans the user presets (always) and notifies.
+    bool SavePresetFile(const char* path, const char* context, bool stateEnabled,
+                        const char* userPresetsFolder);
+    // False, changing nothing, when the file is no document. Row: the preset's combined index,
+    // or -1 to find it by path.
+    bool LoadPresetFile(const char* path, const char* context, int row);
+
+private:
+    Serialization::ISerializable& m_state;
+    CPresetLists& m_presets;
+};
+
+} // namespace Tovik::Audio::Plugin

@@ -1,0 +1,79 @@
+#include "ext/aax/ParameterDelegates.h"
+
+#include "audio/dsp/HostGlue.h"
+#include "core/text/TextShaping.h"
+#include "datamodel/info/ParamInfo.h"
+#include "datamodel/info/ParamValueToText.h"
+#include "datamodel/info/ValueRounding.h"
+#include "ext/aax/PluginParamAdapter.h"
+
+namespace TovikExt::AAXPlugin {
+
+using Tovik::DataModel::Objects::IParamValueToText;
+
+double CAAXCustomTaperDelegate::Maximum() const {
+    return m_adapter.GetInfo().GetMax();
+}
+
+double CAAXCustomTaperDelegate::Minimum() const {
+    return m_adapter.GetInfo().GetMin();
+}
+
+double CAAXCustomTaperDelegate::Constrain(double value) const {
+    const auto& info = m_adapter.GetInfo();
+    return Tovik::DataModel::Objects::QuantizeParamValue(value, info.GetMin(), info.GetMax(),
+                                                         info.GetType());
+}
+
+double CAAXCustomTaperDelegate::NormalizedToReal(double normalizedValue) const {
+    return Tovik::Audio::DSP::NormalizedToParamValue(m_parameter.info, m_parameter.automation,
+                                                     normalizedValue);
+}
+
+double CAAXCustomTaperDelegate::RealToNormalized(double realValue) const {
+    return Tovik::Audio::DSP::ParamValueToNormalized(m_parameter.info, m_parameter.automation,
+                                                     realValue);
+}
+
+CAAXPluginDisplayDelegate::CAAXPluginDisplayDelegate(const IParamValueToText* converter,
+                                                     const char* unit)
+    : m_converter(converter ? converter->Clone() : nullptr)
+    , m_unit(unit) {}
+
+CAAXPluginDisplayDelegate::CAAXPluginDisplayDelegate(const CAAXPluginDisplayDelegate& other)
+    : AAX_IDisplayDelegate<double>()
+    , m_converter(other.m_converter ? other.m_converter->Clone() : nullptr)
+    , m_unit(other.m_unit) {}
+
+CAAXPluginDisplayDelegate::~CAAXPluginDisplayDelegate() = default;
+
+bool CAAXPluginDisplayDelegate::ValueToText(double value, AAX_CString* text) const {
+    if (!m_converter || !text)
+        return true;
+    char* converted = nullptr;
+    m_converter->ValueToText(value, converted);
+    const std::unique_ptr<char[]> owned(converted);
+    *text = converted ? converted : "";
+    if (!m_unit.IsEmpty()) {
+        *text += ' ';
+        *text += static_cast<const char*>(m_unit);
+    }
+    return true;
+}
+
+bool CAAXPluginDisplayDelegate::ValueToText(double value, std::int32_t maxChars,
+                                            AAX_CString* text) const {
+    if (!m_converter || !text)
+        return true;
+    ValueToText(value, text);
+    const Tovik::Core::CCharString shortened =
+        Tovik::Core::AbbreviateString(text->c_str(), maxChars, false);
+    *text = static_cast<const char*>(shortened);
+    return true;
+}
+
+bool CAAXPluginDisplayDelegate::TextToValue(const AAX_CString& text, double* value) const {
+    return m_converter && value && m_converter->TextToValue(text.c_str(), *value);
+}
+
+} // namespace TovikExt::AAXPlugin

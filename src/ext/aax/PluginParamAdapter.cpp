@@ -1,0 +1,93 @@
+#include "ext/aax/PluginParamAdapter.h"
+
+#include "datamodel/capture/CaptureKinds.h"
+#include "datamodel/info/ValueTexts.h"
+#include "ext/aax/PluginParameter.h"
+
+#include <cmath>
+
+namespace TovikExt::AAXPlugin {
+
+using Tovik::DataModel::Objects::IConstParamInfo;
+
+CAAXPluginParamAdapter::CAAXPluginParamAdapter()
+    : m_info(2) {
+    m_value = m_info.GetDefault();
+}
+
+CAAXPluginParamAdapter::~CAAXPluginParamAdapter() {
+    if (m_parameter)
+        m_parameter->DetachAdapter();
+}
+
+void CAAXPluginParamAdapter::Init(const IConstParamInfo& parameter, const char* prefix) {
+    m_info.CopyParamProperties(parameter);
+    // The factory belongs to the framework parameter, which outlives the adapter.
+    m_info.AttachObjectsFactory(parameter.GetObjectsFactory(), false);
+    m_value = m_info.GetDefault();
+    m_identifier = prefix;
+    m_identifier.Append(m_info.GetName());
+}
+
+std::int64_t CAAXPluginParamAdapter::IntegerImage(double normalized) {
+    const double clamped = normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
+    return static_cast<std::int64_t>(std::floor(clamped * 4294967295.0 - 2147483648.0 + 0.5));
+}
+
+void CAAXPluginParamAdapter::OnHostValue(double normalized) {
+    if (!m_parameter || std::isnan(normalized))
+        return;
+    const AAX_ITaperDelegate<double>& taper = m_parameter->TaperDelegate();
+    const double current = taper.RealToNormalized(m_value);
+    if (normalized == current || IntegerImage(normalized) == IntegerImage(current))
+        return;
+    const double value = taper.NormalizedToReal(normalized);
+    if (value == m_value)
+        return;
+    m_value = value;
+    m_valueChanged.Notify();
+}
+
+void CAAXPluginParamAdapter::SetValue(double value) {
+    if (value == m_value || std::isnan(value) || !m_parameter)
+        return;
+    m_value = value;
+    m_parameter->SetValue(value);
+    m_valueChanged.Notify();
+}
+
+void CAAXPluginParamAdapter::SetOutputValue(double value) {
+    if (value == m_value || std::isnan(value) || !m_parameter)
+        return;
+    m_value = value;
+    m_parameter->SetNormalizedValueSilently(m_parameter->TaperDelegate().RealToNormalized(value));
+    m_valueChanged.Notify();
+}
+
+char* CAAXPluginParamAdapter::GetValueAsText() const {
+    return Tovik::DataModel::ParamValueToText(m_value, m_info);
+}
+
+void CAAXPluginParamAdapter::SetValueFromText(const char* text) {
+    Tovik::DataModel::TCaptureKind<IConstParamInfo>::SetValueFromText(*this, text);
+}
+
+void CAAXPluginParamAdapter::BeginCapture() {
+    if (m_capturing)
+        return;
+    m_capturing = true;
+    if (m_parameter)
+        m_parameter->Touch();
+    m_beginCapture.Notify();
+}
+
+void CAAXPluginParamAdapter::EndCapture() {
+    if (!m_capturing)
+        return;
+    m_capturing = false;
+    if (m_parameter)
+        m_parameter->Release();
+    m_endCapture.Notify();
+}
+
+} // namespace TovikExt::AAXPlugin

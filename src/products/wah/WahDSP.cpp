@@ -1,0 +1,358 @@
+#include "products/wah/WahDSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Tovik::Audio::DSP::Filters {
+
+namespace {
+
+constexpr double kLn10 = 2.302585092994046;
+
+// Frames for a filter whose poles have radius r to fall by 120 dB.
+double DecayFrames(const SBiquadCoefficients& c) {
+    // Poles of z^2 - a1 z - a2.
+    const double discriminant = c.a1 * c.a1 + 4.0 * c.a2;
+    double radius = 0.0;
+    if (discriminant < 0.0) {
+        radius = std::sqrt(-c.a2);
+    } else {
+        const double root = std::sqrt(discriminant);
+        radius = std::max(std::fabs((c.a1 + root) * 0.5), std::fabs((c.a1 - root) * 0.5));
+    }
+    if (!(radius > 0.0)) {
+        return 0.0;
+    }
+    if (!(radius < 1.0)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return std::ceil(std::log(1e-6) / std::log(radius));
+}
+
+} // namespace
+
+void CFennoWahDSP::Init(double sampleRate, int channels) {
+    m_sampleRate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 0.0;
+    m_samplePeriod = m_sampleRate > 0.0 ? 1.0 / m_sampleRate : 0.0;
+    m_filter.SetChannelCount(channels);
+    m_lfos.FillTables();
+    m_tempoSync.SetSampleRate(m_sampleRate);
+}
+
+void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
+    m_filter = other.m_filter;
+    m_sampleRate = other.m_sampleRate;
+    m_samplePeriod = other.m_samplePeriod;
+    m_autoMode = other.m_autoMode;
+    m_lfoMode = other.m_lfoMode;
+}
+
+void CFennoWahDSP::ReadParams(const Containers::IConstValueVector<double>& values, int slot) {
+    m_params.Read(values, slot, m_sampleRate);
+    if (slot == 0 && m_sampleRate > 0.0) {
+        m_hasParams = true;
+    }
+}
+
+void CFennoWahDSP::OnParamsChanged(const Containers::IConstValueVector<double>& values) {
+    if (m_sampleRate == 0.0) {
+        return;
+    }
+    ReadParams(values, 0);
+    m_autoMode = m_params[kWahAutoMode] > 0.5;
+    m_lfoMode = m_params[kWahAutoType] > 0.5;
+    UpdateCoefficients();
+}
+
+void CFennoWahDSP::SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept {
+    if (attackSamples == m_attackSamples && releaseSamples == m_releaseSamples) {
+        return;
+    }
+    m_attackSamples = attackSamples;
+    m_releaseSamples = releaseSamples;
+    m_envelope.releaseLength = static_cast<int>(releaseSamples);
+    m_envelope.releaseCoefficient = releaseSamples != 0.0 ? std::exp(-kLn10 / releaseSamples) : 0.0;
+    m_envelope.attackCoefficient = attackSamples != 0.0 ? std::exp(-kLn10 / attackSamples) : 0.0;
+}
+
+void CFennoWahDSP::UpdateCoefficients() noexcept {
+    m_coefficientsChanged = true;
+    const CWahParamTable& v = m_params;
+    if (m_hasParams) {
+        m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                          {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
+    }
+    SetEnvelopeTimes(v[kWahAttack], v[kWahRelease]);
+    if (v[kWahSensitivity] != m_sensitivity || v[kWahDepth] != m_depth) {
+        m_sensitivity = v[kWahSensitivity];
+        m_depth = v[kWahDepth];
+        m_envelopeSlope = m_sensitivity * m_sensitivity + 1.0;
+        m_envelopeScale = m_depth / std::log(m_sensitivity * m_sensitivity + 2.0);
+    }
+
+    if (!m_lfoMode) {
+        return;
+    }
+    double rate = v[kWahRate];
+    if (v[kWahSync] > 0.5) {
+        const double r = std::clamp(v[kWahSyncRate], 0.0, 23.0);
+        const int i = static_cast<int>(r);
+        const double* t = kSyncRateBeatMultipliers;
+        rate = (t[i] + (t[i + 1] - t[i]) * (r - i)) * m_tempoSync.GetBeatsPerSecond();
+    }
+    const double offset = v[kWahSync] * v[kWahPhase];
+    if (m_sampleRate != 0.0) {
+        Algorithm::CLFO& lfo1 = m_lfos.GetLFO1();
+        Algorithm::CLFO& lfo2 = m_lfos.GetLFO2();
+        const double size1 = lfo1.GetTableSize();
+        const double size2 = lfo2.GetTableSize();
+        lfo1.SetOffset(size1 * offset);
+        lfo1.SetIncrement(size1 * rate / m_sampleRate);
+        lfo2.SetOffset(size2 * (v[kWahSwing] > 0.0 ? offset + 0.5 : offset));
+        lfo2.SetIncrement(size2 * rate / m_sampleRate);
+    }
+    m_lfos.SetSwing(static_cast<float>(CInterpolatedPeakingFilter::FlushDenormal(v[kWahSwing])));
+}
+
+void CFennoWahDSP::BeginBlock(const ITransportInfo* transport) noexcept {
+    const double lfoPhase = m_lfos.GetLFO1().GetPhaseInSamples(0.0);
+    const int index = std::clamp(static_cast<int>(m_params[kWahSyncRate] + 0.5), 0, 23);
+    if (m_tempoSync.Update(m_sampleRate, lfoPhase, transport, kSyncRateBeatMultipliers[index])) {
+        UpdateCoefficients();
+    }
+}
+
+void CFennoWahDSP::EndBlock() noexcept {
+    m_lfos.GetLFO1().WrapPhase();
+    m_lfos.GetLFO2().WrapPhase();
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source) const noexcept {
+    const double position = m_params[kWahPosition];
+    if (!m_autoMode) {
+        return T{} + position;
+    }
+    const double depth = m_params[kWahDepth];
+    T m = m_lfoMode ? (source + 1.0) * depth * 0.25
+                    : WahMath::Log(m_envelopeSlope * source + 1.0) * m_envelopeScale;
+    const T one = T{} + 1.0;
+    m = WahMath::Detail::Select(m > 1.0, one, WahMath::Detail::Select(m < -1.0, -one, m));
+    return depth > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
+}
+
+inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept {
+    if (!m_autoMode) {
+        return 0.0;
+    }
+    if (m_lfoMode) {
+        const double v = m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
+        m_tempoSync.Glide();
+        return v;
+    }
+    if (channels > 0) {
+        const double level = std::fabs(channelSum / channels);
+        double& envelope = m_envelope.envelope;
+        const double coefficient =
+            level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
+        envelope =
+            CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
+    }
+    return m_envelope.envelope;
+}
+
+double CFennoWahDSP::GetDisplayPosition() const noexcept {
+    double source = m_envelope.envelope;
+    if (m_autoMode && m_lfoMode) {
+        source = m_lfos.Peek(m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
+                             m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
+    }
+    return PositionFromSource(source);
+}
+
+void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+    const int channels = m_filter.GetChannelCount();
+    const double inGain = m_params[kWahInGain];
+    double sum = 0.0;
+    for (int j = 0; j < channels; ++j) {
+        frame[j] = frame[j] * inGain;
+        sum += frame[j];
+    }
+    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels)));
+    m_filter.Filter(frame);
+    const double outGain = m_params[kWahOutGain];
+    for (int j = 0; j < channels; ++j) {
+        frame[j] = frame[j] * outGain;
+    }
+}
+
+void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
+    const int channelCount = m_filter.GetChannelCount();
+    const double inGain = m_params[kWahInGain];
+    const double outGain = m_params[kWahOutGain];
+    for (int start = 0; start < frames; start += kChunkFrames) {
+        const int count = std::min(kChunkFrames, frames - start);
+        // Positions: the envelope and the LFOs move frame by frame.
+        for (int f = 0; f < count; ++f) {
+            double sum = 0.0;
+            for (int j = 0; j < channelCount; ++j) {
+                double& x = channels[j][start + f];
+                x = x * inGain;
+                sum += x;
+            }
+            m_positions[f] = NextSource(sum, channelCount);
+        }
+        // Positions and designs: independent frames, several at a time.
+        DesignChunk(count);
+        // Filtering: channels in pairs, whose recursions run side by side.
+        CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
+        int j = 0;
+        for (; j + 2 <= channelCount; j += 2) {
+            FilterChannelPair(memories + j, channels[j] + start, channels[j + 1] + start, count,
+                              outGain);
+        }
+        for (; j < channelCount; ++j) {
+            FilterChannel(memories[j], channels[j] + start, count, outGain);
+        }
+        const int last = count - 1;
+        m_filter.SetDesign(
+            {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count) noexcept {
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int f = 0;
+    for (; f + lanes <= count; f += lanes) {
+        V source;
+        std::memcpy(&source, m_positions + f, sizeof source);
+        V b0, b1, b2, a1, a2, g;
+        m_filter.Design(PositionFromSource(source), b0, b1, b2, a1, a2, g);
+        std::memcpy(m_b0 + f, &b0, sizeof b0);
+        std::memcpy(m_b1 + f, &b1, sizeof b1);
+        std::memcpy(m_b2 + f, &b2, sizeof b2);
+        std::memcpy(m_a1 + f, &a1, sizeof a1);
+        std::memcpy(m_a2 + f, &a2, sizeof a2);
+        std::memcpy(m_gains + f, &g, sizeof g);
+    }
+    for (; f < count; ++f) {
+        m_filter.Design(PositionFromSource(m_positions[f]), m_b0[f], m_b1[f], m_b2[f], m_a1[f],
+                        m_a2[f], m_gains[f]);
+    }
+}
+
+namespace {
+
+enum class EVectorUnit { Baseline, AVX2, AVX512 };
+
+EVectorUnit GetVectorUnit() {
+#if defined(__x86_64__)
+    static const EVectorUnit unit = __builtin_cpu_supports("avx512f") ? EVectorUnit::AVX512
+                                    : __builtin_cpu_supports("avx2")  ? EVectorUnit::AVX2
+                                                                      : EVectorUnit::Baseline;
+    return unit;
+#else
+    return EVectorUnit::Baseline;
+#endif
+}
+
+} // namespace
+
+void CFennoWahDSP::DesignChunkBaseline(int count) noexcept {
+    DesignFrames<WahMath::Double4>(count);
+}
+
+#if defined(__x86_64__)
+// The same operations on 256-bit (AVX2) or 512-bit (AVX-512) registers. FMA is not enabled and
+// contraction is off, so every lane computes what the baseline computes, bit for bit.
+[[gnu::target("avx2")]] void CFennoWahDSP::DesignChunkAVX2(int count) noexcept {
+    DesignFrames<WahMath::Double4>(count);
+}
+
+[[gnu::target("avx512f")]] void CFennoWahDSP::DesignChunkAVX512(int count) noexcept {
+    DesignFrames<WahMath::Double8>(count);
+}
+#endif
+
+void CFennoWahDSP::DesignChunk(int count) noexcept {
+    switch (GetVectorUnit()) {
+#if defined(__x86_64__)
+    case EVectorUnit::AVX512:
+        DesignChunkAVX512(count);
+        return;
+    case EVectorUnit::AVX2:
+        DesignChunkAVX2(count);
+        return;
+#endif
+    default:
+        DesignChunkBaseline(count);
+        return;
+    }
+}
+
+void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
+                                 int count, double outGain) noexcept {
+    CInterpolatedPeakingFilter::SMemory m = memory;
+    for (int k = 0; k < count; ++k) {
+        const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
+        samples[k] =
+            CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) * outGain;
+    }
+    memory = m;
+}
+
+void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
+                                     double* right, int count, double outGain) noexcept {
+    using WahMath::Double2;
+    CInterpolatedPeakingFilter::SMemory& l = memories[0];
+    CInterpolatedPeakingFilter::SMemory& r = memories[1];
+    Double2 x1{l.x1, r.x1};
+    Double2 x2{l.x2, r.x2};
+    Double2 y1{l.y1, r.y1};
+    Double2 y2{l.y2, r.y2};
+    for (int k = 0; k < count; ++k) {
+        const Double2 x{left[k], right[k]};
+        const Double2 y = CInterpolatedPeakingFilter::FilterStep(
+            x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
+        const Double2 out = (m_gains[k] * y) * outGain;
+        left[k] = out[0];
+        right[k] = out[1];
+    }
+    l = {x1[0], x2[0], y1[0], y2[0]};
+    r = {x1[1], x2[1], y1[1], y2[1]};
+}
+
+void CFennoWahDSP::SkipSamples(int frames) noexcept {
+    if (frames > 0) {
+        m_filter.ClearMemories();
+    }
+    for (Algorithm::CLFO* lfo : {&m_lfos.GetLFO1(), &m_lfos.GetLFO2()}) {
+        lfo->AdvancePhase(frames);
+        lfo->WrapPhase();
+    }
+}
+
+void CFennoWahDSP::ClearState() noexcept {
+    m_filter.ClearMemories();
+    m_envelope.envelope = 0.0;
+    m_lfos.GetLFO1().ResetPhase(0);
+    m_lfos.GetLFO2().ResetPhase(0);
+    m_tempoSync.ClearCorrections();
+}
+
+int CFennoWahDSP::GetTailSize() const noexcept {
+    double tail = m_autoMode ? 3.0 * m_envelope.releaseLength : 0.0;
+    if (m_hasParams) {
+        for (const double p : {0.0, 0.5, 1.0}) {
+            tail = std::max(tail, DecayFrames(m_filter.Design(p).biquad));
+        }
+    }
+    // A resonance that takes longer than a minute is cut there.
+    const double limit = 60.0 * m_sampleRate;
+    return static_cast<int>(std::min(tail, std::min(limit, 2147483647.0)));
+}
+
+} // namespace Tovik::Audio::DSP::Filters

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/ContainerInterfaces.h"
+#include "products/wah/LFOTempoSync.h"
+#include "products/wah/PeakingFilter.h"
+#include "products/wah/SwingLFO.h"
+#include "products/wah/WahParams.h"
+
+namespace Tovik::Audio::DSP::Filters {
+
+// The wah's envelope follower: one-pole attack and release smoothing of the input level.
+struct CEnvelopeFollower {
+    double releaseCoefficient = 0.0;
+    double attackCoefficient = 0.0;
+    int releaseLength = 0; // samples
+    double envelope = 0.0;
+};
+
+// The signal path of the wah: its parameter table, the pedal position (by hand, or modulated by
+// the envelope follower or the tempo-syncable LFO pair) and the interpolated peaking filter that
+// every channel runs through between the input and output gains.
+//
+// Two ways through a block give the same bits: ProcessFrame, one frame at a time (while the
+// parameters ramp, with RampParams and UpdateCoefficients after each frame), and ProcessFrames,
+// which takes whole blocks of planar channels while the parameters hold still: it computes the
+// positions of up to kChunkFrames frames first, then their filter designs several at a time, then
+// filters. The output does not depend on how the audio is split into blocks.
+//
+// Owned by the wah filter; everything runs on the processing thread. Init allocates (the
+// per-channel memories); no other operation allocates or blocks.
+class CFennoWahDSP {
+public:
+    static constexpr int kChunkFrames = 64;
+
+    CFennoWahDSP() = default;
+    CFennoWahDSP(const CFennoWahDSP&) = delete;
+    CFennoWahDSP& operator=(const CFennoWahDSP&) = delete;
+
+    // Sample rate and filter channels (the smaller of the input and output counts): the sample
+    // period, the channel memories (kept where they exist), the LFO tables and the smoothing of
+    // the tempo correction.
+    void Init(double sampleRate, int channels);
+
+    // For a clone: the filter record (band settings, design, channel memories), the sample rate
+    // and the modes; everything else stays fresh.
+    void CopySettings(const CFennoWahDSP& other);
+
+    // Converts new parameter values into slot 0, updates the modes and redesigns; ignored while
+    // the sample rate is 0.
+    void OnParamsChanged(const Containers::IConstValueVector<double>& values);
+    void ReadParams(const Containers::IConstValueVector<double>& values, int slot);
+    void RampParams(int n) noexcept { m_params.Ramp(n); }
+    // Follows slot 0: band settings, envelope times, LFO rate, offsets and swing.
+    void UpdateCoefficients() noexcept;
+
+    // Start of a block: the tempo tracker follows the transport (null: none).
+    void BeginBlock(const ITransportInfo* transport) noexcept;
+    // One frame in place: one sample per filter channel, widened to double.
+    void ProcessFrame(double* frame) noexcept;
+    // frames frames of every filter channel in place; parameters must not ramp meanwhile.
+    void ProcessFrames(double* const* channels, int frames) noexcept;
+    // End of a block: the LFO phases wrap.
+    void EndBlock() noexcept;
+
+    // n frames that were not processed: cleared memories, LFOs moved on.
+    void SkipSamples(int frames) noexcept;
+    // Memories, envelope, LFO phases and tempo corrections to zero.
+    void ClearState() noexcept;
+
+    // The pedal position (0..1) the next frame would start from; moves nothing.
+    double GetDisplayPosition() const noexcept;
+    // While "Auto Mode" is on, 3 release lengths; in any mode at least the frames the filter's
+    // resonance takes to decay by 120 dB.
+    int GetTailSize() const noexcept;
+
+    // Set by UpdateCoefficients; the response curves clear it.
+    bool TakeCoefficientsChanged() noexcept {
+        const bool changed = m_coefficientsChanged;
+        m_coefficientsChanged = false;
+        return changed;
+    }
+    bool AreCoefficientsChanged() const noexcept { return m_coefficientsChanged; }
+
+    bool IsAutoMode() const noexcept { return m_autoMode; }
+    bool IsLFOMode() const noexcept { return m_lfoMode; }
+    double GetSampleRate() const noexcept { return m_sampleRate; }
+    double GetSamplePeriod() const noexcept { return m_samplePeriod; }
+    const CWahParamTable& GetParams() const noexcept { return m_params; }
+    const CEnvelopeFollower& GetEnvelopeFollower() const noexcept { return m_envelope; }
+    const CInterpolatedPeakingFilter& GetFilter() const noexcept { return m_filter; }
+    CInterpolatedPeakingFilter& GetFilter() noexcept { return m_filter; }
+    const CSwingLFOPair& GetLFOs() const noexcept { return m_lfos; }
+    const CLFOTempoSync& GetTempoSync() const noexcept { return m_tempoSync; }
+
+private:
+    void SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept;
+    // What modulates the next frame's position, moving the envelope or the LFOs by one frame:
+    // the envelope, or the LFO value (-1..1); 0 without "Auto Mode".
+    double NextSource(double channelSum, int channels) noexcept;
+    // The pedal position for a modulation source (lane by lane for vectors, the same bits).
+    template <typename T>
+    T PositionFromSource(T source) const noexcept;
+    // The positions (from the sources in m_positions) and designs of a chunk's frames, with the
+    // widest vectors the processor offers; every lane gives the scalar bits.
+    void DesignChunk(int count) noexcept;
+    void DesignChunkBaseline(int count) noexcept;
+    void DesignChunkAVX2(int count) noexcept;
+    void DesignChunkAVX512(int count) noexcept;
+    template <typename V>
+    void DesignFrames(int count) noexcept;
+    // One chunk of one channel, or of two side by side, through the chunk's designs.
+    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples, int count,
+                       double outGain) noexcept;
+    void FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
+                           double* right, int count, double outGain) noexcept;
+
+    CWahParamTable m_params;
+    CEnvelopeFollower m_envelope;
+    CInterpolatedPeakingFilter m_filter;
+    CSwingLFOPair m_lfos;
+    CLFOTempoSync m_tempoSync;
+    double m_sampleRate = 0.0;
+    double m_samplePeriod = 0.0;
+    bool m_hasParams = false;
+    bool m_autoMode = false;
+    bool m_lfoMode = false;
+    bool m_coefficientsChanged = false;
+    // Constants of the envelope modulation ln(k (env) + 1) * scale, from "Sensitivity" and "Depth".
+    double m_envelopeSlope = 1.0;
+    double m_envelopeScale = 0.0;
+    // The settings the envelope constants were computed for (they are recomputed on change only).
+    double m_sensitivity = 0.0;
+    double m_depth = 0.0;
+    double m_attackSamples = 0.0;
+    double m_releaseSamples = 0.0;
+
+    // Scratch of ProcessFrames.
+    double m_positions[kChunkFrames];
+    double m_b0[kChunkFrames];
+    double m_b1[kChunkFrames];
+    double m_b2[kChunkFrames];
+    double m_a1[kChunkFrames];
+    double m_a2[kChunkFrames];
+    double m_gains[kChunkFrames];
+};
+
+} // namespace Tovik::Audio::DSP::Filters

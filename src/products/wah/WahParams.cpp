@@ -1,0 +1,167 @@
+#include "products/wah/WahParams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace Tovik::Audio::DSP::Filters {
+
+const SWahParamRange kWahParamRanges[kWahParamCount] = {
+    {-20.0, 20.0, 0.0},      // In Gain
+    {-20.0, 20.0, 0.0},      // Out Gain
+    {0.0, 100.0, 0.0},       // Position
+    {0.0, 1.0, 0.0},         // Auto Mode
+    {-100.0, 100.0, 0.0},    // Depth
+    {0.0, 100.0, 50.0},      // Sensitivity
+    {0.1, 1000.0, 10.0},     // Attack
+    {30.0, 2000.0, 500.0},   // Release
+    {20.0, 22000.0, 400.0},  // Lo Freq
+    {0.01, 5.0, 1.0},        // Lo BW
+    {-40.0, 40.0, 0.0},      // Lo Peak
+    {-40.0, 40.0, 0.0},      // Lo Gain
+    {20.0, 22000.0, 2200.0}, // Hi Freq
+    {0.01, 5.0, 1.0},        // Hi BW
+    {-40.0, 40.0, 0.0},      // Hi Peak
+    {-40.0, 40.0, 0.0},      // Hi Gain
+    {0.0, 1.0, 0.0},         // Auto Type
+    {0.0, 10.0, 0.5},        // Rate
+    {0.0, 23.0, 13.0},       // Sync Rate
+    {-100.0, 100.0, 0.0},    // Swing
+    {0.0, 1.0, 0.0},         // Sync
+    {0.0, 100.0, 0.0},       // Phase
+};
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+enum class ERamp { None, Multiply, Add };
+
+ERamp RampRule(int param) {
+    switch (param) {
+    case kWahInGain:
+    case kWahOutGain:
+    case kWahLoPeak:
+    case kWahLoGain:
+    case kWahHiPeak:
+    case kWahHiGain:
+        return ERamp::Multiply;
+    case kWahPosition:
+    case kWahLoFreq:
+    case kWahLoBW:
+    case kWahHiFreq:
+    case kWahHiBW:
+    case kWahRate:
+    case kWahSyncRate:
+    case kWahSwing:
+    case kWahPhase:
+        return ERamp::Add;
+    default:
+        return ERamp::None;
+    }
+}
+
+// The internal value of v (a value or, the conversion being the same, a ramp step).
+double Convert(int param, double v, double sampleRate) {
+    switch (param) {
+    case kWahInGain:
+    case kWahOutGain:
+    case kWahLoGain:
+    case kWahHiGain:
+        return std::pow(10.0, v / 20.0);
+    case kWahLoPeak:
+    case kWahHiPeak:
+        return std::pow(10.0, (v * 0.5) / 20.0);
+    case kWahPosition:
+    case kWahSwing:
+        return v * 0.01;
+    case kWahDepth:
+        return v * 0.02;
+    case kWahSensitivity:
+        return v * 0.05;
+    case kWahAttack:
+    case kWahRelease:
+        return v * sampleRate * 0.001;
+    case kWahLoFreq:
+    case kWahHiFreq:
+        return v * kTwoPi / sampleRate;
+    case kWahLoBW:
+    case kWahHiBW:
+        return v * 0.5;
+    case kWahPhase:
+        return v * -0.01;
+    default:
+        return v;
+    }
+}
+
+double Sanitize(int param, double v) {
+    const SWahParamRange& range = kWahParamRanges[param];
+    if (std::isnan(v)) {
+        return range.defaultValue;
+    }
+    return std::clamp(v, range.min, range.max);
+}
+
+} // namespace
+
+void CWahParamTable::Clear() noexcept {
+    for (auto& slot : m_slots) {
+        std::fill(std::begin(slot), std::end(slot), 0.0);
+    }
+    std::fill(std::begin(m_low), std::end(m_low), 0.0);
+    std::fill(std::begin(m_high), std::end(m_high), 0.0);
+}
+
+void CWahParamTable::Read(const Containers::IConstValueVector<double>& values, int slot,
+                          double sampleRate) noexcept {
+    if (slot < 0 || slot >= kSlotCount || !(sampleRate > 0.0)) {
+        return;
+    }
+    const int count = values.GetCount();
+    for (int i = 0; i < kWahParamCount; ++i) {
+        if (slot == 0) {
+            const double v = i < count ? values.GetValue(i) : kWahParamRanges[i].defaultValue;
+            m_slots[0][i] = Convert(i, Sanitize(i, v), sampleRate);
+            const double a = Convert(i, kWahParamRanges[i].min, sampleRate);
+            const double b = Convert(i, kWahParamRanges[i].max, sampleRate);
+            m_low[i] = std::min(a, b);
+            m_high[i] = std::max(a, b);
+            continue;
+        }
+        double step = i < count ? values.GetValue(i) : 0.0;
+        if (!std::isfinite(step)) {
+            step = 0.0;
+        }
+        double converted = Convert(i, step, sampleRate);
+        if (!std::isfinite(converted)) {
+            converted = RampRule(i) == ERamp::Multiply ? 1.0 : 0.0;
+        }
+        m_slots[slot][i] = converted;
+    }
+}
+
+void CWahParamTable::Ramp(int n) noexcept {
+    if (n < 0 || n + 1 >= kSlotCount) {
+        return;
+    }
+    double* values = m_slots[n];
+    const double* steps = m_slots[n + 1];
+    for (int i = 0; i < kWahParamCount; ++i) {
+        switch (RampRule(i)) {
+        case ERamp::Multiply:
+            values[i] *= steps[i];
+            break;
+        case ERamp::Add:
+            values[i] += steps[i];
+            break;
+        case ERamp::None:
+            continue;
+        }
+        if (n == 0) {
+            values[i] = std::clamp(values[i], m_low[i], m_high[i]);
+        }
+    }
+}
+
+} // namespace Tovik::Audio::DSP::Filters

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/ContainerInterfaces.h"
+
+namespace Tovik::Audio::DSP::Filters {
+
+// The wah's 22 input parameters: their numbers, ranges and defaults, and the table that holds
+// them in the units the signal path uses.
+enum EWahParam : int {
+    kWahInGain = 0,
+    kWahOutGain,
+    kWahPosition,
+    kWahAutoMode,
+    kWahDepth,
+    kWahSensitivity,
+    kWahAttack,
+    kWahRelease,
+    kWahLoFreq,
+    kWahLoBW,
+    kWahLoPeak,
+    kWahLoGain,
+    kWahHiFreq,
+    kWahHiBW,
+    kWahHiPeak,
+    kWahHiGain,
+    kWahAutoType,
+    kWahRate,
+    kWahSyncRate,
+    kWahSwing,
+    kWahSync,
+    kWahPhase,
+    kWahParamCount
+};
+
+struct SWahParamRange {
+    double min;
+    double max;
+    double defaultValue;
+};
+
+// Indexed by EWahParam.
+extern const SWahParamRange kWahParamRanges[kWahParamCount];
+
+// Three slots of the 22 parameters in internal units: slot 0 holds the current values, slot k+1
+// the per-frame ramp step applied to slot k. Values that arrive from documents or hosts are kept
+// inside their ranges (NaN becomes the default) before conversion, and ramping never leaves the
+// converted range, so no NaN or infinity reaches the filter design.
+//
+// Owned by the wah; used on the processing thread only. Nothing here allocates.
+class CWahParamTable {
+public:
+    static constexpr int kSlotCount = 3;
+
+    CWahParamTable() noexcept { Clear(); }
+
+    void Clear() noexcept;
+
+    // Converts a block of parameter values into slot `slot` (0: values, 1 and 2: ramp steps).
+    // sampleRate converts times to samples and frequencies to radians per sample. Slots outside
+    // 0..2 are ignored; missing values read as 0 (steps) or the default (slot 0).
+    void Read(const Containers::IConstValueVector<double>& values, int slot,
+              double sampleRate) noexcept;
+
+    // Applies slot n+1 to slot n for every ramped parameter (multiplying or adding, by parameter),
+    // keeping slot 0 within the converted ranges.
+    void Ramp(int n) noexcept;
+
+    double Get(int param, int slot = 0) const noexcept { return m_slots[slot][param]; }
+    double operator[](int param) const noexcept { return m_slots[0][param]; }
+
+private:
+    double m_slots[kSlotCount][kWahParamCount];
+    // Converted bounds of slot 0, for ramping (sample-rate dependent, set by Read of slot 0).
+    double m_low[kWahParamCount];
+    double m_high[kWahParamCount];
+};
+
+} // namespace Tovik::Audio::DSP::Filters

@@ -1,0 +1,277 @@
+#include "audio/plugin/PluginStateDocument.h"
+
+#include "audio/plugin/PresetLists.h"
+#include "core/CriticalSection.h"
+#include "core/files/TempFolder.h"
+#include "datamodel/capture/MTCaptureParam.h"
+#include "serialization/EmptyDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tovik;
+using namespace Tovik::Audio::Plugin;
+using Tovik::Tests::CTempFolder;
+
+namespace {
+
+class CParams : public virtual IAudioPluginParams {
+public:
+    // Bypass (0..1), then "Freq" 20..2000 and "Gain" -12..12.
+    CParams() {
+        Add(DataModel::Objects::CParamInfo(0, 0, 1, 0, "Bypass"));
+        Add(DataModel::Objects::CParamInfo(2, 20, 2000, 440, "Freq"));
+        Add(DataModel::Objects::CParamInfo(2, -12, 12, 0, "Gain"));
+    }
+    int GetCount() const override { return static_cast<int>(m_params.size()); }
+    const DataModel::ICaptureParam* GetItem(int index) const override {
+        return m_params[index].get();
+    }
+    DataModel::ICaptureParam* GetItem(int index) override { return m_params[index].get(); }
+    double Value(int index) const { return m_params[index]->GetValue(); }
+
+private:
+    void Add(const DataModel::Objects::CParamInfo& info) {
+        auto& param =
+            m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
+        param->m_info = info;
+        param->SetValue(info.GetDefault());
+    }
+    std::vector<std::unique_ptr<DataModel::Objects::CMTCaptureParam>> m_params;
+};
+
+// The parts of an instance's state these helpers cover: version, program path and parameters.
+class CState : public virtual Serialization::ISerializable {
+public:
+    CState(CParams& params, CPresetLists& presets, std::string factory, std::string user)
+        : m_params(params)
+        , m_presets(presets)
+        , m_factory(std::move(factory))
+        , m_user(std::move(user)) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        bool ok = stream.WriteInt("version", StateDocument::kVersion);
+        if (!StateDocument::IsContext(stream.GetMetadata(), StateDocument::kPresetContext))
+            StateDocument::WritePresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str());
+        return stream.WriteObject("inputParams", CInputParamsSerializer(&m_params)) && ok &&
+               !failWrites;
+    }
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        const auto* metadata = stream.GetMetadata();
+        if (!StateDocument::IsContext(metadata, StateDocument::kPresetContext) &&
+            !StateDocument::IsContext(metadata, StateDocument::kInitContext))
+            StateDocument::ReadPresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str(), 1);
+        CInputParamsSerializer params(&m_params);
+        if (!stream.ReadObject("inputParams", params) && !stream.IsIncremental()) {
+            const Serialization::CEmptyDataObject empty(false, metadata);
+            params.DeSerialize(empty);
+        }
+        return true;
+    }
+
+    bool failWrites = false;
+
+private:
+    CParams& m_params;
+    CPresetLists& m_presets;
+    std::string m_factory;
+    std::string m_user;
+};
+
+class CNoLoader : public IPresetFileLoader {
+public:
+    bool LoadPresetFile(const char*, const char*, int) override { return false; }
+};
+
+std::string Text(const Serialization::CXmlDataObject& document) {
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    return text;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+class PluginStateDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lists.ScanFactoryPresets(factory.Path().c_str());
+        lists.ReloadUserPresets(user.Path().c_str());
+    }
+
+    CTempFolder factory;
+    CTempFolder user;
+    System::CCriticalSection lock;
+    CNoLoader loader;
+    CPresetLists lists{loader, lock};
+    CParams params;
+    CState state{params, lists, factory.Path(), user.Path()};
+    CPresetFileOperations files{state, lists};
+};
+
+} // namespace
+
+TEST_F(PluginStateDocumentTest, StateRoundTripsByteForByteThroughTheChunkText) {
+    params.GetItem(1)->SetValue(1234.5678901234567);
+    params.GetItem(2)->SetValue(-0.1);
+    lists.SetCurrentPresetFilePath((user / "Bank/Lead.preset").c_str());
+    CPluginStateDocument chunk;
+    ASSERT_TRUE(state.Serialize(chunk));
+    const std::string text = Text(chunk);
+    EXPECT_NE(text.find("currentPresetFilePath=\"Bank/Lead.preset\" currentPresetFileRoot=\"1\""),
+              std::string::npos)
+        << text;
+
+    CParams restoredParams;
+    System::CCriticalSection otherLock;
+    CPresetLists otherLists(loader, otherLock);
+    CState restored(restoredParams, otherLists, factory.Path(), user.Path());
+    CPluginStateDocument parsed;
+    ASSERT_TRUE(parsed.Parse(text.c_str()));
+    ASSERT_TRUE(restored.DeSerialize(parsed));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(restoredParams.Value(i), params.Value(i)) << i;
+    EXPECT_EQ(std::string(otherLists.GetCurrentPresetFilePath()), user / "Bank/Lead.preset");
+
+    CPluginStateDocument again;
+    ASSERT_TRUE(restored.Serialize(again));
+    EXPECT_EQ(Text(again), text);
+}
+
+TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNaNBecomesTheDefault) {
+    struct SCase {
+        const char* stored;
+        int param;
+        double expected;
+    };
+    for (const SCase& c : {SCase{"5000", 1, 2000}, SCase{"1", 1, 20}, SCase{"nan", 1, 440},
+                           SCase{"-inf", 2, -12}, SCase{"7", 2, 7}, SCase{"3", 0, 1}}) {
+        const std::string text = std::string("<Preset version=\"4\"><inputParams count=\"3\" p") +
+                                 std::to_string(c.param) + "=\"" + c.stored + "\"/></Preset>";
+        CPluginStateDocument document(StateDocument::kPresetContext);
+        ASSERT_TRUE(document.Parse(text.c_str()));
+        state.DeSerialize(document);
+        EXPECT_EQ(params.Value(c.param), c.expected) << c.stored;
+        EXPECT_FALSE(std::isnan(params.Value(c.param)));
+    }
+}
+
+TEST_F(PluginStateDocumentTest, MissingEntriesResetOnCompleteDocumentsAndStayOnIncrementalOnes) {
+    params.GetItem(2)->SetValue(6);
+    CPluginStateDocument document(StateDocument::kPresetContext);
+    ASSERT_TRUE(document.Parse(
+        "<Preset version=\"4\"><inputParams count=\"9\" p1=\"100\" p7=\"1\"/></Preset>"));
+    state.DeSerialize(document);
+    EXPECT_EQ(params.Value(1), 100);
+    EXPECT_EQ(params.Value(2), 0); // missing: default
+
+    params.GetItem(2)->SetValue(6);
+    const Serialization::CEmptyDataObject incremental(true);
+    CInputParamsSerializer serializer(&params);
+    EXPECT_TRUE(serializer.DeSerialize(incremental));
+    EXPECT_EQ(params.Value(2), 6);
+    const Serialization::CEmptyDataObject complete(false);
+    EXPECT_FALSE(serializer.DeSerialize(complete)); // no "count"
+    EXPECT_EQ(params.Value(2), 0);
+}
+
+TEST_F(PluginStateDocumentTest, PresetFilesSaveAndLoadBackByteForByte) {
+    params.GetItem(1)->SetValue(880);
+    const std::string path = user / "Mine.preset";
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    EXPECT_STREQ(lists.GetProgramName(), "Mine");
+    EXPECT_EQ(lists.GetUserPresets().GetCount(), 1);
+    EXPECT_EQ(lists.GetCurrentProgram(), 0);
+    const std::string saved = FileText(path);
+    EXPECT_EQ(saved.find("currentPresetFilePath"), std::string::npos); // not in "Preset" files
+
+    params.GetItem(1)->SetValue(20);
+    ASSERT_TRUE(files.LoadPresetFile(path.c_str(), nullptr, -1));
+    EXPECT_EQ(params.Value(1), 880);
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    EXPECT_EQ(FileText(path), saved);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user.Path()),
+                            std::filesystem::directory_iterator()),
+              1); // no temporary file left behind
+}
+
+TEST_F(PluginStateDocumentTest, TheUserDefaultPresetIsSavedAsInit) {
+    const std::string path = user / "Default.preset";
+    lists.SetCurrentPresetFilePath((factory / "X.preset").c_str());
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    EXPECT_NE(FileText(path).find("currentPresetFilePath=\"Default.preset\""), std::string::npos);
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, false, user.Path().c_str()));
+    EXPECT_EQ(FileText(path).find("version=\"4\""), std::string::npos); // state off: bare root
+}
+
+TEST_F(PluginStateDocumentTest, AFailedSaveKeepsTheNameThePathAndThePreviousFile) {
+    const std::string path = user / "Keep.preset";
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    const std::string before = FileText(path);
+    params.GetItem(1)->SetValue(99);
+
+    state.failWrites = true;
+    EXPECT_FALSE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    state.failWrites = false;
+    user.MakeFolder("Folder.preset");
+    for (const std::string& target : {user / "Missing/New.preset", user / "Folder.preset"})
+        EXPECT_FALSE(files.SavePresetFile(target.c_str(), nullptr, true, user.Path().c_str()))
+            << target;
+
+    EXPECT_STREQ(lists.GetProgramName(), "Keep");
+    EXPECT_EQ(std::string(lists.GetCurrentPresetFilePath()), path);
+    EXPECT_EQ(FileText(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user.Path()),
+                            std::filesystem::directory_iterator()),
+              2); // "Keep.preset" and the folder: no temporary file left behind
+}
+
+TEST_F(PluginStateDocumentTest, MalformedFilesAreRefusedWithoutChangingAnything) {
+    params.GetItem(1)->SetValue(700);
+    lists.SetCurrentPresetFilePath("/somewhere/Current.preset");
+    for (const char* content : {"", "<Preset", "<Preset/><Preset/>", "not xml", "<a>&#x;</a>"}) {
+        user.MakeFile("Bad.preset", content);
+        EXPECT_FALSE(files.LoadPresetFile((user / "Bad.preset").c_str(), nullptr, -1)) << content;
+    }
+    EXPECT_FALSE(files.LoadPresetFile((user / "Missing.preset").c_str(), nullptr, -1));
+    EXPECT_EQ(params.Value(1), 700);
+    EXPECT_STREQ(lists.GetCurrentPresetFilePath(), "/somewhere/Current.preset");
+}
+
+TEST_F(PluginStateDocumentTest, PresetPathsResolveAgainstTheRootsOfTheReadingMachine) {
+    struct SCase {
+        const char* document;
+        std::string expected;
+    };
+    factory.MakeFile("Factory Presets/Moved.preset");
+    const std::vector<SCase> cases{
+        {R"(<Preset currentPresetFilePath="Sub/A.preset" currentPresetFileRoot="1"/>)",
+         user / "Sub/A.preset"},
+        {R"(<Preset currentPresetFilePath="Sub\A.preset" currentPresetFileRoot="-1"/>)",
+         factory / "Sub/A.preset"},
+        {R"(<Preset currentPresetFilePath="Moved.preset" currentPresetFileRoot="0"/>)",
+         factory / "Factory Presets/Moved.preset"},
+        {R"(<Preset currentPresetFilePath="/abs/x/../B.preset" currentPresetFileRoot="-1"/>)",
+         "/abs/B.preset"},
+        {R"(<Preset/>)", ""},
+    };
+    for (const SCase& c : cases) {
+        lists.SetCurrentPresetFilePath("/previous.preset");
+        CPluginStateDocument document;
+        ASSERT_TRUE(document.Parse(c.document));
+        state.DeSerialize(document);
+        EXPECT_EQ(std::string(lists.GetCurrentPresetFilePath()), c.expected) << c.document;
+    }
+}
