@@ -120,7 +120,7 @@ void BM_InstanceStateSaveAndRestore(benchmark::State& run) {
     description.filter = new Audio::DSP::Filters::CFennoWah(2);
     CAudioPluginInternalsBase internals(description, "AAX", nullptr);
     CHostParams params(internals.GetParamsInfo());
-    internals.GetGUIConnections(&params);
+    internals.Connect(&params, nullptr, nullptr, nullptr);
     for (int i = 1; i < params.GetCount(); ++i) {
         const auto& info = params.GetItem(i)->GetInfo();
         params.GetItem(i)->SetValue(info.GetMin() + (info.GetMax() - info.GetMin()) / (i + 2));

@@ -10,6 +10,7 @@
 #include "core/text/StringUtils.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace Tovik::Audio::Plugin {
 
@@ -31,6 +32,60 @@ void CAudioPluginInternalsBase::InitStateAndPresets() {
         m_options.defaultPresetMode = m_presets.FindFactoryDefaultMode();
     m_presets.ReloadUserPresets(UserPresetsFolder());
     m_hasDspStateProperty = m_filter->GetInternalDSPState() != nullptr;
+    m_presets.GetProgramChangedEvent().AddListener(&m_programPublisher);
+    PublishCurrentProgram();
+    m_midi.SetProgramSelector(this);
+}
+
+void CAudioPluginInternalsBase::PublishCurrentProgram() {
+    const int current = m_presets.GetCurrentProgram();
+    const int bank = m_presets.GetCurrentBank();
+    int first = 0;
+    if (bank >= 1) {
+        const std::vector<int> starts = m_presets.GetUserBankStarts();
+        if (bank <= static_cast<int>(starts.size()))
+            first = starts[bank - 1];
+    }
+    m_midi.PublishCurrentProgram(bank, current < 0 ? -1 : current - first);
+}
+
+bool CAudioPluginInternalsBase::SelectBankProgram(int bank, int program) {
+    if (bank < 0 || program < 0)
+        return false;
+    int index = program;
+    if (bank == 0) {
+        if (program >= m_presets.GetFactoryCount())
+            return false;
+    } else {
+        // User presets may have changed on disk since the last scan.
+        ReloadUserPresets();
+        const std::vector<int> starts = m_presets.GetUserBankStarts();
+        if (bank > static_cast<int>(starts.size()))
+            return false;
+        const int end = bank < static_cast<int>(starts.size())
+                            ? starts[bank]
+                            : m_presets.GetFactoryCount() + m_presets.GetUserCount();
+        index = starts[bank - 1] + program;
+        if (index >= end)
+            return false;
+    }
+    m_presets.LoadPreset(index);
+    return true;
+}
+
+bool CAudioPluginInternalsBase::StepPresets(int steps) {
+    if (steps == 0)
+        return false;
+    m_presets.SelectNextPrevPreset(m_presets.GetCurrentProgram(), steps,
+                                   m_cycleNextPrevPresetInBank.GetValue());
+    return true;
+}
+
+bool CAudioPluginInternalsBase::StepBanks(int steps) {
+    if (steps == 0)
+        return false;
+    m_presets.SelectNextPrevBank(m_presets.GetCurrentProgram(), steps);
+    return true;
 }
 
 void CAudioPluginInternalsBase::ReloadUserPresets() {
@@ -46,13 +101,11 @@ char* CAudioPluginInternalsBase::GetCurrentPresetFilePath() const {
 }
 
 void CAudioPluginInternalsBase::SelectPreviousPreset() {
-    m_presets.SelectNextPrevPreset(m_presets.GetCurrentProgram(), -1,
-                                   m_cycleNextPrevPresetInBank.GetValue());
+    StepPresets(-1);
 }
 
 void CAudioPluginInternalsBase::SelectNextPreset() {
-    m_presets.SelectNextPrevPreset(m_presets.GetCurrentProgram(), 1,
-                                   m_cycleNextPrevPresetInBank.GetValue());
+    StepPresets(1);
 }
 
 void CAudioPluginInternalsBase::SetCurrentPresetFilePath(const char* path) {

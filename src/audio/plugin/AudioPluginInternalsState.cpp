@@ -9,6 +9,7 @@
 #include "audio/plugin/AudioPluginCoreWrapper.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/InputObjectsSerializer.h"
+#include "audio/plugin/MIDIController.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "core/ScopedLock.h"
 #include "core/text/StringUtils.h"
@@ -51,6 +52,55 @@ bool HoldsSelfPlugin(const DataModel::IConstObjectInfo& info) {
            value != 0.0;
 }
 
+void WriteSerializable(IWriteDataStream& stream, const char* key,
+                       const IMIDIActionTriggerSetting& setting) {
+    if (const auto* concrete = dynamic_cast<const CMIDIActionTriggerSetting*>(&setting))
+        stream.WriteObject(key, *concrete);
+}
+
+// The four preset and bank step triggers of the MIDI controller, in the document's order.
+struct STrigger {
+    const char* key;
+    IMIDIActionTriggerSetting& (CMIDIController::*get)();
+};
+constexpr STrigger kTriggers[] = {
+    {"MIDINextPresetSetting", &CMIDIController::GetNextPresetSetting},
+    {"MIDIPrevPresetSetting", &CMIDIController::GetPrevPresetSetting},
+    {"MIDINextBankSetting", &CMIDIController::GetNextBankSetting},
+    {"MIDIPrevBankSetting", &CMIDIController::GetPrevBankSetting},
+};
+
+// "settingCount" and one record per setting ("setting" + index). Reading keeps the collection's
+// size: the records a document holds are read into the first settings, the others stay.
+class CMIDISettingsSerializer : public virtual Serialization::ISerializable {
+public:
+    explicit CMIDISettingsSerializer(IMIDICCSettings& settings)
+        : m_settings(settings) {}
+
+    bool Serialize(IWriteDataStream& stream) const override {
+        bool ok = stream.WriteInt("settingCount", m_settings.GetCount());
+        for (int i = 0; i < m_settings.GetCount(); ++i) {
+            const auto* item =
+                dynamic_cast<const Serialization::ISerialize*>(m_settings.GetItem(i));
+            ok = item && stream.WriteObject(StateDocument::ItemKey("setting", i).c_str(), *item) &&
+                 ok;
+        }
+        return ok;
+    }
+    bool DeSerialize(const IReadDataStream& stream) override {
+        bool ok = true;
+        for (int i = 0; i < m_settings.GetCount(); ++i) {
+            auto* item = dynamic_cast<Serialization::IDeSerialize*>(m_settings.GetItem(i));
+            ok = item && stream.ReadObject(StateDocument::ItemKey("setting", i).c_str(), *item) &&
+                 ok;
+        }
+        return ok || stream.IsIncremental();
+    }
+
+private:
+    IMIDICCSettings& m_settings;
+};
+
 } // namespace
 
 // Gives every custom-property value that a read or a reset creates the plug-in's global model
@@ -61,13 +111,7 @@ class CAudioPluginInternalsBase::CPropertyPreparer
 public:
     explicit CPropertyPreparer(CAudioPluginInternalsBase& owner)
         : m_owner(owner) {
-        DSP::CAudioSettingsRecord& s = m_settings;
-        s.sampleRate = owner.m_sampleRate.GetValue();
-        s.maxBlockSize = static_cast<int>(std::lround(owner.m_maxBlockSize.GetValue()));
-        s.connectedInputsCount = owner.m_connectedInputsCount.GetValue();
-        s.connectedOutputsCount = owner.m_connectedOutputsCount.GetValue();
-        s.inputBussesCount = owner.m_inputBussesCount.GetValue();
-        s.outputBussesCount = owner.m_outputBussesCount.GetValue();
+        owner.GetAudioSettings(m_settings);
     }
     void Connect(const DataModel::Objects::IConstCustomPropertyInfo& info) override {
         m_info = &info;
@@ -93,7 +137,7 @@ const char* CAudioPluginInternalsBase::UserPresetsFolder() const {
 }
 
 ICaptureParams* CAudioPluginInternalsBase::InputParams() const {
-    return m_guiConnections.GetTable().inputParams;
+    return m_inputParams;
 }
 
 void CAudioPluginInternalsBase::FillStateTable(PluginGUITable& table) {
@@ -150,14 +194,32 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
         StateDocument::WritePresetPath(stream, m_presets, FactoryPresetsFolder(),
                                        UserPresetsFolder());
     }
+    CMIDIController& controller = self.m_midi.GetController();
     if (Serialization::WriteMetadata(stream, kMIDIController, &m_midiControllerInfo,
                                      StateDocument::Policy())) {
         ok = stream.WriteBool("MIDIInputDefault", m_midiInputDefault.GetValue()) && ok;
+        if (!m_midiInputDefault.GetValue()) {
+            ok = stream.WriteObject("MIDIInputSettings",
+                                    CMIDISettingsSerializer(controller.GetInputCCSettings())) &&
+                 ok;
+            ok = stream.WriteBool("midiOutForInputParamsEnabled",
+                                  controller.IsMIDIOutForInputParamsEnabled()) &&
+                 ok;
+        }
         ok = stream.WriteBool("MIDIOutputDefault", m_midiOutputDefault.GetValue()) && ok;
+        if (!m_midiOutputDefault.GetValue())
+            ok = stream.WriteObject("MIDIOutputSettings",
+                                    CMIDISettingsSerializer(controller.GetOutputCCSettings())) &&
+                 ok;
     }
     if (!preset) {
         stream.WriteInt("MIDIProgramChangeChannel", m_midiProgramChangeChannel.GetValue());
+        for (const STrigger& trigger : kTriggers)
+            WriteSerializable(stream, trigger.key, (controller.*trigger.get)());
         stream.WriteBool("cycleNextPrevPresetInBank", m_cycleNextPrevPresetInBank.GetValue());
+        stream.WriteBool("midiOutForProgramChangeEnabled",
+                         controller.IsMIDIOutForProgramChangeEnabled());
+        stream.WriteBool("midiOutForBankSelectEnabled", controller.IsMIDIOutForBankSelectEnabled());
     }
 
     if (ICaptureParams* params = InputParams(); params && params->GetCount() > 0)
@@ -191,6 +253,11 @@ void CAudioPluginInternalsBase::ForEachCapture(F&& f) {
 
 bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
     m_loadingState.store(true);
+    {
+        // Everything goes out to MIDI again after a new state; the memory is the audio side's.
+        System::CScopedLock processing(m_processingLock);
+        m_midi.ResetOutputMemory();
+    }
     if (m_editor)
         m_editor->BeginStateLoad();
     m_model.SetEnabled(false);
@@ -219,6 +286,7 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
         DeSerializePresetPath(stream);
 
     const Serialization::CEmptyDataObject empty(incremental, metadata);
+    bool dspStateRead = false;
     {
         System::CScopedLock inputs(m_inputsLock);
         DeSerializeMIDISettings(stream);
@@ -228,7 +296,8 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
         Serialization::ISerializable* state = m_filter->GetInternalDSPState();
         if (state && m_hasDspStateProperty && (version >= 4 || incremental)) {
             System::CScopedLock lock(m_dspStateLock);
-            m_dspStateApplied.store(stream.ReadObject("internalDSPState", *state));
+            dspStateRead = stream.ReadObject("internalDSPState", *state);
+            m_dspStateApplied.store(dspStateRead);
         }
     }
     if (ICaptureParams* outputs = m_guiConnections.GetTable().outputParams;
@@ -252,6 +321,8 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
             end(*params->GetItem(i));
     }
 
+    if (Core::ICommand* hostDirty = m_hostDirtyCommand.load(); hostDirty && dspStateRead)
+        hostDirty->Execute();
     m_model.SetEnabled(true);
     if (m_editor)
         m_editor->EndStateLoad();
@@ -285,6 +356,7 @@ void CAudioPluginInternalsBase::DeSerializeMIDISettings(const IReadDataStream& s
     const bool incremental = stream.IsIncremental();
     const auto* metadata = stream.GetMetadata();
     const bool hostLocked = StateDocument::IsHostControllerLocked(metadata);
+    CMIDIController& controller = m_midi.GetController();
     const Runtime::INamedObjectsFactory* controllerMetadata =
         m_midiControllerInfo.GetObjectsFactory();
     double locked = 0.0;
@@ -299,9 +371,29 @@ void CAudioPluginInternalsBase::DeSerializeMIDISettings(const IReadDataStream& s
             bool inputDefault = m_midiInputDefault.GetValue();
             stream.ReadBool("MIDIInputDefault", inputDefault);
             m_midiInputDefault.SetValue(inputDefault);
+            if (inputDefault) {
+                if (m_staticSettings)
+                    m_staticSettings->GetDefaultSettings().GetInputCCSettings(
+                        controller.GetInputCCSettings());
+            } else {
+                CMIDISettingsSerializer settings(controller.GetInputCCSettings());
+                stream.ReadObject("MIDIInputSettings", settings);
+                bool out = controller.IsMIDIOutForInputParamsEnabled();
+                if (!stream.ReadBool("midiOutForInputParamsEnabled", out) && !incremental)
+                    out = false;
+                controller.SetMIDIOutForInputParamsEnabled(out);
+            }
             bool outputDefault = m_midiOutputDefault.GetValue();
             stream.ReadBool("MIDIOutputDefault", outputDefault);
             m_midiOutputDefault.SetValue(outputDefault);
+            if (outputDefault) {
+                if (m_staticSettings)
+                    m_staticSettings->GetDefaultSettings().GetOutputCCSettings(
+                        controller.GetOutputCCSettings());
+            } else {
+                CMIDISettingsSerializer settings(controller.GetOutputCCSettings());
+                stream.ReadObject("MIDIOutputSettings", settings);
+            }
         }
     }
 
@@ -312,10 +404,22 @@ void CAudioPluginInternalsBase::DeSerializeMIDISettings(const IReadDataStream& s
         !Core::StringUtils::AreEqual(m_guiConnections.GetHostName(), kSelfBuiltinHost))
         channel = m_staticSettings->GetDefaultSettings().GetProgramChangeChannel();
     m_midiProgramChangeChannel.SetValue(channel);
-    bool cycle = m_cycleNextPrevPresetInBank.GetValue();
-    if (!stream.ReadBool("cycleNextPrevPresetInBank", cycle) && !incremental)
-        cycle = false;
-    m_cycleNextPrevPresetInBank.SetValue(cycle);
+    for (const STrigger& trigger : kTriggers) {
+        auto* setting = dynamic_cast<CMIDIActionTriggerSetting*>(&(controller.*trigger.get)());
+        if (setting && !stream.ReadObject(trigger.key, *setting) && !incremental)
+            *setting = CMIDIActionTriggerSetting();
+    }
+    auto readFlag = [&](const char* key, bool value) {
+        if (!stream.ReadBool(key, value) && !incremental)
+            value = false;
+        return value;
+    };
+    m_cycleNextPrevPresetInBank.SetValue(
+        readFlag("cycleNextPrevPresetInBank", m_cycleNextPrevPresetInBank.GetValue()));
+    controller.SetMIDIOutForProgramChangeEnabled(
+        readFlag("midiOutForProgramChangeEnabled", controller.IsMIDIOutForProgramChangeEnabled()));
+    controller.SetMIDIOutForBankSelectEnabled(
+        readFlag("midiOutForBankSelectEnabled", controller.IsMIDIOutForBankSelectEnabled()));
 }
 
 void CAudioPluginInternalsBase::DeSerializeInputObjects(const IReadDataStream& stream,

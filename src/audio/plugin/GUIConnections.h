@@ -35,6 +35,7 @@ namespace Tovik::Audio::Plugin {
 class IAudioPluginModel;
 class IPresetsManager;
 class ICustomPropertyFactory;
+class IMIDIController;
 class IAudioPluginDataPath;
 class IAudioPluginDefaultSettings;
 
@@ -83,6 +84,7 @@ struct PluginGUITable {
     IAudioPluginModel* model = nullptr;
     Serialization::ISerializable* pluginState = nullptr;
     IAudioPluginDefaultSettings* defaultSettings = nullptr;
+    IMIDIController* midiController = nullptr;
     Core::TIValue<bool>* midiInputDefault = nullptr;
     Core::TIValue<bool>* midiOutputDefault = nullptr;
     Core::TIValue<int>* midiProgramChangeChannel = nullptr;

@@ -72,9 +72,9 @@ IDataModelPersistencyPolicy* CDataModelPersistencyPolicy::GetDefault() {
     return &policy;
 }
 
-bool CDataModelPersistencyPolicy::ContextMatches(const char* context, const char* specification) {
+bool CDataModelPersistencyPolicy::ContextMatches(const char* context, const char* contextList) {
     const std::string_view name = context ? context : "";
-    std::string_view list = specification ? specification : "";
+    std::string_view list = contextList ? contextList : "";
     if (!list.empty() && list.front() == '-')
         return !IsWordOf(name, list.substr(1));
     if (!list.empty() && list.front() == '+')

@@ -59,10 +59,10 @@ public:
     bool ShouldLoadObject(const Containers::IConstNamedAttributes* attributes,
                           const IConstObjectInfo* info) const override;
 
-    // Whether the context is one of the ';'-separated names of the specification, after a
+    // Whether the context is one of the ';'-separated names of the list, after a
     // leading '+' (ignored) or '-' (inverts the answer). Case-sensitive; an empty context is in
-    // no list, and an empty specification holds no context.
-    static bool ContextMatches(const char* context, const char* specification);
+    // no list, and an empty list holds no context.
+    static bool ContextMatches(const char* context, const char* contextList);
 };
 
 } // namespace Tovik::DataModel

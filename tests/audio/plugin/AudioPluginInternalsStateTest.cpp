@@ -147,7 +147,7 @@ struct Instance {
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, "AAX", &statics);
         params = std::make_unique<CParams>(internals->GetParamsInfo());
-        internals->GetGUIConnections(params.get());
+        internals->Connect(params.get(), nullptr, nullptr, nullptr);
     }
     // The state as the host stores it (no context) or as a document of the given context.
     std::string Write(const char* context = nullptr) const {

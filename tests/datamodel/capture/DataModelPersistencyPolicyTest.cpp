@@ -181,7 +181,7 @@ TEST(DataModelPersistencyPolicy, MissingDescriptionOrMetadataIsPersistent) {
 TEST(DataModelPersistencyPolicy, ContextWordsAreWholeNamesBetweenSeparators) {
     struct SMatch {
         const char* context;
-        const char* specification;
+        const char* contextList;
         bool matches;
     };
     const SMatch cases[] = {
@@ -191,10 +191,9 @@ TEST(DataModelPersistencyPolicy, ContextWordsAreWholeNamesBetweenSeparators) {
         {"Preset", "-+Preset", true},     {nullptr, "Preset", false}, {"Preset", nullptr, false},
     };
     for (const SMatch& c : cases)
-        EXPECT_EQ(CDataModelPersistencyPolicy::ContextMatches(c.context, c.specification),
-                  c.matches)
+        EXPECT_EQ(CDataModelPersistencyPolicy::ContextMatches(c.context, c.contextList), c.matches)
             << (c.context ? c.context : "(null)") << " in "
-            << (c.specification ? c.specification : "(null)");
+            << (c.contextList ? c.contextList : "(null)");
 }
 
 TEST(DataModelPersistencyPolicy, DefaultIsOneInstance) {
