@@ -501,3 +501,75 @@ TEST_F(AudioPluginInternalsStateTest, SelfPluginPropertiesPresentTheInstanceAndK
         without.internals->GetInputProperties().GetElement(0).GetValue());
     EXPECT_EQ(dynamic_cast<CSelfValue*>(value.get()), nullptr);
 }
+
+TEST_F(AudioPluginInternalsStateTest, MIDISettingsTravelWithTheChunkUnlessTheHostLocksThem) {
+    Instance source(statics);
+    CMIDIController& controller = source.internals->GetMIDIController();
+    const auto& table = source.Table();
+    table.midiInputDefault->SetValue(false);
+    table.midiOutputDefault->SetValue(false);
+    controller.GetInputCCSettings().GetItem(1)->SetChannel(3);
+    controller.GetInputCCSettings().GetItem(1)->SetNumber(74);
+    controller.GetInputCCSettings().GetItem(1)->SetMIDIEnabled(true);
+    controller.GetNextPresetSetting().SetNumber(20);
+    controller.GetNextPresetSetting().SetMIDIEnabled(true);
+    controller.SetMIDIOutForInputParamsEnabled(true);
+    controller.SetMIDIOutForBankSelectEnabled(true);
+    const std::string chunk = source.Write();
+    const char* keys[] = {"MIDIInputDefault=\"0\"",
+                          "MIDIOutputDefault=\"0\"",
+                          "midiOutForInputParamsEnabled=\"1\"",
+                          "<MIDIInputSettings settingCount",
+                          "<MIDIOutputSettings",
+                          "<MIDINextPresetSetting",
+                          "<MIDIPrevBankSetting"};
+    for (const char* key : keys)
+        EXPECT_NE(chunk.find(key), std::string::npos) << key << " in " << chunk;
+    const std::string preset = source.Write(StateDocument::kPresetContext);
+    EXPECT_EQ(preset.find("MIDINextPresetSetting"), std::string::npos);
+    EXPECT_NE(preset.find("MIDIInputSettings"), std::string::npos);
+
+    Instance locked(statics);
+    locked.Read(chunk, nullptr, true);
+    CMIDIController& kept = locked.internals->GetMIDIController();
+    EXPECT_NE(kept.GetInputCCSettings().GetItem(1)->GetNumber(), 74);
+    EXPECT_FALSE(kept.GetNextPresetSetting().IsMIDIEnabled());
+    EXPECT_FALSE(kept.IsMIDIOutForBankSelectEnabled());
+
+    Instance target(statics);
+    target.Read(chunk);
+    EXPECT_EQ(target.Write(), chunk);
+    CMIDIController& read = target.internals->GetMIDIController();
+    EXPECT_EQ(read.GetInputCCSettings().GetItem(1)->GetNumber(), 74);
+    EXPECT_EQ(read.GetInputCCSettings().GetItem(1)->GetChannel(), 3);
+    EXPECT_EQ(read.GetNextPresetSetting().GetNumber(), 20);
+    EXPECT_TRUE(read.IsMIDIOutForInputParamsEnabled());
+    EXPECT_TRUE(read.IsMIDIOutForBankSelectEnabled());
+
+    // A complete document without them gives default triggers and switches off.
+    target.Read("<Preset version=\"4\"/>");
+    EXPECT_FALSE(read.GetNextPresetSetting().IsMIDIEnabled());
+    EXPECT_FALSE(read.IsMIDIOutForBankSelectEnabled());
+    EXPECT_EQ(read.GetInputCCSettings().GetItem(1)->GetNumber(), 74) << "the settings stay";
+}
+
+TEST_F(AudioPluginInternalsStateTest, MIDIProgramChangesSelectPresetsOfTheirBank) {
+    for (const char* name : {"F0.preset", "F1.preset"})
+        WriteFile(Factory(name));
+    for (const char* name : {"A/1.preset", "A/2.preset", "B/3.preset"})
+        WriteFile(User(name));
+    Instance instance(statics);
+    auto& internals = *instance.internals;
+    EXPECT_TRUE(internals.SelectBankProgram(1, 1));
+    EXPECT_EQ(internals.GetCurrentPreset(), 3);
+    EXPECT_EQ(internals.GetMIDI().GetRequestBank(), 1) << "later changes stay in this bank";
+    EXPECT_TRUE(internals.SelectBankProgram(0, 1));
+    EXPECT_EQ(internals.GetCurrentPreset(), 1);
+    EXPECT_FALSE(internals.SelectBankProgram(2, 1)) << "bank 2 holds one preset";
+    EXPECT_FALSE(internals.SelectBankProgram(3, 0));
+    EXPECT_EQ(internals.GetCurrentPreset(), 1);
+    EXPECT_TRUE(internals.StepBanks(1));
+    EXPECT_EQ(internals.GetCurrentPreset(), 2);
+    EXPECT_TRUE(internals.StepPresets(-1));
+    EXPECT_EQ(internals.GetCurrentPreset(), 1);
+}
