@@ -368,32 +368,31 @@ void CAudioPluginInternalsBase::DeSerializeMIDISettings(const IReadDataStream& s
             if (auto item = Serialization::GetLockedMetadata(controllerMetadata))
                 item->SetValue(locked);
         } else {
-            bool inputDefault = m_midiInputDefault.GetValue();
-            stream.ReadBool("MIDIInputDefault", inputDefault);
-            m_midiInputDefault.SetValue(inputDefault);
-            if (inputDefault) {
-                if (m_staticSettings)
-                    m_staticSettings->GetDefaultSettings().GetInputCCSettings(
-                        controller.GetInputCCSettings());
-            } else {
-                CMIDISettingsSerializer settings(controller.GetInputCCSettings());
-                stream.ReadObject("MIDIInputSettings", settings);
+            // The global defaults, or the document's own settings.
+            using DefaultsGetter = void (IAudioPluginDefaultSettings::*)(IMIDICCSettings&);
+            auto read = [&](const char* defaultKey, StateValue<bool>& isDefault,
+                            DefaultsGetter defaults, const char* key, IMIDICCSettings& settings) {
+                bool useDefaults = isDefault.GetValue();
+                stream.ReadBool(defaultKey, useDefaults);
+                isDefault.SetValue(useDefaults);
+                if (useDefaults && m_staticSettings)
+                    (m_staticSettings->GetDefaultSettings().*defaults)(settings);
+                CMIDISettingsSerializer reader(settings);
+                if (!useDefaults)
+                    stream.ReadObject(key, reader);
+                return !useDefaults;
+            };
+            if (read("MIDIInputDefault", m_midiInputDefault,
+                     &IAudioPluginDefaultSettings::GetInputCCSettings, "MIDIInputSettings",
+                     controller.GetInputCCSettings())) {
                 bool out = controller.IsMIDIOutForInputParamsEnabled();
                 if (!stream.ReadBool("midiOutForInputParamsEnabled", out) && !incremental)
                     out = false;
                 controller.SetMIDIOutForInputParamsEnabled(out);
             }
-            bool outputDefault = m_midiOutputDefault.GetValue();
-            stream.ReadBool("MIDIOutputDefault", outputDefault);
-            m_midiOutputDefault.SetValue(outputDefault);
-            if (outputDefault) {
-                if (m_staticSettings)
-                    m_staticSettings->GetDefaultSettings().GetOutputCCSettings(
-                        controller.GetOutputCCSettings());
-            } else {
-                CMIDISettingsSerializer settings(controller.GetOutputCCSettings());
-                stream.ReadObject("MIDIOutputSettings", settings);
-            }
+            read("MIDIOutputDefault", m_midiOutputDefault,
+                 &IAudioPluginDefaultSettings::GetOutputCCSettings, "MIDIOutputSettings",
+                 controller.GetOutputCCSettings());
         }
     }
 
