@@ -66,8 +66,8 @@ AAX_Result CAAXPluginParametersBase::CompareActiveChunk(const AAX_SPlugInChunk* 
     return m_chunk.Compare(chunk, isEqual);
 }
 
-AAX_Result CAAXPluginParametersBase::GetCustomData(AAX_CTypeID type, std::uint32_t size,
-                                                   void* data, std::uint32_t* outSize) const {
+AAX_Result CAAXPluginParametersBase::GetCustomData(AAX_CTypeID type, std::uint32_t size, void* data,
+                                                   std::uint32_t* outSize) const {
     if (type != kEditorData)
         return AAX_CEffectParameters::GetCustomData(type, size, data, outSize);
     if (size != sizeof(void*) || !data) {

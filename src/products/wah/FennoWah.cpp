@@ -1,6 +1,7 @@
 #include "products/wah/FennoWah.h"
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "math/functions/UnaryFunctions.h"
 #include "products/wah/WahInfos.h"
 
@@ -42,6 +43,16 @@ void CFennoWah::FillDescriptions() {
     for (int i = 0; i < kWahParamCount; ++i) {
         inputs[i] = infos.inputs[i];
     }
+    // Each description keeps its own clone of the metadata, so an instance's items are its own.
+    // Locked gains keep their values when a preset loads.
+    DataModel::Objects::CMTSharedMetadata locked;
+    locked.AddLockedParam();
+    inputs[kWahInGain].SetObjectsFactory(&locked);
+    inputs[kWahOutGain].SetObjectsFactory(&locked);
+    // The plug-in core limits how fast automation may move the pedal (percent per second).
+    DataModel::Objects::CMTSharedMetadata maxSlope;
+    maxSlope.AddMaxSlopeParam(1000.0);
+    inputs[kWahPosition].SetObjectsFactory(&maxSlope);
     CParamInfos& outputs = PrivateOutputParamsInfo();
     outputs.SetSize(1, false);
     outputs[0] = infos.pedalPosition;

@@ -34,7 +34,7 @@ std::uint32_t GetProductCode() {
 }
 
 const char* GetBundleIdentifier() {
-    return "com.orvalis-audio.";
+    return "com.orvalis-audio";
 }
 
 double GetPluginOutputRefreshRate() {

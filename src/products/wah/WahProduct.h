@@ -12,9 +12,8 @@ class IConstFilterProductInfo;
 // library's static initialisation and lives until unload; every call returns the same object.
 // Any thread may call these functions.
 //
-// The editor (CreateGUI), the package information (GetPackageInfo) and the plug-in options
-// (GetPluginOptions) join these functions with the plug-in core and the plug-in editor, which
-// define their types.
+// The editor, the package information and the plug-in options, whose types the plug-in core
+// defines, are in products/wahplugin/WahPluginDefinition.h.
 namespace Tovik::Products::Wah {
 
 // A new stereo wah (CStereoFennoWah) as its IFilter; the caller owns it.
@@ -24,7 +23,8 @@ Audio::DSP::IFilter* CreateFilter();
 std::uint32_t GetManufacturerCode(); // 'orvl'
 std::uint32_t GetProductCode();      // 'FnWh'
 
-// The maker's reverse-domain identifier, the beginning of the effect identifiers.
+// The maker's reverse-domain identifier, the beginning of the effect identifiers; the host
+// adapter appends "." and the library's file name.
 const char* GetBundleIdentifier();
 
 // The default rate (per second) at which outputs are refreshed for the editor.

@@ -38,9 +38,7 @@ public:
     CTestProcessor() { slices.reserve(64); }
 
     const Audio::DSP::IProcessInfo* GetProcessInfo() const override { return &processInfo; }
-    void InitProcessing(double, const Audio::DSP::CAudioInitSettings& s) override {
-        settings = s;
-    }
+    void InitProcessing(double, const Audio::DSP::CAudioInitSettings& s) override { settings = s; }
     void BeginBlock() override { ++begun; }
     bool TakeOwnMIDIEvents(IMIDITarget&, int) override { return false; }
     bool HandleMIDIEvent(const IConstMIDIEvent& event) override {

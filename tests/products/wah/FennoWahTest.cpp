@@ -4,6 +4,14 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/filter/FilterPropertiesVariations.h"
 #include "audio/dsp/streams/AudioStreams.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "core/runtime/ObjectsFactory.h"
+#include "core/text/NamedAttributes.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/DataModelPersistencyPolicy.h"
+#include "datamodel/capture/MetadataItems.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
+#include "datamodel/info/ParamInfo.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +118,68 @@ TEST(FennoWahTest, StereoWahDescribesItself) {
     EXPECT_EQ(wah.GetProductInfo().GetCategory(), 13);
     EXPECT_EQ(wah.GetLatency(), 0);
     EXPECT_EQ(wah.FindOutputObject(2, "eq"), -1);
+}
+
+// The metadata item of the wah's input parameter, as readers receive it (handed back to its
+// factory when the holder goes); empty when absent.
+Tovik::Serialization::TMetadataItem<Tovik::DataModel::IConstCaptureParam>
+MetadataParam(const IFilter& wah, int param, const char* name) {
+    return {wah.GetInputParamsInfo().GetItem(param)->GetObjectsFactory(), name};
+}
+
+TEST(FennoWahTest, GainsAreLockedAndThePositionSlopeIsLimited) {
+    const CStereoFennoWah wah;
+    const std::unique_ptr<IFilter> clone(wah.Clone());
+    const IFilter* filters[] = {&wah, clone.get()};
+    for (const IFilter* filter : filters) {
+        for (int i = 0; i < kWahParamCount; ++i) {
+            const auto* factory = filter->GetInputParamsInfo().GetItem(i)->GetObjectsFactory();
+            double locked = -1.0;
+            double slope = -1.0;
+            const bool hasLocked = Tovik::DataModel::ReadMetadataNumber(factory, "locked", locked);
+            const bool hasSlope = Tovik::DataModel::ReadMetadataNumber(factory, "max_slope", slope);
+            EXPECT_EQ(hasLocked, i == kWahInGain || i == kWahOutGain) << i;
+            EXPECT_EQ(hasSlope, i == kWahPosition) << i;
+            EXPECT_EQ(factory != nullptr, hasLocked || hasSlope) << i;
+            if (hasLocked) {
+                EXPECT_EQ(locked, 1.0) << i;
+            }
+            if (hasSlope) {
+                EXPECT_EQ(slope, 1000.0);
+            }
+        }
+        const auto locked = MetadataParam(*filter, kWahOutGain, "locked");
+        ASSERT_TRUE(locked);
+        EXPECT_STREQ(locked->GetInfo().GetName(), "Locked");
+        EXPECT_STREQ(locked->GetInfo().GetComment(), "Item is Locked when loading presets");
+        EXPECT_EQ(locked->GetInfo().GetType(), 0);
+        const auto slope = MetadataParam(*filter, kWahPosition, "max_slope");
+        ASSERT_TRUE(slope);
+        EXPECT_STREQ(slope->GetInfo().GetName(), "Max Parameter Slope");
+        EXPECT_EQ(slope->GetInfo().GetMin(), 0.0);
+        EXPECT_EQ(slope->GetInfo().GetMax(), 1000.0);
+    }
+    // Every description owns its metadata: no instance reads another's items.
+    EXPECT_NE(wah.GetInputParamsInfo().GetItem(kWahInGain)->GetObjectsFactory(),
+              clone->GetInputParamsInfo().GetItem(kWahInGain)->GetObjectsFactory());
+    EXPECT_NE(wah.GetInputParamsInfo().GetItem(kWahInGain)->GetObjectsFactory(),
+              wah.GetInputParamsInfo().GetItem(kWahOutGain)->GetObjectsFactory());
+}
+
+TEST(FennoWahTest, PresetsLeaveTheLockedGainsAlone) {
+    const CStereoFennoWah wah;
+    Tovik::Containers::CNamedAttributes preset;
+    preset.SetAttribute("ApplicativeContext", "Preset");
+    Tovik::Containers::CNamedAttributes undo;
+    undo.SetAttribute("ApplicativeContext", "Undo");
+    const auto* policy = Tovik::DataModel::CDataModelPersistencyPolicy::GetDefault();
+    for (int i = 0; i < kWahParamCount; ++i) {
+        const auto* info = wah.GetInputParamsInfo().GetItem(i);
+        const bool gain = i == kWahInGain || i == kWahOutGain;
+        EXPECT_EQ(policy->ShouldLoadObject(&preset, info), !gain) << i;
+        EXPECT_TRUE(policy->ShouldLoadObject(&undo, info)) << i;
+        EXPECT_TRUE(policy->ShouldSaveObject(&preset, info)) << i;
+    }
 }
 
 TEST(FennoWahTest, OutputIsBitIdenticalAcrossBlockSplits) {

@@ -427,7 +427,7 @@ private:
                                         std::numeric_limits<std::int64_t>::max()};
         if (Pick(0, 1) == 0)
             return special[Pick(0, static_cast<int>(std::size(special)) - 1)];
-        return static_cast<std::int64_t>(m_random()) - (1ll << 62);
+        return static_cast<std::int64_t>(m_random() - (1ull << 62)); // wraps unsigned, no overflow
     }
 
     double Number() {

@@ -1,0 +1,142 @@
+#include "products/wahplugin/WahPluginDefinition.h"
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/PackageInfo.h"
+#include "audio/plugin/PluginEditorMaker.h"
+#include "core/EventProvider.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/MetadataItems.h"
+#include "products/wah/WahProduct.h"
+#include "serialization/Serialize.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Tovik;
+using namespace Tovik::Audio::Plugin;
+using namespace Tovik::Products::Wah;
+
+namespace {
+
+// An editor that counts its deletions; nothing else.
+class CCountingEditor : public ICustomPluginGUI, public Serialization::ISerializable {
+public:
+    void Connect(const IPluginGUIConnections*) override {}
+    Core::IEventProvider& GetChangedEvent() override { return m_changed; }
+    Serialization::ISerializable& GetSettings() override { return *this; }
+    void BeginStateLoad() override {}
+    void EndStateLoad() override {}
+    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
+    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+    ~CCountingEditor() override { ++s_deleted; }
+
+    static ICustomPluginGUI* Make() { return new CCountingEditor(); }
+    static inline int s_deleted = 0;
+
+private:
+    Core::CEventProvider m_changed;
+};
+
+// Restores "no editor layer" however a test ends.
+struct SEditorMaker {
+    explicit SEditorMaker(PluginEditorMaker maker) { SetPluginEditorMaker(maker); }
+    ~SEditorMaker() { SetPluginEditorMaker(nullptr); }
+};
+
+// The description a host adapter builds for a new instance, calling the product in its order.
+AudioPluginDescription DescribeInstance() {
+    AudioPluginDescription description;
+    description.filter = CreateFilter();
+    description.editor = CreateGUI();
+    description.productInfo = &GetPluginProductInfo();
+    description.packageInfo = &GetPackageInfo();
+    description.defaultOutputRefreshRate = GetPluginOutputRefreshRate();
+    GetPluginOptions(description.options);
+    return description;
+}
+
+TEST(WahPluginDefinitionTest, OptionsOverwriteEveryFieldOfTheRecord) {
+    AudioPluginOptions options;
+    int builtIn = 0;
+    options.stateEnabled = false;
+    options.undoHistorySize = 3;
+    options.editorOption1 = false;
+    options.defaultPresetMode = 0;
+    options.hasCpuMeter = true;
+    options.editorOption2 = false;
+    options.editorOption3 = false;
+    options.editorOption4 = false;
+    options.editorOption5 = true;
+    options.editorOption6 = true;
+    options.customPropertiesOnMainThread = true;
+    options.programRequestsOnMainThread = true;
+    options.ioConfigurationSelectable = true;
+    options.builtInPlugin = &builtIn;
+
+    EXPECT_EQ(&GetPluginOptions(options), &options);
+    EXPECT_TRUE(options.stateEnabled);
+    EXPECT_EQ(options.undoHistorySize, 128);
+    EXPECT_TRUE(options.editorOption1);
+    EXPECT_EQ(options.defaultPresetMode, 2);
+    EXPECT_FALSE(options.hasCpuMeter);
+    EXPECT_TRUE(options.editorOption2);
+    EXPECT_TRUE(options.editorOption3);
+    EXPECT_TRUE(options.editorOption4);
+    EXPECT_FALSE(options.editorOption5);
+    EXPECT_FALSE(options.editorOption6);
+    EXPECT_FALSE(options.customPropertiesOnMainThread);
+    EXPECT_FALSE(options.programRequestsOnMainThread);
+    EXPECT_FALSE(options.ioConfigurationSelectable);
+    EXPECT_EQ(options.builtInPlugin, nullptr);
+}
+
+TEST(WahPluginDefinitionTest, PackageIsNamedAfterTheMakerAndTheProduct) {
+    const IPackageInfo& info = GetPackageInfo();
+    EXPECT_STREQ(info.GetVendor(), "Orvalis Audio");
+    EXPECT_STREQ(info.GetName(), "Orvalis's Fenno Wah");
+    EXPECT_STREQ(info.GetAdditionalText(), "");
+    EXPECT_EQ(&info, &GetPackageInfo());
+}
+
+TEST(WahPluginDefinitionTest, EditorComesFromTheInstalledEditorLayer) {
+    EXPECT_EQ(CreateGUI(), nullptr);
+    {
+        SEditorMaker maker(&CCountingEditor::Make);
+        const std::unique_ptr<ICustomPluginGUI> a(CreateGUI());
+        const std::unique_ptr<ICustomPluginGUI> b(CreateGUI());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        EXPECT_NE(dynamic_cast<CCountingEditor*>(a.get()), nullptr);
+    }
+    EXPECT_EQ(CreateGUI(), nullptr);
+}
+
+TEST(WahPluginDefinitionTest, AnInstanceBuiltFromTheDefinitionIsTheWah) {
+    for (bool withEditor : {false, true}) {
+        SEditorMaker maker(withEditor ? &CCountingEditor::Make : nullptr);
+        const int deleted = CCountingEditor::s_deleted;
+        {
+            CAudioPluginInternalsBase instance(DescribeInstance(), "AAX", nullptr);
+            const auto& params = instance.GetParamsInfo();
+            ASSERT_EQ(params.GetCount(), 23);
+            EXPECT_STREQ(params.GetItem(0)->GetName(), "Bypass");
+            EXPECT_STREQ(params.GetItem(1)->GetName(), "In Gain");
+            EXPECT_STREQ(params.GetItem(22)->GetName(), "Phase");
+            double locked = 0.0;
+            EXPECT_TRUE(DataModel::ReadMetadataNumber(params.GetItem(2)->GetObjectsFactory(),
+                                                      "locked", locked));
+            EXPECT_EQ(locked, 1.0);
+            EXPECT_STREQ(instance.GetProductInfo()->GetShortName(), "OV Fenno Wah");
+            const PluginGUITable& table = instance.GetGUIConnections().GetTable();
+            ASSERT_NE(table.packageInfo, nullptr);
+            EXPECT_STREQ(table.packageInfo->GetName(), "Orvalis's Fenno Wah");
+            instance.Shutdown();
+        }
+        EXPECT_EQ(CCountingEditor::s_deleted - deleted, withEditor ? 1 : 0);
+    }
+}
+
+} // namespace
