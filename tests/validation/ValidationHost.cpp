@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace Tovik::Validation {
 
@@ -163,6 +164,8 @@ std::vector<int> ChannelLayouts(const Host::CPluginLibrary& library) {
         layouts.push_back(1);
     if (Host::FindComponent(effect, Host::kStereoStem))
         layouts.push_back(2);
+    if (layouts.empty())
+        throw std::runtime_error("the effect has no mono or stereo component that processes audio");
     return layouts;
 }
 

@@ -63,7 +63,8 @@ std::string FindBadSample(const SSignal& output);
 // "" when both hold the same bits; else where they first differ.
 std::string FindDifference(const SSignal& expected, const SSignal& actual);
 
-// The channel layouts the effect runs (1 and/or 2 channels).
+// The channel layouts the effect runs (1 and/or 2 channels); throws std::runtime_error when it
+// runs neither.
 std::vector<int> ChannelLayouts(const Host::CPluginLibrary& library);
 
 // Called at each block boundary that automation may use (the instance's main thread).
