@@ -37,11 +37,10 @@ std::string Description(const Host::CPluginLibrary& library) {
     for (const int channels : ChannelLayouts(library)) {
         CInstance instance(library, 48000.0, channels);
         text += std::to_string(channels) + " channels\n";
-        for (const Host::SParameterInfo& parameter :
-             Host::ListParameters(instance.Parameters())) {
+        for (const Host::SParameterInfo& parameter : Host::ListParameters(instance.Parameters())) {
             double value = -1.0;
-            instance.Parameters().GetParameterDefaultNormalizedValue(
-                parameter.identifier.c_str(), &value);
+            instance.Parameters().GetParameterDefaultNormalizedValue(parameter.identifier.c_str(),
+                                                                     &value);
             text += parameter.identifier + " " + parameter.name + " " + std::to_string(value) +
                     " " + Host::ParameterText(instance.Parameters(), parameter.identifier, value) +
                     "\n";
@@ -74,9 +73,8 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             settledBytes = AllocatedBytes();
     }
     const std::size_t finalBytes = AllocatedBytes();
-    EXPECT_LE(finalBytes, settledBytes)
-        << (finalBytes - settledBytes) << " bytes more held after "
-        << (kOpenings - kSettled) << " more openings";
+    EXPECT_LE(finalBytes, settledBytes) << (finalBytes - settledBytes) << " bytes more held after "
+                                        << (kOpenings - kSettled) << " more openings";
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 

@@ -20,17 +20,30 @@ constexpr int kValuesPerParameter = 10000;
 double FuzzValue(std::mt19937& generator) {
     using Limits = std::numeric_limits<double>;
     static constexpr double kSpecial[] = {
-        0.0,           1.0,          0.5,           -0.0,
-        -1e-300,       1.0 + 1e-15,  -1.0,          2.0,
-        Limits::max(), -Limits::max(), Limits::infinity(), -Limits::infinity(),
-        Limits::quiet_NaN(), -Limits::quiet_NaN(), Limits::signaling_NaN(), Limits::denorm_min(),
+        0.0,
+        1.0,
+        0.5,
+        -0.0,
+        -1e-300,
+        1.0 + 1e-15,
+        -1.0,
+        2.0,
+        Limits::max(),
+        -Limits::max(),
+        Limits::infinity(),
+        -Limits::infinity(),
+        Limits::quiet_NaN(),
+        -Limits::quiet_NaN(),
+        Limits::signaling_NaN(),
+        Limits::denorm_min(),
     };
     switch (generator() % 8) {
     case 0:
         return kSpecial[generator() % std::size(kSpecial)];
     case 1: {
         // Anywhere from tiny to huge, either sign.
-        const double magnitude = std::pow(10.0, std::uniform_real_distribution(-30.0, 30.0)(generator));
+        const double magnitude =
+            std::pow(10.0, std::uniform_real_distribution(-30.0, 30.0)(generator));
         return generator() % 2 ? magnitude : -magnitude;
     }
     case 2:
@@ -59,9 +72,9 @@ TEST(ValidationParameters, TenThousandRandomValuesPerParameterEachFollowedByAudi
             instance.Set(identifier, value);
             ++values;
             double normalized = -1.0;
-            ASSERT_EQ(instance.Parameters().GetParameterNormalizedValue(identifier.c_str(),
-                                                                        &normalized),
-                      AAX_SUCCESS);
+            ASSERT_EQ(
+                instance.Parameters().GetParameterNormalizedValue(identifier.c_str(), &normalized),
+                AAX_SUCCESS);
             ASSERT_TRUE(normalized >= 0.0 && normalized <= 1.0)
                 << "value " << value << " left the normalized value at " << normalized;
             AAX_CString text;

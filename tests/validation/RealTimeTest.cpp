@@ -45,9 +45,8 @@ TEST(ValidationRealTime, NoAllocationOrBlockingLockOnTheAudioThreadAfterTheFirst
     for (const int channels : ChannelLayouts(library)) {
         for (const double sampleRate : {44100.0, 96000.0}) {
             for (const int blockFrames : {1, 512, Host::kMaxBlockFrames}) {
-                SCOPED_TRACE(std::to_string(channels) + " channels, " +
-                             std::to_string(sampleRate) + " Hz, blocks of " +
-                             std::to_string(blockFrames));
+                SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(sampleRate) +
+                             " Hz, blocks of " + std::to_string(blockFrames));
                 CInstance instance(library, sampleRate, channels);
                 const SSignal input =
                     MakeSignal(ESignal::kNoise, channels, blockFrames, sampleRate, generator());

@@ -82,8 +82,7 @@ const char* SignalName(ESignal signal) {
     return "?";
 }
 
-SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate,
-                   std::uint64_t use) {
+SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate, std::uint64_t use) {
     SSignal result(channels, frames);
     std::mt19937 generator = Generator(use);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -182,7 +181,8 @@ void CInstance::ProcessBlock(const SSignal& input, SSignal& output, int first, i
     std::array<const float*, 2> inputs{};
     std::array<float*, 2> outputs{};
     for (int c = 0; c < m_channels; ++c) {
-        inputs[static_cast<std::size_t>(c)] = input.samples[static_cast<std::size_t>(c)].data() + first;
+        inputs[static_cast<std::size_t>(c)] =
+            input.samples[static_cast<std::size_t>(c)].data() + first;
         outputs[static_cast<std::size_t>(c)] =
             output.samples[static_cast<std::size_t>(c)].data() + first;
     }

@@ -54,8 +54,7 @@ const char* SignalName(ESignal signal);
 // silence: zeros; square: full-scale square waves (110 Hz left, 1 kHz right);
 // hostile: noise strewn with NaN, infinities, the largest floats and denormals, runs of
 // denormals, then silence.
-SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate,
-                   std::uint64_t use);
+SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate, std::uint64_t use);
 
 // "" when every sample is a finite number that is not denormal; else what and where the first
 // other one is.
