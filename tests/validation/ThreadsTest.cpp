@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,44 @@ using namespace Tovik;
 using namespace Tovik::Validation;
 
 constexpr int kChangesPerThread = 1500;
+
+// What the test below relies on of the host: a packet posted while another thread holds the
+// main-thread lock reaches the algorithm at the first block after the lock is free, and the audio
+// thread never waits for it. (Shown with the test gain plug-in, whose phase it knows.)
+TEST(ValidationThreads, PacketsPostedUnderTheMainThreadLockArriveAtTheNextFreeBlock) {
+    const Host::CPluginLibrary library(TOVIK_VALIDATE_PLUGIN);
+    Host::CHostSession session(*library.Effect().descriptor, 48000.0, 1, nullptr);
+    const float input = 0.5f;
+    float output = 0.0f;
+    const float* inputs[] = {&input};
+    float* outputs[] = {&output};
+
+    std::mutex handshake;
+    std::condition_variable changed;
+    bool posted = false, release = false;
+    std::thread main([&] {
+        std::lock_guard mainThread(session.MainThread());
+        session.Parameters().SetParameterNormalizedValue("Phase", 1.0);
+        std::unique_lock lock(handshake);
+        posted = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(handshake);
+        changed.wait(lock, [&] { return posted; });
+    }
+    session.Process(inputs, outputs, 1);
+    EXPECT_EQ(output, 0.5f) << "the packet arrived while the main thread held its lock";
+    {
+        std::lock_guard lock(handshake);
+        release = true;
+    }
+    changed.notify_all();
+    main.join();
+    session.Process(inputs, outputs, 1);
+    EXPECT_EQ(output, -0.5f);
+}
 constexpr int kBlockFrames = 64;
 
 TEST(ValidationThreads, ParametersSetFromTwoThreadsAndStateSavedWhileTheAudioThreadProcesses) {

@@ -17,7 +17,8 @@
 
 namespace Tovik::Validation {
 
-// The plug-in library under test: $TOVIK_VALIDATE_PLUGIN, else the one the build names.
+// The plug-in library under test: $TOVIK_VALIDATE_PLUGIN, else the one the build names
+// (TOVIK_VALIDATE_PLUGIN, the test gain plug-in).
 std::string PluginPath();
 // The seed of every random choice: $TOVIK_VALIDATE_SEED, else a fixed one. The first call prints
 // it with the plug-in's path, so that a failure can be repeated.
