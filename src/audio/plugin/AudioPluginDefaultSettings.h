@@ -13,8 +13,6 @@ namespace Tovik::Audio::Plugin {
 
 class IAudioPluginDataPath;
 
-using IMIDICCSettings = Containers::IVector<IMIDICCSetting>;
-using IConstMIDICCSettings = Containers::IConstVector<IMIDICCSetting>;
 using IConstParamsInfo = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
 
 // The plug-in's global preferences, shared by every instance in the process and by their

@@ -127,6 +127,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     m_model.GetStateChangedEvent().AddListener(&m_stateChangedForwarder);
     m_selectedIOConfig.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
     m_messageLoop.Acquire();
+    StartRunning(description);
 }
 
 CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
@@ -209,13 +210,17 @@ const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICapturePara
     table.editorTickCommand = &m_editorTickCommand;
     table.processingStatus = m_processingStatus;
     table.connectNotify = this;
-    table.cpuLoad = nullptr; // the CPU meter comes with the block hooks
+    table.cpuLoad = nullptr;
+    if (m_options.hasCpuMeter)
+        table.cpuLoad = static_cast<ICpuMeter*>(this);
+    table.midiController = &m_midi.GetController();
     return m_guiConnections;
 }
 
 void CAudioPluginInternalsBase::Shutdown() {
     if (m_shutDown.load())
         return;
+    StopRunning();
     // Timers leave the shared thread before anything they use goes.
     if (m_garbageTimer) {
         m_messageLoop.Get()->RemoveTimer(m_garbageTimer, true);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "audio/dsp/OutputDataSync.h"
+#include "audio/dsp/ParamsValues.h"
+#include "audio/dsp/bypass/FilterBypassManager.h"
+#include "audio/dsp/filter/FilterPropertiesVariations.h"
 #include "audio/plugin/AudioPluginDescription.h"
+#include "audio/plugin/AudioPluginMIDI.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/CpuLoadMeter.h"
 #include "audio/plugin/GUIConnections.h"
 #include "audio/plugin/MTCaptureObjectFactory.h"
 #include "audio/plugin/MTRefCountCaptureObjectFactory.h"
@@ -25,6 +31,7 @@
 
 namespace Tovik::Audio::DSP {
 class CFilterProductInfo;
+struct CAudioSettingsRecord;
 } // namespace Tovik::Audio::DSP
 
 namespace Tovik::Audio::Plugin {
@@ -42,7 +49,15 @@ class IStaticSettings;
 // holder. Threads: built, shut down and destroyed on the host's main thread while no block of
 // this instance runs; the editor calls SetConnected and runs the editor tick on its thread; the
 // garbage timer runs on the shared message-loop thread. Shutdown is idempotent.
-class CAudioPluginInternalsBase : public virtual IConnectNotify {
+//
+// Running (see the block below): the host adapter initialises the instance and drives each block
+// on the audio thread in a fixed order (BeginBlock, MIDI input, UpdateMIDIHolds, GetBlockParams,
+// the bypass manager's Process or ProcessSilence, PostProcess, the variations' Commit,
+// UpdateDSPStateAfterBlock, MIDI output and the output refresh, EndBlock). The block operations
+// wait only for the processing lock; the inputs, DSP state and outputs locks are only tried, and
+// their work is skipped or retried when another thread holds them. After the first block they
+// allocate nothing.
+class CAudioPluginInternalsBase : public virtual IConnectNotify, public virtual ICpuMeter {
 public:
     using ParamInfos = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
     using InputStrings =
@@ -138,6 +153,79 @@ public:
     // The 100 ms work: frees superseded input values nobody holds.
     void CollectGarbage();
 
+    // ---- Running the instance: block hooks, CPU meter, slew limits, output refresh, MIDI ----
+
+    // The host adapter's connection call (main thread): the host's parameter objects (master
+    // bypass first) become the instance's input parameters; both commands are optional and
+    // borrowed. Also fills the editor's table with the parameter vectors.
+    void Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
+                 Core::ICommand* hostDirtyCommand, Core::ICommand* outputsChangedCommand);
+    // Prepares for processing (host main thread); ReInit repeats it with the stored settings.
+    void Init(double sampleRate, const DSP::CAudioInitSettings& settings);
+    void ReInit();
+
+    // The block sequence, audio thread.
+    void BeginBlock();
+    bool TakeOwnMIDIEvents(MIDI::IMIDITarget& list, int samplesCount) {
+        return m_midi.TakeOwnMIDIEvents(list, samplesCount);
+    }
+    bool HandleMIDIEvent(const MIDI::IConstMIDIEvent& event, MIDICCRecord& lastCC) {
+        return m_midi.HandleMIDIEvent(event, lastCC);
+    }
+    void UpdateMIDIHolds(int samplesCount) { m_midi.UpdateMIDIHolds(samplesCount); }
+    // The block's parameter changes, or null (none, or the inputs lock was busy).
+    DSP::CFilterPropertiesVariations* GetBlockParams(int samplesCount);
+    DSP::CFilterBypassManager& GetBypassManager() { return m_bypassManager; }
+    void PostProcess(int samplesCount);
+    // After the block, when GetBlockParams returned the variations.
+    void CommitBlockParams() { m_variations.Commit(true); }
+    void UpdateDSPStateAfterBlock();
+    bool SendInputParamMIDI(int param, MIDI::IMIDIEvent& event, int call) {
+        return m_midi.SendInputParamMIDI(param, event, call);
+    }
+    bool SendProgramMIDI(int kind, MIDI::IMIDIEvent& event, int call) {
+        return m_midi.SendProgramMIDI(kind, event, call);
+    }
+    bool SendOutputParamMIDI(int outputParam, MIDI::IMIDIEvent& event) {
+        return m_midi.SendOutputParamMIDI(outputParam, event);
+    }
+    // The filter's own pacer when it has one, else the instance's.
+    DSP::IOutputDataSync& GetOutputDataSync();
+    // Copies the filter's outputs into the instance's output values; without wait, gives up when
+    // the outputs lock is busy and leaves the update pending for the next block.
+    bool PublishOutputs(bool wait);
+    bool IsOutputsUpdatePending() const { return m_outputsUpdatePending.load(); }
+    void EndBlock(int samplesCount);
+
+    // The 50 ms idle watchdog (message-loop thread): after 1.5 s without blocks it keeps the
+    // outputs alive by post-processing 50 ms per tick.
+    void WatchdogTick();
+    bool IsRunning() const { return m_processingLock.GetValue(); }
+
+    double GetCPULoad() const override { return m_cpuMeter.GetLoad(); }
+    double GetMaxCPULoad() const override { return m_cpuMeter.GetPeak(); }
+    void SetDisplayNamesChanged() { m_displayNamesChanged.exchange(1); }
+    bool TestAndClearDisplayNamesChanged();
+    // Any thread: the next parameter collection reports a change.
+    void SetUpdateTriggered() { m_updateTriggered.store(true); }
+    // The state reader: a new internal DSP state waits to be applied on the audio side.
+    void SetDSPStateApplied() { m_dspStateApplied.store(true); }
+
+    const AudioPluginOptions& GetOptions() const { return m_options; }
+    System::CMessageLoopThread* GetMessageLoop() { return m_messageLoop.Acquire(); }
+    void LockOutputs() { m_outputsLock.Lock(); }
+    void UnlockOutputs() { m_outputsLock.Unlock(); }
+    void GetAudioSettings(DSP::CAudioSettingsRecord& settings) const;
+    const Containers::IConstValueVector<double>& GetMaxSlopes() const { return m_maxSlopes; }
+    const Containers::IConstValueVector<double>& GetMinSlopes() const { return m_minSlopes; }
+
+    CMIDIController& GetMIDIController() { return m_midi.GetController(); }
+    CAudioPluginMIDI& GetMIDI() { return m_midi; }
+    // The 50 ms program request work (message-loop or main thread).
+    bool ProcessMIDIRequests() { return m_midi.ProcessMIDIRequests(); }
+    // Fires after ReInit re-initialised the filter for another I/O configuration.
+    Core::IEventProvider& GetIOConfigChangedEvent() { return m_ioConfigChangedEvent; }
+
 private:
     using LoopThread =
         Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
@@ -207,6 +295,59 @@ private:
     Core::CEventProvider m_stateChangedEvent;
     System::CLockableBool m_processingLock{true};
     std::atomic<bool> m_shutDown{false};
+
+    // ---- Running the instance ----
+    using Command = Core::TCommand<CAudioPluginInternalsBase>;
+
+    static int InputParamsCount(const DSP::IFilter* filter);
+    void StartRunning(const AudioPluginDescription& description);
+    void StopRunning();
+    bool CollectParamChanges();
+    void ApplyParamsNow();
+    void ComputeSlewLimits(double sampleRate);
+    void InitCustomPropertiesAudio();
+    void ResetInputsToDefaults();
+    void RefreshOutputs(bool idle);
+    void ProgramRequestTick();
+    void ApplyProgramRequests() { m_midi.ProcessMIDIRequests(); }
+    void ConnectUpdateTriggers(Core::ICommand* hostDirtyCommand);
+    void OnInputCCDefaultsChanged();
+    void OnOutputCCDefaultsChanged();
+    void OnRefreshRateChanged();
+    void OnMIDIOutDefaultChanged();
+
+    DSP::CFilterBypassManager m_bypassManager;
+    DSP::CFilterPropertiesVariations m_variations;
+    DSP::CParamsValues m_maxSlopes{InputParamsCount(m_filter)};
+    DSP::CParamsValues m_minSlopes{InputParamsCount(m_filter)};
+    DSP::COutputDataSync m_outputDataSync;
+    CCpuLoadMeter m_cpuMeter;
+    CAudioPluginMIDI m_midi{m_paramsInfoMux, *m_outputParamsInfo, m_midiProgramChangeChannel};
+    DSP::CAudioInitSettings m_initSettings;
+    ICaptureParams* m_inputParams = nullptr;
+    std::atomic<Core::ICommand*> m_outputsChangedCommand{nullptr};
+    std::vector<std::unique_ptr<Core::ICommand>> m_updateTriggerCallbacks;
+    std::atomic<bool> m_filterReady{false};
+    bool m_processingStarted = false;
+    bool m_paramsApplied = false;
+    std::atomic<bool> m_updateTriggered{false};
+    std::atomic<bool> m_outputsUpdatePending{false};
+    std::atomic<bool> m_processedSinceTick{false};
+    std::atomic<bool> m_dspStateApplied{false};
+    std::atomic<bool> m_loadingState{false};
+    std::atomic<int> m_displayNamesChanged{0};
+    int m_watchdogCount = 0;
+    Command m_watchdogCommand{this, &CAudioPluginInternalsBase::WatchdogTick};
+    Command m_programRequestCommand{this, &CAudioPluginInternalsBase::ProgramRequestTick};
+    Command m_applyProgramRequestsCommand{this, &CAudioPluginInternalsBase::ApplyProgramRequests};
+    Command m_ioConfigListener{this, &CAudioPluginInternalsBase::ReInit};
+    Command m_inputCCSettingsListener{this, &CAudioPluginInternalsBase::OnInputCCDefaultsChanged};
+    Command m_outputCCSettingsListener{this, &CAudioPluginInternalsBase::OnOutputCCDefaultsChanged};
+    Command m_refreshRateListener{this, &CAudioPluginInternalsBase::OnRefreshRateChanged};
+    Command m_midiOutListener{this, &CAudioPluginInternalsBase::OnMIDIOutDefaultChanged};
+    Command m_updateTriggeredCommand{this, &CAudioPluginInternalsBase::SetUpdateTriggered};
+    Core::CEventProvider m_ioConfigChangedEvent;
+    bool m_timersStarted = false;
 };
 
 // The instance the host adapter builds: the base over the process-wide static settings.

@@ -51,6 +51,9 @@ public:
             this->SetValue(text);
     }
 
+    // Tells the listeners of the value-changed event (the owner's deferred notification).
+    void NotifyValueChanged() { m_valueChanged.Notify(); }
+
     void Lock() override {
         if (m_sharedLock)
             m_sharedLock->Lock();

@@ -29,6 +29,7 @@ class IProcessInfo;
 namespace Tovik::Audio::Plugin {
 
 class IAudioPluginModel;
+class IMIDIController;
 class IAudioPluginDataPath;
 class IAudioPluginDefaultSettings;
 
@@ -77,6 +78,7 @@ struct PluginGUITable {
     IAudioPluginModel* model = nullptr;
     Serialization::ISerializable* pluginState = nullptr;
     IAudioPluginDefaultSettings* defaultSettings = nullptr;
+    IMIDIController* midiController = nullptr;
     Core::TIValue<bool>* midiInputDefault = nullptr;
     Core::TIValue<bool>* midiOutputDefault = nullptr;
     Core::TIValue<int>* midiProgramChangeChannel = nullptr;

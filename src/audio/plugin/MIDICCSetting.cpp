@@ -17,6 +17,7 @@ constexpr const char* kCurveNames[] = {"Log3", "Log2",   "Log1", "Log0",   "Squa
                                        "Log",  "Linear", "Exp",  "Square", "Exp0",
                                        "Exp1", "Exp2",   "Exp3"};
 constexpr const char* kTypeNames[] = {"CC", "NoteOnOff", "Note"};
+constexpr const char* kTriggerTypeNames[] = {"CC", "NoteOn"};
 
 template <std::size_t N>
 int FindName(const char* const (&names)[N], const char* text) {
@@ -216,6 +217,87 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
     }
 
     if (!(GetValues() == before))
+        m_changedEvent.Notify();
+    return ok;
+}
+
+CMIDIActionTriggerSetting::CMIDIActionTriggerSetting(const IMIDIActionTriggerSetting& other)
+    : IMIDIActionTriggerSetting()
+    , Serialization::ISerialize()
+    , Serialization::IDeSerialize()
+    , Serialization::ISerializable()
+    , m_type(other.GetType())
+    , m_channel(other.GetChannel())
+    , m_number(other.GetNumber())
+    , m_midiEnabled(other.IsMIDIEnabled()) {}
+
+CMIDIActionTriggerSetting&
+CMIDIActionTriggerSetting::operator=(const IMIDIActionTriggerSetting& other) {
+    m_type = other.GetType();
+    m_channel = other.GetChannel();
+    m_number = other.GetNumber();
+    m_midiEnabled = other.IsMIDIEnabled();
+    return *this;
+}
+
+template <class T>
+void CMIDIActionTriggerSetting::Store(T& field, T value) {
+    if (field == value)
+        return;
+    field = value;
+    m_changedEvent.Notify();
+}
+
+void CMIDIActionTriggerSetting::SetMIDIEnabled(bool enabled) {
+    Store(m_midiEnabled, enabled);
+}
+
+void CMIDIActionTriggerSetting::SetType(int type) {
+    Store(m_type, type);
+}
+
+void CMIDIActionTriggerSetting::SetChannel(int channel) {
+    Store(m_channel, channel);
+}
+
+void CMIDIActionTriggerSetting::SetNumber(int number) {
+    Store(m_number, number);
+}
+
+bool CMIDIActionTriggerSetting::Serialize(Serialization::IWriteDataStream& stream) const {
+    bool ok = stream.WriteInt("channel", m_channel);
+    ok = stream.WriteInt("number", m_number) && ok;
+    ok = stream.WriteBool("midiEnabled", m_midiEnabled) && ok;
+    if (m_type >= 0 && m_type < static_cast<int>(std::size(kTriggerTypeNames)))
+        ok = stream.WriteString("type", kTriggerTypeNames[m_type]) && ok;
+    else
+        ok = false;
+    return ok;
+}
+
+bool CMIDIActionTriggerSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
+    const int type = m_type;
+    const int channel = m_channel;
+    const int number = m_number;
+    const bool midiEnabled = m_midiEnabled;
+
+    int readChannel = 0;
+    bool ok = stream.ReadInt("channel", readChannel);
+    const bool refuseChannel = ok && !IsValidChannel(readChannel);
+    if (ok)
+        m_channel = refuseChannel ? -1 : readChannel;
+    ok = !refuseChannel && ok;
+    ok = stream.ReadInt("number", m_number) && ok;
+    ok = stream.ReadBool("midiEnabled", m_midiEnabled) && ok;
+    if (refuseChannel)
+        m_midiEnabled = false;
+    const int readType = ReadName(stream, "type", kTriggerTypeNames);
+    if (readType >= 0)
+        m_type = readType;
+    ok = readType >= 0 && ok;
+
+    if (type != m_type || channel != m_channel || number != m_number ||
+        midiEnabled != m_midiEnabled)
         m_changedEvent.Notify();
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/dsp/midi/MIDICCSetting.h"
+#include "core/ContainerInterfaces.h"
 #include "core/MTEventProvider.h"
 #include "serialization/Serialize.h"
 
@@ -76,6 +77,69 @@ class CInputMIDICCSetting : public CMIDICCSetting {
 public:
     CInputMIDICCSetting()
         : CMIDICCSetting(true) {}
+};
+
+using IMIDICCSettings = Containers::IVector<IMIDICCSetting>;
+using IConstMIDICCSettings = Containers::IConstVector<IMIDICCSetting>;
+
+// The MIDI trigger of one action (next or previous preset or bank): a controller on a channel
+// (0 any, 1 to 16), with a switch. Types: 0 control change, 1 note on. Setters store and notify
+// only when the value changes.
+class IMIDIActionTriggerSetting {
+public:
+    virtual void SetMIDIEnabled(bool enabled) = 0;
+    virtual bool IsMIDIEnabled() const = 0;
+    virtual int GetType() const = 0;
+    virtual void SetType(int type) = 0;
+    virtual int GetChannel() const = 0;
+    virtual void SetChannel(int channel) = 0;
+    virtual int GetNumber() const = 0;
+    virtual void SetNumber(int number) = 0;
+    virtual Core::IEventProvider* GetChangedEvent() = 0;
+    virtual ~IMIDIActionTriggerSetting() = default;
+};
+
+// The trigger as a value, stored as "channel", "number", "midiEnabled" and "type" by name ("CC",
+// "NoteOn"). Starts as control change 0 on any channel, MIDI off. A channel read from a document
+// outside -1 to 16 switches the trigger off and the read reports false. Threads as
+// CMIDICCSetting.
+class CMIDIActionTriggerSetting : public virtual IMIDIActionTriggerSetting,
+                                  public virtual Serialization::ISerializable {
+public:
+    CMIDIActionTriggerSetting() = default;
+    // The four values through the interface; a new event.
+    explicit CMIDIActionTriggerSetting(const IMIDIActionTriggerSetting& other);
+    CMIDIActionTriggerSetting(const CMIDIActionTriggerSetting& other)
+        : CMIDIActionTriggerSetting(static_cast<const IMIDIActionTriggerSetting&>(other)) {}
+    // The four values; no notification, and this object's listeners stay.
+    CMIDIActionTriggerSetting& operator=(const IMIDIActionTriggerSetting& other);
+    CMIDIActionTriggerSetting& operator=(const CMIDIActionTriggerSetting& other) {
+        return operator=(static_cast<const IMIDIActionTriggerSetting&>(other));
+    }
+    ~CMIDIActionTriggerSetting() override = default;
+
+    void SetMIDIEnabled(bool enabled) override;
+    bool IsMIDIEnabled() const override { return m_midiEnabled; }
+    int GetType() const override { return m_type; }
+    void SetType(int type) override;
+    int GetChannel() const override { return m_channel; }
+    void SetChannel(int channel) override;
+    int GetNumber() const override { return m_number; }
+    void SetNumber(int number) override;
+    Core::IEventProvider* GetChangedEvent() override { return &m_changedEvent; }
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+    template <class T>
+    void Store(T& field, T value);
+
+    int m_type = 0;
+    int m_channel = 0;
+    int m_number = 0;
+    bool m_midiEnabled = false;
+    System::CMTEventProvider m_changedEvent;
 };
 
 } // namespace Tovik::Audio::Plugin
