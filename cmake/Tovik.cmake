@@ -55,6 +55,10 @@ function(tovik_object_closure out)
   set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
+# Seconds a test executable may run before CTest stops it: a hang fails at once instead of
+# running into CI's limit. Every test gets it (tests added by hand name it too).
+set(TOVIK_TEST_TIMEOUT 300)
+
 # tovik_add_tests(<folder> [LABELS <labels>...] [TSAN_LINK <object libraries>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
 # ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
@@ -77,5 +81,6 @@ function(tovik_add_tests folder)
   add_test(NAME ${folder} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
     LABELS "${ARG_LABELS}"
+    TIMEOUT ${TOVIK_TEST_TIMEOUT}
     ENVIRONMENT "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

@@ -53,11 +53,16 @@ CHostSession::CHostSession(const CRecordingEffectDescriptor& effect, double samp
     }
     m_parameters.reset(created);
     m_instance = std::make_unique<Platform::AAXHost::CHostInstance>(*component, m_controller);
+    m_instance->DeliverPackets();
 }
 
 CHostSession::~CHostSession() = default;
 
 void CHostSession::Process(const float* const* inputs, float* const* outputs, int frames) {
+    if (m_mainThread.try_lock()) {
+        m_instance->DeliverPackets();
+        m_mainThread.unlock();
+    }
     m_instance->SetAudio(inputs, outputs, frames);
     m_instance->Process();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class AAX_ITransport;
 
@@ -38,7 +39,10 @@ FindComponent(const Platform::AAXHost::CRecordingEffectDescriptor& effect, std::
 //
 // Threads: the host program has one thread, which plays both of a host's parts: Process is the
 // audio thread's (it allocates nothing), everything else the main thread's, between blocks.
-// The transport must outlive the session.
+// A host that runs the audio thread beside its other threads has each of them hold MainThread()
+// around every call of the main thread's part, so that the plug-in sees one main thread; Process
+// only tries that lock, to hand the packets posted since the last block to the algorithm, and
+// keeps the packets it has when the lock is taken. The transport must outlive the session.
 class CHostSession {
 public:
     CHostSession(const Platform::AAXHost::CRecordingEffectDescriptor& effect, double sampleRate,
@@ -49,6 +53,7 @@ public:
     CHostSession& operator=(const CHostSession&) = delete;
 
     AAX_IEffectParameters& Parameters() { return *m_parameters; }
+    std::mutex& MainThread() { return m_mainThread; }
 
     // Runs one block of at most kMaxBlockFrames frames, one buffer per channel.
     void Process(const float* const* inputs, float* const* outputs, int frames);
@@ -61,6 +66,7 @@ private:
         void operator()(AAX_IEffectParameters* parameters) const;
     };
 
+    std::mutex m_mainThread;
     Platform::AAXHost::CCallLog m_log;
     Platform::AAXHost::CRecordingController m_controller;
     std::unique_ptr<AAX_IEffectParameters, SUninitialize> m_parameters;

@@ -16,7 +16,6 @@ void CCallLog::SetEnabled(bool enabled) {
 }
 
 bool CCallLog::IsEnabled() const {
-    std::lock_guard lock(m_mutex);
     return m_enabled;
 }
 
@@ -51,9 +50,12 @@ void CCallLog::FailOn(const std::string& operation, AAX_Result result) {
             m_failures.erase(found);
     } else
         m_failures[operation] = result;
+    m_failureCount = m_failures.size();
 }
 
 AAX_Result CCallLog::ResultFor(std::string_view operation) const {
+    if (m_failureCount == 0)
+        return AAX_SUCCESS;
     std::lock_guard lock(m_mutex);
     const auto found = m_failures.find(operation);
     return found == m_failures.end() ? AAX_SUCCESS : found->second;

@@ -2,6 +2,7 @@
 
 #include "aax/Types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -16,7 +17,9 @@ namespace Tovik::Platform::AAXHost {
 // Several host objects may share one log, so that the order across them shows.
 //
 // Thread-safe (one lock). Recording allocates: a test that counts the audio thread's allocations
-// switches recording off for that span (SetEnabled(false)); failures still apply then.
+// switches recording off for that span (SetEnabled(false)); failures still apply then. A disabled
+// log without failures answers queries without taking its lock, so that a host object the plug-in
+// queries on the audio thread never blocks it.
 class CCallLog {
 public:
     void Record(std::string call);
@@ -51,7 +54,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_entries;
     std::map<std::string, AAX_Result, std::less<>> m_failures;
-    bool m_enabled = true;
+    std::atomic<bool> m_enabled{true};
+    std::atomic<std::size_t> m_failureCount{0};
 };
 
 } // namespace Tovik::Platform::AAXHost

@@ -3,6 +3,8 @@
 #include "aax/RecordingController.h"
 #include "aax/RecordingDescription.h"
 
+#include <cstring>
+
 namespace Tovik::Platform::AAXHost {
 
 CHostInstance::CHostInstance(const CRecordingComponentDescriptor& component,
@@ -22,6 +24,16 @@ void CHostInstance::SetMIDINode(int field, AAX_IMIDINode* node) {
         m_nodes[field] = node;
 }
 
+void CHostInstance::DeliverPackets() {
+    static_assert(sizeof(m_packets[0]) == CRecordingController::kMaxPacketSize);
+    for (const SContextField& declared : m_component.Fields()) {
+        if (declared.kind == SContextField::kDataInPort)
+            std::memcpy(m_packets[static_cast<std::size_t>(declared.field)].data(),
+                        m_controller.PacketData(declared.field), sizeof(m_packets[0]));
+    }
+    m_delivered = true;
+}
+
 AAX_SAlgorithmContext& CHostInstance::Context() {
     m_context = AAX_SAlgorithmContext{};
     for (const SContextField& declared : m_component.Fields()) {
@@ -29,7 +41,8 @@ AAX_SAlgorithmContext& CHostInstance::Context() {
         switch (declared.kind) {
         case SContextField::kDataInPort:
             // The plug-in only reads its ports.
-            slot = const_cast<void*>(m_controller.PacketData(declared.field));
+            slot = m_delivered ? m_packets[static_cast<std::size_t>(declared.field)].data()
+                               : const_cast<void*>(m_controller.PacketData(declared.field));
             break;
         case SContextField::kAudioIn:
             slot = const_cast<const float**>(m_inputs);

@@ -2,6 +2,7 @@
 
 #include "aax/Context.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Tovik::Platform::AAXHost {
@@ -17,6 +18,11 @@ class CRecordingController;
 // The component and the controller must outlive the instance; the buffers and nodes must stay
 // valid until the process call returns. Host thread that drives the block; Process does not
 // allocate.
+//
+// A host whose main thread posts packets while the audio thread runs hands them over at a block
+// boundary instead: after the first DeliverPackets the data-in ports point at the instance's copy
+// of the packets delivered last, which only DeliverPackets changes. The host makes sure that no
+// packet is posted during that call.
 class CHostInstance {
 public:
     CHostInstance(const CRecordingComponentDescriptor& component, CRecordingController& controller);
@@ -25,6 +31,8 @@ public:
     void SetSideChainChannel(std::int32_t channel) { m_sideChainChannel = channel; }
     // For the field declared as a MIDI node.
     void SetMIDINode(int field, AAX_IMIDINode* node);
+    // Copies the controller's latest packets for the data-in ports. Does not allocate.
+    void DeliverPackets();
 
     // The context as the process procedure would see it now.
     AAX_SAlgorithmContext& Context();
@@ -40,6 +48,8 @@ private:
     std::int32_t m_length = 0;
     std::int32_t m_sideChainChannel = 0;
     AAX_IMIDINode* m_nodes[AAX_kMaxContextFields] = {};
+    bool m_delivered = false;
+    std::array<std::array<std::uint64_t, 8>, AAX_kMaxContextFields> m_packets{};
 };
 
 } // namespace Tovik::Platform::AAXHost

@@ -167,6 +167,9 @@ private:
         const std::int32_t length = chunk->size - kTextChunkSizeExtra;
         if (length < 0)
             return false;
+        // The size must name the text exactly: a chunk cut short or run long is refused.
+        if (AAX_ChunkData(chunk)[length] != '\0')
+            return false;
         const std::string text(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
         int used = 0;
         return std::sscanf(text.c_str(), "gain=%lf;phase=%lf%n", &gain, &phase, &used) == 2 &&
@@ -186,6 +189,10 @@ private:
     }
 };
 
+float Sanitized(float sample) {
+    return std::isnormal(sample) ? sample : 0.0f;
+}
+
 template <int Channels>
 void Process(AAX_SAlgorithmContext* const* first, AAX_SAlgorithmContext* const* last) {
     for (; first != last; ++first) {
@@ -198,7 +205,7 @@ void Process(AAX_SAlgorithmContext* const* first, AAX_SAlgorithmContext* const* 
         float* const* outputs = context.Field<float* const*>(3);
         for (int c = 0; c < Channels; ++c) {
             for (std::int32_t i = 0; i < length; ++i)
-                outputs[c][i] = gain * inputs[c][i];
+                outputs[c][i] = Sanitized(gain * inputs[c][i]);
         }
     }
 }
