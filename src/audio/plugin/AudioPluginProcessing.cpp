@@ -153,6 +153,7 @@ void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICapturePar
     ConnectUpdateTriggers(hostDirtyCommand);
     m_outputsChangedCommand.store(outputsChangedCommand);
     m_hostDirtyCommand.store(hostDirtyCommand);
+    ConnectSelfPlugins();
 }
 
 void CAudioPluginInternalsBase::ConnectUpdateTriggers(Core::ICommand* hostDirtyCommand) {

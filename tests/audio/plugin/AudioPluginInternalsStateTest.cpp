@@ -476,8 +476,8 @@ TEST_F(AudioPluginInternalsStateTest, TheDSPStatePropertyIsOfferedOnlyForAFilter
 TEST_F(AudioPluginInternalsStateTest, SelfPluginPropertiesPresentTheInstanceAndKeepIt) {
     SetSelfPluginValueMaker(&MakeSelfValue);
     {
+        // The connection step presents the instance.
         Instance instance(statics, false, {}, false, true);
-        instance.internals->ConnectSelfPlugins();
         auto& element = instance.internals->GetInputProperties().GetElement(0);
         std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
         auto* self = dynamic_cast<CSelfValue*>(value.get());
