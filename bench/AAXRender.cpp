@@ -51,7 +51,7 @@ public:
                  data.outputs->GetItem(c)->GetWriteBuffer(), data.samplesCount);
     }
     void EndBlock(int) override {}
-    void SendMIDIOutput(Tovik::Audio::MIDI::IMIDITarget&) override {}
+    void FlushOutputs(Tovik::Audio::MIDI::IMIDITarget*) override {}
     int GetLatency() const override { return 0; }
 
 private:

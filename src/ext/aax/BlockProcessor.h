@@ -14,8 +14,8 @@ class IMIDITarget;
 namespace TovikExt::AAXPlugin {
 
 // What the render needs of one plug-in instance around a block: the instance's block hooks in
-// the order the render calls them (BeginBlock, the MIDI input, Process, EndBlock, the MIDI
-// output). The effect-parameters object binds the plug-in internals to it.
+// the order the render calls them (BeginBlock, the MIDI input, Process, FlushOutputs, EndBlock).
+// The effect-parameters object binds the plug-in internals to it.
 //
 // Threads: GetProcessInfo and InitProcessing on the host's main thread while no block runs;
 // every other operation on the audio thread, where it must neither allocate nor block.
@@ -36,12 +36,15 @@ public:
     // Whether the master bypass asks for bypass.
     virtual bool IsBypassRequested() const = 0;
     // Runs the block through the bypass manager and the filter (the all-silent entry when
-    // silent); data carries the streams, MIDI, transport and the block length.
+    // silent) and post-processes it; data carries the streams, MIDI, transport and the block
+    // length.
     virtual void Process(const Tovik::Audio::DSP::CAudioProcessData& data, bool bypassed,
                          bool silent) = 0;
+    // Hands the block's output values to the host and sends the block's MIDI output (feedback,
+    // output queues, output values) to target; target is null when the host has no MIDI output.
+    virtual void FlushOutputs(Tovik::Audio::MIDI::IMIDITarget* target) = 0;
+    // The block is over (after its outputs were flushed).
     virtual void EndBlock(int samplesCount) = 0;
-    // Sends the instance's MIDI output of the block (feedback, output queues, output values).
-    virtual void SendMIDIOutput(Tovik::Audio::MIDI::IMIDITarget& target) = 0;
     // The processing's latency in samples.
     virtual int GetLatency() const = 0;
 

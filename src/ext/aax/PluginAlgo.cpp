@@ -249,10 +249,9 @@ void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offse
     m_midiBuffer.LimitTo(-1);
     m_midiBuffer.Advance(samplesCount);
 
-    m_processor.EndBlock(samplesCount);
     FillUnusedOutputs(inputs, outputs, offset, samplesCount);
-    if (outputNode)
-        m_processor.SendMIDIOutput(midiOut);
+    m_processor.FlushOutputs(outputNode ? &midiOut : nullptr);
+    m_processor.EndBlock(samplesCount);
     ReportLatency();
 }
 

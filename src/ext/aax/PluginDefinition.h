@@ -11,8 +11,14 @@ class IConstFilterProductInfo;
 } // namespace Tovik::Audio::DSP
 
 namespace Tovik::Audio::Plugin {
+class ICustomPluginGUI;
+class IPackageInfo;
 struct AudioPluginOptions;
 } // namespace Tovik::Audio::Plugin
+
+namespace Tovik::AppEngine {
+class CSkinModelFactory;
+} // namespace Tovik::AppEngine
 
 namespace TovikExt::AAXPlugin {
 
@@ -35,7 +41,8 @@ SAAXDescribeOptions DescribeOptionsOf(const Tovik::Audio::Plugin::AudioPluginOpt
 
 // What the product gives the adapter to describe and create it: the functions of its plug-in
 // definition. The product registers one when the library loads (SetPluginDefinition); the adapter
-// never includes the product. Every function must be set.
+// never includes the product. Every function down to getPluginOptions must be set; the ones after
+// it may be null (no editor, no package information, the default refresh rate, no model setup).
 struct SAAXPluginDefinition {
     // A new filter of the product, owned by the caller.
     Tovik::Audio::DSP::IFilter* (*createFilter)() = nullptr;
@@ -48,6 +55,14 @@ struct SAAXPluginDefinition {
     std::uint32_t (*getProductCode)() = nullptr;
     // Fills the record with the product's plug-in options.
     void (*getPluginOptions)(Tovik::Audio::Plugin::AudioPluginOptions& options) = nullptr;
+    // A new plug-in editor owned by the caller, or null (the instance runs without one).
+    Tovik::Audio::Plugin::ICustomPluginGUI* (*createGUI)() = nullptr;
+    // Vendor and product names of the package; lives until unload.
+    const Tovik::Audio::Plugin::IPackageInfo& (*getPackageInfo)() = nullptr;
+    // Outputs refreshed for the editor per second by default.
+    double (*getPluginOutputRefreshRate)() = nullptr;
+    // Adds the product's own objects to the factory of a plug-in model document.
+    void (*modelSetup)(Tovik::AppEngine::CSkinModelFactory& factory, const char* path) = nullptr;
 };
 
 // Registers the product's definition (null unregisters); the definition must live until it is

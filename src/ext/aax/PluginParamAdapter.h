@@ -12,8 +12,6 @@ class CAAXPluginParameter;
 
 using ParamObject =
     Tovik::DataModel::TICaptureObject<double, Tovik::DataModel::Objects::IConstParamInfo>;
-using ConstParamObject =
-    Tovik::DataModel::TIConstCaptureObject<double, Tovik::DataModel::Objects::IConstParamInfo>;
 
 // The host's view of one framework parameter, as a capture object that the plug-in internals
 // bind to the parameter in both directions. Values set here by the framework (and gestures begun
@@ -108,8 +106,10 @@ public:
 // The input parameters' adapters (empty prefix), as writable capture objects.
 using CAAXPluginParamsAdapter =
     TAAXPluginParamsAdapter<ParamObject, Tovik::Containers::IVector<ParamObject>>;
-// The output parameters' adapters (prefix "OUT:"), as read-only capture objects.
+// The output parameters' adapters (prefix "OUT:"). The plug-in internals take them, as they take
+// the inputs, as a vector of capture objects (the editor's table holds both so); only the
+// processing side sets their values, through SetOutputValue.
 using CAAXPluginConstParamsAdapter =
-    TAAXPluginParamsAdapter<ConstParamObject, Tovik::Containers::IConstVector<ConstParamObject>>;
+    TAAXPluginParamsAdapter<ParamObject, Tovik::Containers::IVector<ParamObject>>;
 
 } // namespace TovikExt::AAXPlugin

@@ -21,6 +21,11 @@ constinit const TovikExt::AAXPlugin::SAAXPluginDefinition kAAXDefinition{
     .getManufacturerCode = &GetManufacturerCode,
     .getProductCode = &GetProductCode,
     .getPluginOptions = &FillPluginOptions,
+    .createGUI = &CreateGUI,
+    .getPackageInfo = &GetPackageInfo,
+    .getPluginOutputRefreshRate = &GetPluginOutputRefreshRate,
+    // The wah adds nothing of its own to the plug-in model.
+    .modelSetup = nullptr,
 };
 
 const bool g_aaxRegistered = (TovikExt::AAXPlugin::SetPluginDefinition(&kAAXDefinition), true);

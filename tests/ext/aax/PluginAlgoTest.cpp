@@ -138,6 +138,7 @@ TEST_F(PluginAlgoTest, StereoBlockRunsThroughTheInstance) {
     EXPECT_EQ(processor.begun, 1);
     EXPECT_EQ(processor.ended, 1);
     EXPECT_EQ(processor.midiOutputCalls, 1);
+    EXPECT_EQ(processor.flushes, 1);
 }
 
 TEST_F(PluginAlgoTest, SilenceIsAtMostOneTenBillionth) {

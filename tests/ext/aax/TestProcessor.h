@@ -81,7 +81,11 @@ public:
         latency = nextLatency;
     }
     void EndBlock(int) override { ++ended; }
-    void SendMIDIOutput(IMIDITarget&) override { ++midiOutputCalls; }
+    void FlushOutputs(IMIDITarget* target) override {
+        ++flushes;
+        if (target)
+            ++midiOutputCalls;
+    }
     int GetLatency() const override { return latency; }
 
     Audio::DSP::CProcessInfo processInfo{2, 2};
@@ -94,6 +98,7 @@ public:
     int handled = 0;
     int applied = 0;
     int midiOutputCalls = 0;
+    int flushes = 0;
     int latency = 0;
     int nextLatency = 0;
 };
