@@ -132,8 +132,7 @@ AAX_Result CAAXPluginParameters::EffectInit() {
     controller->GetSampleRate(sampleRate);
     m_algorithm.SetHostChannels(inputStem & 0xFFFF, outputStem & 0xFFFF);
 
-    m_internals->Connect(&m_inputAdapters, &m_outputAdapters, nullptr,
-                         m_outputUpdateCommand.get());
+    m_internals->Connect(&m_inputAdapters, &m_outputAdapters, nullptr, m_outputUpdateCommand.get());
     m_algorithm.Init(sampleRate, controller, Transport());
     PushValues();
 
@@ -193,9 +192,7 @@ bool CAAXPluginParameters::PushParameterNames() {
 
 AAX_Result CAAXPluginParameters::GetCurveData(AAX_CTypeID curveType, const float* values,
                                               std::uint32_t count, float* outValues) const {
-    const char* role = curveType == kDynamicsCurve ? "Dynamics"
-                       : curveType == kEQCurve     ? "EQ"
-                                                   : "";
+    const char* role = curveType == kDynamicsCurve ? "Dynamics" : curveType == kEQCurve ? "EQ" : "";
     Tovik::Audio::DSP::IFilter* filter = m_internals->GetFilter();
     const int index = filter ? filter->FindOutputObject(Tovik::Audio::DSP::kKindCurves, role) : -1;
     if (index < 0 || index >= filter->GetOutputCurvesValues().GetCount())

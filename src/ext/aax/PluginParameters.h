@@ -93,8 +93,8 @@ private:
     std::unique_ptr<Tovik::Core::TCommand<CAAXPluginBlockProcessor>> m_outputUpdateCommand;
     Tovik::Core::TCommand<CAAXPluginParameters> m_changeCountCommand{
         this, &CAAXPluginParameters::CountChange};
-    Tovik::Core::TCommand<CAAXPluginParameters> m_pushCommand{
-        this, &CAAXPluginParameters::PushNamesTick};
+    Tovik::Core::TCommand<CAAXPluginParameters> m_pushCommand{this,
+                                                              &CAAXPluginParameters::PushNamesTick};
     bool m_initialized = false;
 };
 

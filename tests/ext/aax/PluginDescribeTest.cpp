@@ -76,6 +76,10 @@ protected:
         definition.getPluginOptions = &GetPluginOptions;
         g_options = {};
         g_layouts = &layouts;
+        // What the library registered at load comes back after the test.
+        registeredCreate = GetCreateEffectParametersProc();
+        registeredGUI = GetCreateEffectGUIProc();
+        registeredProcess = GetProcessProc();
         SetCreateEffectParametersProc(&CreateParameters);
         SetProcessProc(&Process);
         ACFStartup(&services);
@@ -89,9 +93,9 @@ protected:
     }
     ~PluginDescribeTest() override {
         ACFShutdown();
-        SetCreateEffectParametersProc(nullptr);
-        SetCreateEffectGUIProc(nullptr);
-        SetProcessProc(nullptr);
+        SetCreateEffectParametersProc(registeredCreate);
+        SetCreateEffectGUIProc(registeredGUI);
+        SetProcessProc(registeredProcess);
         g_layouts = nullptr;
         fs::remove_all(folder);
     }
@@ -125,6 +129,9 @@ protected:
     CRecordingHostServices services{collection.Log()};
     fs::path folder;
     std::string modulePath;
+    AAX_CreateEffectParametersProc registeredCreate = nullptr;
+    AAX_CreateEffectGUIProc registeredGUI = nullptr;
+    AAX_ProcessProc registeredProcess = nullptr;
 };
 
 TEST_F(PluginDescribeTest, TheStereoProductIsOneEffectWithItsNamesMakerAndOneComponent) {

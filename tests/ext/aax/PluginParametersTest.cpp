@@ -1,0 +1,325 @@
+#include "ext/aax/PluginParameters.h"
+
+#include "support/AllocationCounter.h"
+#include "aax/CallLog.h"
+#include "aax/HostInstance.h"
+#include "aax/RecordingController.h"
+#include "aax/RecordingDescription.h"
+#include "aax/RecordingTransport.h"
+#include "audio/dsp/ParamsValues.h"
+#include "audio/dsp/filter/TestFilter.h"
+#include "audio/plugin/AudioPluginDescription.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "ext/aax/ContextFields.h"
+#include "ext/aax/PluginDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TovikExt::AAXPlugin;
+using namespace Tovik::Platform::AAXHost;
+
+constexpr AAX_CTypeID kOrvl = AAX_FourCC("orvl");
+constexpr int kFrames = 1024;
+
+// Two inputs to two outputs, output = gain * input + offset, parameters "Gain" (0 to 10,
+// default 1) and "P1", and one output parameter "Level" that follows the gain.
+class CLevelFilter final : public Tovik::Testing::CTestFilter {
+public:
+    CLevelFilter()
+        : CTestFilter(2, 2, 2) {
+        OutputParamsInfo().SetSize(1, false);
+        OutputParamsInfo()[0] = Tovik::DataModel::Objects::CParamInfo(2, 0, 10, 0, "Level");
+    }
+    const Tovik::Containers::IConstValueVector<double>& GetOutputParamsValues() const override {
+        return m_outputs;
+    }
+
+protected:
+    void OnUpdateOutputParams() override { m_outputs.SetValue(0, gain); }
+    // The block's end values from its first frame, changed or not.
+    void OnBeforeProcessBlock(
+        Tovik::Containers::IVector<Tovik::Audio::DSP::IAudioStream>*,
+        Tovik::Containers::IVector<Tovik::Audio::DSP::IAudioStream>*, int,
+        const Tovik::Audio::DSP::IConstFilterPropertiesVariations* variations) override {
+        if (variations && variations->GetEndProperties())
+            OnParamsChanged(variations->GetEndProperties()->GetParamValues());
+    }
+
+private:
+    Tovik::Audio::DSP::CParamsValues m_outputs{1};
+};
+
+Tovik::Audio::DSP::IFilter* CreateLevelFilter() {
+    return new CLevelFilter();
+}
+const Tovik::Audio::DSP::IConstFilterProductInfo& ProductInfo() {
+    static const CLevelFilter filter;
+    return filter.GetProductInfo();
+}
+const char* Bundle() {
+    return "com.example";
+}
+std::uint32_t Manufacturer() {
+    return kOrvl;
+}
+std::uint32_t Product() {
+    return AAX_FourCC("Levl");
+}
+void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
+    options.defaultPresetMode = 0;
+}
+
+constexpr SAAXPluginDefinition kDefinition{
+    .createFilter = &CreateLevelFilter,
+    .getProductInfo = &ProductInfo,
+    .getBundleIdentifier = &Bundle,
+    .getManufacturerCode = &Manufacturer,
+    .getProductCode = &Product,
+    .getPluginOptions = &Options,
+};
+
+// A stereo host of one instance: the recording controller, a component with the adapter's
+// fields, buffers of kFrames samples.
+class PluginParametersTest : public ::testing::Test {
+protected:
+    PluginParametersTest() {
+        log.SetEnabled(false);
+        component.AddDataInPort(kBypassField, 4, 1);
+        component.AddDataInPort(kAlgorithmField, 8, 1);
+        component.AddAudioIn(kAudioInField);
+        component.AddAudioOut(kAudioOutField);
+        component.AddAudioBufferLength(kBufferLengthField);
+        component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, "in", 0xFFFF);
+        component.AddMIDINode(kMIDIOutField, AAX_eMIDINode_Output, "out", 0xFFFF);
+        component.AddProcessProc(GetProcessProc(), nullptr);
+        controller.SetSampleRate(48000.0);
+        controller.SetTransport(&transport);
+        for (int c = 0; c < 2; ++c) {
+            in[c].assign(kFrames, 0.25f);
+            out[c].assign(kFrames, 0.0f);
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+    }
+    ~PluginParametersTest() override {
+        instance.reset();
+        if (parameters)
+            parameters->Uninitialize();
+    }
+
+    void Start() {
+        parameters = std::make_unique<CAAXPluginParameters>(kDefinition);
+        ASSERT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
+        instance = std::make_unique<CHostInstance>(component, controller);
+        instance->SetMIDINode(kMIDIInField, &midiIn);
+        instance->SetMIDINode(kMIDIOutField, &midiOut);
+    }
+    void Run(int frames) {
+        instance->SetAudio(inputs, outputs, frames);
+        ASSERT_TRUE(instance->Process());
+    }
+    // The host grants what the plug-in asked for.
+    void Idle() {
+        for (const auto& request : controller.Automation().TakeSetValueRequests())
+            parameters->SetParameterNormalizedValue(request.identifier.c_str(),
+                                                    request.normalizedValue);
+    }
+    std::vector<std::string> Identifiers() const {
+        std::vector<std::string> identifiers;
+        std::int32_t count = 0;
+        parameters->GetNumberOfParameters(&count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            AAX_CString identifier;
+            parameters->GetParameterIDFromIndex(i, &identifier);
+            identifiers.push_back(identifier);
+        }
+        return identifiers;
+    }
+    double Normalized(const char* identifier) const {
+        double value = -1.0;
+        parameters->GetParameterNormalizedValue(identifier, &value);
+        return value;
+    }
+    AAX_CChunkBuffer Save(AAX_CTypeID id) {
+        std::uint32_t size = 0;
+        EXPECT_EQ(parameters->GetChunkSize(id, &size), AAX_SUCCESS);
+        AAX_CChunkBuffer chunk(size);
+        chunk.Record()->id = id;
+        EXPECT_EQ(parameters->GetChunk(id, chunk.Record()), AAX_SUCCESS);
+        return chunk;
+    }
+    int NotificationsOf(AAX_CTypeID type) const {
+        int count = 0;
+        for (const auto& notification : controller.Notifications())
+            count += notification.type == type ? 1 : 0;
+        return count;
+    }
+
+    CCallLog log;
+    std::vector<std::unique_ptr<CRecordingPropertyMap>> maps;
+    CRecordingComponentDescriptor component{log, maps};
+    CRecordingController controller{log};
+    CRecordingTransport transport{log};
+    CRecordingMIDINode midiIn{log};
+    CRecordingMIDINode midiOut{log};
+    std::unique_ptr<CAAXPluginParameters> parameters;
+    std::unique_ptr<CHostInstance> instance;
+    std::vector<float> in[2];
+    std::vector<float> out[2];
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+};
+
+TEST_F(PluginParametersTest, TheLibraryOffersTheCreationAndProcessProcedures) {
+    EXPECT_EQ(GetCreateEffectParametersProc(), &CAAXPluginParameters::Create);
+    EXPECT_EQ(GetProcessProc(), &CAAXPluginAlgo::ProcessProc);
+}
+
+TEST_F(PluginParametersTest, HostParametersAreTheBypassTheFiltersAndItsOutputs) {
+    Start();
+    EXPECT_EQ(Identifiers(), (std::vector<std::string>{"MasterBypassID", "Gain", "P",
+                                                        "OUT:Level"}));
+    AAX_CString name;
+    ASSERT_EQ(parameters->GetParameterName("MasterBypassID", &name), AAX_SUCCESS);
+    EXPECT_EQ(name, "Bypass");
+    ASSERT_EQ(parameters->GetParameterName("OUT:Level", &name), AAX_SUCCESS);
+    EXPECT_EQ(name, "OUT:Level");
+    // Values reached the host parameters without a message: gain 1 of 0 .. 10.
+    EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
+    EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+    // The algorithm's address waits in field 1 for the process procedure.
+    ASSERT_EQ(controller.PacketSize(kAlgorithmField), sizeof(void*));
+    const CAAXPluginAlgo* address = nullptr;
+    std::memcpy(&address, controller.PacketData(kAlgorithmField), sizeof address);
+    EXPECT_EQ(address, &parameters->GetAlgo());
+    EXPECT_EQ(parameters->GetAlgo().GetInputChannels(), 2);
+}
+
+TEST_F(PluginParametersTest, OutputsStayOutOfTheParameterChunk) {
+    Start();
+    const AAX_CChunkBuffer chunk = Save(AAX_CEffectParameters::kParameterChunkID);
+    const std::string data(AAX_ChunkData(chunk.Record()),
+                           static_cast<std::size_t>(chunk.Record()->size));
+    EXPECT_NE(data.find("Gain"), std::string::npos);
+    EXPECT_EQ(data.find("OUT:"), std::string::npos);
+}
+
+TEST_F(PluginParametersTest, BlocksRunTheFilterWithTheHostsValues) {
+    Start();
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.2), AAX_SUCCESS);
+    Run(256);
+    // Gain 2 from the first frame, no glide.
+    EXPECT_FLOAT_EQ(out[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1][255], 0.5f);
+    // Master bypass: after the crossfade the input passes unchanged.
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("MasterBypassID", 1.0), AAX_SUCCESS);
+    for (int i = 0; i < 4; ++i)
+        Run(kFrames);
+    EXPECT_FLOAT_EQ(out[0][kFrames - 1], 0.25f);
+}
+
+TEST_F(PluginParametersTest, OutputValuesReachTheHostWhenTheRefreshIsDue) {
+    Start();
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.5), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(Normalized("OUT:Level"), 0.0);
+    // 50 refreshes per second: one is due within 960 frames.
+    Run(kFrames);
+    Run(kFrames);
+    EXPECT_DOUBLE_EQ(Normalized("OUT:Level"), 0.5);
+    EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+}
+
+TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {
+    Start();
+    Run(kFrames); // the first block after initialisation may settle buffers
+    for (const int packets : {0, 100, 4096}) {
+        std::vector<AAX_CMidiPacket> input(static_cast<std::size_t>(packets));
+        for (int i = 0; i < packets; ++i) {
+            input[static_cast<std::size_t>(i)].timestamp = static_cast<std::uint32_t>(i % 512);
+            input[static_cast<std::size_t>(i)].length = 3;
+            input[static_cast<std::size_t>(i)].data[0] = 0x90;
+            input[static_cast<std::size_t>(i)].data[1] = 60;
+            input[static_cast<std::size_t>(i)].data[2] = 100;
+        }
+        midiIn.SetInput(std::move(input));
+        instance->SetAudio(inputs, outputs, 512);
+        Tovik::Testing::CAllocationCounter counter;
+        instance->Process();
+        instance->Process();
+        EXPECT_EQ(counter.GetCount(), 0u) << packets << " packets";
+    }
+}
+
+TEST_F(PluginParametersTest, StateChunkRestoresTheValuesIntoANewInstance) {
+    Start();
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.3), AAX_SUCCESS);
+    const AAX_CChunkBuffer chunk = Save(kOrvl);
+    EXPECT_STREQ(chunk.Record()->name, "Orvalis Audio Plugin State");
+
+    instance.reset();
+    parameters->Uninitialize();
+    parameters.reset();
+    Start();
+    ASSERT_EQ(parameters->SetChunk(kOrvl, chunk.Record()), AAX_SUCCESS);
+    EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12); // without waiting for the host
+    Idle();
+    EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
+    bool equal = false;
+    EXPECT_EQ(parameters->CompareActiveChunk(chunk.Record(), &equal), AAX_SUCCESS);
+    EXPECT_TRUE(equal);
+}
+
+TEST_F(PluginParametersTest, EveryStateChangeOfTheInternalsCountsForTheHost) {
+    Start();
+    std::int32_t before = 0;
+    parameters->GetNumberOfChanges(&before);
+    auto* notify = dynamic_cast<Tovik::Core::INotify*>(
+        &parameters->GetInternals().GetStateChangedEvent());
+    ASSERT_NE(notify, nullptr);
+    notify->Notify();
+    notify->Notify();
+    std::int32_t after = 0;
+    parameters->GetNumberOfChanges(&after);
+    EXPECT_EQ(after, before + 2);
+}
+
+TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
+    Start();
+    const std::string text = "<Preset><broken";
+    AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 5));
+    chunk.Record()->id = kOrvl;
+    chunk.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
+    std::memcpy(AAX_ChunkData(chunk.Record()), text.c_str(), text.size() + 1);
+    EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record()), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
+}
+
+TEST_F(PluginParametersTest, NamesArePushedOnlyAfterTheInternalsFlagAChange) {
+    Start();
+    EXPECT_FALSE(parameters->PushParameterNames());
+    EXPECT_EQ(NotificationsOf(CAAXPluginParameters::kParameterNamesNotification), 0);
+    parameters->GetInternals().SetDisplayNamesChanged();
+    EXPECT_TRUE(parameters->PushParameterNames());
+    EXPECT_FALSE(parameters->PushParameterNames());
+    EXPECT_EQ(NotificationsOf(CAAXPluginParameters::kParameterNamesNotification), 1);
+    AAX_CString name;
+    parameters->GetParameterName("MasterBypassID", &name);
+    EXPECT_EQ(name, "Bypass");
+}
+
+TEST_F(PluginParametersTest, CurvesTheFilterDoesNotHaveAreTheBasesAnswer) {
+    Start();
+    const float x[2] = {0.0f, 1.0f};
+    float y[2] = {};
+    EXPECT_EQ(parameters->GetCurveData(CAAXPluginParameters::kEQCurve, x, 2, y),
+              AAX_ERROR_UNIMPLEMENTED);
+}
+
+} // namespace
