@@ -366,4 +366,109 @@ TEST_F(TovikHostTest, HelpPrintsTheUsage) {
     EXPECT_EQ(run.status, 2);
 }
 
+// ---- The product itself (libtovik.so beside the program) through the host ----
+
+// The wah's modulation at a meter: a steady 1 kHz sine through the tempo-synced LFO wah with
+// both peaks raised, so the output's level follows the sweep.
+std::vector<std::string> LFOWahSettings(const std::string& meter) {
+    return {"--tempo", "120",           "--meter", meter,
+            "--set",   "Auto Mode=On",  "--set",   "Auto Type=LFO Wah",
+            "--set",   "Depth=100",     "--set",   "Sync=On",
+            "--set",   "Sync Rate=1/4", "--set",   "Lo Peak=20",
+            "--set",   "Hi Peak=20"};
+}
+
+// Times (in 10 ms windows) of the level's peaks: windows whose largest magnitude is the largest
+// within 300 ms either side.
+std::vector<int> LevelPeaks(const std::vector<float>& samples, int channels) {
+    constexpr int kWindow = 480;
+    constexpr int kReach = 30;
+    std::vector<float> level;
+    for (std::size_t start = 0; start + kWindow * channels <= samples.size();
+         start += kWindow * channels) {
+        float peak = 0.0f;
+        for (std::size_t i = start; i < start + kWindow * channels; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        level.push_back(peak);
+    }
+    std::vector<int> peaks;
+    for (int k = kReach; k + kReach < static_cast<int>(level.size()); ++k) {
+        const auto first = level.begin() + (k - kReach);
+        if (level[k] == *std::max_element(first, first + 2 * kReach + 1))
+            peaks.push_back(k);
+    }
+    return peaks;
+}
+
+TEST_F(TovikHostTest, TheProductDescribesItsNamesComponentsAndEveryParameter) {
+    const SRun run = Host({"describe"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : {
+             std::string("Names       Orvalis's Fenno Wah"),
+             std::string("mono in (0x00000001), mono out (0x00000001)"),
+             std::string("stereo in (0x00010002), stereo out (0x00010002)"),
+             std::string("\"Bypass\" [MasterBypassID]: Off .. On, default Off"),
+             std::string("\"Auto Type\" [Auto Type]: Auto Wah .. LFO Wah, default Auto Wah"),
+             std::string("\"Sync Rate\" [Sync Rate]: 4x .. 1/64T, default 1/4"),
+             std::string("\"Phase\" [Phase]:"),
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
+}
+
+TEST_F(TovikHostTest, TheProductRunsWithParametersAndARestoredStateGivesTheSameBytes) {
+    const std::string in = WriteAudio("in.wav", 2, 48000 * 2);
+    std::vector<std::string> first = LFOWahSettings("6/8");
+    first.insert(first.begin(), {"process", in, PathOf("first.wav")});
+    first.insert(first.end(), {"--state-out", PathOf("state")});
+    SRun run = Host(first, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("96000 frames"), std::string::npos) << run.output;
+
+    run = Host({"process", in, PathOf("plain.wav")}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(Bytes(PathOf("first.wav")), Bytes(PathOf("plain.wav")));
+
+    run = Host({"process", in, PathOf("restored.wav"), "--tempo", "120", "--meter", "6/8",
+                "--state-in", PathOf("state"), "--state-out", PathOf("state2")},
+               true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Bytes(PathOf("restored.wav")), Bytes(PathOf("first.wav")));
+    EXPECT_EQ(Bytes(PathOf("state2")), Bytes(PathOf("state")));
+}
+
+TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths) {
+    // At 120 quarter notes a minute and a meter in eighths, "1/4" gives one cycle per second.
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const std::string in = PathOf("sine.wav");
+    SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> sine(48000 * 10);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    sf_writef_float(file, sine.data(), static_cast<sf_count_t>(sine.size()));
+    sf_close(file);
+
+    for (const char* meter : {"6/8", "7/8"}) {
+        std::vector<std::string> arguments = LFOWahSettings(meter);
+        arguments.insert(arguments.begin(), {"process", in, PathOf("lfo.wav")});
+        const SRun run = Host(arguments, true);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const SAudio out = ReadAudio(PathOf("lfo.wav"));
+        const std::vector<int> peaks = LevelPeaks(out.samples, 1);
+        // The sweep passes the sine twice per cycle: every second peak starts a cycle. Once
+        // settled (after 4 s), each cycle lasts 100 windows of 10 ms.
+        int cycles = 0;
+        for (std::size_t i = 0; i + 2 < peaks.size(); ++i) {
+            if (peaks[i] < 400)
+                continue;
+            EXPECT_NEAR(peaks[i + 2] - peaks[i], 100, 1) << meter << " at window " << peaks[i];
+            ++cycles;
+        }
+        EXPECT_GE(cycles, 8) << meter;
+    }
+}
+
 } // namespace
