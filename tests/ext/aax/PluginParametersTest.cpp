@@ -1,6 +1,5 @@
 #include "ext/aax/PluginParameters.h"
 
-#include "support/AllocationCounter.h"
 #include "aax/CallLog.h"
 #include "aax/HostInstance.h"
 #include "aax/RecordingController.h"
@@ -12,6 +11,7 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginDefinition.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +184,8 @@ TEST_F(PluginParametersTest, TheLibraryOffersTheCreationAndProcessProcedures) {
 
 TEST_F(PluginParametersTest, HostParametersAreTheBypassTheFiltersAndItsOutputs) {
     Start();
-    EXPECT_EQ(Identifiers(), (std::vector<std::string>{"MasterBypassID", "Gain", "P",
-                                                        "OUT:Level"}));
+    EXPECT_EQ(Identifiers(),
+              (std::vector<std::string>{"MasterBypassID", "Gain", "P", "OUT:Level"}));
     AAX_CString name;
     ASSERT_EQ(parameters->GetParameterName("MasterBypassID", &name), AAX_SUCCESS);
     EXPECT_EQ(name, "Bypass");
@@ -280,8 +280,8 @@ TEST_F(PluginParametersTest, EveryStateChangeOfTheInternalsCountsForTheHost) {
     Start();
     std::int32_t before = 0;
     parameters->GetNumberOfChanges(&before);
-    auto* notify = dynamic_cast<Tovik::Core::INotify*>(
-        &parameters->GetInternals().GetStateChangedEvent());
+    auto* notify =
+        dynamic_cast<Tovik::Core::INotify*>(&parameters->GetInternals().GetStateChangedEvent());
     ASSERT_NE(notify, nullptr);
     notify->Notify();
     notify->Notify();
