@@ -3,18 +3,25 @@
 // transport information, MIDI output target, latency check) into an instance whose processing is
 // a plain gain, against the same gain called directly on the same buffers in the same run. The
 // difference is the adapter's own overhead per block; the ratio is reported as "ratio".
+// BM_RenderWah does the same with the product inside: the whole instance (effect-parameters
+// object, plug-in internals, wah) against a wah filter of its own called directly.
 
 #include "aax/CallLog.h"
 #include "aax/HostInstance.h"
 #include "aax/RecordingController.h"
 #include "aax/RecordingDescription.h"
 #include "aax/RecordingTransport.h"
+#include "audio/dsp/AudioInit.h"
 #include "audio/dsp/filter/AudioProcessData.h"
+#include "audio/dsp/filter/Filter.h"
 #include "audio/dsp/io/ProcessInfo.h"
+#include "audio/dsp/streams/AudioStream.h"
 #include "audio/dsp/streams/AudioStreams.h"
 #include "ext/aax/BlockProcessor.h"
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginAlgo.h"
+#include "ext/aax/PluginDefinition.h"
+#include "ext/aax/PluginParameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,5 +139,64 @@ void BM_Render(benchmark::State& state) {
     state.counters["ratio"] = direct > 0.0 ? adapter / direct : 0.0;
 }
 BENCHMARK(BM_Render)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
+
+// The product's instance as the host creates it, against its filter run directly.
+void BM_RenderWah(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    const SAAXPluginDefinition* definition = GetPluginDefinition();
+    if (!definition) {
+        state.SkipWithError("no product registered");
+        return;
+    }
+    SHost host;
+    std::unique_ptr<AAX_IEffectParameters> parameters(CAAXPluginParameters::Create());
+    parameters->Initialize(&host.controller); // posts the instance's algorithm to field 1
+    host.instance = std::make_unique<CHostInstance>(host.component, host.controller);
+    host.instance->SetMIDINode(kMIDIInField, &host.midiIn);
+    host.instance->SetMIDINode(kMIDIOutField, &host.midiOut);
+    host.instance->SetAudio(host.inputs, host.outputs, length);
+
+    std::unique_ptr<Tovik::Audio::DSP::IFilter> wah(definition->createFilter());
+    Tovik::Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = kMaxLength;
+    wah->Init(48000.0, settings);
+    Tovik::Audio::DSP::CAudioStream ins[kChannels];
+    Tovik::Audio::DSP::CAudioStream outs[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+        ins[c] = Tovik::Audio::DSP::CAudioStream(host.in[c].data(), length, 0, 1, false);
+        outs[c] = Tovik::Audio::DSP::CAudioStream(host.out[c].data(), length, 0, 1, false);
+    }
+    Tovik::Audio::DSP::CAudioStreams inputStreams(kChannels, ins, false);
+    Tovik::Audio::DSP::CAudioStreams outputStreams(kChannels, outs, false);
+    CAudioProcessData data;
+    data.inputs = &inputStreams;
+    data.outputs = &outputStreams;
+    data.samplesCount = length;
+
+    double adapter = 0.0;
+    double direct = 0.0;
+    constexpr int kRepeats = 16;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRepeats; ++r)
+            host.instance->Process();
+        auto t1 = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRepeats; ++r) {
+            wah->Process(data);
+            benchmark::ClobberMemory();
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        adapter += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        direct += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    host.instance.reset();
+    parameters->Uninitialize();
+    const double blocks = static_cast<double>(state.iterations()) * kRepeats;
+    state.counters["adapter_ns"] = adapter / blocks;
+    state.counters["direct_ns"] = direct / blocks;
+    state.counters["overhead_ns"] = (adapter - direct) / blocks;
+    state.counters["ratio"] = direct > 0.0 ? adapter / direct : 0.0;
+}
+BENCHMARK(BM_RenderWah)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
 
 } // namespace
