@@ -110,33 +110,42 @@ struct SHost {
     float* outputs[kChannels] = {};
 };
 
-// Each iteration times the same block both ways, so the two share the machine's state.
-void BM_Render(benchmark::State& state) {
-    const int length = static_cast<int>(state.range(0));
-    SHost host;
-    host.instance->SetAudio(host.inputs, host.outputs, length);
+// Times adapterBlock and directBlock, each kRepeats times per iteration, one after the other so
+// that both share the machine's state, and reports per-block figures.
+template <class A, class D>
+void TimeBoth(benchmark::State& state, int repeats, A&& adapterBlock, D&& directBlock) {
     double adapter = 0.0;
     double direct = 0.0;
-    constexpr int kRepeats = 64;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        for (int r = 0; r < kRepeats; ++r)
-            host.instance->Process();
+        for (int r = 0; r < repeats; ++r)
+            adapterBlock();
         auto t1 = std::chrono::steady_clock::now();
-        for (int r = 0; r < kRepeats; ++r) {
-            for (int c = 0; c < kChannels; ++c)
-                Gain(host.inputs[c], host.outputs[c], length);
+        for (int r = 0; r < repeats; ++r) {
+            directBlock();
             benchmark::ClobberMemory();
         }
         auto t2 = std::chrono::steady_clock::now();
         adapter += std::chrono::duration<double, std::nano>(t1 - t0).count();
         direct += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
-    const double blocks = static_cast<double>(state.iterations()) * kRepeats;
+    const double blocks = static_cast<double>(state.iterations()) * repeats;
     state.counters["adapter_ns"] = adapter / blocks;
     state.counters["direct_ns"] = direct / blocks;
     state.counters["overhead_ns"] = (adapter - direct) / blocks;
     state.counters["ratio"] = direct > 0.0 ? adapter / direct : 0.0;
+}
+
+void BM_Render(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    SHost host;
+    host.instance->SetAudio(host.inputs, host.outputs, length);
+    TimeBoth(
+        state, 64, [&] { host.instance->Process(); },
+        [&] {
+            for (int c = 0; c < kChannels; ++c)
+                Gain(host.inputs[c], host.outputs[c], length);
+        });
 }
 BENCHMARK(BM_Render)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
 
@@ -173,29 +182,10 @@ void BM_RenderWah(benchmark::State& state) {
     data.outputs = &outputStreams;
     data.samplesCount = length;
 
-    double adapter = 0.0;
-    double direct = 0.0;
-    constexpr int kRepeats = 16;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int r = 0; r < kRepeats; ++r)
-            host.instance->Process();
-        auto t1 = std::chrono::steady_clock::now();
-        for (int r = 0; r < kRepeats; ++r) {
-            wah->Process(data);
-            benchmark::ClobberMemory();
-        }
-        auto t2 = std::chrono::steady_clock::now();
-        adapter += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        direct += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
+    TimeBoth(
+        state, 16, [&] { host.instance->Process(); }, [&] { wah->Process(data); });
     host.instance.reset();
     parameters->Uninitialize();
-    const double blocks = static_cast<double>(state.iterations()) * kRepeats;
-    state.counters["adapter_ns"] = adapter / blocks;
-    state.counters["direct_ns"] = direct / blocks;
-    state.counters["overhead_ns"] = (adapter - direct) / blocks;
-    state.counters["ratio"] = direct > 0.0 ? adapter / direct : 0.0;
 }
 BENCHMARK(BM_RenderWah)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
 

@@ -1,4 +1,5 @@
 #include "ext/aax/PluginAlgo.h"
+#include "ext/aax/AdapterComponent.h"
 
 #include "ext/aax/TestProcessor.h"
 
@@ -60,15 +61,7 @@ protected:
 
     PluginAlgoTest() {
         log.SetEnabled(false);
-        component.AddDataInPort(kBypassField, 4, 1);
-        component.AddDataInPort(kAlgorithmField, 8, 1);
-        component.AddAudioIn(kAudioInField);
-        component.AddAudioOut(kAudioOutField);
-        component.AddAudioBufferLength(kBufferLengthField);
-        component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, "in", 0xFFFF);
-        component.AddMIDINode(kMIDIOutField, AAX_eMIDINode_Output, "out", 0xFFFF);
-        component.AddSideChainIn(kSideChainField);
-        component.AddProcessProc(&CAAXPluginAlgo::ProcessProc, nullptr);
+        Tovik::Testing::DeclareAdapterFields(component, true);
         for (int c = 0; c < 4; ++c) {
             in[c].assign(kMaxFrames, 0.0f);
             out[c].assign(kMaxFrames, -7.0f);

@@ -1,5 +1,7 @@
 #include "ext/aax/PluginParameters.h"
 
+#include "ext/aax/AdapterComponent.h"
+
 #include "aax/CallLog.h"
 #include "aax/HostInstance.h"
 #include "aax/RecordingController.h"
@@ -91,14 +93,7 @@ class PluginParametersTest : public ::testing::Test {
 protected:
     PluginParametersTest() {
         log.SetEnabled(false);
-        component.AddDataInPort(kBypassField, 4, 1);
-        component.AddDataInPort(kAlgorithmField, 8, 1);
-        component.AddAudioIn(kAudioInField);
-        component.AddAudioOut(kAudioOutField);
-        component.AddAudioBufferLength(kBufferLengthField);
-        component.AddMIDINode(kMIDIInField, AAX_eMIDINode_Input, "in", 0xFFFF);
-        component.AddMIDINode(kMIDIOutField, AAX_eMIDINode_Output, "out", 0xFFFF);
-        component.AddProcessProc(GetProcessProc(), nullptr);
+        Tovik::Testing::DeclareAdapterFields(component);
         controller.SetSampleRate(48000.0);
         controller.SetTransport(&transport);
         for (int c = 0; c < 2; ++c) {
