@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The product's main job on this machine: installs what is missing, builds the plug-in library and
 # the host program optimised, synthesises a short rhythmic chord, and runs it through the wah in
-# auto mode (tempo-synced LFO wah at 120 BPM). Leaves demo/input.wav and demo/output.wav.
+# auto mode (a tempo-synced LFO wah at 120 BPM sweeping an 18 dB peak between 400 Hz and 2.2 kHz
+# once per beat). Leaves demo/input.wav and demo/output.wav.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
 
 build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 --meter 4/4 \
   --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Sync Rate=1/4" \
-  --set "Depth=100"
+  --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-10"
 
 echo "Input:  demo/input.wav"
 echo "Output: demo/output.wav"
