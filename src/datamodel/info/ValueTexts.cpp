@@ -8,6 +8,8 @@
 #include "datamodel/info/ParamValueToText.h"
 #include "datamodel/info/SurfaceInfo.h"
 
+#include <string_view>
+
 namespace Tovik::DataModel {
 
 char* ParamValueToText(double value, const Objects::IConstParamInfo& info) {
@@ -17,9 +19,17 @@ char* ParamValueToText(double value, const Objects::IConstParamInfo& info) {
     if (Core::StringUtils::IsEmpty(unit))
         return number;
     Core::CCharString text(number, true);
-    text.Append(" ");
+    if (UnitSeparatorLength(number, unit) > 0)
+        text.Append(" ");
     text.Append(unit);
     return text.Detach();
+}
+
+int UnitSeparatorLength(const char* text, const char* unit) {
+    if (Core::StringUtils::IsEmpty(unit) || Core::StringUtils::IsEmpty(text))
+        return 0;
+    // A converter that adds a blank after the value already separates it from the unit.
+    return std::string_view(text).back() == ' ' ? 0 : 1;
 }
 
 char* StringValueToText(const char* value, const Objects::IConstStringInfo&) {

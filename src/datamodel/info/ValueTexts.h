@@ -13,8 +13,13 @@ class IBinaryFunction;
 
 namespace Tovik::DataModel {
 
-// The converter's text of the value, followed by " " and the unit when the unit is not empty.
+// The converter's text of the value followed by the unit (see UnitSeparatorLength).
 char* ParamValueToText(double value, const Objects::IConstParamInfo& info);
+
+// The length of the separator that goes between a converter's text and a unit: none when the unit
+// is empty or the text already ends in a blank ("20.0 " + "Hz" reads "20.0 Hz", not "20.0  Hz");
+// one blank otherwise ("2.20 k" + "Hz" reads "2.20 k Hz").
+int UnitSeparatorLength(const char* text, const char* unit);
 
 // A copy of the string; null for a null string.
 char* StringValueToText(const char* value, const Objects::IConstStringInfo& info);

@@ -5,6 +5,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "datamodel/info/ValueRounding.h"
+#include "datamodel/info/ValueTexts.h"
 #include "ext/aax/PluginParamAdapter.h"
 
 namespace TovikExt::AAXPlugin {
@@ -54,10 +55,9 @@ bool CAAXPluginDisplayDelegate::ValueToText(double value, AAX_CString* text) con
     m_converter->ValueToText(value, converted);
     const std::unique_ptr<char[]> owned(converted);
     *text = converted ? converted : "";
-    if (!m_unit.IsEmpty()) {
+    if (Tovik::DataModel::UnitSeparatorLength(text->c_str(), m_unit) > 0)
         *text += ' ';
-        *text += static_cast<const char*>(m_unit);
-    }
+    *text += static_cast<const char*>(m_unit);
     return true;
 }
 

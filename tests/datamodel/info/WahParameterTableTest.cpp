@@ -83,6 +83,7 @@ TEST(WahParameterTableTest, FrequencyTextShowsThreeSignificantDigits) {
     for (const auto& c : cases)
         EXPECT_EQ(Text(*c.info, c.value), c.text) << c.value;
     EXPECT_EQ(Display(loFreq, 2200), "2.20 k Hz");
+    EXPECT_EQ(Display(loFreq, 400), "400 Hz"); // one blank between the value and its unit
 
     double value = 0;
     ASSERT_TRUE(loFreq.GetValueToText()->TextToValue("2.20 k", value));
