@@ -147,8 +147,7 @@ ParamMuxFunction GetParamMuxFunction(const char* text) {
 }
 
 CMultipleCaptureParamLink::CMultipleCaptureParamLink()
-    : m_mapping(&Math::GetIdentityFunction(), false)
-    , m_muxFunction(&Max) {}
+    : m_muxFunction(&Max) {}
 
 CMultipleCaptureParamLink::~CMultipleCaptureParamLink() = default;
 
@@ -156,32 +155,7 @@ void CMultipleCaptureParamLink::SetMuxFunction(ParamMuxFunction function) {
     if (!function)
         return;
     m_muxFunction = function;
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetNormalized(bool normalized) {
-    if (normalized == m_normalized)
-        return;
-    m_normalized = normalized;
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetResponseCurve(EParamValueCurve curve) {
-    SetLinkResponseCurve(m_mapping, curve);
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetMappingFunction(const Math::IFunction* function, bool owned) {
-    SetLinkMappingFunction(m_mapping, function, owned);
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetReverse(bool reverse) {
-    if (reverse == m_reverse)
-        return;
-    m_reverse = reverse;
-    UpdateOnSettingChange();
-    m_reverseChangedEvent.Notify();
+    OnSettingChanged();
 }
 
 void CMultipleCaptureParamLink::Update(IConstCaptureParam* changed) {
@@ -248,7 +222,7 @@ bool CMultipleCaptureParamLink::IsSource(const ICaptureParam* target,
     return false;
 }
 
-void CMultipleCaptureParamLink::UpdateOnSettingChange() {
+void CMultipleCaptureParamLink::OnSettingChanged() {
     if (m_enabled && !m_triggerOnModificationOnly)
         RunUpdate(nullptr);
 }
