@@ -1,6 +1,7 @@
 #include "datamodel/capture/links/MultipleCaptureParamLink.h"
 
 #include "datamodel/capture/Value.h"
+#include "datamodel/capture/ValueEquality.h"
 #include "datamodel/info/ParamInfo.h"
 #include "math/functions/UnaryFunctions.h"
 
@@ -92,10 +93,6 @@ double Ordered(IValues& values) {
     return 1.0;
 }
 
-struct Unordered {
-    bool operator()(double a, double b) const { return !(a < b) && !(a > b); }
-};
-
 double Max(IValues& values) {
     return Extreme<std::greater<>>(values);
 }
@@ -128,7 +125,7 @@ constexpr MuxName kMuxFunctions[] = {
     {"<=", &Ordered<std::less_equal<>>},
     {">", &Ordered<std::greater<>>},
     {">=", &Ordered<std::greater_equal<>>},
-    {"=", &Ordered<Unordered>},
+    {"=", &Ordered<ParamFloatEquals>}, // unordered values count as equal
 };
 
 // The source's value as a position of its own range.
