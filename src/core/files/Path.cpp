@@ -1,6 +1,7 @@
 #include "core/files/Path.h"
 
 #include "core/text/StringTokenizer.h"
+#include "core/text/StringUtils.h"
 
 #include <cstring>
 #include <vector>
@@ -16,10 +17,6 @@ char* CopyRange(const char* text, int start, int end) {
         std::memcpy(copy, text + start, static_cast<std::size_t>(length));
     copy[length] = '\0';
     return copy;
-}
-
-char* CopyText(const char* text) {
-    return CopyRange(text, 0, static_cast<int>(std::strlen(text)));
 }
 
 bool EndsWithSeparator(const Core::CCharString& text) {
@@ -38,7 +35,7 @@ int CPath::LastSeparator() const {
 
 char* CPath::GetExtension() const {
     const int dot = m_text.ReverseFind('.');
-    return dot < 0 ? CopyText("") : CopyText(static_cast<const char*>(m_text) + dot);
+    return Core::StringUtils::Duplicate(dot < 0 ? "" : static_cast<const char*>(m_text) + dot);
 }
 
 char* CPath::GetFileName() const {
@@ -56,7 +53,7 @@ char* CPath::GetFileName() const {
 char* CPath::GetFileNameWithoutExtension() const {
     char* name = GetFileName();
     if (!name)
-        return CopyText("");
+        return Core::StringUtils::Duplicate("");
     if (char* dot = std::strrchr(name, '.'))
         *dot = '\0';
     return name;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/EventProvider.h"
-#include "core/Lock.h"
+#include "core/ScopedLock.h"
 #include "datamodel/capture/CaptureKinds.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/Value.h"
@@ -39,7 +39,7 @@ public:
 
     // Stores the value as given, bypassing the store step (a parameter is not clipped).
     virtual void ForceValue(T value) {
-        CGuard guard(m_lock);
+        System::CScopedOptionalLock guard(m_lock);
         m_value.SetValue(value);
     }
     virtual T GetStoredValue() const { return m_value.GetValue(); }
@@ -49,7 +49,7 @@ public:
     }
     T GetValue() const override { return GetStoredValue(); }
     void SetValue(T value) override {
-        CGuard guard(m_lock);
+        System::CScopedOptionalLock guard(m_lock);
         StoreValue(value);
     }
 
@@ -64,11 +64,11 @@ public:
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
     bool IsCapturing() const override { return m_capture.IsCapturing(); }
     void BeginCapture() override {
-        CGuard guard(m_lock);
+        System::CScopedOptionalLock guard(m_lock);
         m_capture.Begin();
     }
     void EndCapture() override {
-        CGuard guard(m_lock);
+        System::CScopedOptionalLock guard(m_lock);
         m_capture.End();
     }
 
@@ -83,25 +83,6 @@ protected:
     Holder m_value;
 
 private:
-    // Takes the lock, when there is one, for one guarded operation.
-    class CGuard {
-    public:
-        explicit CGuard(Core::ILock* lock)
-            : m_lock(lock) {
-            if (m_lock)
-                m_lock->Lock();
-        }
-        ~CGuard() {
-            if (m_lock)
-                m_lock->Unlock();
-        }
-        CGuard(const CGuard&) = delete;
-        CGuard& operator=(const CGuard&) = delete;
-
-    private:
-        Core::ILock* m_lock;
-    };
-
     Core::TCaptureState<TEvent> m_capture;
     Core::ILock* m_lock;
 };

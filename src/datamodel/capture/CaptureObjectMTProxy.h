@@ -133,8 +133,7 @@ protected:
 
     // Runs a member on the owner thread and waits; false when it did not run.
     bool RunOnOwner(void (TConstCaptureObjectMTProxy::*method)()) {
-        Core::TCommand<TConstCaptureObjectMTProxy> command(this, method);
-        return m_ownerInvoker->InvokeSync(&command, false);
+        return RunOnOwner(this, method);
     }
     template <class C>
     bool RunOnOwner(C* target, void (C::*method)()) {

@@ -3,17 +3,9 @@
 #include "core/Command.h"
 #include "core/ScopedLock.h"
 #include "core/threads/TimerProvider.h"
+#include "datamodel/capture/ValueEquality.h"
 
 namespace Tovik::DataModel::Objects {
-
-namespace {
-
-// Neither less nor greater counts as equal, so a NaN against anything is no change.
-bool Differ(double a, double b) {
-    return a < b || a > b;
-}
-
-} // namespace
 
 CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam* source,
                                                            System::ITimerProvider* timers)
@@ -48,7 +40,8 @@ void CConstCaptureParamTimerProxy::OnTimer() {
 
 bool CConstCaptureParamTimerProxy::CopySource() {
     const double value = m_source->GetValue();
-    return Differ(m_value.exchange(value), value);
+    // A NaN against anything is no change.
+    return !ParamFloatEquals()(m_value.exchange(value), value);
 }
 
 void CConstCaptureParamTimerProxy::UpdateValue() {
@@ -105,7 +98,7 @@ void CCaptureParamTimerProxy::SetValue(double value) {
     m_sourceChanged.store(false, std::memory_order_release);
     const double stored = m_source->GetValue();
     m_value.store(stored);
-    if (Differ(stored, before) || unreported)
+    if (!ParamFloatEquals()(stored, before) || unreported)
         m_valueChanged.Notify();
 }
 

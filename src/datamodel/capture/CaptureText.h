@@ -8,7 +8,7 @@ namespace Tovik::DataModel {
 // A capturable text without a description. Unlike the string capture object it does not compare:
 // every SetValue notifies, even with the current text. GetValue is never null ("" when empty).
 // One thread at a time; listeners run on the calling thread. Not for the audio thread.
-class CCaptureText : public virtual TICaptureValue<const char*> {
+class CCaptureText : public virtual TICaptureValue<const char*>, public Core::CCapture {
 public:
     explicit CCaptureText(const char* text = nullptr)
         : m_text(text) {}
@@ -21,18 +21,9 @@ public:
         m_valueChangedEvent.Notify();
     }
 
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_capture.GetBeginEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
-    bool IsCapturing() const override { return m_capture.IsCapturing(); }
-    void BeginCapture() override { m_capture.Begin(); }
-    void EndCapture() override { m_capture.End(); }
-
 private:
     Core::CCharString m_text;
     mutable Core::CEventProvider m_valueChangedEvent;
-    Core::TCaptureState<> m_capture;
 };
 
 } // namespace Tovik::DataModel

@@ -1,5 +1,6 @@
 #include "serialization/xml/EncodeXmlText.h"
 
+#include "core/text/StringUtils.h"
 #include "serialization/xml/XmlCharacters.h"
 
 #include <utf8.h>
@@ -89,9 +90,7 @@ char* EncodeXmlText(const char* text) {
         while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
             ++p;
     }
-    char* result = new char[out.size() + 1];
-    std::memcpy(result, out.c_str(), out.size() + 1);
-    return result;
+    return Core::StringUtils::Duplicate(out.c_str());
 }
 
 } // namespace Tovik::Serialization

@@ -1,5 +1,6 @@
 #include "serialization/xml/XmlBaseDataObject.h"
 
+#include "core/text/StringUtils.h"
 #include "serialization/Base64.h"
 #include "serialization/Serialize.h"
 
@@ -122,13 +123,6 @@ int ElementDepth(const tinyxml2::XMLNode* element) {
     return depth;
 }
 
-char* CopyText(const char* text) {
-    const std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 } // namespace
 
 CXmlBaseDataObject::CXmlBaseDataObject(tinyxml2::XMLElement* element, int mode,
@@ -228,7 +222,7 @@ bool CXmlBaseDataObject::ReadString(const char* name, char*& text) const {
     if (!HasValue(name))
         return false;
     const char* value = FindValueText(name);
-    text = CopyText(value ? value : "");
+    text = Core::StringUtils::Duplicate(value ? value : "");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "TestValues.h"
 #include "core/CriticalSection.h"
 #include "core/MTEventProvider.h"
+#include "support/DepthLock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,11 @@ using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::DataModel::Objects::CParamInfo;
 using Tovik::DataModel::Objects::IConstParamInfo;
+using Tovik::Testing::CDepthLock;
 using Tovik::Testing::CListener;
 using Tovik::Testing::TakeText;
 
 namespace {
-
-// A re-entrant lock that records how deep the calling code holds it.
-class CDepthLock : public Tovik::Core::ILock {
-public:
-    void Lock() override { ++m_depth; }
-    void Unlock() override { --m_depth; }
-    int GetDepth() const { return m_depth; }
-
-private:
-    int m_depth = 0;
-};
 
 // A parameter from 0 to 1 at 0.5, with a listener that counts the changes from there on.
 struct ParamFixture : ::testing::Test {

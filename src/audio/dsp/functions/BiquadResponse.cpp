@@ -44,26 +44,8 @@ Detail::SOnCircle CBiquadFrequencyResponse::EvaluateOnCircle(double w) const noe
     return {numRe, numIm, denRe, denIm};
 }
 
-double CBiquadGain::Evaluate(double frequency) const {
-    return Detail::GainAt(frequency, m_inverseSampleRate,
-                          [this](double w) { return EvaluateOnCircle(w); });
-}
-
-Math::IFunction* CBiquadGain::Clone() const {
-    return new CBiquadGain(*this);
-}
-
-// The feedback terms enter the denominator with the sign the gain gives them. (Reading them
-// added, 1 + a1·e^{jw} + a2·e^{2jw}, would draw the phase of another filter than the gain of the
-// same coefficients.)
-double CBiquadPhaseShift::Evaluate(double frequency) const {
-    return Detail::PhaseLagAt(frequency, m_inverseSampleRate,
-                              [this](double w) { return EvaluateOnCircle(w); });
-}
-
-Math::IFunction* CBiquadPhaseShift::Clone() const {
-    return new CBiquadPhaseShift(*this);
-}
+template class TSectionGain<CBiquadFrequencyResponse, CBiquadGain>;
+template class TSectionPhaseShift<CBiquadFrequencyResponse, CBiquadPhaseShift>;
 
 } // namespace Tovik::Audio::DSP::Functions
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "math/functions/Function.h"
+#include "audio/dsp/functions/SectionCurves.h"
 
 namespace Tovik::Audio::DSP::Functions {
 
@@ -61,36 +61,18 @@ protected:
     double m_inverseSampleRate = 0.0;
 };
 
-// The section's linear gain |H| at a frequency in Hz; frequencies above half the sample rate
-// answer the gain at half the rate. Compose with TodB for decibels.
-class CBiquadGain : public CBiquadFrequencyResponse {
+// The section's gain and phase curves (see TSectionGain and TSectionPhaseShift).
+class CBiquadGain : public TSectionGain<CBiquadFrequencyResponse, CBiquadGain> {
 public:
     static constexpr const char* ClassGUID = "{F5A5C4CC-51D6-49ec-A269-A3B2B1E8037E}";
-
-    CBiquadGain() = default;
-    CBiquadGain(const CBiquadGain& other) = default;
-    CBiquadGain& operator=(const CBiquadGain& other) = default;
-
-    double Evaluate(double frequency) const override;
-    Math::IFunction* Clone() const override;
-    const char* GetClassGUID() const override { return ClassGUID; }
 };
 
-// The section's phase lag in turns at a frequency in Hz: the angle of the numerator minus the
-// angle of the denominator of the response written in e^{+jw} (each in [0, 1), so the answer lies
-// in (-1, 1)); a pure one-sample delay answers +f/fs. Frequencies above half the sample rate
-// answer 0.
-class CBiquadPhaseShift : public CBiquadFrequencyResponse {
+class CBiquadPhaseShift : public TSectionPhaseShift<CBiquadFrequencyResponse, CBiquadPhaseShift> {
 public:
     static constexpr const char* ClassGUID = "{EAC674E4-4C25-46bd-8D83-F9BB83604BA7}";
-
-    CBiquadPhaseShift() = default;
-    CBiquadPhaseShift(const CBiquadPhaseShift& other) = default;
-    CBiquadPhaseShift& operator=(const CBiquadPhaseShift& other) = default;
-
-    double Evaluate(double frequency) const override;
-    Math::IFunction* Clone() const override;
-    const char* GetClassGUID() const override { return ClassGUID; }
 };
+
+extern template class TSectionGain<CBiquadFrequencyResponse, CBiquadGain>;
+extern template class TSectionPhaseShift<CBiquadFrequencyResponse, CBiquadPhaseShift>;
 
 } // namespace Tovik::Audio::DSP::Functions

@@ -38,24 +38,8 @@ Detail::SOnCircle CMonoQuadFrequencyResponse::EvaluateOnCircle(double w) const n
     return {numRe, numIm, denRe, denIm};
 }
 
-double CMonoQuadGain::Evaluate(double frequency) const {
-    return Detail::GainAt(frequency, m_inverseSampleRate,
-                          [this](double w) { return EvaluateOnCircle(w); });
-}
-
-Math::IFunction* CMonoQuadGain::Clone() const {
-    return new CMonoQuadGain(*this);
-}
-
-// The feedback term enters with the sign the gain gives it, as in CBiquadPhaseShift.
-double CMonoQuadPhaseShift::Evaluate(double frequency) const {
-    return Detail::PhaseLagAt(frequency, m_inverseSampleRate,
-                              [this](double w) { return EvaluateOnCircle(w); });
-}
-
-Math::IFunction* CMonoQuadPhaseShift::Clone() const {
-    return new CMonoQuadPhaseShift(*this);
-}
+template class TSectionGain<CMonoQuadFrequencyResponse, CMonoQuadGain>;
+template class TSectionPhaseShift<CMonoQuadFrequencyResponse, CMonoQuadPhaseShift>;
 
 } // namespace Tovik::Audio::DSP::Functions
 

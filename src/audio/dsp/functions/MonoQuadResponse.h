@@ -1,6 +1,6 @@
 #pragma once
 
-#include "math/functions/Function.h"
+#include "audio/dsp/functions/SectionCurves.h"
 
 namespace Tovik::Audio::DSP::Functions {
 
@@ -51,32 +51,19 @@ protected:
     double m_inverseSampleRate = 0.0;
 };
 
-// The section's linear gain at a frequency in Hz (above half the sample rate: the gain there).
-class CMonoQuadGain : public CMonoQuadFrequencyResponse {
+// The section's gain and phase curves (see TSectionGain and TSectionPhaseShift).
+class CMonoQuadGain : public TSectionGain<CMonoQuadFrequencyResponse, CMonoQuadGain> {
 public:
     static constexpr const char* ClassGUID = "{6B11EF2E-A2FC-461f-8775-5CAA554B2F35}";
-
-    CMonoQuadGain() = default;
-    CMonoQuadGain(const CMonoQuadGain& other) = default;
-    CMonoQuadGain& operator=(const CMonoQuadGain& other) = default;
-
-    double Evaluate(double frequency) const override;
-    Math::IFunction* Clone() const override;
-    const char* GetClassGUID() const override { return ClassGUID; }
 };
 
-// The section's phase lag in turns, as CBiquadPhaseShift (above half the sample rate: 0).
-class CMonoQuadPhaseShift : public CMonoQuadFrequencyResponse {
+class CMonoQuadPhaseShift
+    : public TSectionPhaseShift<CMonoQuadFrequencyResponse, CMonoQuadPhaseShift> {
 public:
     static constexpr const char* ClassGUID = "{48B0C70A-D795-4688-B588-A030C7283963}";
-
-    CMonoQuadPhaseShift() = default;
-    CMonoQuadPhaseShift(const CMonoQuadPhaseShift& other) = default;
-    CMonoQuadPhaseShift& operator=(const CMonoQuadPhaseShift& other) = default;
-
-    double Evaluate(double frequency) const override;
-    Math::IFunction* Clone() const override;
-    const char* GetClassGUID() const override { return ClassGUID; }
 };
+
+extern template class TSectionGain<CMonoQuadFrequencyResponse, CMonoQuadGain>;
+extern template class TSectionPhaseShift<CMonoQuadFrequencyResponse, CMonoQuadPhaseShift>;
 
 } // namespace Tovik::Audio::DSP::Functions

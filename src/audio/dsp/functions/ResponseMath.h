@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/dsp/functions/SectionCurves.h"
 #include "serialization/DataStream.h"
 
 #include <algorithm>
@@ -88,5 +89,20 @@ bool ReadCoefficients(const Serialization::IReadDataStream& stream, C& section,
 }
 
 } // namespace Detail
+
+template <class Section, class Derived>
+double TSectionGain<Section, Derived>::Evaluate(double frequency) const {
+    return Detail::GainAt(frequency, this->m_inverseSampleRate,
+                          [this](double w) { return this->EvaluateOnCircle(w); });
+}
+
+// The feedback terms enter the denominator with the sign the gain gives them. (Reading them
+// added, 1 + a1·e^{jw} + a2·e^{2jw}, would draw the phase of another filter than the gain of the
+// same coefficients.)
+template <class Section, class Derived>
+double TSectionPhaseShift<Section, Derived>::Evaluate(double frequency) const {
+    return Detail::PhaseLagAt(frequency, this->m_inverseSampleRate,
+                              [this](double w) { return this->EvaluateOnCircle(w); });
+}
 
 } // namespace Tovik::Audio::DSP::Functions

@@ -26,23 +26,44 @@ double LimitLinkedValue(double value, double min, double max) {
     return value;
 }
 
-void SetLinkResponseCurve(CLinkMapping& mapping, EParamValueCurve curve) {
+CParamLinkSettings::CParamLinkSettings()
+    : m_mapping(&Math::GetIdentityFunction(), false) {}
+
+CParamLinkSettings::~CParamLinkSettings() = default;
+
+void CParamLinkSettings::SetNormalized(bool normalized) {
+    if (normalized == m_normalized)
+        return;
+    m_normalized = normalized;
+    OnSettingChanged();
+}
+
+void CParamLinkSettings::SetResponseCurve(EParamValueCurve curve) {
     const Math::IFunction* function = nullptr;
     const Math::IFunction* inverse = nullptr;
     GetParamValueCurveFunctions(static_cast<std::uint32_t>(curve), function, inverse);
-    mapping.Set(function, false);
+    m_mapping.Set(function, false);
+    OnSettingChanged();
 }
 
-void SetLinkMappingFunction(CLinkMapping& mapping, const Math::IFunction* function, bool owned) {
+void CParamLinkSettings::SetMappingFunction(const Math::IFunction* function, bool owned) {
     if (function)
-        mapping.Set(function, owned);
+        m_mapping.Set(function, owned);
     else
-        mapping.Set(&Math::GetIdentityFunction(), false);
+        m_mapping.Set(&Math::GetIdentityFunction(), false);
+    OnSettingChanged();
+}
+
+void CParamLinkSettings::SetReverse(bool reverse) {
+    if (reverse == m_reverse)
+        return;
+    m_reverse = reverse;
+    OnSettingChanged();
+    m_reverseChangedEvent.Notify();
 }
 
 CCaptureParamLink::CCaptureParamLink(IConstCaptureParam* source, ICaptureParam* target)
-    : TCaptureObjectLink(source, target)
-    , m_mapping(&Math::GetIdentityFunction(), false) {
+    : TCaptureObjectLink(source, target) {
     // The base attached the target with its own (empty) hooks.
     OnTargetAttached();
 }
@@ -57,31 +78,6 @@ void CCaptureParamLink::SetDiffMode(bool diffMode) {
     m_diffMode = diffMode;
     if (!m_diffMode && !m_triggerOnModificationOnly)
         Update();
-}
-
-void CCaptureParamLink::SetNormalized(bool normalized) {
-    if (normalized == m_normalized)
-        return;
-    m_normalized = normalized;
-    UpdateOnSettingChange();
-}
-
-void CCaptureParamLink::SetResponseCurve(EParamValueCurve curve) {
-    SetLinkResponseCurve(m_mapping, curve);
-    UpdateOnSettingChange();
-}
-
-void CCaptureParamLink::SetMappingFunction(const Math::IFunction* function, bool owned) {
-    SetLinkMappingFunction(m_mapping, function, owned);
-    UpdateOnSettingChange();
-}
-
-void CCaptureParamLink::SetReverse(bool reverse) {
-    if (reverse == m_reverse)
-        return;
-    m_reverse = reverse;
-    UpdateOnSettingChange();
-    m_reverseChangedEvent.Notify();
 }
 
 void CCaptureParamLink::Update() {
@@ -122,7 +118,7 @@ double CCaptureParamLink::Map(double value) const {
                                m_normalized, m_reverse);
 }
 
-void CCaptureParamLink::UpdateOnSettingChange() {
+void CCaptureParamLink::OnSettingChanged() {
     if (!m_triggerOnModificationOnly)
         Update();
 }

@@ -19,11 +19,36 @@ double MapLinkedParamValue(double x, const IConstParamInfo& from, const IConstPa
 // when not above it (so a minimum above the maximum wins).
 double LimitLinkedValue(double value, double min, double max);
 
-// The mapping holder of the parameter links: a response curve's shared function (never owned),
-// or a function handed over owned or borrowed (null restores the shared identity).
-using CLinkMapping = Core::TOwnership<const Math::IFunction>;
-void SetLinkResponseCurve(CLinkMapping& mapping, EParamValueCurve curve);
-void SetLinkMappingFunction(CLinkMapping& mapping, const Math::IFunction* function, bool owned);
+// The mapping settings that the parameter links share: the mapping (a response curve's shared
+// function, never owned, or a function handed over owned or borrowed; the shared identity at
+// first), the normalised mode and reverse. Every change of a setting calls OnSettingChanged,
+// where the link re-synchronises its targets by its own rules; a reverse change then notifies.
+// One thread, as the links.
+class CParamLinkSettings : public virtual IReverse {
+public:
+    void SetNormalized(bool normalized);
+    // The curve's shared function replaces the mapping.
+    void SetResponseCurve(EParamValueCurve curve);
+    // Owned or borrowed as the flag says; null restores the identity.
+    void SetMappingFunction(const Math::IFunction* function, bool owned);
+
+    void SetReverse(bool reverse) override;
+    bool IsReversed() const override { return m_reverse; }
+    Core::IEventProvider& GetReverseChangedEvent() override { return m_reverseChangedEvent; }
+
+protected:
+    CParamLinkSettings();
+    ~CParamLinkSettings() override;
+
+    virtual void OnSettingChanged() = 0;
+
+    Core::TOwnership<const Math::IFunction> m_mapping;
+    bool m_reverse = false;
+    bool m_normalized = false;
+
+private:
+    Core::CEventProvider m_reverseChangedEvent;
+};
 
 // The link between two parameters ("PARAM_LINK"): the target follows the source through the
 // mapping of MapLinkedParamValue (value or normalised mode, a response curve or a formula,
@@ -40,7 +65,7 @@ void SetLinkMappingFunction(CLinkMapping& mapping, const Math::IFunction* functi
 // curves are shared and never owned. Source and target as TBaseCaptureObjectLink.
 // Threads: one thread, no lock, as every link. Not for the audio thread.
 class CCaptureParamLink : public TCaptureObjectLink<IConstCaptureParam, ICaptureParam>,
-                          public virtual IReverse {
+                          public CParamLinkSettings {
 public:
     // The target is watched for description changes from here on, as one set later would be.
     explicit CCaptureParamLink(IConstCaptureParam* source = nullptr,
@@ -51,15 +76,6 @@ public:
     // starts from the current positions.
     void SetDiffMode(bool diffMode);
     bool IsDiffMode() const { return m_diffMode; }
-    void SetNormalized(bool normalized);
-    // The curve's shared function replaces the mapping.
-    void SetResponseCurve(EParamValueCurve curve);
-    // Owned or borrowed as the flag says; null restores the identity.
-    void SetMappingFunction(const Math::IFunction* function, bool owned);
-
-    void SetReverse(bool reverse) override;
-    bool IsReversed() const override { return m_reverse; }
-    Core::IEventProvider& GetReverseChangedEvent() override { return m_reverseChangedEvent; }
 
 protected:
     void Update() override;
@@ -69,13 +85,9 @@ protected:
 
 private:
     double Map(double value) const;
-    void UpdateOnSettingChange();
+    void OnSettingChanged() override;
     void OnTargetInfoChanged();
 
-    CLinkMapping m_mapping;
-    bool m_reverse = false;
-    Core::CEventProvider m_reverseChangedEvent;
-    bool m_normalized = false;
     bool m_diffMode = false;
     double m_lastSourceValue = 0.0;
     Core::TCommand<CCaptureParamLink> m_infoChangedCommand{this,

@@ -1,6 +1,7 @@
 #include "datamodel/capture/links/MultipleCaptureParamLink.h"
 
 #include "datamodel/capture/Value.h"
+#include "datamodel/capture/ValueEquality.h"
 #include "datamodel/info/ParamInfo.h"
 #include "math/functions/UnaryFunctions.h"
 
@@ -92,10 +93,6 @@ double Ordered(IValues& values) {
     return 1.0;
 }
 
-struct Unordered {
-    bool operator()(double a, double b) const { return !(a < b) && !(a > b); }
-};
-
 double Max(IValues& values) {
     return Extreme<std::greater<>>(values);
 }
@@ -128,7 +125,7 @@ constexpr MuxName kMuxFunctions[] = {
     {"<=", &Ordered<std::less_equal<>>},
     {">", &Ordered<std::greater<>>},
     {">=", &Ordered<std::greater_equal<>>},
-    {"=", &Ordered<Unordered>},
+    {"=", &Ordered<ParamFloatEquals>}, // unordered values count as equal
 };
 
 // The source's value as a position of its own range.
@@ -147,8 +144,7 @@ ParamMuxFunction GetParamMuxFunction(const char* text) {
 }
 
 CMultipleCaptureParamLink::CMultipleCaptureParamLink()
-    : m_mapping(&Math::GetIdentityFunction(), false)
-    , m_muxFunction(&Max) {}
+    : m_muxFunction(&Max) {}
 
 CMultipleCaptureParamLink::~CMultipleCaptureParamLink() = default;
 
@@ -156,32 +152,7 @@ void CMultipleCaptureParamLink::SetMuxFunction(ParamMuxFunction function) {
     if (!function)
         return;
     m_muxFunction = function;
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetNormalized(bool normalized) {
-    if (normalized == m_normalized)
-        return;
-    m_normalized = normalized;
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetResponseCurve(EParamValueCurve curve) {
-    SetLinkResponseCurve(m_mapping, curve);
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetMappingFunction(const Math::IFunction* function, bool owned) {
-    SetLinkMappingFunction(m_mapping, function, owned);
-    UpdateOnSettingChange();
-}
-
-void CMultipleCaptureParamLink::SetReverse(bool reverse) {
-    if (reverse == m_reverse)
-        return;
-    m_reverse = reverse;
-    UpdateOnSettingChange();
-    m_reverseChangedEvent.Notify();
+    OnSettingChanged();
 }
 
 void CMultipleCaptureParamLink::Update(IConstCaptureParam* changed) {
@@ -248,7 +219,7 @@ bool CMultipleCaptureParamLink::IsSource(const ICaptureParam* target,
     return false;
 }
 
-void CMultipleCaptureParamLink::UpdateOnSettingChange() {
+void CMultipleCaptureParamLink::OnSettingChanged() {
     if (m_enabled && !m_triggerOnModificationOnly)
         RunUpdate(nullptr);
 }

@@ -32,7 +32,7 @@ ParamMuxFunction GetParamMuxFunction(const char* text);
 // TMultipleCaptureObjectLink. Threads: one thread, no lock. Not for the audio thread.
 class CMultipleCaptureParamLink
     : public TMultipleCaptureObjectLink<IConstCaptureParam, ICaptureParam>,
-      public virtual IReverse {
+      public CParamLinkSettings {
 public:
     // Maximum as mux function, identity mapping.
     CMultipleCaptureParamLink();
@@ -40,14 +40,6 @@ public:
 
     // Null is ignored.
     void SetMuxFunction(ParamMuxFunction function);
-    void SetNormalized(bool normalized);
-    void SetResponseCurve(EParamValueCurve curve);
-    // Owned or borrowed as the flag says; null restores the identity.
-    void SetMappingFunction(const Math::IFunction* function, bool owned);
-
-    void SetReverse(bool reverse) override;
-    bool IsReversed() const override { return m_reverse; }
-    Core::IEventProvider& GetReverseChangedEvent() override { return m_reverseChangedEvent; }
 
     // The trigger range; plain stores that update nothing.
     void SetTriggerMinEnabled(bool enabled) { m_triggerMinSet = enabled; }
@@ -62,13 +54,9 @@ private:
     double CombinedValue(bool withMapping) const;
     bool PassesTrigger(IConstCaptureParam* source) const;
     bool IsSource(const ICaptureParam* target, IConstCaptureParam*& source) const;
-    void UpdateOnSettingChange();
+    void OnSettingChanged() override;
 
-    CLinkMapping m_mapping;
-    bool m_reverse = false;
     ParamMuxFunction m_muxFunction;
-    Core::CEventProvider m_reverseChangedEvent;
-    bool m_normalized = false;
     double m_triggerMin = 0.0;
     double m_triggerMax = 0.0;
     bool m_triggerMinSet = false;

@@ -1,6 +1,7 @@
 #include "datamodel/capture/time/CaptureObjectTimeLink.h"
 
 #include "core/threads/TimerProvider.h"
+#include "datamodel/capture/ValueEquality.h"
 
 #include <algorithm>
 
@@ -116,33 +117,25 @@ template class TCaptureObjectTimeLink<IConstCaptureParam, ICaptureParam>;
 
 namespace Tovik::DataModel::Objects {
 
-namespace {
-
-// Unordered values (NaN) count as equal, so they start nothing.
-bool Differs(double a, double b) {
-    return a < b || a > b;
-}
-
-} // namespace
-
 bool CCaptureParamTimeLink::StartTransition() {
     if (!m_target || !m_source)
         return false;
     m_startValue = m_target->GetValue();
     m_goalValue = m_source->GetValue();
-    return Differs(m_goalValue, m_startValue);
+    // Unordered values (NaN) count as equal, so they start nothing.
+    return !ParamFloatEquals()(m_goalValue, m_startValue);
 }
 
 bool CCaptureParamTimeLink::StepTransition(double progress) {
     if (!m_target)
         return true;
-    if (!Differs(m_target->GetValue(), m_goalValue))
+    if (ParamFloatEquals()(m_target->GetValue(), m_goalValue))
         return false;
     // The goal itself at the end: the interpolation may miss it by a rounding step.
     const double value =
         progress >= 1.0 ? m_goalValue : (m_goalValue - m_startValue) * progress + m_startValue;
     m_target->SetValue(value);
-    return Differs(m_target->GetValue(), m_goalValue);
+    return !ParamFloatEquals()(m_target->GetValue(), m_goalValue);
 }
 
 } // namespace Tovik::DataModel::Objects

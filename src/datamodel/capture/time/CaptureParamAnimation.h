@@ -26,7 +26,8 @@ class CCaptureParamAnimation : public virtual TICaptureObjectWrapper<double, ICo
                                public virtual Core::TIConnect<ICaptureParam>,
                                public virtual Core::IEnable,
                                public virtual IDisconnectAndPause,
-                               public virtual Core::IRefreshTime {
+                               public virtual Core::IRefreshTime,
+                               public Core::CCapture {
 public:
     CCaptureParamAnimation(System::ITimerProvider* timers, ICaptureParam* target = nullptr);
     ~CCaptureParamAnimation() override;
@@ -42,13 +43,6 @@ public:
     double GetValue() const override { return m_value; }
     void SetValue(double value) override;
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override {
-        return m_capture.GetBeginEvent();
-    }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_capture.GetEndEvent(); }
-    bool IsCapturing() const override { return m_capture.IsCapturing(); }
-    void BeginCapture() override { m_capture.Begin(); }
-    void EndCapture() override { m_capture.End(); }
     const IConstParamInfo& GetInfo() const override { return m_info; }
     const IConstParamInfo& GetInfo() override { return m_info; }
     char* GetValueAsText() const override;
@@ -82,7 +76,6 @@ private:
     bool m_animationOn = true;
     int m_duration = 250;
     mutable Core::CEventProvider m_valueChangedEvent;
-    Core::TCaptureState<> m_capture;
     mutable Core::CEventProvider m_enabledChangedEvent;
     ICaptureParam* m_target = nullptr;
     CCaptureParamTimeLink m_link;
