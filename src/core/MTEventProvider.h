@@ -4,6 +4,7 @@
 #include "core/EventProvider.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@ public:
 private:
     struct CEntry;
     struct CSnapshot;
+    struct CRetired;
     class CWalk;
 
     // Publishes a new list built from the current one (under the change lock) and retires the
@@ -63,16 +65,29 @@ private:
     void Reclaim();
     static void Release(CSnapshot* snapshot);
 
-    CCriticalSection m_notifyLock; // notifications only
-    CCriticalSection m_changeLock; // listener changes only
-    std::atomic<CSnapshot*> m_current;
-    std::vector<CSnapshot*> m_retired; // under the change lock
-    std::atomic<std::uint64_t> m_tickets{0};
-    std::atomic<std::uint64_t> m_outerWalk{0}; // ticket of the running notification; 0: none
-    std::atomic<std::thread::id> m_notifier{};
+    // The members are grouped by the thread that writes them, each group on a cache line of its
+    // own: a thread that changes the listeners over and over would otherwise take the lines
+    // that every notification writes away from the notifying thread on each change.
+    static constexpr std::size_t kCacheLine = 64;
+
+    // Written by notifications only.
+    alignas(kCacheLine) CCriticalSection m_notifyLock;
     int m_depth = 0;                // nested notifications; under the notify lock
     std::uint64_t m_walkSerial = 0; // under the notify lock
+    std::uint64_t m_lastTicket = 0; // under the notify lock
+    CWalk* m_innermost = nullptr;   // the innermost running notification; under the notify lock
+
+    // Written by each notification, read by the threads that retire lists.
+    alignas(kCacheLine) std::atomic<std::uint64_t> m_outerWalk{0}; // running ticket; 0: none
+    std::atomic<std::thread::id> m_notifier{};
+
+    // Written by each change of the list, read by every notification.
+    alignas(kCacheLine) std::atomic<CSnapshot*> m_current;
     std::atomic<bool> m_enabled{true};
+
+    // Written by changes of the list only.
+    alignas(kCacheLine) CCriticalSection m_changeLock;
+    std::vector<CRetired> m_retired; // under the change lock
 };
 
 } // namespace Tovik::System

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace Tovik::Audio::DSP {
 
@@ -22,18 +23,32 @@ inline int Reach(const IAudioStream& stream, int step, int n) noexcept {
 
 const float kSilentSample = 0.0f;
 
-// Distinct contiguous buffers are added without alias checks; a stream mixed into itself (or
-// into an overlapping view) takes the plain loop.
-void AddContiguous(const float* in, float* out, int count) noexcept {
-    if (in + count <= out || out + count <= in) {
-        const float* __restrict x = in;
-        float* __restrict y = out;
-        for (int i = 0; i < count; ++i) {
-            y[i] += x[i];
-        }
-        return;
+// Samples added per step of the contiguous mix. The count of a loop that GCC vectorises at -O2
+// must be a known multiple of the vector width, and the buffers must be known not to overlap
+// (restrict on parameters; it ignores restrict on local pointers), because its cheapest cost
+// model takes neither a run-time alias check nor a scalar remainder loop.
+constexpr int kMixChunk = 16;
+
+inline void AddChunk(const float* __restrict in, float* __restrict out) noexcept {
+    for (int i = 0; i < kMixChunk; ++i) {
+        out[i] += in[i];
     }
-    for (int i = 0; i < count; ++i) {
+}
+
+// Distinct contiguous buffers are added in whole chunks, the rest sample by sample (each sample
+// is one addition either way, so the results are the same to the bit); a stream mixed into
+// itself or into an overlapping view takes the plain loop.
+void AddContiguous(const float* in, float* out, int count) noexcept {
+    const auto x = reinterpret_cast<std::uintptr_t>(in);
+    const auto y = reinterpret_cast<std::uintptr_t>(out);
+    const auto bytes = static_cast<std::uintptr_t>(count) * sizeof(float);
+    int i = 0;
+    if (x + bytes <= y || y + bytes <= x) {
+        for (; i + kMixChunk <= count; i += kMixChunk) {
+            AddChunk(in + i, out + i);
+        }
+    }
+    for (; i < count; ++i) {
         out[i] += in[i];
     }
 }

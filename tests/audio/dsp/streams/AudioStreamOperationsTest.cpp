@@ -47,6 +47,49 @@ TEST(AudioStreamOperationsTest, MixingReadsStridedAndConstantStreams) {
     EXPECT_EQ(out.Get(0), (Samples{100.5f, 200.5f}));
 }
 
+// Contiguous mixing takes whole blocks at once and the rest one by one: every length must give
+// each sample's own sum to the bit, and a view that overlaps its destination must still be added
+// sample after sample in order.
+TEST(AudioStreamOperationsTest, ContiguousMixingIsExactForEveryLengthAndOverlap) {
+    auto sample = [](int i, float scale) {
+        return scale * std::sin(0.37f * static_cast<float>(i));
+    };
+    for (const int length : {1, 15, 16, 17, 37, 64, 513}) {
+        Samples a(length), b(length), expected(length);
+        for (int i = 0; i < length; ++i) {
+            a[i] = sample(i, 1.0f);
+            b[i] = sample(i + 5, 3.3f);
+            expected[i] = b[i] + a[i];
+        }
+        CChannels in({a});
+        CChannels out({b});
+        MixAudioStream(in[0], out[0], length);
+        EXPECT_EQ(out.Get(0), expected) << length;
+    }
+
+    constexpr int kLength = 40;
+    Samples memory(kLength + 1);
+    for (int i = 0; i <= kLength; ++i) {
+        memory[i] = sample(i, 1.0f);
+    }
+    Samples self = memory;
+    Samples shifted = memory;
+    for (int i = 0; i < kLength; ++i) {
+        self[i] += self[i];
+        shifted[i + 1] += shifted[i];
+    }
+    Samples buffer = memory;
+    CAudioStream whole(buffer.data(), kLength, 0, 1, false);
+    MixAudioStream(whole, whole, kLength);
+    EXPECT_EQ(buffer, self);
+
+    buffer = memory;
+    const CAudioStream front(buffer.data(), kLength, 0, 1, false);
+    CAudioStream back(buffer.data(), kLength, 1, 1, false);
+    MixAudioStream(front, back, kLength);
+    EXPECT_EQ(buffer, shifted);
+}
+
 TEST(AudioStreamOperationsTest, CopyOfASilentSourcePropagatesTheFlagOnlyAtFullLength) {
     CChannels source(1, 512);
     source[0].SetSilent(true);
