@@ -47,7 +47,7 @@ class CGainProcessor final : public IAAXBlockProcessor {
 public:
     const Tovik::Audio::DSP::IProcessInfo* GetProcessInfo() const override { return &m_info; }
     void InitProcessing(double, const Tovik::Audio::DSP::CAudioInitSettings&) override {}
-    void BeginBlock() override {}
+    bool BeginBlock() override { return true; }
     bool TakeOwnMIDIEvents(Tovik::Audio::MIDI::IMIDITarget&, int) override { return false; }
     bool HandleMIDIEvent(const Tovik::Audio::MIDI::IConstMIDIEvent&) override { return false; }
     void ApplyMIDIChanges() override {}

@@ -113,10 +113,44 @@ void CMTEventProvider::Release(CSnapshot* snapshot) {
     CSnapshot::Destroy(snapshot);
 }
 
+namespace {
+thread_local bool t_neverWait = false;
+}
+
+CMTEventProvider::CNeverWaitScope::CNeverWaitScope()
+    : m_previous(t_neverWait) {
+    t_neverWait = true;
+}
+
+CMTEventProvider::CNeverWaitScope::~CNeverWaitScope() {
+    t_neverWait = m_previous;
+}
+
 void CMTEventProvider::Notify() {
     if (!m_enabled.load())
         return;
-    CScopedLock lock(m_notifyLock);
+    if (t_neverWait) {
+        // The flag is raised before the lock is tried and read again by the holder after it
+        // releases the lock, so one of the two threads always walks for this notification.
+        m_pending.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!m_notifyLock.TryLock())
+            return;
+    } else {
+        m_notifyLock.Lock();
+        Walk();
+    }
+    for (;;) {
+        while (m_pending.exchange(false))
+            Walk();
+        m_notifyLock.Unlock();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!m_pending.load() || !m_notifyLock.TryLock())
+            return;
+    }
+}
+
+void CMTEventProvider::Walk() {
     CWalk walk(*this);
     const CSnapshot* snapshot = m_current.load();
     for (CEntry* entry : *snapshot)

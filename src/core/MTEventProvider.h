@@ -20,6 +20,10 @@ namespace Tovik::System {
 // - Listeners run on the notifying thread, in insertion order, at most once per notification;
 //   notifications of one provider never overlap (they take a critical section of their own, which
 //   only notifications take), and a listener that is running is never re-entered.
+// - A thread inside a CNeverWaitScope (the audio thread) never waits for that section: when
+//   another thread is notifying the same provider, Notify returns at once and that thread walks
+//   the listeners once more for it when its own walk is done (several such notifications may
+//   share that walk).
 // - A listener added while a notification runs (on any thread) is called from the next one on.
 // - RemoveListener and DetachListener: after they return, the listener is not running on another
 //   thread and is never called again; from another thread they wait for the notification that is
@@ -49,6 +53,18 @@ public:
 
     void EnableNotifications(bool enabled);
 
+    // Marks the current thread, while alive, as one that must never wait (scopes nest).
+    class CNeverWaitScope {
+    public:
+        CNeverWaitScope();
+        ~CNeverWaitScope();
+        CNeverWaitScope(const CNeverWaitScope&) = delete;
+        CNeverWaitScope& operator=(const CNeverWaitScope&) = delete;
+
+    private:
+        bool m_previous;
+    };
+
 private:
     struct CEntry;
     struct CSnapshot;
@@ -63,6 +79,7 @@ private:
     void WaitForWalks(std::uint64_t ticket) const;
     bool HasWalksUpTo(std::uint64_t ticket) const;
     void Reclaim();
+    void Walk(); // under the notify lock
     static void Release(CSnapshot* snapshot);
 
     // The members are grouped by the thread that writes them, each group on a cache line of its
@@ -80,6 +97,7 @@ private:
     // Written by each notification, read by the threads that retire lists.
     alignas(kCacheLine) std::atomic<std::uint64_t> m_outerWalk{0}; // running ticket; 0: none
     std::atomic<std::thread::id> m_notifier{};
+    std::atomic<bool> m_pending{false}; // a never-waiting notification left to the lock holder
 
     // Written by each change of the list, read by every notification.
     alignas(kCacheLine) std::atomic<CSnapshot*> m_current;

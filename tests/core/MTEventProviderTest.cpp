@@ -88,6 +88,47 @@ TEST(MTEventProvider, ConcurrentAddNotifyAndRemoveFromSeveralThreads) {
         EXPECT_GE(own[t].count, rounds) << "thread " << t;
 }
 
+// A never-waiting thread (the audio thread) finds another thread walking the listeners: its
+// notification returns at once, and the walking thread runs the listeners once more for it.
+TEST(MTEventProvider, ANeverWaitingNotificationIsWalkedByTheThreadHoldingTheList) {
+    CMTEventProvider provider;
+    CCounter listener;
+    std::atomic<bool> entered{false}, release{false};
+    std::vector<std::thread::id> callers(4);
+    listener.action = [&] {
+        callers[static_cast<size_t>(listener.count.load() - 1)] = std::this_thread::get_id();
+        if (listener.count.load() == 1) {
+            entered.store(true);
+            while (!release.load())
+                std::this_thread::yield();
+        }
+    };
+    provider.AddListener(&listener);
+
+    std::thread walker([&] { provider.Notify(); });
+    while (!entered.load())
+        std::this_thread::yield();
+    {
+        const CMTEventProvider::CNeverWaitScope neverWait;
+        provider.Notify();
+        provider.Notify(); // shares the walk the first one asked for
+    }
+    EXPECT_EQ(listener.count.load(), 1);
+    const std::thread::id walkerId = walker.get_id();
+    release.store(true);
+    walker.join();
+    EXPECT_EQ(listener.count.load(), 2);
+    EXPECT_EQ(callers[1], walkerId);
+
+    // Without anyone walking, the never-waiting thread walks itself.
+    {
+        const CMTEventProvider::CNeverWaitScope neverWait;
+        provider.Notify();
+    }
+    EXPECT_EQ(listener.count.load(), 3);
+    EXPECT_EQ(callers[2], std::this_thread::get_id());
+}
+
 // Re-entrancy on the notifying thread: a nested notification starts from the first listener and
 // ends the outer one; a listener removed by another one before its turn is skipped; a listener
 // detaches and deletes itself.

@@ -173,8 +173,10 @@ public:
     void Init(double sampleRate, const DSP::CAudioInitSettings& settings);
     void ReInit();
 
-    // The block sequence, audio thread.
-    void BeginBlock();
+    // The block sequence, audio thread. BeginBlock only tries the processing lock: false when
+    // another thread holds it (set-up, state load, the watchdog), and the caller then skips the
+    // block's processing and calls nothing else of the sequence for it.
+    bool BeginBlock();
     bool TakeOwnMIDIEvents(MIDI::IMIDITarget& list, int samplesCount) {
         return m_midi.TakeOwnMIDIEvents(list, samplesCount);
     }
@@ -387,6 +389,11 @@ private:
     void StartRunning(const AudioPluginDescription& description);
     void StopRunning();
     bool CollectParamChanges();
+    // Set-up and state changes off the audio thread: waits for a block in progress.
+    void LockProcessing() {
+        m_processingLock.Lock();
+        m_processingLock.SetValue(true);
+    }
     void ApplyParamsNow();
     void ComputeSlewLimits(double sampleRate);
     void InitCustomPropertiesAudio();

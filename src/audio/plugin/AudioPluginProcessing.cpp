@@ -175,7 +175,7 @@ void CAudioPluginInternalsBase::ConnectUpdateTriggers(Core::ICommand* hostDirtyC
 }
 
 void CAudioPluginInternalsBase::Init(double sampleRate, const DSP::CAudioInitSettings& settings) {
-    BeginBlock();
+    LockProcessing(); // the audio thread skips its blocks meanwhile
 
     m_sampleRate.SetValue(sampleRate);
     const int maxBlockSize = settings.maxBlockSize > 0 ? settings.maxBlockSize : 0;
@@ -244,7 +244,7 @@ void CAudioPluginInternalsBase::Init(double sampleRate, const DSP::CAudioInitSet
 void CAudioPluginInternalsBase::ReInit() {
     if (!m_filterReady.load())
         return;
-    BeginBlock();
+    LockProcessing();
     Init(m_sampleRate.GetValue(), m_initSettings);
     m_ioConfigChangedEvent.Notify();
     EndBlock(0);
@@ -311,19 +311,21 @@ void CAudioPluginInternalsBase::GetAudioSettings(DSP::CAudioSettingsRecord& sett
     settings.outputBussesCount = m_outputBussesCount.GetValue();
 }
 
-void CAudioPluginInternalsBase::BeginBlock() {
+bool CAudioPluginInternalsBase::BeginBlock() {
     m_processedSinceTick.store(true);
-    m_processingLock.Lock();
+    if (!m_processingLock.TryLock())
+        return false;
     m_processingLock.SetValue(true);
     if (m_options.hasCpuMeter && m_editorConnected.load())
         m_cpuMeter.Start();
+    return true;
 }
 
+// Under the inputs lock, which the caller holds (the audio thread only ever tries it).
 bool CAudioPluginInternalsBase::CollectParamChanges() {
     bool changed = m_updateTriggered.load();
     DSP::CFilterProperties& end = m_variations.GetEndSnapshot();
     {
-        System::CScopedLock guard(m_inputsLock);
         if (m_inputParams) {
             Containers::IValueVector<double>& values = end.GetParamValues();
             Containers::IVector<Core::IDirty>& flags = end.GetDirtyFlags(DSP::kKindParams);

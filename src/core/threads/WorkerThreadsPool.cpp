@@ -184,6 +184,13 @@ void CWorkerThreadsPool::Synchronize() {
     m_registrationLock.Unlock();
 }
 
+bool CWorkerThreadsPool::TrySynchronize() {
+    if (!m_registrationLock.TryLock())
+        return false;
+    m_registrationLock.Unlock();
+    return true;
+}
+
 void CWorkerThreadsPool::RegisterTask(CWorkerTask* task) {
     std::unique_ptr<TaskArray> replaced; // freed after both locks are released
     m_registrationLock.Lock();

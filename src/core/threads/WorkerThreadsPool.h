@@ -52,6 +52,9 @@ public:
 
     // Returns as soon as no registration, removal or stop is in progress.
     void Synchronize();
+    // The audio thread's form: never waits; false while a registration, removal or stop is in
+    // progress.
+    bool TrySynchronize();
 
     int GetMaximumThreads() const { return m_maximumThreads; }
     int GetWorkersCount() const { return m_workersCount.load(std::memory_order_acquire); }

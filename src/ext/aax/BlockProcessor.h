@@ -26,7 +26,10 @@ public:
     virtual void InitProcessing(double sampleRate,
                                 const Tovik::Audio::DSP::CAudioInitSettings& settings) = 0;
 
-    virtual void BeginBlock() = 0;
+    // False when the instance cannot run this block without waiting for another thread (set-up
+    // or a state load in progress): the render then outputs silence for it and calls nothing
+    // else of the sequence.
+    virtual bool BeginBlock() = 0;
     // Appends the instance's own pending events for the block; true when it appended any.
     virtual bool TakeOwnMIDIEvents(Tovik::Audio::MIDI::IMIDITarget& list, int samplesCount) = 0;
     // MIDI learn and control; true when the event changed something to apply.

@@ -6,6 +6,7 @@
 #include "audio/dsp/io/IOConfigurationQueries.h"
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/dsp/streams/AudioStreams.h"
+#include "core/MTEventProvider.h"
 #include "core/threads/WorkerThreadsPool.h"
 #include "ext/aax/BlockProcessor.h"
 #include "ext/aax/ContextFields.h"
@@ -172,9 +173,15 @@ void CAAXPluginAlgo::ProcessProc(AAX_SAlgorithmContext* const* first,
 }
 
 void CAAXPluginAlgo::Render(const AAX_SAlgorithmContext& context) {
-    Tovik::System::CWorkerThreadsPool::GetInstance().Synchronize();
+    const Tovik::System::CMTEventProvider::CNeverWaitScope neverWait; // values the block sets
     const auto* length = context.Field<const std::int32_t*>(kBufferLengthField);
     const int samplesCount = length ? std::max(*length, 0) : 0;
+    // Whatever would make the audio thread wait for another one (workers being registered or
+    // removed, the instance being set up or loading a state) costs the block: silence instead.
+    if (!Tovik::System::CWorkerThreadsPool::GetInstance().TrySynchronize()) {
+        SilenceOutputs(context, 0, samplesCount);
+        return;
+    }
     int sideChainChannel = 0;
     if (m_sideChain) {
         if (const auto* channel = context.Field<const std::int32_t*>(kSideChainField))
@@ -187,10 +194,13 @@ void CAAXPluginAlgo::Render(const AAX_SAlgorithmContext& context) {
     int offset = 0;
     do {
         const int slice = std::min(samplesCount - offset, kMaxBlockSize);
-        m_processor.BeginBlock();
-        if (offset == 0)
-            GatherMIDI(context, samplesCount);
-        RenderSlice(context, offset, slice, sideChainChannel);
+        if (m_processor.BeginBlock()) {
+            if (offset == 0)
+                GatherMIDI(context, samplesCount);
+            RenderSlice(context, offset, slice, sideChainChannel);
+        } else {
+            SilenceOutputs(context, offset, slice); // a skipped first slice drops the MIDI
+        }
         offset += slice;
     } while (offset < samplesCount);
     m_midiBuffer.Clear();
@@ -300,6 +310,17 @@ bool CAAXPluginAlgo::IsSilent(const float* const* inputs, int offset, int sample
         HasSignal(inputs[sideChainChannel] + offset, samplesCount))
         return false;
     return true;
+}
+
+void CAAXPluginAlgo::SilenceOutputs(const AAX_SAlgorithmContext& context, int offset,
+                                    int samplesCount) const {
+    auto* outputs = context.Field<float* const*>(kAudioOutField);
+    if (!outputs)
+        return;
+    for (int k = 0; k < m_hostOutputs; ++k) {
+        if (outputs[k])
+            std::fill_n(outputs[k] + offset, samplesCount, 0.0f);
+    }
 }
 
 void CAAXPluginAlgo::FillUnusedOutputs(const float* const* inputs, float* const* outputs,

@@ -76,6 +76,7 @@ private:
     void BindOutputs(float* const* outputs, int offset, int samplesCount);
     bool IsSilent(const float* const* inputs, int offset, int samplesCount,
                   int sideChainChannel) const;
+    void SilenceOutputs(const AAX_SAlgorithmContext& context, int offset, int samplesCount) const;
     void FillUnusedOutputs(const float* const* inputs, float* const* outputs, int offset,
                            int samplesCount) const;
     void ReportLatency();

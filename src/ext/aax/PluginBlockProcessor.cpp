@@ -38,8 +38,8 @@ void CAAXPluginBlockProcessor::InitProcessing(
     m_internals.Init(sampleRate, settings);
 }
 
-void CAAXPluginBlockProcessor::BeginBlock() {
-    m_internals.BeginBlock();
+bool CAAXPluginBlockProcessor::BeginBlock() {
+    return m_internals.BeginBlock();
 }
 
 bool CAAXPluginBlockProcessor::TakeOwnMIDIEvents(Tovik::Audio::MIDI::IMIDITarget& list,

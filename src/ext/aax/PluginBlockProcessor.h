@@ -36,7 +36,7 @@ public:
     void InitProcessing(double sampleRate,
                         const Tovik::Audio::DSP::CAudioInitSettings& settings) override;
 
-    void BeginBlock() override;
+    bool BeginBlock() override;
     bool TakeOwnMIDIEvents(Tovik::Audio::MIDI::IMIDITarget& list, int samplesCount) override;
     bool HandleMIDIEvent(const Tovik::Audio::MIDI::IConstMIDIEvent& event) override;
     void ApplyMIDIChanges() override;

@@ -64,8 +64,17 @@ void CAAXPluginParameter::SetNormalizedValue(double normalizedValue) {
     if (std::isnan(normalizedValue))
         return;
     AAX_CParameter<double>::SetNormalizedValue(normalizedValue);
-    if (m_adapter)
+    if (m_adapter) {
         m_adapter->OnHostValue(GetNormalizedValue());
+        FollowAdapter(); // a stepped value keeps the step the plug-in took
+    }
+}
+
+void CAAXPluginParameter::FollowAdapter() {
+    // A value that already reads as the plug-in's keeps its bits: normalizing the real value
+    // again may round, and a saved state would then not read back the same.
+    if (m_adapter && GetValue() != m_adapter->GetValue())
+        InitializeValue(m_adapter->GetValue());
 }
 
 void CAAXPluginParameter::SetNormalizedValueSilently(double normalizedValue) {

@@ -40,6 +40,8 @@ public:
     void SetDisplayName(const char* name, const char* prefix);
 
     CAAXPluginParamAdapter* GetAdapter() const { return m_adapter; }
+    // Takes the adapter's value unless the stored normalized value already reads as it.
+    void FollowAdapter();
 
 private:
     friend class CAAXPluginParamAdapter;

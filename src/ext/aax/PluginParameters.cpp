@@ -154,7 +154,7 @@ AAX_Result CAAXPluginParameters::Uninitialize() {
 void CAAXPluginParameters::PushValues() {
     auto push = [](CAAXPluginParamAdapter& adapter) {
         if (CAAXPluginParameter* parameter = adapter.GetAAXParameter())
-            parameter->InitializeValue(adapter.GetValue());
+            parameter->FollowAdapter();
     };
     for (int i = 0; i < m_inputAdapters.GetCount(); ++i)
         push(m_inputAdapters.GetAt(i));

@@ -90,7 +90,8 @@ public:
     // One block; incoming events are queued with Queue first. Answers the block's variations.
     const Audio::DSP::CFilterPropertiesVariations* RunBlock(int samples) {
         auto& plugin = *internals;
-        plugin.BeginBlock();
+        if (!plugin.BeginBlock())
+            return nullptr; // another thread holds the processing lock: the block is skipped
         plugin.TakeOwnMIDIEvents(events, samples);
         events.LimitTo(samples);
         Audio::Plugin::MIDICCRecord lastCC;

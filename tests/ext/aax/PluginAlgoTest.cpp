@@ -134,6 +134,28 @@ TEST_F(PluginAlgoTest, StereoBlockRunsThroughTheInstance) {
     EXPECT_EQ(processor.flushes, 1);
 }
 
+TEST_F(PluginAlgoTest, ABlockTheInstanceCannotBeginIsSilencedAndRunsNothingElse) {
+    Start(2, 2);
+    in[0][0] = 0.25f;
+    midiIn.SetInput({Packet(0, 3, 0xB0)});
+    processor.refuseBlocks = true;
+    Run(64);
+    EXPECT_EQ(processor.begun, 1);
+    EXPECT_TRUE(processor.slices.empty());
+    EXPECT_EQ(processor.handled, 0);
+    EXPECT_EQ(processor.flushes, 0);
+    EXPECT_EQ(processor.ended, 0);
+    EXPECT_EQ(out[0][0], 0.0f);
+    EXPECT_EQ(out[1][63], 0.0f);
+    EXPECT_EQ(out[0][64], -7.0f); // nothing beyond the block
+
+    processor.refuseBlocks = false;
+    Run(64);
+    ASSERT_EQ(processor.slices.size(), 1u);
+    EXPECT_EQ(out[0][0], 0.5f);
+    EXPECT_EQ(processor.ended, 1);
+}
+
 TEST_F(PluginAlgoTest, SilenceIsAtMostOneTenBillionth) {
     Start(2, 2);
     struct Case {

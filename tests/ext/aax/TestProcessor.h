@@ -39,7 +39,10 @@ public:
 
     const Audio::DSP::IProcessInfo* GetProcessInfo() const override { return &processInfo; }
     void InitProcessing(double, const Audio::DSP::CAudioInitSettings& s) override { settings = s; }
-    void BeginBlock() override { ++begun; }
+    bool BeginBlock() override {
+        ++begun;
+        return !refuseBlocks;
+    }
     bool TakeOwnMIDIEvents(IMIDITarget&, int) override { return false; }
     bool HandleMIDIEvent(const IConstMIDIEvent& event) override {
         ++handled;
@@ -94,6 +97,7 @@ public:
     SSlice scratch;
     bool bypass = false;
     int begun = 0;
+    bool refuseBlocks = false; // BeginBlock answers false (another thread holds the instance)
     int ended = 0;
     int handled = 0;
     int applied = 0;
