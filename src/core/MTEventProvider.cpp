@@ -131,9 +131,10 @@ void CMTEventProvider::Notify() {
         return;
     if (t_neverWait) {
         // The flag is raised before the lock is tried and read again by the holder after it
-        // releases the lock, so one of the two threads always walks for this notification.
-        m_pending.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // releases the lock, so one of the two threads always walks for this notification. Both
+        // sides touch the flag with read-modify-writes, which are totally ordered: either the
+        // holder's check sees the raised flag, or this thread sees the lock released.
+        m_pending.exchange(true);
         if (!m_notifyLock.TryLock())
             return;
     } else {
@@ -144,8 +145,8 @@ void CMTEventProvider::Notify() {
         while (m_pending.exchange(false))
             Walk();
         m_notifyLock.Unlock();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!m_pending.load() || !m_notifyLock.TryLock())
+        bool none = false;
+        if (m_pending.compare_exchange_strong(none, false) || !m_notifyLock.TryLock())
             return;
     }
 }
