@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Tovik::Audio::DSP::Filters {
 
@@ -31,6 +32,30 @@ double DecayFrames(const SBiquadCoefficients& c) {
     return std::ceil(std::log(1e-6) / std::log(radius));
 }
 
+// The parameters of the band settings, in design order (gain, frequency, bandwidth, peak).
+constexpr int kLoParams[] = {kWahLoGain, kWahLoFreq, kWahLoBW, kWahLoPeak};
+constexpr int kHiParams[] = {kWahHiGain, kWahHiFreq, kWahHiBW, kWahHiPeak};
+
+template <typename T>
+[[gnu::always_inline]] inline T Load(const double* source) {
+    if constexpr (std::is_same_v<T, double>) {
+        return *source;
+    } else {
+        T v;
+        std::memcpy(&v, source, sizeof v);
+        return v;
+    }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void Store(double* target, T v) {
+    if constexpr (std::is_same_v<T, double>) {
+        *target = v;
+    } else {
+        std::memcpy(target, &v, sizeof v);
+    }
+}
+
 } // namespace
 
 void CFennoWahDSP::Init(double sampleRate, int channels) {
@@ -39,6 +64,7 @@ void CFennoWahDSP::Init(double sampleRate, int channels) {
     m_filter.SetChannelCount(channels);
     m_lfos.FillTables();
     m_tempoSync.SetSampleRate(m_sampleRate);
+    m_synced = false;
 }
 
 void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
@@ -47,12 +73,14 @@ void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
     m_samplePeriod = other.m_samplePeriod;
     m_autoMode = other.m_autoMode;
     m_lfoMode = other.m_lfoMode;
+    m_synced = false;
 }
 
 void CFennoWahDSP::ReadParams(const Containers::IConstValueVector<double>& values, int slot) {
     m_params.Read(values, slot, m_sampleRate);
     if (slot == 0 && m_sampleRate > 0.0) {
         m_hasParams = true;
+        m_synced = false;
     }
 }
 
@@ -80,10 +108,9 @@ void CFennoWahDSP::SetEnvelopeTimes(double attackSamples, double releaseSamples)
 void CFennoWahDSP::UpdateCoefficients() noexcept {
     m_coefficientsChanged = true;
     const CWahParamTable& v = m_params;
-    if (m_hasParams) {
-        m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
-                          {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
-    }
+    m_synced = m_hasParams &&
+               m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                                 {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
     SetEnvelopeTimes(v[kWahAttack], v[kWahRelease]);
     if (v[kWahSensitivity] != m_sensitivity || v[kWahDepth] != m_depth) {
         m_sensitivity = v[kWahSensitivity];
@@ -92,9 +119,13 @@ void CFennoWahDSP::UpdateCoefficients() noexcept {
         m_envelopeScale = m_depth / std::log(m_sensitivity * m_sensitivity + 2.0);
     }
 
-    if (!m_lfoMode) {
-        return;
+    if (m_lfoMode) {
+        UpdateLFORates();
     }
+}
+
+void CFennoWahDSP::UpdateLFORates() noexcept {
+    const CWahParamTable& v = m_params;
     double rate = v[kWahRate];
     if (v[kWahSync] > 0.5) {
         const double r = std::clamp(v[kWahSyncRate], 0.0, 23.0);
@@ -130,10 +161,10 @@ void CFennoWahDSP::EndBlock() noexcept {
 }
 
 template <typename T>
-[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source) const noexcept {
-    const double position = m_params[kWahPosition];
+[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source,
+                                                                 T position) const noexcept {
     if (!m_autoMode) {
-        return T{} + position;
+        return position;
     }
     const double depth = m_params[kWahDepth];
     T m = m_lfoMode ? (source + 1.0) * depth * 0.25
@@ -169,32 +200,39 @@ double CFennoWahDSP::GetDisplayPosition() const noexcept {
         source = m_lfos.Peek(m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
                              m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
     }
-    return PositionFromSource(source);
+    return PositionFromSource(source, m_params[kWahPosition]);
 }
 
-void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+template <typename Sample>
+inline void CFennoWahDSP::ProcessOneFrame(Sample sample) noexcept {
     const int channels = m_filter.GetChannelCount();
     const double inGain = m_params[kWahInGain];
     double sum = 0.0;
     for (int j = 0; j < channels; ++j) {
-        frame[j] = frame[j] * inGain;
-        sum += frame[j];
+        double& x = sample(j);
+        x = x * inGain;
+        sum += x;
     }
-    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels)));
-    m_filter.Filter(frame);
+    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels), m_params[kWahPosition]));
+    m_filter.Filter(sample);
     const double outGain = m_params[kWahOutGain];
     for (int j = 0; j < channels; ++j) {
-        frame[j] = frame[j] * outGain;
+        double& x = sample(j);
+        x = x * outGain;
     }
+}
+
+void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+    ProcessOneFrame([frame](int j) -> double& { return frame[j]; });
 }
 
 void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
     const int channelCount = m_filter.GetChannelCount();
     const double inGain = m_params[kWahInGain];
-    const double outGain = m_params[kWahOutGain];
+    m_outGain = m_params[kWahOutGain];
     for (int start = 0; start < frames; start += kChunkFrames) {
         const int count = std::min(kChunkFrames, frames - start);
-        // Positions: the envelope and the LFOs move frame by frame.
+        // Sources: the envelope and the LFOs move frame by frame.
         for (int f = 0; f < count; ++f) {
             double sum = 0.0;
             for (int j = 0; j < channelCount; ++j) {
@@ -202,45 +240,135 @@ void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
                 x = x * inGain;
                 sum += x;
             }
-            m_positions[f] = NextSource(sum, channelCount);
+            m_sources[f] = NextSource(sum, channelCount);
         }
         // Positions and designs: independent frames, several at a time.
-        DesignChunk(count);
-        // Filtering: channels in pairs, whose recursions run side by side.
-        CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
-        int j = 0;
-        for (; j + 2 <= channelCount; j += 2) {
-            FilterChannelPair(memories + j, channels[j] + start, channels[j + 1] + start, count,
-                              outGain);
-        }
-        for (; j < channelCount; ++j) {
-            FilterChannel(memories[j], channels[j] + start, count, outGain);
-        }
-        const int last = count - 1;
-        m_filter.SetDesign(
-            {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
+        DesignChunk(count, false);
+        FilterChunk<false>(channels, start, count);
     }
 }
 
+void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noexcept {
+    int f = 0;
+    // Until the bands, envelope times and LFO rates follow slot 0, frames go one by one (after
+    // one UpdateCoefficients they do, unless a band setting was refused).
+    for (; f < frames && !m_synced; ++f) {
+        ProcessOneFrame([channels, f](int j) -> double& { return channels[j][f]; });
+        m_params.Ramp(0);
+        UpdateCoefficients();
+    }
+    if (f == frames) {
+        return;
+    }
+    // What the steps move; everything else keeps its value, and what is derived from it.
+    CWahParamTable::SMovingRamps moving;
+    m_params.GetMovingRamps(moving);
+    bool anyBandMoves = false;
+    for (int b = 0; b < kBandCount; ++b) {
+        m_bandMoves[b] = moving.Contains(kLoParams[b]) || moving.Contains(kHiParams[b]);
+        anyBandMoves = anyBandMoves || m_bandMoves[b];
+    }
+    const bool lfoMoves =
+        m_lfoMode && (moving.Contains(kWahRate) || moving.Contains(kWahSyncRate) ||
+                      moving.Contains(kWahSwing) || moving.Contains(kWahPhase));
+    const int channelCount = m_filter.GetChannelCount();
+    for (int start = f; start < frames; start += kChunkFrames) {
+        const int count = std::min(kChunkFrames, frames - start);
+        // Frame by frame: the values each frame sees, its source, then the ramp step.
+        for (int k = 0; k < count; ++k) {
+            const double inGain = m_params[kWahInGain];
+            double sum = 0.0;
+            for (int j = 0; j < channelCount; ++j) {
+                double& x = channels[j][start + k];
+                x = x * inGain;
+                sum += x;
+            }
+            m_outGains[k] = m_params[kWahOutGain];
+            m_positionValues[k] = m_params[kWahPosition];
+            m_sources[k] = NextSource(sum, channelCount);
+            for (int b = 0; b < kBandCount; ++b) {
+                if (m_bandMoves[b]) {
+                    m_bandLo[b][k] = m_params[kLoParams[b]];
+                    m_bandHi[b][k] = m_params[kHiParams[b]];
+                }
+            }
+            m_params.RampMoving(moving);
+            if (lfoMoves) {
+                UpdateLFORates();
+            }
+        }
+        DesignChunk(count, true);
+        FilterChunk<true>(channels, start, count);
+        if (anyBandMoves) {
+            const CWahParamTable& v = m_params;
+            m_synced =
+                m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                                  {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
+        }
+    }
+    m_coefficientsChanged = true;
+}
+
+template <bool Ramped>
+void CFennoWahDSP::FilterChunk(double* const* channels, int start, int count) noexcept {
+    // Channels in pairs, whose recursions run side by side.
+    const int channelCount = m_filter.GetChannelCount();
+    CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
+    int j = 0;
+    for (; j + 2 <= channelCount; j += 2) {
+        FilterChannelPair<Ramped>(memories + j, channels[j] + start, channels[j + 1] + start,
+                                  count);
+    }
+    for (; j < channelCount; ++j) {
+        FilterChannel<Ramped>(memories[j], channels[j] + start, count);
+    }
+    const int last = count - 1;
+    m_filter.SetDesign(
+        {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
+}
+
+template <typename T, bool Ramped>
+[[gnu::always_inline]] inline void CFennoWahDSP::DesignAt(int f) noexcept {
+    using CFilter = CInterpolatedPeakingFilter;
+    CFilter::TBandLanes<T> bands[kBandCount];
+    for (int b = 0; b < kBandCount; ++b) {
+        if (Ramped && m_bandMoves[b]) {
+            const T lo = Load<T>(m_bandLo[b] + f);
+            bands[b] = {lo, CFilter::LogRatio(lo, Load<T>(m_bandHi[b] + f))};
+        } else {
+            bands[b] = m_filter.GetBandLanes<T>(b);
+        }
+    }
+    const T position = Ramped ? Load<T>(m_positionValues + f) : T{} + m_params[kWahPosition];
+    T b0, b1, b2, a1, a2, g;
+    CFilter::Design(PositionFromSource(Load<T>(m_sources + f), position), bands[0], bands[1],
+                    bands[2], bands[3], b0, b1, b2, a1, a2, g);
+    Store(m_b0 + f, b0);
+    Store(m_b1 + f, b1);
+    Store(m_b2 + f, b2);
+    Store(m_a1 + f, a1);
+    Store(m_a2 + f, a2);
+    Store(m_gains + f, g);
+}
+
 template <typename V>
-[[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count) noexcept {
+[[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count, bool ramped) noexcept {
     constexpr int lanes = sizeof(V) / sizeof(double);
     int f = 0;
+    if (ramped) {
+        for (; f + lanes <= count; f += lanes) {
+            DesignAt<V, true>(f);
+        }
+        for (; f < count; ++f) {
+            DesignAt<double, true>(f);
+        }
+        return;
+    }
     for (; f + lanes <= count; f += lanes) {
-        V source;
-        std::memcpy(&source, m_positions + f, sizeof source);
-        V b0, b1, b2, a1, a2, g;
-        m_filter.Design(PositionFromSource(source), b0, b1, b2, a1, a2, g);
-        std::memcpy(m_b0 + f, &b0, sizeof b0);
-        std::memcpy(m_b1 + f, &b1, sizeof b1);
-        std::memcpy(m_b2 + f, &b2, sizeof b2);
-        std::memcpy(m_a1 + f, &a1, sizeof a1);
-        std::memcpy(m_a2 + f, &a2, sizeof a2);
-        std::memcpy(m_gains + f, &g, sizeof g);
+        DesignAt<V, false>(f);
     }
     for (; f < count; ++f) {
-        m_filter.Design(PositionFromSource(m_positions[f]), m_b0[f], m_b1[f], m_b2[f], m_a1[f],
-                        m_a2[f], m_gains[f]);
+        DesignAt<double, false>(f);
     }
 }
 
@@ -261,51 +389,54 @@ EVectorUnit GetVectorUnit() {
 
 } // namespace
 
-void CFennoWahDSP::DesignChunkBaseline(int count) noexcept {
-    DesignFrames<WahMath::Double4>(count);
+void CFennoWahDSP::DesignChunkBaseline(int count, bool ramped) noexcept {
+    DesignFrames<WahMath::Double4>(count, ramped);
 }
 
 #if defined(__x86_64__)
 // The same operations on 256-bit (AVX2) or 512-bit (AVX-512) registers. FMA is not enabled and
 // contraction is off, so every lane computes what the baseline computes, bit for bit.
-[[gnu::target("avx2")]] void CFennoWahDSP::DesignChunkAVX2(int count) noexcept {
-    DesignFrames<WahMath::Double4>(count);
+[[gnu::target("avx2")]] void CFennoWahDSP::DesignChunkAVX2(int count, bool ramped) noexcept {
+    DesignFrames<WahMath::Double4>(count, ramped);
 }
 
-[[gnu::target("avx512f")]] void CFennoWahDSP::DesignChunkAVX512(int count) noexcept {
-    DesignFrames<WahMath::Double8>(count);
+[[gnu::target("avx512f")]] void CFennoWahDSP::DesignChunkAVX512(int count, bool ramped) noexcept {
+    DesignFrames<WahMath::Double8>(count, ramped);
 }
 #endif
 
-void CFennoWahDSP::DesignChunk(int count) noexcept {
+void CFennoWahDSP::DesignChunk(int count, bool ramped) noexcept {
     switch (GetVectorUnit()) {
 #if defined(__x86_64__)
     case EVectorUnit::AVX512:
-        DesignChunkAVX512(count);
+        DesignChunkAVX512(count, ramped);
         return;
     case EVectorUnit::AVX2:
-        DesignChunkAVX2(count);
+        DesignChunkAVX2(count, ramped);
         return;
 #endif
     default:
-        DesignChunkBaseline(count);
+        DesignChunkBaseline(count, ramped);
         return;
     }
 }
 
+template <bool Ramped>
 void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
-                                 int count, double outGain) noexcept {
+                                 int count) noexcept {
     CInterpolatedPeakingFilter::SMemory m = memory;
     for (int k = 0; k < count; ++k) {
         const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
+        const double outGain = Ramped ? m_outGains[k] : m_outGain;
         samples[k] =
             CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) * outGain;
     }
     memory = m;
 }
 
+template <bool Ramped>
 void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
-                                     double* right, int count, double outGain) noexcept {
+                                     double* right, int count) noexcept {
     using WahMath::Double2;
     CInterpolatedPeakingFilter::SMemory& l = memories[0];
     CInterpolatedPeakingFilter::SMemory& r = memories[1];
@@ -317,6 +448,7 @@ void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memori
         const Double2 x{left[k], right[k]};
         const Double2 y = CInterpolatedPeakingFilter::FilterStep(
             x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
+        const double outGain = Ramped ? m_outGains[k] : m_outGain;
         const Double2 out = (m_gains[k] * y) * outGain;
         left[k] = out[0];
         right[k] = out[1];

@@ -21,10 +21,12 @@ struct CEnvelopeFollower {
 // every channel runs through between the input and output gains.
 //
 // Two ways through a block give the same bits: ProcessFrame, one frame at a time (while the
-// parameters ramp, with RampParams and UpdateCoefficients after each frame), and ProcessFrames,
-// which takes whole blocks of planar channels while the parameters hold still: it computes the
-// positions of up to kChunkFrames frames first, then their filter designs several at a time, then
-// filters. The output does not depend on how the audio is split into blocks.
+// parameters ramp, with RampParams and UpdateCoefficients after each frame), and the planar
+// chunks of ProcessFrames (parameters held still) and ProcessRampedFrames (one set of ramp steps
+// applied after each frame). A chunk of up to kChunkFrames frames runs in three passes: the
+// modulation sources (and, while ramping, the ramped values) frame by frame; the positions and
+// filter designs, several frames at a time; the filtering. The output does not depend on how the
+// audio is split into blocks or chunks.
 //
 // Owned by the wah filter; everything runs on the processing thread. Init allocates (the
 // per-channel memories); no other operation allocates or blocks.
@@ -49,7 +51,10 @@ public:
     // the sample rate is 0.
     void OnParamsChanged(const Containers::IConstValueVector<double>& values);
     void ReadParams(const Containers::IConstValueVector<double>& values, int slot);
-    void RampParams(int n) noexcept { m_params.Ramp(n); }
+    void RampParams(int n) noexcept {
+        m_params.Ramp(n);
+        m_synced = false;
+    }
     // Follows slot 0: band settings, envelope times, LFO rate, offsets and swing.
     void UpdateCoefficients() noexcept;
 
@@ -59,6 +64,10 @@ public:
     void ProcessFrame(double* frame) noexcept;
     // frames frames of every filter channel in place; parameters must not ramp meanwhile.
     void ProcessFrames(double* const* channels, int frames) noexcept;
+    // frames frames of every filter channel in place, each followed by one ramp step of slot 1
+    // onto slot 0 and UpdateCoefficients: the same bits as ProcessFrame, RampParams (0) and
+    // UpdateCoefficients frame by frame.
+    void ProcessRampedFrames(double* const* channels, int frames) noexcept;
     // End of a block: the LFO phases wrap.
     void EndBlock() noexcept;
 
@@ -94,25 +103,40 @@ public:
 
 private:
     void SetEnvelopeTimes(double attackSamples, double releaseSamples) noexcept;
+    // The LFO increments, offsets and swing from slot 0 (LFO mode).
+    void UpdateLFORates() noexcept;
+    // One frame through the frame path; sample (j) is channel j's sample, in place.
+    template <typename Sample>
+    void ProcessOneFrame(Sample sample) noexcept;
     // What modulates the next frame's position, moving the envelope or the LFOs by one frame:
     // the envelope, or the LFO value (-1..1); 0 without "Auto Mode".
     double NextSource(double channelSum, int channels) noexcept;
-    // The pedal position for a modulation source (lane by lane for vectors, the same bits).
+    // The pedal position for a modulation source and a "Position" value (lane by lane for
+    // vectors, the same bits).
     template <typename T>
-    T PositionFromSource(T source) const noexcept;
-    // The positions (from the sources in m_positions) and designs of a chunk's frames, with the
-    // widest vectors the processor offers; every lane gives the scalar bits.
-    void DesignChunk(int count) noexcept;
-    void DesignChunkBaseline(int count) noexcept;
-    void DesignChunkAVX2(int count) noexcept;
-    void DesignChunkAVX512(int count) noexcept;
+    T PositionFromSource(T source, T position) const noexcept;
+    // The positions (from m_sources, and while ramping m_positionValues and the moving bands) and
+    // designs of a chunk's frames, with the widest vectors the processor offers; every lane gives
+    // the scalar bits.
+    void DesignChunk(int count, bool ramped) noexcept;
+    void DesignChunkBaseline(int count, bool ramped) noexcept;
+    void DesignChunkAVX2(int count, bool ramped) noexcept;
+    void DesignChunkAVX512(int count, bool ramped) noexcept;
     template <typename V>
-    void DesignFrames(int count) noexcept;
+    void DesignFrames(int count, bool ramped) noexcept;
+    template <typename T, bool Ramped>
+    void DesignAt(int f) noexcept;
+    // A chunk of every channel (from frame start, count frames) through the chunk's designs and
+    // output gains (m_outGains while ramping).
+    template <bool Ramped>
+    void FilterChunk(double* const* channels, int start, int count) noexcept;
     // One chunk of one channel, or of two side by side, through the chunk's designs.
-    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples, int count,
-                       double outGain) noexcept;
+    template <bool Ramped>
+    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
+                       int count) noexcept;
+    template <bool Ramped>
     void FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
-                           double* right, int count, double outGain) noexcept;
+                           double* right, int count) noexcept;
 
     CWahParamTable m_params;
     CEnvelopeFollower m_envelope;
@@ -125,6 +149,9 @@ private:
     bool m_autoMode = false;
     bool m_lfoMode = false;
     bool m_coefficientsChanged = false;
+    // Whether the filter bands, envelope times and LFO rates are what UpdateCoefficients would
+    // derive from slot 0 now (ramped chunks rely on it; frames run one by one until it holds).
+    bool m_synced = false;
     // Constants of the envelope modulation ln(k (env) + 1) * scale, from "Sensitivity" and "Depth".
     double m_envelopeSlope = 1.0;
     double m_envelopeScale = 0.0;
@@ -134,8 +161,17 @@ private:
     double m_attackSamples = 0.0;
     double m_releaseSamples = 0.0;
 
-    // Scratch of ProcessFrames.
-    double m_positions[kChunkFrames];
+    // Scratch of ProcessFrames and ProcessRampedFrames: per frame, the modulation source, and
+    // while ramping the "Position" and "Out Gain" values and the Lo and Hi values of the moving
+    // band settings (design order: gain, frequency, bandwidth, peak).
+    static constexpr int kBandCount = 4;
+    double m_sources[kChunkFrames];
+    double m_positionValues[kChunkFrames];
+    double m_outGains[kChunkFrames];
+    double m_bandLo[kBandCount][kChunkFrames];
+    double m_bandHi[kBandCount][kChunkFrames];
+    bool m_bandMoves[kBandCount] = {};
+    double m_outGain = 1.0;
     double m_b0[kChunkFrames];
     double m_b1[kChunkFrames];
     double m_b2[kChunkFrames];

@@ -141,6 +141,32 @@ void CWahParamTable::Read(const Containers::IConstValueVector<double>& values, i
     }
 }
 
+void CWahParamTable::GetMovingRamps(SMovingRamps& moving) const noexcept {
+    moving.multipliedCount = 0;
+    moving.addedCount = 0;
+    for (int i = 0; i < kWahParamCount; ++i) {
+        const double value = m_slots[0][i];
+        const double step = m_slots[1][i];
+        // NaN fails the range test, so it counts as moving.
+        const bool inRange = value >= m_low[i] && value <= m_high[i];
+        switch (RampRule(i)) {
+        case ERamp::Multiply:
+            if (!(inRange && step == 1.0)) {
+                moving.multiplied[moving.multipliedCount++] = i;
+            }
+            break;
+        case ERamp::Add:
+            // v + (-0) is v for every v; v + (+0) is v except for v = -0.
+            if (!(inRange && step == 0.0 && (std::signbit(step) || !std::signbit(value)))) {
+                moving.added[moving.addedCount++] = i;
+            }
+            break;
+        case ERamp::None:
+            break;
+        }
+    }
+}
+
 void CWahParamTable::Ramp(int n) noexcept {
     if (n < 0 || n + 1 >= kSlotCount) {
         return;
