@@ -1,5 +1,7 @@
 #pragma once
 
+#include "products/wah/WahMath.h"
+
 namespace Tovik::Audio::DSP {
 class ITransportInfo;
 }
@@ -35,7 +37,9 @@ public:
                 double cyclesPerBeat) noexcept;
 
     // One frame of the glide: current += (target - current) * k, flushed to +0.0 near zero.
-    void Glide() noexcept;
+    void Glide() noexcept {
+        m_current = WahMath::FlushDenormal((m_target - m_current) * m_smoothing + m_current);
+    }
 
     // Clears the target and current corrections; the beat rate stays.
     void ClearCorrections() noexcept { m_target = m_current = 0.0; }

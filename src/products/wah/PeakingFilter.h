@@ -100,15 +100,25 @@ public:
     [[gnu::always_inline]] static T LogRatio(T lo, T hi) {
         return WahMath::Log(hi / lo);
     }
+    // The band settings at position p: X(p) = Lo (Hi / Lo)^p.
+    template <typename T>
+    [[gnu::always_inline]] static void Interpolate(T p, TBandLanes<T> gain, TBandLanes<T> frequency,
+                                                   TBandLanes<T> bandwidth, TBandLanes<T> peak,
+                                                   T& g, T& w, T& halfBandwidth, T& a) {
+        g = gain.lo * WahMath::Exp(p * gain.logRatio);
+        a = peak.lo * WahMath::Exp(p * peak.logRatio);
+        halfBandwidth = bandwidth.lo * WahMath::Exp(p * bandwidth.logRatio);
+        w = frequency.lo * WahMath::Exp(p * frequency.logRatio);
+    }
     // The design at position p from the given band settings.
     template <typename T>
     [[gnu::always_inline]] static void Design(T p, TBandLanes<T> gain, TBandLanes<T> frequency,
                                               TBandLanes<T> bandwidth, TBandLanes<T> peak, T& b0,
                                               T& b1, T& b2, T& a1, T& a2, T& g) {
-        g = gain.lo * WahMath::Exp(p * gain.logRatio);
-        const T a = peak.lo * WahMath::Exp(p * peak.logRatio);
-        const T halfBandwidth = bandwidth.lo * WahMath::Exp(p * bandwidth.logRatio);
-        const T w = frequency.lo * WahMath::Exp(p * frequency.logRatio);
+        T w;
+        T halfBandwidth;
+        T a;
+        Interpolate(p, gain, frequency, bandwidth, peak, g, w, halfBandwidth, a);
         DesignPeakingBiquad(w, halfBandwidth, a, b0, b1, b2, a1, a2);
     }
     // The design at position p, without changing the filter.

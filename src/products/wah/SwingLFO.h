@@ -2,6 +2,9 @@
 
 #include "audio/dsp/algorithm/LFO.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace Tovik::Audio::DSP::Filters {
 
 // The wah's two LFO shapes, x in [0, 1): a cosine (+1 at the start of a cycle, -1 in the middle)
@@ -26,7 +29,15 @@ public:
 
     // The mix at read position phase + offset + increment * x (x in frames) of each LFO, then
     // each phase moves one frame on.
-    float Sample(double x) noexcept;
+    float Sample(double x) noexcept {
+        const float u1 =
+            Read(m_lfo1, m_lfo1.GetPhase() + m_lfo1.GetOffset() + m_lfo1.GetIncrement() * x);
+        const float u2 =
+            Read(m_lfo2, m_lfo2.GetPhase() + m_lfo2.GetOffset() + m_lfo2.GetIncrement() * x);
+        m_lfo1.Step();
+        m_lfo2.Step();
+        return Mix(u1, u2);
+    }
     // The mix at position x * increment + offset of each LFO; changes nothing.
     float Peek(double x) const noexcept;
 
@@ -39,7 +50,23 @@ public:
     const Algorithm::CLFO& GetLFO2() const noexcept { return m_lfo2; }
 
 private:
-    float Mix(float u1, float u2) const noexcept;
+    float Mix(float u1, float u2) const noexcept {
+        return (1.0f - std::fabs(m_swing)) * u1 - m_swing * u2;
+    }
+    // CLFO::Read, inlined on the per-frame path: the same operations.
+    static float Read(const Algorithm::CLFO& lfo, double position) noexcept {
+        const float* entries = lfo.GetTable().GetSamples();
+        if (entries == nullptr || !std::isfinite(position)) {
+            return 0.0f;
+        }
+        const double whole = std::floor(position);
+        const auto fraction = static_cast<float>(position - whole);
+        const auto index = static_cast<std::int64_t>(whole);
+        const auto mask = static_cast<std::int64_t>(lfo.GetTable().GetMask());
+        const float a = entries[index & mask];
+        const float b = entries[(index + 1) & mask];
+        return a + (b - a) * fraction;
+    }
 
     Algorithm::CLFO m_lfo1;
     Algorithm::CLFO m_lfo2;

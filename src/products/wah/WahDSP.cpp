@@ -327,48 +327,88 @@ void CFennoWahDSP::FilterChunk(double* const* channels, int start, int count) no
         {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
 }
 
+// The design of a chunk's frames runs in three passes, each a loop of independent frames whose
+// dependency chain (polynomials, divisions) is short enough for the processor to overlap several
+// iterations: the positions (and the logarithms of moving band ratios), the band settings at
+// those positions, then the biquads. Stored and reloaded between passes, the values keep their
+// bits.
 template <typename T, bool Ramped>
-[[gnu::always_inline]] inline void CFennoWahDSP::DesignAt(int f) noexcept {
+[[gnu::always_inline]] inline void CFennoWahDSP::PositionAt(int f) noexcept {
+    if constexpr (Ramped) {
+        for (int b = 0; b < kBandCount; ++b) {
+            if (m_bandMoves[b]) {
+                Store(m_bandLogRatio[b] + f,
+                      CInterpolatedPeakingFilter::LogRatio(Load<T>(m_bandLo[b] + f),
+                                                           Load<T>(m_bandHi[b] + f)));
+            }
+        }
+    }
+    const T position = Ramped ? Load<T>(m_positionValues + f) : T{} + m_params[kWahPosition];
+    Store(m_designPositions + f, PositionFromSource(Load<T>(m_sources + f), position));
+}
+
+template <typename T, bool Ramped>
+[[gnu::always_inline]] inline void CFennoWahDSP::InterpolateAt(int f) noexcept {
     using CFilter = CInterpolatedPeakingFilter;
     CFilter::TBandLanes<T> bands[kBandCount];
     for (int b = 0; b < kBandCount; ++b) {
         if (Ramped && m_bandMoves[b]) {
-            const T lo = Load<T>(m_bandLo[b] + f);
-            bands[b] = {lo, CFilter::LogRatio(lo, Load<T>(m_bandHi[b] + f))};
+            bands[b] = {Load<T>(m_bandLo[b] + f), Load<T>(m_bandLogRatio[b] + f)};
         } else {
             bands[b] = m_filter.GetBandLanes<T>(b);
         }
     }
-    const T position = Ramped ? Load<T>(m_positionValues + f) : T{} + m_params[kWahPosition];
-    T b0, b1, b2, a1, a2, g;
-    CFilter::Design(PositionFromSource(Load<T>(m_sources + f), position), bands[0], bands[1],
-                    bands[2], bands[3], b0, b1, b2, a1, a2, g);
+    T g, w, halfBandwidth, peak;
+    CFilter::Interpolate(Load<T>(m_designPositions + f), bands[0], bands[1], bands[2], bands[3], g,
+                         w, halfBandwidth, peak);
+    Store(m_gains + f, g);
+    Store(m_frequencies + f, w);
+    Store(m_halfBandwidths + f, halfBandwidth);
+    Store(m_peaks + f, peak);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void CFennoWahDSP::BiquadAt(int f) noexcept {
+    T b0, b1, b2, a1, a2;
+    DesignPeakingBiquad(Load<T>(m_frequencies + f), Load<T>(m_halfBandwidths + f),
+                        Load<T>(m_peaks + f), b0, b1, b2, a1, a2);
     Store(m_b0 + f, b0);
     Store(m_b1 + f, b1);
     Store(m_b2 + f, b2);
     Store(m_a1 + f, a1);
     Store(m_a2 + f, a2);
-    Store(m_gains + f, g);
+}
+
+template <typename V, bool Ramped>
+[[gnu::always_inline]] inline void CFennoWahDSP::DesignPasses(int count) noexcept {
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    const int whole = count - count % lanes;
+    for (int f = 0; f < whole; f += lanes) {
+        PositionAt<V, Ramped>(f);
+    }
+    for (int f = whole; f < count; ++f) {
+        PositionAt<double, Ramped>(f);
+    }
+    for (int f = 0; f < whole; f += lanes) {
+        InterpolateAt<V, Ramped>(f);
+    }
+    for (int f = whole; f < count; ++f) {
+        InterpolateAt<double, Ramped>(f);
+    }
+    for (int f = 0; f < whole; f += lanes) {
+        BiquadAt<V>(f);
+    }
+    for (int f = whole; f < count; ++f) {
+        BiquadAt<double>(f);
+    }
 }
 
 template <typename V>
 [[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count, bool ramped) noexcept {
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    int f = 0;
     if (ramped) {
-        for (; f + lanes <= count; f += lanes) {
-            DesignAt<V, true>(f);
-        }
-        for (; f < count; ++f) {
-            DesignAt<double, true>(f);
-        }
-        return;
-    }
-    for (; f + lanes <= count; f += lanes) {
-        DesignAt<V, false>(f);
-    }
-    for (; f < count; ++f) {
-        DesignAt<double, false>(f);
+        DesignPasses<V, true>(count);
+    } else {
+        DesignPasses<V, false>(count);
     }
 }
 

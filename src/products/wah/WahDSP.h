@@ -124,8 +124,14 @@ private:
     void DesignChunkAVX512(int count, bool ramped) noexcept;
     template <typename V>
     void DesignFrames(int count, bool ramped) noexcept;
+    template <typename V, bool Ramped>
+    void DesignPasses(int count) noexcept;
     template <typename T, bool Ramped>
-    void DesignAt(int f) noexcept;
+    void PositionAt(int f) noexcept;
+    template <typename T, bool Ramped>
+    void InterpolateAt(int f) noexcept;
+    template <typename T>
+    void BiquadAt(int f) noexcept;
     // A chunk of every channel (from frame start, count frames) through the chunk's designs and
     // output gains (m_outGains while ramping).
     template <bool Ramped>
@@ -171,6 +177,13 @@ private:
     double m_bandLo[kBandCount][kChunkFrames];
     double m_bandHi[kBandCount][kChunkFrames];
     bool m_bandMoves[kBandCount] = {};
+    // Between the passes of a chunk's design: ln(Hi / Lo) of the moving bands, the positions and
+    // the band settings at them.
+    double m_bandLogRatio[kBandCount][kChunkFrames];
+    double m_designPositions[kChunkFrames];
+    double m_frequencies[kChunkFrames];
+    double m_halfBandwidths[kChunkFrames];
+    double m_peaks[kChunkFrames];
     double m_outGain = 1.0;
     double m_b0[kChunkFrames];
     double m_b1[kChunkFrames];
