@@ -2,6 +2,8 @@
 
 #include "products/wah/WahMath.h"
 
+#include <cmath>
+
 namespace Tovik::Audio::DSP {
 class ITransportInfo;
 }
@@ -38,6 +40,12 @@ public:
 
     // One frame of the glide: current += (target - current) * k, flushed to +0.0 near zero.
     void Glide() noexcept {
+        // At the target, with nothing to flush and no -0 to turn into +0, the step gives the
+        // current value back bit for bit: the dependency chain is skipped.
+        if (m_current == m_target && WahMath::FlushDenormal(m_current) == m_current &&
+            !std::signbit(m_current)) {
+            return;
+        }
         m_current = WahMath::FlushDenormal((m_target - m_current) * m_smoothing + m_current);
     }
 

@@ -184,14 +184,74 @@ inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept
         return v;
     }
     if (channels > 0) {
-        const double level = std::fabs(channelSum / channels);
-        double& envelope = m_envelope.envelope;
-        const double coefficient =
-            level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
-        envelope =
-            CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
+        m_envelope.envelope = EnvelopeStep(channelSum, channels, m_envelope.envelope);
     }
     return m_envelope.envelope;
+}
+
+[[gnu::always_inline]] inline double CFennoWahDSP::EnvelopeStep(double channelSum, int channels,
+                                                                double envelope) const noexcept {
+    const double level = std::fabs(channelSum / channels);
+    // Rising or falling changes with every frame of a real signal: a branch would be mispredicted
+    // half the time, on the follower's critical path. The comparison in a vector lane gives a
+    // mask instead.
+    using WahMath::Double2;
+    const Double2 rising = Double2{level, 0.0} > Double2{envelope, 0.0}
+                               ? Double2{m_envelope.attackCoefficient, 0.0}
+                               : Double2{m_envelope.releaseCoefficient, 0.0};
+    return CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * rising[0]);
+}
+
+template <CFennoWahDSP::ESource Source, bool Ramped>
+void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noexcept {
+    const int channelCount = m_filter.GetChannelCount();
+    // The follower's state stays in a register over the chunk.
+    double envelope = m_envelope.envelope;
+    for (int k = 0; k < count; ++k) {
+        const double inGain = m_params[kWahInGain];
+        if constexpr (Source == ESource::Envelope) {
+            if (channelCount > 0) {
+                double sum = 0.0;
+                for (int j = 0; j < channelCount; ++j) {
+                    sum += channels[j][start + k] * inGain;
+                }
+                envelope = EnvelopeStep(sum, channelCount, envelope);
+            }
+            m_sources[k] = envelope;
+        } else if constexpr (Source == ESource::LFO) {
+            m_sources[k] = m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
+            m_tempoSync.Glide();
+        } else {
+            m_sources[k] = 0.0;
+        }
+        if constexpr (Ramped) {
+            m_inGains[k] = inGain;
+            m_outGains[k] = m_params[kWahOutGain];
+            m_positionValues[k] = m_params[kWahPosition];
+            for (int b = 0; b < kBandCount; ++b) {
+                if (m_bandMoves[b]) {
+                    m_bandLo[b][k] = m_params[kLoParams[b]];
+                    m_bandHi[b][k] = m_params[kHiParams[b]];
+                }
+            }
+            m_params.RampMoving(m_moving);
+            if (m_lfoRatesMove) {
+                UpdateLFORates();
+            }
+        }
+    }
+    m_envelope.envelope = envelope;
+}
+
+template <bool Ramped>
+void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noexcept {
+    if (!m_autoMode) {
+        SourcePass<ESource::None, Ramped>(channels, start, count);
+    } else if (m_lfoMode) {
+        SourcePass<ESource::LFO, Ramped>(channels, start, count);
+    } else {
+        SourcePass<ESource::Envelope, Ramped>(channels, start, count);
+    }
 }
 
 double CFennoWahDSP::GetDisplayPosition() const noexcept {
@@ -227,21 +287,12 @@ void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
 }
 
 void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
-    const int channelCount = m_filter.GetChannelCount();
-    const double inGain = m_params[kWahInGain];
+    m_inGain = m_params[kWahInGain];
     m_outGain = m_params[kWahOutGain];
     for (int start = 0; start < frames; start += kChunkFrames) {
         const int count = std::min(kChunkFrames, frames - start);
         // Sources: the envelope and the LFOs move frame by frame.
-        for (int f = 0; f < count; ++f) {
-            double sum = 0.0;
-            for (int j = 0; j < channelCount; ++j) {
-                double& x = channels[j][start + f];
-                x = x * inGain;
-                sum += x;
-            }
-            m_sources[f] = NextSource(sum, channelCount);
-        }
+        SourcePass<false>(channels, start, count);
         // Positions and designs: independent frames, several at a time.
         DesignChunk(count, false);
         FilterChunk<false>(channels, start, count);
@@ -261,42 +312,18 @@ void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noex
         return;
     }
     // What the steps move; everything else keeps its value, and what is derived from it.
-    CWahParamTable::SMovingRamps moving;
-    m_params.GetMovingRamps(moving);
+    m_params.GetMovingRamps(m_moving);
     bool anyBandMoves = false;
     for (int b = 0; b < kBandCount; ++b) {
-        m_bandMoves[b] = moving.Contains(kLoParams[b]) || moving.Contains(kHiParams[b]);
+        m_bandMoves[b] = m_moving.Contains(kLoParams[b]) || m_moving.Contains(kHiParams[b]);
         anyBandMoves = anyBandMoves || m_bandMoves[b];
     }
-    const bool lfoMoves =
-        m_lfoMode && (moving.Contains(kWahRate) || moving.Contains(kWahSyncRate) ||
-                      moving.Contains(kWahSwing) || moving.Contains(kWahPhase));
-    const int channelCount = m_filter.GetChannelCount();
+    m_lfoRatesMove = m_lfoMode && (m_moving.Contains(kWahRate) || m_moving.Contains(kWahSyncRate) ||
+                                   m_moving.Contains(kWahSwing) || m_moving.Contains(kWahPhase));
     for (int start = f; start < frames; start += kChunkFrames) {
         const int count = std::min(kChunkFrames, frames - start);
         // Frame by frame: the values each frame sees, its source, then the ramp step.
-        for (int k = 0; k < count; ++k) {
-            const double inGain = m_params[kWahInGain];
-            double sum = 0.0;
-            for (int j = 0; j < channelCount; ++j) {
-                double& x = channels[j][start + k];
-                x = x * inGain;
-                sum += x;
-            }
-            m_outGains[k] = m_params[kWahOutGain];
-            m_positionValues[k] = m_params[kWahPosition];
-            m_sources[k] = NextSource(sum, channelCount);
-            for (int b = 0; b < kBandCount; ++b) {
-                if (m_bandMoves[b]) {
-                    m_bandLo[b][k] = m_params[kLoParams[b]];
-                    m_bandHi[b][k] = m_params[kHiParams[b]];
-                }
-            }
-            m_params.RampMoving(moving);
-            if (lfoMoves) {
-                UpdateLFORates();
-            }
-        }
+        SourcePass<true>(channels, start, count);
         DesignChunk(count, true);
         FilterChunk<true>(channels, start, count);
         if (anyBandMoves) {
@@ -467,9 +494,11 @@ void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, do
     CInterpolatedPeakingFilter::SMemory m = memory;
     for (int k = 0; k < count; ++k) {
         const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
+        const double inGain = Ramped ? m_inGains[k] : m_inGain;
         const double outGain = Ramped ? m_outGains[k] : m_outGain;
         samples[k] =
-            CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) * outGain;
+            CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k] * inGain) *
+            outGain;
     }
     memory = m;
 }
@@ -485,7 +514,8 @@ void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memori
     Double2 y1{l.y1, r.y1};
     Double2 y2{l.y2, r.y2};
     for (int k = 0; k < count; ++k) {
-        const Double2 x{left[k], right[k]};
+        const double inGain = Ramped ? m_inGains[k] : m_inGain;
+        const Double2 x{left[k] * inGain, right[k] * inGain};
         const Double2 y = CInterpolatedPeakingFilter::FilterStep(
             x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
         const double outGain = Ramped ? m_outGains[k] : m_outGain;

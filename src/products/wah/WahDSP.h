@@ -111,6 +111,15 @@ private:
     // What modulates the next frame's position, moving the envelope or the LFOs by one frame:
     // the envelope, or the LFO value (-1..1); 0 without "Auto Mode".
     double NextSource(double channelSum, int channels) noexcept;
+    // One frame of the envelope follower for the channels' sum after the input gain.
+    double EnvelopeStep(double channelSum, int channels, double envelope) const noexcept;
+    // The first pass of a chunk: each frame's modulation source into m_sources and, while
+    // ramping, the values it sees (gains, "Position", moving bands), then the ramp step.
+    enum class ESource { None, Envelope, LFO };
+    template <ESource Source, bool Ramped>
+    void SourcePass(double* const* channels, int start, int count) noexcept;
+    template <bool Ramped>
+    void SourcePass(double* const* channels, int start, int count) noexcept;
     // The pedal position for a modulation source and a "Position" value (lane by lane for
     // vectors, the same bits).
     template <typename T>
@@ -168,11 +177,12 @@ private:
     double m_releaseSamples = 0.0;
 
     // Scratch of ProcessFrames and ProcessRampedFrames: per frame, the modulation source, and
-    // while ramping the "Position" and "Out Gain" values and the Lo and Hi values of the moving
-    // band settings (design order: gain, frequency, bandwidth, peak).
+    // while ramping the "Position", "In Gain" and "Out Gain" values and the Lo and Hi values of the
+    // moving band settings (design order: gain, frequency, bandwidth, peak).
     static constexpr int kBandCount = 4;
     double m_sources[kChunkFrames];
     double m_positionValues[kChunkFrames];
+    double m_inGains[kChunkFrames];
     double m_outGains[kChunkFrames];
     double m_bandLo[kBandCount][kChunkFrames];
     double m_bandHi[kBandCount][kChunkFrames];
@@ -184,7 +194,11 @@ private:
     double m_frequencies[kChunkFrames];
     double m_halfBandwidths[kChunkFrames];
     double m_peaks[kChunkFrames];
+    double m_inGain = 1.0;
     double m_outGain = 1.0;
+    // What the ramp steps of the current block move.
+    CWahParamTable::SMovingRamps m_moving;
+    bool m_lfoRatesMove = false;
     double m_b0[kChunkFrames];
     double m_b1[kChunkFrames];
     double m_b2[kChunkFrames];
