@@ -32,7 +32,8 @@ namespace Tovik::Audio::DSP::Filters {
 template <class TFilter>
 class TPerFrameProcessor {
 public:
-    static constexpr int kChunkFrames = 64;
+    // Frames gathered at a time (the filter may work through them in smaller chunks).
+    static constexpr int kChunkFrames = 256;
 
     TPerFrameProcessor(int inputs, int outputs, int updateExponent)
         : m_updateMask((1 << updateExponent) - 1) {

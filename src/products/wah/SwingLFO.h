@@ -38,6 +38,25 @@ public:
         m_lfo2.Step();
         return Mix(u1, u2);
     }
+    // count frames of Sample into out, with x (k) the offset of frame k (called once per frame,
+    // in order): the same bits, with the phases and table reads kept out of memory between frames.
+    template <typename Offset>
+    void SampleFrames(double* out, int count, Offset x) noexcept {
+        const SReader r1(m_lfo1);
+        const SReader r2(m_lfo2);
+        double phase1 = m_lfo1.GetPhase();
+        double phase2 = m_lfo2.GetPhase();
+        for (int k = 0; k < count; ++k) {
+            const double xk = x(k);
+            const float u1 = r1.Read(phase1 + r1.offset + r1.increment * xk);
+            const float u2 = r2.Read(phase2 + r2.offset + r2.increment * xk);
+            phase1 = r1.Step(phase1);
+            phase2 = r2.Step(phase2);
+            out[k] = Mix(u1, u2);
+        }
+        m_lfo1.SetPhase(phase1);
+        m_lfo2.SetPhase(phase2);
+    }
     // The mix at position x * increment + offset of each LFO; changes nothing.
     float Peek(double x) const noexcept;
 
@@ -53,19 +72,41 @@ private:
     float Mix(float u1, float u2) const noexcept {
         return (1.0f - std::fabs(m_swing)) * u1 - m_swing * u2;
     }
-    // CLFO::Read, inlined on the per-frame path: the same operations.
-    static float Read(const Algorithm::CLFO& lfo, double position) noexcept {
-        const float* entries = lfo.GetTable().GetSamples();
-        if (entries == nullptr || !std::isfinite(position)) {
-            return 0.0f;
+    // One LFO's reading state: CLFO::Read and CLFO::Step, inlined on the per-frame path with
+    // the same operations.
+    struct SReader {
+        explicit SReader(const Algorithm::CLFO& lfo) noexcept
+            : entries(lfo.GetTable().GetSamples())
+            , mask(lfo.GetTable().GetMask())
+            , size(lfo.GetTableSize())
+            , increment(lfo.GetIncrement())
+            , offset(lfo.GetOffset()) {}
+
+        float Read(double position) const noexcept {
+            if (entries == nullptr || !std::isfinite(position)) {
+                return 0.0f;
+            }
+            const double whole = std::floor(position);
+            const auto fraction = static_cast<float>(position - whole);
+            const auto index = static_cast<std::int64_t>(whole);
+            const float a = entries[index & mask];
+            const float b = entries[(index + 1) & mask];
+            return a + (b - a) * fraction;
         }
-        const double whole = std::floor(position);
-        const auto fraction = static_cast<float>(position - whole);
-        const auto index = static_cast<std::int64_t>(whole);
-        const auto mask = static_cast<std::int64_t>(lfo.GetTable().GetMask());
-        const float a = entries[index & mask];
-        const float b = entries[(index + 1) & mask];
-        return a + (b - a) * fraction;
+        double Step(double phase) const noexcept {
+            phase += increment;
+            return phase >= size && size > 0.0 ? std::fmod(phase, size) : phase;
+        }
+
+        const float* entries;
+        std::int64_t mask;
+        double size;
+        double increment;
+        double offset;
+    };
+
+    static float Read(const Algorithm::CLFO& lfo, double position) noexcept {
+        return SReader(lfo).Read(position);
     }
 
     Algorithm::CLFO m_lfo1;

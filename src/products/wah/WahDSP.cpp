@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -204,28 +205,25 @@ inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept
 
 template <CFennoWahDSP::ESource Source, bool Ramped>
 void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noexcept {
-    const int channelCount = m_filter.GetChannelCount();
-    // The follower's state stays in a register over the chunk.
-    double envelope = m_envelope.envelope;
-    for (int k = 0; k < count; ++k) {
-        const double inGain = m_params[kWahInGain];
-        if constexpr (Source == ESource::Envelope) {
-            if (channelCount > 0) {
-                double sum = 0.0;
-                for (int j = 0; j < channelCount; ++j) {
-                    sum += channels[j][start + k] * inGain;
-                }
-                envelope = EnvelopeStep(sum, channelCount, envelope);
+    bool sampled = false;
+    if (Ramped && !m_lfoRatesMove) {
+        // The values each frame sees: the still ones, then the tracks of the moving ones.
+        std::fill(m_inGains, m_inGains + count, m_params[kWahInGain]);
+        std::fill(m_outGains, m_outGains + count, m_params[kWahOutGain]);
+        std::fill(m_positionValues, m_positionValues + count, m_params[kWahPosition]);
+        for (int b = 0; b < kBandCount; ++b) {
+            if (m_bandMoves[b]) {
+                std::fill(m_bandLo[b], m_bandLo[b] + count, m_params[kLoParams[b]]);
+                std::fill(m_bandHi[b], m_bandHi[b] + count, m_params[kHiParams[b]]);
             }
-            m_sources[k] = envelope;
-        } else if constexpr (Source == ESource::LFO) {
-            m_sources[k] = m_lfos.Sample(m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
-            m_tempoSync.Glide();
-        } else {
-            m_sources[k] = 0.0;
         }
-        if constexpr (Ramped) {
-            m_inGains[k] = inGain;
+        m_params.RampTracks(m_moving, count, m_tracks);
+    } else if (Ramped) {
+        // The values each frame sees, then the ramp step: the LFO rates move, so the LFOs must
+        // be read between the steps.
+        sampled = Source == ESource::LFO;
+        for (int k = 0; k < count; ++k) {
+            m_inGains[k] = m_params[kWahInGain];
             m_outGains[k] = m_params[kWahOutGain];
             m_positionValues[k] = m_params[kWahPosition];
             for (int b = 0; b < kBandCount; ++b) {
@@ -234,13 +232,41 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noe
                     m_bandHi[b][k] = m_params[kHiParams[b]];
                 }
             }
-            m_params.RampMoving(m_moving);
-            if (m_lfoRatesMove) {
-                UpdateLFORates();
+            if (sampled) {
+                m_sources[k] = NextSource(0.0, 0);
             }
+            m_params.RampMoving(m_moving);
+            UpdateLFORates();
         }
     }
-    m_envelope.envelope = envelope;
+    if constexpr (Source == ESource::Envelope) {
+        const int channelCount = m_filter.GetChannelCount();
+        // The follower's state stays in a register over the chunk.
+        double envelope = m_envelope.envelope;
+        for (int k = 0; k < count; ++k) {
+            if (channelCount > 0) {
+                const double inGain = Ramped ? m_inGains[k] : m_inGain;
+                double sum = 0.0;
+                for (int j = 0; j < channelCount; ++j) {
+                    sum += channels[j][start + k] * inGain;
+                }
+                envelope = EnvelopeStep(sum, channelCount, envelope);
+            }
+            m_sources[k] = envelope;
+        }
+        m_envelope.envelope = envelope;
+    } else if constexpr (Source == ESource::LFO) {
+        if (!sampled) {
+            const double sync = m_params[kWahSync];
+            m_lfos.SampleFrames(m_sources, count, [this, sync](int) {
+                const double x = m_tempoSync.GetCurrentCorrection() * sync;
+                m_tempoSync.Glide();
+                return x;
+            });
+        }
+    } else {
+        std::fill(m_sources, m_sources + count, 0.0);
+    }
 }
 
 template <bool Ramped>
@@ -320,18 +346,27 @@ void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noex
     }
     m_lfoRatesMove = m_lfoMode && (m_moving.Contains(kWahRate) || m_moving.Contains(kWahSyncRate) ||
                                    m_moving.Contains(kWahSwing) || m_moving.Contains(kWahPhase));
+    // Where each moving value's frames go (the LFO settings only need their end value here).
+    std::fill(std::begin(m_tracks), std::end(m_tracks), static_cast<double*>(m_unusedTrack));
+    m_tracks[kWahInGain] = m_inGains;
+    m_tracks[kWahOutGain] = m_outGains;
+    m_tracks[kWahPosition] = m_positionValues;
+    for (int b = 0; b < kBandCount; ++b) {
+        m_tracks[kLoParams[b]] = m_bandLo[b];
+        m_tracks[kHiParams[b]] = m_bandHi[b];
+    }
     for (int start = f; start < frames; start += kChunkFrames) {
         const int count = std::min(kChunkFrames, frames - start);
         // Frame by frame: the values each frame sees, its source, then the ramp step.
         SourcePass<true>(channels, start, count);
         DesignChunk(count, true);
         FilterChunk<true>(channels, start, count);
-        if (anyBandMoves) {
-            const CWahParamTable& v = m_params;
-            m_synced =
-                m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
-                                  {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
-        }
+    }
+    // The designs read the moving bands from their tracks; the filter takes their end values.
+    if (anyBandMoves) {
+        const CWahParamTable& v = m_params;
+        m_synced = m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                                     {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
     }
     m_coefficientsChanged = true;
 }

@@ -198,6 +198,8 @@ private:
     double m_outGain = 1.0;
     // What the ramp steps of the current block move.
     CWahParamTable::SMovingRamps m_moving;
+    double* m_tracks[kWahParamCount] = {};
+    double m_unusedTrack[kChunkFrames];
     bool m_lfoRatesMove = false;
     double m_b0[kChunkFrames];
     double m_b1[kChunkFrames];

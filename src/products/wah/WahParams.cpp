@@ -167,6 +167,58 @@ void CWahParamTable::GetMovingRamps(SMovingRamps& moving) const noexcept {
     }
 }
 
+namespace {
+
+// Up to four parameters side by side, each in its own register chain.
+template <bool Multiply>
+void RampGroup(const int* params, int n, int count, double* values, const double* steps,
+               const double* low, const double* high, double* const* tracks) {
+    constexpr int width = 4;
+    double v[width] = {};
+    double s[width] = {};
+    double lo[width] = {};
+    double hi[width] = {};
+    double* track[width] = {};
+    double unused[1];
+    for (int g = 0; g < width; ++g) {
+        if (g < n) {
+            const int i = params[g];
+            v[g] = values[i];
+            s[g] = steps[i];
+            lo[g] = low[i];
+            hi[g] = high[i];
+            track[g] = tracks[i];
+        } else {
+            track[g] = unused;
+        }
+    }
+    const int stride[width] = {1, n > 1 ? 1 : 0, n > 2 ? 1 : 0, n > 3 ? 1 : 0};
+    for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+        for (int g = 0; g < width; ++g) {
+            track[g][k * stride[g]] = v[g];
+            v[g] = std::clamp(Multiply ? v[g] * s[g] : v[g] + s[g], lo[g], hi[g]);
+        }
+    }
+    for (int g = 0; g < n; ++g) {
+        values[params[g]] = v[g];
+    }
+}
+
+} // namespace
+
+void CWahParamTable::RampTracks(const SMovingRamps& moving, int count,
+                                double* const* tracks) noexcept {
+    for (int k = 0; k < moving.multipliedCount; k += 4) {
+        RampGroup<true>(moving.multiplied + k, std::min(4, moving.multipliedCount - k), count,
+                        m_slots[0], m_slots[1], m_low, m_high, tracks);
+    }
+    for (int k = 0; k < moving.addedCount; k += 4) {
+        RampGroup<false>(moving.added + k, std::min(4, moving.addedCount - k), count, m_slots[0],
+                         m_slots[1], m_low, m_high, tracks);
+    }
+}
+
 void CWahParamTable::Ramp(int n) noexcept {
     if (n < 0 || n + 1 >= kSlotCount) {
         return;

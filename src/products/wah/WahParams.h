@@ -97,6 +97,11 @@ public:
         }
     }
 
+    // count ramp steps of the moving parameters at once, the same bits as count RampMoving:
+    // tracks[param][k] receives the value of param before step k (tracks[param] must not be null
+    // for a moving parameter). Each value stays in a register for the whole run.
+    void RampTracks(const SMovingRamps& moving, int count, double* const* tracks) noexcept;
+
     double Get(int param, int slot = 0) const noexcept { return m_slots[slot][param]; }
     double operator[](int param) const noexcept { return m_slots[0][param]; }
 
