@@ -193,15 +193,39 @@ void RampGroup(const int* params, int n, int count, double* values, const double
         }
     }
     const int stride[width] = {1, n > 1 ? 1 : 0, n > 2 ? 1 : 0, n > 3 ? 1 : 0};
+    // Clamping a value inside its range changes nothing, so a run that never leaves the ranges
+    // is the same without the clamps, whose latency would add to every step's.
+    double end[width];
+    for (int g = 0; g < width; ++g) {
+        end[g] = v[g];
+    }
     for (int k = 0; k < count; ++k) {
 #pragma GCC unroll 4
         for (int g = 0; g < width; ++g) {
-            track[g][k * stride[g]] = v[g];
-            v[g] = std::clamp(Multiply ? v[g] * s[g] : v[g] + s[g], lo[g], hi[g]);
+            track[g][k * stride[g]] = end[g];
+            end[g] = Multiply ? end[g] * s[g] : end[g] + s[g];
         }
     }
+    bool inside = true;
     for (int g = 0; g < n; ++g) {
-        values[params[g]] = v[g];
+        // NaN fails both comparisons.
+        inside = inside && end[g] >= lo[g] && end[g] <= hi[g];
+        for (int k = 1; k < count; ++k) {
+            inside = inside && track[g][k] >= lo[g] && track[g][k] <= hi[g];
+        }
+    }
+    if (!inside) {
+        for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+            for (int g = 0; g < width; ++g) {
+                track[g][k * stride[g]] = v[g];
+                v[g] = std::clamp(Multiply ? v[g] * s[g] : v[g] + s[g], lo[g], hi[g]);
+            }
+        }
+        std::copy(v, v + width, end);
+    }
+    for (int g = 0; g < n; ++g) {
+        values[params[g]] = end[g];
     }
 }
 
