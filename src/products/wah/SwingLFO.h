@@ -23,55 +23,7 @@ class CSwingLFOPair {
 public:
     static constexpr int kTableSize = 4096;
 
-    CSwingLFOPair();
-
-    void FillTables() noexcept;
-
-    // The mix at read position phase + offset + increment * x (x in frames) of each LFO, then
-    // each phase moves one frame on.
-    float Sample(double x) noexcept {
-        const float u1 =
-            Read(m_lfo1, m_lfo1.GetPhase() + m_lfo1.GetOffset() + m_lfo1.GetIncrement() * x);
-        const float u2 =
-            Read(m_lfo2, m_lfo2.GetPhase() + m_lfo2.GetOffset() + m_lfo2.GetIncrement() * x);
-        m_lfo1.Step();
-        m_lfo2.Step();
-        return Mix(u1, u2);
-    }
-    // count frames of Sample into out, with x (k) the offset of frame k (called once per frame,
-    // in order): the same bits, with the phases and table reads kept out of memory between frames.
-    template <typename Offset>
-    void SampleFrames(double* out, int count, Offset x) noexcept {
-        const SReader r1(m_lfo1);
-        const SReader r2(m_lfo2);
-        double phase1 = m_lfo1.GetPhase();
-        double phase2 = m_lfo2.GetPhase();
-        for (int k = 0; k < count; ++k) {
-            const double xk = x(k);
-            const float u1 = r1.Read(phase1 + r1.offset + r1.increment * xk);
-            const float u2 = r2.Read(phase2 + r2.offset + r2.increment * xk);
-            phase1 = r1.Step(phase1);
-            phase2 = r2.Step(phase2);
-            out[k] = Mix(u1, u2);
-        }
-        m_lfo1.SetPhase(phase1);
-        m_lfo2.SetPhase(phase2);
-    }
-    // The mix at position x * increment + offset of each LFO; changes nothing.
-    float Peek(double x) const noexcept;
-
-    void SetSwing(float swing) noexcept { m_swing = swing; }
-    float GetSwing() const noexcept { return m_swing; }
-
-    Algorithm::CLFO& GetLFO1() noexcept { return m_lfo1; }
-    Algorithm::CLFO& GetLFO2() noexcept { return m_lfo2; }
-    const Algorithm::CLFO& GetLFO1() const noexcept { return m_lfo1; }
-    const Algorithm::CLFO& GetLFO2() const noexcept { return m_lfo2; }
-
 private:
-    float Mix(float u1, float u2) const noexcept {
-        return (1.0f - std::fabs(m_swing)) * u1 - m_swing * u2;
-    }
     // One LFO's reading state: CLFO::Read and CLFO::Step, inlined on the per-frame path with
     // the same operations.
     struct SReader {
@@ -105,6 +57,67 @@ private:
         double offset;
     };
 
+public:
+    CSwingLFOPair();
+
+    void FillTables() noexcept;
+
+    // The mix at read position phase + offset + increment * x (x in frames) of each LFO, then
+    // each phase moves one frame on.
+    float Sample(double x) noexcept {
+        const float u1 =
+            Read(m_lfo1, m_lfo1.GetPhase() + m_lfo1.GetOffset() + m_lfo1.GetIncrement() * x);
+        const float u2 =
+            Read(m_lfo2, m_lfo2.GetPhase() + m_lfo2.GetOffset() + m_lfo2.GetIncrement() * x);
+        m_lfo1.Step();
+        m_lfo2.Step();
+        return Mix(u1, u2);
+    }
+    // A run of frames of Sample with the phases and table reads kept out of memory between
+    // frames: Next (x) gives what Sample (x) gives; Finish stores the phases back.
+    class CRun {
+    public:
+        explicit CRun(CSwingLFOPair& pair) noexcept
+            : m_pair(pair)
+            , m_reader1(pair.m_lfo1)
+            , m_reader2(pair.m_lfo2)
+            , m_phase1(pair.m_lfo1.GetPhase())
+            , m_phase2(pair.m_lfo2.GetPhase()) {}
+        float Next(double x) noexcept {
+            const float u1 = m_reader1.Read(m_phase1 + m_reader1.offset + m_reader1.increment * x);
+            const float u2 = m_reader2.Read(m_phase2 + m_reader2.offset + m_reader2.increment * x);
+            m_phase1 = m_reader1.Step(m_phase1);
+            m_phase2 = m_reader2.Step(m_phase2);
+            return m_pair.Mix(u1, u2);
+        }
+        void Finish() noexcept {
+            m_pair.m_lfo1.SetPhase(m_phase1);
+            m_pair.m_lfo2.SetPhase(m_phase2);
+        }
+
+    private:
+        CSwingLFOPair& m_pair;
+        const SReader m_reader1;
+        const SReader m_reader2;
+        double m_phase1;
+        double m_phase2;
+    };
+
+    // The mix at position x * increment + offset of each LFO; changes nothing.
+    float Peek(double x) const noexcept;
+
+    void SetSwing(float swing) noexcept { m_swing = swing; }
+    float GetSwing() const noexcept { return m_swing; }
+
+    Algorithm::CLFO& GetLFO1() noexcept { return m_lfo1; }
+    Algorithm::CLFO& GetLFO2() noexcept { return m_lfo2; }
+    const Algorithm::CLFO& GetLFO1() const noexcept { return m_lfo1; }
+    const Algorithm::CLFO& GetLFO2() const noexcept { return m_lfo2; }
+
+private:
+    float Mix(float u1, float u2) const noexcept {
+        return (1.0f - std::fabs(m_swing)) * u1 - m_swing * u2;
+    }
     static float Read(const Algorithm::CLFO& lfo, double position) noexcept {
         return SReader(lfo).Read(position);
     }

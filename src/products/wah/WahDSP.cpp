@@ -204,12 +204,15 @@ inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept
 }
 
 template <CFennoWahDSP::ESource Source, bool Ramped>
-void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noexcept {
-    bool sampled = false;
-    if (Ramped && !m_lfoRatesMove) {
+void CFennoWahDSP::SourcePass(double* const* channels, int start, int count, int bank,
+                              const SFilterJob* beside) noexcept {
+    double* inGains = m_inGains[bank];
+    double* outGains = m_outGains[bank];
+    const bool stepRamps = Ramped && m_lfoRatesMove;
+    if (Ramped && !stepRamps) {
         // The values each frame sees: the still ones, then the tracks of the moving ones.
-        std::fill(m_inGains, m_inGains + count, m_params[kWahInGain]);
-        std::fill(m_outGains, m_outGains + count, m_params[kWahOutGain]);
+        std::fill(inGains, inGains + count, m_params[kWahInGain]);
+        std::fill(outGains, outGains + count, m_params[kWahOutGain]);
         std::fill(m_positionValues, m_positionValues + count, m_params[kWahPosition]);
         for (int b = 0; b < kBandCount; ++b) {
             if (m_bandMoves[b]) {
@@ -217,14 +220,30 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noe
                 std::fill(m_bandHi[b], m_bandHi[b] + count, m_params[kHiParams[b]]);
             }
         }
+        m_tracks[kWahInGain] = inGains;
+        m_tracks[kWahOutGain] = outGains;
         m_params.RampTracks(m_moving, count, m_tracks);
-    } else if (Ramped) {
-        // The values each frame sees, then the ramp step: the LFO rates move, so the LFOs must
-        // be read between the steps.
-        sampled = Source == ESource::LFO;
-        for (int k = 0; k < count; ++k) {
-            m_inGains[k] = m_params[kWahInGain];
-            m_outGains[k] = m_params[kWahOutGain];
+    }
+    // The follower's state and the LFO phases stay in registers over the chunk.
+    const int channelCount = m_filter.GetChannelCount();
+    double envelope = m_envelope.envelope;
+    CSwingLFOPair::CRun lfo(m_lfos);
+    const double sync = m_params[kWahSync];
+    // The steps run beside the previous chunk's filter loop, or alone.
+    const auto run = [&](auto step) {
+        if (beside != nullptr) {
+            FilterChunk<Ramped>(channels, *beside, step, count);
+        } else {
+            for (int k = 0; k < count; ++k) {
+                step(k);
+            }
+        }
+    };
+    if (stepRamps) {
+        // The LFO rates move, so the LFOs are read between the ramp steps.
+        run([&](int k) {
+            inGains[k] = m_params[kWahInGain];
+            outGains[k] = m_params[kWahOutGain];
             m_positionValues[k] = m_params[kWahPosition];
             for (int b = 0; b < kBandCount; ++b) {
                 if (m_bandMoves[b]) {
@@ -232,20 +251,16 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noe
                     m_bandHi[b][k] = m_params[kHiParams[b]];
                 }
             }
-            if (sampled) {
-                m_sources[k] = NextSource(0.0, 0);
-            }
+            m_sources[k] = NextSource(0.0, 0);
             m_params.RampMoving(m_moving);
             UpdateLFORates();
-        }
+        });
+        return;
     }
-    if constexpr (Source == ESource::Envelope) {
-        const int channelCount = m_filter.GetChannelCount();
-        // The follower's state stays in a register over the chunk.
-        double envelope = m_envelope.envelope;
-        for (int k = 0; k < count; ++k) {
+    run([&](int k) __attribute__((always_inline)) {
+        if constexpr (Source == ESource::Envelope) {
             if (channelCount > 0) {
-                const double inGain = Ramped ? m_inGains[k] : m_inGain;
+                const double inGain = Ramped ? inGains[k] : m_inGain;
                 double sum = 0.0;
                 for (int j = 0; j < channelCount; ++j) {
                     sum += channels[j][start + k] * inGain;
@@ -253,30 +268,51 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noe
                 envelope = EnvelopeStep(sum, channelCount, envelope);
             }
             m_sources[k] = envelope;
+        } else if constexpr (Source == ESource::LFO) {
+            const double x = m_tempoSync.GetCurrentCorrection() * sync;
+            m_tempoSync.Glide();
+            m_sources[k] = lfo.Next(x);
+        } else {
+            m_sources[k] = 0.0;
         }
-        m_envelope.envelope = envelope;
-    } else if constexpr (Source == ESource::LFO) {
-        if (!sampled) {
-            const double sync = m_params[kWahSync];
-            m_lfos.SampleFrames(m_sources, count, [this, sync](int) {
-                const double x = m_tempoSync.GetCurrentCorrection() * sync;
-                m_tempoSync.Glide();
-                return x;
-            });
-        }
+    });
+    m_envelope.envelope = envelope;
+    lfo.Finish();
+}
+
+template <bool Ramped>
+void CFennoWahDSP::SourcePass(double* const* channels, int start, int count, int bank,
+                              const SFilterJob* beside) noexcept {
+    if (!m_autoMode) {
+        SourcePass<ESource::None, Ramped>(channels, start, count, bank, beside);
+    } else if (m_lfoMode) {
+        SourcePass<ESource::LFO, Ramped>(channels, start, count, bank, beside);
     } else {
-        std::fill(m_sources, m_sources + count, 0.0);
+        SourcePass<ESource::Envelope, Ramped>(channels, start, count, bank, beside);
     }
 }
 
 template <bool Ramped>
-void CFennoWahDSP::SourcePass(double* const* channels, int start, int count) noexcept {
-    if (!m_autoMode) {
-        SourcePass<ESource::None, Ramped>(channels, start, count);
-    } else if (m_lfoMode) {
-        SourcePass<ESource::LFO, Ramped>(channels, start, count);
-    } else {
-        SourcePass<ESource::Envelope, Ramped>(channels, start, count);
+void CFennoWahDSP::RunChunks(double* const* channels, int start, int frames) noexcept {
+    // A software pipeline: the sources of chunk c + 1 are computed inside the filter loop of
+    // chunk c, so that the two dependency chains (the follower or the LFO phases, and the biquad
+    // recursion) run side by side. Every value is computed as in a chunk-by-chunk order.
+    int count = std::min(kChunkFrames, frames - start);
+    int bank = 0;
+    SourcePass<Ramped>(channels, start, count, bank, nullptr);
+    while (count > 0) {
+        // Positions and designs: independent frames, several at a time.
+        DesignChunk(count, Ramped);
+        const SFilterJob job{start, count, bank};
+        start += count;
+        count = std::min(kChunkFrames, frames - start);
+        bank ^= 1;
+        if (count > 0) {
+            SourcePass<Ramped>(channels, start, count, bank, &job);
+        } else {
+            FilterChunk<Ramped>(
+                channels, job, [](int) {}, 0);
+        }
     }
 }
 
@@ -315,14 +351,7 @@ void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
 void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
     m_inGain = m_params[kWahInGain];
     m_outGain = m_params[kWahOutGain];
-    for (int start = 0; start < frames; start += kChunkFrames) {
-        const int count = std::min(kChunkFrames, frames - start);
-        // Sources: the envelope and the LFOs move frame by frame.
-        SourcePass<false>(channels, start, count);
-        // Positions and designs: independent frames, several at a time.
-        DesignChunk(count, false);
-        FilterChunk<false>(channels, start, count);
-    }
+    RunChunks<false>(channels, 0, frames);
 }
 
 void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noexcept {
@@ -348,20 +377,12 @@ void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noex
                                    m_moving.Contains(kWahSwing) || m_moving.Contains(kWahPhase));
     // Where each moving value's frames go (the LFO settings only need their end value here).
     std::fill(std::begin(m_tracks), std::end(m_tracks), static_cast<double*>(m_unusedTrack));
-    m_tracks[kWahInGain] = m_inGains;
-    m_tracks[kWahOutGain] = m_outGains;
     m_tracks[kWahPosition] = m_positionValues;
     for (int b = 0; b < kBandCount; ++b) {
         m_tracks[kLoParams[b]] = m_bandLo[b];
         m_tracks[kHiParams[b]] = m_bandHi[b];
     }
-    for (int start = f; start < frames; start += kChunkFrames) {
-        const int count = std::min(kChunkFrames, frames - start);
-        // Frame by frame: the values each frame sees, its source, then the ramp step.
-        SourcePass<true>(channels, start, count);
-        DesignChunk(count, true);
-        FilterChunk<true>(channels, start, count);
-    }
+    RunChunks<true>(channels, f, frames);
     // The designs read the moving bands from their tracks; the filter takes their end values.
     if (anyBandMoves) {
         const CWahParamTable& v = m_params;
@@ -371,29 +392,46 @@ void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noex
     m_coefficientsChanged = true;
 }
 
-template <bool Ramped>
-void CFennoWahDSP::FilterChunk(double* const* channels, int start, int count) noexcept {
-    // Channels in pairs, whose recursions run side by side.
+template <bool Ramped, typename Step>
+void CFennoWahDSP::FilterChunk(double* const* channels, const SFilterJob& job, Step step,
+                               int steps) noexcept {
+    // Channels in pairs, whose recursions run side by side; the steps beside the first loop.
     const int channelCount = m_filter.GetChannelCount();
     CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
+    const double* inGains = m_inGains[job.bank];
+    const double* outGains = m_outGains[job.bank];
+    const auto none = [](int) {
+    };
     int j = 0;
     for (; j + 2 <= channelCount; j += 2) {
-        FilterChannelPair<Ramped>(memories + j, channels[j] + start, channels[j + 1] + start,
-                                  count);
+        double* left = channels[j] + job.start;
+        double* right = channels[j + 1] + job.start;
+        if (j == 0) {
+            FilterChannelPair<Ramped>(memories + j, left, right, job.count, inGains, outGains, step,
+                                      steps);
+        } else {
+            FilterChannelPair<Ramped>(memories + j, left, right, job.count, inGains, outGains, none,
+                                      0);
+        }
     }
     for (; j < channelCount; ++j) {
-        FilterChannel<Ramped>(memories[j], channels[j] + start, count);
+        double* samples = channels[j] + job.start;
+        if (j == 0) {
+            FilterChannel<Ramped>(memories[j], samples, job.count, inGains, outGains, step, steps);
+        } else {
+            FilterChannel<Ramped>(memories[j], samples, job.count, inGains, outGains, none, 0);
+        }
     }
-    const int last = count - 1;
+    if (channelCount == 0) {
+        for (int k = 0; k < steps; ++k) {
+            step(k);
+        }
+    }
+    const int last = job.count - 1;
     m_filter.SetDesign(
         {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
 }
 
-// The design of a chunk's frames runs in three passes, each a loop of independent frames whose
-// dependency chain (polynomials, divisions) is short enough for the processor to overlap several
-// iterations: the positions (and the logarithms of moving band ratios), the band settings at
-// those positions, then the biquads. Stored and reloaded between passes, the values keep their
-// bits.
 template <typename T, bool Ramped>
 [[gnu::always_inline]] inline void CFennoWahDSP::PositionAt(int f) noexcept {
     if constexpr (Ramped) {
@@ -523,14 +561,18 @@ void CFennoWahDSP::DesignChunk(int count, bool ramped) noexcept {
     }
 }
 
-template <bool Ramped>
+template <bool Ramped, typename Step>
 void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
-                                 int count) noexcept {
+                                 int count, const double* inGains, const double* outGains,
+                                 Step step, int steps) noexcept {
     CInterpolatedPeakingFilter::SMemory m = memory;
     for (int k = 0; k < count; ++k) {
+        if (k < steps) {
+            step(k);
+        }
         const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
-        const double inGain = Ramped ? m_inGains[k] : m_inGain;
-        const double outGain = Ramped ? m_outGains[k] : m_outGain;
+        const double inGain = Ramped ? inGains[k] : m_inGain;
+        const double outGain = Ramped ? outGains[k] : m_outGain;
         samples[k] =
             CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k] * inGain) *
             outGain;
@@ -538,9 +580,10 @@ void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, do
     memory = m;
 }
 
-template <bool Ramped>
+template <bool Ramped, typename Step>
 void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
-                                     double* right, int count) noexcept {
+                                     double* right, int count, const double* inGains,
+                                     const double* outGains, Step step, int steps) noexcept {
     using WahMath::Double2;
     CInterpolatedPeakingFilter::SMemory& l = memories[0];
     CInterpolatedPeakingFilter::SMemory& r = memories[1];
@@ -549,11 +592,14 @@ void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memori
     Double2 y1{l.y1, r.y1};
     Double2 y2{l.y2, r.y2};
     for (int k = 0; k < count; ++k) {
-        const double inGain = Ramped ? m_inGains[k] : m_inGain;
+        if (k < steps) {
+            step(k);
+        }
+        const double inGain = Ramped ? inGains[k] : m_inGain;
         const Double2 x{left[k] * inGain, right[k] * inGain};
         const Double2 y = CInterpolatedPeakingFilter::FilterStep(
             x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
-        const double outGain = Ramped ? m_outGains[k] : m_outGain;
+        const double outGain = Ramped ? outGains[k] : m_outGain;
         const Double2 out = (m_gains[k] * y) * outGain;
         left[k] = out[0];
         right[k] = out[1];

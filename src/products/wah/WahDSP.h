@@ -115,11 +115,25 @@ private:
     double EnvelopeStep(double channelSum, int channels, double envelope) const noexcept;
     // The first pass of a chunk: each frame's modulation source into m_sources and, while
     // ramping, the values it sees (gains, "Position", moving bands), then the ramp step.
+    // A chunk's filtering: its first frame, its frame count and the bank of its ramped gains.
+    struct SFilterJob {
+        int start;
+        int count;
+        int bank;
+    };
+    // The first pass of a chunk: each frame's modulation source into m_sources and, while
+    // ramping, the values it sees (gains into bank `bank`, "Position", moving bands), then the
+    // ramp step. beside: the previous chunk's filtering, run in the same loop (or null).
     enum class ESource { None, Envelope, LFO };
     template <ESource Source, bool Ramped>
-    void SourcePass(double* const* channels, int start, int count) noexcept;
+    void SourcePass(double* const* channels, int start, int count, int bank,
+                    const SFilterJob* beside) noexcept;
     template <bool Ramped>
-    void SourcePass(double* const* channels, int start, int count) noexcept;
+    void SourcePass(double* const* channels, int start, int count, int bank,
+                    const SFilterJob* beside) noexcept;
+    // Frames from start up to frames, chunk by chunk: sources, designs, filtering.
+    template <bool Ramped>
+    void RunChunks(double* const* channels, int start, int frames) noexcept;
     // The pedal position for a modulation source and a "Position" value (lane by lane for
     // vectors, the same bits).
     template <typename T>
@@ -141,17 +155,19 @@ private:
     void InterpolateAt(int f) noexcept;
     template <typename T>
     void BiquadAt(int f) noexcept;
-    // A chunk of every channel (from frame start, count frames) through the chunk's designs and
-    // output gains (m_outGains while ramping).
-    template <bool Ramped>
-    void FilterChunk(double* const* channels, int start, int count) noexcept;
+    // A chunk of every channel through the chunk's designs and gains (the job's bank while
+    // ramping); step (k) runs for k < steps inside the first channel's loop.
+    template <bool Ramped, typename Step>
+    void FilterChunk(double* const* channels, const SFilterJob& job, Step step, int steps) noexcept;
     // One chunk of one channel, or of two side by side, through the chunk's designs.
-    template <bool Ramped>
-    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
-                       int count) noexcept;
-    template <bool Ramped>
+    template <bool Ramped, typename Step>
+    void FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples, int count,
+                       const double* inGains, const double* outGains, Step step,
+                       int steps) noexcept;
+    template <bool Ramped, typename Step>
     void FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
-                           double* right, int count) noexcept;
+                           double* right, int count, const double* inGains, const double* outGains,
+                           Step step, int steps) noexcept;
 
     CWahParamTable m_params;
     CEnvelopeFollower m_envelope;
@@ -182,8 +198,9 @@ private:
     static constexpr int kBandCount = 4;
     double m_sources[kChunkFrames];
     double m_positionValues[kChunkFrames];
-    double m_inGains[kChunkFrames];
-    double m_outGains[kChunkFrames];
+    // Two banks: the next chunk's gains are written while the current chunk is filtered.
+    double m_inGains[2][kChunkFrames];
+    double m_outGains[2][kChunkFrames];
     double m_bandLo[kBandCount][kChunkFrames];
     double m_bandHi[kBandCount][kChunkFrames];
     bool m_bandMoves[kBandCount] = {};
