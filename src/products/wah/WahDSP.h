@@ -6,6 +6,8 @@
 #include "products/wah/SwingLFO.h"
 #include "products/wah/WahParams.h"
 
+#include <cmath>
+
 namespace Tovik::Audio::DSP::Filters {
 
 // The wah's envelope follower: one-pole attack and release smoothing of the input level.
@@ -196,6 +198,9 @@ private:
     // while ramping the "Position", "In Gain" and "Out Gain" values and the Lo and Hi values of the
     // moving band settings (design order: gain, frequency, bandwidth, peak).
     static constexpr int kBandCount = 4;
+    // The parameters of the band settings, in design order.
+    static constexpr int kLoParams[kBandCount] = {kWahLoGain, kWahLoFreq, kWahLoBW, kWahLoPeak};
+    static constexpr int kHiParams[kBandCount] = {kWahHiGain, kWahHiFreq, kWahHiBW, kWahHiPeak};
     double m_sources[kChunkFrames];
     double m_positionValues[kChunkFrames];
     // Two banks: the next chunk's gains are written while the current chunk is filtered.
@@ -225,5 +230,32 @@ private:
     double m_a2[kChunkFrames];
     double m_gains[kChunkFrames];
 };
+
+template <typename T>
+[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source,
+                                                                 T position) const noexcept {
+    if (!m_autoMode) {
+        return position;
+    }
+    const double depth = m_params[kWahDepth];
+    T m = m_lfoMode ? (source + 1.0) * depth * 0.25
+                    : WahMath::Log(m_envelopeSlope * source + 1.0) * m_envelopeScale;
+    const T one = T{} + 1.0;
+    m = WahMath::Detail::Select(m > 1.0, one, WahMath::Detail::Select(m < -1.0, -one, m));
+    return depth > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
+}
+
+[[gnu::always_inline]] inline double CFennoWahDSP::EnvelopeStep(double channelSum, int channels,
+                                                                double envelope) const noexcept {
+    const double level = std::fabs(channelSum / channels);
+    // Rising or falling changes with every frame of a real signal: a branch would be mispredicted
+    // half the time, on the follower's critical path. The comparison in a vector lane gives a
+    // mask instead.
+    using WahMath::Double2;
+    const Double2 rising = Double2{level, 0.0} > Double2{envelope, 0.0}
+                               ? Double2{m_envelope.attackCoefficient, 0.0}
+                               : Double2{m_envelope.releaseCoefficient, 0.0};
+    return CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * rising[0]);
+}
 
 } // namespace Tovik::Audio::DSP::Filters

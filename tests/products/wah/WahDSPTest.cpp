@@ -37,12 +37,11 @@ void Prepare(CFennoWahDSP& dsp, const SWahSettings& settings) {
     dsp.ClearState();
 }
 
-// Runs input through the wah in blocks whose sizes cycle through `blocks`; perFrame takes the
-// frame-by-frame path instead of whole blocks.
-Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vector<int>& blocks,
-              bool perFrame, const CTestTransport* transport = nullptr) {
-    CFennoWahDSP dsp;
-    Prepare(dsp, settings);
+// Runs input through dsp in blocks whose sizes cycle through `blocks`; perFrame takes the
+// frame-by-frame path instead of whole blocks. With ramps, one set of ramp steps applies after
+// every frame (RampParams and UpdateCoefficients frame by frame, or ramped chunks).
+Stereo RunBlocks(CFennoWahDSP& dsp, const Stereo& input, const std::vector<int>& blocks,
+                 bool perFrame, bool ramps, const CTestTransport* transport) {
     Stereo data = input;
     const int frames = static_cast<int>(input[0].size());
     std::size_t next = 0;
@@ -55,15 +54,31 @@ Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vect
                 dsp.ProcessFrame(frame);
                 data[0][f] = frame[0];
                 data[1][f] = frame[1];
+                if (ramps) {
+                    dsp.RampParams(0);
+                    dsp.UpdateCoefficients();
+                }
             }
         } else {
             double* channels[2] = {data[0].data() + start, data[1].data() + start};
-            dsp.ProcessFrames(channels, count);
+            if (ramps) {
+                dsp.ProcessRampedFrames(channels, count);
+            } else {
+                dsp.ProcessFrames(channels, count);
+            }
         }
         dsp.EndBlock();
         start += count;
     }
     return data;
+}
+
+// The same through a new wah with parameters held still.
+Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vector<int>& blocks,
+              bool perFrame, const CTestTransport* transport = nullptr) {
+    CFennoWahDSP dsp;
+    Prepare(dsp, settings);
+    return RunBlocks(dsp, input, blocks, perFrame, false, transport);
 }
 
 struct SMode {
@@ -243,10 +258,8 @@ TEST(WahDSPTest, RampsMoveTheFilterFrameByFrameAndStayInRange) {
     EXPECT_DOUBLE_EQ(dsp.GetFilter().GetAngularFrequency().lo, dsp.GetParams()[kWahLoFreq]);
 }
 
-// Runs input through the wah with one set of ramp steps applied after every frame, in blocks
-// whose sizes cycle through `blocks`; perFrame takes the frame-by-frame path (ProcessFrame,
-// RampParams, UpdateCoefficients) instead of ramped chunks. unsynced takes one ramp step without
-// its coefficient update before the first frame.
+// The same with ramp steps (slot 1); unsynced takes one ramp step without its coefficient update
+// before the first frame.
 Stereo RunRampedWah(const SWahSettings& settings, const SWahSettings& steps, const Stereo& input,
                     const std::vector<int>& blocks, bool perFrame, bool unsynced,
                     CFennoWahDSP& dsp) {
@@ -255,29 +268,7 @@ Stereo RunRampedWah(const SWahSettings& settings, const SWahSettings& steps, con
     if (unsynced) {
         dsp.RampParams(0);
     }
-    Stereo data = input;
-    const int frames = static_cast<int>(input[0].size());
-    std::size_t next = 0;
-    for (int start = 0; start < frames;) {
-        const int count = std::min(blocks[next++ % blocks.size()], frames - start);
-        dsp.BeginBlock(nullptr);
-        if (perFrame) {
-            for (int f = start; f < start + count; ++f) {
-                double frame[2] = {data[0][f], data[1][f]};
-                dsp.ProcessFrame(frame);
-                data[0][f] = frame[0];
-                data[1][f] = frame[1];
-                dsp.RampParams(0);
-                dsp.UpdateCoefficients();
-            }
-        } else {
-            double* channels[2] = {data[0].data() + start, data[1].data() + start};
-            dsp.ProcessRampedFrames(channels, count);
-        }
-        dsp.EndBlock();
-        start += count;
-    }
-    return data;
+    return RunBlocks(dsp, input, blocks, perFrame, true, nullptr);
 }
 
 TEST(WahDSPTest, RampedChunksGiveTheFrameByFrameBitsInEveryMode) {
