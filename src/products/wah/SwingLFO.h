@@ -35,15 +35,27 @@ private:
             , offset(lfo.GetOffset()) {}
 
         float Read(double position) const noexcept {
-            if (entries == nullptr || !std::isfinite(position)) {
+            std::int64_t index;
+            double fraction;
+            if (std::fabs(position) < 0x1p62) {
+                // floor through the integer conversion: one conversion for the index too. The
+                // fraction is +0 where floor's is (a position of -0 gives -0 - +0 otherwise).
+                const auto truncated = static_cast<std::int64_t>(position);
+                index = truncated - (position < static_cast<double>(truncated) ? 1 : 0);
+                fraction = (position - static_cast<double>(index)) + 0.0;
+            } else if (std::isfinite(position)) {
+                const double whole = std::floor(position);
+                index = static_cast<std::int64_t>(whole);
+                fraction = position - whole;
+            } else {
                 return 0.0f;
             }
-            const double whole = std::floor(position);
-            const auto fraction = static_cast<float>(position - whole);
-            const auto index = static_cast<std::int64_t>(whole);
+            if (entries == nullptr) {
+                return 0.0f;
+            }
             const float a = entries[index & mask];
             const float b = entries[(index + 1) & mask];
-            return a + (b - a) * fraction;
+            return a + (b - a) * static_cast<float>(fraction);
         }
         double Step(double phase) const noexcept {
             phase += increment;
