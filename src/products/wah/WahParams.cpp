@@ -208,11 +208,15 @@ void RampGroup(const int* params, int n, int count, double* values, const double
     }
     bool inside = true;
     for (int g = 0; g < n; ++g) {
-        // NaN fails both comparisons.
-        inside = inside && end[g] >= lo[g] && end[g] <= hi[g];
+        // Finite values and steps give no NaN, so the extremes tell (NaN fails both comparisons).
+        double least = end[g];
+        double most = end[g];
         for (int k = 1; k < count; ++k) {
-            inside = inside && track[g][k] >= lo[g] && track[g][k] <= hi[g];
+            least = std::min(least, track[g][k]);
+            most = std::max(most, track[g][k]);
         }
+        inside = inside && std::isfinite(v[g]) && std::isfinite(s[g]) && least >= lo[g] &&
+                 most <= hi[g];
     }
     if (!inside) {
         for (int k = 0; k < count; ++k) {
