@@ -211,11 +211,6 @@ void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noex
                                    m_moving.Contains(kWahSwing) || m_moving.Contains(kWahPhase));
     // Where each moving value's frames go (the LFO settings only need their end value here).
     std::fill(std::begin(m_tracks), std::end(m_tracks), static_cast<double*>(m_unusedTrack));
-    m_tracks[kWahPosition] = m_positionValues;
-    for (int b = 0; b < kBandCount; ++b) {
-        m_tracks[kLoParams[b]] = m_bandLo[b];
-        m_tracks[kHiParams[b]] = m_bandHi[b];
-    }
     RunChunks<true>(channels, f, frames);
     // The designs read the moving bands from their tracks; the filter takes their end values.
     if (anyBandMoves) {

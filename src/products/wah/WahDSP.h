@@ -133,6 +133,9 @@ private:
     template <bool Ramped>
     void SourcePass(double* const* channels, int start, int count, int bank,
                     const SFilterJob* beside) noexcept;
+    // While ramping with still LFO rates: the values count frames see, into bank `bank`, and the
+    // ramp steps.
+    void RampPass(int count, int bank) noexcept;
     // Frames from start up to frames, chunk by chunk: sources, designs, filtering.
     template <bool Ramped>
     void RunChunks(double* const* channels, int start, int frames) noexcept;
@@ -202,12 +205,18 @@ private:
     static constexpr int kLoParams[kBandCount] = {kWahLoGain, kWahLoFreq, kWahLoBW, kWahLoPeak};
     static constexpr int kHiParams[kBandCount] = {kWahHiGain, kWahHiFreq, kWahHiBW, kWahHiPeak};
     double m_sources[kChunkFrames];
-    double m_positionValues[kChunkFrames];
-    // Two banks: the next chunk's gains are written while the current chunk is filtered.
-    double m_inGains[2][kChunkFrames];
-    double m_outGains[2][kChunkFrames];
-    double m_bandLo[kBandCount][kChunkFrames];
-    double m_bandHi[kBandCount][kChunkFrames];
+    // The values a chunk's frames see while ramping, in two banks: the next chunk's are written
+    // while the current chunk is designed and filtered.
+    struct SRampBank {
+        double inGains[kChunkFrames];
+        double outGains[kChunkFrames];
+        double positions[kChunkFrames];
+        double bandLo[kBandCount][kChunkFrames];
+        double bandHi[kBandCount][kChunkFrames];
+    };
+    SRampBank m_banks[2];
+    // The bank of the chunk being designed.
+    int m_designBank = 0;
     bool m_bandMoves[kBandCount] = {};
     // Between the passes of a chunk's design: ln(Hi / Lo) of the moving bands, the positions and
     // the band settings at them.

@@ -36,24 +36,10 @@ template <typename T>
 template <CFennoWahDSP::ESource Source, bool Ramped>
 void CFennoWahDSP::SourcePass(double* const* channels, int start, int count, int bank,
                               const SFilterJob* beside) noexcept {
-    double* inGains = m_inGains[bank];
-    double* outGains = m_outGains[bank];
+    SRampBank& values = m_banks[bank];
+    double* inGains = values.inGains;
+    double* outGains = values.outGains;
     const bool stepRamps = Ramped && m_lfoRatesMove;
-    if (Ramped && !stepRamps) {
-        // The values each frame sees: the still ones, then the tracks of the moving ones.
-        std::fill(inGains, inGains + count, m_params[kWahInGain]);
-        std::fill(outGains, outGains + count, m_params[kWahOutGain]);
-        std::fill(m_positionValues, m_positionValues + count, m_params[kWahPosition]);
-        for (int b = 0; b < kBandCount; ++b) {
-            if (m_bandMoves[b]) {
-                std::fill(m_bandLo[b], m_bandLo[b] + count, m_params[kLoParams[b]]);
-                std::fill(m_bandHi[b], m_bandHi[b] + count, m_params[kHiParams[b]]);
-            }
-        }
-        m_tracks[kWahInGain] = inGains;
-        m_tracks[kWahOutGain] = outGains;
-        m_params.RampTracks(m_moving, count, m_tracks);
-    }
     // The follower's state and the LFO phases stay in registers over the chunk.
     const int channelCount = m_filter.GetChannelCount();
     double envelope = m_envelope.envelope;
@@ -74,11 +60,11 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count, int
         run([&](int k) {
             inGains[k] = m_params[kWahInGain];
             outGains[k] = m_params[kWahOutGain];
-            m_positionValues[k] = m_params[kWahPosition];
+            values.positions[k] = m_params[kWahPosition];
             for (int b = 0; b < kBandCount; ++b) {
                 if (m_bandMoves[b]) {
-                    m_bandLo[b][k] = m_params[kLoParams[b]];
-                    m_bandHi[b][k] = m_params[kHiParams[b]];
+                    values.bandLo[b][k] = m_params[kLoParams[b]];
+                    values.bandHi[b][k] = m_params[kHiParams[b]];
                 }
             }
             m_sources[k] = NextSource(0.0, 0);
@@ -122,21 +108,50 @@ void CFennoWahDSP::SourcePass(double* const* channels, int start, int count, int
     }
 }
 
+void CFennoWahDSP::RampPass(int count, int bank) noexcept {
+    // The values each frame sees: the still ones, then the tracks of the moving ones.
+    SRampBank& values = m_banks[bank];
+    std::fill(values.inGains, values.inGains + count, m_params[kWahInGain]);
+    std::fill(values.outGains, values.outGains + count, m_params[kWahOutGain]);
+    std::fill(values.positions, values.positions + count, m_params[kWahPosition]);
+    m_tracks[kWahInGain] = values.inGains;
+    m_tracks[kWahOutGain] = values.outGains;
+    m_tracks[kWahPosition] = values.positions;
+    for (int b = 0; b < kBandCount; ++b) {
+        if (m_bandMoves[b]) {
+            std::fill(values.bandLo[b], values.bandLo[b] + count, m_params[kLoParams[b]]);
+            std::fill(values.bandHi[b], values.bandHi[b] + count, m_params[kHiParams[b]]);
+            m_tracks[kLoParams[b]] = values.bandLo[b];
+            m_tracks[kHiParams[b]] = values.bandHi[b];
+        }
+    }
+    m_params.RampTracks(m_moving, count, m_tracks);
+}
+
 template <bool Ramped>
 void CFennoWahDSP::RunChunks(double* const* channels, int start, int frames) noexcept {
-    // A software pipeline: the sources of chunk c + 1 are computed inside the filter loop of
-    // chunk c, so that the two dependency chains (the follower or the LFO phases, and the biquad
-    // recursion) run side by side. Every value is computed as in a chunk-by-chunk order.
+    // A software pipeline: the ramp tracks of chunk c + 1 are computed before the designs of
+    // chunk c and its sources inside the filter loop of chunk c, so that the dependency chains
+    // (the ramps, the follower or the LFO phases, the biquad recursion) overlap other work.
+    // Every value is computed as in a chunk-by-chunk order.
+    const bool rampPass = Ramped && !m_lfoRatesMove;
     int count = std::min(kChunkFrames, frames - start);
     int bank = 0;
+    if (rampPass) {
+        RampPass(count, bank);
+    }
     SourcePass<Ramped>(channels, start, count, bank, nullptr);
     while (count > 0) {
-        // Positions and designs: independent frames, several at a time.
-        DesignChunk(count, Ramped);
         const SFilterJob job{start, count, bank};
         start += count;
         count = std::min(kChunkFrames, frames - start);
         bank ^= 1;
+        if (rampPass && count > 0) {
+            RampPass(count, bank);
+        }
+        // Positions and designs: independent frames, several at a time.
+        m_designBank = job.bank;
+        DesignChunk(job.count, Ramped);
         if (count > 0) {
             SourcePass<Ramped>(channels, start, count, bank, &job);
         } else {
@@ -155,8 +170,8 @@ void CFennoWahDSP::FilterChunk(double* const* channels, const SFilterJob& job, S
     // Channels in pairs, whose recursions run side by side; the steps beside the first loop.
     const int channelCount = m_filter.GetChannelCount();
     CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
-    const double* inGains = m_inGains[job.bank];
-    const double* outGains = m_outGains[job.bank];
+    const double* inGains = m_banks[job.bank].inGains;
+    const double* outGains = m_banks[job.bank].outGains;
     const auto none = [](int) {
     };
     int j = 0;
@@ -191,16 +206,17 @@ void CFennoWahDSP::FilterChunk(double* const* channels, const SFilterJob& job, S
 
 template <typename T, bool Ramped>
 [[gnu::always_inline]] inline void CFennoWahDSP::PositionAt(int f) noexcept {
+    const SRampBank& values = m_banks[m_designBank];
     if constexpr (Ramped) {
         for (int b = 0; b < kBandCount; ++b) {
             if (m_bandMoves[b]) {
                 Store(m_bandLogRatio[b] + f,
-                      CInterpolatedPeakingFilter::LogRatio(Load<T>(m_bandLo[b] + f),
-                                                           Load<T>(m_bandHi[b] + f)));
+                      CInterpolatedPeakingFilter::LogRatio(Load<T>(values.bandLo[b] + f),
+                                                           Load<T>(values.bandHi[b] + f)));
             }
         }
     }
-    const T position = Ramped ? Load<T>(m_positionValues + f) : T{} + m_params[kWahPosition];
+    const T position = Ramped ? Load<T>(values.positions + f) : T{} + m_params[kWahPosition];
     Store(m_designPositions + f, PositionFromSource(Load<T>(m_sources + f), position));
 }
 
@@ -210,7 +226,8 @@ template <typename T, bool Ramped>
     CFilter::TBandLanes<T> bands[kBandCount];
     for (int b = 0; b < kBandCount; ++b) {
         if (Ramped && m_bandMoves[b]) {
-            bands[b] = {Load<T>(m_bandLo[b] + f), Load<T>(m_bandLogRatio[b] + f)};
+            bands[b] = {Load<T>(m_banks[m_designBank].bandLo[b] + f),
+                        Load<T>(m_bandLogRatio[b] + f)};
         } else {
             bands[b] = m_filter.GetBandLanes<T>(b);
         }

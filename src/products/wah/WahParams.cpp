@@ -215,8 +215,8 @@ void RampGroup(const int* params, int n, int count, double* values, const double
             least = std::min(least, track[g][k]);
             most = std::max(most, track[g][k]);
         }
-        inside = inside && std::isfinite(v[g]) && std::isfinite(s[g]) && least >= lo[g] &&
-                 most <= hi[g];
+        inside =
+            inside && std::isfinite(v[g]) && std::isfinite(s[g]) && least >= lo[g] && most <= hi[g];
     }
     if (!inside) {
         for (int k = 0; k < count; ++k) {
