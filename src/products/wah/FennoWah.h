@@ -63,6 +63,9 @@ public:
     void ProcessFrames(double* const* channels, int frames) noexcept {
         m_dsp.ProcessFrames(channels, frames);
     }
+    void ProcessRampedFrames(double* const* channels, int frames) noexcept {
+        m_dsp.ProcessRampedFrames(channels, frames);
+    }
 
     // The signal path, for the outputs and for tests.
     const CFennoWahDSP& GetDSP() const noexcept { return m_dsp; }

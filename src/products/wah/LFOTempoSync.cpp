@@ -1,7 +1,6 @@
 #include "products/wah/LFOTempoSync.h"
 
 #include "audio/dsp/TransportInfo.h"
-#include "products/wah/PeakingFilter.h"
 
 #include <cmath>
 
@@ -62,11 +61,6 @@ bool CLFOTempoSync::Update(double sampleRate, double lfoPhase, const ITransportI
         m_target = d;
     }
     return changed;
-}
-
-void CLFOTempoSync::Glide() noexcept {
-    m_current =
-        CInterpolatedPeakingFilter::FlushDenormal((m_target - m_current) * m_smoothing + m_current);
 }
 
 } // namespace Tovik::Audio::DSP::Filters

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "products/wah/WahMath.h"
+
+#include <cmath>
+
 namespace Tovik::Audio::DSP {
 class ITransportInfo;
 }
@@ -35,7 +39,15 @@ public:
                 double cyclesPerBeat) noexcept;
 
     // One frame of the glide: current += (target - current) * k, flushed to +0.0 near zero.
-    void Glide() noexcept;
+    void Glide() noexcept {
+        // At the target, with nothing to flush and no -0 to turn into +0, the step gives the
+        // current value back bit for bit: the dependency chain is skipped.
+        if (m_current == m_target && WahMath::FlushDenormal(m_current) == m_current &&
+            !std::signbit(m_current)) {
+            return;
+        }
+        m_current = WahMath::FlushDenormal((m_target - m_current) * m_smoothing + m_current);
+    }
 
     // Clears the target and current corrections; the beat rate stays.
     void ClearCorrections() noexcept { m_target = m_current = 0.0; }

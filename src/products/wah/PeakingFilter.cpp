@@ -10,8 +10,12 @@ bool IsValidBand(CInterpolatedPeakingFilter::SBand band) {
     return std::isfinite(band.lo) && std::isfinite(band.hi) && band.lo > 0.0 && band.hi > 0.0;
 }
 
-double LogRatio(CInterpolatedPeakingFilter::SBand band) {
-    return std::log(band.hi / band.lo);
+double BandLogRatio(CInterpolatedPeakingFilter::SBand band) {
+    const double ratio = band.hi / band.lo;
+    // Settings within the parameter ranges always give a normal ratio; the polynomial logarithm
+    // covers those (and lanes of ramping designs take it too), the library one the rest.
+    return std::isnormal(ratio) ? CInterpolatedPeakingFilter::LogRatio(band.lo, band.hi)
+                                : std::log(ratio);
 }
 
 } // namespace
@@ -27,23 +31,24 @@ CInterpolatedPeakingFilter::CInterpolatedPeakingFilter() {
     SetBands(m_gain, m_frequency, m_bandwidth, m_peak);
 }
 
-void CInterpolatedPeakingFilter::SetBands(SBand gain, SBand angularFrequency, SBand halfBandwidth,
+bool CInterpolatedPeakingFilter::SetBands(SBand gain, SBand angularFrequency, SBand halfBandwidth,
                                           SBand peak) noexcept {
     if (!IsValidBand(gain) || !IsValidBand(angularFrequency) || !IsValidBand(halfBandwidth) ||
         !IsValidBand(peak)) {
-        return;
+        return false;
     }
     // While parameters ramp this runs after every frame: only a band that moved takes a log.
     const auto update = [](SBand& band, double& logRatio, SBand value) {
         if (band.lo != value.lo || band.hi != value.hi) {
             band = value;
-            logRatio = LogRatio(value);
+            logRatio = BandLogRatio(value);
         }
     };
     update(m_gain, m_logGainRatio, gain);
     update(m_frequency, m_logFrequencyRatio, angularFrequency);
     update(m_bandwidth, m_logBandwidthRatio, halfBandwidth);
     update(m_peak, m_logPeakRatio, peak);
+    return true;
 }
 
 void CInterpolatedPeakingFilter::SetChannelCount(int channels) {

@@ -75,8 +75,8 @@ public:
 
     // Band settings, all positive: linear gains, angular frequencies (radians per sample), half
     // bandwidths (octaves / 2) and peak amplitudes. Non-positive or non-finite values are refused
-    // (the previous setting stays).
-    void SetBands(SBand gain, SBand angularFrequency, SBand halfBandwidth, SBand peak) noexcept;
+    // (the previous setting stays, and the answer is false).
+    bool SetBands(SBand gain, SBand angularFrequency, SBand halfBandwidth, SBand peak) noexcept;
     SBand GetGain() const noexcept { return m_gain; }
     SBand GetAngularFrequency() const noexcept { return m_frequency; }
     SBand GetHalfBandwidth() const noexcept { return m_bandwidth; }
@@ -88,14 +88,60 @@ public:
     void ClearMemories() noexcept;
     const SMemory& GetMemory(int channel) const noexcept { return m_memories[channel]; }
 
+    // A band setting as a design takes it: the Lo value and ln(Hi / Lo), as doubles or lane by
+    // lane (frames whose settings ramp).
+    template <typename T>
+    struct TBandLanes {
+        T lo;
+        T logRatio;
+    };
+    // ln(Hi / Lo) as every design takes it (WahMath::Log, so that lanes and scalars agree).
+    template <typename T>
+    [[gnu::always_inline]] static T LogRatio(T lo, T hi) {
+        return WahMath::Log(hi / lo);
+    }
+    // The band settings at position p: X(p) = Lo (Hi / Lo)^p.
+    template <typename T>
+    [[gnu::always_inline]] static void Interpolate(T p, TBandLanes<T> gain, TBandLanes<T> frequency,
+                                                   TBandLanes<T> bandwidth, TBandLanes<T> peak,
+                                                   T& g, T& w, T& halfBandwidth, T& a) {
+        g = gain.lo * WahMath::Exp(p * gain.logRatio);
+        a = peak.lo * WahMath::Exp(p * peak.logRatio);
+        halfBandwidth = bandwidth.lo * WahMath::Exp(p * bandwidth.logRatio);
+        w = frequency.lo * WahMath::Exp(p * frequency.logRatio);
+    }
+    // The design at position p from the given band settings.
+    template <typename T>
+    [[gnu::always_inline]] static void Design(T p, TBandLanes<T> gain, TBandLanes<T> frequency,
+                                              TBandLanes<T> bandwidth, TBandLanes<T> peak, T& b0,
+                                              T& b1, T& b2, T& a1, T& a2, T& g) {
+        T w;
+        T halfBandwidth;
+        T a;
+        Interpolate(p, gain, frequency, bandwidth, peak, g, w, halfBandwidth, a);
+        DesignPeakingBiquad(w, halfBandwidth, a, b0, b1, b2, a1, a2);
+    }
     // The design at position p, without changing the filter.
     template <typename T>
     [[gnu::always_inline]] void Design(T p, T& b0, T& b1, T& b2, T& a1, T& a2, T& gain) const {
-        gain = m_gain.lo * WahMath::Exp(p * m_logGainRatio);
-        const T peak = m_peak.lo * WahMath::Exp(p * m_logPeakRatio);
-        const T halfBandwidth = m_bandwidth.lo * WahMath::Exp(p * m_logBandwidthRatio);
-        const T w = m_frequency.lo * WahMath::Exp(p * m_logFrequencyRatio);
-        DesignPeakingBiquad(w, halfBandwidth, peak, b0, b1, b2, a1, a2);
+        Design<T>(p, Lanes<T>(m_gain, m_logGainRatio), Lanes<T>(m_frequency, m_logFrequencyRatio),
+                  Lanes<T>(m_bandwidth, m_logBandwidthRatio), Lanes<T>(m_peak, m_logPeakRatio), b0,
+                  b1, b2, a1, a2, gain);
+    }
+    // The four settings in design order (gain, frequency, bandwidth, peak) as every lane takes
+    // them.
+    template <typename T>
+    [[gnu::always_inline]] TBandLanes<T> GetBandLanes(int band) const {
+        switch (band) {
+        case 0:
+            return Lanes<T>(m_gain, m_logGainRatio);
+        case 1:
+            return Lanes<T>(m_frequency, m_logFrequencyRatio);
+        case 2:
+            return Lanes<T>(m_bandwidth, m_logBandwidthRatio);
+        default:
+            return Lanes<T>(m_peak, m_logPeakRatio);
+        }
     }
     SDesign Design(double p) const noexcept;
     // Designs the filter at position p and keeps the design.
@@ -106,10 +152,16 @@ public:
     // Filters one frame (one sample per channel, channels in order) in place with the kept
     // design; each output is the design's gain times the biquad output.
     void Filter(double* frame) noexcept {
+        Filter([frame](int j) -> double& { return frame[j]; });
+    }
+    // The same over any layout: sample (j) is channel j's sample, filtered in place.
+    template <typename Sample>
+    void Filter(Sample sample) noexcept {
         const SBiquadCoefficients& c = m_design.biquad;
         const int channels = GetChannelCount();
         for (int j = 0; j < channels; ++j) {
-            frame[j] = FilterSample(m_memories[j], c, m_design.gain, frame[j]);
+            double& x = sample(j);
+            x = FilterSample(m_memories[j], c, m_design.gain, x);
         }
     }
 
@@ -139,6 +191,11 @@ public:
     static double FlushDenormal(double v) noexcept { return WahMath::FlushDenormal(v); }
 
 private:
+    template <typename T>
+    [[gnu::always_inline]] static TBandLanes<T> Lanes(SBand band, double logRatio) {
+        return {T{} + band.lo, T{} + logRatio};
+    }
+
     SDesign m_design;
     SBand m_gain{1.0, 1.0};
     SBand m_frequency{0.1, 0.5};

@@ -16,20 +16,24 @@ namespace Tovik::Audio::DSP::Filters {
 // CAudioProcessData, widening samples to double and narrowing the results back (denormal floats
 // become +0.0), and feeds the filter:
 //   - while parameters ramp, one frame at a time (TFilter::ProcessFrame), then the ramp steps
-//     (RampParams) and, every 2^e frames, UpdateCoefficients;
+//     (RampParams) and, every 2^e frames, UpdateCoefficients; with one set of ramp steps and an
+//     update on every frame, planar chunks instead (TFilter::ProcessRampedFrames), which give
+//     the same bits;
 //   - while they hold still, planar chunks of up to kChunkFrames frames (TFilter::ProcessFrames),
 //     which give the same bits.
 // Input channels beyond the outputs are ignored; outputs beyond the inputs receive silence.
 //
 // TFilter offers SetInputParams (IFilter), ReadParams (values, slot), RampParams (n),
-// UpdateCoefficients, ProcessFrame (double*) and ProcessFrames (double* const*, count).
+// UpdateCoefficients, ProcessFrame (double*), ProcessFrames (double* const*, count) and
+// ProcessRampedFrames (double* const*, count).
 //
 // Owned by the filter; processing thread only. Resize allocates (initialisation); BeginBlock and
 // ProcessFrames never do.
 template <class TFilter>
 class TPerFrameProcessor {
 public:
-    static constexpr int kChunkFrames = 64;
+    // Frames gathered at a time (the filter may work through them in smaller chunks).
+    static constexpr int kChunkFrames = 256;
 
     TPerFrameProcessor(int inputs, int outputs, int updateExponent)
         : m_updateMask((1 << updateExponent) - 1) {
@@ -92,6 +96,15 @@ public:
 
     void ProcessFrames(TFilter& filter, const CAudioProcessData& data) {
         const int frames = data.samplesCount;
+        if (m_rampSets == 1 && m_updateMask == 0) {
+            for (int start = 0; start < frames; start += kChunkFrames) {
+                const int count = std::min(kChunkFrames, frames - start);
+                GatherChunk(start, count);
+                filter.ProcessRampedFrames(m_chunkChannels.data(), count);
+                ScatterChunk(start, count);
+            }
+            return;
+        }
         if (m_rampSets > 0) {
             for (int f = 0; f < frames; ++f) {
                 Gather(f);

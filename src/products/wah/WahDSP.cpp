@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace Tovik::Audio::DSP::Filters {
@@ -39,6 +39,7 @@ void CFennoWahDSP::Init(double sampleRate, int channels) {
     m_filter.SetChannelCount(channels);
     m_lfos.FillTables();
     m_tempoSync.SetSampleRate(m_sampleRate);
+    m_synced = false;
 }
 
 void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
@@ -47,12 +48,14 @@ void CFennoWahDSP::CopySettings(const CFennoWahDSP& other) {
     m_samplePeriod = other.m_samplePeriod;
     m_autoMode = other.m_autoMode;
     m_lfoMode = other.m_lfoMode;
+    m_synced = false;
 }
 
 void CFennoWahDSP::ReadParams(const Containers::IConstValueVector<double>& values, int slot) {
     m_params.Read(values, slot, m_sampleRate);
     if (slot == 0 && m_sampleRate > 0.0) {
         m_hasParams = true;
+        m_synced = false;
     }
 }
 
@@ -80,10 +83,9 @@ void CFennoWahDSP::SetEnvelopeTimes(double attackSamples, double releaseSamples)
 void CFennoWahDSP::UpdateCoefficients() noexcept {
     m_coefficientsChanged = true;
     const CWahParamTable& v = m_params;
-    if (m_hasParams) {
-        m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
-                          {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
-    }
+    m_synced = m_hasParams &&
+               m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                                 {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
     SetEnvelopeTimes(v[kWahAttack], v[kWahRelease]);
     if (v[kWahSensitivity] != m_sensitivity || v[kWahDepth] != m_depth) {
         m_sensitivity = v[kWahSensitivity];
@@ -92,9 +94,13 @@ void CFennoWahDSP::UpdateCoefficients() noexcept {
         m_envelopeScale = m_depth / std::log(m_sensitivity * m_sensitivity + 2.0);
     }
 
-    if (!m_lfoMode) {
-        return;
+    if (m_lfoMode) {
+        UpdateLFORates();
     }
+}
+
+void CFennoWahDSP::UpdateLFORates() noexcept {
+    const CWahParamTable& v = m_params;
     double rate = v[kWahRate];
     if (v[kWahSync] > 0.5) {
         const double r = std::clamp(v[kWahSyncRate], 0.0, 23.0);
@@ -129,21 +135,7 @@ void CFennoWahDSP::EndBlock() noexcept {
     m_lfos.GetLFO2().WrapPhase();
 }
 
-template <typename T>
-[[gnu::always_inline]] inline T CFennoWahDSP::PositionFromSource(T source) const noexcept {
-    const double position = m_params[kWahPosition];
-    if (!m_autoMode) {
-        return T{} + position;
-    }
-    const double depth = m_params[kWahDepth];
-    T m = m_lfoMode ? (source + 1.0) * depth * 0.25
-                    : WahMath::Log(m_envelopeSlope * source + 1.0) * m_envelopeScale;
-    const T one = T{} + 1.0;
-    m = WahMath::Detail::Select(m > 1.0, one, WahMath::Detail::Select(m < -1.0, -one, m));
-    return depth > 0.0 ? position + (1.0 - position) * m : position * (1.0 + m);
-}
-
-inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept {
+double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept {
     if (!m_autoMode) {
         return 0.0;
     }
@@ -153,12 +145,7 @@ inline double CFennoWahDSP::NextSource(double channelSum, int channels) noexcept
         return v;
     }
     if (channels > 0) {
-        const double level = std::fabs(channelSum / channels);
-        double& envelope = m_envelope.envelope;
-        const double coefficient =
-            level > envelope ? m_envelope.attackCoefficient : m_envelope.releaseCoefficient;
-        envelope =
-            CInterpolatedPeakingFilter::FlushDenormal(level + (envelope - level) * coefficient);
+        m_envelope.envelope = EnvelopeStep(channelSum, channels, m_envelope.envelope);
     }
     return m_envelope.envelope;
 }
@@ -169,160 +156,69 @@ double CFennoWahDSP::GetDisplayPosition() const noexcept {
         source = m_lfos.Peek(m_lfos.GetLFO1().GetPhaseInSamples(0.0) +
                              m_tempoSync.GetCurrentCorrection() * m_params[kWahSync]);
     }
-    return PositionFromSource(source);
+    return PositionFromSource(source, m_params[kWahPosition]);
 }
 
-void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+template <typename Sample>
+inline void CFennoWahDSP::ProcessOneFrame(Sample sample) noexcept {
     const int channels = m_filter.GetChannelCount();
     const double inGain = m_params[kWahInGain];
     double sum = 0.0;
     for (int j = 0; j < channels; ++j) {
-        frame[j] = frame[j] * inGain;
-        sum += frame[j];
+        double& x = sample(j);
+        x = x * inGain;
+        sum += x;
     }
-    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels)));
-    m_filter.Filter(frame);
+    m_filter.SetPosition(PositionFromSource(NextSource(sum, channels), m_params[kWahPosition]));
+    m_filter.Filter(sample);
     const double outGain = m_params[kWahOutGain];
     for (int j = 0; j < channels; ++j) {
-        frame[j] = frame[j] * outGain;
+        double& x = sample(j);
+        x = x * outGain;
     }
+}
+
+void CFennoWahDSP::ProcessFrame(double* frame) noexcept {
+    ProcessOneFrame([frame](int j) -> double& { return frame[j]; });
 }
 
 void CFennoWahDSP::ProcessFrames(double* const* channels, int frames) noexcept {
-    const int channelCount = m_filter.GetChannelCount();
-    const double inGain = m_params[kWahInGain];
-    const double outGain = m_params[kWahOutGain];
-    for (int start = 0; start < frames; start += kChunkFrames) {
-        const int count = std::min(kChunkFrames, frames - start);
-        // Positions: the envelope and the LFOs move frame by frame.
-        for (int f = 0; f < count; ++f) {
-            double sum = 0.0;
-            for (int j = 0; j < channelCount; ++j) {
-                double& x = channels[j][start + f];
-                x = x * inGain;
-                sum += x;
-            }
-            m_positions[f] = NextSource(sum, channelCount);
-        }
-        // Positions and designs: independent frames, several at a time.
-        DesignChunk(count);
-        // Filtering: channels in pairs, whose recursions run side by side.
-        CInterpolatedPeakingFilter::SMemory* memories = m_filter.GetMemories();
-        int j = 0;
-        for (; j + 2 <= channelCount; j += 2) {
-            FilterChannelPair(memories + j, channels[j] + start, channels[j + 1] + start, count,
-                              outGain);
-        }
-        for (; j < channelCount; ++j) {
-            FilterChannel(memories[j], channels[j] + start, count, outGain);
-        }
-        const int last = count - 1;
-        m_filter.SetDesign(
-            {{m_b0[last], m_b1[last], m_b2[last], m_a1[last], m_a2[last]}, m_gains[last]});
-    }
+    m_inGain = m_params[kWahInGain];
+    m_outGain = m_params[kWahOutGain];
+    RunChunks<false>(channels, 0, frames);
 }
 
-template <typename V>
-[[gnu::always_inline]] inline void CFennoWahDSP::DesignFrames(int count) noexcept {
-    constexpr int lanes = sizeof(V) / sizeof(double);
+void CFennoWahDSP::ProcessRampedFrames(double* const* channels, int frames) noexcept {
     int f = 0;
-    for (; f + lanes <= count; f += lanes) {
-        V source;
-        std::memcpy(&source, m_positions + f, sizeof source);
-        V b0, b1, b2, a1, a2, g;
-        m_filter.Design(PositionFromSource(source), b0, b1, b2, a1, a2, g);
-        std::memcpy(m_b0 + f, &b0, sizeof b0);
-        std::memcpy(m_b1 + f, &b1, sizeof b1);
-        std::memcpy(m_b2 + f, &b2, sizeof b2);
-        std::memcpy(m_a1 + f, &a1, sizeof a1);
-        std::memcpy(m_a2 + f, &a2, sizeof a2);
-        std::memcpy(m_gains + f, &g, sizeof g);
+    // Until the bands, envelope times and LFO rates follow slot 0, frames go one by one (after
+    // one UpdateCoefficients they do, unless a band setting was refused).
+    for (; f < frames && !m_synced; ++f) {
+        ProcessOneFrame([channels, f](int j) -> double& { return channels[j][f]; });
+        m_params.Ramp(0);
+        UpdateCoefficients();
     }
-    for (; f < count; ++f) {
-        m_filter.Design(PositionFromSource(m_positions[f]), m_b0[f], m_b1[f], m_b2[f], m_a1[f],
-                        m_a2[f], m_gains[f]);
-    }
-}
-
-namespace {
-
-enum class EVectorUnit { Baseline, AVX2, AVX512 };
-
-EVectorUnit GetVectorUnit() {
-#if defined(__x86_64__)
-    static const EVectorUnit unit = __builtin_cpu_supports("avx512f") ? EVectorUnit::AVX512
-                                    : __builtin_cpu_supports("avx2")  ? EVectorUnit::AVX2
-                                                                      : EVectorUnit::Baseline;
-    return unit;
-#else
-    return EVectorUnit::Baseline;
-#endif
-}
-
-} // namespace
-
-void CFennoWahDSP::DesignChunkBaseline(int count) noexcept {
-    DesignFrames<WahMath::Double4>(count);
-}
-
-#if defined(__x86_64__)
-// The same operations on 256-bit (AVX2) or 512-bit (AVX-512) registers. FMA is not enabled and
-// contraction is off, so every lane computes what the baseline computes, bit for bit.
-[[gnu::target("avx2")]] void CFennoWahDSP::DesignChunkAVX2(int count) noexcept {
-    DesignFrames<WahMath::Double4>(count);
-}
-
-[[gnu::target("avx512f")]] void CFennoWahDSP::DesignChunkAVX512(int count) noexcept {
-    DesignFrames<WahMath::Double8>(count);
-}
-#endif
-
-void CFennoWahDSP::DesignChunk(int count) noexcept {
-    switch (GetVectorUnit()) {
-#if defined(__x86_64__)
-    case EVectorUnit::AVX512:
-        DesignChunkAVX512(count);
-        return;
-    case EVectorUnit::AVX2:
-        DesignChunkAVX2(count);
-        return;
-#endif
-    default:
-        DesignChunkBaseline(count);
+    if (f == frames) {
         return;
     }
-}
-
-void CFennoWahDSP::FilterChannel(CInterpolatedPeakingFilter::SMemory& memory, double* samples,
-                                 int count, double outGain) noexcept {
-    CInterpolatedPeakingFilter::SMemory m = memory;
-    for (int k = 0; k < count; ++k) {
-        const SBiquadCoefficients c{m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]};
-        samples[k] =
-            CInterpolatedPeakingFilter::FilterSample(m, c, m_gains[k], samples[k]) * outGain;
+    // What the steps move; everything else keeps its value, and what is derived from it.
+    m_params.GetMovingRamps(m_moving);
+    bool anyBandMoves = false;
+    for (int b = 0; b < kBandCount; ++b) {
+        m_bandMoves[b] = m_moving.Contains(kLoParams[b]) || m_moving.Contains(kHiParams[b]);
+        anyBandMoves = anyBandMoves || m_bandMoves[b];
     }
-    memory = m;
-}
-
-void CFennoWahDSP::FilterChannelPair(CInterpolatedPeakingFilter::SMemory* memories, double* left,
-                                     double* right, int count, double outGain) noexcept {
-    using WahMath::Double2;
-    CInterpolatedPeakingFilter::SMemory& l = memories[0];
-    CInterpolatedPeakingFilter::SMemory& r = memories[1];
-    Double2 x1{l.x1, r.x1};
-    Double2 x2{l.x2, r.x2};
-    Double2 y1{l.y1, r.y1};
-    Double2 y2{l.y2, r.y2};
-    for (int k = 0; k < count; ++k) {
-        const Double2 x{left[k], right[k]};
-        const Double2 y = CInterpolatedPeakingFilter::FilterStep(
-            x, x1, x2, y1, y2, m_b0[k], m_b1[k], m_b2[k], m_a1[k], m_a2[k]);
-        const Double2 out = (m_gains[k] * y) * outGain;
-        left[k] = out[0];
-        right[k] = out[1];
+    m_lfoRatesMove = m_lfoMode && (m_moving.Contains(kWahRate) || m_moving.Contains(kWahSyncRate) ||
+                                   m_moving.Contains(kWahSwing) || m_moving.Contains(kWahPhase));
+    // Where each moving value's frames go (the LFO settings only need their end value here).
+    std::fill(std::begin(m_tracks), std::end(m_tracks), static_cast<double*>(m_unusedTrack));
+    RunChunks<true>(channels, f, frames);
+    // The designs read the moving bands from their tracks; the filter takes their end values.
+    if (anyBandMoves) {
+        const CWahParamTable& v = m_params;
+        m_synced = m_filter.SetBands({v[kWahLoGain], v[kWahHiGain]}, {v[kWahLoFreq], v[kWahHiFreq]},
+                                     {v[kWahLoBW], v[kWahHiBW]}, {v[kWahLoPeak], v[kWahHiPeak]});
     }
-    l = {x1[0], x2[0], y1[0], y2[0]};
-    r = {x1[1], x2[1], y1[1], y2[1]};
+    m_coefficientsChanged = true;
 }
 
 void CFennoWahDSP::SkipSamples(int frames) noexcept {

@@ -24,6 +24,9 @@ namespace Tovik::Audio::DSP::Filters::WahMath {
 using Double2 = double __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Double8 = double __attribute__((vector_size(64)));
+// Twice a register's width: two independent halves, whose long dependency chains (polynomials,
+// divisions) the processor overlaps.
+using Double16 = double __attribute__((vector_size(128)));
 
 namespace Detail {
 
@@ -59,6 +62,10 @@ struct TUnsigned<32> {
 template <>
 struct TUnsigned<64> {
     using Type = std::uint64_t __attribute__((vector_size(64)));
+};
+template <>
+struct TUnsigned<128> {
+    using Type = std::uint64_t __attribute__((vector_size(128)));
 };
 template <typename V>
 using TBits = typename TUnsigned<sizeof(V)>::Type;

@@ -141,6 +141,112 @@ void CWahParamTable::Read(const Containers::IConstValueVector<double>& values, i
     }
 }
 
+void CWahParamTable::GetMovingRamps(SMovingRamps& moving) const noexcept {
+    moving.multipliedCount = 0;
+    moving.addedCount = 0;
+    for (int i = 0; i < kWahParamCount; ++i) {
+        const double value = m_slots[0][i];
+        const double step = m_slots[1][i];
+        // NaN fails the range test, so it counts as moving.
+        const bool inRange = value >= m_low[i] && value <= m_high[i];
+        switch (RampRule(i)) {
+        case ERamp::Multiply:
+            if (!(inRange && step == 1.0)) {
+                moving.multiplied[moving.multipliedCount++] = i;
+            }
+            break;
+        case ERamp::Add:
+            // v + (-0) is v for every v; v + (+0) is v except for v = -0.
+            if (!(inRange && step == 0.0 && (std::signbit(step) || !std::signbit(value)))) {
+                moving.added[moving.addedCount++] = i;
+            }
+            break;
+        case ERamp::None:
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Up to four parameters side by side, each in its own register chain.
+template <bool Multiply>
+void RampGroup(const int* params, int n, int count, double* values, const double* steps,
+               const double* low, const double* high, double* const* tracks) {
+    constexpr int width = 4;
+    double v[width] = {};
+    double s[width] = {};
+    double lo[width] = {};
+    double hi[width] = {};
+    double* track[width] = {};
+    double unused[1];
+    for (int g = 0; g < width; ++g) {
+        if (g < n) {
+            const int i = params[g];
+            v[g] = values[i];
+            s[g] = steps[i];
+            lo[g] = low[i];
+            hi[g] = high[i];
+            track[g] = tracks[i];
+        } else {
+            track[g] = unused;
+        }
+    }
+    const int stride[width] = {1, n > 1 ? 1 : 0, n > 2 ? 1 : 0, n > 3 ? 1 : 0};
+    // Clamping a value inside its range changes nothing, so a run that never leaves the ranges
+    // is the same without the clamps, whose latency would add to every step's.
+    double end[width];
+    for (int g = 0; g < width; ++g) {
+        end[g] = v[g];
+    }
+    for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+        for (int g = 0; g < width; ++g) {
+            track[g][k * stride[g]] = end[g];
+            end[g] = Multiply ? end[g] * s[g] : end[g] + s[g];
+        }
+    }
+    bool inside = true;
+    for (int g = 0; g < n; ++g) {
+        // Finite values and steps give no NaN, so the extremes tell (NaN fails both comparisons).
+        double least = end[g];
+        double most = end[g];
+        for (int k = 1; k < count; ++k) {
+            least = std::min(least, track[g][k]);
+            most = std::max(most, track[g][k]);
+        }
+        inside =
+            inside && std::isfinite(v[g]) && std::isfinite(s[g]) && least >= lo[g] && most <= hi[g];
+    }
+    if (!inside) {
+        for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 4
+            for (int g = 0; g < width; ++g) {
+                track[g][k * stride[g]] = v[g];
+                v[g] = std::clamp(Multiply ? v[g] * s[g] : v[g] + s[g], lo[g], hi[g]);
+            }
+        }
+        std::copy(v, v + width, end);
+    }
+    for (int g = 0; g < n; ++g) {
+        values[params[g]] = end[g];
+    }
+}
+
+} // namespace
+
+void CWahParamTable::RampTracks(const SMovingRamps& moving, int count,
+                                double* const* tracks) noexcept {
+    for (int k = 0; k < moving.multipliedCount; k += 4) {
+        RampGroup<true>(moving.multiplied + k, std::min(4, moving.multipliedCount - k), count,
+                        m_slots[0], m_slots[1], m_low, m_high, tracks);
+    }
+    for (int k = 0; k < moving.addedCount; k += 4) {
+        RampGroup<false>(moving.added + k, std::min(4, moving.addedCount - k), count, m_slots[0],
+                         m_slots[1], m_low, m_high, tracks);
+    }
+}
+
 void CWahParamTable::Ramp(int n) noexcept {
     if (n < 0 || n + 1 >= kSlotCount) {
         return;

@@ -141,3 +141,27 @@ TEST(LFOTempoSyncTest, SyncedRateFollowsTheBeatInTheWah) {
 }
 
 } // namespace
+
+TEST(LFOTempoSyncTest, PairReadsTheTablesAsTheOscillatorDoes) {
+    // The pair reads its tables inline on the per-frame path; it must give CLFO::Read's bits at
+    // every kind of position: negative (a lagging phase), integral, -0, beyond the table, huge
+    // and not finite.
+    CSwingLFOPair pair;
+    pair.FillTables();
+    pair.GetLFO1().SetIncrement(1.0);
+    pair.GetLFO2().SetIncrement(1.0);
+    for (const float swing : {0.0f, 0.4f, -1.0f}) {
+        pair.SetSwing(swing);
+        const double positions[] = {0.0,    -0.0,    0.25,   1.0,      -0.25,    -1.0,
+                                    -1.5,   4095.75, 4096.0, -4096.25, 12345.5,  0x1p61 + 1024.0,
+                                    0x1p70, -0x1p70, NAN,    INFINITY, -INFINITY};
+        for (const double x : positions) {
+            const float u1 = pair.GetLFO1().Read(x);
+            const float u2 = pair.GetLFO2().Read(x);
+            const float expected = (1.0f - std::fabs(swing)) * u1 - swing * u2;
+            const float read = pair.Peek(x);
+            EXPECT_EQ(std::signbit(read), std::signbit(expected)) << x;
+            EXPECT_EQ(read, expected) << x << " swing " << swing;
+        }
+    }
+}

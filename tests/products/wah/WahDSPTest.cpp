@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace Tovik::Audio::DSP::Filters;
@@ -36,12 +37,11 @@ void Prepare(CFennoWahDSP& dsp, const SWahSettings& settings) {
     dsp.ClearState();
 }
 
-// Runs input through the wah in blocks whose sizes cycle through `blocks`; perFrame takes the
-// frame-by-frame path instead of whole blocks.
-Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vector<int>& blocks,
-              bool perFrame, const CTestTransport* transport = nullptr) {
-    CFennoWahDSP dsp;
-    Prepare(dsp, settings);
+// Runs input through dsp in blocks whose sizes cycle through `blocks`; perFrame takes the
+// frame-by-frame path instead of whole blocks. With ramps, one set of ramp steps applies after
+// every frame (RampParams and UpdateCoefficients frame by frame, or ramped chunks).
+Stereo RunBlocks(CFennoWahDSP& dsp, const Stereo& input, const std::vector<int>& blocks,
+                 bool perFrame, bool ramps, const CTestTransport* transport) {
     Stereo data = input;
     const int frames = static_cast<int>(input[0].size());
     std::size_t next = 0;
@@ -54,15 +54,31 @@ Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vect
                 dsp.ProcessFrame(frame);
                 data[0][f] = frame[0];
                 data[1][f] = frame[1];
+                if (ramps) {
+                    dsp.RampParams(0);
+                    dsp.UpdateCoefficients();
+                }
             }
         } else {
             double* channels[2] = {data[0].data() + start, data[1].data() + start};
-            dsp.ProcessFrames(channels, count);
+            if (ramps) {
+                dsp.ProcessRampedFrames(channels, count);
+            } else {
+                dsp.ProcessFrames(channels, count);
+            }
         }
         dsp.EndBlock();
         start += count;
     }
     return data;
+}
+
+// The same through a new wah with parameters held still.
+Stereo RunWah(const SWahSettings& settings, const Stereo& input, const std::vector<int>& blocks,
+              bool perFrame, const CTestTransport* transport = nullptr) {
+    CFennoWahDSP dsp;
+    Prepare(dsp, settings);
+    return RunBlocks(dsp, input, blocks, perFrame, false, transport);
 }
 
 struct SMode {
@@ -240,6 +256,94 @@ TEST(WahDSPTest, RampsMoveTheFilterFrameByFrameAndStayInRange) {
     EXPECT_NEAR(dsp.GetParams()[kWahLoFreq], start + 1000.0 * 6.283185307179586 / kRate, 1e-12);
     EXPECT_EQ(dsp.GetParams()[kWahPosition], 1.0);
     EXPECT_DOUBLE_EQ(dsp.GetFilter().GetAngularFrequency().lo, dsp.GetParams()[kWahLoFreq]);
+}
+
+// The same with ramp steps (slot 1); unsynced takes one ramp step without its coefficient update
+// before the first frame.
+Stereo RunRampedWah(const SWahSettings& settings, const SWahSettings& steps, const Stereo& input,
+                    const std::vector<int>& blocks, bool perFrame, bool unsynced,
+                    CFennoWahDSP& dsp) {
+    Prepare(dsp, settings);
+    dsp.ReadParams(steps.Block(), 1);
+    if (unsynced) {
+        dsp.RampParams(0);
+    }
+    return RunBlocks(dsp, input, blocks, perFrame, true, nullptr);
+}
+
+TEST(WahDSPTest, RampedChunksGiveTheFrameByFrameBitsInEveryMode) {
+    const Stereo input = MakeInput(1500);
+    SWahSettings still;
+    for (double& v : still.values) {
+        v = 0.0;
+    }
+    // Every ramped parameter at once (Position runs into its end), the two the plug-in core
+    // ramps most, and an LFO whose rate and shape move alone.
+    SWahSettings all = still;
+    all.Set(kWahInGain, 0.004)
+        .Set(kWahOutGain, -0.003)
+        .Set(kWahPosition, 0.09)
+        .Set(kWahLoFreq, 0.7)
+        .Set(kWahLoBW, 0.0004)
+        .Set(kWahLoPeak, -0.01)
+        .Set(kWahLoGain, 0.008)
+        .Set(kWahHiFreq, -1.1)
+        .Set(kWahHiBW, -0.0003)
+        .Set(kWahHiPeak, 0.006)
+        .Set(kWahHiGain, -0.005)
+        .Set(kWahRate, 0.002)
+        .Set(kWahSyncRate, 0.004)
+        .Set(kWahSwing, -0.05)
+        .Set(kWahPhase, 0.03);
+    SWahSettings pedal = still;
+    pedal.Set(kWahPosition, -0.02).Set(kWahLoFreq, 0.1);
+    SWahSettings lfoShape = still;
+    lfoShape.Set(kWahRate, -0.003).Set(kWahSwing, 0.1).Set(kWahPhase, 0.02);
+    const struct {
+        const char* name;
+        SWahSettings steps;
+    } ramps[] = {{"all", all}, {"pedal", pedal}, {"LFO shape", lfoShape}, {"still", still}};
+    for (const SMode& mode : Modes()) {
+        for (const auto& ramp : ramps) {
+            for (const bool unsynced : {false, true}) {
+                CFennoWahDSP reference;
+                const Stereo whole = RunRampedWah(mode.settings, ramp.steps, input, {1500}, true,
+                                                  unsynced, reference);
+                for (const std::vector<int>& blocks :
+                     std::vector<std::vector<int>>{{1500}, {1}, {7, 37, 1, 130, 3}, {64, 63, 65}}) {
+                    CFennoWahDSP dsp;
+                    const Stereo out = RunRampedWah(mode.settings, ramp.steps, input, blocks, false,
+                                                    unsynced, dsp);
+                    const std::string where = std::string(mode.name) + ", " + ramp.name +
+                                              (unsynced ? ", unsynced, " : ", ") +
+                                              std::to_string(blocks.size()) + " sizes";
+                    for (int c = 0; c < 2; ++c) {
+                        for (std::size_t f = 0; f < whole[c].size(); ++f) {
+                            ASSERT_EQ(out[c][f], whole[c][f])
+                                << where << ", channel " << c << ", frame " << f;
+                        }
+                    }
+                    // The block ends where frame-by-frame ramping leaves the wah.
+                    for (int i = 0; i < kWahParamCount; ++i) {
+                        ASSERT_EQ(dsp.GetParams()[i], reference.GetParams()[i]) << where << i;
+                    }
+                    const CInterpolatedPeakingFilter& a = dsp.GetFilter();
+                    const CInterpolatedPeakingFilter& b = reference.GetFilter();
+                    EXPECT_EQ(a.GetAngularFrequency().lo, b.GetAngularFrequency().lo) << where;
+                    EXPECT_EQ(a.GetPeak().hi, b.GetPeak().hi) << where;
+                    EXPECT_EQ(a.GetDesign().biquad.a1, b.GetDesign().biquad.a1) << where;
+                    EXPECT_EQ(a.GetDesign().gain, b.GetDesign().gain) << where;
+                    EXPECT_EQ(dsp.GetLFOs().GetLFO2().GetIncrement(),
+                              reference.GetLFOs().GetLFO2().GetIncrement())
+                        << where;
+                    EXPECT_EQ(dsp.GetLFOs().GetLFO2().GetOffset(),
+                              reference.GetLFOs().GetLFO2().GetOffset())
+                        << where;
+                    EXPECT_EQ(dsp.GetLFOs().GetSwing(), reference.GetLFOs().GetSwing()) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(WahDSPTest, FreeRunningLFOCyclesAtItsRate) {
