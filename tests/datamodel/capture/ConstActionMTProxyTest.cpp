@@ -149,7 +149,9 @@ TEST(ConstActionMTProxy, OwnerAndClientThreadsNeverWaitForEachOther) {
             source.SetEnabled(round % 2 == 0);
             source.GetActionInfo().SetName(round % 2 ? "Bypass" : "Engage");
         });
-        for (int wait = 0; wait < 1000 && enabledChanges.load() < round; ++wait)
+        // Enabled and description changes are posted separately: wait for both to arrive.
+        for (int wait = 0;
+             wait < 1000 && (enabledChanges.load() < round || infoChanges.load() < round); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(enabledChanges.load(), round)
             << "the owner and client threads wait for each other";
