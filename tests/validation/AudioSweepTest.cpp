@@ -1,7 +1,11 @@
 // Audio at every sample rate and block size the host may choose, on signals meant to break
 // filters, with parameters held still and then automated: what comes out is clean (finite, no
-// denormals), does not depend on how the host cuts the audio into blocks, and costs the audio
-// thread no allocation and no blocking lock after the first block.
+// denormals) and costs the audio thread no allocation and no blocking lock after the first block.
+// With parameters held still it does not depend on how the host cuts the audio into blocks
+// either. Automated, it may: the plug-in core spreads a parameter change over the block it
+// arrives with (a linear ramp of the change divided by the block's length, within the
+// parameter's slope limits), so a change ramps over 1 frame in blocks of 1 and over 7 in blocks
+// of 7.
 
 #include "validation/ValidationHost.h"
 
@@ -45,7 +49,7 @@ std::string PatternName(const std::vector<int>& pattern) {
 void SweepPatterns(const Host::CPluginLibrary& library, double sampleRate, const SSignal& input,
                    const std::string& condition,
                    const std::function<TAutomation(CInstance&)>& automation, int interval,
-                   SSweepCount& count) {
+                   bool sameForEveryBlocking, SSweepCount& count) {
     SSignal expected(0, 0);
     bool first = true;
     for (const std::vector<int>& pattern : BlockPatterns()) {
@@ -63,7 +67,7 @@ void SweepPatterns(const Host::CPluginLibrary& library, double sampleRate, const
         if (first) {
             expected = output;
             first = false;
-        } else {
+        } else if (sameForEveryBlocking) {
             const std::string difference = FindDifference(expected, output);
             EXPECT_EQ(difference, "") << "the output depends on the blocks the audio came in";
         }
@@ -92,7 +96,7 @@ TEST(ValidationAudio, EveryRateBlockSizeAndSignalGivesCleanOutputThatBlockingDoe
                               std::to_string(channels) + " channels, " +
                                   std::to_string(static_cast<int>(sampleRate)) + " Hz, " +
                                   SignalName(signal),
-                              {}, 0, count);
+                              {}, 0, true, count);
                 if (HasFailure())
                     return;
             }
@@ -101,7 +105,7 @@ TEST(ValidationAudio, EveryRateBlockSizeAndSignalGivesCleanOutputThatBlockingDoe
     PrintCount("audio", count);
 }
 
-TEST(ValidationAudio, RandomAutomationEvery32FramesGivesCleanOutputThatBlockingDoesNotChange) {
+TEST(ValidationAudio, RandomAutomationEvery32FramesGivesCleanOutputAtEveryBlocking) {
     SCOPED_TRACE("seed " + std::to_string(Seed()));
     constexpr int kInterval = 32;
     const Host::CPluginLibrary library(PluginPath());
@@ -132,7 +136,7 @@ TEST(ValidationAudio, RandomAutomationEvery32FramesGivesCleanOutputThatBlockingD
                               std::to_string(channels) + " channels, " +
                                   std::to_string(static_cast<int>(sampleRate)) + " Hz, " +
                                   SignalName(signal) + ", automated",
-                              automation, kInterval, count);
+                              automation, kInterval, false, count);
                 if (HasFailure())
                     return;
             }

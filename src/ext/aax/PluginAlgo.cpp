@@ -14,6 +14,7 @@
 #include "ext/aax/TransportInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,16 @@ int SelectConfiguration(const IProcessInfo& info, int hostInputs, int hostOutput
             selected = i;
     }
     return selected;
+}
+
+// The host never gets a NaN, an infinity or a denormal from the plug-in: the bypassed path and
+// its fades pass on what the host's input held, and the host's next plug-in may not cope.
+void CleanSamples(float* samples, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(samples[i]) & 0x7F800000u;
+        if (exponent == 0 || exponent == 0x7F800000u)
+            samples[i] = 0.0f;
+    }
 }
 
 bool HasSignal(const float* samples, int count) {
@@ -256,6 +267,10 @@ void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offse
     data.midiOut = outputNode ? &midiOut : nullptr;
     data.transport = m_transport ? &transport : nullptr;
     m_processor.Process(data, bypassed, silent && m_inputChannels > 0);
+    for (int k = 0; outputs && k < std::min(m_outputChannels, m_hostOutputs); ++k) {
+        if (outputs[k])
+            CleanSamples(outputs[k] + offset, samplesCount);
+    }
     m_midiBuffer.LimitTo(-1);
     m_midiBuffer.Advance(samplesCount);
 

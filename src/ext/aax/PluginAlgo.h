@@ -4,6 +4,7 @@
 #include "audio/dsp/midi/BufferMIDITarget.h"
 #include "audio/dsp/midi/MIDIEvent.h"
 #include "audio/dsp/streams/AudioStream.h"
+#include "audio/dsp/streams/AudioStreamOperations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
     static constexpr int kMaxBlockSize = 1024;
     static constexpr int kMIDIBufferSize = 4096;
     // A block is silent when no input sample's magnitude exceeds this.
-    static constexpr float kSilenceThreshold = 1e-10f;
+    static constexpr float kSilenceThreshold = Tovik::Audio::DSP::kSilenceThreshold;
 
     explicit CAAXPluginAlgo(IAAXBlockProcessor& processor);
     CAAXPluginAlgo(const CAAXPluginAlgo&) = delete;

@@ -1,11 +1,13 @@
 #include "ext/aax/StateChunk.h"
 
 #include "core/ScopedLock.h"
+#include "core/text/StringUtils.h"
 #include "serialization/Serialize.h"
 #include "serialization/xml/XmlDataObject.h"
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace TovikExt::AAXPlugin {
 
@@ -19,6 +21,18 @@ constexpr const char* kRootName = "Preset";
 // The text length a record's size field announces; negative when it announces none.
 std::int64_t TextLengthOf(const AAX_SPlugInChunk& chunk) {
     return static_cast<std::int64_t>(chunk.size) - CAAXStateChunk::kSizeExtra;
+}
+
+// A record this chunk can have written: the name is ours (or left empty by a host that did not
+// keep it), and the text runs without a zero byte up to the terminator the size field places.
+// Bytes before or after that point mean the size does not describe the record.
+bool IsWellFormed(const AAX_SPlugInChunk& chunk, std::int64_t length) {
+    const std::size_t nameLength = strnlen(chunk.name, sizeof chunk.name);
+    if (nameLength != 0 && std::string_view(chunk.name, nameLength) != CAAXStateChunk::kName)
+        return false;
+    const char* text = AAX_ChunkData(&chunk);
+    return text[length] == '\0' &&
+           std::memchr(text, 0, static_cast<std::size_t>(length)) == nullptr;
 }
 
 } // namespace
@@ -85,10 +99,11 @@ AAX_Result CAAXStateChunk::Set(const AAX_SPlugInChunk* chunk) {
     if (!chunk)
         return AAX_ERROR_NULL_OBJECT;
     const std::int64_t length = TextLengthOf(*chunk);
-    if (length <= 0)
+    if (length <= 0 || length > std::numeric_limits<int>::max() || !IsWellFormed(*chunk, length))
         return AAX_ERROR_INVALID_ARGUMENT;
     CXmlDataObject document(kRootName, CXmlBaseDataObject::kAttributeMode);
-    if (!document.Parse(AAX_ChunkData(chunk), static_cast<int>(length)))
+    if (!document.Parse(AAX_ChunkData(chunk), static_cast<int>(length)) ||
+        !Tovik::Core::StringUtils::AreEqual(document.GetRootName(), kRootName))
         return AAX_ERROR_INVALID_ARGUMENT;
     return m_state.DeSerialize(document) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
 }

@@ -46,8 +46,10 @@ public:
     // Writes the measured (or, without a pending size query, the current) state. Refuses with
     // AAX_ERROR_NULL_OBJECT, writing nothing, when that would not fit the size last reported.
     AAX_Result Get(AAX_SPlugInChunk* chunk) const;
-    // AAX_ERROR_INVALID_ARGUMENT, changing nothing, for a record whose text is empty, is no
-    // document or is a document the state refuses (the state may then be partly read).
+    // AAX_ERROR_INVALID_ARGUMENT, changing nothing, for a record whose text is empty, whose
+    // terminator is not where the size says (or comes earlier), whose name is another chunk's,
+    // whose text is no "Preset" document, or whose document the state refuses (the state may
+    // then be partly read).
     AAX_Result Set(const AAX_SPlugInChunk* chunk);
     // Equal when the record's text, as its size field bounds it, is the current state's text.
     // A record whose terminator is not where the size says is never equal.

@@ -14,7 +14,9 @@ namespace Tovik::Audio::DSP::Filters {
 
 // The wah's block adapter: walks a block frame by frame over the float streams of a
 // CAudioProcessData, widening samples to double and narrowing the results back (denormal floats
-// become +0.0), and feeds the filter:
+// become +0.0), and feeds the filter. A NaN or infinite input sample is read as silence and an
+// output beyond float's range is written as silence, so that one bad sample can neither stick
+// in the filter's memories nor reach the host:
 //   - while parameters ramp, one frame at a time (TFilter::ProcessFrame), then the ramp steps
 //     (RampParams) and, every 2^e frames, UpdateCoefficients; with one set of ramp steps and an
 //     update on every frame, planar chunks instead (TFilter::ProcessRampedFrames), which give
@@ -138,9 +140,14 @@ private:
         return needed == 0 || (streams != nullptr && streams->GetCount() >= needed);
     }
 
+    static double Widen(float sample) noexcept {
+        return (std::bit_cast<std::uint32_t>(sample) & 0x7F800000u) == 0x7F800000u ? 0.0 : sample;
+    }
+
     static float Narrow(double value) noexcept {
         const auto sample = static_cast<float>(value);
-        return (std::bit_cast<std::uint32_t>(sample) & 0x7F800000u) == 0 ? 0.0f : sample;
+        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(sample) & 0x7F800000u;
+        return exponent == 0 || exponent == 0x7F800000u ? 0.0f : sample;
     }
 
     static std::ptrdiff_t Offset(int frame, int step) noexcept {
@@ -150,7 +157,7 @@ private:
     void Gather(int f) noexcept {
         const std::size_t inputs = m_inputs.size();
         for (std::size_t j = 0; j < inputs; ++j) {
-            m_frame[j] = m_inputs[j].read[Offset(f, m_inputs[j].step)];
+            m_frame[j] = Widen(m_inputs[j].read[Offset(f, m_inputs[j].step)]);
         }
         std::fill(m_frame.begin() + static_cast<std::ptrdiff_t>(inputs), m_frame.end(), 0.0);
     }
@@ -167,7 +174,7 @@ private:
             const SCursor& c = m_inputs[j];
             double* chunk = m_chunkChannels[j];
             for (int k = 0; k < count; ++k) {
-                chunk[k] = c.read[Offset(start + k, c.step)];
+                chunk[k] = Widen(c.read[Offset(start + k, c.step)]);
             }
         }
         for (std::size_t j = inputs; j < m_chunkChannels.size(); ++j) {

@@ -123,6 +123,10 @@ bool CXmlDataObject::Parse(const char* text, int length) {
     return TakeRoot(code);
 }
 
+const char* CXmlDataObject::GetRootName() const {
+    return GetElement() ? GetElement()->Name() : nullptr;
+}
+
 bool CXmlDataObject::LoadFile(const char* fileName) {
     GetDocument().Clear();
     std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;

@@ -61,6 +61,8 @@ public:
     bool Parse(const char* text, int length = -1);
     // As Parse with the whole file; a file holding a zero byte is no document.
     bool LoadFile(const char* fileName);
+    // The root element's name; null after a failed parse or load.
+    const char* GetRootName() const;
     // Writes the indented form; true on success.
     bool SaveFile(const char* fileName) const;
     // The compact text as a new[] string that the caller frees with delete[]. Always true.

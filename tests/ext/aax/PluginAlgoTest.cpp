@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -132,6 +135,20 @@ TEST_F(PluginAlgoTest, StereoBlockRunsThroughTheInstance) {
     EXPECT_EQ(processor.ended, 1);
     EXPECT_EQ(processor.midiOutputCalls, 1);
     EXPECT_EQ(processor.flushes, 1);
+}
+
+// Whatever the instance wrote (the test processor doubles its input), the host gets no NaN,
+// infinity or denormal back; normal samples pass unchanged.
+TEST_F(PluginAlgoTest, TheHostGetsNoNonFiniteOrDenormalOutput) {
+    Start(1, 1);
+    using Limits = std::numeric_limits<float>;
+    const float input[] = {Limits::quiet_NaN(),  Limits::infinity(), -Limits::infinity(),
+                           Limits::denorm_min(), Limits::max(),      0.25f};
+    std::copy(std::begin(input), std::end(input), in[0].begin());
+    Run(6);
+    const float expected[] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[0][static_cast<std::size_t>(i)], expected[i]) << i;
 }
 
 TEST_F(PluginAlgoTest, ABlockTheInstanceCannotBeginIsSilencedAndRunsNothingElse) {

@@ -147,15 +147,50 @@ TEST_F(StateChunkTest, UnreadableRecordsAreRefusedWithoutChangingTheState) {
     }
 }
 
-TEST_F(StateChunkTest, SetReadsOnlyTheTextItsSizeCovers) {
-    // Text followed by bytes the size does not cover: they are not part of the document.
-    std::string text = Text(Save());
-    const std::size_t length = text.size();
-    text += "<trailing/>";
-    AAX_CChunkBuffer record = Record(text);
-    record.Record()->size = static_cast<std::int32_t>(length) + 61;
-    state.value = 0.5;
-    EXPECT_EQ(chunk.Set(record.Record()), AAX_SUCCESS);
+TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChangeNothing) {
+    const AAX_CChunkBuffer saved = Save();
+    const std::string text = Text(saved);
+    // The saved record with extra bytes after its data and the size grown by as much, as a
+    // host hands over a record it enlarged; fill 0 leaves the grown part zero.
+    auto grown = [&](std::uint32_t extra, char fill) {
+        AAX_CChunkBuffer record(saved.DataCapacity() + extra);
+        std::memcpy(record.Record(), saved.Record(), sizeof(AAX_SPlugInChunkHeader));
+        std::memcpy(AAX_ChunkData(record.Record()), AAX_ChunkData(saved.Record()),
+                    saved.DataCapacity());
+        std::memset(AAX_ChunkData(record.Record()) + saved.DataCapacity(), fill, extra);
+        record.Record()->size += static_cast<std::int32_t>(extra);
+        return record;
+    };
+    AAX_CChunkBuffer garbage = saved;
+    for (std::uint32_t i = 0; i < garbage.DataCapacity(); ++i)
+        AAX_ChunkData(garbage.Record())[i] = static_cast<char>(1 + (i * 37) % 255);
+    AAX_CChunkBuffer trailing = Record(text + "<trailing/>");
+    trailing.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
+    AAX_CChunkBuffer otherName = saved;
+    std::strcpy(otherName.Record()->name, "Other State");
+    struct Case {
+        const char* what;
+        AAX_CChunkBuffer record;
+    };
+    const Case cases[] = {
+        {"64 bytes more", grown(64, 'x')},
+        {"64 zero bytes more", grown(64, '\0')},
+        {"random bytes", garbage},
+        {"text the size does not cover", trailing},
+        {"another chunk's name", otherName},
+        {"another root element", Record("<Bank value=\"0.75\"/>")},
+    };
+    for (const Case& c : cases) {
+        state.value = 0.5;
+        const int readsBefore = state.reads;
+        EXPECT_EQ(chunk.Set(c.record.Record()), AAX_ERROR_INVALID_ARGUMENT) << c.what;
+        EXPECT_EQ(state.value, 0.5) << c.what;
+        EXPECT_EQ(state.reads, readsBefore) << c.what;
+    }
+    // The saved record itself, with or without its name, is still taken.
+    AAX_CChunkBuffer unnamed = saved;
+    std::memset(unnamed.Record()->name, 0, sizeof unnamed.Record()->name);
+    EXPECT_EQ(chunk.Set(unnamed.Record()), AAX_SUCCESS);
     EXPECT_EQ(state.value, 0.25);
 }
 

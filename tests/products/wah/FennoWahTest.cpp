@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,33 @@ TEST(FennoWahTest, OutputIsBitIdenticalAcrossBlockSplits) {
                 }
             }
         }
+    }
+}
+
+// A NaN or an infinity in the input is read as silence, in chunks and frame by frame: it never
+// sticks in the memories nor reaches the output.
+TEST(FennoWahTest, NonFiniteInputSamplesAreReadAsSilence) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (const std::vector<int>& blocks : std::vector<std::vector<int>>{{600}, {1}}) {
+        auto hostile = MakeWah(Envelope());
+        auto clean = MakeWah(Envelope());
+        SBuffers h = MakeBuffers(2, 2, 600);
+        SBuffers c = MakeBuffers(2, 2, 600);
+        for (int i = 0; i < 3; ++i) {
+            const auto f = static_cast<std::size_t>(50 + 97 * i);
+            h.in[static_cast<std::size_t>(i % 2)][f] = bad[i];
+            c.in[static_cast<std::size_t>(i % 2)][f] = 0.0f;
+        }
+        Process(*hostile, h, blocks);
+        Process(*clean, c, blocks);
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int f = 0; f < 600; ++f) {
+                ASSERT_EQ(h.out[ch][f], c.out[ch][f]) << blocks[0] << " " << ch << " " << f;
+            }
+        }
+        EXPECT_TRUE(std::isfinite(h.out[0][599]));
     }
 }
 

@@ -124,15 +124,56 @@ bool CBaseCoreDSPFilter::NeedsProcessingOnSilence(const CAudioProcessData& data)
 }
 
 void CBaseCoreDSPFilter::Process(const CAudioProcessData& data) {
-    m_silentSamples = 0;
     m_silent = false;
     if (data.samplesCount > 0) {
         m_audioSeen = true;
     }
-    if (data.inputs != nullptr && data.outputs != nullptr) {
-        OnBeforeProcessBlock(data.inputs, data.outputs, data.samplesCount, data.variations);
+    // The silence after the block's last sound already counts towards the tail, so that the
+    // tail ends on the same frame however the host cuts the audio into blocks.
+    int sounding = data.samplesCount;
+    if (data.inputs != nullptr && data.samplesCount > 0) {
+        sounding =
+            std::min(GetAudioStreamsTailLength(*data.inputs, kSilenceThreshold), data.samplesCount);
     }
-    ProcessBlock(data);
+    // A block without any sound was still meant to be processed: it is never cut short, and
+    // the tail restarts after it.
+    const int frames = sounding > 0 ? FramesBeforeTailEnds(data, sounding) : data.samplesCount;
+    if (data.inputs != nullptr && data.outputs != nullptr) {
+        OnBeforeProcessBlock(data.inputs, data.outputs, frames, data.variations);
+    }
+    ProcessFrames(data, frames);
+    m_silentSamples = sounding > 0 ? data.samplesCount - sounding : 0;
+}
+
+int CBaseCoreDSPFilter::FramesBeforeTailEnds(const CAudioProcessData& data, int sounding) const {
+    const int n = data.samplesCount;
+    if (!m_audioSeen || AlwaysNeedsProcessing() ||
+        (data.midiIn != nullptr && AcceptsMIDIEvents() && data.midiIn->GetCount() > 0)) {
+        return n;
+    }
+    const int tail = GetTailSize();
+    const std::int64_t silenceBefore = sounding > 0 ? 0 : m_silentSamples;
+    const std::int64_t end = static_cast<std::int64_t>(sounding) + tail - silenceBefore;
+    if (tail < 0 || end >= n) {
+        return n;
+    }
+    return static_cast<int>(std::max<std::int64_t>(end, 0));
+}
+
+void CBaseCoreDSPFilter::ProcessFrames(const CAudioProcessData& data, int frames) {
+    CAudioProcessData head = data;
+    head.samplesCount = frames;
+    ProcessBlock(head);
+    if (frames >= data.samplesCount || data.outputs == nullptr) {
+        return;
+    }
+    SkipSamples(data.samplesCount - frames);
+    SilenceAudioStreamsFrom(*data.outputs, frames, data.samplesCount);
+    const IConstFilterProperties* end =
+        data.variations != nullptr ? data.variations->GetEndProperties() : nullptr;
+    if (end != nullptr) {
+        SetInputParams(*end);
+    }
 }
 
 bool CBaseCoreDSPFilter::ProcessSilence(const CAudioProcessData& data) {
@@ -141,14 +182,17 @@ bool CBaseCoreDSPFilter::ProcessSilence(const CAudioProcessData& data) {
         return false;
     }
     bool produced = false;
-    if (NeedsProcessingOnSilence(data)) {
+    // The tail may end inside the block: the frames up to its end are processed, the others are
+    // skipped and silenced as a later silent block's would be.
+    const int processed = NeedsProcessingOnSilence(data) ? FramesBeforeTailEnds(data, 0) : 0;
+    if (processed > 0) {
         const IIOConfiguration* configuration = GetCurrentIOConfiguration();
         CEmptyStreams silence(configuration != nullptr ? configuration->GetInputs().GetCount() : 0,
-                              data.samplesCount);
-        OnBeforeProcessBlock(&silence, data.outputs, data.samplesCount, data.variations);
+                              processed);
+        OnBeforeProcessBlock(&silence, data.outputs, processed, data.variations);
         CAudioProcessData silent = data;
         silent.inputs = &silence;
-        ProcessBlock(silent);
+        ProcessFrames(silent, processed);
         produced = true;
     } else {
         const IConstFilterProperties* start =

@@ -198,7 +198,16 @@ private:
     CCurveInfos m_outputCurvesInfo;
     CSurfaceInfos m_outputSurfacesInfo;
     CCustomPropertyInfos m_outputPropertiesInfo;
-    // Samples handed to ProcessSilence since the last block through Process; saturates.
+    // Frames of a block to process before the tail ends: sounding is the frames up to the
+    // block's last sound (0 for a silent block, whose count continues the silence before it).
+    // All of them while the tail lasts or something else asks for processing.
+    int FramesBeforeTailEnds(const CAudioProcessData& data, int sounding) const;
+    // Processes the block's first frames; the others are skipped and silenced and the
+    // parameters end where the block's end puts them.
+    void ProcessFrames(const CAudioProcessData& data, int frames);
+
+    // Silent input frames since the last sound (the end of the last block through Process
+    // included); saturates.
     std::int64_t m_silentSamples = 0;
     bool m_silent = false;
     // A block of at least one sample went through Process since Init.

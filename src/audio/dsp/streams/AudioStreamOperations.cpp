@@ -175,6 +175,18 @@ void SilenceAudioStreams(IAudioStreams& streams, int n) {
     }
 }
 
+void SilenceAudioStreamsFrom(IAudioStreams& streams, int first, int n) {
+    for (int i = 0; i < streams.GetCount(); ++i) {
+        IAudioStream& stream = *streams.GetItem(i);
+        const int step = stream.GetStep();
+        const int end = Reach(stream, step, n);
+        if (stream.IsSilent() || step == 0 || first < 0 || first >= end) {
+            continue;
+        }
+        ZeroAudioSamples(stream.GetWriteBuffer() + At(first, step), end - first, step);
+    }
+}
+
 bool CrossFadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b,
                            IAudioStreams& out, int n, float& mix, float increment,
                            int maxChannels) {

@@ -36,6 +36,9 @@ void ClearAudioStreams(IAudioStreams& streams);
 // the stream becomes non-silent.
 void SilenceAudioStream(IAudioStream& stream, int n);
 void SilenceAudioStreams(IAudioStreams& streams, int n);
+// Zeroes samples first to n - 1 of every stream (a stream flagged silent, or of step 0, is left
+// as it is).
+void SilenceAudioStreamsFrom(IAudioStreams& streams, int first, int n);
 
 // Writes a + m * (b - a) for n samples into each output channel (at most maxChannels when that is
 // 0 or more), m starting from mix and moving by increment per sample, clamped to [0, 1]. A missing
@@ -50,6 +53,8 @@ bool AreAudioStreamsSilent(const IConstAudioStreams& streams, float threshold);
 // Compares the first n samples (n < 0: the longer length); streams of which only one is n long
 // differ. A pair holding a NaN counts as equal.
 bool AreAudioStreamsEqual(const IAudioStream& a, const IAudioStream& b, std::int64_t n);
+// Input below this magnitude counts as silence (a host's block of it takes the silent path).
+inline constexpr float kSilenceThreshold = 1e-10f;
 // The number of samples up to the last one above the threshold, the largest over the streams.
 int GetAudioStreamsTailLength(const IConstAudioStreams& streams, float threshold);
 

@@ -4,6 +4,8 @@
 #include "audio/dsp/filter/FilterPropertiesVariations.h"
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/dsp/midi/MIDIEvent.h"
+#include "audio/dsp/streams/AudioStreamOperations.h"
+#include "audio/dsp/streams/AudioStreams.h"
 #include "audio/dsp/streams/TestChannels.h"
 #include "core/Collection.h"
 #include "core/Dirty.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -145,6 +148,53 @@ TEST(BaseCoreDSPFilterTest, SilentBlocksProcessWhileTheTailRuns) {
     filter.Process(data);
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(filter.ProcessSilence(data));
+    }
+}
+
+// The tail ends on the same frame however the host cuts the audio: counted from the last
+// sounding frame (not from the end of its block), and cut inside the block where it ends.
+TEST(BaseCoreDSPFilterTest, TheTailEndsOnTheSameFrameForEveryBlocking) {
+    constexpr int kFrames = 40;
+    constexpr int kSounding = 13;
+    constexpr int kTail = 10;
+    const std::vector<std::vector<int>> patterns = {{1}, {7}, {40}, {5, 3, 11, 2}, {12, 1, 27}};
+    for (const std::vector<int>& pattern : patterns) {
+        CTestFilter filter(1, 1, 1);
+        filter.SetTailSize(kTail);
+        filter.Init(44100, Settings(-1, -1, kFrames));
+        filter.offset = 0.5f; // visible wherever the filter runs
+        std::vector<float> input(kFrames, 0.0f);
+        std::fill_n(input.begin(), kSounding, 1.0f);
+        std::vector<float> output(kFrames, -9.0f);
+        int skipped = 0;
+        for (int first = 0, next = 0; first < kFrames; ++next) {
+            const int n =
+                std::min(pattern[static_cast<std::size_t>(next) % pattern.size()], kFrames - first);
+            CAudioStream in(input.data() + first, n, 0, 1, false);
+            CAudioStream out(output.data() + first, n, 0, 1, false);
+            CAudioStreams inputs(1, &in, false);
+            CAudioStreams outputs(1, &out, false);
+            CAudioProcessData data;
+            data.inputs = &inputs;
+            data.outputs = &outputs;
+            data.samplesCount = n;
+            // As a host adapter does: a block without sound takes the silent path.
+            filter.lastSkip = 0;
+            if (AreAudioStreamsSilent(inputs, kSilenceThreshold))
+                filter.ProcessSilence(data);
+            else
+                filter.Process(data);
+            skipped += filter.lastSkip;
+            if (out.IsSilent()) // the host reads a stream flagged silent as zeros
+                std::fill_n(output.begin() + first, n, 0.0f);
+            first += n;
+        }
+        for (int i = 0; i < kFrames; ++i) {
+            const float expected = i < kSounding ? 1.5f : i < kSounding + kTail ? 0.5f : 0.0f;
+            EXPECT_EQ(output[static_cast<std::size_t>(i)], expected)
+                << "frame " << i << ", pattern starting " << pattern[0];
+        }
+        EXPECT_EQ(skipped, kFrames - kSounding - kTail) << "pattern starting " << pattern[0];
     }
 }
 
