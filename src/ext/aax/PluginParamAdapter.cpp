@@ -38,7 +38,7 @@ void CAAXPluginParamAdapter::OnHostValue(double normalized) {
     if (!m_parameter || std::isnan(normalized))
         return;
     const AAX_ITaperDelegate<double>& taper = m_parameter->TaperDelegate();
-    const double current = taper.RealToNormalized(m_value);
+    const double current = taper.RealToNormalized(m_value.load());
     if (normalized == current || IntegerImage(normalized) == IntegerImage(current))
         return;
     const double value = taper.NormalizedToReal(normalized);
@@ -65,7 +65,7 @@ void CAAXPluginParamAdapter::SetOutputValue(double value) {
 }
 
 char* CAAXPluginParamAdapter::GetValueAsText() const {
-    return Tovik::DataModel::ParamValueToText(m_value, m_info);
+    return Tovik::DataModel::ParamValueToText(m_value.load(), m_info);
 }
 
 void CAAXPluginParamAdapter::SetValueFromText(const char* text) {

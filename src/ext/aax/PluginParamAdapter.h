@@ -6,6 +6,8 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/ParamInfo.h"
 
+#include <atomic>
+
 namespace TovikExt::AAXPlugin {
 
 class CAAXPluginParameter;
@@ -53,7 +55,7 @@ public:
     static std::int64_t IntegerImage(double normalized);
 
     // The capture object.
-    double GetValue() const override { return m_value; }
+    double GetValue() const override { return m_value.load(std::memory_order_relaxed); }
     // From the framework: stored, sent to the host and announced (a NaN is refused).
     void SetValue(double value) override;
     Tovik::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
@@ -73,7 +75,8 @@ private:
     void AttachParameter(CAAXPluginParameter* parameter) { m_parameter = parameter; }
 
     Tovik::DataModel::Objects::CParamInfo m_info;
-    double m_value = 0.0;
+    // Written on the host's thread, read by the audio thread when it collects the block's values.
+    std::atomic<double> m_value{0.0};
     bool m_capturing = false;
     Tovik::Core::CCharString m_identifier;
     CAAXPluginParameter* m_parameter = nullptr;
