@@ -73,8 +73,14 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             settledBytes = AllocatedBytes();
     }
     const std::size_t finalBytes = AllocatedBytes();
-    EXPECT_LE(finalBytes, settledBytes) << (finalBytes - settledBytes) << " bytes more held after "
-                                        << (kOpenings - kSettled) << " more openings";
+    // The reading is process-wide: the framework's shared message-loop threads may hold a few
+    // transient bytes at either moment. A leak of an opening's objects (an instance, its
+    // parameters, a description) is hundreds of bytes per opening and still shows; smaller
+    // losses are LeakSanitizer's to report at exit.
+    constexpr std::size_t kTransientBytes = 2048;
+    EXPECT_LE(finalBytes, settledBytes + kTransientBytes)
+        << (finalBytes - settledBytes) << " bytes more held after " << (kOpenings - kSettled)
+        << " more openings";
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 
