@@ -2,31 +2,13 @@
 
 #include "core/Lock.h"
 #include "core/MTEventProvider.h"
+#include "core/ScopedLock.h"
 #include "core/text/StringUtils.h"
 #include "datamodel/capture/CaptureObjectFactory.h"
 
 #include <type_traits>
 
 namespace Tovik::Audio::Plugin {
-
-// Holds a lock that may be absent (an element before its collection gave it one) for a scope.
-class COptionalLockHold {
-public:
-    explicit COptionalLockHold(Core::ILock* lock)
-        : m_lock(lock) {
-        if (m_lock)
-            m_lock->Lock();
-    }
-    ~COptionalLockHold() {
-        if (m_lock)
-            m_lock->Unlock();
-    }
-    COptionalLockHold(const COptionalLockHold&) = delete;
-    COptionalLockHold& operator=(const COptionalLockHold&) = delete;
-
-private:
-    Core::ILock* m_lock;
-};
 
 // What the plug-in's input and output capture-object factories share: the description copy, the
 // borrowed shared lock, the thread-safe events and the gesture flag. Any thread; the events fire

@@ -1,5 +1,7 @@
 #include "audio/plugin/DSPStateProperty.h"
 
+#include "core/ScopedLock.h"
+
 #include "audio/dsp/filter/Filter.h"
 #include "core/Lock.h"
 #include "core/runtime/ObjectsFactory.h"
@@ -17,25 +19,6 @@ constexpr const char* kDataEntry = "data";
 bool SameGUID(const char* guid, const char* expected) {
     return guid && Core::StringUtils::AreEqual(guid, expected);
 }
-
-// Holds the state lock, when there is one, for one exchange with the filter.
-class CStateGuard {
-public:
-    explicit CStateGuard(Core::ILock* lock)
-        : m_lock(lock) {
-        if (m_lock)
-            m_lock->Lock();
-    }
-    ~CStateGuard() {
-        if (m_lock)
-            m_lock->Unlock();
-    }
-    CStateGuard(const CStateGuard&) = delete;
-    CStateGuard& operator=(const CStateGuard&) = delete;
-
-private:
-    Core::ILock* m_lock;
-};
 
 } // namespace
 
@@ -97,7 +80,7 @@ CDSPStateProperty::CDSPStateProperty(DSP::IFilter* filter, Core::ILock* stateLoc
 }
 
 const DataModel::Objects::IDynamicPropertyValue& CDSPStateProperty::GetValue() const {
-    CStateGuard guard(m_stateLock);
+    System::CScopedOptionalLock guard(m_stateLock);
     Serialization::ISerializable* state = m_filter ? m_filter->GetInternalDSPState() : nullptr;
     if (state) {
         // The property owns its current value; refreshing it with the filter's state is what a
@@ -113,7 +96,7 @@ const DataModel::Objects::IDynamicPropertyValue& CDSPStateProperty::GetValue() c
 
 void CDSPStateProperty::StoreValue(const DataModel::Objects::IDynamicPropertyValue& value) {
     {
-        CStateGuard guard(m_stateLock);
+        System::CScopedOptionalLock guard(m_stateLock);
         Serialization::ISerializable* state = m_filter ? m_filter->GetInternalDSPState() : nullptr;
         const auto* stream = static_cast<const Serialization::IReadDataStream*>(
             value.GetConstInterface(CDSPStatePropertyValue::kReadStreamGUID));

@@ -44,13 +44,13 @@ public:
 
     // A new copy of the held value (null when nothing is held), owned by the caller.
     Owned GetValue() const override {
-        COptionalLockHold hold(this->m_sharedLock);
+        System::CScopedOptionalLock hold(this->m_sharedLock);
         return m_value ? Kind::Copy(Kind::View(m_value)) : Owned{};
     }
     // Holds an owned copy unless the value equals the held one; then notifies.
     void SetValue(V value) override {
         {
-            COptionalLockHold hold(this->m_sharedLock);
+            System::CScopedOptionalLock hold(this->m_sharedLock);
             if (Equals(value))
                 return;
             Owned copy = Kind::Copy(value);
@@ -76,7 +76,7 @@ public:
 
     char* GetValueText(V) const override {
         if constexpr (std::is_same_v<V, const char*>) {
-            COptionalLockHold hold(this->m_sharedLock);
+            System::CScopedOptionalLock hold(this->m_sharedLock);
             return Core::StringUtils::Duplicate(m_value);
         } else {
             return this->NameText();

@@ -65,7 +65,7 @@ public:
 
     // TIConstValueFactory: a new copy of the current value, owned by the caller.
     Owned GetValue() const override {
-        COptionalLockHold hold(this->m_sharedLock);
+        System::CScopedOptionalLock hold(this->m_sharedLock);
         return Kind::Copy(m_current->Get());
     }
     // Stores a copy; a value the same as the current one changes nothing.
@@ -101,7 +101,7 @@ public:
     // Strings: a copy of the current text; other kinds: a copy of the description's name.
     char* GetValueText(V) const override {
         if constexpr (std::is_same_v<V, const char*>) {
-            COptionalLockHold hold(this->m_sharedLock);
+            System::CScopedOptionalLock hold(this->m_sharedLock);
             return Core::StringUtils::Duplicate(m_current->Get());
         } else {
             return this->NameText();
@@ -143,7 +143,7 @@ public:
     template <class F>
     void ForEachValue(F&& f) {
         {
-            COptionalLockHold hold(this->m_sharedLock);
+            System::CScopedOptionalLock hold(this->m_sharedLock);
             if (m_current)
                 f(m_current->Get());
         }
@@ -154,18 +154,18 @@ public:
 
 private:
     bool IsCurrent(V value) const {
-        COptionalLockHold hold(this->m_sharedLock);
+        System::CScopedOptionalLock hold(this->m_sharedLock);
         return m_current && Kind::IsSame(value, m_current->Get());
     }
     bool HoldsObject(const void* pointer) const {
-        COptionalLockHold hold(this->m_sharedLock);
+        System::CScopedOptionalLock hold(this->m_sharedLock);
         return m_current && pointer && Kind::Pointer(m_current->Get()) == pointer;
     }
 
     // Makes newItem current (when given) and queues what it replaced, or setAside, for release.
     void Store(Item* newItem, Item* setAside) {
         if (newItem) {
-            COptionalLockHold hold(this->m_sharedLock);
+            System::CScopedOptionalLock hold(this->m_sharedLock);
             setAside = m_current;
             m_current = newItem;
             m_dirty.store(true, std::memory_order_release);

@@ -1,5 +1,7 @@
 #include "audio/dsp/midi/BufferMIDITarget.h"
 
+#include "core/ScopedLock.h"
+
 #include "audio/dsp/midi/SortEvents.h"
 #include "core/Lock.h"
 
@@ -9,27 +11,6 @@
 namespace Tovik::Audio::MIDI {
 
 namespace {
-
-// Holds the optional lock for one append.
-class COptionalLock {
-public:
-    explicit COptionalLock(Core::ILock* lock)
-        : m_lock(lock) {
-        if (m_lock != nullptr) {
-            m_lock->Lock();
-        }
-    }
-    ~COptionalLock() {
-        if (m_lock != nullptr) {
-            m_lock->Unlock();
-        }
-    }
-    COptionalLock(const COptionalLock&) = delete;
-    COptionalLock& operator=(const COptionalLock&) = delete;
-
-private:
-    Core::ILock* m_lock;
-};
 
 // One event presented as a vector of one, so both send operations share one append.
 class CSingleEvent : public IConstMIDIEvents {
@@ -50,7 +31,7 @@ CBufferMIDITarget::CBufferMIDITarget(int capacity)
 
 bool CBufferMIDITarget::SendEvent(const IConstMIDIEvent& event) {
     CSingleEvent one(event);
-    COptionalLock lock(m_lock);
+    System::CScopedOptionalLock lock(m_lock);
     if (m_count >= GetCapacity() && !m_growWhenFull) {
         return false;
     }
@@ -60,7 +41,7 @@ bool CBufferMIDITarget::SendEvent(const IConstMIDIEvent& event) {
 
 bool CBufferMIDITarget::SendEvents(const IConstMIDIEvents& events) {
     const int count = std::max(events.GetCount(), 0);
-    COptionalLock lock(m_lock);
+    System::CScopedOptionalLock lock(m_lock);
     const int room = GetCapacity() - m_count;
     if (m_growWhenFull || count <= room) {
         Append(events, count);
