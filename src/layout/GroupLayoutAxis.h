@@ -16,9 +16,7 @@ public:
     bool IsVertical() const { return m_vertical; }
 
     int Length(const Core::C2DSize& size) const { return m_vertical ? size.height : size.width; }
-    int Breadth(const Core::C2DSize& size) const {
-        return m_vertical ? size.width : size.height;
-    }
+    int Breadth(const Core::C2DSize& size) const { return m_vertical ? size.width : size.height; }
     int& Length(Core::C2DSize& size) const { return m_vertical ? size.height : size.width; }
     Core::C2DSize MakeSize(int length, int breadth) const {
         return m_vertical ? Core::C2DSize(breadth, length) : Core::C2DSize(length, breadth);

@@ -22,7 +22,9 @@ public:
         First();
     }
 
-    bool IsEnd() const override { return m_reversed ? m_back == m_cells.rend() : m_forward == m_cells.end(); }
+    bool IsEnd() const override {
+        return m_reversed ? m_back == m_cells.rend() : m_forward == m_cells.end();
+    }
     void GoToEnd() override {
         m_forward = m_cells.end();
         m_back = m_cells.rend();
@@ -68,8 +70,8 @@ CGroupLayoutCell::CGroupLayoutCell(int width, int height, int hMargin, int vMarg
                                    int layoutType)
     : CGroupLayoutCell(Core::C2DSize(width, height), hMargin, vMargin, spacing, layoutType) {}
 
-CGroupLayoutCell::CGroupLayoutCell(const Core::C2DSize& size, int hMargin, int vMargin,
-                                   int spacing, int layoutType)
+CGroupLayoutCell::CGroupLayoutCell(const Core::C2DSize& size, int hMargin, int vMargin, int spacing,
+                                   int layoutType)
     : CBaseGroupLayoutCell(hMargin, vMargin)
     , m_insertionPoint(m_cells.end())
     , m_spacing(spacing)
@@ -266,15 +268,14 @@ void CGroupLayoutCell::ComputeStackContent(bool update) {
             return;
         const Core::C2DSize extent = GetChildContribution(element, update);
         const CLayoutOptions& options = element.options;
-        const int width = options.IsHPositionSet()
-                              ? hMargin + options.GetHPosition() + extent.width
-                              : extent.width + 2 * hMargin;
+        const int width = options.IsHPositionSet() ? hMargin + options.GetHPosition() + extent.width
+                                                   : extent.width + 2 * hMargin;
         const int height = options.IsVPositionSet()
                                ? vMargin + options.GetVPosition() + extent.height
                                : extent.height + 2 * vMargin;
-        content = any ? Core::C2DSize(std::max(content.width, width),
-                                      std::max(content.height, height))
-                      : Core::C2DSize(width, height);
+        content =
+            any ? Core::C2DSize(std::max(content.width, width), std::max(content.height, height))
+                : Core::C2DSize(width, height);
         any = true;
     });
     SetContentSize(content);
@@ -343,8 +344,7 @@ double CGroupLayoutCell::ApplyRatios() {
         }
         const double heightRatio = element.options.GetHeightRatio();
         if (heightRatio >= 0.0) {
-            sized.height =
-                Core::TruncateToPixel((size.height - 2.0 * GetVMargin()) * heightRatio);
+            sized.height = Core::TruncateToPixel((size.height - 2.0 * GetVMargin()) * heightRatio);
             recompute = recompute || m_layoutType == kVerticalLayout || stack;
         }
         if (sized != extent) {
@@ -405,8 +405,7 @@ void CGroupLayoutCell::DistributeStackFlex(double totalFlex) {
         const Core::C2DSize extent = GetChildContribution(element, false);
         const Core::C2DSize sized{
             extent.width + Core::RoundToPixel((innerWidth - extent.width) * flex / totalFlex),
-            extent.height +
-                Core::RoundToPixel((innerHeight - extent.height) * flex / totalFlex)};
+            extent.height + Core::RoundToPixel((innerHeight - extent.height) * flex / totalFlex)};
         if (sized != extent) {
             SetCellSizeUnscaled(element.cell, sized);
             changed = true;

@@ -26,8 +26,7 @@ enum ELayoutType : int { kHorizontalLayout = 0, kVerticalLayout = 1, kStackLayou
 // allocate (an iterator per walk, a temporary tree per reflowed placement).
 class CGroupLayoutCell : public CBaseGroupLayoutCell {
 public:
-    CGroupLayoutCell(int width, int height, int hMargin, int vMargin, int spacing,
-                     int layoutType);
+    CGroupLayoutCell(int width, int height, int hMargin, int vMargin, int spacing, int layoutType);
     CGroupLayoutCell(const Core::C2DSize& size, int hMargin, int vMargin, int spacing,
                      int layoutType);
     ~CGroupLayoutCell() override;
@@ -41,8 +40,7 @@ public:
     bool SetEventsEnabled(bool enabled) override;
 
     // IGroupLayoutCell
-    ILayoutOptions* AddCell(ILayoutCell* cell, const CLayoutOptions& options,
-                            bool owned) override;
+    ILayoutOptions* AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned) override;
     // Unlinks the first element holding cell (deleting the child when owned and asked to) and
     // moves the insertion point to the end, found or not.
     void RemoveCell(ILayoutCell* cell, bool deleteIfOwned) override;

@@ -24,7 +24,7 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
     int available = axis.Length(GetSize());
     if (!automatic && !fixed) {
         const ILayoutOptions* link = GetLayoutOptions();
-        const float ratio = !link                 ? -1.0f
+        const float ratio = !link               ? -1.0f
                             : axis.IsVertical() ? link->GetHeightRatio()
                                                 : link->GetWidthRatio();
         if (ratio < 0.0f)
@@ -50,9 +50,8 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
             continue;
         const Core::C2DSize extent = GetChildContribution(element, update);
         const int length = axis.Length(extent);
-        const int start = axis.IsFlowPositionSet(element.options)
-                              ? axis.FlowPosition(element.options)
-                              : along;
+        const int start =
+            axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options) : along;
         if (along + length > available || count == 0) {
             // The line just closed ends without the spacing after its last child.
             contentLength = std::max(contentLength, count > 0 ? along - lastStep : along);
@@ -65,10 +64,10 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
         }
         lastStep = carry.Step(m_effectiveSpacing);
         along += lastStep;
-        const int need = axis.IsCrossPositionSet(element.options)
-                             ? crossMargin + axis.Breadth(extent) +
-                                   axis.CrossPosition(element.options)
-                             : axis.Breadth(extent);
+        const int need =
+            axis.IsCrossPositionSet(element.options)
+                ? crossMargin + axis.Breadth(extent) + axis.CrossPosition(element.options)
+                : axis.Breadth(extent);
         lineBreadth = std::max(lineBreadth, need);
         ++count;
     }
@@ -113,8 +112,7 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
         auto* proxy = new CGroupLayoutCell(extent, 0, 0, 0, kVerticalLayout);
         proxy->SetAutoSize(false);
         if (!line || along + length > available) {
-            line = new CGroupLayoutCell(axis.MakeSize(available, 0), 0, 0, m_spacing,
-                                        m_layoutType);
+            line = new CGroupLayoutCell(axis.MakeSize(available, 0), 0, 0, m_spacing, m_layoutType);
             line->SetSpacingFlex(m_spacingFlex);
             if (axis.IsVertical())
                 line->SetAutoHeight(false);
@@ -125,9 +123,9 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
             along = 0;
         }
         line->AddCell(proxy, element.options, true);
-        along = (axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options)
-                                                          : along) +
-                length + carry.Step(m_effectiveSpacing);
+        along =
+            (axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options) : along) +
+            length + carry.Step(m_effectiveSpacing);
         proxies.push_back({element.cell, proxy, line});
     }
 

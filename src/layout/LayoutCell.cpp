@@ -130,9 +130,9 @@ void CLayoutCell::RequestLayout() {
         if (widthByRatio && heightByRatio)
             m_scalingChanged = false;
     }
-    const bool parentMustLayOut =
-        m_relayoutRequested || (m_display && (m_size != before || m_scalingChanged)) ||
-        m_displayChanged;
+    const bool parentMustLayOut = m_relayoutRequested ||
+                                  (m_display && (m_size != before || m_scalingChanged)) ||
+                                  m_displayChanged;
     m_displayChanged = false;
     m_scalingChanged = false;
     m_relayoutRequested = false;
@@ -287,4 +287,3 @@ void SetCellSizeUnscaled(ILayoutCell* cell, const Core::C2DSize& scaledSize) {
 }
 
 } // namespace Tovik::Layout
-

@@ -43,8 +43,7 @@ void C2DPoint::Negate() {
 }
 
 C2DRectangle C2DRectangle::FromCorners(const C2DPoint& first, const C2DPoint& last) {
-    return {first.x, first.y,
-            Saturate(static_cast<std::int64_t>(last.x) - first.x + 1),
+    return {first.x, first.y, Saturate(static_cast<std::int64_t>(last.x) - first.x + 1),
             Saturate(static_cast<std::int64_t>(last.y) - first.y + 1)};
 }
 
