@@ -55,4 +55,37 @@ private:
     bool m_vertical;
 };
 
+// Calls visit for every element that holds a child, in layout order.
+template <typename Visit>
+void ForEachChild(Containers::IIterator<CLayoutCell::CLayoutElement>& it, Visit&& visit) {
+    for (it.First(); !it.IsEnd(); it.Next()) {
+        CLayoutCell::CLayoutElement* element = it.GetCurrent();
+        if (element->cell)
+            visit(*element);
+    }
+}
+
+// Calls visit with every displayed child and its extent in the group.
+template <typename Visit>
+void ForEachDisplayedChild(Containers::IIterator<CLayoutCell::CLayoutElement>& it,
+                           CBaseGroupLayoutCell& group, bool update, Visit&& visit) {
+    ForEachChild(it, [&](const CLayoutCell::CLayoutElement& element) {
+        if (element.cell->IsDisplayed())
+            visit(element, group.GetChildContribution(element, update));
+    });
+}
+
+// Placement walks: a hidden child is placed nowhere (which hides its subtree); visit gets every
+// displayed child with its current extent.
+template <typename Visit>
+void ForEachPlacedChild(Containers::IIterator<CLayoutCell::CLayoutElement>& it,
+                        CBaseGroupLayoutCell& group, Visit&& visit) {
+    ForEachChild(it, [&](const CLayoutCell::CLayoutElement& element) {
+        if (element.cell->IsDisplayed())
+            visit(element, group.GetChildContribution(element, false));
+        else
+            element.cell->Place({0.0, 0.0}, {0, 0});
+    });
+}
+
 } // namespace Tovik::Layout

@@ -54,16 +54,6 @@ private:
     ElementList::reverse_iterator m_back;
 };
 
-// Calls visit for every element that holds a child, in layout order.
-template <typename Visit>
-void ForEachChild(Containers::IIterator<Element>& it, Visit&& visit) {
-    for (it.First(); !it.IsEnd(); it.Next()) {
-        Element* element = it.GetCurrent();
-        if (element->cell)
-            visit(*element);
-    }
-}
-
 } // namespace
 
 CGroupLayoutCell::CGroupLayoutCell(int width, int height, int hMargin, int vMargin, int spacing,
@@ -238,21 +228,19 @@ void CGroupLayoutCell::ComputeFlowContent(const CAxis& axis, bool update) {
     int lastStep = 0;
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
-    ForEachChild(*it, [&](const Element& element) {
-        if (!element.cell->IsDisplayed())
-            return;
-        const Core::C2DSize extent = GetChildContribution(element, update);
-        const CLayoutOptions& options = element.options;
-        length = (axis.IsFlowPositionSet(options) ? axis.FlowPosition(options) : length) +
-                 axis.Length(extent);
-        lastStep = carry.Step(m_effectiveSpacing);
-        length += lastStep;
-        const int need = axis.IsCrossPositionSet(options)
-                             ? axis.CrossPosition(options) + axis.Breadth(extent) + crossMargin
-                             : axis.Breadth(extent) + 2 * crossMargin;
-        breadth = any ? std::max(breadth, need) : need;
-        any = true;
-    });
+    ForEachDisplayedChild(
+        *it, *this, update, [&](const Element& element, const Core::C2DSize& extent) {
+            const CLayoutOptions& options = element.options;
+            length = (axis.IsFlowPositionSet(options) ? axis.FlowPosition(options) : length) +
+                     axis.Length(extent);
+            lastStep = carry.Step(m_effectiveSpacing);
+            length += lastStep;
+            const int need = axis.IsCrossPositionSet(options)
+                                 ? axis.CrossPosition(options) + axis.Breadth(extent) + crossMargin
+                                 : axis.Breadth(extent) + 2 * crossMargin;
+            breadth = any ? std::max(breadth, need) : need;
+            any = true;
+        });
     length += flowMargin - lastStep;
     SetContentSize(axis.MakeSize(length, breadth));
 }
@@ -263,21 +251,20 @@ void CGroupLayoutCell::ComputeStackContent(bool update) {
     const int hMargin = GetHMargin();
     const int vMargin = GetVMargin();
     const auto it = CreateCellsIterator();
-    ForEachChild(*it, [&](const Element& element) {
-        if (!element.cell->IsDisplayed())
-            return;
-        const Core::C2DSize extent = GetChildContribution(element, update);
-        const CLayoutOptions& options = element.options;
-        const int width = options.IsHPositionSet() ? hMargin + options.GetHPosition() + extent.width
-                                                   : extent.width + 2 * hMargin;
-        const int height = options.IsVPositionSet()
-                               ? vMargin + options.GetVPosition() + extent.height
-                               : extent.height + 2 * vMargin;
-        content =
-            any ? Core::C2DSize(std::max(content.width, width), std::max(content.height, height))
-                : Core::C2DSize(width, height);
-        any = true;
-    });
+    ForEachDisplayedChild(
+        *it, *this, update, [&](const Element& element, const Core::C2DSize& extent) {
+            const CLayoutOptions& options = element.options;
+            const int width = options.IsHPositionSet()
+                                  ? hMargin + options.GetHPosition() + extent.width
+                                  : extent.width + 2 * hMargin;
+            const int height = options.IsVPositionSet()
+                                   ? vMargin + options.GetVPosition() + extent.height
+                                   : extent.height + 2 * vMargin;
+            content = any ? Core::C2DSize(std::max(content.width, width),
+                                          std::max(content.height, height))
+                          : Core::C2DSize(width, height);
+            any = true;
+        });
     SetContentSize(content);
 }
 
@@ -450,12 +437,7 @@ void CGroupLayoutCell::PlaceFlow(const CAxis& axis) {
     const double scale = GetEffectiveScaling();
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
-    ForEachChild(*it, [&](const Element& element) {
-        if (!element.cell->IsDisplayed()) {
-            element.cell->Place({0.0, 0.0}, {0, 0});
-            return;
-        }
-        const Core::C2DSize extent = GetChildContribution(element, false);
+    ForEachPlacedChild(*it, *this, [&](const Element& element, const Core::C2DSize& extent) {
         if (axis.IsFlowPositionSet(element.options))
             along = axis.FlowPosition(element.options) - flowMargin;
         PlaceChild(element.cell, axis.MakePoint(along, CrossPosition(axis, element, extent)),

@@ -44,33 +44,31 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
     int lastStep = 0;
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
-    for (it->First(); !it->IsEnd(); it->Next()) {
-        const Element& element = *it->GetCurrent();
-        if (!element.cell || !element.cell->IsDisplayed())
-            continue;
-        const Core::C2DSize extent = GetChildContribution(element, update);
-        const int length = axis.Length(extent);
-        const int start =
-            axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options) : along;
-        if (along + length > available || count == 0) {
-            // The line just closed ends without the spacing after its last child.
-            contentLength = std::max(contentLength, count > 0 ? along - lastStep : along);
-            contentBreadth += lineBreadth + (count > 0 ? crossMargin : 0);
-            along = (axis.IsFlowPositionSet(element.options) ? start : 0) + length;
-            lineBreadth = 0;
-            count = 0;
-        } else {
-            along = start + length;
-        }
-        lastStep = carry.Step(m_effectiveSpacing);
-        along += lastStep;
-        const int need =
-            axis.IsCrossPositionSet(element.options)
-                ? crossMargin + axis.Breadth(extent) + axis.CrossPosition(element.options)
-                : axis.Breadth(extent);
-        lineBreadth = std::max(lineBreadth, need);
-        ++count;
-    }
+    ForEachDisplayedChild(
+        *it, *this, update, [&](const Element& element, const Core::C2DSize& extent) {
+            const int length = axis.Length(extent);
+            const int start = axis.IsFlowPositionSet(element.options)
+                                  ? axis.FlowPosition(element.options)
+                                  : along;
+            if (along + length > available || count == 0) {
+                // The line just closed ends without the spacing after its last child.
+                contentLength = std::max(contentLength, count > 0 ? along - lastStep : along);
+                contentBreadth += lineBreadth + (count > 0 ? crossMargin : 0);
+                along = (axis.IsFlowPositionSet(element.options) ? start : 0) + length;
+                lineBreadth = 0;
+                count = 0;
+            } else {
+                along = start + length;
+            }
+            lastStep = carry.Step(m_effectiveSpacing);
+            along += lastStep;
+            const int need =
+                axis.IsCrossPositionSet(element.options)
+                    ? crossMargin + axis.Breadth(extent) + axis.CrossPosition(element.options)
+                    : axis.Breadth(extent);
+            lineBreadth = std::max(lineBreadth, need);
+            ++count;
+        });
     if (count > 0)
         along -= lastStep;
     contentLength = std::max(contentLength, along) + 2 * flowMargin;
@@ -99,15 +97,7 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
     int along = 0;
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
-    for (it->First(); !it->IsEnd(); it->Next()) {
-        const Element& element = *it->GetCurrent();
-        if (!element.cell)
-            continue;
-        if (!element.cell->IsDisplayed()) {
-            element.cell->Place({0.0, 0.0}, {0, 0});
-            continue;
-        }
-        const Core::C2DSize extent = GetChildContribution(element, false);
+    ForEachPlacedChild(*it, *this, [&](const Element& element, const Core::C2DSize& extent) {
         const int length = axis.Length(extent);
         auto* proxy = new CGroupLayoutCell(extent, 0, 0, 0, kVerticalLayout);
         proxy->SetAutoSize(false);
@@ -127,7 +117,7 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
             (axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options) : along) +
             length + carry.Step(m_effectiveSpacing);
         proxies.push_back({element.cell, proxy, line});
-    }
+    });
 
     container.UpdatePosition();
 

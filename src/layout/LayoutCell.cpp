@@ -45,26 +45,23 @@ void CLayoutCell::SetSize(const Core::C2DSize& requested) {
     m_changedEvent.Notify();
 }
 
-void CLayoutCell::SetWidth(int width) {
-    m_widthFixed = true;
-    if (width == m_size.width)
+void CLayoutCell::SetFixedSide(bool& fixed, int& side, int value, int maximum, int minimum) {
+    fixed = true;
+    if (value == side)
         return;
-    width = ClampWidth(width);
-    if (width == m_size.width)
+    value = Clamp(value, maximum, minimum);
+    if (value == side)
         return;
-    m_size.width = width;
+    side = value;
     InvalidateLayout();
 }
 
+void CLayoutCell::SetWidth(int width) {
+    SetFixedSide(m_widthFixed, m_size.width, width, m_maxSize.width, m_minSize.width);
+}
+
 void CLayoutCell::SetHeight(int height) {
-    m_heightFixed = true;
-    if (height == m_size.height)
-        return;
-    height = ClampHeight(height);
-    if (height == m_size.height)
-        return;
-    m_size.height = height;
-    InvalidateLayout();
+    SetFixedSide(m_heightFixed, m_size.height, height, m_maxSize.height, m_minSize.height);
 }
 
 void CLayoutCell::SetPreferredSize(const Core::C2DSize& requested) {

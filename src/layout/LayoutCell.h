@@ -97,6 +97,8 @@ protected:
 private:
     // What enabling layout runs: a waiting layout, else a waiting placement.
     void ApplyPendingLayout();
+    // SetWidth and SetHeight on one side.
+    void SetFixedSide(bool& fixed, int& side, int value, int maximum, int minimum);
     int ClampWidth(int width) const;
     int ClampHeight(int height) const;
 

@@ -1,6 +1,7 @@
 #include "layout/GroupLayoutCell.h"
 
 #include "LayoutTestCells.h"
+#include "datamodel/info/InfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 using Core::C2DPoint;
 using Core::C2DSize;
 using Testing::CLeafCell;
-using Testing::CNotificationCounter;
+using Tovik::Testing::CNotificationCounter;
 
 struct SChild {
     C2DSize size;
@@ -84,11 +85,13 @@ TEST(GroupLayoutCellTest, FlexibleChildrenShareTheSpareOrMissingLength) {
     const Case cases[] = {
         {"spare 30 by 1:2", 100, 0.0, {{{30, 5}, 1}, {{40, 5}, 2}}, {40, 60}},
         {"missing 30 by 1:2", 100, 0.0, {{{60, 5}, 1}, {{70, 5}, 2}}, {50, 50}},
-        {"thirds carry their rounding", 100, 0.0, {{{30, 5}, 1}, {{30, 5}, 1}, {{30, 5}, 1}},
+        {"thirds carry their rounding",
+         100,
+         0.0,
+         {{{30, 5}, 1}, {{30, 5}, 1}, {{30, 5}, 1}},
          {33, 34, 33}},
         {"a rigid child keeps its size", 100, 0.0, {{{20, 5}, 0}, {{30, 5}, 1}}, {20, 80}},
-        {"flexes summing to zero share nothing", 100, 0.0, {{{30, 5}, 1}, {{30, 5}, -1}},
-         {30, 30}},
+        {"flexes summing to zero share nothing", 100, 0.0, {{{30, 5}, 1}, {{30, 5}, -1}}, {30, 30}},
         {"too little room shrinks below zero", -10, 0.0, {{{10, 5}, 1}, {{10, 5}, 1}}, {-5, -5}},
         {"one child: the spacing has no gap to take", 100, 1.0, {{{30, 5}, 0}}, {30}},
     };
@@ -176,11 +179,11 @@ TEST(GroupLayoutCellTest, RatiosSizeChildrenFromTheInnerBox) {
         C2DSize expected;
     };
     const Case cases[] = {
-        {0.5f, -1.0f, 1.0, {40, 7}},  // (100 - 2 * 10) * 0.5
-        {0.0f, -1.0f, 1.0, {0, 7}},   // a ratio of 0 is in force
-        {-1.0f, 0.5f, 1.0, {9, 25}},  // across the flow
-        {0.5f, -1.0f, 2.0, {20, 7}},  // the child's own scaling is divided out
-        {0.5f, -1.0f, 0.0, {0, 0}},   // no size for a child that cannot be scaled
+        {0.5f, -1.0f, 1.0, {40, 7}}, // (100 - 2 * 10) * 0.5
+        {0.0f, -1.0f, 1.0, {0, 7}},  // a ratio of 0 is in force
+        {-1.0f, 0.5f, 1.0, {9, 25}}, // across the flow
+        {0.5f, -1.0f, 2.0, {20, 7}}, // the child's own scaling is divided out
+        {0.5f, -1.0f, 0.0, {0, 0}},  // no size for a child that cannot be scaled
     };
     for (const Case& c : cases) {
         CGroupLayoutCell row(100, 50, 10, 0, 0, kHorizontalLayout);

@@ -1,6 +1,7 @@
 #include "layout/GroupLayoutCell.h"
 
 #include "LayoutTestCells.h"
+#include "datamodel/info/InfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 using Core::C2DPoint;
 using Core::C2DSize;
 using Testing::CLeafCell;
-using Testing::CNotificationCounter;
+using Tovik::Testing::CNotificationCounter;
 
 TEST(LayoutCellTest, LimitsClampTheMaximumFirstSoTheMinimumWins) {
     struct Case {

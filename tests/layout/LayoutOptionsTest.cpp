@@ -1,6 +1,7 @@
 #include "layout/LayoutOptions.h"
 
 #include "LayoutTestCells.h"
+#include "datamodel/info/InfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace Tovik::Layout {
 namespace {
 
-using Testing::CNotificationCounter;
+using Tovik::Testing::CNotificationCounter;
 
 TEST(LayoutOptionsTest, FreshOptionsAreCentredWithoutPositionRatioOrFlex) {
     const CLayoutOptions options;

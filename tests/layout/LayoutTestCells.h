@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Command.h"
 #include "layout/GroupLayoutCell.h"
 
 namespace Tovik::Layout::Testing {
@@ -25,24 +24,6 @@ public:
     int updates = 0;
     int places = 0;
     Geometry::Point<double> placedOrigin{-1.0, -1.0};
-};
-
-// Counts the notifications of one event while it lives.
-class CNotificationCounter {
-public:
-    explicit CNotificationCounter(Core::IEventProvider& event)
-        : m_event(event) {
-        m_event.AddListener(&m_command);
-    }
-    ~CNotificationCounter() { m_event.RemoveListener(&m_command); }
-
-    int count = 0;
-
-private:
-    void Count() { ++count; }
-
-    Core::IEventProvider& m_event;
-    Core::TCommand<CNotificationCounter> m_command{this, &CNotificationCounter::Count};
 };
 
 } // namespace Tovik::Layout::Testing

@@ -34,7 +34,7 @@ TEST(IntegerGeometryTest, IntersectionNeverHasANegativeSide) {
     };
     const Case cases[] = {
         {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}},  // touching: width 0 at b.x
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}},   // touching: width 0 at b.x
         {{0, 0, 10, 10}, {20, 30, 5, 5}, {20, 30, 0, 0}}, // disjoint: the larger origin
         {{5, 5, 2, 2}, {0, 0, 100, 100}, {5, 5, 2, 2}},
         {{0, 0, -5, 10}, {0, 0, 10, 10}, {0, 0, 0, 10}},
@@ -49,15 +49,15 @@ TEST(IntegerGeometryTest, SubtractCutsOnlyWhenOneRectangleRemains) {
         C2DRectangle r, cut, expected;
     };
     const Case cases[] = {
-        {{0, 0, 10, 10}, {-1, -1, 12, 6}, {0, 5, 10, 5}},  // upper half
-        {{0, 0, 10, 10}, {-1, 4, 12, 20}, {0, 0, 10, 4}},  // lower part
-        {{0, 0, 10, 10}, {-2, -2, 5, 20}, {3, 0, 7, 10}},  // left part
-        {{0, 0, 10, 10}, {8, 0, 5, 10}, {0, 0, 8, 10}},    // right part
-        {{0, 0, 10, 10}, {2, 2, 4, 4}, {0, 0, 10, 10}},    // inside: no single remainder
-        {{0, 0, 10, 10}, {-1, 3, 12, 2}, {0, 0, 10, 10}},  // band across the middle
-        {{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 10, 10, 0}},  // covered entirely
-        {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 10, 10}},  // apart
-        {{0, 0, -3, 10}, {50, 50, 1, 1}, {0, 0, 0, 10}},   // only the clamp
+        {{0, 0, 10, 10}, {-1, -1, 12, 6}, {0, 5, 10, 5}}, // upper half
+        {{0, 0, 10, 10}, {-1, 4, 12, 20}, {0, 0, 10, 4}}, // lower part
+        {{0, 0, 10, 10}, {-2, -2, 5, 20}, {3, 0, 7, 10}}, // left part
+        {{0, 0, 10, 10}, {8, 0, 5, 10}, {0, 0, 8, 10}},   // right part
+        {{0, 0, 10, 10}, {2, 2, 4, 4}, {0, 0, 10, 10}},   // inside: no single remainder
+        {{0, 0, 10, 10}, {-1, 3, 12, 2}, {0, 0, 10, 10}}, // band across the middle
+        {{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 10, 10, 0}}, // covered entirely
+        {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 10, 10}}, // apart
+        {{0, 0, -3, 10}, {50, 50, 1, 1}, {0, 0, 0, 10}},  // only the clamp
     };
     for (const Case& c : cases) {
         C2DRectangle r = c.r;
@@ -80,7 +80,7 @@ TEST(IntegerGeometryTest, PointsAndSizesCompareAndMoveMemberwise) {
 }
 
 TEST(IntegerGeometryTest, PixelsRoundHalfAwayFromZeroAndCarryTheRest) {
-    const std::pair<double, int> rounded[] = {{2.5, 3},  {-2.5, -3}, {2.49, 2},
+    const std::pair<double, int> rounded[] = {{2.5, 3},   {-2.5, -3},       {2.49, 2},
                                               {-0.5, -1}, {1e300, INT_MAX}, {NAN, 0}};
     for (const auto& [value, pixels] : rounded)
         EXPECT_EQ(RoundToPixel(value), pixels) << value;
