@@ -370,7 +370,9 @@ void CGroupLayoutCell::DistributeFlex(const CAxis& axis, double totalFlex) {
         }
     });
     if (displayed - 1 > 0 && m_spacingFlex != 0.0) {
-        // The gaps take the spacing's share plus what the children's rounding left over.
+        // The gaps take the spacing's share plus what the children's rounding left over. Rows
+        // and columns alike grow the spacing in use, which the content just measured includes:
+        // placing again without a new layout then never shrinks the gaps back.
         m_effectiveSpacing +=
             (m_spacingFlex * unit + carry.GetRemainder()) / static_cast<double>(displayed - 1);
         ComputeContentSize(false);
