@@ -16,10 +16,6 @@ constexpr std::int32_t kTextChunkSizeExtra = 61;
 // A state larger than this is taken for a broken answer.
 constexpr std::uint32_t kLargestChunk = 256u << 20;
 
-std::string Code(AAX_CTypeID id) {
-    return "'" + AAX_FourCCText(id) + "'";
-}
-
 std::vector<AAX_CTypeID> ChunkIdentifiers(const AAX_IEffectParameters& parameters) {
     std::vector<AAX_CTypeID> identifiers;
     std::int32_t count = 0;
@@ -53,35 +49,77 @@ CChunkList SaveState(CHostSession& session) {
             // The header belongs to the host: a plug-in need not fill in the identifier.
             chunk->Record()->id = id;
             result = parameters.GetChunk(id, chunk->Record());
+            // So are its reserved words: the state file holds them zero.
+            std::memset(chunk->Record()->reserved, 0, sizeof chunk->Record()->reserved);
         }
         if (result != AAX_SUCCESS)
             throw CHostError(EExitStatus::kPlugin, "the plug-in failed to give its chunk " +
-                                                       Code(id) + " (result " +
+                                                       ChunkCode(id) + " (result " +
                                                        std::to_string(result) + ")");
     }
     return chunks;
 }
 
+namespace {
+
+// Hands the chunks to the plug-in in the order it lists them; the first refusal ends it.
+void ApplyChunks(AAX_IEffectParameters& parameters, const std::vector<AAX_CTypeID>& order,
+                 const CChunkList& chunks, const std::string& source) {
+    for (const AAX_CTypeID id : order) {
+        const auto chunk = std::find_if(chunks.begin(), chunks.end(), [id](const auto& chunk) {
+            return chunk.Record()->id == id;
+        });
+        if (const AAX_Result result =
+                parameters.SetChunk(id, chunk->Record(), chunk->DataCapacity());
+            result != AAX_SUCCESS)
+            Refuse(source, "the plug-in refused its chunk " + ChunkCode(id) + " (result " +
+                               std::to_string(result) + ")");
+    }
+}
+
+} // namespace
+
 void RestoreState(CHostSession& session, const CChunkList& chunks, const std::string& source) {
     AAX_IEffectParameters& parameters = session.Parameters();
     const std::vector<AAX_CTypeID> known = ChunkIdentifiers(parameters);
+    auto held = [&chunks](AAX_CTypeID id) {
+        return std::count_if(chunks.begin(), chunks.end(),
+                             [id](const auto& chunk) { return chunk.Record()->id == id; });
+    };
     for (const AAX_CChunkBuffer& chunk : chunks) {
         const AAX_CTypeID id = chunk.Record()->id;
         if (std::find(known.begin(), known.end(), id) == known.end())
-            Refuse(source, "holds a chunk " + Code(id) + " that the plug-in does not keep");
+            Refuse(source, "holds a chunk " + ChunkCode(id) + " that the plug-in does not keep");
+        if (held(id) > 1)
+            Refuse(source, "holds the chunk " + ChunkCode(id) + " more than once");
     }
-    for (const AAX_CChunkBuffer& chunk : chunks) {
-        const AAX_CTypeID id = chunk.Record()->id;
-        if (const AAX_Result result = parameters.SetChunk(id, chunk.Record());
-            result != AAX_SUCCESS)
-            Refuse(source, "the plug-in refused its chunk " + Code(id) + " (result " +
-                               std::to_string(result) + ")");
+    for (const AAX_CTypeID id : known) {
+        if (held(id) == 0)
+            Refuse(source, "lacks the chunk " + ChunkCode(id) + " that the plug-in keeps");
     }
-    session.Idle();
-    for (const AAX_CChunkBuffer& chunk : chunks) {
-        bool equal = false;
-        if (parameters.CompareActiveChunk(chunk.Record(), &equal) != AAX_SUCCESS || !equal)
-            Refuse(source, "the plug-in did not take its chunk " + Code(chunk.Record()->id));
+
+    // A chunk refused after another was taken would leave half a state: the state before comes
+    // back first.
+    const CChunkList before = SaveState(session);
+    try {
+        ApplyChunks(parameters, known, chunks, source);
+        session.Idle();
+        for (const AAX_CChunkBuffer& chunk : chunks) {
+            bool equal = false;
+            if (parameters.CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal) !=
+                    AAX_SUCCESS ||
+                !equal)
+                Refuse(source,
+                       "the plug-in did not take its chunk " + ChunkCode(chunk.Record()->id));
+        }
+    } catch (const CHostError&) {
+        try {
+            ApplyChunks(parameters, known, before, source);
+        } catch (const CHostError&) {
+            // The first refusal is the one to report.
+        }
+        session.Idle();
+        throw;
     }
 }
 
@@ -102,7 +140,8 @@ void LoadPreset(CHostSession& session, const std::vector<char>& text, const std:
     chunk.Record()->size = static_cast<std::int32_t>(length) + kTextChunkSizeExtra;
     if (length > 0)
         std::memcpy(AAX_ChunkData(chunk.Record()), text.data(), length);
-    if (const AAX_Result result = parameters.SetChunk(*own, chunk.Record()); result != AAX_SUCCESS)
+    if (const AAX_Result result = parameters.SetChunk(*own, chunk.Record(), chunk.DataCapacity());
+        result != AAX_SUCCESS)
         Refuse(source, "the plug-in refused the preset (result " + std::to_string(result) + ")");
     session.Idle();
 }

@@ -41,6 +41,13 @@ AAX_CChunkBuffer Reshaped(const AAX_CChunkBuffer& original, std::uint32_t keep, 
     return chunk;
 }
 
+// A copy of the record whose header claims `more` data bytes than the record holds.
+AAX_CChunkBuffer Claiming(const AAX_CChunkBuffer& original, std::int32_t more) {
+    AAX_CChunkBuffer chunk = original;
+    chunk.Record()->size += more;
+    return chunk;
+}
+
 TEST(ValidationState, RestoreBringsEveryParameterBackAndTheStateReadsTheSameBytes) {
     SCOPED_TRACE("seed " + std::to_string(Seed()));
     const Host::CPluginLibrary library(PluginPath());
@@ -86,10 +93,13 @@ TEST(ValidationState, TruncatedOversizedAndGarbageChunksAreRefusedAndChangeNothi
             {"without its data", Reshaped(chunk, 0, 0, generator), !countless},
             {"with 64 bytes more", Reshaped(chunk, size, 64, generator), true},
             {"of random bytes", Reshaped(chunk, 0, size, generator), true},
+            {"claiming a byte more than it holds", Claiming(chunk, 1), true},
+            {"claiming a MiB more than it holds", Claiming(chunk, 1 << 20), true},
         };
         for (const auto& test : cases) {
             SCOPED_TRACE("chunk '" + AAX_FourCCText(id) + "' " + test.name);
-            const AAX_Result result = instance.Parameters().SetChunk(id, test.record.Record());
+            const AAX_Result result = instance.Parameters().SetChunk(id, test.record.Record(),
+                                                                     test.record.DataCapacity());
             if (test.mustRefuse) {
                 EXPECT_NE(result, AAX_SUCCESS) << "taken";
             }

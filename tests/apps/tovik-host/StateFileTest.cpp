@@ -32,13 +32,13 @@ TEST(StateFileTest, RoundTripsEveryByteOfEveryRecord) {
                               sizeof(AAX_SPlugInChunkHeader) + chunks[i].DataCapacity()),
                   0);
     }
-    EXPECT_TRUE(DecodeState(EncodeState({}), "s").empty());
 }
 
 TEST(StateFileTest, RefusesWhatIsNotAWholeStateFile) {
     const std::vector<char> good = EncodeState(TwoChunks());
     std::vector<std::vector<char>> cases;
     cases.emplace_back();                                // empty
+    cases.push_back(EncodeState({}));                    // no chunk
     cases.emplace_back(good.begin(), good.begin() + 10); // inside the heading
     cases.emplace_back(good.begin(), good.end() - 1);    // inside the last chunk
     cases.push_back(good);
