@@ -4,6 +4,7 @@
 
 #include "validation/ValidationHost.h"
 
+#include "tovik-host/HostError.h"
 #include "tovik-host/PluginState.h"
 #include "tovik-host/StateFile.h"
 
@@ -66,6 +67,30 @@ TEST(ValidationState, RestoreBringsEveryParameterBackAndTheStateReadsTheSameByte
             EXPECT_EQ(restored[i], saved[i]) << "parameter " << instance.ParameterIDs()[i];
         EXPECT_EQ(StateBytes(instance), bytes) << "a second read gives other bytes";
     }
+}
+
+// The last chunk refused after the others were taken: the restore fails and the state before
+// comes back, never half of each.
+TEST(ValidationState, ARestoreRefusedAtItsLastChunkLeavesTheStateAsItWas) {
+    SCOPED_TRACE("seed " + std::to_string(Seed()));
+    const Host::CPluginLibrary library(PluginPath());
+    std::mt19937 generator = Generator(4050);
+    CInstance instance(library, 48000.0, ChannelLayouts(library).back());
+    Randomise(instance, generator);
+    Host::CChunkList chunks = Host::SaveState(instance.Session());
+    ASSERT_GE(chunks.size(), 2u);
+    chunks.back() = Claiming(chunks.back(), 1);
+    Randomise(instance, generator);
+    const std::vector<double> values = instance.Values();
+    const std::vector<char> bytes = StateBytes(instance);
+    try {
+        Host::RestoreState(instance.Session(), chunks, "the state");
+        ADD_FAILURE() << "taken";
+    } catch (const Host::CHostError& error) {
+        EXPECT_EQ(error.Status(), Host::EExitStatus::kState);
+    }
+    EXPECT_EQ(instance.Values(), values) << "the parameters changed";
+    EXPECT_EQ(StateBytes(instance), bytes) << "the state changed";
 }
 
 TEST(ValidationState, TruncatedOversizedAndGarbageChunksAreRefusedAndChangeNothing) {
