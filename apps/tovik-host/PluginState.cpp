@@ -33,6 +33,23 @@ std::vector<AAX_CTypeID> ChunkIdentifiers(const AAX_IEffectParameters& parameter
     throw CHostError(EExitStatus::kState, source + ": " + problem);
 }
 
+// Hands the chunks to the plug-in in the order it lists them; the first refusal ends it.
+void ApplyChunks(AAX_IEffectParameters& parameters, const std::vector<AAX_CTypeID>& order,
+                 const CChunkList& chunks, const std::string& source) {
+    for (const AAX_CTypeID id : order) {
+        const auto chunk = std::find_if(chunks.begin(), chunks.end(), [id](const auto& chunk) {
+            return chunk.Record()->id == id;
+        });
+        if (chunk == chunks.end())
+            continue;
+        if (const AAX_Result result =
+                parameters.SetChunk(id, chunk->Record(), chunk->DataCapacity());
+            result != AAX_SUCCESS)
+            Refuse(source, "the plug-in refused its chunk " + ChunkCode(id) + " (result " +
+                               std::to_string(result) + ")");
+    }
+}
+
 } // namespace
 
 CChunkList SaveState(CHostSession& session) {
@@ -51,6 +68,10 @@ CChunkList SaveState(CHostSession& session) {
             result = parameters.GetChunk(id, chunk->Record());
             // So are its reserved words: the state file holds them zero.
             std::memset(chunk->Record()->reserved, 0, sizeof chunk->Record()->reserved);
+            // A size past the record is no chunk the host could hand back.
+            if (result == AAX_SUCCESS && (chunk->Record()->size < 0 ||
+                                          static_cast<std::uint32_t>(chunk->Record()->size) > size))
+                result = AAX_ERROR_INVALID_ARGUMENT;
         }
         if (result != AAX_SUCCESS)
             throw CHostError(EExitStatus::kPlugin, "the plug-in failed to give its chunk " +
@@ -59,25 +80,6 @@ CChunkList SaveState(CHostSession& session) {
     }
     return chunks;
 }
-
-namespace {
-
-// Hands the chunks to the plug-in in the order it lists them; the first refusal ends it.
-void ApplyChunks(AAX_IEffectParameters& parameters, const std::vector<AAX_CTypeID>& order,
-                 const CChunkList& chunks, const std::string& source) {
-    for (const AAX_CTypeID id : order) {
-        const auto chunk = std::find_if(chunks.begin(), chunks.end(), [id](const auto& chunk) {
-            return chunk.Record()->id == id;
-        });
-        if (const AAX_Result result =
-                parameters.SetChunk(id, chunk->Record(), chunk->DataCapacity());
-            result != AAX_SUCCESS)
-            Refuse(source, "the plug-in refused its chunk " + ChunkCode(id) + " (result " +
-                               std::to_string(result) + ")");
-    }
-}
-
-} // namespace
 
 void RestoreState(CHostSession& session, const CChunkList& chunks, const std::string& source) {
     AAX_IEffectParameters& parameters = session.Parameters();
