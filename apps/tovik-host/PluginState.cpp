@@ -50,34 +50,37 @@ void ApplyChunks(AAX_IEffectParameters& parameters, const std::vector<AAX_CTypeI
     }
 }
 
+// The chunk as the plug-in gives it: a record sized by GetChunkSize and filled by GetChunk.
+AAX_CChunkBuffer TakeChunk(const AAX_IEffectParameters& parameters, AAX_CTypeID id) {
+    std::uint32_t size = 0;
+    AAX_Result result = parameters.GetChunkSize(id, &size);
+    if (result == AAX_SUCCESS && size > kLargestChunk)
+        result = AAX_ERROR_INVALID_ARGUMENT;
+    AAX_CChunkBuffer chunk(result == AAX_SUCCESS ? size : 0);
+    if (result == AAX_SUCCESS) {
+        // The header belongs to the host: a plug-in need not fill in the identifier.
+        chunk.Record()->id = id;
+        result = parameters.GetChunk(id, chunk.Record());
+        // So are its reserved words: the state file holds them zero.
+        std::memset(chunk.Record()->reserved, 0, sizeof chunk.Record()->reserved);
+        // A size past the record is no chunk the host could hand back.
+        if (result == AAX_SUCCESS &&
+            (chunk.Record()->size < 0 || static_cast<std::uint32_t>(chunk.Record()->size) > size))
+            result = AAX_ERROR_INVALID_ARGUMENT;
+    }
+    if (result != AAX_SUCCESS)
+        throw CHostError(EExitStatus::kPlugin, "the plug-in failed to give its chunk " +
+                                                   ChunkCode(id) + " (result " +
+                                                   std::to_string(result) + ")");
+    return chunk;
+}
+
 } // namespace
 
 CChunkList SaveState(CHostSession& session) {
-    const AAX_IEffectParameters& parameters = session.Parameters();
     CChunkList chunks;
-    for (const AAX_CTypeID id : ChunkIdentifiers(parameters)) {
-        std::uint32_t size = 0;
-        AAX_Result result = parameters.GetChunkSize(id, &size);
-        if (result == AAX_SUCCESS && size > kLargestChunk)
-            result = AAX_ERROR_INVALID_ARGUMENT;
-        AAX_CChunkBuffer* chunk = nullptr;
-        if (result == AAX_SUCCESS) {
-            chunk = &chunks.emplace_back(size);
-            // The header belongs to the host: a plug-in need not fill in the identifier.
-            chunk->Record()->id = id;
-            result = parameters.GetChunk(id, chunk->Record());
-            // So are its reserved words: the state file holds them zero.
-            std::memset(chunk->Record()->reserved, 0, sizeof chunk->Record()->reserved);
-            // A size past the record is no chunk the host could hand back.
-            if (result == AAX_SUCCESS && (chunk->Record()->size < 0 ||
-                                          static_cast<std::uint32_t>(chunk->Record()->size) > size))
-                result = AAX_ERROR_INVALID_ARGUMENT;
-        }
-        if (result != AAX_SUCCESS)
-            throw CHostError(EExitStatus::kPlugin, "the plug-in failed to give its chunk " +
-                                                       ChunkCode(id) + " (result " +
-                                                       std::to_string(result) + ")");
-    }
+    for (const AAX_CTypeID id : ChunkIdentifiers(session.Parameters()))
+        chunks.push_back(TakeChunk(session.Parameters(), id));
     return chunks;
 }
 
@@ -138,7 +141,8 @@ void LoadPreset(CHostSession& session, const std::vector<char>& text, const std:
 
     const auto length = static_cast<std::uint32_t>(text.size());
     AAX_CChunkBuffer chunk(length + kTextChunkSizeExtra);
-    chunk.Record()->id = *own;
+    // The header as the plug-in writes it (its chunk's name), so that the record is one it takes.
+    *chunk.Record() = *TakeChunk(parameters, *own).Record();
     chunk.Record()->size = static_cast<std::int32_t>(length) + kTextChunkSizeExtra;
     if (length > 0)
         std::memcpy(AAX_ChunkData(chunk.Record()), text.data(), length);

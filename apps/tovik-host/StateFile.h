@@ -23,15 +23,18 @@ namespace Tovik::Host {
 // Numbers are unsigned little-endian, the header as the host holds it (little-endian here).
 //
 // Every byte of a record is stored and handed back as it stands: the host neither fills in nor
-// cleans up anything on the way, so a state restored and saved again is the same file. What no
-// one reads must still be what its writer puts there, or a restore and save would change it:
-// - the header's size is the plug-in's claim about its data and must lie within 0..n (a claim
-//   past the bytes held is a damaged or forged record);
-// - the four reserved words are the host's, always zero (the host writes zeros there);
-// - the rest of the header (the name's spare bytes) and data bytes the chunk does not read
-//   belong to the plug-in: its chunks take a record only when those bytes are the ones they
-//   write (zeros, their own name), and the host reports a refusal like any other.
-// A record that breaks any of this is refused as a whole, before anything reaches the plug-in.
+// cleans up anything on the way. Bytes that nothing reads must still be the ones their writer
+// puts there, or a restore followed by a save would change them; a record is taken only when
+// - the header's size, the plug-in's claim about its data, lies within 0..n (a claim past the
+//   bytes held is a damaged or forged record, refused here);
+// - the four reserved words are zero (they are the host's, and it writes zeros; refused here);
+// - the name and the data bytes its chunk does not read are what the plug-in writes there (its
+//   name, zero-filled; zeros after the data): they are the plug-in's, so its chunks refuse any
+//   other bytes, and the host reports the refusal like any other.
+// Besides, after a restore the host checks that each chunk compares equal to the plug-in's state,
+// so that what a chunk reads comes back the same. The file's own faults are found before any
+// chunk reaches the plug-in; when the plug-in refuses a chunk, the restore puts back the state
+// it had (PluginState.h), so no state file is ever half applied.
 using CChunkList = std::vector<AAX_CChunkBuffer>;
 
 // A chunk identifier for messages, quoted: 'pval'; a byte that is not printable as \xNN (an

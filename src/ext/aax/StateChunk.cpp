@@ -18,15 +18,15 @@ using Tovik::Serialization::CXmlDataObject;
 constexpr const char* kRootName = "Preset";
 
 // The text length of a record this chunk can have written, or -1 for any other record: the
-// size fits the bytes the host holds and announces a text; the name is ours (or left all zero
-// by a host that keeps no name); the text runs without a zero byte up to the terminator the size
-// places; and every held byte after the terminator is zero, as Get leaves them. Bytes before or
-// after that point mean the size does not describe the record.
+// size fits the bytes the host holds and announces a text; the name is ours; the text runs without
+// a zero byte up to the terminator the size places; and every held byte after the terminator is
+// zero, as Get leaves them. Bytes before or after that point mean the size does not describe the
+// record.
 std::int64_t TextLengthOf(const AAX_SPlugInChunk& chunk, std::uint32_t dataSize) {
     const std::int64_t length = static_cast<std::int64_t>(chunk.size) - CAAXStateChunk::kSizeExtra;
     if (length <= 0 || chunk.size > static_cast<std::int64_t>(dataSize))
         return -1;
-    if (!AAX_ChunkNameIs(chunk, CAAXStateChunk::kName) && !AAX_ChunkNameIs(chunk, ""))
+    if (!AAX_ChunkNameIs(chunk, CAAXStateChunk::kName))
         return -1;
     const char* text = AAX_ChunkData(&chunk);
     const auto end = static_cast<std::size_t>(length);

@@ -22,8 +22,8 @@ namespace TovikExt::AAXPlugin {
 //
 // Bytes the chunk does not read must be what it writes there, so that a record it takes gives
 // back the same bytes when saved again: every data byte the host holds past the terminator is
-// zero, and the name is the one above (or all zero, from a host that keeps no name). The size
-// must fit the data bytes the host holds (the host allocates them from the size query).
+// zero, and the name is the one above. The size must fit the data bytes the host holds (the
+// host allocates them from the size query).
 //
 // A size query keeps the text it measured until the next get, so that both describe the same
 // state; a get never writes beyond the size last reported to the host (the host sized its

@@ -539,6 +539,7 @@ TEST_F(TovikHostTest, HostileStateFilesAreRefusedWholeAndOrderDoesNotMatter) {
         {"a reserved word used", edited(pval.Header() + 8, "x"), "reserved words"},
         {"the 'pval' name changed", edited(pval.Header() + 24, "x"),
          "the plug-in refused its chunk 'pval'"},
+        {"no 'orvl' name", edited(orvl.Header() + 24, std::string(32, '\0')), refusedOrvl},
         {"a byte after the 'orvl' name", edited(orvl.Header() + 24 + 30, "x"), refusedOrvl},
         {"a spare byte after the 'orvl' text", edited(orvl.End() - 1, "x"), refusedOrvl},
     };
@@ -574,6 +575,15 @@ TEST_F(TovikHostTest, HostileStateFilesAreRefusedWholeAndOrderDoesNotMatter) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Bytes(PathOf("again.state")), good);
     EXPECT_EQ(Bytes(PathOf("swapped.wav")), Bytes(PathOf("saved.wav")));
+
+    // The state's document as a preset file gives the same state.
+    WriteText("state.preset", good.substr(orvl.Data(), orvl.held - 61));
+    ASSERT_EQ(Host({"process", in, PathOf("preset.wav"), "--preset", PathOf("state.preset"),
+                    "--state-out", PathOf("preset.state")},
+                   true)
+                  .status,
+              0);
+    EXPECT_EQ(Bytes(PathOf("preset.state")), good);
 }
 
 TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths) {

@@ -78,6 +78,7 @@ TEST_F(PluginParametersBaseTest, ThePrivateChunkRestoresAndComparesTheState) {
 TEST_F(PluginParametersBaseTest, AStateThatDoesNotReadIsAnErrorTheHostCanReport) {
     AAX_CChunkBuffer broken(61 + 7);
     broken.Record()->id = kOrvl;
+    AAX_SetChunkName(broken.Record(), "Orvalis Audio Plugin State");
     broken.Record()->size = 61 + 7;
     std::memcpy(AAX_ChunkData(broken.Record()), "<Preset", 8);
     EXPECT_EQ(parameters.SetChunk(kOrvl, broken.Record(), broken.DataCapacity()),

@@ -291,6 +291,7 @@ TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     const std::string text = "<Preset><broken";
     AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 61));
     chunk.Record()->id = kOrvl;
+    AAX_SetChunkName(chunk.Record(), "Orvalis Audio Plugin State");
     chunk.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     std::memcpy(AAX_ChunkData(chunk.Record()), text.c_str(), text.size() + 1);
     EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()),

@@ -28,11 +28,12 @@ protected:
     static std::string Text(const AAX_CChunkBuffer& buffer) {
         return AAX_ChunkData(buffer.Record());
     }
-    // A record holding text as the chunk format lays it out, with a size field of
+    // A record holding text as the chunk format lays it out (name included), with a size field of
     // text length + 61 + sizeShift.
     static AAX_CChunkBuffer Record(const std::string& text, int sizeShift = 0) {
         AAX_CChunkBuffer buffer(static_cast<std::uint32_t>(text.size() + 64));
         buffer.Record()->id = kID;
+        AAX_SetChunkName(buffer.Record(), CAAXStateChunk::kName);
         buffer.Record()->size = static_cast<std::int32_t>(text.size()) + 61 + sizeShift;
         std::memcpy(AAX_ChunkData(buffer.Record()), text.c_str(), text.size() + 1);
         return buffer;
@@ -169,6 +170,8 @@ TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChang
     trailing.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     AAX_CChunkBuffer otherName = saved;
     std::strcpy(otherName.Record()->name, "Other State");
+    AAX_CChunkBuffer unnamed = saved;
+    std::memset(unnamed.Record()->name, 0, sizeof unnamed.Record()->name);
     AAX_CChunkBuffer nameRunsOn = saved; // the name, then a byte no reader looks at
     nameRunsOn.Record()->name[30] = 'x';
     AAX_CChunkBuffer spareByte = saved; // a byte after the terminator
@@ -185,6 +188,7 @@ TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChang
         {"random bytes", garbage},
         {"text the size does not cover", trailing},
         {"another chunk's name", otherName},
+        {"no name", unnamed},
         {"a byte after the name", nameRunsOn},
         {"a spare byte after the text", spareByte},
         {"the last spare byte", lastByte},
@@ -198,10 +202,8 @@ TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChang
         EXPECT_EQ(state.value, 0.5) << c.what;
         EXPECT_EQ(state.reads, readsBefore) << c.what;
     }
-    // The saved record itself, with or without its name, is still taken.
-    AAX_CChunkBuffer unnamed = saved;
-    std::memset(unnamed.Record()->name, 0, sizeof unnamed.Record()->name);
-    EXPECT_EQ(chunk.Set(unnamed.Record(), unnamed.DataCapacity()), AAX_SUCCESS);
+    // The saved record itself is still taken.
+    EXPECT_EQ(chunk.Set(saved.Record(), saved.DataCapacity()), AAX_SUCCESS);
     EXPECT_EQ(state.value, 0.25);
 }
 
