@@ -118,8 +118,8 @@ private:
     const EnabledSetter m_enabledSetter;
     mutable Core::CEventProvider m_enabledChanged;
     mutable Core::CEventProvider m_executingChanged;
-    Core::TCommand<TActionWrapper> m_forwardEnabledChanged{
-        this, &TActionWrapper::OnTargetEnabledChanged};
+    Core::TCommand<TActionWrapper> m_forwardEnabledChanged{this,
+                                                           &TActionWrapper::OnTargetEnabledChanged};
     mutable bool m_enabled = true;
     bool m_notifyingExecuting = false;
     int m_executing = 0;

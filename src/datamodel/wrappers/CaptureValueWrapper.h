@@ -64,8 +64,8 @@ protected:
 // Ownership, threads: as the read-only form; the given capture control is borrowed. SetValue
 // allocates nothing.
 template <class TSource, class TIInfo, class TInfo, class TStored, class TSetType = TStored,
-          class TConverter = DefaultGetValueConverter<
-              TStored, typename TCaptureKind<TIInfo>::Value, TSetType>>
+          class TConverter =
+              DefaultGetValueConverter<TStored, typename TCaptureKind<TIInfo>::Value, TSetType>>
 class TCaptureValueWrapper
     : public TConstCaptureValueWrapper<TSource, TIInfo, TInfo, TStored, TConverter>,
       public virtual TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo> {
@@ -107,18 +107,16 @@ private:
 // description.
 template <class TSource, class TStored,
           class TConverter = DefaultGetValueConverter<TStored, double, double>>
-using TConstParamValueWrapper =
-    TConstCaptureValueWrapper<TSource, Objects::IConstParamInfo, Objects::CParamInfo, TStored,
-                              TConverter>;
+using TConstParamValueWrapper = TConstCaptureValueWrapper<TSource, Objects::IConstParamInfo,
+                                                          Objects::CParamInfo, TStored, TConverter>;
 template <class TSource, class TStored, class TSetType = TStored>
-using TParamValueWrapper = TCaptureValueWrapper<TSource, Objects::IConstParamInfo,
-                                                Objects::CParamInfo, TStored, TSetType>;
+using TParamValueWrapper =
+    TCaptureValueWrapper<TSource, Objects::IConstParamInfo, Objects::CParamInfo, TStored, TSetType>;
 template <class TSource>
-using TConstStringValueWrapper =
-    TConstCaptureValueWrapper<TSource, Objects::IConstStringInfo, Objects::CStringInfo,
-                              const char*>;
+using TConstStringValueWrapper = TConstCaptureValueWrapper<TSource, Objects::IConstStringInfo,
+                                                           Objects::CStringInfo, const char*>;
 template <class TSource>
-using TStringValueWrapper = TCaptureValueWrapper<TSource, Objects::IConstStringInfo,
-                                                 Objects::CStringInfo, const char*>;
+using TStringValueWrapper =
+    TCaptureValueWrapper<TSource, Objects::IConstStringInfo, Objects::CStringInfo, const char*>;
 
 } // namespace Tovik::DataModel

@@ -21,10 +21,9 @@ public:
     TMemberFunction(std::nullptr_t) {}
 
     template <class M>
-        requires std::is_member_function_pointer_v<M> &&
-                 requires(C& target, M method, A... arguments) {
-                     static_cast<R>((target.*method)(arguments...));
-                 }
+    requires std::is_member_function_pointer_v<M> && requires(C& target, M method, A... arguments) {
+        static_cast<R>((target.*method)(arguments...));
+    }
     TMemberFunction(M method) {
         static_assert(sizeof(M) <= sizeof(Storage) && std::is_trivially_copyable_v<M>);
         if (method) {

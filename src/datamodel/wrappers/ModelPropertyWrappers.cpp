@@ -14,8 +14,7 @@ template class TConstCaptureValueWrapper<Core::IConstCapture, Objects::IConstPar
                                          Objects::CParamInfo, bool>;
 template class TCaptureValueWrapper<Objects::CParamValueToText, Objects::IConstStringInfo,
                                     Objects::CStringInfo, const char*>;
-template class TCaptureValueWrapper<IReverse, Objects::IConstParamInfo, Objects::CParamInfo,
-                                    bool>;
+template class TCaptureValueWrapper<IReverse, Objects::IConstParamInfo, Objects::CParamInfo, bool>;
 template class TCaptureValueWrapper<Objects::CCaptureParamLink, Objects::IConstParamInfo,
                                     Objects::CParamInfo, bool>;
 template class TCaptureValueWrapper<Objects::CCaptureParamConnection, Objects::IConstParamInfo,

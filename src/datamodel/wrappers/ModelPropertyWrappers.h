@@ -51,8 +51,8 @@ extern template class TConstCaptureValueWrapper<Core::IConstCapture, Objects::IC
                                                 Objects::CParamInfo, bool>;
 extern template class TCaptureValueWrapper<Objects::CParamValueToText, Objects::IConstStringInfo,
                                            Objects::CStringInfo, const char*>;
-extern template class TCaptureValueWrapper<IReverse, Objects::IConstParamInfo,
-                                           Objects::CParamInfo, bool>;
+extern template class TCaptureValueWrapper<IReverse, Objects::IConstParamInfo, Objects::CParamInfo,
+                                           bool>;
 extern template class TCaptureValueWrapper<Objects::CCaptureParamLink, Objects::IConstParamInfo,
                                            Objects::CParamInfo, bool>;
 extern template class TCaptureValueWrapper<Objects::CCaptureParamConnection,

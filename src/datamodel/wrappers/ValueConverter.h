@@ -72,9 +72,9 @@ struct DefaultGetValueConverter {
         } else if constexpr (std::is_same_v<TSet, float>) {
             result = NearestFloat(value);
         } else if constexpr (std::is_integral_v<TSet> || std::is_enum_v<TSet>) {
-            using TInteger = typename std::conditional_t<std::is_enum_v<TSet>,
-                                                         std::underlying_type<TSet>,
-                                                         std::type_identity<TSet>>::type;
+            using TInteger =
+                typename std::conditional_t<std::is_enum_v<TSet>, std::underlying_type<TSet>,
+                                            std::type_identity<TSet>>::type;
             const TInteger number = SaturatingTruncate<TInteger>(value, fallback);
             if constexpr (std::is_enum_v<TStored>) {
                 if (!Core::IsEnumValue<TStored>(number))
@@ -86,7 +86,6 @@ struct DefaultGetValueConverter {
         }
         return true;
     }
-
 };
 
 } // namespace Tovik::DataModel

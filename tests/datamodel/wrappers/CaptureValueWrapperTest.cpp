@@ -1,5 +1,5 @@
-#include "datamodel/wrappers/CaptureValueSubStructWrapper.h"
 #include "datamodel/wrappers/CaptureValueWrapper.h"
+#include "datamodel/wrappers/CaptureValueSubStructWrapper.h"
 
 #include "datamodel/info/InfoTestSupport.h"
 #include "datamodel/wrappers/WrapperTestSource.h"
@@ -38,8 +38,8 @@ using CLayoutWrapper = TParamValueWrapper<CWrapperTestSource, ETestLayout, int>;
 using CTextWrapper = TStringValueWrapper<CWrapperTestSource>;
 using CGreenWrapper = TCaptureValueSubStructWrapper<CWrapperTestSource, IConstParamInfo, CParamInfo,
                                                     STestColor, float>;
-using CHeightWrapper = TCaptureValueSubStructWrapper<CWrapperTestSource, IConstParamInfo,
-                                                     CParamInfo, STestSize, int>;
+using CHeightWrapper =
+    TCaptureValueSubStructWrapper<CWrapperTestSource, IConstParamInfo, CParamInfo, STestSize, int>;
 
 CIntWrapper MakeIntWrapper(CWrapperTestSource* source) {
     return CIntWrapper(source, &CWrapperTestSource::GetInt, &CWrapperTestSource::SetInt);
@@ -189,8 +189,7 @@ TEST(CaptureValueWrapper, TheOwnEventReportsEveryWriteThroughTheWrapperOnly) {
     source.SetInt(4);
     EXPECT_EQ(changes.count, 2);
 
-    TConstParamValueWrapper<CWrapperTestSource, int> readOnly(&source,
-                                                              &CWrapperTestSource::GetInt);
+    TConstParamValueWrapper<CWrapperTestSource, int> readOnly(&source, &CWrapperTestSource::GetInt);
     CNotificationCounter readOnlyChanges(readOnly.GetValueChangedEvent());
     source.SetInt(5);
     EXPECT_EQ(readOnly.GetValue(), 5.0);
