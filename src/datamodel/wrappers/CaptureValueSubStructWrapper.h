@@ -51,13 +51,14 @@ protected:
 template <class TSource, class TIInfo, class TInfo, class TStruct, class TMember,
           class TSetType = TMember>
 class TCaptureValueSubStructWrapper
-    : public TConstCaptureValueSubStructWrapper<TSource, TIInfo, TInfo, TStruct, TMember>,
-      public virtual TICaptureObject<double, TIInfo> {
-    using Base = TConstCaptureValueSubStructWrapper<TSource, TIInfo, TInfo, TStruct, TMember>;
+    : public TWritableValueWrapper<
+          TConstCaptureValueSubStructWrapper<TSource, TIInfo, TInfo, TStruct, TMember>, TIInfo> {
+    using Base = TWritableValueWrapper<
+        TConstCaptureValueSubStructWrapper<TSource, TIInfo, TInfo, TStruct, TMember>, TIInfo>;
 
 public:
-    using Getter = typename Base::Getter;
-    using ComponentReader = typename Base::ComponentReader;
+    using Getter = TMemberFunction<TSource, TStruct>;
+    using ComponentReader = TMember (*)(const TStruct&);
     using ComponentWriter = void (*)(TStruct&, TSetType);
     using Setter = TMemberFunction<TSource, void, const TStruct&>;
 
@@ -65,10 +66,9 @@ public:
                                   ComponentReader reader, ComponentWriter writer,
                                   Core::IEventProvider* valueChangedEvent = nullptr,
                                   Core::ICapture* captureControl = nullptr)
-        : Base(source, getter, reader, valueChangedEvent, captureControl)
+        : Base(captureControl, source, getter, reader, valueChangedEvent)
         , m_writer(writer)
-        , m_setter(setter)
-        , m_captureControl(captureControl ? captureControl : this->GetOwnCapture()) {}
+        , m_setter(setter) {}
 
     void SetValue(double value) override {
         TSetType converted{};
@@ -82,16 +82,9 @@ public:
         this->NotifyWritten();
     }
 
-    void BeginCapture() override { m_captureControl->BeginCapture(); }
-    void EndCapture() override { m_captureControl->EndCapture(); }
-    void SetValueFromText(const char* text) override {
-        TCaptureKind<TIInfo>::SetValueFromText(*this, text);
-    }
-
 private:
     const ComponentWriter m_writer;
     const Setter m_setter;
-    Core::ICapture* const m_captureControl;
 };
 
 } // namespace Tovik::DataModel

@@ -67,22 +67,22 @@ template <class TSource, class TIInfo, class TInfo, class TStored, class TSetTyp
           class TConverter =
               DefaultGetValueConverter<TStored, typename TCaptureKind<TIInfo>::Value, TSetType>>
 class TCaptureValueWrapper
-    : public TConstCaptureValueWrapper<TSource, TIInfo, TInfo, TStored, TConverter>,
-      public virtual TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo> {
-    using Base = TConstCaptureValueWrapper<TSource, TIInfo, TInfo, TStored, TConverter>;
+    : public TWritableValueWrapper<
+          TConstCaptureValueWrapper<TSource, TIInfo, TInfo, TStored, TConverter>, TIInfo> {
+    using Base = TWritableValueWrapper<
+        TConstCaptureValueWrapper<TSource, TIInfo, TInfo, TStored, TConverter>, TIInfo>;
 
 public:
-    using V = typename Base::V;
-    using Getter = typename Base::Getter;
+    using V = typename TCaptureKind<TIInfo>::Value;
+    using Getter = TMemberFunction<TSource, TStored>;
     // Any member function of TSource taking a TSetType; its result, if any, is ignored.
     using Setter = TMemberFunction<TSource, void, TSetType>;
 
     TCaptureValueWrapper(TSource* source, Getter getter, Setter setter,
                          Core::IEventProvider* valueChangedEvent = nullptr,
                          Core::ICapture* captureControl = nullptr)
-        : Base(source, getter, valueChangedEvent, captureControl)
-        , m_setter(setter)
-        , m_captureControl(captureControl ? captureControl : this->GetOwnCapture()) {}
+        : Base(captureControl, source, getter, valueChangedEvent)
+        , m_setter(setter) {}
 
     void SetValue(V value) override {
         TSetType converted{};
@@ -92,15 +92,8 @@ public:
         this->NotifyWritten();
     }
 
-    void BeginCapture() override { m_captureControl->BeginCapture(); }
-    void EndCapture() override { m_captureControl->EndCapture(); }
-    void SetValueFromText(const char* text) override {
-        TCaptureKind<TIInfo>::SetValueFromText(*this, text);
-    }
-
 private:
     const Setter m_setter;
-    Core::ICapture* const m_captureControl;
 };
 
 // The usual instantiations: a number described by a parameter description, a text by a string

@@ -70,6 +70,32 @@ private:
     const Core::IConstCapture* m_capture;
 };
 
+// The writable side that the read-write wrappers share over their read-only form TReadOnly:
+// gestures on the given capture control, else on the read-only form's own capture state, and
+// writing by text (a number parsed by the description's converter and clamped to its range; a
+// text it refuses writes and notifies nothing). The concrete wrapper adds SetValue.
+template <class TReadOnly, class TIInfo>
+class TWritableValueWrapper
+    : public TReadOnly,
+      public virtual TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo> {
+public:
+    void BeginCapture() override { m_captureControl->BeginCapture(); }
+    void EndCapture() override { m_captureControl->EndCapture(); }
+    void SetValueFromText(const char* text) override {
+        TCaptureKind<TIInfo>::SetValueFromText(*this, text);
+    }
+
+protected:
+    // The read-only form is built from its arguments and the capture control's read-only view.
+    template <class... TReadOnlyArguments>
+    TWritableValueWrapper(Core::ICapture* captureControl, TReadOnlyArguments... arguments)
+        : TReadOnly(arguments..., captureControl)
+        , m_captureControl(captureControl ? captureControl : this->GetOwnCapture()) {}
+
+private:
+    Core::ICapture* const m_captureControl;
+};
+
 extern template class TCaptureValueWrapperBase<Objects::IConstParamInfo, Objects::CParamInfo>;
 extern template class TCaptureValueWrapperBase<Objects::IConstStringInfo, Objects::CStringInfo>;
 

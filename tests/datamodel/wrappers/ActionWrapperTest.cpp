@@ -48,6 +48,24 @@ public:
 
 using CWrapper = TActionWrapper<CTarget>;
 
+// Records IsExecuting at each executing-changed notification while it is alive.
+class CExecutingRecorder {
+public:
+    explicit CExecutingRecorder(CWrapper& action)
+        : m_action(action) {
+        m_action.GetExecutingChangedEvent().AddListener(&m_listener);
+    }
+    ~CExecutingRecorder() { m_action.GetExecutingChangedEvent().RemoveListener(&m_listener); }
+
+    std::vector<bool> seen;
+
+private:
+    void OnChanged() { seen.push_back(m_action.IsExecuting()); }
+
+    CWrapper& m_action;
+    TCommand<CExecutingRecorder> m_listener{this, &CExecutingRecorder::OnChanged};
+};
+
 TEST(ActionWrapper, EnabledStateFollowsTheGivenFunctions) {
     struct SRow {
         const char* name;
@@ -98,24 +116,18 @@ TEST(ActionWrapper, EnabledStateFollowsTheGivenFunctions) {
 TEST(ActionWrapper, ExecuteRunsTheFunctionBetweenTwoNotificationsEvenWhenDisabled) {
     CTarget target;
     CWrapper action(&target, &CTarget::Run);
-    std::vector<bool> seen;
-    struct SObserver {
-        CWrapper* action;
-        std::vector<bool>* seen;
-        void OnChanged() { seen->push_back(action->IsExecuting()); }
-    } observer{&action, &seen};
-    TCommand<SObserver> listener(&observer, &SObserver::OnChanged);
-    action.GetExecutingChangedEvent().AddListener(&listener);
+    CExecutingRecorder recorder(action);
 
     bool executingInside = false;
-    target.during = [&] { executingInside = action.IsExecuting(); };
+    target.during = [&] {
+        executingInside = action.IsExecuting();
+    };
     action.SetEnabled(false);
     action.Execute();
     EXPECT_EQ(target.runs, 1);
     EXPECT_TRUE(executingInside);
     EXPECT_FALSE(action.IsExecuting());
-    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-    action.GetExecutingChangedEvent().RemoveListener(&listener);
+    EXPECT_EQ(recorder.seen, (std::vector<bool>{true, false}));
 
     // A member function with a result runs the same way.
     TActionWrapper<CTarget> counted(&target, &CTarget::RunCounted);
@@ -126,11 +138,11 @@ TEST(ActionWrapper, ExecuteRunsTheFunctionBetweenTwoNotificationsEvenWhenDisable
 TEST(ActionWrapper, NestedExecutionsAreAnnouncedOnceAtTheOutermostStartAndEnd) {
     struct SCase {
         const char* name;
-        bool fromFunction;     // the member function executes the action again
-        bool fromListener;     // a listener of the executing-changed event does
+        bool fromFunction; // the member function executes the action again
+        bool fromListener; // a listener of the executing-changed event does
     };
-    for (SCase c : {SCase{"from the function", true, false},
-                    SCase{"from its own listener", false, true}}) {
+    for (SCase c :
+         {SCase{"from the function", true, false}, SCase{"from its own listener", false, true}}) {
         SCOPED_TRACE(c.name);
         CTarget target;
         CWrapper action(&target, &CTarget::Run);
@@ -149,30 +161,19 @@ TEST(ActionWrapper, NestedExecutionsAreAnnouncedOnceAtTheOutermostStartAndEnd) {
         } reentrant{&action, c.fromListener};
         TCommand<SReentrant> reentrantListener(&reentrant, &SReentrant::OnChanged);
         action.GetExecutingChangedEvent().AddListener(&reentrantListener);
-        std::vector<bool> seen;
-        struct SObserver {
-            CWrapper* action;
-            std::vector<bool>* seen;
-            void OnChanged() { seen->push_back(action->IsExecuting()); }
-        } observer{&action, &seen};
-        TCommand<SObserver> listener(&observer, &SObserver::OnChanged);
-        action.GetExecutingChangedEvent().AddListener(&listener);
+        CExecutingRecorder recorder(action);
 
         action.Execute();
-        EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+        EXPECT_EQ(recorder.seen, (std::vector<bool>{true, false}));
         EXPECT_EQ(target.runs, 3);
         EXPECT_FALSE(action.IsExecuting());
-
-        action.GetExecutingChangedEvent().RemoveListener(&listener);
         action.GetExecutingChangedEvent().RemoveListener(&reentrantListener);
     }
 }
 
 TEST(ActionWrapper, AFreedWrapperIsNoLongerAListenerOfTheTarget) {
     CTarget target;
-    {
-        CWrapper action(&target, &CTarget::Run, nullptr, &CTarget::GetOnChangedEvent);
-    }
+    { CWrapper action(&target, &CTarget::Run, nullptr, &CTarget::GetOnChangedEvent); }
     // Under the address sanitizer a forwarding listener left behind would be a use after free.
     target.SetOn(false);
     target.SetOn(true);

@@ -114,9 +114,8 @@ TEST(ModelPropertyWrappers, LinkSettingsAreSwitches) {
     EXPECT_TRUE(link.IsDiffMode());
 
     CCaptureParamConnection connection;
-    CParamConnectionModePropertyWrapper connectionMode(&connection,
-                                                       &CCaptureParamConnection::IsDiffMode,
-                                                       &CCaptureParamConnection::SetDiffMode);
+    CParamConnectionModePropertyWrapper connectionMode(
+        &connection, &CCaptureParamConnection::IsDiffMode, &CCaptureParamConnection::SetDiffMode);
     connectionMode.SetValue(1.0);
     EXPECT_EQ(connectionMode.GetValue(), 1.0);
     connectionMode.SetValue(std::numeric_limits<double>::quiet_NaN());

@@ -67,6 +67,7 @@ TEST(ValueConversion, WritesReachTheSetterConvertedAndReadBackAsStored) {
         {2.7, 2, 2, true, 2.7f, 2},
         {-2.7, -2, -2, true, -2.7f, kRefused},
         {0.5, 0, 0, true, 0.5f, 0},
+        {-0.5, 0, 0, true, -0.5f, 0},
         {-0.0, 0, 0, false, -0.0f, 0},
         {0.1, 0, 0, true, 0.1f, 0},
         {kNaN, 2, 2, false, std::numeric_limits<float>::quiet_NaN(), 2},
