@@ -15,8 +15,8 @@ namespace Tovik::DataModel {
 // keeps it.
 //
 // The value-changed event is the source's own event for this property when the creator gives
-// one, else the wrapper's own, which only writes through a read-write wrapper notify; the
-// capture state likewise (the wrapper's own is idle unless a read-write wrapper drives it).
+// one, else the wrapper's own, notified only by writes through a read-write wrapper; the capture
+// state likewise (the wrapper's own is idle unless a read-write wrapper drives it).
 //
 // Ownership, threads: as TCaptureValueWrapperBase; the source is borrowed and must outlive the
 // wrapper (the skin model destroys its wrappers before the objects they read). GetValue
