@@ -47,7 +47,10 @@ private:
     Platform::AAXHost::CRecordingCollection m_collection;
 };
 
-// libtovik.so in the folder of the running program (the build puts both there).
+inline constexpr const char* kPluginLibraryName = "libtovik.so";
+
+// libtovik.so in the folder of the running program (the build puts both there); else its bare
+// name, which the installed program finds through its run path.
 std::string DefaultPluginPath();
 
 } // namespace Tovik::Host

@@ -13,6 +13,7 @@
 #include "aax/EntryPoints.h"
 #include "aax/Parameter.h"
 #include "aax/ParameterManager.h"
+#include "aax/PresetFileNotifications.h"
 #include "platform/aax/TestDelegates.h"
 
 #include <cmath>
@@ -115,7 +116,34 @@ public:
         if (id != kStateChunkID)
             return AAX_CEffectParameters::SetChunk(id, chunk);
         double gain = 0.0, phase = 0.0;
-        if (!ReadText(chunk, gain, phase))
+        if (!ReadChunk(chunk, gain, phase))
+            return AAX_ERROR_INVALID_ARGUMENT;
+        RequestValue("Gain", gain);
+        RequestValue("Phase", phase);
+        return AAX_SUCCESS;
+    }
+    // Preset files hold the state text, loaded and saved when the host asks.
+    AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,
+                                    std::uint32_t size) override {
+        if (type != kLoadPresetFileNotification && type != kSavePresetFileNotification)
+            return AAX_CEffectParameters::NotificationReceived(type, data, size);
+        const char* path = PresetFilePathOf(data, size);
+        if (!path)
+            return AAX_ERROR_INVALID_ARGUMENT;
+        if (type == kSavePresetFileNotification) {
+            std::FILE* file = std::fopen(path, "wb");
+            const std::string text = StateText();
+            const bool written = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && written ? AAX_SUCCESS
+                                                             : AAX_ERROR_INVALID_ARGUMENT;
+        }
+        std::FILE* file = std::fopen(path, "rb");
+        char text[128] = {};
+        const std::size_t length = file ? std::fread(text, 1, sizeof text - 1, file) : 0;
+        if (file)
+            std::fclose(file);
+        double gain = 0.0, phase = 0.0;
+        if (!ReadText(text, length, gain, phase))
             return AAX_ERROR_INVALID_ARGUMENT;
         RequestValue("Gain", gain);
         RequestValue("Phase", phase);
@@ -163,17 +191,22 @@ private:
         return text;
     }
 
-    static bool ReadText(const AAX_SPlugInChunk* chunk, double& gain, double& phase) {
+    static bool ReadChunk(const AAX_SPlugInChunk* chunk, double& gain, double& phase) {
         const std::int32_t length = chunk->size - kTextChunkSizeExtra;
         if (length < 0)
             return false;
         // The size must name the text exactly: a chunk cut short or run long is refused.
         if (AAX_ChunkData(chunk)[length] != '\0')
             return false;
-        const std::string text(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
+        return ReadText(AAX_ChunkData(chunk), static_cast<std::size_t>(length), gain, phase);
+    }
+
+    static bool ReadText(const char* data, std::size_t length, double& gain, double& phase) {
+        const std::string text(data, length);
         int used = 0;
         return std::sscanf(text.c_str(), "gain=%lf;phase=%lf%n", &gain, &phase, &used) == 2 &&
-               used == length && gain >= 0.0 && gain <= 1.0 && phase >= 0.0 && phase <= 1.0;
+               static_cast<std::size_t>(used) == length && gain >= 0.0 && gain <= 1.0 &&
+               phase >= 0.0 && phase <= 1.0;
     }
 
     // As the product restores a state: the host is asked for the value and decides.
