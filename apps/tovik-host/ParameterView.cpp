@@ -111,8 +111,7 @@ std::optional<SShownNumber> ReadShownNumber(const std::string& text) {
 std::string ShownText(const AAX_IEffectParameters& parameters, const std::string& identifier,
                       double normalized) {
     AAX_CString text;
-    if (parameters.GetParameterValueString(identifier.c_str(), normalized, 0, &text) !=
-        AAX_SUCCESS)
+    if (parameters.GetParameterValueString(identifier.c_str(), normalized, 0, &text) != AAX_SUCCESS)
         return {};
     return text;
 }
@@ -189,8 +188,8 @@ std::string SParameterView::AcceptedText() const {
         return "a number from " + NumberText(low) + " to " + WithUnit(NumberText(high), unit);
     std::string text = "one of ";
     for (std::size_t i = 0; i < entries.size(); ++i)
-        text += (i == 0 ? "" : ", ") + entries[i].text + " (" + std::to_string(entries[i].index) +
-                ")";
+        text +=
+            (i == 0 ? "" : ", ") + entries[i].text + " (" + std::to_string(entries[i].index) + ")";
     return text + ", or the entry's number";
 }
 
@@ -236,10 +235,10 @@ double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterVi
             if (Lower(entry.text) == Lower(text))
                 return entry.normalized;
         }
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            std::all_of(text.begin(), text.end(), [](char c) {
-                                return std::isdigit(static_cast<unsigned char>(c));
-                            });
+        const bool digits =
+            !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            });
         if (digits) {
             const int index = std::stoi(text);
             for (const SParameterView::SEntry& entry : view.entries) {
@@ -261,9 +260,9 @@ double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterVi
         const std::optional<double> factor =
             view.unit.empty() ? std::nullopt : UnitFactor(unit, view.unit);
         if (!factor)
-            throw CHostError(EExitStatus::kParameter,
-                             "parameter \"" + view.name + "\" does not take the unit \"" + unit +
-                                 "\": it takes " + view.AcceptedText());
+            throw CHostError(EExitStatus::kParameter, "parameter \"" + view.name +
+                                                          "\" does not take the unit \"" + unit +
+                                                          "\": it takes " + view.AcceptedText());
         value *= *factor;
     }
     if (!std::isfinite(value) || value < view.low - view.lowSlack ||

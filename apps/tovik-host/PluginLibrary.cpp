@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
 #include <link.h>
 #include <unistd.h>
 
@@ -89,11 +90,17 @@ std::string DefaultPluginPath() {
     static const int anchor = 0;
     const std::string program = Platform::GetModulePath(&anchor);
     const auto slash = program.rfind('/');
-    const std::string beside =
-        (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/" +
-        kPluginLibraryName;
-    // Installed, the program finds the library through its run path (its own lib folder).
-    return access(beside.c_str(), F_OK) == 0 ? beside : kPluginLibraryName;
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+    // In the build tree the library lies beside the program; installed, in the library folder
+    // beside the program's folder (which the program's run path also names).
+    for (const std::string& candidate :
+         {folder + "/" + kPluginLibraryName,
+          folder + "/" TOVIK_INSTALLED_LIBRARY_FOLDER "/" + kPluginLibraryName}) {
+        if (access(candidate.c_str(), F_OK) == 0)
+            return std::filesystem::path(candidate).lexically_normal().string();
+    }
+    return kPluginLibraryName;
 }
 
 } // namespace Tovik::Host

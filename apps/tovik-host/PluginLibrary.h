@@ -49,8 +49,9 @@ private:
 
 inline constexpr const char* kPluginLibraryName = "libtovik.so";
 
-// libtovik.so in the folder of the running program (the build puts both there); else its bare
-// name, which the installed program finds through its run path.
+// libtovik.so in the folder of the running program (the build puts both there), else in the
+// library folder of the installation the program belongs to; else its bare name, for the
+// library path.
 std::string DefaultPluginPath();
 
 } // namespace Tovik::Host
