@@ -4,7 +4,10 @@
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <sndfile.h>
 #include <unistd.h>
 #include <utility>
@@ -45,6 +48,32 @@ void WriteLE32(unsigned char* bytes, std::uint32_t value) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// The chunks of a RIFF WAVE header up to its "data" chunk, as (offset, length with header and
+// padding byte), and where the "data" chunk starts; nothing when the bytes hold no such header.
+struct SWaveChunks {
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+    std::size_t dataAt = 0;
+};
+
+std::optional<SWaveChunks> WalkToData(const unsigned char* header, std::size_t size) {
+    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    SWaveChunks walk;
+    std::size_t at = 12;
+    while (at + 8 <= size && std::memcmp(header + at, "data", 4) != 0) {
+        const std::uint32_t body = ReadLE32(header + at + 4);
+        const std::size_t length = 8 + static_cast<std::size_t>(body) + (body & 1);
+        if (at + length > size)
+            return std::nullopt;
+        walk.chunks.emplace_back(at, length);
+        at += length;
+    }
+    if (at + 8 > size)
+        return std::nullopt;
+    walk.dataAt = at;
+    return walk;
+}
+
 // libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
 // extension size that every format but whole numbers carries, and readers (sox) warn about it.
 // The chunk gets its extension (size 0) from the padding chunk libsndfile puts before the data,
@@ -53,29 +82,24 @@ void WriteLE32(unsigned char* bytes, std::uint32_t value) {
 void CompleteFloatFormatChunk(int descriptor) {
     unsigned char header[512];
     const ssize_t size = pread(descriptor, header, sizeof header, 0);
-    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+    const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!walk)
         return;
-    // The chunks before the data, as (offset, total length).
-    std::vector<std::pair<std::size_t, std::size_t>> chunks;
-    std::size_t at = 12, format = 0, padding = 0;
-    while (at + 8 <= static_cast<std::size_t>(size) && std::memcmp(header + at, "data", 4) != 0) {
-        const std::size_t length = 8 + ReadLE32(header + at + 4) + (ReadLE32(header + at + 4) & 1);
-        if (at + length > static_cast<std::size_t>(size))
-            return;
-        if (std::memcmp(header + at, "fmt ", 4) == 0)
-            format = chunks.size() + 1;
-        else if (std::memcmp(header + at, "PAD ", 4) == 0)
-            padding = chunks.size() + 1;
-        chunks.emplace_back(at, length);
-        at += length;
+    std::size_t format = 0, padding = 0; // 1 + index in the list
+    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
+        const unsigned char* id = header + walk->chunks[i].first;
+        if (std::memcmp(id, "fmt ", 4) == 0)
+            format = i + 1;
+        else if (std::memcmp(id, "PAD ", 4) == 0)
+            padding = i + 1;
     }
-    if (at + 8 > static_cast<std::size_t>(size) || format == 0 || padding == 0 ||
-        chunks[format - 1].second != 24 || chunks[padding - 1].second < 10)
+    if (format == 0 || padding == 0 || walk->chunks[format - 1].second != 24 ||
+        walk->chunks[padding - 1].second < 10)
         return;
     unsigned char rebuilt[512];
     std::size_t out = 12;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        const auto [offset, length] = chunks[i];
+    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
+        const auto [offset, length] = walk->chunks[i];
         std::memcpy(rebuilt + out, header + offset, length);
         if (i + 1 == format) {
             WriteLE32(rebuilt + out + 4, 18);
@@ -89,8 +113,50 @@ void CompleteFloatFormatChunk(int descriptor) {
             out += length;
         }
     }
-    if (out == at) [[maybe_unused]]
-        const ssize_t written = pwrite(descriptor, rebuilt + 12, out - 12, 12);
+    if (out != walk->dataAt)
+        return;
+    // A failed write leaves the file as libsndfile wrote it, which every reader still reads.
+    [[maybe_unused]] const ssize_t written = pwrite(descriptor, rebuilt + 12, out - 12, 12);
+}
+
+// The frames a WAV file's header promises (libsndfile reports those the file holds); -1 when
+// the header does not tell.
+std::int64_t PromisedWAVFrames(const std::string& path, int format, int channels) {
+    int bytes = 0;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        bytes = 1;
+        break;
+    case SF_FORMAT_PCM_16:
+        bytes = 2;
+        break;
+    case SF_FORMAT_PCM_24:
+        bytes = 3;
+        break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        bytes = 4;
+        break;
+    case SF_FORMAT_DOUBLE:
+        bytes = 8;
+        break;
+    default:
+        return -1;
+    }
+    unsigned char header[4096];
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto walk = WalkToData(header, static_cast<std::size_t>(file.gcount()));
+    if (!walk)
+        return -1;
+    const std::uint32_t size = ReadLE32(header + walk->dataAt + 4);
+    // Writers that cannot seek back leave the size open.
+    if (size == 0 || size == 0xFFFFFFFFu)
+        return -1;
+    return size / (static_cast<std::int64_t>(bytes) * channels);
 }
 
 } // namespace
@@ -141,6 +207,10 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(nullptr));
     m_format = {info.samplerate, info.channels, info.format, info.frames};
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && path != kStandardStream &&
+        info.channels > 0)
+        m_format.frames =
+            std::max(info.frames, PromisedWAVFrames(path, info.format, info.channels));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");

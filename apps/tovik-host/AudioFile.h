@@ -13,8 +13,10 @@ class CPendingFile;
 struct SAudioFormat {
     int sampleRate = 0;
     int channels = 0;
-    int format = 0;          // libsndfile's major format and sample encoding
-    std::int64_t frames = 0; // as the header tells; may be unknown (negative) for streams
+    int format = 0; // libsndfile's major format and sample encoding
+    // As the header promises (a file cut short holds fewer); may be unknown (negative, or
+    // libsndfile's largest count) for streams.
+    std::int64_t frames = 0;
 };
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,

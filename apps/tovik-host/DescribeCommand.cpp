@@ -30,6 +30,7 @@ hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope f
   --set "Lo Peak=18" --set "Hi Peak=18"
 tovik-host presets lists factory presets that do this in each mode.
 )";
+constexpr std::size_t kLineWidth = 100;
 // Component properties that carry its type identifiers.
 constexpr std::int32_t kTypeProperties[] = {13, 14};
 
@@ -91,18 +92,33 @@ void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters
     std::size_t width = 0;
     for (const SParameterInfo& info : list)
         width = std::max(width, info.name.size());
+    const std::string indent(width + 4, ' ');
     for (const SParameterInfo& info : list) {
         const SParameterView view = ViewParameter(parameters, info.identifier);
-        std::string text;
+        std::vector<std::string> items;
         if (view.isNumber) {
-            text = NumberText(view.low) + " .. " + NumberText(view.high) +
-                   (view.unit.empty() ? "" : " " + view.unit);
+            items.push_back(NumberText(view.low) + " .. " + NumberText(view.high) +
+                            (view.unit.empty() ? "" : " " + view.unit));
         } else {
             for (const SParameterView::SEntry& entry : view.entries)
-                text += (text.empty() ? "" : ", ") + std::to_string(entry.index) + " " + entry.text;
+                items.push_back(std::to_string(entry.index) + " " + entry.text);
         }
-        std::fprintf(out, "  %-*s  %s; default %s\n", static_cast<int>(width), info.name.c_str(),
-                     text.c_str(), view.DefaultText().c_str());
+        items.back() += ";";
+        items.push_back("default " + view.DefaultText());
+        // Long lists of entries go on as many lines as they need.
+        std::string line = "  " + info.name + std::string(width - info.name.size(), ' ') + "  ";
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool last = i + 1 == items.size();
+            const std::string item = items[i] + (last || items[i].back() == ';' ? "" : ",");
+            if (line.size() > indent.size() && line.size() + item.size() > kLineWidth) {
+                std::fprintf(out, "%s\n", line.c_str());
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += " ";
+            }
+            line += item;
+        }
+        std::fprintf(out, "%s\n", line.c_str());
     }
 }
 

@@ -32,6 +32,10 @@ extern "C" void RemovePendingFiles(int signal) {
 int AddPending(const char* path) {
     static const bool installed = [] {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            // A signal the program was told to ignore (nohup) stays ignored.
+            struct sigaction previous {};
+            if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+                continue;
             struct sigaction action {};
             action.sa_handler = &RemovePendingFiles;
             sigemptyset(&action.sa_mask);

@@ -11,7 +11,7 @@ namespace Tovik::Host {
 // The constructor throws CHostError (EExitStatus::kOutput) when the folder takes no new file;
 // Write and Commit throw it when writing fails. Destruction without Commit removes the temporary
 // file, and so does SIGINT, SIGTERM, SIGHUP or SIGPIPE while the file is pending (the signal then
-// ends the program as it would have). One thread.
+// ends the program as it would have; a signal the program ignores stays ignored). One thread.
 class CPendingFile {
 public:
     explicit CPendingFile(std::string path);
