@@ -90,9 +90,13 @@ CPendingFile::~CPendingFile() {
 }
 
 void CPendingFile::Write(const void* data, std::size_t size) {
+    WriteAll(m_descriptor, data, size);
+}
+
+void CPendingFile::WriteAll(int descriptor, const void* data, std::size_t size) const {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = write(m_descriptor, bytes, size);
+        const ssize_t written = write(descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -114,14 +118,7 @@ void CPendingFile::SendTo(int descriptor) {
             Fail("cannot be read back", errno);
         if (got == 0)
             return;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = write(descriptor, buffer + done, got - done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                Fail("cannot be written", written < 0 ? errno : ENOSPC);
-            done += written;
-        }
+        WriteAll(descriptor, buffer, static_cast<std::size_t>(got));
     }
 }
 

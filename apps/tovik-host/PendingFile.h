@@ -34,6 +34,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
+    void WriteAll(int descriptor, const void* data, std::size_t size) const;
 
     std::string m_path;
     std::string m_temporaryPath;
