@@ -15,10 +15,10 @@ TEST(PresetFileNotificationsTest, APathIsOneTextWithItsTerminator) {
     } cases[] = {
         {std::string("a.preset\0", 9), 9, true},
         {std::string("/x/y z.preset\0", 14), 14, true},
-        {std::string("a.preset\0", 9), 8, false},           // the terminator left out
-        {std::string("a.preset\0", 9), 6, false},           // cut inside the text
-        {std::string("a.pre\0set\0", 10), 10, false},       // a zero inside
-        {std::string("\0", 1), 1, false},                   // no path at all
+        {std::string("a.preset\0", 9), 8, false},     // the terminator left out
+        {std::string("a.preset\0", 9), 6, false},     // cut inside the text
+        {std::string("a.pre\0set\0", 10), 10, false}, // a zero inside
+        {std::string("\0", 1), 1, false},             // no path at all
         {std::string(), 0, false},
     };
     for (const SCase& c : cases) {
