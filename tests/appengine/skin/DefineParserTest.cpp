@@ -53,8 +53,7 @@ void WriteSet(IWriteDataStream& stream, const char* entry,
                                                        ("item" + std::to_string(i)).c_str(),
                                                        CEntries([&, i](IWriteDataStream& p) {
                                                            p.WriteString("name", pairs[i].first);
-                                                           p.WriteString("value",
-                                                                         pairs[i].second);
+                                                           p.WriteString("value", pairs[i].second);
                                                        }));
                                            }));
                        }));
@@ -72,7 +71,8 @@ CEntries Item(const char* tag, const char* baseType) {
 
 TEST(DefineParser, ADefinedElementIsFilledInUnderItsOwnAttributes) {
     CDefineParser defines(nullptr);
-    defines.Define("MY_KNOB", MakeAttributes({{"base_type", "KNOB"}, {"size", "10"}, {"color", "red"}}));
+    defines.Define("MY_KNOB",
+                   MakeAttributes({{"base_type", "KNOB"}, {"size", "10"}, {"color", "red"}}));
     auto element = MakeAttributes({{"size", "20"}, {"x", "1"}});
     EXPECT_STREQ(defines.ResolveDefinedElement("MY_KNOB", element), "KNOB");
     EXPECT_STREQ(element.GetAttribute("size"), "20");
@@ -92,7 +92,8 @@ TEST(DefineParser, ADefinedElementIsFilledInUnderItsOwnAttributes) {
 TEST(DefineParser, DefinitionsAndRedefinitionsReportAsTheyShould) {
     const char* overrides =
         "T: this element has already been defined. The new definition overrides the previous one.";
-    const char* missing = "T: invalid definition, the mandatory 'base_type' attribute is not defined";
+    const char* missing =
+        "T: invalid definition, the mandatory 'base_type' attribute is not defined";
     struct Case {
         const char* second; // base_type of the second definition of T; null: none
         bool secondHasBaseType;
@@ -103,7 +104,9 @@ TEST(DefineParser, DefinitionsAndRedefinitionsReportAsTheyShould) {
         {"PANEL", true, "PANEL", {{1, overrides}}},
         {nullptr, false, "(undefined)", {{0, missing}, {1, overrides}}},
         {"", true, "(undefined)", {{1, overrides}}},
-        {"T", true, "(undefined)",
+        {"T",
+         true,
+         "(undefined)",
          {{0, "T: base_type cannot be the same as the defined element name."}, {1, overrides}}},
     };
     for (const Case& c : cases) {
@@ -204,7 +207,8 @@ TEST(DefineParser, TheRecordRoundTripsAndKeepsDefinitionsPresent) {
         CDefineParser read(nullptr);
         read.Define("MY_TEXT", MakeAttributes({{"base_type", "LABEL"}}));
         // The XML document holds the record as an object of its own.
-        EXPECT_TRUE(stored == &parsed ? parsed.ReadObject("defines", read) : read.DeSerialize(memory));
+        EXPECT_TRUE(stored == &parsed ? parsed.ReadObject("defines", read)
+                                      : read.DeSerialize(memory));
         EXPECT_EQ(BaseType(read, "MY_TEXT"), "LABEL"); // the existing definition stays
         EXPECT_EQ(BaseType(read, "MY_PANEL"), "PANEL");
         auto element = MakeAttributes({});
@@ -220,7 +224,9 @@ TEST(DefineParser, MalformedRecordsAreRefusedKeepingWhatWasRead) {
         std::vector<const char*> defined; // after the read, beside the existing OLD
     };
     const Case cases[] = {
-        {"no itemsCount", CEntries([](IWriteDataStream& r) { r.WriteObject("item0", Item("A", "X")); }), {}},
+        {"no itemsCount",
+         CEntries([](IWriteDataStream& r) { r.WriteObject("item0", Item("A", "X")); }),
+         {}},
         {"itemsCount of the wrong kind",
          CEntries([](IWriteDataStream& r) {
              r.WriteString("itemsCount", "one");
@@ -303,9 +309,10 @@ TEST(DefineParser, MalformedRecordsAreRefusedKeepingWhatWasRead) {
         EXPECT_LT(allocations, 200u) << c.what;
         EXPECT_EQ(BaseType(defines, "OLD"), "KNOB") << c.what;
         for (const char* tag : {"A", "B", "C", "KNOB"}) {
-            const bool expected = std::find_if(c.defined.begin(), c.defined.end(), [&](const char* t) {
-                                      return std::string(t) == tag;
-                                  }) != c.defined.end();
+            const bool expected =
+                std::find_if(c.defined.begin(), c.defined.end(), [&](const char* t) {
+                    return std::string(t) == tag;
+                }) != c.defined.end();
             EXPECT_EQ(defines.GetBaseType(tag) != nullptr, expected) << c.what << " " << tag;
         }
     }

@@ -17,7 +17,8 @@ namespace Tovik::AppEngine::Testing {
 // name, since attribute sets have no order) and "</TAG>".
 class CRecordingHandler : public IParserElementHandler {
 public:
-    bool StartElement(const char* tag, const Containers::IConstNamedAttributes& attributes) override {
+    bool StartElement(const char* tag,
+                      const Containers::IConstNamedAttributes& attributes) override {
         std::vector<std::string> pairs;
         const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
             attributes.CreateNamesIterator());

@@ -69,14 +69,16 @@ CEntries Node(const char* name, std::function<void(IWriteDataStream&)> children,
 }
 
 CEntries Leaf(const char* name) {
-    return Node(name, [](IWriteDataStream&) {}, 0);
+    return Node(
+        name, [](IWriteDataStream&) {}, 0);
 }
 
 // A chain of nested "N" nodes, levels deep below the one written.
 CEntries Chain(int levels) {
     if (levels == 0)
         return Leaf("N");
-    return Node("N", [levels](IWriteDataStream& s) { s.WriteObject("child0", Chain(levels - 1)); }, 1);
+    return Node(
+        "N", [levels](IWriteDataStream& s) { s.WriteObject("child0", Chain(levels - 1)); }, 1);
 }
 
 // A record of one template "t" whose root is the given node.
@@ -117,8 +119,8 @@ TEST(TemplateRecord, RoundTripsThroughMemoryAndXml) {
         IParsedTemplatesMap& map = read.GetTemplatesMap();
         EXPECT_TRUE(xml ? parsed.ReadObject("templates", map) : map.DeSerialize(memory)) << xml;
         EXPECT_EQ(Replay(map, "frame", {{"w", "7"}}), frame) << xml;
-        EXPECT_EQ(Replay(map, "frame"), (Events{"<A k=a & <b> width=5>", "|", "<B>", "<C>", "</C>",
-                                                "</B>", "</A>"}))
+        EXPECT_EQ(Replay(map, "frame"),
+                  (Events{"<A k=a & <b> width=5>", "|", "<B>", "<C>", "</C>", "</B>", "</A>"}))
             << xml;
         EXPECT_EQ(Replay(map, "flat"), (Events{"<OWN>", "</OWN>"})) << xml;
     }
@@ -135,26 +137,31 @@ TEST(TemplateRecord, MalformedRecordsAreRefusedWithoutRunningAway) {
     const Case cases[] = {
         {"nesting at the limit", OneTemplate(Chain(limit)), true, true},
         {"nesting one level past the limit", OneTemplate(Chain(limit + 1)), false, false},
-        {"negative childrenCount", OneTemplate(Node("N", [](IWriteDataStream&) {}, -1)), false, false},
+        {"negative childrenCount",
+         OneTemplate(Node(
+             "N", [](IWriteDataStream&) {}, -1)),
+         false, false},
         {"huge childrenCount",
-         OneTemplate(Node("N", [](IWriteDataStream& s) { s.WriteObject("child0", Leaf("C")); }, INT_MAX)),
+         OneTemplate(Node(
+             "N", [](IWriteDataStream& s) { s.WriteObject("child0", Leaf("C")); }, INT_MAX)),
          false, false},
         {"more children announced than present",
-         OneTemplate(Node("N",
-                          [](IWriteDataStream& s) {
-                              s.WriteObject("child0", Leaf("C"));
-                              s.WriteObject("child2", Leaf("C"));
-                          },
-                          3)),
+         OneTemplate(Node(
+             "N",
+             [](IWriteDataStream& s) {
+                 s.WriteObject("child0", Leaf("C"));
+                 s.WriteObject("child2", Leaf("C"));
+             },
+             3)),
          false, false},
         {"a child missing its count",
-         OneTemplate(Node("N",
-                          [](IWriteDataStream& s) {
-                              s.WriteObject("child0", CEntries([](IWriteDataStream& c) {
-                                                c.WriteString("name", "C");
-                                            }));
-                          },
-                          1)),
+         OneTemplate(Node(
+             "N",
+             [](IWriteDataStream& s) {
+                 s.WriteObject("child0",
+                               CEntries([](IWriteDataStream& c) { c.WriteString("name", "C"); }));
+             },
+             1)),
          false, false},
         {"negative itemsCount", OneTemplate(Leaf("N"), -1), false, false},
         {"huge itemsCount", OneTemplate(Leaf("N"), INT_MAX), false, true},

@@ -3,6 +3,7 @@
 #include "core/CharString.h"
 #include "core/log/MessageLog.h"
 #include "core/text/NamedAttributes.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/DataStream.h"
 #include "serialization/SerializableNamedAttributes.h"
 
@@ -15,13 +16,11 @@ namespace {
 
 constexpr char kBaseType[] = "base_type";
 constexpr char kCountEntry[] = "itemsCount";
+constexpr char kCycleError[] =
+    ": base_type leads back to the defined element name through other definitions.";
 
 using CNamedAttributesPointer =
     Serialization::TSerializableNamedPointer<Serialization::CSerializableNamedAttributes>;
-
-std::string ItemName(int index) {
-    return "item" + std::to_string(index);
-}
 
 // Sets on target every attribute of source whose name target has no value for.
 void FillMissing(const Containers::IConstNamedAttributes& source,
@@ -96,8 +95,7 @@ void CDefineParser::DoDefine(const char* tag, const Containers::IConstNamedAttri
         Report(0, tag, ": base_type cannot be the same as the defined element name.");
         return;
     case Check::kCycle:
-        Report(0, tag,
-               ": base_type leads back to the defined element name through other definitions.");
+        Report(0, tag, kCycleError);
         return;
     case Check::kEmptyBaseType:
         return;
@@ -122,8 +120,9 @@ const char* CDefineParser::GetBaseType(const char* tag) const {
     return found == m_definitions.end() ? nullptr : found->second->GetAttribute(kBaseType);
 }
 
-const char* CDefineParser::ResolveDefinedElement(
-    const char* tag, Containers::INamedAttributes& elementAttributes) const {
+const char*
+CDefineParser::ResolveDefinedElement(const char* tag,
+                                     Containers::INamedAttributes& elementAttributes) const {
     if (!tag)
         return nullptr;
     const auto found = m_definitions.find(tag);
@@ -141,9 +140,7 @@ void CDefineParser::CopyDefinitions(const CDefineParser& source) {
             continue;
         // Definitions that agree with the source's might still close a cycle with ours.
         if (CheckDefinition(tag.c_str(), attributes->GetAttribute(kBaseType)) != Check::kValid) {
-            Report(0, tag.c_str(),
-                   ": base_type leads back to the defined element name through other "
-                   "definitions.");
+            Report(0, tag.c_str(), kCycleError);
             continue;
         }
         m_definitions[tag] = std::make_unique<Containers::CNamedAttributes>(*attributes);
@@ -156,7 +153,7 @@ bool CDefineParser::Serialize(Serialization::IWriteDataStream& stream) const {
     for (const auto& [tag, attributes] : m_definitions) {
         Serialization::CSerializableNamedAttributes value(attributes.get());
         const CNamedAttributesPointer item(tag.c_str(), &value);
-        if (!stream.WriteObject(ItemName(index++).c_str(), item))
+        if (!stream.WriteObject(Serialization::Detail::MakeItemName("item", index++).c_str(), item))
             return false;
     }
     return countWritten;
@@ -172,7 +169,7 @@ bool CDefineParser::DeSerialize(const Serialization::IReadDataStream& stream) {
         auto attributes = std::make_unique<Containers::CNamedAttributes>();
         Serialization::CSerializableNamedAttributes value(attributes.get());
         CNamedAttributesPointer item(nullptr, &value);
-        if (!stream.ReadObject(ItemName(i).c_str(), item))
+        if (!stream.ReadObject(Serialization::Detail::MakeItemName("item", i).c_str(), item))
             return false;
         const char* tag = item.GetName();
         if (!*tag)

@@ -31,8 +31,9 @@ class IParsedTemplate {
 public:
     // A new instance owned by the caller, with the template's defaults overridden by the call
     // attributes; nothing is replayed yet.
-    virtual IParsedTemplateInstance* CreateInstance(
-        const Containers::IConstNamedAttributes& attributes, IParserElementHandler& target) = 0;
+    virtual IParsedTemplateInstance*
+    CreateInstance(const Containers::IConstNamedAttributes& attributes,
+                   IParserElementHandler& target) = 0;
     // The instances alive now.
     virtual int GetInstancesCount() const = 0;
     virtual ~IParsedTemplate() = default;

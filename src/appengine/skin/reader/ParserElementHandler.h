@@ -11,7 +11,8 @@ namespace Tovik::AppEngine {
 // the attributes are valid for the call only. Called on the reader's thread.
 class IParserElementHandler {
 public:
-    virtual bool StartElement(const char* tag, const Containers::IConstNamedAttributes& attributes) = 0;
+    virtual bool StartElement(const char* tag,
+                              const Containers::IConstNamedAttributes& attributes) = 0;
     virtual bool EndElement(const char* tag) = 0;
     virtual ~IParserElementHandler() = default;
 };

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/reader/ParserElementHandler.h"
 #include "appengine/skin/reader/ReaderLimits.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/DataStream.h"
 #include "serialization/NamedAttributesSerializer.h"
 
@@ -12,10 +13,6 @@ namespace Tovik::AppEngine {
 namespace {
 
 constexpr char kDelimiter = '$';
-
-std::string ChildName(int index) {
-    return "child" + std::to_string(index);
-}
 
 } // namespace
 
@@ -59,8 +56,9 @@ CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) 
     return m_children.back().get();
 }
 
-CParsedTemplateNodeInstance* CTemplateNode::CreateNodeInstance(
-    const Containers::IConstNamedAttributes& parameters, IParserElementHandler& target) const {
+CParsedTemplateNodeInstance*
+CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
+                                  IParserElementHandler& target) const {
     if (m_contentNode)
         return new CParsedTemplateContentNodeInstance(target, *this);
     auto instance = std::make_unique<CParsedTemplateNodeInstance>(target, *this);
@@ -74,7 +72,7 @@ bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const {
         stream.WriteObject("attributes", Serialization::CNamedAttributesSerializer(m_attributes));
     const bool countWritten = stream.WriteInt("childrenCount", GetChildrenCount());
     for (int i = 0; i < GetChildrenCount(); ++i)
-        stream.WriteObject(ChildName(i).c_str(), *m_children[i]);
+        stream.WriteObject(Serialization::Detail::MakeItemName("child", i).c_str(), *m_children[i]);
     return nameWritten && flagWritten && attributesWritten && countWritten;
 }
 
@@ -105,7 +103,7 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
     for (int i = 0; i < count; ++i) {
         auto child = std::make_unique<CTemplateNode>();
         CReader reader(*child, depth + 1);
-        if (!stream.ReadObject(ChildName(i).c_str(), reader))
+        if (!stream.ReadObject(Serialization::Detail::MakeItemName("child", i).c_str(), reader))
             return false;
         m_children.push_back(std::move(child));
     }
@@ -127,8 +125,9 @@ CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
     m_attributes.RemoveAttribute("id");
 }
 
-IParsedTemplateInstance* CTemplateRootNode::CreateInstance(
-    const Containers::IConstNamedAttributes& attributes, IParserElementHandler& target) {
+IParsedTemplateInstance*
+CTemplateRootNode::CreateInstance(const Containers::IConstNamedAttributes& attributes,
+                                  IParserElementHandler& target) {
     return new CParsedTemplateRootNodeInstance(*this, attributes, target);
 }
 

@@ -36,8 +36,9 @@ public:
 
     // Starts replaying this node into target. Null when the node was replayed completely;
     // otherwise the paused instance, owned by the caller.
-    virtual CParsedTemplateNodeInstance* CreateNodeInstance(
-        const Containers::IConstNamedAttributes& parameters, IParserElementHandler& target) const;
+    virtual CParsedTemplateNodeInstance*
+    CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
+                       IParserElementHandler& target) const;
 
     // True when "name", "contentNode", "attributes" and "childrenCount" were written.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;

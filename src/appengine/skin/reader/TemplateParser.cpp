@@ -3,6 +3,7 @@
 #include "appengine/skin/reader/TemplateNode.h"
 #include "core/log/MessageLog.h"
 #include "core/text/NamedAttributes.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/DataStream.h"
 #include "serialization/SerializableNamedAttributes.h"
 
@@ -15,10 +16,6 @@ namespace {
 using CNamedRoot = Serialization::TSerializableNamedPointer<CTemplateRootNode>;
 
 constexpr char kCountEntry[] = "itemsCount";
-
-std::string ItemName(int index) {
-    return "item" + std::to_string(index);
-}
 
 } // namespace
 
@@ -69,7 +66,8 @@ bool CTemplateParser::CTemplatesMap::Serialize(Serialization::IWriteDataStream& 
     const bool countWritten = stream.WriteInt(kCountEntry, static_cast<int>(m_templates.size()));
     int index = 0;
     for (const auto& [name, root] : m_templates)
-        if (!stream.WriteObject(ItemName(index++).c_str(), CNamedRoot(name.c_str(), root.get())))
+        if (!stream.WriteObject(Serialization::Detail::MakeItemName("item", index++).c_str(),
+                                CNamedRoot(name.c_str(), root.get())))
             return false;
     return countWritten;
 }
@@ -83,7 +81,8 @@ bool CTemplateParser::CTemplatesMap::DeSerialize(const Serialization::IReadDataS
     for (int i = 0; i < count; ++i) {
         auto root = std::make_unique<CTemplateRootNode>();
         CNamedRoot item(nullptr, root.get());
-        if (!stream.ReadObject(ItemName(i).c_str(), item) || !*item.GetName())
+        if (!stream.ReadObject(Serialization::Detail::MakeItemName("item", i).c_str(), item) ||
+            !*item.GetName())
             return false;
         Add(item.GetName(), std::move(root), nullptr);
     }

@@ -37,7 +37,8 @@ public:
         IParsedTemplate* RemoveTemplate(const char* name) override;
 
         // Takes the template; false (the template deleted) when the name is taken.
-        bool Add(const char* name, std::unique_ptr<CTemplateRootNode> root, CTemplateRootNode** added);
+        bool Add(const char* name, std::unique_ptr<CTemplateRootNode> root,
+                 CTemplateRootNode** added);
         void Clear();
         // Deep copies of the source's templates whose names are free here (instance counts 0).
         void CopyFrom(const CTemplatesMap& source);
