@@ -203,4 +203,14 @@ TEST_F(TemplateParser, RemovedTemplatesGoToTheCaller) {
     EXPECT_EQ(parser.GetTemplatesMap().GetTemplate("t"), nullptr);
     // The name is free again.
     EXPECT_TRUE(parser.CreateTemplate("t", MakeAttributes({})));
+
+    // Removing the template being recorded ends its recording: nothing is recorded into it
+    // afterwards.
+    Record(parser, {{"OPEN"}});
+    delete parser.GetTemplatesMap().RemoveTemplate("t");
+    Record(parser, {{"LATER"}, {"/LATER"}, {"/OPEN"}});
+    parser.EndTemplate();
+    Define("u", {}, {{"U"}, {"/U"}});
+    EXPECT_TRUE(Use("u")->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"<U>", "</U>"}));
 }

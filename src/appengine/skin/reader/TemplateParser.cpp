@@ -7,7 +7,7 @@
 #include "serialization/DataStream.h"
 #include "serialization/SerializableNamedAttributes.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace Tovik::AppEngine {
 
@@ -19,7 +19,8 @@ constexpr char kCountEntry[] = "itemsCount";
 
 } // namespace
 
-CTemplateParser::CTemplatesMap::CTemplatesMap() = default;
+CTemplateParser::CTemplatesMap::CTemplatesMap(COpenElements& openElements)
+    : m_openElements(openElements) {}
 
 CTemplateParser::CTemplatesMap::~CTemplatesMap() = default;
 
@@ -36,6 +37,9 @@ IParsedTemplate* CTemplateParser::CTemplatesMap::RemoveTemplate(const char* name
     const auto found = m_templates.find(name);
     if (found == m_templates.end())
         return nullptr;
+    // Open elements of the template (those from its root up) must not outlive it.
+    const auto open = std::find(m_openElements.begin(), m_openElements.end(), found->second.get());
+    m_openElements.erase(open, m_openElements.end());
     IParsedTemplate* removed = found->second.release();
     m_templates.erase(found);
     return removed;
@@ -176,9 +180,10 @@ void CTemplateParser::Clear() {
 }
 
 void CTemplateParser::CopyTemplates(const CTemplateParser& source) {
+    if (&source == this)
+        return;
     Clear();
-    if (&source != this)
-        m_templates.CopyFrom(source.m_templates);
+    m_templates.CopyFrom(source.m_templates);
 }
 
 } // namespace Tovik::AppEngine

@@ -26,9 +26,13 @@ class CTemplateRootNode;
 // time (the reader's).
 class CTemplateParser {
 public:
+    using COpenElements = std::deque<CTemplateNode*>;
+
+    // A template removed while it is being recorded closes its recording: the map sees the
+    // recorder's open elements.
     class CTemplatesMap : public IParsedTemplatesMap {
     public:
-        CTemplatesMap();
+        explicit CTemplatesMap(COpenElements& openElements);
         ~CTemplatesMap() override;
         CTemplatesMap(const CTemplatesMap&) = delete;
         CTemplatesMap& operator=(const CTemplatesMap&) = delete;
@@ -50,6 +54,7 @@ public:
         bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     private:
+        COpenElements& m_openElements;
         std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>> m_templates;
     };
 
@@ -77,9 +82,9 @@ public:
 private:
     bool IsTag(const Core::CCharString& configured, const char* tag) const;
 
-    CTemplatesMap m_templates;
+    COpenElements m_openElements;
+    CTemplatesMap m_templates{m_openElements};
     Core::IMessageLog* m_log;
-    std::deque<CTemplateNode*> m_openElements;
     Core::CCharString m_templateTag;
     Core::CCharString m_innerContentTag;
     bool m_innerContentSeen = false;
