@@ -4,8 +4,8 @@
 #include "appengine/skin/reader/DefineParser.h"
 #include "appengine/skin/reader/ParserElementHandler.h"
 #include "appengine/skin/reader/TemplateParser.h"
-#include "core/Command.h"
 #include "core/CharString.h"
+#include "core/Command.h"
 #include "core/DynamicVector.h"
 #include "core/text/NamedAttributes.h"
 #include "core/text/WideCharConverter.h"
@@ -67,9 +67,8 @@ public:
 
     // The factory makes the build-time script engine; without one, a root element's
     // "build_time_script_include" is reported and ignored.
-    explicit CSkinParser(Core::IMessageLog* log,
-                         BuildTimeScriptEngineFactory scriptEngineFactory =
-                             GetDefaultBuildTimeScriptEngineFactory());
+    explicit CSkinParser(Core::IMessageLog* log, BuildTimeScriptEngineFactory scriptEngineFactory =
+                                                     GetDefaultBuildTimeScriptEngineFactory());
     ~CSkinParser() override;
     CSkinParser(const CSkinParser&) = delete;
     CSkinParser& operator=(const CSkinParser&) = delete;
@@ -143,7 +142,8 @@ public:
                             const NameParts& parts, const NameParts& suffixParts);
 
     // The dispatch: from the XML parser and from template instances.
-    bool StartElement(const char* tag, const Containers::IConstNamedAttributes& attributes) override;
+    bool StartElement(const char* tag,
+                      const Containers::IConstNamedAttributes& attributes) override;
     bool EndElement(const char* tag) override;
 
     virtual bool CallBeginElementHandler(const char* tag,

@@ -127,8 +127,7 @@ char* CSkinParser::GetPathAttributeWithSuffix(const Containers::IConstNamedAttri
                                               const char* insertion) const {
     Core::CCharString fullName(name);
     fullName.Append(suffix);
-    if (char* path =
-            Audio::DSP::GetPathAttribute(attributes, fullName, m_context.currentDirectory))
+    if (char* path = Audio::DSP::GetPathAttribute(attributes, fullName, m_context.currentDirectory))
         return path;
     if (!insertion)
         return nullptr;

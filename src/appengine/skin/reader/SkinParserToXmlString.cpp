@@ -16,8 +16,7 @@ bool CSkinParserToXmlString::CallBeginElementHandler(
         const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
             attributes.CreateValuesIterator());
         for (names->First(), values->First(); !names->IsEnd(); names->Next(), values->Next()) {
-            const std::unique_ptr<char[]> escaped(
-                Serialization::EncodeXmlText(values->GetValue()));
+            const std::unique_ptr<char[]> escaped(Serialization::EncodeXmlText(values->GetValue()));
             m_xml.Append(" ");
             m_xml.Append(names->GetValue());
             m_xml.Append("=\"");

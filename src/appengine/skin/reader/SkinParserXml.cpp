@@ -62,9 +62,7 @@ public:
     explicit CSaxAdapter(CSkinParser& parser)
         : m_parser(parser) {}
 
-    void setDocumentLocator(const xercesc::Locator* const locator) override {
-        m_locator = locator;
-    }
+    void setDocumentLocator(const xercesc::Locator* const locator) override { m_locator = locator; }
 
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xercesc::Attributes& attributes) override {
