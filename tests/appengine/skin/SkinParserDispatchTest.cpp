@@ -26,26 +26,65 @@ TEST(SkinParserDispatch, ElementsTakeTheFirstRuleThatApplies) {
         AddTemplate(context, "T", {{"B", {{"k", "$p$"}}}, {"/B"}}, {{"p", "0"}});
     };
     const DispatchCase cases[] = {
-        {"defined tag takes its base and defaults", defineDAsA, "", true, "<D y='2'/>",
-         {"<A base_type=A x=1 y=2>", "</A>"}, {}, true},
-        {"template name also registered as a handler", templateT, "", true, "<T p='7'/>",
-         {"<B k=7>", "</B>"}, {}, true},
+        {"defined tag takes its base and defaults",
+         defineDAsA,
+         "",
+         true,
+         "<D y='2'/>",
+         {"<A base_type=A x=1 y=2>", "</A>"},
+         {},
+         true},
+        {"template name also registered as a handler",
+         templateT,
+         "",
+         true,
+         "<T p='7'/>",
+         {"<B k=7>", "</B>"},
+         {},
+         true},
         {"a definition takes precedence over a template",
          [&](CSkinParser::CParserContext& context) {
              templateT(context);
              context.defines.Define("T", MakeAttributes({{"base_type", "A"}}));
          },
-         "", true, "<T/>", {"<A base_type=A>", "</A>"}, {}, true},
-        {"root checked once, children still dispatched", nullptr, "ROOT", true,
-         "<X><A/><B/></X>", {"<A>", "</A>", "<B>", "</B>"},
-         {"0:Invalid file: root element must be 'ROOT'"}, false},
-        {"a later root tag is refused", nullptr, "ROOT", true, "<ROOT><ROOT><A/></ROOT></ROOT>",
+         "",
+         true,
+         "<T/>",
+         {"<A base_type=A>", "</A>"},
+         {},
+         true},
+        {"root checked once, children still dispatched",
+         nullptr,
+         "ROOT",
+         true,
+         "<X><A/><B/></X>",
+         {"<A>", "</A>", "<B>", "</B>"},
+         {"0:Invalid file: root element must be 'ROOT'"},
+         false},
+        {"a later root tag is refused",
+         nullptr,
+         "ROOT",
+         true,
+         "<ROOT><ROOT><A/></ROOT></ROOT>",
          {"<ROOT>", "<A>", "</A>", "</ROOT>"},
-         {"0:Invalid file: 'ROOT' is reserved for root element"}, false},
-        {"unknown tags reported once per start", nullptr, "", true, "<U><A/></U>",
-         {"<A>", "</A>"}, {"2:Skipping 'U': unknown tag"}, true},
-        {"unknown tags silent when reporting is off", nullptr, "", false, "<U><A/></U>",
-         {"<A>", "</A>"}, {}, true},
+         {"0:Invalid file: 'ROOT' is reserved for root element"},
+         false},
+        {"unknown tags reported once per start",
+         nullptr,
+         "",
+         true,
+         "<U><A/></U>",
+         {"<A>", "</A>"},
+         {"2:Skipping 'U': unknown tag"},
+         true},
+        {"unknown tags silent when reporting is off",
+         nullptr,
+         "",
+         false,
+         "<U><A/></U>",
+         {"<A>", "</A>"},
+         {},
+         true},
     };
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +120,8 @@ TEST(SkinParserDispatch, LastRegistrationWinsAndNullTagsAreRefused) {
             return false;
         }));
     EXPECT_FALSE(parser.RegisterBeginElementHandler(
-        nullptr, new CBeginFunction([](const Containers::IConstNamedAttributes&) {
-            return true;
-        })));
+        nullptr,
+        new CBeginFunction([](const Containers::IConstNamedAttributes&) { return true; })));
     EXPECT_FALSE(parser.ParseText("<A/>")) << "a failing handler fails the parse";
     EXPECT_EQ(seen, "second");
     EXPECT_FALSE(parser.ParseText(nullptr));
@@ -106,8 +144,8 @@ TEST(SkinParserDispatch, TemplateUsingItselfStopsAt128LiveInstances) {
 
 TEST(SkinParserDispatch, VariablesAreSubstitutedIntoValuesOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"$a$b$", "12"},   {"$a$$b$", "12"}, {"$$", "$$"},           {"$", "$"},
-        {"x$unknown$", "x$unknown$"}, {"<$a$>", "<1>"}, {"$a$$", "1$"},
+        {"$a$b$", "12"},  {"$a$$b$", "12"}, {"$$", "$$"}, {"$", "$"}, {"x$unknown$", "x$unknown$"},
+        {"<$a$>", "<1>"}, {"$a$$", "1$"},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
@@ -131,7 +169,9 @@ TEST(SkinParserDispatch, AnEndUndoesWhatItsStartDid) {
         [](CSkinParser& parser) {
             parser.GetContext().defines.Define("E", MakeAttributes({{"base_type", "A"}}));
         },
-        [](CSkinParser& parser) { AddTemplate(parser.GetContext(), "E", {{"A"}, {"/A"}}); },
+        [](CSkinParser& parser) {
+            AddTemplate(parser.GetContext(), "E", {{"A"}, {"/A"}});
+        },
         [](CSkinParser& parser) { parser.GetContext().defines.Undefine("D"); },
     };
     for (const auto& change : changes) {

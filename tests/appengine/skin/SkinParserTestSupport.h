@@ -1,8 +1,8 @@
 #pragma once
 
+#include "RecordingHandler.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "core/log/MessageLog.h"
-#include "RecordingHandler.h"
 
 #include <functional>
 #include <string>
