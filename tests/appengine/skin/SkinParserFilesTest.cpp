@@ -27,9 +27,9 @@ TEST(SkinParserFiles, FileAndFolderVariablesFollowTheFileBeingRead) {
     // A relative path with '\' separators, against the current directory.
     parser.SetCurrentDirectory(folder.Path().c_str());
     ASSERT_TRUE(parser.ParseFile("skin\\.\\main.xml")) << ::testing::PrintToString(log.messages);
-    EXPECT_EQ(trace.Take(), (Events{"<A d=" + folder.Path() + "/skin/ f=" + folder.Path() +
-                                        "/skin/main.xml>",
-                                    "</A>"}));
+    EXPECT_EQ(trace.Take(),
+              (Events{"<A d=" + folder.Path() + "/skin/ f=" + folder.Path() + "/skin/main.xml>",
+                      "</A>"}));
     EXPECT_STREQ(parser.GetCurrentDirectory(), "") << "a whole parse ends with no directory";
     EXPECT_EQ(parser.GetCurrentLine(), 0);
 }
@@ -132,7 +132,8 @@ TEST(SkinParserFiles, BuildTimeScriptOfTheRootElement) {
     }
     CTracingEngine::calls.clear();
     CTextLog log;
-    CSkinParser parser(&log, [] { return static_cast<IBuildTimeScriptEngine*>(new CTracingEngine); });
+    CSkinParser parser(&log,
+                       [] { return static_cast<IBuildTimeScriptEngine*>(new CTracingEngine); });
     parser.SetRootElement("ROOT");
     parser.SetCurrentDirectory("/skins");
     EXPECT_TRUE(parser.ParseText(document));
