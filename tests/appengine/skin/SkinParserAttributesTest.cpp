@@ -52,8 +52,8 @@ TEST(SkinParserAttributes, NumbersMayBeConstantFormulas) {
         int integer = 99;
         EXPECT_EQ(parser.GetIntAttributeOrFormula(attributes, "n", integer), c.intRead);
         EXPECT_EQ(integer, c.intValue);
-        const std::string error = std::string("0:Line 0:'") + (c.text ? c.text : "") +
-                                  "' is an invalid formula.";
+        const std::string error =
+            std::string("0:Line 0:'") + (c.text ? c.text : "") + "' is an invalid formula.";
         const auto errors = static_cast<bool>(!c.doubleRead) + static_cast<bool>(!c.intRead);
         EXPECT_EQ(log.messages, Events(errors, error));
     }
@@ -113,7 +113,8 @@ TEST(SkinParserAttributes, PathVariantsAreSearchedInOrder) {
          "/s/h_mask.png"},
         {{{"image", "k.png"}}, {"/s/k_hover_mask.png", "/s/k_mask.png"}, "/s/k_hover_mask.png"},
         {{{"image", "k.png"}}, {"/s/k_mask.png"}, "/s/k_mask.png"},
-        {{{"image", "k.png"}, {"image_mask", "own.png"}}, {"/s/own.png", "/s/k_mask.png"},
+        {{{"image", "k.png"}, {"image_mask", "own.png"}},
+         {"/s/own.png", "/s/k_mask.png"},
          "/s/own.png"},
         {{{"image", "k.png"}}, {"/s/k.png"}, "(null)"},
     };
