@@ -36,7 +36,8 @@ const std::string& Document() {
                 else if (i % 3 == 1)
                     text += "<TEXT id=\"t" + id + "\" font_size=\"$font$\" text=\"Gain $unit$\"/>";
                 else
-                    text += "<KNOB id=\"n" + id + "\" width=\"40\" height=\"40\" image=\"knob.png\"/>";
+                    text +=
+                        "<KNOB id=\"n" + id + "\" width=\"40\" height=\"40\" image=\"knob.png\"/>";
             }
             text += "</GROUP>";
         }
@@ -95,8 +96,8 @@ void BM_BareSax2Reference(benchmark::State& state) {
             xercesc::XMLReaderFactory::createXMLReader());
         reader->setContentHandler(&handler);
         reader->setErrorHandler(&handler);
-        const xercesc::MemBufInputSource source(
-            reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
+        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()),
+                                                document.size(), "", false);
         reader->parse(source);
     }
     state.SetItemsProcessed(state.iterations() * kElements);

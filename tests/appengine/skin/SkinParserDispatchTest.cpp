@@ -250,3 +250,30 @@ TEST(SkinParserDispatch, AParseStoppedInsideARecordingDiscardsIt) {
 
 } // namespace
 } // namespace Tovik::AppEngine::Testing
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+TEST(SkinParserDispatch, ExpandTextUsesTheInnermostInstanceThenTheVariables) {
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    std::vector<std::string> expanded;
+    parser.RegisterBeginElementHandler(
+        "S", new CBeginFunction([&](const Containers::IConstNamedAttributes&) {
+            char* text = nullptr;
+            parser.ExpandText("$p$-$v$", text);
+            expanded.push_back(text);
+            delete[] text;
+            return true;
+        }));
+    CSkinParser::CParserContext context(&log);
+    AddTemplate(context, "T", {{"S"}, {"/S"}}, {{"p", "0"}});
+    context.variables.SetAttribute("v", "5");
+    context.variables.SetAttribute("p", "var");
+    parser.SetContext(context);
+    ASSERT_TRUE(parser.ParseText("<r><T p='7'/><S/></r>"));
+    EXPECT_EQ(expanded, (std::vector<std::string>{"7-5", "var-5"}));
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing
