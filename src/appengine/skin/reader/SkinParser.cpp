@@ -37,6 +37,16 @@ private:
     std::unique_ptr<Containers::CNamedAttributes> m_copy;
 };
 
+// Takes the handler; the one registered before for the tag goes.
+template <class Map, class Handler>
+bool StoreHandler(Map& handlers, const char* tag, Handler* handler) {
+    std::unique_ptr<Handler> owned(handler);
+    if (!tag)
+        return false;
+    handlers[tag] = std::move(owned);
+    return true;
+}
+
 } // namespace
 
 std::size_t CSkinParser::CTagHash::operator()(std::string_view key) const noexcept {
@@ -71,19 +81,11 @@ CSkinParser::~CSkinParser() {
 }
 
 bool CSkinParser::RegisterBeginElementHandler(const char* tag, BeginHandler* handler) {
-    std::unique_ptr<BeginHandler> owned(handler);
-    if (!tag)
-        return false;
-    m_beginHandlers[tag] = std::move(owned);
-    return true;
+    return StoreHandler(m_beginHandlers, tag, handler);
 }
 
 bool CSkinParser::RegisterEndElementHandler(const char* tag, EndHandler* handler) {
-    std::unique_ptr<EndHandler> owned(handler);
-    if (!tag)
-        return false;
-    m_endHandlers[tag] = std::move(owned);
-    return true;
+    return StoreHandler(m_endHandlers, tag, handler);
 }
 
 void CSkinParser::ResetElementHandlers() {
@@ -387,13 +389,17 @@ void CSkinParser::PopLocalVariables() {
     }
 }
 
-void CSkinParser::PrepareParse() {
+void CSkinParser::ClearRepeatState() {
     m_repeatRecorder.Clear();
     m_repeatCount = 0;
     m_repeatStart = 0;
     m_repeatIndexList.Clear();
     m_repeatIndexName.Clear();
     m_repeatRecording = false;
+}
+
+void CSkinParser::PrepareParse() {
+    ClearRepeatState();
     m_includedOnce.clear();
     m_rootSeen = false;
     m_insideDefine = m_insideUndefine = m_insideTemplate = false;
@@ -416,12 +422,7 @@ void CSkinParser::EndParse() {
     }
     m_context.defines.Clear();
     m_context.templates.Clear();
-    m_repeatRecorder.Clear();
-    m_repeatCount = 0;
-    m_repeatStart = 0;
-    m_repeatIndexList.Clear();
-    m_repeatIndexName.Clear();
-    m_repeatRecording = false;
+    ClearRepeatState();
     m_context.variables.Clear();
     m_localVariables.clear();
     m_includedOnce.clear();

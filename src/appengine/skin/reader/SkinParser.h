@@ -200,6 +200,7 @@ private:
     static bool InitializeXmlPlatform();
 
     void PrepareParse();
+    void ClearRepeatState();
     void EndParse();
     void SetCurrentFile(const char* path);
     // Runs one XML parse of a file (path) or a text into the current state.
