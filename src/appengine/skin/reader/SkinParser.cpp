@@ -9,30 +9,54 @@ namespace {
 
 constexpr int kMaxLiveInstances = 128;
 
-// The attributes with the variables substituted: the element's own set when nothing changes.
+bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        attributes.CreateValuesIterator());
+    for (values->First(); !values->IsEnd(); values->Next())
+        if (const char* value = values->GetValue(); value && std::strchr(value, '$'))
+            return true;
+    return false;
+}
+
+// Substitutes the variables into the values that hold a delimiter; names stay as written.
+void SubstituteVariables(Containers::INamedAttributes& target,
+                         const Containers::IConstNamedAttributes& variables) {
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        target.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        target.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd(); names->Next(), values->Next()) {
+        const char* value = values->GetValue();
+        if (!value || !std::strchr(value, '$'))
+            continue;
+        Core::CCharString text(value);
+        if (variables.ExpandVariables(text, '$'))
+            changed.emplace_back(Core::CCharString(names->GetValue()), std::move(text));
+    }
+    for (const auto& [name, value] : changed)
+        target.SetAttribute(name, value);
+}
+
+// The attributes with the variables substituted: edited in place when the caller allows it,
+// otherwise a copy, made only when a value holds a delimiter.
 class CSubstitutedAttributes {
 public:
     CSubstitutedAttributes(const Containers::IConstNamedAttributes& attributes,
+                           Containers::CNamedAttributes* editable,
                            const Containers::IConstNamedAttributes& variables)
         : m_source(&attributes) {
-        if (!HasDelimiter(attributes))
-            return;
-        m_copy = std::make_unique<Containers::CNamedAttributes>(attributes);
-        if (variables.ExpandVariablesInAttributes(*m_copy, '$'))
-            m_source = m_copy.get();
+        if (!editable && HasDelimiter(attributes)) {
+            m_copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+            editable = m_copy.get();
+            m_source = editable;
+        }
+        if (editable)
+            SubstituteVariables(*editable, variables);
     }
     const Containers::IConstNamedAttributes& Get() const { return *m_source; }
 
 private:
-    static bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
-        const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
-            attributes.CreateValuesIterator());
-        for (values->First(); !values->IsEnd(); values->Next())
-            if (const char* value = values->GetValue(); value && std::strchr(value, '$'))
-                return true;
-        return false;
-    }
-
     const Containers::IConstNamedAttributes* m_source;
     std::unique_ptr<Containers::CNamedAttributes> m_copy;
 };
@@ -167,13 +191,19 @@ IParsedTemplate* CSkinParser::EndContentRecording(void*& owner) {
 
 bool CSkinParser::StartElement(const char* tag,
                                const Containers::IConstNamedAttributes& attributes) {
-    const bool result = DispatchStart(tag, attributes);
+    return Start(tag, attributes, nullptr);
+}
+
+bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                        Containers::CNamedAttributes* editable) {
+    const bool result = DispatchStart(tag, attributes, editable);
     m_success = m_success && result;
     return result;
 }
 
 bool CSkinParser::DispatchStart(const char* tag,
-                                const Containers::IConstNamedAttributes& attributes) {
+                                const Containers::IConstNamedAttributes& attributes,
+                                Containers::CNamedAttributes* editable) {
     if (m_repeatRecording) {
         m_repeatRecorder.BeginElement(tag, attributes);
         return true;
@@ -188,7 +218,7 @@ bool CSkinParser::DispatchStart(const char* tag,
             LogError(0, message);
             return false;
         }
-        const CSubstitutedAttributes substituted(attributes, m_context.variables);
+        const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
         m_context.defines.Define(tag, substituted.Get());
         return true;
     }
@@ -208,14 +238,18 @@ bool CSkinParser::DispatchStart(const char* tag,
     }
     if (m_context.defines.GetBaseType(tag)) {
         // Definitions never form a cycle, so following base types always ends.
-        Containers::CNamedAttributes resolved(attributes);
-        Core::CCharString baseType(m_context.defines.ResolveDefinedElement(tag, resolved));
-        StartElement(baseType, resolved);
+        std::unique_ptr<Containers::CNamedAttributes> copy;
+        if (!editable) {
+            copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+            editable = copy.get();
+        }
+        Core::CCharString baseType(m_context.defines.ResolveDefinedElement(tag, *editable));
+        Start(baseType, *editable, editable);
         PushStart(EStart::kDefined);
         m_starts.back().baseType = std::move(baseType);
         return true;
     }
-    const CSubstitutedAttributes substituted(attributes, m_context.variables);
+    const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
     if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplatesMap().GetTemplate(tag))
         return StartTemplate(tag, *parsedTemplate, substituted.Get());
     if (m_recorder && m_recordingDepth >= 0) {

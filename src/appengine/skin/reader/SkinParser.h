@@ -184,7 +184,12 @@ private:
     template <class V>
     using TTagMap = std::unordered_map<std::string, V, CTagHash, std::equal_to<>>;
 
-    bool DispatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes);
+    // editable: the attributes as a set the dispatch may change in place (those of an element
+    // read from XML), or null when they must be copied before a change.
+    bool Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
+               Containers::CNamedAttributes* editable);
+    bool DispatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                       Containers::CNamedAttributes* editable);
     bool DispatchEnd(const char* tag);
     bool CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes);
     bool StartTemplate(const char* tag, IParsedTemplate& parsedTemplate,

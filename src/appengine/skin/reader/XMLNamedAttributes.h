@@ -14,8 +14,8 @@ public:
     virtual void SetAttribute(const char16_t* name, const char16_t* value);
 
 private:
-    System::CWideCharConverter m_converter;
-    Core::CCharString m_name;
+    System::CWideCharConverter m_nameConverter;
+    System::CWideCharConverter m_valueConverter;
 };
 
 } // namespace Tovik::AppEngine
