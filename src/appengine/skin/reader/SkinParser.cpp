@@ -43,7 +43,7 @@ void SubstituteVariables(Containers::INamedAttributes& target,
 class CSubstitutedAttributes {
 public:
     CSubstitutedAttributes(const Containers::IConstNamedAttributes& attributes,
-                           Containers::CNamedAttributes* editable,
+                           Containers::INamedAttributes* editable,
                            const Containers::IConstNamedAttributes& variables)
         : m_source(&attributes) {
         if (!editable && HasDelimiter(attributes)) {
@@ -195,7 +195,7 @@ bool CSkinParser::StartElement(const char* tag,
 }
 
 bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
-                        Containers::CNamedAttributes* editable) {
+                        Containers::INamedAttributes* editable) {
     const bool result = DispatchStart(tag, attributes, editable);
     m_success = m_success && result;
     return result;
@@ -203,7 +203,7 @@ bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes
 
 bool CSkinParser::DispatchStart(const char* tag,
                                 const Containers::IConstNamedAttributes& attributes,
-                                Containers::CNamedAttributes* editable) {
+                                Containers::INamedAttributes* editable) {
     if (m_repeatRecording) {
         m_repeatRecorder.BeginElement(tag, attributes);
         return true;

@@ -187,9 +187,9 @@ private:
     // editable: the attributes as a set the dispatch may change in place (those of an element
     // read from XML), or null when they must be copied before a change.
     bool Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
-               Containers::CNamedAttributes* editable);
+               Containers::INamedAttributes* editable);
     bool DispatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
-                       Containers::CNamedAttributes* editable);
+                       Containers::INamedAttributes* editable);
     bool DispatchEnd(const char* tag);
     bool CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes);
     bool StartTemplate(const char* tag, IParsedTemplate& parsedTemplate,

@@ -51,10 +51,6 @@ private:
 
 } // namespace
 
-void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* value) {
-    SetAttribute(m_nameConverter.ToUTF8(name), m_valueConverter.ToUTF8(value));
-}
-
 // Forwards the SAX2 events of one parse to the reader's dispatch and keeps that parse's locator.
 class CSkinParser::CSaxAdapter : public xercesc::DefaultHandler {
 public:
@@ -70,7 +66,8 @@ public:
         const XMLSize_t count = attributes.getLength();
         for (XMLSize_t i = 0; i < count; ++i)
             m_attributes.SetAttribute(attributes.getQName(i), attributes.getValue(i));
-        // The tag's buffer stays untouched during the call: nested reads have adapters of their own.
+        // The tag's buffer stays untouched during the call: nested reads have adapters of their
+        // own.
         m_parser.Start(m_converter.ToUTF8(qname), m_attributes, &m_attributes);
     }
 
