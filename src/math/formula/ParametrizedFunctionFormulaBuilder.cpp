@@ -77,8 +77,9 @@ TIParametrizedFunction<T>* CreateParametrized(const char* text, Core::IMessageLo
     try {
         auto result = std::make_unique<TParametrizedFunction<T>>();
         Builder builder(result.get(), variableNames...);
-        // Flattened, with the parameters read at every evaluation.
-        std::unique_ptr<T> function = Flatten(builder.Build(text, log), builder.GetParameters());
+        std::unique_ptr<T> tree = builder.Build(text, log);
+        // Flattened, with the parameters read at every evaluation (listed by the build).
+        std::unique_ptr<T> function = Flatten(std::move(tree), builder.GetParameters());
         if (!function) {
             return nullptr;
         }

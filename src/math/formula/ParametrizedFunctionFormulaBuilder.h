@@ -86,7 +86,8 @@ public:
 
 // Entry points: a new parametrized function that owns the built function and lists its bindable
 // names (the caller deletes it), or null when the formula does not build. The log (null allowed)
-// receives the parser's warnings about dropped text.
+// receives the parser's warnings about dropped text. The function is flattened as the local
+// entry points' are, its parameters and proxies read at every evaluation.
 TIParametrizedFunction<IConstant>*
 CreateParametrizedConstantFromFormula(const char* text, Core::IMessageLog* log = nullptr);
 TIParametrizedFunction<IFunction>*

@@ -20,31 +20,33 @@ namespace {
 
 namespace Library = FunctionsLibrary;
 
-// The operations. The arithmetic the library does with one operator is done here inline (the
-// same operator on the same operands gives the same bits); every other library function is
-// called directly. RR, RC and CR say which operand is the instruction's constant.
+// The operations. The library functions of one operator or comparison run inline (the library
+// defines them inline); every other one is called directly. RR, RC and CR say which operand is
+// the instruction's constant, in that order in every group of three. A comparison that decides
+// an if becomes a jump over the then-part when it does not hold.
+#define TOVIK_FLAT_FORMS(Name) k##Name##RR, k##Name##RC, k##Name##CR
 enum EOp : std::uint8_t {
     kReturn,
     kReturnConstant,
     kMove,
     kLoadConstant,
-    kAddRR,
-    kAddRC,
-    kAddCR,
-    kSubRR,
-    kSubRC,
-    kSubCR,
-    kMulRR,
-    kMulRC,
-    kMulCR,
-    kDivRR,
-    kDivRC,
-    kDivCR,
+    TOVIK_FLAT_FORMS(Add),
+    TOVIK_FLAT_FORMS(Sub),
+    TOVIK_FLAT_FORMS(Mul),
+    TOVIK_FLAT_FORMS(Div),
+    TOVIK_FLAT_FORMS(Min),
+    TOVIK_FLAT_FORMS(Max),
+    TOVIK_FLAT_FORMS(Call2),
+    TOVIK_FLAT_FORMS(Lt),
+    TOVIK_FLAT_FORMS(Gt),
+    TOVIK_FLAT_FORMS(Le),
+    TOVIK_FLAT_FORMS(Ge),
+    TOVIK_FLAT_FORMS(JumpUnlessLt),
+    TOVIK_FLAT_FORMS(JumpUnlessGt),
+    TOVIK_FLAT_FORMS(JumpUnlessLe),
+    TOVIK_FLAT_FORMS(JumpUnlessGe),
     kNegate,
     kCall1,
-    kCall2RR,
-    kCall2RC,
-    kCall2CR,
     kJumpIfFalse,
     kJump,
     kParameterConstant,
@@ -248,7 +250,8 @@ public:
         }
         case EKind::kConstantsIf: {
             const auto& choice = As<CConstantsIf>(node);
-            return If(choice, h, [this](const IConstant& part, int at) { return Constant(part, at); });
+            return If(choice, h,
+                      [this](const IConstant& part, int at) { return Constant(part, at); });
         }
         case EKind::kConstantComposition: {
             const auto& composition = As<CConstantComposition>(node);
@@ -373,15 +376,20 @@ private:
         if (a.constant && b.constant)
             return SOperand::Constant(function(a.value, b.value));
         // The first of each group of three is the register-register form.
+        static constexpr struct {
+            BinaryLibraryFunction function;
+            EOp first;
+        } inlined[] = {
+            {&Library::Sum, kAddRR},           {&Library::Difference, kSubRR},
+            {&Library::Product, kMulRR},       {&Library::Division, kDivRR},
+            {&Library::Min, kMinRR},           {&Library::Max, kMaxRR},
+            {&Library::LowerThan, kLtRR},      {&Library::GreaterThan, kGtRR},
+            {&Library::LowerThanEqual, kLeRR}, {&Library::GreaterThanEqual, kGeRR},
+        };
         EOp first = kCall2RR;
-        if (function == &Library::Sum)
-            first = kAddRR;
-        else if (function == &Library::Difference)
-            first = kSubRR;
-        else if (function == &Library::Product)
-            first = kMulRR;
-        else if (function == &Library::Division)
-            first = kDivRR;
+        for (const auto& entry : inlined)
+            if (entry.function == function)
+                first = entry.first;
         const int form = b.constant ? 1 : a.constant ? 2 : 0;
         SInstruction& instruction = Emit(static_cast<EOp>(first + form), h);
         instruction.a = a.constant ? 0 : Register(a);
@@ -395,13 +403,22 @@ private:
     // leave their value in register h.
     template <class C, class Part>
     SOperand If(const C& node, int h, Part compilePart) {
+        const std::size_t before = m_code.size();
         const SOperand condition = compilePart(*node.GetCondition(), h);
         if (condition.constant)
             return compilePart(Detail::IsConditionTrue(condition.value) ? *node.GetThenPart()
-                                                                         : *node.GetElsePart(),
+                                                                        : *node.GetElsePart(),
                                h);
-        const std::size_t toElse = m_code.size();
-        Emit(kJumpIfFalse, 0).a = Register(condition);
+        std::size_t toElse = m_code.size();
+        if (toElse > before && m_code.back().op >= kLtRR && m_code.back().op <= kGeCR &&
+            m_code.back().dst == condition.reg) {
+            // The condition's own last step is a comparison into a register that nothing but
+            // the jump reads.
+            m_code.back().op = static_cast<EOp>(m_code.back().op - kLtRR + kJumpUnlessLtRR);
+            toElse = m_code.size() - 1;
+        } else {
+            Emit(kJumpIfFalse, 0).a = Register(condition);
+        }
         MoveTo(compilePart(*node.GetThenPart(), h), h);
         const std::size_t toEnd = m_code.size();
         Emit(kJump, 0);
@@ -507,7 +524,13 @@ bool CFlatProgram::Compile(const IBinaryFunction& root, const std::vector<const 
 namespace {
 
 inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
-    for (const CFlatProgram::SInstruction* i = code;; ++i) {
+    const CFlatProgram::SInstruction* i = code;
+    // The jump lands on the target itself: the loop's step comes after it.
+    const auto Jump = [&](bool taken) {
+        if (taken)
+            i = code + (i->target - 1);
+    };
+    for (;; ++i) {
         switch (i->op) {
         case kReturn:
             return r[i->a];
@@ -519,63 +542,56 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
         case kLoadConstant:
             r[i->dst] = i->value;
             break;
-        case kAddRR:
-            r[i->dst] = r[i->a] + r[i->b];
-            break;
-        case kAddRC:
-            r[i->dst] = r[i->a] + i->value;
-            break;
-        case kAddCR:
-            r[i->dst] = i->value + r[i->b];
-            break;
-        case kSubRR:
-            r[i->dst] = r[i->a] - r[i->b];
-            break;
-        case kSubRC:
-            r[i->dst] = r[i->a] - i->value;
-            break;
-        case kSubCR:
-            r[i->dst] = i->value - r[i->b];
-            break;
-        case kMulRR:
-            r[i->dst] = r[i->a] * r[i->b];
-            break;
-        case kMulRC:
-            r[i->dst] = r[i->a] * i->value;
-            break;
-        case kMulCR:
-            r[i->dst] = i->value * r[i->b];
-            break;
-        case kDivRR:
-            r[i->dst] = r[i->a] / r[i->b];
-            break;
-        case kDivRC:
-            r[i->dst] = r[i->a] / i->value;
-            break;
-        case kDivCR:
-            r[i->dst] = i->value / r[i->b];
-            break;
+#define TOVIK_FLAT_CASES(Name, a, b, Statement)                                                    \
+    case k##Name##RR: {                                                                            \
+        const double a = r[i->a];                                                                  \
+        const double b = r[i->b];                                                                  \
+        Statement;                                                                                 \
+        break;                                                                                     \
+    }                                                                                              \
+    case k##Name##RC: {                                                                            \
+        const double a = r[i->a];                                                                  \
+        const double b = i->value;                                                                 \
+        Statement;                                                                                 \
+        break;                                                                                     \
+    }                                                                                              \
+    case k##Name##CR: {                                                                            \
+        const double a = i->value;                                                                 \
+        const double b = r[i->b];                                                                  \
+        Statement;                                                                                 \
+        break;                                                                                     \
+    }
+            TOVIK_FLAT_CASES(Add, a, b, r[i->dst] = Library::Sum(a, b))
+            TOVIK_FLAT_CASES(Sub, a, b, r[i->dst] = Library::Difference(a, b))
+            TOVIK_FLAT_CASES(Mul, a, b, r[i->dst] = Library::Product(a, b))
+            TOVIK_FLAT_CASES(Div, a, b, r[i->dst] = Library::Division(a, b))
+            TOVIK_FLAT_CASES(Min, a, b, r[i->dst] = Library::Min(a, b))
+            TOVIK_FLAT_CASES(Max, a, b, r[i->dst] = Library::Max(a, b))
+            TOVIK_FLAT_CASES(Call2, a, b, r[i->dst] = i->binary(a, b))
+            TOVIK_FLAT_CASES(Lt, a, b, r[i->dst] = Library::LowerThan(a, b))
+            TOVIK_FLAT_CASES(Gt, a, b, r[i->dst] = Library::GreaterThan(a, b))
+            TOVIK_FLAT_CASES(Le, a, b, r[i->dst] = Library::LowerThanEqual(a, b))
+            TOVIK_FLAT_CASES(Ge, a, b, r[i->dst] = Library::GreaterThanEqual(a, b))
+            TOVIK_FLAT_CASES(JumpUnlessLt, a, b,
+                             Jump(!Detail::IsConditionTrue(Library::LowerThan(a, b))))
+            TOVIK_FLAT_CASES(JumpUnlessGt, a, b,
+                             Jump(!Detail::IsConditionTrue(Library::GreaterThan(a, b))))
+            TOVIK_FLAT_CASES(JumpUnlessLe, a, b,
+                             Jump(!Detail::IsConditionTrue(Library::LowerThanEqual(a, b))))
+            TOVIK_FLAT_CASES(JumpUnlessGe, a, b,
+                             Jump(!Detail::IsConditionTrue(Library::GreaterThanEqual(a, b))))
+#undef TOVIK_FLAT_CASES
         case kNegate:
             r[i->dst] = -r[i->a];
             break;
         case kCall1:
             r[i->dst] = i->unary(r[i->a]);
             break;
-        case kCall2RR:
-            r[i->dst] = i->binary(r[i->a], r[i->b]);
-            break;
-        case kCall2RC:
-            r[i->dst] = i->binary(r[i->a], i->value);
-            break;
-        case kCall2CR:
-            r[i->dst] = i->binary(i->value, r[i->b]);
-            break;
         case kJumpIfFalse:
-            if (!Detail::IsConditionTrue(r[i->a]))
-                i = code + i->target - 1;
+            Jump(!Detail::IsConditionTrue(r[i->a]));
             break;
         case kJump:
-            i = code + i->target - 1;
+            Jump(true);
             break;
         case kParameterConstant:
             r[i->dst] = static_cast<const CConstant*>(i->object)->CConstant::GetValue();
@@ -587,8 +603,7 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
             r[i->dst] = static_cast<const CConstantBinaryFunction*>(i->object)->GetValue();
             break;
         case kCurveProxy:
-            r[i->dst] =
-                static_cast<const CFunctionProxy*>(i->object)->GetValue().Evaluate(r[i->a]);
+            r[i->dst] = static_cast<const CFunctionProxy*>(i->object)->GetValue().Evaluate(r[i->a]);
             break;
         case kSurfaceProxy:
             r[i->dst] = static_cast<const CBinaryFunctionProxy*>(i->object)->GetValue().Evaluate(
@@ -604,7 +619,8 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
             r[i->dst] = static_cast<const IBinaryFunction*>(i->object)->Evaluate(r[i->a], r[i->b]);
             break;
         default:
-            return std::numeric_limits<double>::quiet_NaN();
+            // The compiler emits no other operation.
+            __builtin_unreachable();
         }
     }
 }

@@ -66,13 +66,11 @@ std::unique_ptr<T> MakeFlattened(std::unique_ptr<T> tree, std::vector<const void
 
 } // namespace
 
-std::unique_ptr<IConstant> Flatten(std::unique_ptr<IConstant> tree,
-                                   std::vector<const void*> live) {
+std::unique_ptr<IConstant> Flatten(std::unique_ptr<IConstant> tree, std::vector<const void*> live) {
     return MakeFlattened<CFlattenedConstant>(std::move(tree), std::move(live));
 }
 
-std::unique_ptr<IFunction> Flatten(std::unique_ptr<IFunction> tree,
-                                   std::vector<const void*> live) {
+std::unique_ptr<IFunction> Flatten(std::unique_ptr<IFunction> tree, std::vector<const void*> live) {
     return MakeFlattened<CFlattenedFunction>(std::move(tree), std::move(live));
 }
 
