@@ -228,6 +228,11 @@ public:
     bool HasFailed() const { return m_failed; }
 
     void Finish(const SOperand& result) {
+        if (!result.constant && !m_code.empty() && m_code.back().dst == result.reg &&
+            m_code.back().op >= kAddRR && m_code.back().op <= kGeCR && !IsJumpedTo(m_code.size())) {
+            m_code.back().returns = 1;
+            return;
+        }
         SInstruction& ret = Emit(result.constant ? kReturnConstant : kReturn, 0);
         ret.a = Register(result);
         ret.value = result.value;
@@ -463,6 +468,17 @@ private:
         return reg;
     }
 
+    bool IsJumpedTo(std::size_t index) const {
+        for (const SInstruction& instruction : m_code) {
+            const bool jump =
+                instruction.op == kJump || instruction.op == kJumpIfFalse ||
+                (instruction.op >= kJumpUnlessLtRR && instruction.op <= kJumpUnlessGeCR);
+            if (jump && instruction.target == static_cast<std::int32_t>(index))
+                return true;
+        }
+        return false;
+    }
+
     bool IsLive(const void* object) const {
         return std::find(m_live.begin(), m_live.end(), object) != m_live.end();
     }
@@ -530,6 +546,13 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
         if (taken)
             i = code + (i->target - 1);
     };
+    // The last step of a program may return its value itself, which saves the round trip of
+    // the value through its register.
+#define TOVIK_FLAT_STORE(value)                                                                    \
+    const double result = value;                                                                   \
+    if (i->returns)                                                                                \
+        return result;                                                                             \
+    r[i->dst] = result
     for (;; ++i) {
         switch (i->op) {
         case kReturn:
@@ -561,17 +584,17 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
         Statement;                                                                                 \
         break;                                                                                     \
     }
-            TOVIK_FLAT_CASES(Add, a, b, r[i->dst] = Library::Sum(a, b))
-            TOVIK_FLAT_CASES(Sub, a, b, r[i->dst] = Library::Difference(a, b))
-            TOVIK_FLAT_CASES(Mul, a, b, r[i->dst] = Library::Product(a, b))
-            TOVIK_FLAT_CASES(Div, a, b, r[i->dst] = Library::Division(a, b))
-            TOVIK_FLAT_CASES(Min, a, b, r[i->dst] = Library::Min(a, b))
-            TOVIK_FLAT_CASES(Max, a, b, r[i->dst] = Library::Max(a, b))
-            TOVIK_FLAT_CASES(Call2, a, b, r[i->dst] = i->binary(a, b))
-            TOVIK_FLAT_CASES(Lt, a, b, r[i->dst] = Library::LowerThan(a, b))
-            TOVIK_FLAT_CASES(Gt, a, b, r[i->dst] = Library::GreaterThan(a, b))
-            TOVIK_FLAT_CASES(Le, a, b, r[i->dst] = Library::LowerThanEqual(a, b))
-            TOVIK_FLAT_CASES(Ge, a, b, r[i->dst] = Library::GreaterThanEqual(a, b))
+            TOVIK_FLAT_CASES(Add, a, b, TOVIK_FLAT_STORE(Library::Sum(a, b)))
+            TOVIK_FLAT_CASES(Sub, a, b, TOVIK_FLAT_STORE(Library::Difference(a, b)))
+            TOVIK_FLAT_CASES(Mul, a, b, TOVIK_FLAT_STORE(Library::Product(a, b)))
+            TOVIK_FLAT_CASES(Div, a, b, TOVIK_FLAT_STORE(Library::Division(a, b)))
+            TOVIK_FLAT_CASES(Min, a, b, TOVIK_FLAT_STORE(Library::Min(a, b)))
+            TOVIK_FLAT_CASES(Max, a, b, TOVIK_FLAT_STORE(Library::Max(a, b)))
+            TOVIK_FLAT_CASES(Call2, a, b, TOVIK_FLAT_STORE(i->binary(a, b)))
+            TOVIK_FLAT_CASES(Lt, a, b, TOVIK_FLAT_STORE(Library::LowerThan(a, b)))
+            TOVIK_FLAT_CASES(Gt, a, b, TOVIK_FLAT_STORE(Library::GreaterThan(a, b)))
+            TOVIK_FLAT_CASES(Le, a, b, TOVIK_FLAT_STORE(Library::LowerThanEqual(a, b)))
+            TOVIK_FLAT_CASES(Ge, a, b, TOVIK_FLAT_STORE(Library::GreaterThanEqual(a, b)))
             TOVIK_FLAT_CASES(JumpUnlessLt, a, b,
                              Jump(!Detail::IsConditionTrue(Library::LowerThan(a, b))))
             TOVIK_FLAT_CASES(JumpUnlessGt, a, b,
@@ -581,6 +604,7 @@ inline double Execute(const CFlatProgram::SInstruction* code, double* r) {
             TOVIK_FLAT_CASES(JumpUnlessGe, a, b,
                              Jump(!Detail::IsConditionTrue(Library::GreaterThanEqual(a, b))))
 #undef TOVIK_FLAT_CASES
+#undef TOVIK_FLAT_STORE
         case kNegate:
             r[i->dst] = -r[i->a];
             break;

@@ -71,6 +71,8 @@ struct CFlatProgram::SInstruction {
     std::uint8_t dst = 0;
     std::uint8_t a = 0;
     std::uint8_t b = 0;
+    // Set on a last step that returns its value instead of storing it.
+    std::uint8_t returns = 0;
     std::int32_t target = 0;
     double value = 0.0;
     union {

@@ -3,9 +3,9 @@
 // change, reads parameters and bound curves at every evaluation, and leaves cloning and the
 // stored form as the tree has them.
 
+#include "math/functions/FlattenedFunction.h"
 #include "math/formula/FormulaBuilder.h"
 #include "math/formula/ParametrizedFunctionFormulaBuilder.h"
-#include "math/functions/FlattenedFunction.h"
 #include "math/functions/FunctionsAggregate.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/TypeSerializer.h"
@@ -37,7 +37,7 @@ std::uint64_t Bits(double value) {
 
 const std::vector<double>& Arguments() {
     static const std::vector<double> arguments = {
-        0.0,  -0.0, 1.0,  -1.0,       0.5,  0.25,   2.5,      -2.5,  3.0,  1e-310,
+        0.0,  -0.0,  1.0,    -1.0, 0.5,   0.25, 2.5,       -2.5, 3.0,  1e-310,
         -7.0, 1e300, -1e300, kInf, -kInf, kNaN, kOtherNaN, 0.1,  0.75, 1e9,
     };
     return arguments;
@@ -111,8 +111,12 @@ TEST(FlattenedFunctionTest, ConstantsAndSurfacesGiveTheTreesBits) {
         EXPECT_EQ(flattened.GetProgram().GetSize(), 1);
     }
 
-    const char* const surfaces[] = {"x + y", "y + x", "x * y - x / y", "if(x < y, min(x, y), y ^ x)",
-                                    "sqrt(x * x + y * y) + x % y", "if(x, y, -y) + (x != y)"};
+    const char* const surfaces[] = {"x + y",
+                                    "y + x",
+                                    "x * y - x / y",
+                                    "if(x < y, min(x, y), y ^ x)",
+                                    "sqrt(x * x + y * y) + x % y",
+                                    "if(x, y, -y) + (x != y)"};
     const std::vector<double>& values = Arguments();
     for (const char* formula : surfaces) {
         SCOPED_TRACE(formula);
