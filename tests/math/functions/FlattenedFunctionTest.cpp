@@ -147,8 +147,8 @@ TEST(FlattenedFunctionTest, ConstantSubTreesFoldButArgumentsAndChosenPartsDoNot)
         const std::unique_ptr<IFunction> built(CreateFunctionFromFormula(formula, "x"));
         return Flattened(*built).GetProgram().GetSize();
     };
-    // One addition and the return.
-    EXPECT_EQ(size("x + 2"), 2);
+    // One addition, which returns its value.
+    EXPECT_EQ(size("x + 2"), 1);
     EXPECT_EQ(size("x + sin(pi / 2) * (2 * 16 + 4) / 36 + 1 - 1 * 1"), size("x + 2") + 2);
     EXPECT_EQ(size("(x + (2 * 16 + 4) / 36 * (1 + 1))"), size("x + 2"));
     // A folded condition keeps only the chosen part.
