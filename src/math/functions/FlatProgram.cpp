@@ -239,25 +239,19 @@ public:
     }
 
     SOperand Constant(const IConstant& node, int h) {
+        const auto part = [this](const IConstant& child, int at) {
+            return Constant(child, at);
+        };
         const SKnownClass& known = FindClass(typeid(node));
         switch (known.kind) {
         case EKind::kConstant: {
             const CConstant& constant = As<CConstant>(node);
-            if (!IsLive(&constant))
-                return SOperand::Constant(constant.CConstant::GetValue());
-            return EmitObject(kParameterConstant, h, &constant);
+            return Leaf(constant, constant.CConstant::GetValue(), kParameterConstant, h);
         }
-        case EKind::kConstantsCombination: {
-            const auto& combination = As<CConstantsCombination>(node);
-            const SOperand a = Constant(*combination.GetFunc1(), h);
-            const SOperand b = Constant(*combination.GetFunc2(), After(a, h));
-            return Apply2(*combination.GetCombineFunction(), a, b, h);
-        }
-        case EKind::kConstantsIf: {
-            const auto& choice = As<CConstantsIf>(node);
-            return If(choice, h,
-                      [this](const IConstant& part, int at) { return Constant(part, at); });
-        }
+        case EKind::kConstantsCombination:
+            return Combination(As<CConstantsCombination>(node), h, part);
+        case EKind::kConstantsIf:
+            return If(As<CConstantsIf>(node), h, part);
         case EKind::kConstantComposition: {
             const auto& composition = As<CConstantComposition>(node);
             const SOperand a = Constant(*composition.GetConstFunction(), h);
@@ -269,27 +263,21 @@ public:
     }
 
     SOperand Curve(const IFunction& node, const SOperand& x, int h) {
+        const auto part = [this, &x](const IFunction& child, int at) {
+            return Curve(child, x, at);
+        };
         const SKnownClass& known = FindClass(typeid(node));
         switch (known.kind) {
         case EKind::kConstantCurve: {
             const auto& constant = As<CConstantFunction>(node);
-            if (!IsLive(&constant))
-                return SOperand::Constant(constant.GetValue());
-            return EmitObject(kParameterCurve, h, &constant);
+            return Leaf(constant, constant.GetValue(), kParameterCurve, h);
         }
         case EKind::kUnary:
             return Unary(known.unary, x, h);
-        case EKind::kFunctionsCombination: {
-            const auto& combination = As<CFunctionsCombination>(node);
-            const SOperand a = Curve(*combination.GetFunc1(), x, h);
-            const SOperand b = Curve(*combination.GetFunc2(), x, After(a, h));
-            return Apply2(*combination.GetCombineFunction(), a, b, h);
-        }
-        case EKind::kFunctionsIf: {
-            const auto& choice = As<CFunctionsIf>(node);
-            return If(choice, h,
-                      [this, &x](const IFunction& part, int at) { return Curve(part, x, at); });
-        }
+        case EKind::kFunctionsCombination:
+            return Combination(As<CFunctionsCombination>(node), h, part);
+        case EKind::kFunctionsIf:
+            return If(As<CFunctionsIf>(node), h, part);
         case EKind::kFunctionsComposition: {
             const auto& composition = As<CFunctionsComposition>(node);
             SOperand value = x;
@@ -306,28 +294,21 @@ public:
     }
 
     SOperand Surface(const IBinaryFunction& node, const SOperand& x, const SOperand& y, int h) {
+        const auto part = [this, &x, &y](const IBinaryFunction& child, int at) {
+            return Surface(child, x, y, at);
+        };
         const SKnownClass& known = FindClass(typeid(node));
         switch (known.kind) {
         case EKind::kConstantSurface: {
             const auto& constant = As<CConstantBinaryFunction>(node);
-            if (!IsLive(&constant))
-                return SOperand::Constant(constant.GetValue());
-            return EmitObject(kParameterSurface, h, &constant);
+            return Leaf(constant, constant.GetValue(), kParameterSurface, h);
         }
         case EKind::kBinary:
             return Binary(known.binary, x, y, h);
-        case EKind::kBinaryFunctionsCombination: {
-            const auto& combination = As<CBinaryFunctionsCombination>(node);
-            const SOperand a = Surface(*combination.GetFunc1(), x, y, h);
-            const SOperand b = Surface(*combination.GetFunc2(), x, y, After(a, h));
-            return Apply2(*combination.GetCombineFunction(), a, b, h);
-        }
-        case EKind::kBinaryFunctionsIf: {
-            const auto& choice = As<CBinaryFunctionsIf>(node);
-            return If(choice, h, [this, &x, &y](const IBinaryFunction& part, int at) {
-                return Surface(part, x, y, at);
-            });
-        }
+        case EKind::kBinaryFunctionsCombination:
+            return Combination(As<CBinaryFunctionsCombination>(node), h, part);
+        case EKind::kBinaryFunctionsIf:
+            return If(As<CBinaryFunctionsIf>(node), h, part);
         case EKind::kBinaryFunctionComposition: {
             const auto& composition = As<CBinaryFunctionComposition>(node);
             const SOperand a = Surface(*composition.GetBinaryFunction(), x, y, h);
@@ -341,6 +322,22 @@ public:
     }
 
 private:
+    // A constant of the tree: its value now, unless it is live.
+    template <class C>
+    SOperand Leaf(const C& constant, double value, EOp live, int h) {
+        if (!IsLive(&constant))
+            return SOperand::Constant(value);
+        return EmitObject(live, h, &constant);
+    }
+
+    // Both operands, then the combining surface applied to them.
+    template <class C, class Part>
+    SOperand Combination(const C& node, int h, Part compilePart) {
+        const SOperand a = compilePart(*node.GetFunc1(), h);
+        const SOperand b = compilePart(*node.GetFunc2(), After(a, h));
+        return Apply2(*node.GetCombineFunction(), a, b, h);
+    }
+
     // The curve applied to a computed value that may sit in register h itself: a library
     // function or a proxy reads it before writing h; anything else works above it.
     SOperand Apply1(const IFunction& function, const SOperand& a, int h) {
