@@ -269,4 +269,21 @@ TEST(FlattenedFunctionTest, ObjectsItDoesNotKnowAndGeneralStagesAreCalledInOrder
         EXPECT_EQ(Bits(flattened->Evaluate(x)), Bits(tree.Evaluate(x))) << x;
 }
 
+TEST(FlattenedFunctionTest, TreesBeyondTheProgramsRegistersEvaluateAsTrees) {
+    // (x * 2) + ((x * 2) + (...)): every level keeps one more value waiting. Deeper than any
+    // formula builds, as a stored tree may be.
+    CFunctionFormulaBuilder builder;
+    std::unique_ptr<IFunction> tree = builder.Build("x * 2");
+    for (int level = 0; level < 60; ++level)
+        tree = std::make_unique<CFunctionsCombination>(
+            builder.Build("x * 2").release(), tree.release(), GetSumBinaryFunction().Clone(), 1);
+    const std::unique_ptr<IFunction> flattened = Flatten(std::move(tree));
+    EXPECT_FALSE(Flattened(*flattened).GetProgram().IsCompiled());
+    double batched = 0.0;
+    const double x = 0.5;
+    flattened->EvaluateBatch(&x, &batched, 1);
+    EXPECT_EQ(flattened->Evaluate(0.5), 61.0);
+    EXPECT_EQ(batched, 61.0);
+}
+
 } // namespace
