@@ -180,7 +180,9 @@ std::vector<SKnownClass> MakeKnownClasses() {
 }
 
 const SKnownClass& FindClass(const std::type_info& type) {
-    static const std::vector<SKnownClass> classes = MakeKnownClasses();
+    // Made on first use and never destroyed, so that a compile late in the process finds it.
+    static const std::vector<SKnownClass>& classes =
+        *new std::vector<SKnownClass>(MakeKnownClasses());
     static const SKnownClass opaque = {nullptr, EKind::kOpaque, nullptr, nullptr};
     const auto found = std::lower_bound(
         classes.begin(), classes.end(), &type,
