@@ -111,22 +111,22 @@ public:
         std::memcpy(AAX_ChunkData(chunk), text.c_str(), text.size() + 1);
         return AAX_SUCCESS;
     }
-    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override {
+    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                        std::uint32_t dataSize) override {
         if (id != kStateChunkID)
-            return AAX_CEffectParameters::SetChunk(id, chunk);
+            return AAX_CEffectParameters::SetChunk(id, chunk, dataSize);
         double gain = 0.0, phase = 0.0;
-        if (!ReadText(chunk, gain, phase))
+        if (!ReadText(chunk, dataSize, gain, phase))
             return AAX_ERROR_INVALID_ARGUMENT;
         RequestValue("Gain", gain);
         RequestValue("Phase", phase);
         return AAX_SUCCESS;
     }
-    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override {
+    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                  bool* isEqual) const override {
         if (!chunk || !isEqual || chunk->id != kStateChunkID)
-            return AAX_CEffectParameters::CompareActiveChunk(chunk, isEqual);
-        const std::string text = StateText();
-        *isEqual = chunk->size == static_cast<std::int32_t>(text.size()) + kTextChunkSizeExtra &&
-                   std::strcmp(AAX_ChunkData(chunk), text.c_str()) == 0;
+            return AAX_CEffectParameters::CompareActiveChunk(chunk, dataSize, isEqual);
+        *isEqual = TextOf(chunk, dataSize) == StateText();
         return AAX_SUCCESS;
     }
 
@@ -163,17 +163,22 @@ private:
         return text;
     }
 
-    static bool ReadText(const AAX_SPlugInChunk* chunk, double& gain, double& phase) {
-        const std::int32_t length = chunk->size - kTextChunkSizeExtra;
-        if (length < 0)
-            return false;
-        // The size must name the text exactly: a chunk cut short or run long is refused.
-        if (AAX_ChunkData(chunk)[length] != '\0')
-            return false;
-        const std::string text(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
+    // The record's text, or "" when the size does not name it exactly within the held bytes (a
+    // chunk cut short or run long).
+    static std::string TextOf(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize) {
+        const std::int64_t length = std::int64_t{chunk->size} - kTextChunkSizeExtra;
+        if (length < 0 || length >= std::int64_t{dataSize} || AAX_ChunkData(chunk)[length] != '\0')
+            return "";
+        return std::string(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
+    }
+
+    static bool ReadText(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize, double& gain,
+                         double& phase) {
+        const std::string text = TextOf(chunk, dataSize);
         int used = 0;
         return std::sscanf(text.c_str(), "gain=%lf;phase=%lf%n", &gain, &phase, &used) == 2 &&
-               used == length && gain >= 0.0 && gain <= 1.0 && phase >= 0.0 && phase <= 1.0;
+               used == static_cast<int>(text.size()) && gain >= 0.0 && gain <= 1.0 &&
+               phase >= 0.0 && phase <= 1.0;
     }
 
     // As the product restores a state: the host is asked for the value and decides.

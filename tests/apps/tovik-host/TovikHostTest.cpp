@@ -436,6 +436,156 @@ TEST_F(TovikHostTest, TheProductRunsWithParametersAndARestoredStateGivesTheSameB
     EXPECT_EQ(Bytes(PathOf("state2")), Bytes(PathOf("state")));
 }
 
+// A record of a state file: where its data-byte count starts, that count, its identifier.
+struct SStateRecord {
+    std::size_t start;
+    std::uint32_t held;
+    std::string id;
+
+    std::size_t Header() const { return start + 4; }
+    std::size_t Data() const { return start + 60; }
+    std::size_t End() const { return Data() + held; }
+};
+
+std::uint32_t GetNumber(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+void PutNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::vector<SStateRecord> StateRecords(const std::string& bytes) {
+    std::vector<SStateRecord> records;
+    for (std::size_t at = 16; at < bytes.size();) {
+        SStateRecord record{at, GetNumber(bytes, at), ""};
+        for (int i = 3; i >= 0; --i) // the identifier's first character is its highest byte
+            record.id += bytes.at(record.Header() + 20 + i);
+        records.push_back(record);
+        at = record.End();
+    }
+    return records;
+}
+
+// Hostile state files, as a damaged disk or a forged project can hold them: each is refused as a
+// whole with exit 7 and a message, before any output or state file is written; the plug-in's
+// chunks may come in any order.
+TEST_F(TovikHostTest, HostileStateFilesAreRefusedWholeAndOrderDoesNotMatter) {
+    const std::string in = WriteAudio("in.wav", 2, 4800);
+    std::vector<std::string> save = LFOWahSettings("6/8");
+    save.insert(save.begin(), {"process", in, PathOf("saved.wav")});
+    save.insert(save.end(), {"--state-out", PathOf("saved.state")});
+    ASSERT_EQ(Host(save, true).status, 0);
+    ASSERT_EQ(Host({"process", in, PathOf("gain.wav"), "--state-out", PathOf("gain.state")}).status,
+              0);
+    const std::string good = Bytes(PathOf("saved.state"));
+    const std::string gain = Bytes(PathOf("gain.state"));
+    const std::vector<SStateRecord> records = StateRecords(good);
+    ASSERT_EQ(records.size(), 2u);
+    const SStateRecord& pval = records[0];
+    const SStateRecord& orvl = records[1];
+    ASSERT_EQ(pval.id + orvl.id, "pvalorvl");
+    const SStateRecord gtst = StateRecords(gain).back();
+    ASSERT_EQ(gtst.id, "gtst");
+
+    auto record = [](const std::string& bytes, const SStateRecord& r) {
+        return bytes.substr(r.start, r.End() - r.start);
+    };
+    // A file of the given records after the heading, its count set to their number.
+    auto file = [&](const std::vector<std::string>& parts) {
+        std::string bytes = good.substr(0, 16);
+        PutNumber(bytes, 12, static_cast<std::uint32_t>(parts.size()));
+        for (const std::string& part : parts)
+            bytes += part;
+        return bytes;
+    };
+    auto edited = [&](std::size_t at, const std::string& with) {
+        std::string bytes = good;
+        bytes.replace(at, with.size(), with);
+        return bytes;
+    };
+    auto sized = [&](const SStateRecord& r, std::uint32_t size) {
+        std::string bytes = good;
+        PutNumber(bytes, r.Header(), size);
+        return bytes;
+    };
+    auto claim = [](const SStateRecord& r, std::int64_t size) {
+        return "chunk '" + r.id + "' claims " + std::to_string(size) + " data bytes but holds " +
+               std::to_string(r.held);
+    };
+    const std::string refusedOrvl = "the plug-in refused its chunk 'orvl'";
+    struct SCase {
+        std::string what;
+        std::string bytes;
+        std::string message;
+    };
+    std::vector<SCase> cases = {
+        {"size 1 byte past the data", sized(pval, pval.held + 1), claim(pval, pval.held + 1)},
+        {"size 1 MiB past the data", sized(orvl, orvl.held + (1u << 20)),
+         claim(orvl, orvl.held + (1 << 20))},
+        {"negative size", sized(pval, 0xFFFFFFFFu), claim(pval, -1)},
+        {"size smaller than the header", sized(orvl, 55), refusedOrvl},
+        {"count 0", file({}), "holds no chunk"},
+        {"a chunk missing", file({record(good, pval)}), "lacks the chunk 'orvl'"},
+        {"a chunk repeated", file({record(good, pval), record(good, orvl), record(good, pval)}),
+         "holds the chunk 'pval' more than once"},
+        {"a chunk of another plug-in",
+         file({record(good, pval), record(good, orvl), record(gain, gtst)}),
+         "holds a chunk 'gtst' that the plug-in does not keep"},
+        {"a reserved word used", edited(pval.Header() + 8, "x"), "reserved words"},
+        {"the 'pval' name changed", edited(pval.Header() + 24, "x"),
+         "the plug-in refused its chunk 'pval'"},
+        {"no 'orvl' name", edited(orvl.Header() + 24, std::string(32, '\0')), refusedOrvl},
+        {"a byte after the 'orvl' name", edited(orvl.Header() + 24 + 30, "x"), refusedOrvl},
+        {"a spare byte after the 'orvl' text", edited(orvl.End() - 1, "x"), refusedOrvl},
+    };
+    // Cut at every boundary of the heading and of each record's fields.
+    std::vector<std::size_t> cuts = {0, 8, 12, 16};
+    for (const SStateRecord& r : records)
+        cuts.insert(cuts.end(), {r.Header(), r.Data(), r.End()});
+    cuts.pop_back(); // the whole file
+    for (const std::size_t cut : cuts)
+        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut), "is malformed"});
+
+    WriteText("old.wav", "an older file");
+    WriteText("hostile.state", "");
+    const std::vector<std::string> before = Listing();
+    for (const SCase& c : cases) {
+        WriteText("hostile.state", c.bytes);
+        const SRun run = Host({"process", in, PathOf("old.wav"), "--state-in",
+                               PathOf("hostile.state"), "--state-out", PathOf("out.state")},
+                              true);
+        EXPECT_EQ(run.status, 7) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find("hostile.state"), std::string::npos) << c.what;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_EQ(Bytes(PathOf("old.wav")), "an older file") << c.what;
+        EXPECT_EQ(Listing(), before) << c.what;
+    }
+
+    // The same records in the other order restore the same state.
+    WriteText("swapped.state", file({record(good, orvl), record(good, pval)}));
+    const SRun run =
+        Host({"process", in, PathOf("swapped.wav"), "--tempo", "120", "--meter", "6/8",
+              "--state-in", PathOf("swapped.state"), "--state-out", PathOf("again.state")},
+             true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Bytes(PathOf("again.state")), good);
+    EXPECT_EQ(Bytes(PathOf("swapped.wav")), Bytes(PathOf("saved.wav")));
+
+    // The state's document as a preset file gives the same state.
+    WriteText("state.preset", good.substr(orvl.Data(), orvl.held - 61));
+    ASSERT_EQ(Host({"process", in, PathOf("preset.wav"), "--preset", PathOf("state.preset"),
+                    "--state-out", PathOf("preset.state")},
+                   true)
+                  .status,
+              0);
+    EXPECT_EQ(Bytes(PathOf("preset.state")), good);
+}
+
 TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths) {
     // At 120 quarter notes a minute and a meter in eighths, "1/4" gives one cycle per second.
     SF_INFO info{};
