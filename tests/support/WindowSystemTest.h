@@ -10,6 +10,7 @@
 // failures (leaked windows, stalls) fail the running test.
 class CWindowSystemTest : public ::testing::Test {
 protected:
-    Tovik::Platform::Win::CTestDriver driver{
-        [](const std::string& failure) { ADD_FAILURE() << failure; }};
+    Tovik::Platform::Win::CTestDriver driver{[](const std::string& failure) {
+        ADD_FAILURE() << failure;
+    }};
 };

@@ -82,7 +82,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
         CWindowRecord* window = FindWindowLocked(hwnd);
         return window ? static_cast<LRESULT>(window->text.size()) : 0;
     }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             bool noClose = false;
@@ -101,7 +103,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
         if (wParam == VK_F4 && (lParam & (1 << 29)))
             Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
-    case WM_NCHITTEST: return HitTest(hwnd, lParam);
+    case WM_NCHITTEST:
+        return HitTest(hwnd, lParam);
     case WM_MOUSEACTIVATE: {
         const HWND parent = ParentOf(hwnd);
         if (parent) {
@@ -121,7 +124,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
             window->redrawOff = !wParam;
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -65,7 +65,8 @@ void CHandleTable::Remove(std::uintptr_t value) noexcept {
     SSlot& slot = m_slots[index];
     slot.kind = EHandleKind::None;
     slot.object.reset();
-    slot.generation = static_cast<std::uint16_t>(slot.generation == 0xFFFF ? 1 : slot.generation + 1);
+    slot.generation =
+        static_cast<std::uint16_t>(slot.generation == 0xFFFF ? 1 : slot.generation + 1);
     m_free.push_back(static_cast<std::uint32_t>(index));
 }
 
@@ -99,7 +100,8 @@ CWindowRecord* FindWindowLocked(HWND hwnd) noexcept {
 }
 
 namespace {
-void CollectDescendants(CWindowRecord& window, bool parentsFirst, std::vector<CWindowRecord*>& out) {
+void CollectDescendants(CWindowRecord& window, bool parentsFirst,
+                        std::vector<CWindowRecord*>& out) {
     if (parentsFirst)
         out.push_back(&window);
     for (auto& child : window.children)
@@ -222,8 +224,7 @@ struct SThreadHolder {
             std::vector<CWindowRecord*> mine;
             desktop.handles.ForEach(EHandleKind::Window, [&](void* object) {
                 auto* window = static_cast<CWindowRecord*>(object);
-                if (window->thread == queue &&
-                    !(window->parent && window->parent->thread == queue))
+                if (window->thread == queue && !(window->parent && window->parent->thread == queue))
                     mine.push_back(window);
             });
             for (CWindowRecord* window : mine) {

@@ -139,9 +139,8 @@ long CDriverState::Record(STraceEntry::EKind kind, HWND hwnd, UINT message, WPAR
                           LPARAM lParam) {
     std::lock_guard lock(m_mutex);
     if (!m_tracing || (m_traceWindow && hwnd != m_traceWindow) ||
-        (!m_traceMessages.empty() &&
-         std::find(m_traceMessages.begin(), m_traceMessages.end(), message) ==
-             m_traceMessages.end()))
+        (!m_traceMessages.empty() && std::find(m_traceMessages.begin(), m_traceMessages.end(),
+                                               message) == m_traceMessages.end()))
         return -1;
     m_trace.push_back(STraceEntry{kind, hwnd, message, wParam, lParam, 0, GetCurrentThreadId()});
     return static_cast<long>(m_trace.size() - 1);

@@ -69,7 +69,9 @@ std::string DumpThread(CThreadQueue& queue) {
 
 bool WaitForWork(CThreadQueue& queue, unsigned long long seenWakes) {
     using std::chrono::milliseconds;
-    auto woken = [&] { return queue.wakeCount != seenWakes; };
+    auto woken = [&] {
+        return queue.wakeCount != seenWakes;
+    };
     {
         std::unique_lock lock(queue.mutex);
         if (queue.stalled)

@@ -58,7 +58,8 @@ struct STimer {
 // One thread's queue. Fields below the mutex are guarded by it.
 class CThreadQueue {
 public:
-    explicit CThreadQueue(DWORD threadId) : id(threadId) {}
+    explicit CThreadQueue(DWORD threadId)
+        : id(threadId) {}
     const DWORD id;
     std::mutex mutex;
     std::condition_variable wake;

@@ -102,9 +102,9 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     if (!hwnd)
         return nullptr;
 
-    CREATESTRUCTW create{param,         instance, menu,  parent,
-                         height,        width,    y,     x,
-                         static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         Send(hwnd, WM_NCDESTROY);
         CDesktop& desktop = Desktop();
@@ -131,7 +131,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     Send(hwnd, WM_SIZE, SIZE_RESTORED,
          MakeLParam(static_cast<WORD>(client.right - client.left),
                     static_cast<WORD>(client.bottom - client.top)));
-    Send(hwnd, WM_MOVE, 0, MakeLParam(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
+    Send(hwnd, WM_MOVE, 0,
+         MakeLParam(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
@@ -143,11 +144,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     const bool classIsAtom = reinterpret_cast<std::uintptr_t>(className) < 0x10000;
     const std::u16string wideClass = classIsAtom ? std::u16string() : Utf8ToUtf16(className);
     const std::u16string wideName = Utf8ToUtf16(windowName);
-    return CreateWindowExW(exStyle,
-                           classIsAtom ? reinterpret_cast<const char16_t*>(className)
-                                       : wideClass.c_str(),
-                           windowName ? wideName.c_str() : nullptr, style, x, y, width, height,
-                           parent, menu, instance, param);
+    return CreateWindowExW(
+        exStyle, classIsAtom ? reinterpret_cast<const char16_t*>(className) : wideClass.c_str(),
+        windowName ? wideName.c_str() : nullptr, style, x, y, width, height, parent, menu, instance,
+        param);
 }
 
 BOOL DestroyWindow(HWND hwnd) noexcept {

@@ -44,10 +44,11 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallK
         proc = window->proc;
         driver = desktop.driver;
     }
-    const long entry = driver ? driver->Record(kind == ECallKind::Sent ? STraceEntry::EKind::Sent
-                                                                       : STraceEntry::EKind::Dispatched,
-                                               hwnd, message, wParam, lParam)
-                              : -1;
+    const long entry =
+        driver ? driver->Record(kind == ECallKind::Sent ? STraceEntry::EKind::Sent
+                                                        : STraceEntry::EKind::Dispatched,
+                                hwnd, message, wParam, lParam)
+               : -1;
     const LRESULT result = proc ? proc(hwnd, message, wParam, lParam) : 0;
     if (entry >= 0)
         driver->SetResult(entry, result);
@@ -154,8 +155,13 @@ bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, b
     if (takeFrom(queue.posted))
         return true;
     if (queue.quit) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0,
-                   static_cast<DWORD>(NowMs()), CursorPos(), 0};
+        *out = MSG{nullptr,
+                   WM_QUIT,
+                   static_cast<WPARAM>(queue.quitCode),
+                   0,
+                   static_cast<DWORD>(NowMs()),
+                   CursorPos(),
+                   0};
         if (remove)
             queue.quit = false;
         return true;
@@ -198,7 +204,8 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!msg || !queue || !FilterIsValid(hwnd))
         return FALSE;
-    return Retrieve(*queue, msg, hwnd, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE : FALSE;
+    return Retrieve(*queue, msg, hwnd, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE
+                                                                                      : FALSE;
 }
 
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
@@ -263,7 +270,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC proc) noexcep
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const long long period = std::clamp<long long>(periodMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    const long long period =
+        std::clamp<long long>(periodMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CWindowRecord* window = FindWindowLocked(hwnd);
@@ -276,8 +284,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC proc) noexcep
     CThreadQueue& queue = *window->thread;
     std::lock_guard queueLock(queue.mutex);
     const long long due = NowMs() + period;
-    auto it = std::find_if(queue.timers.begin(), queue.timers.end(),
-                           [&](const STimer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+    auto it = std::find_if(queue.timers.begin(), queue.timers.end(), [&](const STimer& timer) {
+        return timer.hwnd == hwnd && timer.id == id;
+    });
     if (it != queue.timers.end())
         *it = STimer{hwnd, id, period, due}; // replaced and counted from now
     else
@@ -294,8 +303,9 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) noexcept {
         return FALSE;
     CThreadQueue& queue = *window->thread;
     std::lock_guard queueLock(queue.mutex);
-    auto it = std::find_if(queue.timers.begin(), queue.timers.end(),
-                           [&](const STimer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+    auto it = std::find_if(queue.timers.begin(), queue.timers.end(), [&](const STimer& timer) {
+        return timer.hwnd == hwnd && timer.id == id;
+    });
     if (it == queue.timers.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

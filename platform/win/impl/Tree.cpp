@@ -59,7 +59,9 @@ void InsertInZOrderLocked(std::shared_ptr<CWindowRecord> window, HWND insertAfte
 }
 
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi) noexcept {
-    auto scaled = [dpi](int value) { return (value * dpi + 48) / 96; };
+    auto scaled = [dpi](int value) {
+        return (value * dpi + 48) / 96;
+    };
     int frame = 0;
     if (style & WS_THICKFRAME)
         frame = 4;
@@ -128,13 +130,27 @@ HWND GetWindow(HWND hwnd, UINT command) noexcept {
                                    [&](const auto& each) { return each.get() == window; }) -
                       siblings.begin();
     switch (command) {
-    case GW_HWNDFIRST: found = SiblingAt(siblings, 0); break;
-    case GW_HWNDLAST: found = SiblingAt(siblings, static_cast<std::ptrdiff_t>(siblings.size()) - 1); break;
-    case GW_HWNDNEXT: found = SiblingAt(siblings, self + 1); break;
-    case GW_HWNDPREV: found = SiblingAt(siblings, self - 1); break;
-    case GW_OWNER: found = window->owner; break;
-    case GW_CHILD: found = SiblingAt(window->children, 0); break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case GW_HWNDFIRST:
+        found = SiblingAt(siblings, 0);
+        break;
+    case GW_HWNDLAST:
+        found = SiblingAt(siblings, static_cast<std::ptrdiff_t>(siblings.size()) - 1);
+        break;
+    case GW_HWNDNEXT:
+        found = SiblingAt(siblings, self + 1);
+        break;
+    case GW_HWNDPREV:
+        found = SiblingAt(siblings, self - 1);
+        break;
+    case GW_OWNER:
+        found = window->owner;
+        break;
+    case GW_CHILD:
+        found = SiblingAt(window->children, 0);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
     return found ? found->handle : nullptr;
 }
@@ -185,7 +201,8 @@ BOOL IsChild(HWND parent, HWND hwnd) noexcept {
     CWindowRecord* window = FindWindowLocked(hwnd);
     if (!ancestor || !window)
         return FALSE;
-    for (CWindowRecord* each = window; each->handle && (each->style & WS_CHILD); each = each->parent) {
+    for (CWindowRecord* each = window; each->handle && (each->style & WS_CHILD);
+         each = each->parent) {
         if (each->parent == ancestor)
             return TRUE;
     }
@@ -292,7 +309,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         if (!(flags & SWP_NOMOVE))
             rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
         if (!(flags & SWP_NOSIZE))
-            rect = {rect.left, rect.top, rect.left + std::max(width, 0), rect.top + std::max(height, 0)};
+            rect = {rect.left, rect.top, rect.left + std::max(width, 0),
+                    rect.top + std::max(height, 0)};
         if (!(flags & SWP_NOZORDER) && insertAfter != hwnd) {
             if (std::shared_ptr<CWindowRecord> self = UnlinkLocked(*window))
                 InsertInZOrderLocked(std::move(self), insertAfter);

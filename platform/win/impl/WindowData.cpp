@@ -22,18 +22,29 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 
 bool ReadLongLocked(const CWindowRecord& window, int index, LONG_PTR& value) {
     switch (index) {
-    case GWLP_WNDPROC: value = reinterpret_cast<LONG_PTR>(window.proc); return true;
+    case GWLP_WNDPROC:
+        value = reinterpret_cast<LONG_PTR>(window.proc);
+        return true;
     case GWLP_HWNDPARENT:
         // Win32 answers the parent of a child window and the owner of a top-level one.
         value = reinterpret_cast<LONG_PTR>(window.IsTopLevel() || !window.parent->handle
                                                ? (window.owner ? window.owner->handle : nullptr)
                                                : window.parent->handle);
         return true;
-    case GWLP_ID: value = window.id; return true;
-    case GWL_STYLE: value = static_cast<LONG>(window.style); return true;
-    case GWL_EXSTYLE: value = static_cast<LONG>(window.exStyle); return true;
-    case GWLP_USERDATA: value = window.userData; return true;
-    default: return false;
+    case GWLP_ID:
+        value = window.id;
+        return true;
+    case GWL_STYLE:
+        value = static_cast<LONG>(window.style);
+        return true;
+    case GWL_EXSTYLE:
+        value = static_cast<LONG>(window.exStyle);
+        return true;
+    case GWLP_USERDATA:
+        value = window.userData;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -53,15 +64,22 @@ bool WriteLongLocked(CWindowRecord& window, int index, LONG_PTR value) {
         window.owner = owner ? TopLevelOf(*owner) : nullptr;
         return true;
     }
-    case GWLP_ID: window.id = value; return true;
-    case GWL_STYLE: window.style = static_cast<DWORD>(value); return true;
+    case GWLP_ID:
+        window.id = value;
+        return true;
+    case GWL_STYLE:
+        window.style = static_cast<DWORD>(value);
+        return true;
     case GWL_EXSTYLE:
         window.exStyle = static_cast<DWORD>(value);
         if (!(window.exStyle & WS_EX_LAYERED))
             window.layeredAlpha.reset(); // as on Win32, removing the style forgets the alpha
         return true;
-    case GWLP_USERDATA: window.userData = value; return true;
-    default: return false;
+    case GWLP_USERDATA:
+        window.userData = value;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -190,8 +208,8 @@ int GetWindowTextW(HWND hwnd, char16_t* buffer, int bufferSize) noexcept {
         return 0;
     }
     // The procedure may answer anything: never trust its count beyond the buffer.
-    const LRESULT copied = Send(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferSize),
-                                reinterpret_cast<LPARAM>(buffer));
+    const LRESULT copied =
+        Send(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer));
     buffer[bufferSize - 1] = u'\0';
     return static_cast<int>(std::clamp<LRESULT>(copied, 0, bufferSize - 1));
 }
@@ -203,8 +221,9 @@ int GetWindowTextA(HWND hwnd, char* buffer, int bufferSize) noexcept {
     const int length = GetWindowTextLengthW(hwnd);
     std::vector<char16_t> wide(static_cast<std::size_t>(std::max(length, 0)) + 1);
     const int copied = GetWindowTextW(hwnd, wide.data(), static_cast<int>(wide.size()));
-    return CopyToBuffer(Utf16ToUtf8(std::u16string_view(wide.data(), static_cast<std::size_t>(copied))),
-                        buffer, bufferSize);
+    return CopyToBuffer(
+        Utf16ToUtf8(std::u16string_view(wide.data(), static_cast<std::size_t>(copied))), buffer,
+        bufferSize);
 }
 
 } // namespace Tovik::Platform::Win
