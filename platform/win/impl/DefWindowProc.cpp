@@ -13,10 +13,6 @@ using namespace Impl;
 
 namespace {
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
-
 void StoreText(HWND hwnd, const char16_t* text) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);

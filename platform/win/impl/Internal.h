@@ -147,6 +147,10 @@ std::shared_ptr<CThreadQueue> CurrentQueue() noexcept;
 // call and recording it in the driver's trace. Refuses dead windows and other threads' windows.
 enum class ECallKind { Sent, Dispatched };
 LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind) noexcept;
+// A message the window system itself sends.
+inline LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) noexcept {
+    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
+}
 
 // Milliseconds on the process clock.
 long long NowMs() noexcept;

@@ -14,10 +14,6 @@ namespace {
 
 using namespace Impl;
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
-
 // Makes the record and links it into the tree; null with the last error set when the class or
 // the parent is wrong.
 HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, int y, int width,

@@ -105,10 +105,6 @@ using namespace Impl;
 
 namespace {
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
-
 CWindowRecord* SiblingAt(const std::vector<std::shared_ptr<CWindowRecord>>& siblings,
                          std::ptrdiff_t index) {
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(siblings.size()))

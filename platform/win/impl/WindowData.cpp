@@ -16,10 +16,6 @@ using namespace Impl;
 
 namespace {
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
-
 bool ReadLongLocked(const CWindowRecord& window, int index, LONG_PTR& value) {
     switch (index) {
     case GWLP_WNDPROC:

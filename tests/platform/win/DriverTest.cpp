@@ -220,6 +220,27 @@ TEST(DriverReset, TheDefaultStallHandlerReportsAFailure) {
     EXPECT_NE(failures[0].find("stalled"), std::string::npos);
 }
 
+TEST(DriverReset, WindowsLeftAtThreadExitAreRemovedWithoutTheirProceduresAndReported) {
+    std::vector<std::string> failures;
+    CTestDriver driver([&](const std::string& failure) { failures.push_back(failure); });
+    int destroyMessages = 0;
+    const Handler handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        destroyMessages += message == WM_DESTROY || message == WM_NCDESTROY;
+        return std::nullopt;
+    };
+    HWND hwnd = nullptr;
+    std::thread worker([&] {
+        hwnd = MakeWindow(&handler, WS_POPUP, nullptr, {0, 0, 1, 1}, 0, "worker's");
+        SetTimer(hwnd, 1, 10, nullptr);
+    });
+    worker.join();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessageW(hwnd, WM_USER, 0, 0));
+    EXPECT_EQ(destroyMessages, 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("worker's"), std::string::npos) << failures[0];
+}
+
 // Run by their own CTest entry, which sets a short real-time bound for blocking calls made
 // without a driver.
 TEST(WindowSystemWithoutDriver, ABlockingCallAfterTheDriverIsGoneAbortsWithTheDump) {

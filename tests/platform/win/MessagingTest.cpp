@@ -44,7 +44,8 @@ TEST_F(Messaging, RetrievalFollowsWin32sOrder) {
     PostQuitMessage(4);
     PostMessageW(nullptr, WM_USER, 2, 0);
     // Posted messages first (whenever they came), then WM_QUIT, then the due timer.
-    EXPECT_EQ(Drain(), (std::vector<SSeen>{{hwnd, WM_USER, 1}, {nullptr, WM_USER, 2}, {nullptr, WM_QUIT, 4}}));
+    EXPECT_EQ(Drain(), (std::vector<SSeen>{
+                           {hwnd, WM_USER, 1}, {nullptr, WM_USER, 2}, {nullptr, WM_QUIT, 4}}));
     EXPECT_EQ(Drain(), (std::vector<SSeen>{{hwnd, WM_TIMER, 5}}));
     DestroyWindow(hwnd);
 }
@@ -158,7 +159,8 @@ TEST_F(Messaging, TimerPeriodsAreClamped) {
 
 TEST_F(Messaging, ATimerKilledInItsOwnHandlerNeverFiresAgain) {
     int fired = 0;
-    const Handler handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    const Handler handler = [&](HWND hwnd, UINT message, WPARAM wParam,
+                                LPARAM) -> std::optional<LRESULT> {
         if (message == WM_TIMER) {
             ++fired;
             KillTimer(hwnd, wParam);

@@ -15,8 +15,8 @@ namespace WinTest {
 namespace Win = Tovik::Platform::Win;
 
 // What a scripted window does with a message; nullopt passes it to the default procedure.
-using Handler = std::function<std::optional<Win::LRESULT>(Win::HWND, Win::UINT, Win::WPARAM,
-                                                          Win::LPARAM)>;
+using Handler =
+    std::function<std::optional<Win::LRESULT>(Win::HWND, Win::UINT, Win::WPARAM, Win::LPARAM)>;
 
 // A class registered once per process whose windows call the Handler given at creation (may be
 // null) for every message, from WM_NCCREATE on.

@@ -172,14 +172,19 @@ TEST_F(WindowData, ClassesAreKeyedByNameAndInstance) {
 }
 
 TEST_F(WindowData, TextIsCutBeforeAWholeCharacterAndAlwaysTerminated) {
-    const HWND hwnd = MakeWindow(nullptr, WS_POPUP, nullptr, {0, 0, 10, 10}, 0, "a\xE2\x82\xAC\xF0\x9F\x98\x80");
+    const HWND hwnd =
+        MakeWindow(nullptr, WS_POPUP, nullptr, {0, 0, 10, 10}, 0, "a\xE2\x82\xAC\xF0\x9F\x98\x80");
     // "a€😀": 1 + 3 + 4 UTF-8 bytes, 1 + 1 + 2 UTF-16 units.
     EXPECT_EQ(GetWindowTextLengthW(hwnd), 4);
     const struct {
         int size;
         const char* expected;
-    } utf8Cases[] = {{1, ""},         {2, "a"},          {4, "a"},
-                     {5, "a\xE2\x82\xAC"}, {8, "a\xE2\x82\xAC"}, {9, "a\xE2\x82\xAC\xF0\x9F\x98\x80"}};
+    } utf8Cases[] = {{1, ""},
+                     {2, "a"},
+                     {4, "a"},
+                     {5, "a\xE2\x82\xAC"},
+                     {8, "a\xE2\x82\xAC"},
+                     {9, "a\xE2\x82\xAC\xF0\x9F\x98\x80"}};
     for (const auto& each : utf8Cases) {
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);

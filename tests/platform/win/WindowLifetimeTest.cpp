@@ -21,17 +21,16 @@ TEST_F(WindowLifetime, CreationAndDestructionSendTheDocumentedSequences) {
     const HWND parent = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent);
     ASSERT_TRUE(parent && child);
-    EXPECT_EQ(Calls(driver.TakeTrace()),
-              (std::vector<Call>{{parent, WM_NCCREATE},
-                                 {parent, WM_CREATE},
-                                 {parent, WM_SIZE},
-                                 {parent, WM_MOVE},
-                                 {parent, WM_SHOWWINDOW},
-                                 {child, WM_NCCREATE},
-                                 {child, WM_CREATE},
-                                 {child, WM_SIZE},
-                                 {child, WM_MOVE},
-                                 {child, WM_SHOWWINDOW}}));
+    EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{parent, WM_NCCREATE},
+                                                            {parent, WM_CREATE},
+                                                            {parent, WM_SIZE},
+                                                            {parent, WM_MOVE},
+                                                            {parent, WM_SHOWWINDOW},
+                                                            {child, WM_NCCREATE},
+                                                            {child, WM_CREATE},
+                                                            {child, WM_SIZE},
+                                                            {child, WM_MOVE},
+                                                            {child, WM_SHOWWINDOW}}));
 
     // Parents get WM_DESTROY before children, children WM_NCDESTROY before parents.
     EXPECT_TRUE(DestroyWindow(parent));
@@ -133,24 +132,78 @@ TEST_F(WindowLifetime, BadHandlesAreRefusedWithTheLastError) {
     POINT point{};
     char text[8];
     const std::pair<const char*, std::function<bool(HWND)>> calls[] = {
-        {"DestroyWindow", [](HWND h) { return !DestroyWindow(h); }},
-        {"GetWindowLongPtrW", [](HWND h) { return GetWindowLongPtrW(h, GWL_STYLE) == 0; }},
-        {"SetWindowLongPtrW", [](HWND h) { return SetWindowLongPtrW(h, GWLP_USERDATA, 1) == 0; }},
-        {"SendMessageW", [](HWND h) { return SendMessageW(h, WM_USER, 0, 0) == 0; }},
-        {"PostMessageW", [](HWND h) { return !PostMessageW(h, WM_USER, 0, 0); }},
-        {"SetTimer", [](HWND h) { return SetTimer(h, 1, 10, nullptr) == 0; }},
-        {"KillTimer", [](HWND h) { return !KillTimer(h, 1); }},
-        {"SetWindowTextA", [](HWND h) { return !SetWindowTextA(h, "x"); }},
-        {"GetWindowTextA", [&](HWND h) { return GetWindowTextA(h, text, 8) == 0 && !text[0]; }},
-        {"GetClassNameA", [&](HWND h) { return GetClassNameA(h, text, 8) == 0; }},
-        {"GetWindowRect", [&](HWND h) { return !GetWindowRect(h, &rect); }},
-        {"ClientToScreen", [&](HWND h) { return !ClientToScreen(h, &point); }},
-        {"SetWindowPos", [](HWND h) { return !SetWindowPos(h, nullptr, 0, 0, 1, 1, 0); }},
-        {"ShowWindow", [](HWND h) { return !ShowWindow(h, SW_SHOW); }},
-        {"EnableWindow", [](HWND h) { return !EnableWindow(h, FALSE); }},
-        {"GetParent", [](HWND h) { return GetParent(h) == nullptr; }},
-        {"GetWindow", [](HWND h) { return GetWindow(h, GW_CHILD) == nullptr; }},
-        {"SetPropA", [](HWND h) { return !SetPropA(h, "p", h); }},
+        {"DestroyWindow",
+         [](HWND h) {
+             return !DestroyWindow(h);
+         }},
+        {"GetWindowLongPtrW",
+         [](HWND h) {
+             return GetWindowLongPtrW(h, GWL_STYLE) == 0;
+         }},
+        {"SetWindowLongPtrW",
+         [](HWND h) {
+             return SetWindowLongPtrW(h, GWLP_USERDATA, 1) == 0;
+         }},
+        {"SendMessageW",
+         [](HWND h) {
+             return SendMessageW(h, WM_USER, 0, 0) == 0;
+         }},
+        {"PostMessageW",
+         [](HWND h) {
+             return !PostMessageW(h, WM_USER, 0, 0);
+         }},
+        {"SetTimer",
+         [](HWND h) {
+             return SetTimer(h, 1, 10, nullptr) == 0;
+         }},
+        {"KillTimer",
+         [](HWND h) {
+             return !KillTimer(h, 1);
+         }},
+        {"SetWindowTextA",
+         [](HWND h) {
+             return !SetWindowTextA(h, "x");
+         }},
+        {"GetWindowTextA",
+         [&](HWND h) {
+             return GetWindowTextA(h, text, 8) == 0 && !text[0];
+         }},
+        {"GetClassNameA",
+         [&](HWND h) {
+             return GetClassNameA(h, text, 8) == 0;
+         }},
+        {"GetWindowRect",
+         [&](HWND h) {
+             return !GetWindowRect(h, &rect);
+         }},
+        {"ClientToScreen",
+         [&](HWND h) {
+             return !ClientToScreen(h, &point);
+         }},
+        {"SetWindowPos",
+         [](HWND h) {
+             return !SetWindowPos(h, nullptr, 0, 0, 1, 1, 0);
+         }},
+        {"ShowWindow",
+         [](HWND h) {
+             return !ShowWindow(h, SW_SHOW);
+         }},
+        {"EnableWindow",
+         [](HWND h) {
+             return !EnableWindow(h, FALSE);
+         }},
+        {"GetParent",
+         [](HWND h) {
+             return GetParent(h) == nullptr;
+         }},
+        {"GetWindow",
+         [](HWND h) {
+             return GetWindow(h, GW_CHILD) == nullptr;
+         }},
+        {"SetPropA",
+         [](HWND h) {
+             return !SetPropA(h, "p", h);
+         }},
         {"DispatchMessageW",
          [](HWND h) {
              const MSG msg{h, WM_USER, 0, 0, 0, {}, 0};
@@ -192,8 +245,8 @@ TEST_F(WindowLifetime, OnlyTheOwningThreadDestroysOrSendsToAWindow) {
 
 TEST_F(WindowLifetime, CreationChecksClassAndParent) {
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
     EXPECT_EQ(MakeWindow(nullptr, WS_CHILD), nullptr);

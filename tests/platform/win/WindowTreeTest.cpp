@@ -88,7 +88,8 @@ TEST_F(WindowTree, ClientAreasFollowTheNonClientMetrics) {
         {WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, {0, 0, 183, 83}},
     };
     for (const auto& each : cases) {
-        const HWND hwnd = MakeWindow(nullptr, each.style, nullptr, {50, 60, 250, 160}, each.exStyle);
+        const HWND hwnd =
+            MakeWindow(nullptr, each.style, nullptr, {50, 60, 250, 160}, each.exStyle);
         RECT client{};
         GetClientRect(hwnd, &client);
         EXPECT_EQ(client.right, each.client.right - each.client.left) << std::hex << each.style;
@@ -128,9 +129,9 @@ TEST_F(WindowTree, ChildGeometryIsRelativeToTheParentsClientArea) {
     EXPECT_EQ(rect, (RECT{13, 46, 63, 76}));
 
     // CW_USEDEFAULT puts a top-level window at the origin with only its frame.
-    const HWND defaulted = CreateWindowExA(0, WinTest::ScriptedClass(), "", WS_OVERLAPPEDWINDOW,
-                                           CW_USEDEFAULT, 7, CW_USEDEFAULT, 9, nullptr, nullptr,
-                                           nullptr, nullptr);
+    const HWND defaulted =
+        CreateWindowExA(0, WinTest::ScriptedClass(), "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 7,
+                        CW_USEDEFAULT, 9, nullptr, nullptr, nullptr, nullptr);
     GetWindowRect(defaulted, &rect);
     EXPECT_EQ(rect, (RECT{0, 0, 8, 31}));
     DestroyWindow(defaulted);
@@ -186,10 +187,9 @@ TEST_F(WindowTree, ShowAndEnableSendTheirMessagesOnChange) {
     std::vector<std::pair<UINT, WPARAM>> seen;
     for (const STraceEntry& entry : driver.TakeTrace())
         seen.emplace_back(entry.message, entry.wParam);
-    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_CANCELMODE, 0},
-                                                          {WM_ENABLE, FALSE},
-                                                          {WM_CANCELMODE, 0},
-                                                          {WM_ENABLE, TRUE}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<UINT, WPARAM>>{
+                  {WM_CANCELMODE, 0}, {WM_ENABLE, FALSE}, {WM_CANCELMODE, 0}, {WM_ENABLE, TRUE}}));
     EXPECT_TRUE(IsWindowEnabled(parent));
     DestroyWindow(parent);
 }
@@ -255,12 +255,8 @@ TEST_F(WindowTree, DefaultProcedureClosesAndHitTests) {
     const struct {
         int x, y;
         LRESULT hit;
-    } hits[] = {{150, 150, HTCLIENT},
-                {150, 110, HTCAPTION},
-                {101, 150, HTBORDER},
-                {150, 198, HTBORDER},
-                {99, 150, HTNOWHERE},
-                {300, 150, HTNOWHERE}};
+    } hits[] = {{150, 150, HTCLIENT}, {150, 110, HTCAPTION}, {101, 150, HTBORDER},
+                {150, 198, HTBORDER}, {99, 150, HTNOWHERE},  {300, 150, HTNOWHERE}};
     for (const auto& each : hits) {
         EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0,
                                MakeLParam(static_cast<WORD>(each.x), static_cast<WORD>(each.y))),
