@@ -99,6 +99,24 @@ CWindowRecord* FindWindowLocked(HWND hwnd) noexcept {
     return window;
 }
 
+CWindowRecord* FindOwnWindowLocked(HWND hwnd) noexcept {
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (window && window->thread->id != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return window;
+}
+
+CWindowRecord* FindWindowForOutputLocked(HWND hwnd, const void* output) noexcept {
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (window && !output) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return window;
+}
+
 namespace {
 void CollectDescendants(CWindowRecord& window, bool parentsFirst,
                         std::vector<CWindowRecord*>& out) {

@@ -132,6 +132,10 @@ CDesktop& Desktop() noexcept;
 
 // With the desktop mutex held: the record of a live window, else null with the last error set.
 CWindowRecord* FindWindowLocked(HWND hwnd) noexcept;
+// The same, refused with ERROR_ACCESS_DENIED when the window belongs to another thread.
+CWindowRecord* FindOwnWindowLocked(HWND hwnd) noexcept;
+// The same as FindWindowLocked, refused with ERROR_INVALID_PARAMETER when output is null.
+CWindowRecord* FindWindowForOutputLocked(HWND hwnd, const void* output) noexcept;
 std::vector<CWindowRecord*> DescendantsLocked(CWindowRecord& window, bool parentsFirst);
 // Removes a window and its descendants without sending anything: handles go stale at once,
 // timers are dropped, and each record is freed when the last call into it returns.

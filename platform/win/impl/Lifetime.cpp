@@ -151,13 +151,9 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
     std::vector<HWND> owned;
     {
         std::lock_guard lock(desktop.mutex);
-        CWindowRecord* window = FindWindowLocked(hwnd);
+        CWindowRecord* window = FindOwnWindowLocked(hwnd);
         if (!window)
             return FALSE;
-        if (window->thread->id != GetCurrentThreadId()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
         if (window->destroying)
             return TRUE; // already on its way out: its messages are being sent
         window->destroying = true;

@@ -33,13 +33,9 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallK
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        CWindowRecord* window = FindWindowLocked(hwnd);
+        CWindowRecord* window = FindOwnWindowLocked(hwnd);
         if (!window)
             return 0;
-        if (window->thread->id != GetCurrentThreadId()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return 0;
-        }
         keep = window->shared_from_this();
         proc = window->proc;
         driver = desktop.driver;
@@ -106,6 +102,11 @@ void PostQuitMessage(int exitCode) noexcept {
 }
 
 namespace {
+
+std::vector<STimer>::iterator FindTimer(CThreadQueue& queue, HWND hwnd, UINT_PTR id) {
+    return std::find_if(queue.timers.begin(), queue.timers.end(),
+                        [&](const STimer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+}
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(-1);
 
@@ -274,19 +275,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC proc) noexcep
         std::clamp<long long>(periodMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
+    CWindowRecord* window = FindOwnWindowLocked(hwnd);
     if (!window)
         return 0;
-    if (window->thread->id != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
     CThreadQueue& queue = *window->thread;
     std::lock_guard queueLock(queue.mutex);
     const long long due = NowMs() + period;
-    auto it = std::find_if(queue.timers.begin(), queue.timers.end(), [&](const STimer& timer) {
-        return timer.hwnd == hwnd && timer.id == id;
-    });
+    auto it = FindTimer(queue, hwnd, id);
     if (it != queue.timers.end())
         *it = STimer{hwnd, id, period, due}; // replaced and counted from now
     else
@@ -303,9 +298,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) noexcept {
         return FALSE;
     CThreadQueue& queue = *window->thread;
     std::lock_guard queueLock(queue.mutex);
-    auto it = std::find_if(queue.timers.begin(), queue.timers.end(), [&](const STimer& timer) {
-        return timer.hwnd == hwnd && timer.id == id;
-    });
+    auto it = FindTimer(queue, hwnd, id);
     if (it == queue.timers.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

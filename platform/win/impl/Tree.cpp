@@ -7,6 +7,7 @@
 #include "win/Window.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Tovik::Platform::Win {
 
@@ -226,12 +227,9 @@ BOOL IsWindowEnabled(HWND hwnd) noexcept {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    if (!window || !rect) {
-        if (window)
-            SetLastError(ERROR_INVALID_PARAMETER);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, rect);
+    if (!window)
         return FALSE;
-    }
     const POINT origin = ClientOriginOnScreen(*window->parent);
     *rect = {window->rect.left + origin.x, window->rect.top + origin.y,
              window->rect.right + origin.x, window->rect.bottom + origin.y};
@@ -241,12 +239,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept {
 BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    if (!window || !rect) {
-        if (window)
-            SetLastError(ERROR_INVALID_PARAMETER);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, rect);
+    if (!window)
         return FALSE;
-    }
     const RECT client = ClientRectInParent(*window);
     *rect = {0, 0, client.right - client.left, client.bottom - client.top};
     return TRUE;
@@ -256,12 +251,9 @@ namespace {
 BOOL MapPoint(HWND hwnd, POINT* point, int sign) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    if (!window || !point) {
-        if (window)
-            SetLastError(ERROR_INVALID_PARAMETER);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, point);
+    if (!window)
         return FALSE;
-    }
     const POINT origin = ClientOriginOnScreen(*window);
     point->x += sign * origin.x;
     point->y += sign * origin.y;
@@ -335,61 +327,54 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) no
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+namespace {
+
+// The window's style, or nothing (with the last error set) for a bad handle.
+std::optional<DWORD> StyleOf(HWND hwnd) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    return window ? std::optional<DWORD>(window->style) : std::nullopt;
+}
+
+void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CWindowRecord* window = FindWindowLocked(hwnd))
+        window->style = on ? window->style | bits : window->style & ~bits;
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) noexcept {
-    const bool show = command != SW_HIDE;
     if (command != SW_HIDE && command != SW_SHOWNORMAL && command != SW_SHOWNOACTIVATE &&
         command != SW_SHOW && command != SW_SHOWNA) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    bool wasVisible;
-    {
-        CDesktop& desktop = Desktop();
-        std::lock_guard lock(desktop.mutex);
-        CWindowRecord* window = FindWindowLocked(hwnd);
-        if (!window)
-            return FALSE;
-        wasVisible = window->style & WS_VISIBLE;
-    }
-    if (show == wasVisible)
-        return wasVisible;
-    Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    if (CWindowRecord* window = FindWindowLocked(hwnd)) {
-        if (show)
-            window->style |= WS_VISIBLE;
-        else
-            window->style &= ~WS_VISIBLE;
+    const std::optional<DWORD> style = StyleOf(hwnd);
+    if (!style)
+        return FALSE;
+    const bool show = command != SW_HIDE;
+    const bool wasVisible = *style & WS_VISIBLE;
+    if (show != wasVisible) {
+        Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        SetStyleBits(hwnd, WS_VISIBLE, show);
     }
     return wasVisible;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
-    bool wasDisabled;
-    {
-        CDesktop& desktop = Desktop();
-        std::lock_guard lock(desktop.mutex);
-        CWindowRecord* window = FindWindowLocked(hwnd);
-        if (!window)
-            return FALSE;
-        wasDisabled = window->style & WS_DISABLED;
-    }
+    const std::optional<DWORD> style = StyleOf(hwnd);
+    if (!style)
+        return FALSE;
+    const bool wasDisabled = *style & WS_DISABLED;
     if (!enable)
         Send(hwnd, WM_CANCELMODE);
-    if (wasDisabled != !enable) {
-        {
-            CDesktop& desktop = Desktop();
-            std::lock_guard lock(desktop.mutex);
-            if (CWindowRecord* window = FindWindowLocked(hwnd)) {
-                if (enable)
-                    window->style &= ~WS_DISABLED;
-                else
-                    window->style |= WS_DISABLED;
-            }
-        }
-        Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-    }
+    if (wasDisabled == !enable)
+        return wasDisabled;
+    SetStyleBits(hwnd, WS_DISABLED, !enable);
+    Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }
 
