@@ -63,7 +63,6 @@ std::string DumpThread(CThreadQueue& queue) {
         dump += line;
     }
     dump += queue.quit ? "quit requested\n" : "";
-    dump += "modal loops: 0\n";
     return dump;
 }
 

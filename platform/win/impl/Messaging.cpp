@@ -229,6 +229,8 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
         }
         if (Retrieve(*queue, msg, hwnd, filterMin, filterMax, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (!FilterIsValid(hwnd)) // the filtered window went while this call waited
+            return -1;
         if (!WaitForWork(*queue, seen)) {
             *msg = QuitMessage();
             return FALSE;

@@ -86,8 +86,10 @@ TEST_F(Messaging, FiltersSelectWindowsAndRanges) {
     SetLastError(0);
     EXPECT_EQ(GetMessageW(&msg, gone, 0, 0), -1);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    // A filter window destroyed while the call waits ends the wait the same way.
+    driver.OnIdle([&] { DestroyWindow(other); });
+    EXPECT_EQ(GetMessageW(&msg, other, 0, 0), -1);
     DestroyWindow(parent);
-    DestroyWindow(other);
 }
 
 TEST_F(Messaging, PeekWithoutRemovingLeavesTheMessage) {
