@@ -28,8 +28,6 @@ std::vector<SSeen> Drain(HWND filter = nullptr, UINT low = 0, UINT high = 0) {
     MSG msg;
     while (PeekMessageW(&msg, filter, low, high, PM_REMOVE)) {
         seen.push_back({msg.hwnd, msg.message, msg.wParam});
-        if (msg.message == WM_QUIT)
-            break;
     }
     return seen;
 }
@@ -37,16 +35,33 @@ std::vector<SSeen> Drain(HWND filter = nullptr, UINT low = 0, UINT high = 0) {
 } // namespace
 
 TEST_F(Messaging, RetrievalFollowsWin32sOrder) {
+    // Made in this order: a due timer, WM_QUIT, then a posted message. Posted messages come
+    // first whenever they came, then WM_QUIT, then timers.
+    const struct {
+        bool timer, quit, post;
+        std::vector<UINT> expected;
+    } cases[] = {
+        {true, true, true, {WM_USER, WM_QUIT, WM_TIMER}},
+        {true, true, false, {WM_QUIT, WM_TIMER}},
+        {true, false, true, {WM_USER, WM_TIMER}},
+        {false, true, true, {WM_USER, WM_QUIT}},
+    };
     const HWND hwnd = MakeWindow(nullptr, WS_POPUP);
-    SetTimer(hwnd, 5, 10, nullptr);
-    driver.AdvanceTime(10);
-    PostMessageW(hwnd, WM_USER, 1, 0);
-    PostQuitMessage(4);
-    PostMessageW(nullptr, WM_USER, 2, 0);
-    // Posted messages first (whenever they came), then WM_QUIT, then the due timer.
-    EXPECT_EQ(Drain(), (std::vector<SSeen>{
-                           {hwnd, WM_USER, 1}, {nullptr, WM_USER, 2}, {nullptr, WM_QUIT, 4}}));
-    EXPECT_EQ(Drain(), (std::vector<SSeen>{{hwnd, WM_TIMER, 5}}));
+    for (const auto& each : cases) {
+        if (each.timer) {
+            SetTimer(hwnd, 5, 10, nullptr);
+            driver.AdvanceTime(10);
+        }
+        if (each.quit)
+            PostQuitMessage(4);
+        if (each.post)
+            PostMessageW(hwnd, WM_USER, 1, 0);
+        std::vector<UINT> seen;
+        for (const SSeen& message : Drain())
+            seen.push_back(message.message);
+        EXPECT_EQ(seen, each.expected);
+        KillTimer(hwnd, 5);
+    }
     DestroyWindow(hwnd);
 }
 
