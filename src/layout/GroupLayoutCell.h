@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EnumValues.h"
 #include "core/runtime/Iterator.h"
 #include "layout/BaseGroupLayoutCell.h"
 
@@ -11,6 +12,18 @@ namespace Tovik::Layout {
 // How a group lays its children out: side by side (a row), one under the other (a column), or
 // on top of each other (a layer stack).
 enum ELayoutType : int { kHorizontalLayout = 0, kVerticalLayout = 1, kStackLayout = 2 };
+
+} // namespace Tovik::Layout
+
+// The layout types a number may name (a model value written by a formula, a link or a script).
+template <>
+struct Tovik::Core::TEnumValues<Tovik::Layout::ELayoutType> {
+    static constexpr Tovik::Layout::ELayoutType Values[] = {Tovik::Layout::kHorizontalLayout,
+                                                            Tovik::Layout::kVerticalLayout,
+                                                            Tovik::Layout::kStackLayout};
+};
+
+namespace Tovik::Layout {
 
 // The general container of a layout tree: a row, a column or a layer stack with margins, a
 // spacing between children that may stretch (spacing flex), per-child alignment, fixed
