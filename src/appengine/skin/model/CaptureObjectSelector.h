@@ -163,8 +163,9 @@ class TCaptureObjectSelector
     : public TConstCaptureObjectSelector<
           TIInfo, TInfo, TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo>>,
       public virtual TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo> {
-    using Base = TConstCaptureObjectSelector<
-        TIInfo, TInfo, TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo>>;
+    using Base =
+        TConstCaptureObjectSelector<TIInfo, TInfo,
+                                    TICaptureObject<typename TCaptureKind<TIInfo>::Value, TIInfo>>;
 
 public:
     using V = typename Base::V;

@@ -9,7 +9,8 @@
 
 namespace Tovik::DataModel {
 
-using CConstParamSelector = TConstCaptureObjectSelector<Objects::IConstParamInfo, Objects::CParamInfo>;
+using CConstParamSelector =
+    TConstCaptureObjectSelector<Objects::IConstParamInfo, Objects::CParamInfo>;
 using CParamSelector = TCaptureObjectSelector<Objects::IConstParamInfo, Objects::CParamInfo>;
 using CConstStringSelector =
     TConstCaptureObjectSelector<Objects::IConstStringInfo, Objects::CStringInfo>;
@@ -38,9 +39,8 @@ extern template class TConstCaptureObjectSelector<Objects::IConstStringInfo, Obj
 extern template class TCaptureObjectSelector<Objects::IConstStringInfo, Objects::CStringInfo>;
 extern template class TConstCaptureObjectSelector<Objects::IConstCustomPropertyInfo,
                                                   Objects::CCustomPropertyInfo>;
-extern template class TConstCaptureObjectSelector<Objects::IConstCustomPropertyInfo,
-                                                  Objects::CCustomPropertyInfo,
-                                                  ICaptureCustomProperty>;
+extern template class TConstCaptureObjectSelector<
+    Objects::IConstCustomPropertyInfo, Objects::CCustomPropertyInfo, ICaptureCustomProperty>;
 extern template class TCaptureObjectSelector<Objects::IConstCustomPropertyInfo,
                                              Objects::CCustomPropertyInfo>;
 

@@ -203,9 +203,9 @@ private:
 using CParametrizedCaptureParam =
     TParametrizedCaptureObject<Math::IConstant, CConstantToCaptureParamAdapter,
                                TIConstCaptureObjectWrapper<double, IConstParamInfo>>;
-using CParametrizedCaptureCurve =
-    TParametrizedCaptureObject<Math::IFunction, CCaptureCurve,
-                               TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
+using CParametrizedCaptureCurve = TParametrizedCaptureObject<
+    Math::IFunction, CCaptureCurve,
+    TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
 using CParametrizedCaptureSurface = TParametrizedCaptureObject<
     Math::IBinaryFunction, CCaptureSurface,
     TIConstCaptureObjectWrapper<const Math::IBinaryFunction&, IConstSurfaceInfo>>;

@@ -60,8 +60,14 @@ TEST_F(SelectorTest, IndexIsClampedAndAnythingButATargetReadsNeutral) {
         double value; // -1: no valid target
     };
     const Case cases[] = {
-        {2, 2, 30},  {5, 3, -1}, {-7, -1, -1}, {0, 0, 10}, {1, 1, -1}, {3, 3, -1},
-        {std::numeric_limits<int>::max(), 3, -1}, {std::numeric_limits<int>::min(), -1, -1},
+        {2, 2, 30},
+        {5, 3, -1},
+        {-7, -1, -1},
+        {0, 0, 10},
+        {1, 1, -1},
+        {3, 3, -1},
+        {std::numeric_limits<int>::max(), 3, -1},
+        {std::numeric_limits<int>::min(), -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -72,7 +78,8 @@ TEST_F(SelectorTest, IndexIsClampedAndAnythingButATargetReadsNeutral) {
         EXPECT_EQ(selector.GetValue(), valid ? c.value : 0.0);
         EXPECT_EQ(TakeText(selector.GetValueAsText()),
                   valid ? TakeText(params[c.stored]->GetValueAsText()) : "(null)");
-        EXPECT_STREQ(selector.GetInfo().GetName(), valid ? params[c.stored]->GetInfo().GetName() : "");
+        EXPECT_STREQ(selector.GetInfo().GetName(),
+                     valid ? params[c.stored]->GetInfo().GetName() : "");
         EXPECT_EQ(selector.GetInfo().GetMax(), valid ? 100 : 0);
     }
 }
@@ -88,8 +95,8 @@ TEST_F(SelectorTest, MovingTheSelectionFramesTheValueChangeWithTheGestureChange)
         const char* events;
     };
     const Case moves[] = {
-        {0, "v"},   {1, "v"},  {2, "bv"}, {2, ""}, {-1, "ve"}, {2, "bv"},
-        {3, "ve"},  {7, ""},   {0, "v"},  {-1, "v"},
+        {0, "v"},  {1, "v"},  {2, "bv"}, {2, ""},  {-1, "ve"},
+        {2, "bv"}, {3, "ve"}, {7, ""},   {0, "v"}, {-1, "v"},
     };
     for (const Case& move : moves) {
         SCOPED_TRACE(move.index);
@@ -226,9 +233,8 @@ TEST_F(SelectorTest, StringAndPropertySelectorsForwardTheirKind) {
 TEST_F(SelectorTest, IndexWrapperSaturatesNotifiesAfterTheSelectorAndSharesItsStateWithValidity) {
     CConstParamSelector selector;
     AddAll(selector);
-    TSelectedIndexWrapper<CConstParamSelector> index(&selector,
-                                                     &CConstParamSelector::GetSelectedIndex,
-                                                     &CConstParamSelector::SetSelectedIndex);
+    TSelectedIndexWrapper<CConstParamSelector> index(
+        &selector, &CConstParamSelector::GetSelectedIndex, &CConstParamSelector::SetSelectedIndex);
     index.GetEditableInfo().SetMin(-1);
     index.GetEditableInfo().SetMax(2);
     index.GetEditableInfo().SetType(1);
@@ -249,8 +255,9 @@ TEST_F(SelectorTest, IndexWrapperSaturatesNotifiesAfterTheSelectorAndSharesItsSt
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {1.7, 1, 1, "sic"},       {1.2, 1, 1, "ic"},     {2147483648.0, 3, 0, "sic"},
-        {-2147483649.0, -1, 0, "sic"}, {nan, 0, 1, "sic"}, {-0.5, 0, 1, "ic"},
+        {1.7, 1, 1, "sic"},          {1.2, 1, 1, "ic"},
+        {2147483648.0, 3, 0, "sic"}, {-2147483649.0, -1, 0, "sic"},
+        {nan, 0, 1, "sic"},          {-0.5, 0, 1, "ic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
