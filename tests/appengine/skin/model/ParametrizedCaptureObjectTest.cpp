@@ -108,7 +108,11 @@ TEST(ParametrizedCaptureObject, GesturesOfTheSourcesMakeOneGestureOfTheFormula) 
         {"rebinding a name in a gesture to an idle source ends it",
          {{'c', 'c', "v"}, {'c', 'b', "b"}, {'a', 'c', "ev"}, {'c', 'e', ""}, {0, 0, nullptr}}},
         {"rebinding a name in a gesture to a source in a gesture keeps it",
-         {{'c', 'c', "v"}, {'c', 'b', "b"}, {'a', 'b', ""}, {'a', 'c', "v"}, {'c', 'e', ""},
+         {{'c', 'c', "v"},
+          {'c', 'b', "b"},
+          {'a', 'b', ""},
+          {'a', 'c', "v"},
+          {'c', 'e', ""},
           {'a', 'e', "e"}}},
     };
     for (const Case& c : cases) {
@@ -169,7 +173,7 @@ TEST(ParametrizedCaptureObject, CurveSourcesAreCopiedOncePerChangeAndEvaluatedOn
 
 TEST(ParametrizedCaptureObject, SurfaceFormulaBindsParamsCurvesAndSurfaces) {
     CCaptureSurface surface(new Tovik::Testing::CCountedSurface(1), true); // x + y + 1
-    CCaptureCurve curve(new CCountedFunction(3), true);                   // 3 y
+    CCaptureCurve curve(new CCountedFunction(3), true);                    // 3 y
     const auto p = Source(2);
     auto* function = CreateParametrizedBinaryFunctionFromFormula("s(x, y) + c(y) * p", "x", "y");
     ASSERT_NE(function, nullptr);
@@ -199,8 +203,7 @@ TEST(ParametrizedCaptureObject, SourcesOutliveTheFormulaWithoutItsListeners) {
         formula->ConnectCurve("g", &curve);
         formula->ConnectParam("a", a.get()); // the first binding's listeners leave first
         a->BeginCapture();
-        CLetterListener listener(formula->GetValueChangedEvent(), letters, 'v',
-                                 [&] { ++heard; });
+        CLetterListener listener(formula->GetValueChangedEvent(), letters, 'v', [&] { ++heard; });
         a->SetValue(2);
     }
     a->SetValue(3);
