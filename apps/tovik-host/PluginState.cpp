@@ -5,14 +5,11 @@
 #include "tovik-host/HostSession.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Tovik::Host {
 
 namespace {
 
-// What the text-chunk convention adds to the text length in the header's size.
-constexpr std::int32_t kTextChunkSizeExtra = 61;
 // A state larger than this is taken for a broken answer.
 constexpr std::uint32_t kLargestChunk = 256u << 20;
 
@@ -126,30 +123,6 @@ void RestoreState(CHostSession& session, const CChunkList& chunks, const std::st
         session.Idle();
         throw;
     }
-}
-
-void LoadPreset(CHostSession& session, const std::vector<char>& text, const std::string& source) {
-    if (std::find(text.begin(), text.end(), '\0') != text.end())
-        Refuse(source, "is not a preset (it holds a zero byte)");
-    AAX_IEffectParameters& parameters = session.Parameters();
-    const std::vector<AAX_CTypeID> known = ChunkIdentifiers(parameters);
-    const auto own = std::find_if(known.begin(), known.end(), [](AAX_CTypeID id) {
-        return id != AAX_CEffectParameters::kParameterChunkID;
-    });
-    if (own == known.end())
-        Refuse(source, "the plug-in takes no preset (it keeps no chunk of its own)");
-
-    const auto length = static_cast<std::uint32_t>(text.size());
-    AAX_CChunkBuffer chunk(length + kTextChunkSizeExtra);
-    // The header as the plug-in writes it (its chunk's name), so that the record is one it takes.
-    *chunk.Record() = *TakeChunk(parameters, *own).Record();
-    chunk.Record()->size = static_cast<std::int32_t>(length) + kTextChunkSizeExtra;
-    if (length > 0)
-        std::memcpy(AAX_ChunkData(chunk.Record()), text.data(), length);
-    if (const AAX_Result result = parameters.SetChunk(*own, chunk.Record(), chunk.DataCapacity());
-        result != AAX_SUCCESS)
-        Refuse(source, "the plug-in refused the preset (result " + std::to_string(result) + ")");
-    session.Idle();
 }
 
 } // namespace Tovik::Host

@@ -22,17 +22,4 @@ CChunkList SaveState(CHostSession& session);
 // state it had before back, so that no half-restored state stays.
 void RestoreState(CHostSession& session, const CChunkList& chunks, const std::string& source);
 
-// Loads a preset file's text into the plug-in.
-//
-// How a preset reaches the plug-in is this function's choice, and the one place to change it: a
-// preset file holds the same document as the plug-in's own state chunk, so the host hands the
-// text over as that chunk, the first chunk the plug-in lists besides the layer's chunk of
-// parameter values. The record follows the text-chunk convention of the plug-in's state: the
-// header as the plug-in writes it for that chunk, the text and a terminating zero from offset 56,
-// zeros after it, the header's size the text length plus 61.
-//
-// Throws CHostError (EExitStatus::kState) when the text holds a zero byte, the plug-in keeps no
-// chunk of its own, or it refuses the chunk; EExitStatus::kPlugin when it fails to give it.
-void LoadPreset(CHostSession& session, const std::vector<char>& text, const std::string& source);
-
 } // namespace Tovik::Host

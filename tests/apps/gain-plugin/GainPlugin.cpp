@@ -13,6 +13,7 @@
 #include "aax/EntryPoints.h"
 #include "aax/Parameter.h"
 #include "aax/ParameterManager.h"
+#include "aax/PresetFileNotifications.h"
 #include "platform/aax/TestDelegates.h"
 
 #include <cmath>
@@ -116,7 +117,35 @@ public:
         if (id != kStateChunkID)
             return AAX_CEffectParameters::SetChunk(id, chunk, dataSize);
         double gain = 0.0, phase = 0.0;
-        if (!ReadText(chunk, dataSize, gain, phase))
+        const std::string text = TextOf(chunk, dataSize);
+        if (!ReadText(text.data(), text.size(), gain, phase))
+            return AAX_ERROR_INVALID_ARGUMENT;
+        RequestValue("Gain", gain);
+        RequestValue("Phase", phase);
+        return AAX_SUCCESS;
+    }
+    // Preset files hold the state text, loaded and saved when the host asks.
+    AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,
+                                    std::uint32_t size) override {
+        if (type != kLoadPresetFileNotification && type != kSavePresetFileNotification)
+            return AAX_CEffectParameters::NotificationReceived(type, data, size);
+        const char* path = PresetFilePathOf(data, size);
+        if (!path)
+            return AAX_ERROR_INVALID_ARGUMENT;
+        if (type == kSavePresetFileNotification) {
+            std::FILE* file = std::fopen(path, "wb");
+            const std::string text = StateText();
+            const bool written = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && written ? AAX_SUCCESS
+                                                             : AAX_ERROR_INVALID_ARGUMENT;
+        }
+        std::FILE* file = std::fopen(path, "rb");
+        char text[128] = {};
+        const std::size_t length = file ? std::fread(text, 1, sizeof text - 1, file) : 0;
+        if (file)
+            std::fclose(file);
+        double gain = 0.0, phase = 0.0;
+        if (!ReadText(text, length, gain, phase))
             return AAX_ERROR_INVALID_ARGUMENT;
         RequestValue("Gain", gain);
         RequestValue("Phase", phase);
@@ -172,12 +201,11 @@ private:
         return std::string(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
     }
 
-    static bool ReadText(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize, double& gain,
-                         double& phase) {
-        const std::string text = TextOf(chunk, dataSize);
+    static bool ReadText(const char* data, std::size_t length, double& gain, double& phase) {
+        const std::string text(data, length);
         int used = 0;
         return std::sscanf(text.c_str(), "gain=%lf;phase=%lf%n", &gain, &phase, &used) == 2 &&
-               used == static_cast<int>(text.size()) && gain >= 0.0 && gain <= 1.0 &&
+               static_cast<std::size_t>(used) == length && gain >= 0.0 && gain <= 1.0 &&
                phase >= 0.0 && phase <= 1.0;
     }
 
