@@ -243,9 +243,9 @@ TEST_F(SelectorTest, IndexWrapperSaturatesNotifiesAfterTheSelectorAndSharesItsSt
                               &index.GetValueChangedEvent(), indexCapture);
 
     std::string order;
-    Tovik::Testing::CLetterListener selectorHeard(selector.GetValueChangedEvent(), order, 's');
-    Tovik::Testing::CLetterListener indexHeard(index.GetValueChangedEvent(), order, 'i');
-    Tovik::Testing::CLetterListener validHeard(valid.GetValueChangedEvent(), order, 'c');
+    CListener selectorHeard(selector.GetValueChangedEvent(), [&] { order += 's'; });
+    CListener indexHeard(index.GetValueChangedEvent(), [&] { order += 'i'; });
+    CListener validHeard(valid.GetValueChangedEvent(), [&] { order += 'c'; });
 
     struct Case {
         double written;

@@ -16,7 +16,7 @@ using Tovik::Math::CreateParametrizedBinaryFunctionFromFormula;
 using Tovik::Math::CreateParametrizedConstantFromFormula;
 using Tovik::Math::CreateParametrizedFunctionFromFormula;
 using Tovik::Testing::CCountedFunction;
-using Tovik::Testing::CLetterListener;
+using Tovik::Testing::CListener;
 using Tovik::Testing::CObjectEventLog;
 
 namespace {
@@ -195,7 +195,6 @@ TEST(ParametrizedCaptureObject, SourcesOutliveTheFormulaWithoutItsListeners) {
     const auto a = Source(1);
     CCaptureCurve curve;
     int heard = 0;
-    std::string letters;
     {
         const auto formula = Formula("a + g(a)");
         ASSERT_NE(formula, nullptr);
@@ -203,7 +202,7 @@ TEST(ParametrizedCaptureObject, SourcesOutliveTheFormulaWithoutItsListeners) {
         formula->ConnectCurve("g", &curve);
         formula->ConnectParam("a", a.get()); // the first binding's listeners leave first
         a->BeginCapture();
-        CLetterListener listener(formula->GetValueChangedEvent(), letters, 'v', [&] { ++heard; });
+        CListener listener(formula->GetValueChangedEvent(), [&] { ++heard; });
         a->SetValue(2);
     }
     a->SetValue(3);
@@ -219,10 +218,9 @@ TEST(ParametrizedCaptureObject, ListenersMayDisconnectOrRebindFromInsideANotific
     const auto formula = Formula("a");
     ASSERT_NE(formula, nullptr);
     formula->ConnectParam("a", a.get());
-    std::string log;
     int round = 0;
     // Each call destroys the handler whose notification is running.
-    CLetterListener listener(formula->GetValueChangedEvent(), log, 'v', [&] {
+    CListener listener(formula->GetValueChangedEvent(), [&] {
         if (++round == 1)
             formula->ConnectParam("a", b.get());
         else if (round == 3)
@@ -234,6 +232,6 @@ TEST(ParametrizedCaptureObject, ListenersMayDisconnectOrRebindFromInsideANotific
     b->SetValue(6);
     b->SetValue(7);
     b->SetValue(8);
-    EXPECT_EQ(log, "vvv");
+    EXPECT_EQ(listener.GetCount(), 3);
     EXPECT_EQ(formula->GetValue(), 7);
 }
