@@ -804,14 +804,16 @@ TEST_F(TovikHostTest, HostileStateFilesAreRefusedWholeAndOrderDoesNotMatter) {
     EXPECT_EQ(Bytes(PathOf("again.state")), good);
     EXPECT_EQ(Bytes(PathOf("swapped.wav")), Bytes(PathOf("saved.wav")));
 
-    // The state's document as a preset file gives the same state.
+    // The state's document as a preset file gives the same parameter values (the preset's name
+    // and path then become the current preset's, so the plug-in's own chunk differs there).
     WriteText("state.preset", good.substr(orvl.Data(), orvl.held - 61));
-    ASSERT_EQ(Host({"process", in, PathOf("preset.wav"), "--preset", PathOf("state.preset"),
-                    "--state-out", PathOf("preset.state")},
+    ASSERT_EQ(Host({"process", in, PathOf("preset.wav"), "--tempo", "120", "--meter", "6/8",
+                    "--preset", PathOf("state.preset"), "--state-out", PathOf("preset.state")},
                    true)
                   .status,
               0);
-    EXPECT_EQ(Bytes(PathOf("preset.state")), good);
+    EXPECT_EQ(Bytes(PathOf("preset.state")).substr(0, pval.End()), good.substr(0, pval.End()));
+    EXPECT_EQ(Bytes(PathOf("preset.wav")), Bytes(PathOf("saved.wav")));
 }
 
 TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths) {

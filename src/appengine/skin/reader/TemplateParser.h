@@ -78,6 +78,10 @@ public:
     // Replaces the templates by copies of the source's.
     void CopyTemplates(const CTemplateParser& source);
     IParsedTemplatesMap& GetTemplatesMap() { return m_templates; }
+    // The elements open in the recording, the template's root included (0 when none is open).
+    int GetOpenElementsCount() const { return static_cast<int>(m_openElements.size()); }
+    // How many template tags are open inside the recording (nested definitions).
+    int GetNestingDepth() const { return m_depth; }
 
 private:
     bool IsTag(const Core::CCharString& configured, const char* tag) const;
