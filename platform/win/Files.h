@@ -8,7 +8,8 @@
 namespace Tovik::Platform::Win {
 
 DWORD GetTempPathA(DWORD size, char* buffer) noexcept;
-UINT GetTempFileNameA(const char* path, const char* prefix, UINT unique, char* tempFileName) noexcept;
+UINT GetTempFileNameA(const char* path, const char* prefix, UINT unique,
+                      char* tempFileName) noexcept;
 BOOL DeleteFileA(const char* path) noexcept;
 
 } // namespace Tovik::Platform::Win

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace Tovik::Platform::Win {
@@ -127,10 +127,10 @@ using namespace Impl;
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    const HCURSOR cursor =
-        instance ? nullptr
-                 : LoadStandardLocked(EHandleKind::Cursor, name, Shared().cursors, kStandardCursors,
-                                      std::size(kStandardCursors));
+    const HCURSOR cursor = instance
+                               ? nullptr
+                               : LoadStandardLocked(EHandleKind::Cursor, name, Shared().cursors,
+                                                    kStandardCursors, std::size(kStandardCursors));
     if (!cursor)
         SetLastError(ERROR_INVALID_PARAMETER);
     return cursor;
@@ -168,8 +168,8 @@ HCURSOR SetCursor(HCURSOR cursor) noexcept {
         return nullptr;
     }
     HCURSOR previous = Shared().current;
-    if (previous && !desktop.handles.Find(reinterpret_cast<std::uintptr_t>(previous),
-                                          EHandleKind::Cursor))
+    if (previous &&
+        !desktop.handles.Find(reinterpret_cast<std::uintptr_t>(previous), EHandleKind::Cursor))
         previous = nullptr; // destroyed since
     Shared().current = cursor;
     return previous;
@@ -188,10 +188,9 @@ BOOL DestroyCursor(HCURSOR cursor) noexcept {
 HICON LoadIconA(HINSTANCE instance, const char* name) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    const HICON icon =
-        instance ? nullptr
-                 : LoadStandardLocked(EHandleKind::Icon, name, Shared().icons, kStandardIcons,
-                                      std::size(kStandardIcons));
+    const HICON icon = instance ? nullptr
+                                : LoadStandardLocked(EHandleKind::Icon, name, Shared().icons,
+                                                     kStandardIcons, std::size(kStandardIcons));
     if (!icon)
         SetLastError(ERROR_INVALID_PARAMETER);
     return icon;
@@ -207,8 +206,9 @@ UINT PrivateExtractIconsA(const char* file, int index, int width, int height, HI
         return 0;
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    icons[0] = AddRecordLocked(EHandleKind::Icon,
-                               SCursorRecord{0, {}, {width > 0 ? width : 32, height > 0 ? height : 32}});
+    icons[0] =
+        AddRecordLocked(EHandleKind::Icon,
+                        SCursorRecord{0, {}, {width > 0 ? width : 32, height > 0 ? height : 32}});
     if (ids)
         ids[0] = 1;
     return 1;

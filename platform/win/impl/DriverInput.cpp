@@ -34,8 +34,9 @@ POINT ToScreen(HWND hwnd, POINT point) {
     return point;
 }
 
-constexpr std::pair<unsigned, int> kModifierKeys[] = {
-    {CTestDriver::kShift, VK_SHIFT}, {CTestDriver::kControl, VK_CONTROL}, {CTestDriver::kAlt, VK_MENU}};
+constexpr std::pair<unsigned, int> kModifierKeys[] = {{CTestDriver::kShift, VK_SHIFT},
+                                                      {CTestDriver::kControl, VK_CONTROL},
+                                                      {CTestDriver::kAlt, VK_MENU}};
 
 } // namespace
 
@@ -156,7 +157,9 @@ void CTestDriver::SetModifiers(unsigned modifiers) {
             KeyDown(key);
         else if (!want && HardwareDown(key)) {
             // Let go of whichever sides are down.
-            const int left = key == VK_SHIFT ? VK_LSHIFT : key == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+            const int left = key == VK_SHIFT     ? VK_LSHIFT
+                             : key == VK_CONTROL ? VK_LCONTROL
+                                                 : VK_LMENU;
             for (int side : {left, left + 1}) {
                 if (HardwareDown(side))
                     KeyUp(side);

@@ -120,7 +120,8 @@ bool ActivateWindow(HWND hwnd, WORD how) {
         if (old == top)
             return true;
         queue->active = top;
-        for (CWindowRecord* owner = topWindow->owner; owner; owner = owner->owner) {
+        // The window itself and each of its owners now have it as their last active window.
+        for (CWindowRecord* owner = topWindow; owner; owner = owner->owner) {
             auto& popups = Activation().lastActivePopups;
             std::erase_if(popups, [&](const auto& entry) { return entry.first == owner->handle; });
             popups.emplace_back(owner->handle, top);

@@ -57,8 +57,7 @@ bool Visible(const CWindowRecord& window) {
 // hidden children are skipped with their descendants, so their parent gets the input.
 void CollectCandidates(CWindowRecord& window, POINT point, std::vector<HWND>& out) {
     for (auto& child : window.children) {
-        if (Visible(*child) && !(child->style & WS_DISABLED) &&
-            Contains(ScreenRect(*child), point))
+        if (Visible(*child) && !(child->style & WS_DISABLED) && Contains(ScreenRect(*child), point))
             CollectCandidates(*child, point, out);
     }
     out.push_back(window.handle);
@@ -86,7 +85,8 @@ POINT MousePoint() {
 
 LPARAM ClientLParam(const CWindowRecord& window, POINT screen) {
     const POINT origin = ClientOriginOnScreen(window);
-    return MakeLParam(static_cast<WORD>(screen.x - origin.x), static_cast<WORD>(screen.y - origin.y));
+    return MakeLParam(static_cast<WORD>(screen.x - origin.x),
+                      static_cast<WORD>(screen.y - origin.y));
 }
 
 struct STarget {
@@ -150,8 +150,8 @@ void UpdateTracking(CThreadQueue& queue, POINT point, HWND under) {
             return;
         }
         const bool holdsCapture = LiveWindowLocked(queue.capture) == tracked;
-        const bool inside = Contains(ScreenClientRect(*tracked), point) &&
-                            (holdsCapture || under == tracking.hwnd);
+        const bool inside =
+            Contains(ScreenClientRect(*tracked), point) && (holdsCapture || under == tracking.hwnd);
         if (!inside) {
             if (holdsCapture) {
                 tracking.leaveDeferred = tracking.leave;
