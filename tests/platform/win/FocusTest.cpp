@@ -25,10 +25,10 @@ TEST_F(Focus, AChildFocusedWhileItsWindowIsHiddenKeepsTheFocusWhenShown) {
     // Focusing into an inactive window activates it first; its default handling focuses it,
     // then the focus moves on to the child.
     const auto trace = driver.TakeTrace();
-    EXPECT_EQ(Calls(trace), (std::vector<Call>{{top, WM_ACTIVATE},
-                                               {top, WM_SETFOCUS},
-                                               {top, WM_KILLFOCUS},
-                                               {edit, WM_SETFOCUS}}));
+    EXPECT_EQ(
+        Calls(trace),
+        (std::vector<Call>{
+            {top, WM_ACTIVATE}, {top, WM_SETFOCUS}, {top, WM_KILLFOCUS}, {edit, WM_SETFOCUS}}));
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(LoWord(trace[0].wParam), WA_ACTIVE);
     EXPECT_EQ(trace[2].wParam, reinterpret_cast<WPARAM>(edit));
@@ -74,8 +74,10 @@ TEST_F(Focus, WhenTheActiveWindowGoesActivationPassesToItsOwnerOrTheTopmostWindo
         bool ownerUsable;
         bool popupStaysLastActive; // hidden, but still the owner's last active enabled popup
     };
-    const SCase cases[] = {{EGoes::Destroyed, true, false}, {EGoes::Hidden, true, false},
-                           {EGoes::Disabled, true, false},  {EGoes::Destroyed, false, false},
+    const SCase cases[] = {{EGoes::Destroyed, true, false},
+                           {EGoes::Hidden, true, false},
+                           {EGoes::Disabled, true, false},
+                           {EGoes::Destroyed, false, false},
                            {EGoes::Hidden, false, true}};
     for (const SCase& each : cases) {
         const HWND other = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {500, 0, 600, 50});

@@ -18,7 +18,7 @@ using Keyboard = CWindowSystemTest;
 
 namespace {
 
-const std::vector<UINT> kKeyMessages{WM_KEYDOWN, WM_KEYUP,     WM_CHAR,
+const std::vector<UINT> kKeyMessages{WM_KEYDOWN,    WM_KEYUP,    WM_CHAR,
                                      WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR};
 
 std::vector<STraceEntry> Dispatched(std::vector<STraceEntry> trace) {
@@ -129,15 +129,15 @@ TEST_F(Keyboard, ToUnicodeTypesTheUsLayout) {
         char16_t typed;
     };
     const SCase cases[] = {
-        {'A', false, false, false, 1, u'a'},     {'A', true, false, false, 1, u'A'},
-        {'A', false, false, true, 1, u'A'},      {'A', true, false, true, 1, u'a'},
-        {'1', true, false, true, 1, u'!'},       {VK_OEM_2, true, false, false, 1, u'?'},
+        {'A', false, false, false, 1, u'a'},       {'A', true, false, false, 1, u'A'},
+        {'A', false, false, true, 1, u'A'},        {'A', true, false, true, 1, u'a'},
+        {'1', true, false, true, 1, u'!'},         {VK_OEM_2, true, false, false, 1, u'?'},
         {VK_OEM_7, false, false, false, 1, u'\''}, {VK_SPACE, false, false, false, 1, u' '},
-        {VK_RETURN, false, false, false, 1, 13}, {VK_TAB, false, false, false, 1, 9},
-        {VK_BACK, false, false, false, 1, 8},    {VK_ESCAPE, false, false, false, 1, 27},
-        {'C', false, true, false, 1, 3},         {'V', false, true, false, 1, 22},
-        {'X', true, true, false, 1, 24},         {'1', false, true, false, 0, 0},
-        {VK_LEFT, false, false, false, 0, 0},    {VK_F1, false, false, false, 0, 0},
+        {VK_RETURN, false, false, false, 1, 13},   {VK_TAB, false, false, false, 1, 9},
+        {VK_BACK, false, false, false, 1, 8},      {VK_ESCAPE, false, false, false, 1, 27},
+        {'C', false, true, false, 1, 3},           {'V', false, true, false, 1, 22},
+        {'X', true, true, false, 1, 24},           {'1', false, true, false, 0, 0},
+        {VK_LEFT, false, false, false, 0, 0},      {VK_F1, false, false, false, 0, 0},
     };
     for (const SCase& each : cases) {
         BYTE state[256] = {};
