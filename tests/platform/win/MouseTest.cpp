@@ -35,21 +35,21 @@ std::vector<SMouse> MouseMessages(const std::vector<STraceEntry>& trace) {
     std::vector<SMouse> out;
     for (const STraceEntry& entry : trace) {
         if (entry.kind == STraceEntry::EKind::Dispatched)
-            out.push_back({entry.hwnd, entry.message, entry.wParam,
+            out.push_back({entry.hwnd,
+                           entry.message,
+                           entry.wParam,
                            {GetXLParam(entry.lParam), GetYLParam(entry.lParam)}});
     }
     return out;
 }
 
-const std::vector<UINT> kButtons{WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
-                                 WM_RBUTTONDOWN, WM_RBUTTONUP,   WM_RBUTTONDBLCLK,
-                                 WM_MBUTTONDOWN, WM_MBUTTONUP};
+const std::vector<UINT> kButtons{WM_LBUTTONDOWN, WM_LBUTTONUP,     WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                                 WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MBUTTONDOWN,   WM_MBUTTONUP};
 
 } // namespace
 
 TEST_F(Mouse, HitTestingPassesThroughDisabledAndTransparentChildren) {
-    const Handler transparent = [](HWND, UINT message, WPARAM,
-                                   LPARAM) -> std::optional<LRESULT> {
+    const Handler transparent = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_NCHITTEST)
             return HTTRANSPARENT;
         return std::nullopt;
@@ -178,9 +178,10 @@ TEST_F(Mouse, TheCaptureGetsEveryMouseMessageInItsClientCoordinates) {
     driver.MoveTo(b, {10, 10});
     driver.SetModifiers(CTestDriver::kShift | CTestDriver::kControl);
     driver.Press();
-    EXPECT_EQ(MouseMessages(driver.TakeTrace()),
-              (std::vector<SMouse>{{a, WM_MOUSEMOVE, 0, {210, 10}},
-                                   {a, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT | MK_CONTROL, {210, 10}}}));
+    EXPECT_EQ(
+        MouseMessages(driver.TakeTrace()),
+        (std::vector<SMouse>{{a, WM_MOUSEMOVE, 0, {210, 10}},
+                             {a, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT | MK_CONTROL, {210, 10}}}));
     driver.Release();
     driver.SetModifiers(0);
     ReleaseCapture();
