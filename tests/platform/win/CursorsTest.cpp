@@ -2,14 +2,15 @@
 #include "win/Errors.h"
 #include "win/Files.h"
 #include "win/Input.h"
+#include "win/Styles.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,16 +49,17 @@ std::string TemporaryFile(const std::vector<unsigned char>& bytes) {
     char path[260];
     EXPECT_NE(GetTempFileNameA(folder, "cur", 0, path), 0u);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 } // namespace
 
 TEST_F(Cursors, TheStandardCursorsAndIconsAreSharedRecords) {
-    const char* const cursorIds[] = {IDC_ARROW,   IDC_IBEAM,   IDC_WAIT,    IDC_CROSS,  IDC_UPARROW,
-                                     IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
-                                     IDC_NO,      IDC_HAND,    IDC_APPSTARTING};
+    const char* const cursorIds[] = {
+        IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,    IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE,   IDC_SIZENESW,
+        IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_HAND,    IDC_APPSTARTING};
     std::vector<HCURSOR> cursors;
     for (const char* id : cursorIds) {
         const HCURSOR cursor = LoadCursorA(nullptr, id);
@@ -138,7 +140,7 @@ TEST_F(Cursors, PathsNeverOverrunTheCallersBuffer) {
         const std::size_t written = std::strlen(buffer.data());
         EXPECT_LT(written, size) << size;
         EXPECT_EQ(std::string(buffer.data()), std::string(full, written)) << size;
-        EXPECT_EQ(buffer[size], '#') << size; // nothing past the buffer
+        EXPECT_EQ(buffer[size], '#') << size;                     // nothing past the buffer
         EXPECT_EQ(copied, size > length ? length : size) << size; // a cut answers the size
     }
     EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HINSTANCE>(1), full, sizeof full), 0u);
@@ -148,4 +150,26 @@ TEST_F(Cursors, PathsNeverOverrunTheCallersBuffer) {
     ASSERT_GT(folderLength, 0u);
     EXPECT_EQ(folder[folderLength - 1], '/');
     EXPECT_EQ(GetTempPathA(1, folder), folderLength + 1); // too small: the size it needs
+}
+
+TEST_F(Cursors, MovingOverAWindowSetsItsClassCursor) {
+    static const ATOM registered = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_HAND);
+        windowClass.lpszClassName = "Tovik.HandCursor";
+        return RegisterClassExA(&windowClass);
+    }();
+    ASSERT_NE(registered, 0);
+    const HWND hwnd = CreateWindowExA(0, "Tovik.HandCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                      100, nullptr, nullptr, nullptr, nullptr);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    driver.MoveToScreen({50, 50});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_HAND));
+    POINT point{};
+    EXPECT_TRUE(GetCursorPos(&point));
+    EXPECT_EQ(point.x, 50);
+    EXPECT_EQ(point.y, 50);
+    DestroyWindow(hwnd);
 }

@@ -83,6 +83,8 @@ TEST_F(Focus, WhenTheActiveWindowGoesActivationPassesToItsOwnerOrTheTopmostWindo
         const HWND other = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {500, 0, 600, 50});
         const HWND owner = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         const HWND popup = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, owner, {20, 20, 80, 80});
+        SetForegroundWindow(other); // above the owner now, so the owner is not the topmost
+        SetForegroundWindow(popup);
         ASSERT_EQ(GetActiveWindow(), popup);
         EXPECT_EQ(GetLastActivePopup(owner), popup);
         if (!each.ownerUsable)
@@ -131,4 +133,28 @@ TEST_F(Focus, CaptureTellsTheWindowThatLosesIt) {
     EXPECT_EQ(trace[1].lParam, 0);
     EXPECT_EQ(trace[2].hwnd, a);
     DestroyWindow(b);
+}
+
+TEST_F(Focus, TheDriverActivatesClosesAsTheUserAndPostsHotKeys) {
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    const WinTest::Handler record = [&](HWND, UINT message, WPARAM wParam,
+                                        LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_HOTKEY) {
+            seen.emplace_back(message, wParam);
+            EXPECT_EQ(lParam, MakeLParam(2, 'K'));
+        }
+        if (message == WM_CLOSE)
+            seen.emplace_back(message, 0);
+        return std::nullopt;
+    };
+    const HWND first = MakeWindow(&record, WS_POPUP | WS_VISIBLE);
+    const HWND second = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {300, 0, 400, 100});
+    driver.Activate(first);
+    EXPECT_EQ(GetActiveWindow(), first);
+    driver.PostHotKey(first, 7, 2, 'K');
+    driver.CloseByUser(first); // the default procedure closes and destroys it
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_HOTKEY, 7}, {WM_CLOSE, 0}}));
+    EXPECT_EQ(GetActiveWindow(), second);
+    DestroyWindow(second);
 }
