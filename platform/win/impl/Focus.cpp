@@ -83,11 +83,17 @@ HWND ForegroundLocked() noexcept {
     return foreground;
 }
 
-CThreadQueue* InputQueueLocked() {
+std::shared_ptr<CThreadQueue> InputQueueLocked() {
     if (CWindowRecord* foreground = LiveWindowLocked(ForegroundLocked()))
-        return foreground->thread.get();
-    std::shared_ptr<CThreadQueue> own = CurrentQueue();
-    return own.get(); // the desktop keeps every queue alive in its list
+        return foreground->thread;
+    // The calling thread's queue, found without making one (the desktop mutex is held); the
+    // desktop keeps every queue alive in its list.
+    const DWORD self = GetCurrentThreadId();
+    for (auto& queue : Desktop().threads) {
+        if (queue->id == self)
+            return queue;
+    }
+    return nullptr;
 }
 
 void ResetFocusStateLocked(CDesktop& desktop) {
@@ -236,6 +242,21 @@ HWND MoveCapture(CThreadQueue& queue, HWND hwnd) {
 
 using namespace Impl;
 
+namespace {
+
+// The calling thread's focus, active or capture window while it lives, else null.
+HWND CallingThreadWindow(HWND CThreadQueue::*field) {
+    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
+    if (!queue)
+        return nullptr;
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    const HWND hwnd = (*queue).*field;
+    return LiveWindowLocked(hwnd) ? hwnd : nullptr;
+}
+
+} // namespace
+
 HWND SetFocus(HWND hwnd) noexcept {
     std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!queue)
@@ -260,21 +281,11 @@ HWND SetFocus(HWND hwnd) noexcept {
 }
 
 HWND GetFocus() noexcept {
-    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
-    if (!queue)
-        return nullptr;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    return LiveWindowLocked(queue->focus) ? queue->focus : nullptr;
+    return CallingThreadWindow(&CThreadQueue::focus);
 }
 
 HWND GetActiveWindow() noexcept {
-    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
-    if (!queue)
-        return nullptr;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    return LiveWindowLocked(queue->active) ? queue->active : nullptr;
+    return CallingThreadWindow(&CThreadQueue::active);
 }
 
 BOOL SetForegroundWindow(HWND hwnd) noexcept {
@@ -322,12 +333,7 @@ BOOL ReleaseCapture() noexcept {
 }
 
 HWND GetCapture() noexcept {
-    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
-    if (!queue)
-        return nullptr;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    return LiveWindowLocked(queue->capture) ? queue->capture : nullptr;
+    return CallingThreadWindow(&CThreadQueue::capture);
 }
 
 } // namespace Tovik::Platform::Win

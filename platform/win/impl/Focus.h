@@ -19,7 +19,7 @@ void OnWindowLeaving(HWND hwnd, bool dropFocus);
 
 // The queue whose windows receive injected input: the foreground window's thread, else the
 // calling thread's. With the desktop mutex held.
-CThreadQueue* InputQueueLocked();
+std::shared_ptr<CThreadQueue> InputQueueLocked();
 // A window of the handle when it is alive, else null (mutex held; no last error).
 CWindowRecord* LiveWindowLocked(HWND hwnd) noexcept;
 HWND ForegroundLocked() noexcept;

@@ -226,7 +226,7 @@ void InjectKey(int vk, bool down, int repeatCount) {
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        CThreadQueue* queue = InputQueueLocked();
+        std::shared_ptr<CThreadQueue> queue = InputQueueLocked();
         if (!queue)
             return;
         if (LiveWindowLocked(queue->focus)) {
@@ -248,7 +248,7 @@ void InjectCharUnit(char16_t unit) {
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        CThreadQueue* queue = InputQueueLocked();
+        std::shared_ptr<CThreadQueue> queue = InputQueueLocked();
         if (queue && LiveWindowLocked(queue->focus))
             target = queue->focus;
     }

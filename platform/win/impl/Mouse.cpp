@@ -101,7 +101,7 @@ STarget Route(POINT point, UINT message) {
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        CThreadQueue* queue = InputQueueLocked();
+        std::shared_ptr<CThreadQueue> queue = InputQueueLocked();
         if (queue && LiveWindowLocked(queue->capture))
             return {queue->capture, HTCLIENT};
         for (auto& top : desktop.desktopRoot.children) {
@@ -173,7 +173,7 @@ void UpdateTracking(CThreadQueue& queue, POINT point, HWND under) {
         PostMessageW(leaveTo, WM_MOUSELEAVE, 0, 0);
 }
 
-CThreadQueue* InputQueue() {
+std::shared_ptr<CThreadQueue> InputQueue() {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     return InputQueueLocked();
@@ -182,7 +182,7 @@ CThreadQueue* InputQueue() {
 void DeliverMouse(UINT message, bool press) {
     const POINT point = MousePoint();
     const STarget target = Route(point, message);
-    if (CThreadQueue* queue = InputQueue())
+    if (std::shared_ptr<CThreadQueue> queue = InputQueue())
         UpdateTracking(*queue, point, target.hwnd);
     if (!target.hwnd)
         return;
@@ -290,7 +290,7 @@ void InjectWheel(int delta, HWND target) {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
         if (!target) {
-            CThreadQueue* queue = InputQueueLocked();
+            std::shared_ptr<CThreadQueue> queue = InputQueueLocked();
             if (queue && LiveWindowLocked(queue->focus))
                 target = queue->focus;
         }
