@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +309,19 @@ TEST_F(PluginParametersTest, NamesArePushedOnlyAfterTheInternalsFlagAChange) {
     AAX_CString name;
     parameters->GetParameterName("MasterBypassID", &name);
     EXPECT_EQ(name, "Bypass");
+}
+
+// The names push stops before Uninitialize clears the controller: a change flagged afterwards
+// stays unconsumed past several periods (ThreadSanitizer also watches the controller pointer).
+TEST_F(PluginParametersTest, UninitializeStopsTheNamesPush) {
+    Start();
+    instance.reset();
+    parameters->Uninitialize();
+    parameters->GetInternals().SetDisplayNamesChanged();
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(3 * CAAXPluginParameters::kNamesPushPeriodMs));
+    EXPECT_TRUE(parameters->GetInternals().TestAndClearDisplayNamesChanged());
+    parameters.reset();
 }
 
 TEST_F(PluginParametersTest, CurvesTheFilterDoesNotHaveAreTheBasesAnswer) {
