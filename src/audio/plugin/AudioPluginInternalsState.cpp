@@ -190,7 +190,9 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
         stream.WriteInt("selectedIOConfig", m_selectedIOConfig.GetValue());
     if (!preset) {
         System::CScopedLock lock(self.m_presetsLock);
-        ok = stream.WriteString("progName", m_presets.GetProgramName()) && ok;
+        ok = stream.WriteString("progName",
+                                StateDocument::RecordedProgramName(metadata, m_presets)) &&
+             ok;
         StateDocument::WritePresetPath(stream, m_presets, FactoryPresetsFolder(),
                                        UserPresetsFolder());
     }
