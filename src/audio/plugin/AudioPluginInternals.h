@@ -397,7 +397,6 @@ private:
     void ApplyParamsNow();
     void ComputeSlewLimits(double sampleRate);
     void InitCustomPropertiesAudio();
-    void ResetInputsToDefaults();
     void RefreshOutputs(bool idle);
     void ProgramRequestTick();
     void ApplyProgramRequests() { m_midi.ProcessMIDIRequests(); }

@@ -184,8 +184,10 @@ void CAudioPluginInternalsBase::Init(double sampleRate, const DSP::CAudioInitSet
 
     m_variations.Resize(*m_filter, settings.subBlockCount);
     m_outputDataSync.SetSampleRate(sampleRate);
+    // A new instance starts from the initial preset: the user's or the factory's default
+    // preset when there is one, else every input at its default.
     if (settings.resetInputsToDefaults)
-        ResetInputsToDefaults();
+        LoadInitPreset();
 
     m_initSettings = settings;
     m_initSettings.resetInputsToDefaults = false;
@@ -268,22 +270,6 @@ void CAudioPluginInternalsBase::InitCustomPropertiesAudio() {
         init->Init(record);
         element.AttachValue(clone);
     }
-}
-
-void CAudioPluginInternalsBase::ResetInputsToDefaults() {
-    // Without a default preset the initial state is every input at its description's default.
-    if (m_inputParams) {
-        const int count = std::min(m_inputParams->GetCount(), m_paramsInfoMux.GetCount());
-        for (int i = 0; i < count; ++i)
-            m_inputParams->GetItem(i)->SetValue(m_paramsInfoMux.GetItem(i)->GetDefault());
-    }
-    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
-        m_inputStrings.GetElement(i).SetValue(m_inputStrings.GetElement(i).GetInfo().GetDefault());
-    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
-        m_inputCurves.GetElement(i).SetValue(m_inputCurves.GetElement(i).GetInfo().GetDefault());
-    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
-        m_inputSurfaces.GetElement(i).SetValue(
-            m_inputSurfaces.GetElement(i).GetInfo().GetDefault());
 }
 
 void CAudioPluginInternalsBase::ComputeSlewLimits(double sampleRate) {

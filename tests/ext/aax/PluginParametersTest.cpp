@@ -11,6 +11,7 @@
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/AudioPluginInternals.h"
+#include "core/files/TempFolder.h"
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginDefinition.h"
 #include "support/AllocationCounter.h"
@@ -285,6 +286,27 @@ TEST_F(PluginParametersTest, EveryStateChangeOfTheInternalsCountsForTheHost) {
     std::int32_t after = 0;
     parameters->GetNumberOfChanges(&after);
     EXPECT_EQ(after, before + 2);
+}
+
+// The user's default preset is what a new instance starts from.
+TEST_F(PluginParametersTest, ANewInstanceStartsFromTheUsersDefaultPreset) {
+    const Tovik::Tests::CTempHome home;
+    Start();
+    const double initial = Normalized("Gain");
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.3), AAX_SUCCESS);
+    ASSERT_TRUE(parameters->GetInternals().SaveUserDefaultPreset());
+    instance.reset();
+    parameters->Uninitialize();
+    parameters.reset();
+
+    Start();
+    EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
+    parameters->GetInternals().DeleteUserDefaultPreset();
+    instance.reset();
+    parameters->Uninitialize();
+    parameters.reset();
+    Start();
+    EXPECT_NEAR(Normalized("Gain"), initial, 1e-12);
 }
 
 TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
