@@ -1,6 +1,7 @@
-// The plug-in opened and closed a hundred times, described and instantiated each time: it
-// describes itself the same way every time, and the memory it holds does not grow (the leak
-// checker of the sanitized build sees what is never freed).
+// The plug-in library opened and closed (dlopen, dlclose) a hundred times, as a host opens and
+// closes it, described and instantiated each time: it describes itself the same way every time,
+// and the memory it holds does not grow (the leak checker of the sanitized build sees what is
+// never freed).
 
 #include "validation/ValidationHost.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -55,9 +58,13 @@ std::string Description(const Host::CPluginLibrary& library) {
 
 TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     constexpr int kOpenings = 100;
-    constexpr int kSettled = 10; // caches filled by the first openings are not leaks
+    // Caches filled by the first openings are not leaks; the readings of the next kWindow
+    // openings are compared with those of the last kWindow.
+    constexpr int kSettled = 10;
+    constexpr int kWindow = 10;
     std::string first;
-    std::size_t settledBytes = 0;
+    std::size_t settledBytes = SIZE_MAX;
+    std::size_t finalBytes = SIZE_MAX;
     for (int opening = 1; opening <= kOpenings; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
         {
@@ -69,18 +76,20 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             } else
                 ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
         }
-        if (opening == kSettled)
-            settledBytes = AllocatedBytes();
+        if (opening > kSettled && opening <= kSettled + kWindow)
+            settledBytes = std::min(settledBytes, AllocatedBytes());
+        if (opening > kOpenings - kWindow)
+            finalBytes = std::min(finalBytes, AllocatedBytes());
     }
-    const std::size_t finalBytes = AllocatedBytes();
-    // The reading is process-wide: the framework's shared message-loop threads may hold a few
-    // transient bytes at either moment. A leak of an opening's objects (an instance, its
-    // parameters, a description) is hundreds of bytes per opening and still shows; smaller
-    // losses are LeakSanitizer's to report at exit.
+    // The reading is process-wide: threads that are busy elsewhere (the test's own, or a loaded
+    // machine's slow ones) may hold transient bytes at any one moment. The least of several
+    // readings leaves them out, while a leak of an opening's objects grows every reading of the
+    // last window by the openings in between (a few dozen bytes an opening already shows);
+    // smaller losses are LeakSanitizer's to report at exit.
     constexpr std::size_t kTransientBytes = 2048;
     EXPECT_LE(finalBytes, settledBytes + kTransientBytes)
-        << (finalBytes - settledBytes) << " bytes more held after " << (kOpenings - kSettled)
-        << " more openings";
+        << (finalBytes - settledBytes) << " bytes more held after "
+        << (kOpenings - kSettled - kWindow) << " more openings";
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 

@@ -6,6 +6,7 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/MainThreadInvoker.h"
+#include "audio/plugin/UpdateTriggers.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/EnumToText.h"
 
@@ -129,6 +130,15 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     m_model.GetStateChangedEvent().AddListener(&m_stateChangedForwarder);
     m_selectedIOConfig.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
     m_messageLoop.Acquire();
+    // A parameter's display name may change while the instance runs (its metadata says so with a
+    // "display_name" object): the host adapter's periodic push renames the host parameter.
+    auto watchDisplayNames = [this](const ParamInfos& infos) {
+        for (int i = 0; i < infos.GetCount(); ++i)
+            AddMetadataItemCallback(infos.GetItem(i)->GetObjectsFactory(), "display_name",
+                                    m_displayNameChangedCommand, m_displayNameCallbacks);
+    };
+    watchDisplayNames(m_filter->GetInputParamsInfo());
+    watchDisplayNames(m_filter->GetOutputParamsInfo());
     StartRunning(description);
 }
 
@@ -211,6 +221,7 @@ const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICapturePara
 void CAudioPluginInternalsBase::Shutdown() {
     if (m_shutDown.load())
         return;
+    m_displayNameCallbacks.clear();
     StopRunning();
     // Timers leave the shared thread before anything they use goes.
     if (m_garbageTimer) {

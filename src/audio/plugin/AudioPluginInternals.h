@@ -417,6 +417,10 @@ private:
     ICaptureParams* m_inputParams = nullptr;
     std::atomic<Core::ICommand*> m_outputsChangedCommand{nullptr};
     std::vector<std::unique_ptr<Core::ICommand>> m_updateTriggerCallbacks;
+    // One per filter input and output parameter whose metadata makes a "display_name" object.
+    std::vector<std::unique_ptr<Core::ICommand>> m_displayNameCallbacks;
+    Core::TCommand<CAudioPluginInternalsBase> m_displayNameChangedCommand{
+        this, &CAudioPluginInternalsBase::SetDisplayNamesChanged};
     std::atomic<bool> m_filterReady{false};
     bool m_processingStarted = false;
     bool m_paramsApplied = false;
