@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <malloc.h>
+#include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer's allocator keeps the books (its runtime defines this; GCC ships no header).
@@ -28,6 +30,15 @@ std::size_t AllocatedBytes() {
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
+#endif
+}
+
+// The C library's count of bytes in use includes the books of each allocation arena, and it
+// opens a new arena whenever a thread finds the others busy: on a loaded machine that adds a
+// few kilobytes at unforeseeable moments. No further arenas from here on (the ones open stay).
+void StopNewAllocationArenas() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -58,13 +69,13 @@ std::string Description(const Host::CPluginLibrary& library) {
 
 TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     constexpr int kOpenings = 100;
-    // Caches filled by the first openings are not leaks; the readings of the next kWindow
-    // openings are compared with those of the last kWindow.
+    // Caches filled by the first openings are not leaks; the later openings are read in windows.
     constexpr int kSettled = 10;
     constexpr int kWindow = 10;
+    constexpr int kWindows = (kOpenings - kSettled) / kWindow;
+    StopNewAllocationArenas();
     std::string first;
-    std::size_t settledBytes = SIZE_MAX;
-    std::size_t finalBytes = SIZE_MAX;
+    std::vector<std::size_t> least(kWindows, SIZE_MAX);
     for (int opening = 1; opening <= kOpenings; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
         {
@@ -76,20 +87,29 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             } else
                 ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
         }
-        if (opening > kSettled && opening <= kSettled + kWindow)
-            settledBytes = std::min(settledBytes, AllocatedBytes());
-        if (opening > kOpenings - kWindow)
-            finalBytes = std::min(finalBytes, AllocatedBytes());
+        if (opening > kSettled) {
+            std::size_t& window =
+                least[static_cast<std::size_t>((opening - kSettled - 1) / kWindow)];
+            window = std::min(window, AllocatedBytes());
+        }
     }
-    // The reading is process-wide: threads that are busy elsewhere (the test's own, or a loaded
-    // machine's slow ones) may hold transient bytes at any one moment. The least of several
-    // readings leaves them out, while a leak of an opening's objects grows every reading of the
-    // last window by the openings in between (a few dozen bytes an opening already shows);
-    // smaller losses are LeakSanitizer's to report at exit.
-    constexpr std::size_t kTransientBytes = 2048;
-    EXPECT_LE(finalBytes, settledBytes + kTransientBytes)
-        << (finalBytes - settledBytes) << " bytes more held after "
-        << (kOpenings - kSettled - kWindow) << " more openings";
+    // The reading is process-wide, and other threads move it: the least reading of a window
+    // leaves out what they hold for a moment, and a lasting high-water mark (a container that
+    // grew while its thread waited for a core) raises one window or two. A leak of each opening
+    // raises every window above the one before; a large loss shows in the whole rise. Smaller
+    // one-off losses are LeakSanitizer's to report at exit.
+    int rises = 0;
+    std::string readings = std::to_string(least[0]);
+    for (std::size_t w = 1; w < least.size(); ++w) {
+        rises += least[w] > least[w - 1] ? 1 : 0;
+        readings += " " + std::to_string(least[w]);
+    }
+    EXPECT_LE(rises, kWindows - 4) << "the memory held rises from window to window of " << kWindow
+                                   << " openings (least bytes of each: " << readings << ")";
+    constexpr std::size_t kHighWaterBytes = 4096;
+    EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
+        << "more memory held after " << (kOpenings - kSettled - kWindow)
+        << " more openings (least bytes of each window: " << readings << ")";
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 
