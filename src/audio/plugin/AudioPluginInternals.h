@@ -381,6 +381,8 @@ private:
     Core::CEventProvider m_stateChangedEvent;
     System::CLockableBool m_processingLock{true};
     std::atomic<bool> m_shutDown{false};
+    // The first connection loaded the models (main thread only).
+    bool m_modelConnected = false;
 
     // ---- Running the instance ----
     using Command = Core::TCommand<CAudioPluginInternalsBase>;

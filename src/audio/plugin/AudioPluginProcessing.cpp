@@ -147,6 +147,12 @@ void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICapturePar
                                         Core::ICommand* outputsChangedCommand) {
     System::CScopedLock guard(m_processingLock);
     GetGUIConnections(inputParams, outputParams);
+    // The models load once, with the instance's connections (their documents may name the
+    // instance's state objects); shutting down unloads them.
+    if (!m_modelConnected) {
+        m_model.Connect(&m_guiConnections);
+        m_modelConnected = true;
+    }
     m_inputParams = inputParams;
     m_midi.SetInputParams(inputParams);
     m_updateTriggerCallbacks.clear();
