@@ -1,5 +1,6 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/dsp/ConnectInterfaces.h"
+#include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/filter/TestFilter.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/MetadataItems.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -201,27 +203,41 @@ TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefa
     held->Release();
 }
 
-// Runs under ThreadSanitizer too: an editor thread writes inputs, ticks and reports its
-// connection while the shared loop releases superseded values; then the main thread shuts down.
-TEST(AudioPluginInternalsConcurrency, ShutdownAfterEditorAndTimerTraffic) {
+// Runs under ThreadSanitizer too: the instance connected and initialised as the host adapter
+// leaves it; an editor thread writes inputs, ticks and reports its connection while the shared
+// loop runs its timers, and goes on doing so while the main thread shuts the instance down.
+TEST(AudioPluginInternalsConcurrency, ShutdownWhileTheEditorAndTheTimersRun) {
     Instance instance(1, 1);
     auto& internals = *instance.internals;
+    CAudioPluginInternalsBase::PrivateOutputParams params(internals.GetParamsInfo());
+    internals.Connect(&params, nullptr, nullptr, nullptr);
+    Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 512;
+    internals.Init(48000.0, settings);
+
     std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
     std::thread editor([&] {
-        internals.GetEditorTickCommand().Execute();
         for (int i = 0; !stop.load(); ++i) {
+            internals.GetEditorTickCommand().Execute();
             internals.GetInputStrings().GetElement(0).SetValue(i % 2 ? "a" : "b");
             internals.SetConnected(i % 2 == 0);
+            ++rounds;
         }
     });
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
         internals.CollectGarbage();
         (void)internals.IsEditorConnected();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const int before = rounds.load();
+    internals.Shutdown();
+    // The editor still runs after the shutdown: what it touches stays valid.
+    while (rounds.load() < before + 100)
+        std::this_thread::yield();
     stop = true;
     editor.join();
-    internals.Shutdown();
-    EXPECT_EQ(internals.GetInputStrings().GetElement(0).GetSupersededCount(), 0);
     EXPECT_EQ(internals.GetMainThreadInvoker(), nullptr);
+    internals.CollectGarbage();
+    EXPECT_EQ(internals.GetInputStrings().GetElement(0).GetSupersededCount(), 0);
 }
