@@ -91,11 +91,15 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
 
     m_privateOutputParams =
         std::make_unique<PrivateOutputParams>(m_filter->GetPrivateOutputParamsInfo());
+    InstallCustomPropertyInits();
     if (description.productInfo)
         m_productInfo = std::make_unique<DSP::CFilterProductInfo>(*description.productInfo);
 
     if (m_staticSettings) {
         auto& settings = m_staticSettings->GetDefaultSettings();
+        // The product's refresh rate is the default until the user's settings say otherwise
+        // (the first instance of the process reads them).
+        settings.SetDefaultOutputRefreshRate(description.defaultOutputRefreshRate);
         m_staticSettings->InitDefaultSettings(m_paramsInfoMux, *m_outputParamsInfo);
         if (std::string(hostName ? hostName : "") != "SelfBuiltin")
             m_midiProgramChangeChannel.SetValue(settings.GetProgramChangeChannel());
@@ -167,7 +171,13 @@ System::IThreadInvoker* CAudioPluginInternalsBase::GetMainThreadInvoker() {
 const DSP::IConstFilterProductInfo* CAudioPluginInternalsBase::GetProductInfo() const {
     if (m_productInfo)
         return m_productInfo.get();
-    return m_filter ? &m_filter->GetProductInfo() : nullptr;
+    if (m_filter)
+        return &m_filter->GetProductInfo();
+    // After shutdown: the process-wide empty description (category 13, no texts).
+    constexpr int kEmptyProductCategory = 13;
+    static const DSP::CFilterProductInfo empty(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               kEmptyProductCategory);
+    return &empty;
 }
 
 const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICaptureParams* inputParams,
@@ -209,12 +219,14 @@ const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICapturePara
     table.maxBlockSize = &m_maxBlockSize;
     table.guiSettings = m_options;
     table.editorTickCommand = &m_editorTickCommand;
+    table.customPropertyInitFactory = &m_customPropInitFactory;
     table.processingStatus = m_processingStatus;
     table.connectNotify = this;
     table.cpuLoad = nullptr;
     if (m_options.hasCpuMeter)
         table.cpuLoad = static_cast<ICpuMeter*>(this);
     table.midiController = &m_midi.GetController();
+    table.midiControllerInfo = &m_midiControllerInfo;
     return m_guiConnections;
 }
 
@@ -243,19 +255,23 @@ void CAudioPluginInternalsBase::Shutdown() {
     });
     // Property values may outlive the instance in a reader's hands: none may still point at the
     // model or at metadata. Each element then holds its description's default again.
-    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
-        auto& element = m_inputCustomProperties.GetElement(i);
-        element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
-            auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
-            if (auto* preferences = static_cast<IPreferencesConnect*>(
-                    object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
-                preferences->DisconnectPreferences();
-            if (auto* metadata = static_cast<IMetadataConnect*>(
-                    object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
-                metadata->DisconnectMetadata();
-        });
-        element.SetValue(element.GetInfo().GetDefault());
-    }
+    auto disconnectProperties = [](auto& properties) {
+        for (int i = 0; i < properties.GetCount(); ++i) {
+            auto& element = properties.GetElement(i);
+            element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
+                auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
+                if (auto* preferences = static_cast<IPreferencesConnect*>(
+                        object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
+                    preferences->DisconnectPreferences();
+                if (auto* metadata = static_cast<IMetadataConnect*>(
+                        object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
+                    metadata->DisconnectMetadata();
+            });
+            element.SetValue(element.GetInfo().GetDefault());
+        }
+    };
+    disconnectProperties(m_inputCustomProperties);
+    disconnectProperties(m_outputCustomProperties);
     m_selectedIOConfig.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
     delete m_filter;
     m_filter = nullptr;

@@ -335,6 +335,26 @@ private:
     System::CCriticalSection m_outputsLock;
     System::CCriticalSection m_presetsLock;
 
+    // ---- Custom-property values: each new one meets its metadata, the global model and the
+    // audio settings (settings null: none given) ----
+    class CAudioPluginCustomPropertyInit;
+    class CAudioCustomPropInitFactory : public DataModel::Objects::ICustomPropertyInitFactory {
+    public:
+        explicit CAudioCustomPropInitFactory(CAudioPluginInternalsBase& owner)
+            : m_owner(owner) {}
+        // A new initialiser, not yet connected to a description; the caller owns it.
+        DataModel::Objects::ICustomPropertyInit*
+        CreateCustomPropertyInit(const DataModel::Objects::IDynamicPropertyValue& value) override;
+
+    private:
+        CAudioPluginInternalsBase& m_owner;
+    };
+    void ConnectPropertyValue(DataModel::Objects::IDynamicPropertyValue& value,
+                              const DataModel::IConstObjectInfo* info,
+                              const DSP::CAudioSettingsRecord* settings);
+    void InstallCustomPropertyInits();
+    CAudioCustomPropInitFactory m_customPropInitFactory{*this};
+
     // ---- The state document and presets (the lists use m_presetsLock) ----
     class CPropertyPreparer;
     void InitStateAndPresets();

@@ -118,8 +118,7 @@ public:
     }
     void Execute(DataModel::Objects::IDynamicPropertyValue* value) override {
         if (value)
-            DSP::ConnectDynamicObjectToModel(*value, m_info, m_owner.m_model.GetGlobalModel(),
-                                             &m_settings);
+            m_owner.ConnectPropertyValue(*value, m_info, &m_settings);
     }
 
 private:
@@ -127,6 +126,57 @@ private:
     const DataModel::IConstObjectInfo* m_info = nullptr;
     DSP::CAudioSettingsRecord m_settings;
 };
+
+// The post-create command of an input custom property: every copy the property makes for itself
+// meets the audio settings of the moment it is made.
+class CAudioPluginInternalsBase::CAudioPluginCustomPropertyInit
+    : public virtual DataModel::Objects::ICustomPropertyInit {
+public:
+    explicit CAudioPluginCustomPropertyInit(CAudioPluginInternalsBase& owner)
+        : m_owner(owner) {}
+    void Connect(const DataModel::Objects::IConstCustomPropertyInfo* info) override {
+        m_info = info;
+    }
+    void Execute(DataModel::Objects::IDynamicPropertyValue* value) override {
+        if (!value)
+            return;
+        DSP::CAudioSettingsRecord settings;
+        m_owner.GetAudioSettings(settings);
+        m_owner.ConnectPropertyValue(*value, m_info, &settings);
+    }
+
+private:
+    CAudioPluginInternalsBase& m_owner;
+    const DataModel::IConstObjectInfo* m_info = nullptr;
+};
+
+DataModel::Objects::ICustomPropertyInit*
+CAudioPluginInternalsBase::CAudioCustomPropInitFactory::CreateCustomPropertyInit(
+    const DataModel::Objects::IDynamicPropertyValue&) {
+    return new CAudioPluginCustomPropertyInit(m_owner);
+}
+
+void CAudioPluginInternalsBase::ConnectPropertyValue(
+    DataModel::Objects::IDynamicPropertyValue& value, const DataModel::IConstObjectInfo* info,
+    const DSP::CAudioSettingsRecord* settings) {
+    DSP::ConnectDynamicObjectToModel(value, info, m_model.GetGlobalModel(), settings);
+}
+
+void CAudioPluginInternalsBase::InstallCustomPropertyInits() {
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        DataModel::Objects::ICustomPropertyInit* init =
+            m_customPropInitFactory.CreateCustomPropertyInit(element.GetInfo().GetDefault());
+        init->Connect(&element.GetInfo());
+        element.SetPostCreateCommand(init);
+        // The value the property starts with meets its metadata and the global model too; the
+        // property keeps it only when it differs from the one it holds.
+        if (DataModel::Objects::IDynamicPropertyValue* value = element.GetValue()) {
+            ConnectPropertyValue(*value, &element.GetInfo(), nullptr);
+            element.AttachValue(value);
+        }
+    }
+}
 
 const char* CAudioPluginInternalsBase::FactoryPresetsFolder() const {
     return m_staticSettings ? m_staticSettings->GetDataPath().GetFactoryPresetsFolder() : "";

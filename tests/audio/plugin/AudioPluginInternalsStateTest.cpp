@@ -598,3 +598,13 @@ TEST_F(AudioPluginInternalsStateTest, ConnectingLoadsTheModelThatHasADocument) {
     }
     SetPluginModelDocuments(nullptr);
 }
+
+// The product's output refresh rate is the default settings' default.
+TEST_F(AudioPluginInternalsStateTest, TheDescriptionsRefreshRateIsTheDefault) {
+    AudioPluginDescription description;
+    description.filter = new CStateFilter(false, false, false);
+    description.defaultOutputRefreshRate = 25.0;
+    CAudioPluginInternalsBase internals(description, "AAX", &statics);
+    EXPECT_EQ(statics.GetDefaultSettings().GetDefaultOutputRefreshRate(), 25.0);
+    internals.Shutdown();
+}

@@ -1,4 +1,5 @@
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/dsp/AudioInit.h"
 #include "audio/dsp/ConnectInterfaces.h"
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/filter/TestFilter.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -52,6 +54,27 @@ public:
     void ConnectMetadata(Runtime::INamedObjectsFactory&) override {}
     void DisconnectMetadata() override { ++s_disconnected; }
     static inline int s_disconnected = 0;
+};
+
+// A property value that takes the audio settings it is given (copies keep them).
+class CSettingsProperty : public Testing::CNumberProperty, public Audio::DSP::IAudioInit {
+public:
+    using CNumberProperty::CNumberProperty;
+    CSettingsProperty(const CSettingsProperty& other)
+        : CNumberProperty(other)
+        , IAudioInit()
+        , sampleRate(other.sampleRate) {}
+    void* GetInterface(const char* guid) override {
+        if (guid &&
+            std::string_view(guid) == Runtime::TTypeInfoTraits<Audio::DSP::IAudioInit>::GUID)
+            return static_cast<Audio::DSP::IAudioInit*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CSettingsProperty(*this); }
+    void Init(const Audio::DSP::CAudioSettingsRecord& settings) override {
+        sampleRate = settings.sampleRate;
+    }
+    double sampleRate = 0.0;
 };
 
 struct Instance {
@@ -155,6 +178,44 @@ TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
     Instance neverShutDown(1);
     neverShutDown.internals.reset();
     EXPECT_EQ(neverShutDown.deletions, 1);
+}
+
+// Without a filter (shut down) the product information is the process-wide empty one.
+TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
+    Instance instance(1);
+    instance.internals->Shutdown();
+    const auto* info = instance.internals->GetProductInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCategory(), 13);
+    EXPECT_STREQ(info->GetName(), "");
+}
+
+// Every value an input custom property makes for itself meets the audio settings of that moment
+// (the initialiser the instance installs on each property), and the editor's table hands out
+// initialisers that do the same for the values it makes.
+TEST(AudioPluginInternals, NewCustomPropertyValuesMeetTheAudioSettings) {
+    Instance instance(1, 0, "AAX", {}, 1);
+    auto& internals = *instance.internals;
+    CAudioPluginInternalsBase::PrivateOutputParams params(internals.GetParamsInfo());
+    internals.Connect(&params, nullptr, nullptr, nullptr);
+    Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 256;
+    internals.Init(44100.0, settings);
+
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(CSettingsProperty(2));
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_EQ(dynamic_cast<CSettingsProperty&>(*value).sampleRate, 44100.0);
+
+    auto* factory = internals.GetGUIConnections(&params).GetTable().customPropertyInitFactory;
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<DataModel::Objects::ICustomPropertyInit> init(
+        factory->CreateCustomPropertyInit(element.GetInfo().GetDefault()));
+    init->Connect(&element.GetInfo());
+    CSettingsProperty made(5);
+    init->Execute(&made);
+    EXPECT_EQ(made.sampleRate, 44100.0);
+    internals.Shutdown();
 }
 
 TEST(AudioPluginInternals, OnlyAFilterWithInputObjectsGetsTheReleaseTimer) {
