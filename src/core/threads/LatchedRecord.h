@@ -36,8 +36,8 @@ public:
     T Load() const {
         for (;;) {
             const std::uint32_t sequence = m_sequence.load(std::memory_order_acquire);
+            // Acquiring reads: the second look at the counter cannot move before them.
             const T value = Read(m_copies[sequence & 1]);
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (m_sequence.load(std::memory_order_relaxed) == sequence)
                 return value;
         }
@@ -69,7 +69,7 @@ private:
     static T Read(const Copy& copy) {
         std::uint64_t words[kWords];
         for (std::size_t i = 0; i < kWords; ++i)
-            words[i] = copy[i].load(std::memory_order_relaxed);
+            words[i] = copy[i].load(std::memory_order_acquire);
         T value;
         std::memcpy(&value, words, sizeof(T));
         return value;
@@ -78,16 +78,16 @@ private:
         std::uint64_t words[kWords] = {};
         std::memcpy(words, &value, sizeof(T));
         for (std::size_t i = 0; i < kWords; ++i)
-            copy[i].store(words[i], std::memory_order_relaxed);
+            copy[i].store(words[i], std::memory_order_release);
     }
     // Writers hold m_writers (or own the object alone, while it is built).
     void Write(const T& value) {
         const std::uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
+        // Releasing stores (no fences, which the thread checker cannot follow): a reader that
+        // sees a word of a copy being rewritten also sees the counter that moved it away.
         m_sequence.store(sequence + 1, std::memory_order_relaxed); // readers take the second copy
-        std::atomic_thread_fence(std::memory_order_release);
         Write(m_copies[0], value);
         m_sequence.store(sequence + 2, std::memory_order_release); // and the first again
-        std::atomic_thread_fence(std::memory_order_release);
         Write(m_copies[1], value);
     }
 
