@@ -112,6 +112,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
                                      m_inputCustomProperties.GetCount() >
                                  0;
     if (hasInputObjects) {
+        m_customPropertiesOnMainThread.store(m_options.customPropertiesOnMainThread);
         if (m_options.customPropertiesOnMainThread) {
             for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
                 m_inputCustomProperties.GetElement(i).BindToCurrentThread();
@@ -156,12 +157,42 @@ CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
 }
 
 void CAudioPluginInternalsBase::CollectGarbage() {
-    ForEachInput([](auto& element) { element.PurgeSuperseded(); });
+    auto purge = [](auto& elements) {
+        for (int i = 0; i < elements.GetCount(); ++i)
+            elements.GetElement(i).PurgeSuperseded();
+    };
+    purge(m_inputStrings);
+    purge(m_inputCurves);
+    purge(m_inputSurfaces);
+    if (!m_customPropertiesOnMainThread.load()) {
+        purge(m_inputCustomProperties);
+        return;
+    }
+    // Until the editor's first tick binds the main thread, the values wait.
+    if (m_inputCustomProperties.GetCount() > 0 && m_mainThreadInvokerBound.load() &&
+        m_mainThreadInvoker)
+        m_mainThreadInvoker->InvokeAsync(&m_takeCustomPropertiesCommand, false);
+}
+
+void CAudioPluginInternalsBase::TakeCustomProperties() {
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        element.BindToCurrentThread();
+        element.PurgeSuperseded();
+    }
 }
 
 void CAudioPluginInternalsBase::EditorTick() {
+    System::CScopedLock guard(m_mainThreadLock);
     if (!m_mainThreadInvokerBound.exchange(true) && m_mainThreadInvoker)
         m_mainThreadInvoker->AttachToCurrentThread();
+    if (m_mainThreadInvoker)
+        return;
+    // Without an invoker (shut down) the tick does the main thread's work itself.
+    if (m_customPropertiesOnMainThread.load())
+        TakeCustomProperties();
+    if (m_options.programRequestsOnMainThread)
+        ApplyProgramRequests();
 }
 
 System::IThreadInvoker* CAudioPluginInternalsBase::GetMainThreadInvoker() {
@@ -240,9 +271,11 @@ void CAudioPluginInternalsBase::Shutdown() {
         m_messageLoop.Get()->RemoveTimer(m_garbageTimer, true);
         m_garbageTimer = nullptr;
     }
-    const bool onMainThread = m_options.customPropertiesOnMainThread;
-    m_options.customPropertiesOnMainThread = false;
-    m_mainThreadInvoker.reset();
+    const bool onMainThread = m_customPropertiesOnMainThread.exchange(false);
+    {
+        System::CScopedLock guard(m_mainThreadLock);
+        m_mainThreadInvoker.reset();
+    }
     if (m_editor) {
         m_editor->GetChangedEvent().RemoveListener(&m_stateChangedForwarder);
         m_editor->Connect(nullptr);
@@ -276,7 +309,7 @@ void CAudioPluginInternalsBase::Shutdown() {
     delete m_filter;
     m_filter = nullptr;
     CollectGarbage();
-    m_options.customPropertiesOnMainThread = onMainThread;
+    m_customPropertiesOnMainThread.store(onMainThread);
     m_model.GetStateChangedEvent().RemoveListener(&m_stateChangedForwarder);
     m_model.Connect(nullptr);
     m_shutDown.store(true);

@@ -159,7 +159,9 @@ public:
     // Whether the shared message-loop thread runs the 100 ms release of superseded values.
     bool HasGarbageTimer() const { return m_garbageTimer != nullptr; }
 
-    // The 100 ms work: frees superseded input values nobody holds.
+    // The 100 ms work: frees superseded input values nobody holds; with the option
+    // customPropertiesOnMainThread, the custom properties' are freed on the main thread (through
+    // the main-thread invoker once the editor's first tick bound it).
     void CollectGarbage();
 
     // ---- Running the instance: block hooks, CPU meter, slew limits, output refresh, MIDI ----
@@ -294,6 +296,8 @@ private:
 
     void ForwardStateChanged() { m_stateChangedEvent.Notify(); }
     void EditorTick();
+    // Main thread: binds the input custom properties to it and frees their superseded values.
+    void TakeCustomProperties();
     template <class F>
     void ForEachInput(F&& f);
 
@@ -396,6 +400,12 @@ private:
     Core::ICommand* m_garbageTimer = nullptr;
     Core::TCommand<CAudioPluginInternalsBase> m_editorTickCommand{
         this, &CAudioPluginInternalsBase::EditorTick};
+    Core::TCommand<CAudioPluginInternalsBase> m_takeCustomPropertiesCommand{
+        this, &CAudioPluginInternalsBase::TakeCustomProperties};
+    // The option, as the threads see it (shutdown turns it off for its own release).
+    std::atomic<bool> m_customPropertiesOnMainThread{false};
+    // Held by the editor's tick and by shutdown while it drops the main-thread invoker.
+    System::CCriticalSection m_mainThreadLock;
     Core::TCommand<CAudioPluginInternalsBase> m_stateChangedForwarder{
         this, &CAudioPluginInternalsBase::ForwardStateChanged};
     Core::CEventProvider m_stateChangedEvent;

@@ -180,6 +180,36 @@ TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
     EXPECT_EQ(neverShutDown.deletions, 1);
 }
 
+// With custom properties on the main thread, the periodic release leaves their values alone
+// until the editor's first tick binds the main-thread invoker, then frees them through it.
+TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
+    AudioPluginOptions options;
+    options.customPropertiesOnMainThread = true;
+    Instance instance(1, 0, "AAX", options, 1);
+    auto& internals = *instance.internals;
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(Testing::CNumberProperty(1));
+    // A reader held the value while it was replaced: it waits for a release.
+    auto* held = element.GetCurrentItem();
+    held->AddRef();
+    element.SetValue(Testing::CNumberProperty(2));
+    held->Release();
+    const int superseded = element.GetSupersededCount();
+    ASSERT_GT(superseded, 0);
+    auto releaseOnTheLoop = [&] {
+        std::thread([&] { internals.CollectGarbage(); }).join();
+    };
+    releaseOnTheLoop();
+    EXPECT_EQ(element.GetSupersededCount(), superseded);
+
+    internals.GetEditorTickCommand().Execute();
+    releaseOnTheLoop();
+    for (int wait = 0; wait < 200 && element.GetSupersededCount() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(element.GetSupersededCount(), 0);
+    internals.Shutdown();
+}
+
 // Without a filter (shut down) the product information is the process-wide empty one.
 TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
     Instance instance(1);
