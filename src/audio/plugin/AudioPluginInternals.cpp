@@ -92,6 +92,10 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     m_privateOutputParams =
         std::make_unique<PrivateOutputParams>(m_filter->GetPrivateOutputParamsInfo());
     InstallCustomPropertyInits();
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        m_customPropertyLoadHandlers.push_back(
+            std::make_unique<DataModel::Objects::CCustomPropertyDelayLoadHandler>(
+                &m_inputCustomProperties.GetElement(i), nullptr));
     if (description.productInfo)
         m_productInfo = std::make_unique<DSP::CFilterProductInfo>(*description.productInfo);
 
@@ -265,6 +269,9 @@ void CAudioPluginInternalsBase::Shutdown() {
     if (m_shutDown.load())
         return;
     m_displayNameCallbacks.clear();
+    // A value still loading no longer reaches its property.
+    for (auto& handler : m_customPropertyLoadHandlers)
+        handler->SetValue(nullptr);
     StopRunning();
     // Timers leave the shared thread before anything they use goes.
     if (m_garbageTimer) {

@@ -18,6 +18,7 @@
 #include "core/EventProvider.h"
 #include "core/LockableBool.h"
 #include "core/VectorMux.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "datamodel/capture/Value.h"
 #include "datamodel/info/CurveInfo.h"
@@ -358,6 +359,10 @@ private:
                               const DSP::CAudioSettingsRecord* settings);
     void InstallCustomPropertyInits();
     CAudioCustomPropInitFactory m_customPropInitFactory{*this};
+    // One per input custom property, bound to it: a value read from a state that finishes
+    // loading later is set on the property when it does.
+    std::vector<std::unique_ptr<DataModel::Objects::CCustomPropertyDelayLoadHandler>>
+        m_customPropertyLoadHandlers;
 
     // ---- The state document and presets (the lists use m_presetsLock) ----
     class CPropertyPreparer;

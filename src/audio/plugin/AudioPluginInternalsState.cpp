@@ -120,6 +120,12 @@ public:
         if (value)
             m_owner.ConnectPropertyValue(*value, m_info, &m_settings);
     }
+    // A value read from the state that finishes loading later reaches its property then.
+    void AttachToLoadHandler(int index, DataModel::Objects::IDynamicPropertyValue* value) override {
+        auto& handlers = m_owner.m_customPropertyLoadHandlers;
+        if (index >= 0 && index < static_cast<int>(handlers.size()))
+            handlers[static_cast<std::size_t>(index)]->SetValue(value);
+    }
 
 private:
     CAudioPluginInternalsBase& m_owner;

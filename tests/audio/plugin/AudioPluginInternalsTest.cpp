@@ -3,7 +3,10 @@
 #include "audio/dsp/ConnectInterfaces.h"
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/filter/TestFilter.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
@@ -24,10 +27,19 @@ namespace {
 // The test filter, counting its deletions.
 class CCountedFilter : public Testing::CTestFilter {
 public:
-    CCountedFilter(int params, int strings, int* deletions, int properties = 0)
+    CCountedFilter(int params, int strings, int* deletions, int properties = 0,
+                   bool referenceProperties = false)
         : CTestFilter(2, 2, params)
         , m_deletions(deletions) {
         InputPropertiesInfo().SetSize(properties, false);
+        if (referenceProperties) {
+            // A stored property value reads into the one the property holds.
+            DataModel::Objects::CMTSharedMetadata metadata;
+            metadata.AddParam("is_reference",
+                              DataModel::Objects::CParamInfo(0, 0, 1, 1, "Reference"));
+            for (int i = 0; i < properties; ++i)
+                InputPropertiesInfo()[i].SetObjectsFactory(&metadata);
+        }
         InputStringsInfo().SetSize(strings, false);
         for (int i = 0; i < strings; ++i)
             InputStringsInfo()[i] = DataModel::Objects::CStringInfo("Text", nullptr, "start");
@@ -77,11 +89,38 @@ public:
     double sampleRate = 0.0;
 };
 
+// A property value whose content finishes loading later: the listener registered last is the
+// one that hears of it.
+class CDelayedProperty : public Testing::CNumberProperty,
+                         public DataModel::Objects::IDynamicPropertyValueDelayLoader {
+public:
+    using CNumberProperty::CNumberProperty;
+    CDelayedProperty(const CDelayedProperty& other)
+        : CNumberProperty(other)
+        , IDynamicPropertyValueDelayLoader() {}
+    void* GetInterface(const char* guid) override {
+        if (guid && std::string_view(guid) == IDynamicPropertyValueDelayLoader::InterfaceGUID)
+            return static_cast<IDynamicPropertyValueDelayLoader*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CDelayedProperty(*this); }
+    Core::IDestroy* Listen(Core::TIArgCommand<IDynamicPropertyValue*>* listener) override {
+        s_listener = listener;
+        struct CRegistration : Core::IDestroy {
+            ~CRegistration() override { s_listener = nullptr; }
+        };
+        return new CRegistration();
+    }
+    static inline Core::TIArgCommand<IDynamicPropertyValue*>* s_listener = nullptr;
+};
+
 struct Instance {
     explicit Instance(int params = 2, int strings = 0, const char* hostName = "AAX",
-                      AudioPluginOptions options = {}, int properties = 0) {
+                      AudioPluginOptions options = {}, int properties = 0,
+                      bool referenceProperties = false) {
         AudioPluginDescription description;
-        description.filter = new CCountedFilter(params, strings, &deletions, properties);
+        description.filter =
+            new CCountedFilter(params, strings, &deletions, properties, referenceProperties);
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, hostName, nullptr);
     }
@@ -208,6 +247,34 @@ TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(element.GetSupersededCount(), 0);
     internals.Shutdown();
+}
+
+// A property value read from a state that finishes loading later reaches its property when it
+// does; after shutdown it no longer listens.
+TEST(AudioPluginInternals, AStateValueThatLoadsLaterReachesItsProperty) {
+    Instance instance(1, 0, "AAX", {}, 1, true);
+    auto& internals = *instance.internals;
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(CDelayedProperty(1));
+    CPluginStateDocument document;
+    ASSERT_TRUE(document.Parse(
+        (std::string("<Preset version=\"4\"><inputCustomProperties count=\"1\"><obj0 "
+                     "isNull=\"0\" type=\"") +
+         Testing::CNumberProperty::ClassGUID +
+         "\"><content/></obj0></inputCustomProperties></Preset>")
+            .c_str()));
+    internals.DeSerialize(document);
+    ASSERT_NE(CDelayedProperty::s_listener, nullptr);
+
+    CDelayedProperty::s_listener->Execute(new Testing::CNumberProperty(7));
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_TRUE(value->IsEqual(Testing::CNumberProperty(7)));
+
+    element.SetValue(CDelayedProperty(2));
+    internals.DeSerialize(document);
+    ASSERT_NE(CDelayedProperty::s_listener, nullptr);
+    internals.Shutdown();
+    EXPECT_EQ(CDelayedProperty::s_listener, nullptr);
 }
 
 // Without a filter (shut down) the product information is the process-wide empty one.
