@@ -365,7 +365,7 @@ private:
         m_customPropertyLoadHandlers;
 
     // ---- The state document and presets (the lists use m_presetsLock) ----
-    class CPropertyPreparer;
+    class CCustomPropertyValuePostCreateCallback;
     void InitStateAndPresets();
     void FillStateTable(PluginGUITable& table);
     const char* FactoryPresetsFolder() const;

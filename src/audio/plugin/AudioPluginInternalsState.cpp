@@ -105,11 +105,11 @@ private:
 
 // Gives every custom-property value that a read or a reset creates the plug-in's global model
 // and the current audio settings, with the property's description as its metadata source.
-class CAudioPluginInternalsBase::CPropertyPreparer
+class CAudioPluginInternalsBase::CCustomPropertyValuePostCreateCallback
     : public TInputObjectPreparer<DataModel::Objects::IDynamicPropertyValue,
                                   DataModel::Objects::IConstCustomPropertyInfo> {
 public:
-    explicit CPropertyPreparer(CAudioPluginInternalsBase& owner)
+    explicit CCustomPropertyValuePostCreateCallback(CAudioPluginInternalsBase& owner)
         : m_owner(owner) {
         owner.GetAudioSettings(m_settings);
     }
@@ -496,7 +496,7 @@ void CAudioPluginInternalsBase::DeSerializeInputObjects(const IReadDataStream& s
     read("inputStrings", m_inputStrings, nullptr);
     read("inputCurves", m_inputCurves, nullptr);
     read("inputSurfaces", m_inputSurfaces, nullptr);
-    CPropertyPreparer preparer(*this);
+    CCustomPropertyValuePostCreateCallback preparer(*this);
     read("inputCustomProperties", m_inputCustomProperties, &preparer);
 }
 
@@ -512,7 +512,7 @@ void CAudioPluginInternalsBase::ResetInputObjects() {
     reset(m_inputStrings, nullptr);
     reset(m_inputCurves, nullptr);
     reset(m_inputSurfaces, nullptr);
-    CPropertyPreparer preparer(*this);
+    CCustomPropertyValuePostCreateCallback preparer(*this);
     reset(m_inputCustomProperties, &preparer);
 }
 
