@@ -124,7 +124,19 @@ struct Instance {
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, hostName, nullptr);
     }
+    // Connected with host parameters and initialised, as the host adapter leaves an instance.
+    void ConnectAndInit(double sampleRate, int maxBlockSize) {
+        hostParams = std::make_unique<CAudioPluginInternalsBase::PrivateOutputParams>(
+            internals->GetParamsInfo());
+        internals->Connect(hostParams.get(), nullptr, nullptr, nullptr);
+        Audio::DSP::CAudioInitSettings settings;
+        settings.maxBlockSize = maxBlockSize;
+        internals->Init(sampleRate, settings);
+    }
+
     int deletions = 0;
+    // The host's parameters outlive the instance.
+    std::unique_ptr<CAudioPluginInternalsBase::PrivateOutputParams> hostParams;
     std::unique_ptr<CAudioPluginInternalsBase> internals;
 };
 
@@ -293,18 +305,15 @@ TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
 TEST(AudioPluginInternals, NewCustomPropertyValuesMeetTheAudioSettings) {
     Instance instance(1, 0, "AAX", {}, 1);
     auto& internals = *instance.internals;
-    CAudioPluginInternalsBase::PrivateOutputParams params(internals.GetParamsInfo());
-    internals.Connect(&params, nullptr, nullptr, nullptr);
-    Audio::DSP::CAudioInitSettings settings;
-    settings.maxBlockSize = 256;
-    internals.Init(44100.0, settings);
+    instance.ConnectAndInit(44100.0, 256);
 
     auto& element = internals.GetInputProperties().GetElement(0);
     element.SetValue(CSettingsProperty(2));
     std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
     EXPECT_EQ(dynamic_cast<CSettingsProperty&>(*value).sampleRate, 44100.0);
 
-    auto* factory = internals.GetGUIConnections(&params).GetTable().customPropertyInitFactory;
+    auto* factory =
+        internals.GetGUIConnections(instance.hostParams.get()).GetTable().customPropertyInitFactory;
     ASSERT_NE(factory, nullptr);
     std::unique_ptr<DataModel::Objects::ICustomPropertyInit> init(
         factory->CreateCustomPropertyInit(element.GetInfo().GetDefault()));
@@ -367,11 +376,7 @@ TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefa
 TEST(AudioPluginInternalsConcurrency, ShutdownWhileTheEditorAndTheTimersRun) {
     Instance instance(1, 1);
     auto& internals = *instance.internals;
-    CAudioPluginInternalsBase::PrivateOutputParams params(internals.GetParamsInfo());
-    internals.Connect(&params, nullptr, nullptr, nullptr);
-    Audio::DSP::CAudioInitSettings settings;
-    settings.maxBlockSize = 512;
-    internals.Init(48000.0, settings);
+    instance.ConnectAndInit(48000.0, 512);
 
     std::atomic<bool> stop{false};
     std::atomic<int> rounds{0};
