@@ -43,3 +43,8 @@ endif()
 if(TOVIK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Xerces-C: only the skin reader's sources include it.
+find_package(XercesC REQUIRED)
+add_library(tovik_dep_xerces INTERFACE)
+target_link_libraries(tovik_dep_xerces INTERFACE XercesC::XercesC)

@@ -1,0 +1,475 @@
+#include "appengine/skin/reader/SkinParser.h"
+#include "core/log/MessageLog.h"
+
+#include <cstring>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+constexpr int kMaxLiveInstances = 128;
+
+bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        attributes.CreateValuesIterator());
+    for (values->First(); !values->IsEnd(); values->Next())
+        if (const char* value = values->GetValue(); value && std::strchr(value, '$'))
+            return true;
+    return false;
+}
+
+// Substitutes the variables into the values that hold a delimiter; names stay as written.
+void SubstituteVariables(Containers::INamedAttributes& target,
+                         const Containers::IConstNamedAttributes& variables) {
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        target.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        target.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd(); names->Next(), values->Next()) {
+        const char* value = values->GetValue();
+        if (!value || !std::strchr(value, '$'))
+            continue;
+        Core::CCharString text(value);
+        if (variables.ExpandVariables(text, '$'))
+            changed.emplace_back(Core::CCharString(names->GetValue()), std::move(text));
+    }
+    for (const auto& [name, value] : changed)
+        target.SetAttribute(name, value);
+}
+
+// The attributes with the variables substituted: edited in place when the caller allows it,
+// otherwise a copy, made only when a value holds a delimiter.
+class CSubstitutedAttributes {
+public:
+    CSubstitutedAttributes(const Containers::IConstNamedAttributes& attributes,
+                           Containers::INamedAttributes* editable,
+                           const Containers::IConstNamedAttributes& variables)
+        : m_source(&attributes) {
+        if (!editable && HasDelimiter(attributes)) {
+            m_copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+            editable = m_copy.get();
+            m_source = editable;
+        }
+        if (editable)
+            SubstituteVariables(*editable, variables);
+    }
+    const Containers::IConstNamedAttributes& Get() const { return *m_source; }
+
+private:
+    const Containers::IConstNamedAttributes* m_source;
+    std::unique_ptr<Containers::CNamedAttributes> m_copy;
+};
+
+// Takes the handler; the one registered before for the tag goes.
+template <class Map, class Handler>
+bool StoreHandler(Map& handlers, const char* tag, Handler* handler) {
+    std::unique_ptr<Handler> owned(handler);
+    if (!tag)
+        return false;
+    handlers[tag] = std::move(owned);
+    return true;
+}
+
+} // namespace
+
+std::size_t CSkinParser::CTagHash::operator()(std::string_view key) const noexcept {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : key) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+CSkinParser::CParserContext::CParserContext(Core::IMessageLog* log)
+    : defines(log)
+    , templates("TEMPLATE", "TEMPLATE_INNER_CONTENT", log) {}
+
+CSkinParser::CSkinParser(Core::IMessageLog* log, BuildTimeScriptEngineFactory scriptEngineFactory)
+    : m_context(log)
+    , m_log(log)
+    , m_repeatRecorder("REPEAT", "", log)
+    , m_scriptEngine(scriptEngineFactory ? scriptEngineFactory() : nullptr) {
+    m_fileExists.max_load_factor(1.0f);
+    m_beginHandlers.max_load_factor(1.0f);
+    m_endHandlers.max_load_factor(1.0f);
+    InitializeXmlPlatform();
+    RegisterDirectives();
+}
+
+CSkinParser::~CSkinParser() {
+    UnwindStarts(0);
+    if (m_scriptEngine)
+        m_scriptEngine->Shutdown();
+}
+
+bool CSkinParser::RegisterBeginElementHandler(const char* tag, BeginHandler* handler) {
+    return StoreHandler(m_beginHandlers, tag, handler);
+}
+
+bool CSkinParser::RegisterEndElementHandler(const char* tag, EndHandler* handler) {
+    return StoreHandler(m_endHandlers, tag, handler);
+}
+
+void CSkinParser::ResetElementHandlers() {
+    m_beginHandlers.clear();
+    m_endHandlers.clear();
+    RegisterDirectives();
+}
+
+void CSkinParser::SetRootElement(const char* tag) {
+    m_rootElement = tag;
+}
+
+CSkinParser::CParserContext* CSkinParser::CreateContextCopy(int flags) const {
+    auto* copy = new CParserContext(m_log);
+    if (flags & kCopyFileAndDirectory) {
+        copy->currentFile = m_context.currentFile;
+        copy->currentDirectory = m_context.currentDirectory;
+    }
+    if (flags & kCopyVariables)
+        copy->variables = m_context.variables;
+    if (flags & kCopyTemplates)
+        copy->templates.CopyTemplates(m_context.templates);
+    if (flags & kCopyDefines)
+        copy->defines.CopyDefinitions(m_context.defines);
+    return copy;
+}
+
+void CSkinParser::SetContext(const CParserContext& context) {
+    m_context.currentFile = context.currentFile;
+    m_context.currentDirectory = context.currentDirectory;
+    m_context.variables = context.variables;
+    m_context.defines.CopyDefinitions(context.defines);
+    m_context.templates.CopyTemplates(context.templates);
+}
+
+void CSkinParser::SetVariable(const char* name, const char* value) {
+    m_context.variables.SetAttribute(name, value);
+}
+
+void CSkinParser::ExpandText(const char* text, char*& out) const {
+    Core::CCharString expanded(text);
+    // The instances of the innermost instantiation, oldest first, down to its marker.
+    std::size_t first = m_activeInstances.size();
+    while (first > 0 && m_activeInstances[first - 1])
+        --first;
+    for (std::size_t i = first; i < m_activeInstances.size(); ++i) {
+        char* withParameters = nullptr;
+        m_activeInstances[i]->ExpandParameters(expanded, withParameters);
+        expanded.Attach(withParameters);
+    }
+    m_context.variables.ExpandVariables(expanded, '$');
+    out = expanded.Duplicate();
+}
+
+void CSkinParser::BeginContentRecording(void* owner, RecordingDiscarded onDiscarded) {
+    if (m_recorder)
+        return;
+    m_recorder = std::make_unique<CTemplateParser>("", "", nullptr);
+    Containers::CNamedAttributes id;
+    id.SetAttribute("id", "RecordedContent");
+    m_recorder->BeginTemplate(id);
+    m_recordingOwner = owner;
+    m_recordingDiscarded = onDiscarded;
+    m_recordingDepth = 0;
+}
+
+IParsedTemplate* CSkinParser::EndContentRecording(void*& owner) {
+    owner = nullptr;
+    if (!m_recorder)
+        return nullptr;
+    m_recorder->EndTemplate();
+    IParsedTemplate* recorded = m_recorder->GetTemplatesMap().RemoveTemplate("RecordedContent");
+    m_recorder.reset();
+    owner = std::exchange(m_recordingOwner, nullptr);
+    m_recordingDiscarded = nullptr;
+    m_recordingDepth = 0;
+    return recorded;
+}
+
+bool CSkinParser::StartElement(const char* tag,
+                               const Containers::IConstNamedAttributes& attributes) {
+    return Start(tag, attributes, nullptr);
+}
+
+bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                        Containers::INamedAttributes* editable) {
+    const bool result = DispatchStart(tag, attributes, editable);
+    m_success = m_success && result;
+    return result;
+}
+
+bool CSkinParser::DispatchStart(const char* tag,
+                                const Containers::IConstNamedAttributes& attributes,
+                                Containers::INamedAttributes* editable) {
+    if (m_repeatRecording) {
+        m_repeatRecorder.BeginElement(tag, attributes);
+        return true;
+    }
+    if (m_insideDefine) {
+        ++m_depth;
+        PushStart(EStart::kConsumed);
+        if (m_beginHandlers.find(std::string_view(tag)) != m_beginHandlers.end()) {
+            Core::CCharString message(tag);
+            message.Append(": you cannot redefine reserved elements. Please choose another name "
+                           "for your definition");
+            LogError(0, message);
+            return false;
+        }
+        const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
+        m_context.defines.Define(tag, substituted.Get());
+        return true;
+    }
+    if (m_insideTemplate) {
+        m_context.templates.BeginElement(tag, attributes);
+        return true;
+    }
+    if (m_insideUndefine) {
+        ++m_depth;
+        PushStart(EStart::kConsumed);
+        m_context.defines.Undefine(tag);
+        return true;
+    }
+    if (!m_rootElement.IsEmpty() && !CheckRoot(tag, attributes)) {
+        PushStart(EStart::kRefused);
+        return false;
+    }
+    if (m_context.defines.GetBaseType(tag)) {
+        // Definitions never form a cycle, so following base types always ends.
+        std::unique_ptr<Containers::CNamedAttributes> copy;
+        if (!editable) {
+            copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+            editable = copy.get();
+        }
+        Core::CCharString baseType(m_context.defines.ResolveDefinedElement(tag, *editable));
+        Start(baseType, *editable, editable);
+        PushStart(EStart::kDefined);
+        m_starts.back().baseType = std::move(baseType);
+        return true;
+    }
+    const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
+    if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplatesMap().GetTemplate(tag))
+        return StartTemplate(tag, *parsedTemplate, substituted.Get());
+    if (m_recorder && m_recordingDepth >= 0) {
+        ++m_recordingDepth;
+        m_recorder->BeginElement(tag, substituted.Get());
+        PushStart(EStart::kRecorded);
+        return true;
+    }
+    ++m_depth;
+    bool handled = false;
+    const bool result = CallBeginElementHandler(tag, substituted.Get(), handled);
+    PushStart(EStart::kHandled);
+    return result;
+}
+
+bool CSkinParser::CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes) {
+    const bool isRoot = m_rootElement == tag;
+    Core::CCharString message("Invalid file: ");
+    if (m_rootSeen) {
+        if (!isRoot)
+            return true;
+        message.Append("'");
+        message.Append(m_rootElement);
+        message.Append("' is reserved for root element");
+        LogError(0, message);
+        return false;
+    }
+    m_rootSeen = true;
+    if (!isRoot) {
+        message.Append("root element must be '");
+        message.Append(m_rootElement);
+        message.Append("'");
+        LogError(0, message);
+        return false;
+    }
+    RunBuildTimeScriptInclude(attributes);
+    return true;
+}
+
+bool CSkinParser::StartTemplate(const char* tag, IParsedTemplate& parsedTemplate,
+                                const Containers::IConstNamedAttributes& attributes) {
+    if (parsedTemplate.GetInstancesCount() >= kMaxLiveInstances) {
+        Core::CCharString message("Recursion detected: '");
+        message.Append(tag);
+        message.Append(" has been recursively instantiated more than 128 times.");
+        LogError(1, message);
+        PushStart(EStart::kTemplate);
+        return false;
+    }
+    ++m_depth;
+    IParsedTemplateInstance* instance = parsedTemplate.CreateInstance(attributes, *this);
+    m_activeInstances.push_back(nullptr);
+    m_activeInstances.push_back(instance);
+    if (instance->Continue()) {
+        FinishInstance(instance);
+        instance = nullptr;
+    }
+    --m_depth;
+    PopLocalVariables();
+    PushStart(EStart::kTemplate, instance);
+    return true;
+}
+
+void CSkinParser::FinishInstance(IParsedTemplateInstance* instance) {
+    // The instance and its marker are on top unless a parse stopped inside it.
+    if (m_activeInstances.size() >= 2 && m_activeInstances.back() == instance)
+        m_activeInstances.resize(m_activeInstances.size() - 2);
+    delete instance;
+}
+
+void CSkinParser::PushStart(EStart kind, IParsedTemplateInstance* instance) {
+    m_starts.push_back(CStartRecord{kind, instance, {}});
+}
+
+void CSkinParser::UnwindStarts(std::size_t size) {
+    while (m_starts.size() > size) {
+        IParsedTemplateInstance* instance = m_starts.back().instance;
+        m_starts.pop_back();
+        if (instance)
+            FinishInstance(instance);
+    }
+}
+
+bool CSkinParser::EndElement(const char* tag) {
+    const bool result = DispatchEnd(tag);
+    m_success = m_success && result;
+    return result;
+}
+
+bool CSkinParser::DispatchEnd(const char* tag) {
+    const auto recordedEnd = [tag](CTemplateParser& recorder, const char* directive) {
+        return recorder.GetOpenElementsCount() != 1 &&
+               (std::strcmp(tag, directive) != 0 || recorder.GetNestingDepth() > 0);
+    };
+    if (m_repeatRecording && recordedEnd(m_repeatRecorder, "REPEAT")) {
+        m_repeatRecorder.EndElement(tag);
+        return true;
+    }
+    if (m_insideTemplate && recordedEnd(m_context.templates, "TEMPLATE")) {
+        m_context.templates.EndElement(tag);
+        return true;
+    }
+    // An end without a start (nothing open) has nothing to undo.
+    if (m_starts.empty())
+        return true;
+    CStartRecord start = std::move(m_starts.back());
+    m_starts.pop_back();
+    switch (start.kind) {
+    case EStart::kDefined:
+        EndElement(start.baseType);
+        return true;
+    case EStart::kTemplate:
+        if (start.instance) {
+            start.instance->Continue();
+            FinishInstance(start.instance);
+        }
+        return true;
+    case EStart::kRecorded:
+        if (m_recorder) {
+            --m_recordingDepth;
+            m_recorder->EndElement(tag);
+        }
+        return true;
+    case EStart::kRefused:
+        return true;
+    case EStart::kConsumed:
+        --m_depth;
+        PopLocalVariables();
+        return true;
+    case EStart::kHandled:
+        break;
+    }
+    bool handled = false;
+    const bool result = CallEndElementHandler(tag, handled);
+    --m_depth;
+    PopLocalVariables();
+    return result;
+}
+
+bool CSkinParser::CallBeginElementHandler(const char* tag,
+                                          const Containers::IConstNamedAttributes& attributes,
+                                          bool& handled) {
+    handled = false;
+    const auto found = m_beginHandlers.find(std::string_view(tag));
+    if (found != m_beginHandlers.end()) {
+        handled = true;
+        return found->second->Execute(attributes);
+    }
+    if (m_reportUnknownTags) {
+        Core::CCharString message("Skipping '");
+        message.Append(tag);
+        message.Append("': unknown tag");
+        m_log->LogMessage(2, message, 0);
+    }
+    return true;
+}
+
+bool CSkinParser::CallEndElementHandler(const char* tag, bool& handled) {
+    handled = false;
+    const auto found = m_endHandlers.find(std::string_view(tag));
+    if (found == m_endHandlers.end())
+        return true;
+    handled = true;
+    return found->second->Execute();
+}
+
+void CSkinParser::PopLocalVariables() {
+    while (!m_localVariables.empty() && m_depth < m_localVariables.back().first) {
+        m_context.variables.RemoveAttribute(m_localVariables.back().second);
+        m_localVariables.pop_back();
+    }
+}
+
+void CSkinParser::ClearRepeatState() {
+    m_repeatRecorder.Clear();
+    m_repeatCount = 0;
+    m_repeatStart = 0;
+    m_repeatIndexList.Clear();
+    m_repeatIndexName.Clear();
+    m_repeatRecording = false;
+}
+
+void CSkinParser::PrepareParse() {
+    ClearRepeatState();
+    m_includedOnce.clear();
+    m_rootSeen = false;
+    m_insideDefine = m_insideUndefine = m_insideTemplate = false;
+    m_depth = 0;
+    m_success = true;
+    if (m_scriptEngine)
+        m_scriptEngine->Init(m_log, true, true);
+}
+
+void CSkinParser::EndParse() {
+    // A parse that stopped early leaves open elements, template instances and a recording.
+    UnwindStarts(0);
+    m_activeInstances.clear();
+    if (m_recorder) {
+        void* owner = nullptr;
+        const RecordingDiscarded discarded = m_recordingDiscarded;
+        delete EndContentRecording(owner);
+        if (discarded)
+            discarded(owner);
+    }
+    m_context.defines.Clear();
+    m_context.templates.Clear();
+    ClearRepeatState();
+    m_context.variables.Clear();
+    m_localVariables.clear();
+    m_includedOnce.clear();
+    m_rootSeen = false;
+    m_insideDefine = m_insideUndefine = m_insideTemplate = false;
+    m_context.currentDirectory.Clear();
+    m_depth = 0;
+    if (m_scriptEngine)
+        m_scriptEngine->Shutdown();
+}
+
+void CSkinParser::LogError(int type, const char* text) const {
+    m_log->LogMessage(type, text, 0);
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "appengine/skin/reader/BuildTimeScriptEngine.h"
+#include "appengine/skin/reader/DefineParser.h"
+#include "appengine/skin/reader/ParserElementHandler.h"
+#include "appengine/skin/reader/TemplateParser.h"
+#include "core/CharString.h"
+#include "core/Command.h"
+#include "core/DynamicVector.h"
+#include "core/text/NamedAttributes.h"
+#include "core/text/WideCharConverter.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Tovik::Core {
+class IMessageLog;
+}
+
+namespace Tovik::AppEngine {
+
+// Reads TIML documents (XML files or texts) and turns their elements into calls of the begin and
+// end handlers that loaders register by tag. On the way it resolves defined tags, replays
+// templates, substitutes "$name$" variable references into attribute values, records content for
+// later instantiation and checks the document's root element. Every problem goes to the message
+// log given at construction (not owned, required). Handlers are owned by the reader; the last
+// registration for a tag wins. It also offers loaders numeric attributes that may be formulas
+// and path attributes with file variants.
+//
+// One thread at a time and no lock; the XML library is set up once per process, on the first
+// construction. Allocates and reads files: never on the audio thread.
+class CSkinParser : public IParserElementHandler {
+public:
+    using BeginHandler = Core::TIArgReturnCommand<bool, const Containers::IConstNamedAttributes&>;
+    using EndHandler = Core::TIReturnCommand<bool>;
+    using NameParts =
+        Core::TDynamicVector<const char*, Core::CExpGrowthStrategy, Core::TMemoryCopier>;
+    // Told of the owner of a content recording that a parse ending abnormally discarded.
+    using RecordingDiscarded = void (*)(void* owner);
+
+    // The state a nested reader can inherit (CreateContextCopy, SetContext).
+    class CParserContext {
+    public:
+        explicit CParserContext(Core::IMessageLog* log);
+
+        CDefineParser defines;
+        CTemplateParser templates;
+        Containers::CNamedAttributes variables;
+        // The folder relative paths are resolved against ('/'-terminated when set by ParseFile).
+        Core::CCharString currentDirectory;
+        Core::CCharString currentFile;
+    };
+
+    // Copy flags of CreateContextCopy; they combine.
+    enum : int {
+        kCopyFileAndDirectory = 1,
+        kCopyVariables = 2,
+        kCopyTemplates = 4,
+        kCopyDefines = 8,
+    };
+
+    // The factory makes the build-time script engine; without one, a root element's
+    // "build_time_script_include" is reported and ignored.
+    explicit CSkinParser(Core::IMessageLog* log, BuildTimeScriptEngineFactory scriptEngineFactory =
+                                                     GetDefaultBuildTimeScriptEngineFactory());
+    ~CSkinParser() override;
+    CSkinParser(const CSkinParser&) = delete;
+    CSkinParser& operator=(const CSkinParser&) = delete;
+
+    // The reader takes the handler: deleted at once (false) for a null tag.
+    bool RegisterBeginElementHandler(const char* tag, BeginHandler* handler);
+    bool RegisterEndElementHandler(const char* tag, EndHandler* handler);
+    // Deletes every handler, then registers the directives again.
+    void ResetElementHandlers();
+    // The tag the first element must have and no later one may use; empty: no check.
+    void SetRootElement(const char* tag);
+    void SetReportUnknownTags(bool report) { m_reportUnknownTags = report; }
+
+    // A whole parse, state reset before and after, in the "C" locale.
+    bool ParseFile(const char* path);
+    bool ParseText(const char* text);
+    // Parses into the current state (inclusion).
+    bool ParseFileContent(const char* path);
+    bool ParseTextContent(const char* text);
+
+    // A new context, owned by the caller, with copies of the parts the flags choose.
+    CParserContext* CreateContextCopy(int flags) const;
+    // Takes the context's file, directory and variables, adds its definitions not defined here
+    // and replaces the templates with copies of its own.
+    void SetContext(const CParserContext& context);
+    CParserContext& GetContext() { return m_context; }
+
+    void SetCurrentDirectory(const char* folder) { m_context.currentDirectory = folder; }
+    const char* GetCurrentDirectory() const { return m_context.currentDirectory; }
+    const char* GetCurrentFile() const { return m_context.currentFile; }
+    // The line of the parse under way; 0 outside a parse.
+    int GetCurrentLine() const;
+    const char* GetMessagePrefix() const { return m_messagePrefix; }
+    Core::IMessageLog* GetMessageLog() const { return m_log; }
+    bool GetSuccess() const { return m_success; }
+
+    void SetVariable(const char* name, const char* value);
+    // out: a new[] copy of text with the parameters of the active template instances and then
+    // the variables substituted.
+    void ExpandText(const char* text, char*& out) const;
+
+    // Records the elements that follow, after resolution, until the recording ends. Does nothing
+    // while a recording runs. When a parse ends with the recording still running, the recording
+    // is discarded and onDiscarded (when given) receives the owner.
+    void BeginContentRecording(void* owner, RecordingDiscarded onDiscarded = nullptr);
+    // The recorded template (the caller owns it) and its owner; null and null without a recording.
+    IParsedTemplate* EndContentRecording(void*& owner);
+    bool IsRecordingContent() const { return m_recorder != nullptr; }
+
+    // Whether the path names an existing file (not a folder). Each path is asked once per reader.
+    bool FileExists(const char* path);
+
+    // Numbers: a missing or empty attribute leaves value and gives true; a text that is not a
+    // number is read as a constant formula; an invalid formula is reported and gives false.
+    bool GetDoubleAttributeOrFormula(const Containers::IConstNamedAttributes& attributes,
+                                     const char* name, double& value);
+    bool GetIntAttributeOrFormula(const Containers::IConstNamedAttributes& attributes,
+                                  const char* name, int& value);
+
+    // Paths relative to the current directory, as new[] strings (or null) the caller frees.
+    char* GetPathAttributeWithSuffix(const Containers::IConstNamedAttributes& attributes,
+                                     const char* name, const char* suffix,
+                                     const char* insertion) const;
+    char* GetPathAttributeFromParts(const Containers::IConstNamedAttributes& attributes,
+                                    const NameParts& parts) const;
+    char* FindExistingPathVariant(const Containers::IConstNamedAttributes& attributes,
+                                  const NameParts& parts);
+    char* FindPathAttribute(const Containers::IConstNamedAttributes& attributes,
+                            const NameParts& parts);
+    char* FindPathAttribute(const Containers::IConstNamedAttributes& attributes,
+                            const NameParts& parts, const NameParts& suffixParts);
+
+    // The dispatch: from the XML parser and from template instances.
+    bool StartElement(const char* tag,
+                      const Containers::IConstNamedAttributes& attributes) override;
+    bool EndElement(const char* tag) override;
+
+    virtual bool CallBeginElementHandler(const char* tag,
+                                         const Containers::IConstNamedAttributes& attributes,
+                                         bool& handled);
+    virtual bool CallEndElementHandler(const char* tag, bool& handled);
+
+    // Called by the XML parser's adapter.
+    void ReportXmlProblem(int severity, long line, const char16_t* message);
+
+protected:
+    // Asks the file system; FileExists caches the answers.
+    virtual bool IsExistingFile(const char* path) const;
+
+private:
+    class CSaxAdapter;
+    friend class CSaxAdapter;
+
+    // What the start of an element did, so that its end undoes exactly that.
+    enum class EStart : unsigned char {
+        kHandled,  // reached a handler (or none was registered)
+        kConsumed, // taken by an open DEFINE or UNDEFINE
+        kRefused,  // refused by the root checks
+        kDefined,  // a defined tag: its base type was started after it
+        kTemplate, // a template use: the unfinished instance, if any
+        kRecorded, // went into the content recording
+    };
+    struct CStartRecord {
+        EStart kind;
+        IParsedTemplateInstance* instance = nullptr;
+        Core::CCharString baseType;
+    };
+
+    struct CTagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept;
+    };
+    template <class V>
+    using TTagMap = std::unordered_map<std::string, V, CTagHash, std::equal_to<>>;
+
+    // editable: the attributes as a set the dispatch may change in place (those of an element
+    // read from XML), or null when they must be copied before a change.
+    bool Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
+               Containers::INamedAttributes* editable);
+    bool DispatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                       Containers::INamedAttributes* editable);
+    bool DispatchEnd(const char* tag);
+    bool CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes);
+    bool StartTemplate(const char* tag, IParsedTemplate& parsedTemplate,
+                       const Containers::IConstNamedAttributes& attributes);
+    void FinishInstance(IParsedTemplateInstance* instance);
+    void PushStart(EStart kind, IParsedTemplateInstance* instance = nullptr);
+    // Drops the records above size, as a parse that stopped early leaves them.
+    void UnwindStarts(std::size_t size);
+    void PopLocalVariables();
+    void RegisterDirectives();
+    void RunBuildTimeScriptInclude(const Containers::IConstNamedAttributes& attributes);
+    // Sets up the XML library once per process; false when that failed.
+    static bool InitializeXmlPlatform();
+
+    void PrepareParse();
+    void ClearRepeatState();
+    void EndParse();
+    void SetCurrentFile(const char* path);
+    // Runs one XML parse of a file (path) or a text into the current state.
+    bool RunXmlParse(const char* path, const char* text);
+    void LogError(int type, const char* text) const;
+    bool ReportInvalidFormula(const char* text);
+
+    bool m_reportUnknownTags = true;
+    CParserContext m_context;
+    TTagMap<bool> m_fileExists;
+    TTagMap<std::unique_ptr<BeginHandler>> m_beginHandlers;
+    TTagMap<std::unique_ptr<EndHandler>> m_endHandlers;
+    Core::IMessageLog* m_log;
+    bool m_success = true;
+    Core::CCharString m_messagePrefix;
+    bool m_rootSeen = false;
+
+    CTemplateParser m_repeatRecorder;
+    int m_repeatCount = 0;
+    int m_repeatStart = 0;
+    Core::CCharString m_repeatIndexList;
+    Core::CCharString m_repeatIndexName;
+    bool m_repeatRecording = false;
+
+    std::unique_ptr<CTemplateParser> m_recorder;
+    void* m_recordingOwner = nullptr;
+    RecordingDiscarded m_recordingDiscarded = nullptr;
+    int m_recordingDepth = 0;
+
+    bool m_insideDefine = false;
+    bool m_insideUndefine = false;
+    bool m_insideTemplate = false;
+
+    CSaxAdapter* m_adapter = nullptr; // of the XML parse under way
+    Core::CCharString m_rootElement;
+    std::set<std::string> m_includedOnce;
+    std::vector<CStartRecord> m_starts;
+    std::vector<IParsedTemplateInstance*> m_activeInstances;
+    std::deque<std::pair<int, Core::CCharString>> m_localVariables;
+    int m_depth = 0;
+    std::unique_ptr<IBuildTimeScriptEngine> m_scriptEngine;
+};
+
+} // namespace Tovik::AppEngine

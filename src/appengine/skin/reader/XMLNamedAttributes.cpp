@@ -1,0 +1,91 @@
+#include "appengine/skin/reader/XMLNamedAttributes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tovik::AppEngine {
+
+class CXMLNamedAttributes::CIterator : public Containers::IConstValueIterator<const char*> {
+public:
+    CIterator(const CXMLNamedAttributes& owner, bool names)
+        : m_owner(owner)
+        , m_names(names) {}
+
+    bool IsEnd() const override { return m_index >= m_owner.m_count; }
+    void GoToEnd() override { m_index = m_owner.m_count; }
+    void First() override { m_index = 0; }
+    void Next() override {
+        if (!IsEnd())
+            ++m_index;
+    }
+    const char* GetValue() const override {
+        if (IsEnd())
+            return nullptr;
+        const CEntry& entry = m_owner.m_entries[m_index];
+        if (m_names)
+            return entry.name.c_str();
+        return entry.hasValue ? entry.value.c_str() : nullptr;
+    }
+
+private:
+    const CXMLNamedAttributes& m_owner;
+    bool m_names;
+    int m_index = 0;
+};
+
+void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* value) {
+    SetAttribute(m_nameConverter.ToUTF8(name), m_valueConverter.ToUTF8(value));
+}
+
+int CXMLNamedAttributes::Find(const char* name) const {
+    for (int i = 0; i < m_count; ++i)
+        if (std::strcmp(m_entries[i].name.c_str(), name) == 0)
+            return i;
+    return -1;
+}
+
+const char* CXMLNamedAttributes::GetAttribute(const char* name) const {
+    const int index = name ? Find(name) : -1;
+    if (index < 0 || !m_entries[index].hasValue)
+        return nullptr;
+    return m_entries[index].value.c_str();
+}
+
+Containers::IConstValueIterator<const char*>* CXMLNamedAttributes::CreateNamesIterator() const {
+    return new CIterator(*this, true);
+}
+
+Containers::IConstValueIterator<const char*>* CXMLNamedAttributes::CreateValuesIterator() const {
+    return new CIterator(*this, false);
+}
+
+void CXMLNamedAttributes::SetAttribute(const char* name, const char* value) {
+    if (!name || !*name)
+        return;
+    int index = Find(name);
+    if (index < 0) {
+        index = m_count++;
+        if (index == static_cast<int>(m_entries.size()))
+            m_entries.emplace_back();
+        m_entries[index].name = name;
+    }
+    CEntry& entry = m_entries[index];
+    entry.hasValue = value != nullptr;
+    entry.value = value ? value : "";
+}
+
+void CXMLNamedAttributes::RemoveAttribute(const char* name) {
+    const int index = name ? Find(name) : -1;
+    if (index < 0)
+        return;
+    // The removed entry's storage moves behind those in use, for reuse.
+    std::rotate(m_entries.begin() + index, m_entries.begin() + index + 1,
+                m_entries.begin() + m_count);
+    --m_count;
+}
+
+void CXMLNamedAttributes::Clear() {
+    m_count = 0;
+}
+
+} // namespace Tovik::AppEngine

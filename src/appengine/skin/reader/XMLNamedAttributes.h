@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/text/NamedAttributes.h"
+#include "core/text/WideCharConverter.h"
+
+#include <string>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+// The attributes of one element as the XML parser delivers them (UTF-16 names and values), kept
+// as UTF-8 copies in the order given. A later value for a name already present replaces the
+// earlier one. Made to be refilled for every element: Clear keeps the storage, so a reader that
+// reuses one set allocates only for longer texts. Lookups compare names one by one, which suits
+// the handful of attributes an element has. One thread at a time.
+class CXMLNamedAttributes : public Containers::INamedAttributes {
+public:
+    CXMLNamedAttributes() = default;
+    CXMLNamedAttributes(const CXMLNamedAttributes&) = delete;
+    CXMLNamedAttributes& operator=(const CXMLNamedAttributes&) = delete;
+
+    virtual void SetAttribute(const char16_t* name, const char16_t* value);
+
+    int GetCount() const { return m_count; }
+    const char* GetAttribute(const char* name) const override;
+    Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override;
+    Containers::IConstValueIterator<const char*>* CreateValuesIterator() const override;
+    void SetAttribute(const char* name, const char* value) override;
+    void RemoveAttribute(const char* name) override;
+    void Clear() override;
+
+private:
+    struct CEntry {
+        std::string name;
+        std::string value;
+        bool hasValue = false;
+    };
+    class CIterator;
+
+    int Find(const char* name) const;
+
+    std::vector<CEntry> m_entries; // the first m_count are in use
+    int m_count = 0;
+    System::CWideCharConverter m_nameConverter;
+    System::CWideCharConverter m_valueConverter;
+};
+
+} // namespace Tovik::AppEngine

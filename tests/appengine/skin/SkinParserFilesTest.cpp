@@ -1,0 +1,162 @@
+#include "SkinParserTestSupport.h"
+#include "appengine/skin/reader/SkinParserToXmlString.h"
+#include "core/files/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+using Events = std::vector<std::string>;
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TEST(SkinParserFiles, FileAndFolderVariablesFollowTheFileBeingRead) {
+    Tests::CTempFolder folder;
+    folder.MakeFile("skin/main.xml", "<A f='$_FILE_$' d='$_DIR_$'/>");
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    CRecordingHandler trace;
+    RegisterTracing(parser, trace, {"A"});
+    // A relative path with '\' separators, against the current directory.
+    parser.SetCurrentDirectory(folder.Path().c_str());
+    ASSERT_TRUE(parser.ParseFile("skin\\.\\main.xml")) << ::testing::PrintToString(log.messages);
+    EXPECT_EQ(trace.Take(),
+              (Events{"<A d=" + folder.Path() + "/skin/ f=" + folder.Path() + "/skin/main.xml>",
+                      "</A>"}));
+    EXPECT_STREQ(parser.GetCurrentDirectory(), "") << "a whole parse ends with no directory";
+    EXPECT_EQ(parser.GetCurrentLine(), 0);
+}
+
+TEST(SkinParserFiles, XmlErrorsCarryTheirLineAndFile) {
+    Tests::CTempFolder folder;
+    folder.MakeFile("broken.xml", "<A>\n<B></A>");
+    folder.MakeFolder("folder.xml");
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    parser.SetReportUnknownTags(false);
+    EXPECT_FALSE(parser.ParseFile((folder / "broken.xml").c_str()));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_TRUE(StartsWith(log.messages[0], "0:Fatal error line 2: ")) << log.messages[0];
+    EXPECT_TRUE(EndsWith(log.messages[0], " (broken.xml)")) << log.messages[0];
+
+    log.Take();
+    EXPECT_FALSE(parser.ParseText("<A/><B/>"));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_TRUE(StartsWith(log.messages[0], "0:Fatal error line 1: ")) << log.messages[0];
+
+    for (const std::string& missing : {folder / "none.xml", folder / "folder.xml"}) {
+        log.Take();
+        EXPECT_FALSE(parser.ParseFile(missing.c_str()));
+        EXPECT_EQ(log.messages, Events{"0:" + missing + ": file does not exist"});
+    }
+}
+
+// Counts the questions that reach the file system.
+class CCountingParser : public CSkinParser {
+public:
+    using CSkinParser::CSkinParser;
+    mutable std::vector<std::string> asked;
+    std::vector<std::string> existing;
+
+protected:
+    bool IsExistingFile(const char* path) const override {
+        asked.push_back(path);
+        return std::find(existing.begin(), existing.end(), path) != existing.end();
+    }
+};
+
+TEST(SkinParserFiles, FileExistsAsksTheFileSystemOncePerPath) {
+    CTextLog log;
+    CCountingParser parser(&log, nullptr);
+    parser.existing = {"/a.png"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(parser.FileExists("/a.png"));
+        EXPECT_FALSE(parser.FileExists("/b.png"));
+        EXPECT_FALSE(parser.FileExists(""));
+        EXPECT_FALSE(parser.FileExists(nullptr));
+    }
+    parser.existing.push_back("/b.png");
+    EXPECT_FALSE(parser.FileExists("/b.png")) << "answers are never refreshed";
+    EXPECT_EQ(parser.asked, (Events{"/a.png", "/b.png"}));
+
+    Tests::CTempFolder folder;
+    folder.MakeFile("f.txt");
+    CSkinParser real(&log, nullptr);
+    EXPECT_TRUE(real.FileExists((folder / "f.txt").c_str()));
+    EXPECT_FALSE(real.FileExists(folder.Path().c_str())) << "a folder is no file";
+}
+
+// A build-time engine that writes down its calls.
+class CTracingEngine : public IBuildTimeScriptEngine {
+public:
+    static inline std::vector<std::string> calls;
+    bool Init(Core::IMessageLog*, bool, bool) override { return Call("Init"); }
+    bool AddScriptFile(const char* path, Core::IMessageLog*) override {
+        return Call(std::string("Add ") + path);
+    }
+    bool BuildModule(Core::IMessageLog*) override { return Call("Build"); }
+    bool EvaluateToString(const char*, char*& out, Core::IMessageLog*) override {
+        out = nullptr;
+        return Call("Evaluate");
+    }
+    void Shutdown() override { Call("Shutdown"); }
+
+private:
+    static bool Call(const std::string& call) {
+        calls.push_back(call);
+        return true;
+    }
+};
+
+TEST(SkinParserFiles, BuildTimeScriptOfTheRootElement) {
+    const char* document = "<ROOT build_time_script_include='s/f.as'>\n<A/></ROOT>";
+    {
+        CTextLog log;
+        CSkinParser parser(&log, nullptr);
+        CRecordingHandler trace;
+        RegisterTracing(parser, trace, {"A", "ROOT"});
+        parser.SetRootElement("ROOT");
+        parser.SetCurrentDirectory("/skins");
+        EXPECT_TRUE(parser.ParseText(document)) << "without an engine the parse goes on";
+        EXPECT_EQ(trace.events.size(), 4u);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_TRUE(StartsWith(log.messages[0], "1:line 1: ")) << log.messages[0];
+        EXPECT_NE(log.messages[0].find("/skins/s/f.as"), std::string::npos);
+    }
+    CTracingEngine::calls.clear();
+    CTextLog log;
+    CSkinParser parser(&log,
+                       [] { return static_cast<IBuildTimeScriptEngine*>(new CTracingEngine); });
+    parser.SetRootElement("ROOT");
+    parser.SetCurrentDirectory("/skins");
+    EXPECT_TRUE(parser.ParseText(document));
+    EXPECT_EQ(CTracingEngine::calls, (Events{"Init", "Add /skins/s/f.as", "Build", "Shutdown"}));
+}
+
+TEST(SkinParserFiles, UnclaimedElementsAreWrittenBackAsXml) {
+    CTextLog log;
+    CSkinParserToXmlString writer(&log, nullptr);
+    ASSERT_TRUE(writer.ParseText("<svg width=\"10\"><path d=\"M0\"/></svg>"));
+    EXPECT_STREQ(writer.m_xml, "<svg width=\"10\">\n<path d=\"M0\">\n</path>\n</svg>\n");
+    EXPECT_EQ(log.messages,
+              (Events{"2:Skipping 'svg': unknown tag", "2:Skipping 'path': unknown tag"}));
+
+    // A value holding a control byte and markup still gives text that parses.
+    CSkinParserToXmlString escaping(&log, nullptr);
+    escaping.SetVariable("v", "a\x01<\"&'>");
+    ASSERT_TRUE(escaping.ParseText("<p d=\"$v$\"/>"));
+    CSkinParserToXmlString again(&log, nullptr);
+    EXPECT_TRUE(again.ParseText(escaping.m_xml)) << escaping.m_xml;
+    EXPECT_NE(std::string(again.m_xml).find("&lt;&quot;&amp;&apos;&gt;"), std::string::npos)
+        << again.m_xml;
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing

@@ -1,0 +1,37 @@
+#include "appengine/skin/reader/XMLNamedAttributes.h"
+#include "RecordingHandler.h"
+
+#include <gtest/gtest.h>
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+std::string Describe(const Containers::IConstNamedAttributes& attributes) {
+    CRecordingHandler trace;
+    trace.StartElement("E", attributes);
+    return trace.events.at(0);
+}
+
+TEST(XMLNamedAttributes, ReusedSetHoldsExactlyTheLastElementsAttributes) {
+    CXMLNamedAttributes attributes;
+    attributes.SetAttribute(u"a", u"1");
+    attributes.SetAttribute(u"b", u"\u00e9");
+    attributes.SetAttribute(u"a", u"2");
+    EXPECT_EQ(Describe(attributes), "<E a=2 b=\xc3\xa9>");
+    attributes.RemoveAttribute("a");
+    attributes.RemoveAttribute("missing");
+    EXPECT_EQ(attributes.GetAttribute("a"), nullptr);
+    EXPECT_EQ(Describe(attributes), "<E b=\xc3\xa9>");
+
+    attributes.Clear();
+    attributes.SetAttribute("c", nullptr);
+    attributes.SetAttribute("", "x");
+    EXPECT_EQ(attributes.GetCount(), 1);
+    EXPECT_EQ(attributes.GetAttribute("c"), nullptr);
+    EXPECT_EQ(attributes.GetAttribute("b"), nullptr) << "cleared entries are gone";
+    attributes.SetAttribute("b", "long value that needs a buffer of its own");
+    EXPECT_STREQ(attributes.GetAttribute("b"), "long value that needs a buffer of its own");
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing
