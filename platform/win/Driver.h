@@ -54,8 +54,9 @@ public:
     // Time, in milliseconds of the hand-driven clock.
     long long Now() const noexcept;
     void AdvanceTime(long long ms);
-    // Delivers everything deliverable now on this thread, never blocking. A WM_QUIT it meets
-    // stays queued for the loop it belongs to.
+    // Delivers everything deliverable now on this thread, never blocking, translating key
+    // messages as an application's loop does. A WM_QUIT it meets stays queued for the loop it
+    // belongs to.
     void Pump();
     // Advances to each deadline of this thread's timers in turn, pumping at each, then to the end.
     void RunFor(long long ms);

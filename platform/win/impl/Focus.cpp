@@ -117,8 +117,8 @@ bool ActivateWindow(HWND hwnd, WORD how) {
         if (!window)
             return false;
         CWindowRecord* topWindow = TopLevelOf(*window);
-        if (!Usable(topWindow) || !topWindow->IsTopLevel())
-            return false;
+        if (!Usable(topWindow) || topWindow->parent != &desktop.desktopRoot)
+            return false; // message-only windows are never activated
         queue = topWindow->thread;
         top = topWindow->handle;
         Activation().foreground = top;
@@ -159,7 +159,7 @@ void OnWindowShown(HWND hwnd, int command) {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
         CWindowRecord* window = LiveWindowLocked(hwnd);
-        if (!window || !window->IsTopLevel())
+        if (!window || window->parent != &desktop.desktopRoot)
             return;
     }
     ActivateWindow(hwnd, WA_ACTIVE);
