@@ -156,6 +156,38 @@ TEST_F(Keyboard, ToUnicodeTypesTheUsLayout) {
     EXPECT_EQ(ToUnicode('A', 0, nullptr, small, 1, 0), 0);
 }
 
+TEST_F(Keyboard, TranslateMessagePostsTheCharacterOfAKeyPress) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP);
+    const LPARAM lParam = 0x1E << 16 | 1;
+    struct SCase {
+        UINT message;
+        WPARAM vk;
+        BOOL translated;
+        UINT posted; // 0: nothing
+        WPARAM character;
+    };
+    const SCase cases[] = {
+        {WM_KEYDOWN, 'A', TRUE, WM_CHAR, 'a'},
+        {WM_SYSKEYDOWN, 'A', TRUE, WM_SYSCHAR, 'a'},
+        {WM_KEYDOWN, VK_RETURN, TRUE, WM_CHAR, '\r'},
+        {WM_KEYDOWN, VK_LEFT, TRUE, 0, 0},
+        {WM_KEYUP, 'A', TRUE, 0, 0},
+        {WM_MOUSEMOVE, 'A', FALSE, 0, 0},
+    };
+    for (const SCase& each : cases) {
+        const MSG msg{hwnd, each.message, each.vk, lParam, 0, {}, 0};
+        EXPECT_EQ(TranslateMessage(&msg), each.translated) << each.message << " " << each.vk;
+        MSG posted{};
+        const bool any = PeekMessageW(&posted, hwnd, 0, 0, PM_REMOVE);
+        EXPECT_EQ(any ? posted.message : 0u, each.posted) << each.message << " " << each.vk;
+        if (any) {
+            EXPECT_EQ(posted.wParam, each.character);
+            EXPECT_EQ(posted.lParam, lParam);
+        }
+    }
+    DestroyWindow(hwnd);
+}
+
 TEST_F(Keyboard, TypedTextArrivesAsCharactersInOrder) {
     std::u16string typed;
     const Handler handler = [&](HWND, UINT message, WPARAM wParam,
