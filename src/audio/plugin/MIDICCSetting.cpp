@@ -203,9 +203,12 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
     if (refuseChannel)
         m_midiEnabled = false;
 
+    // An incremental state (an undo step) that does not name a known curve keeps the current one.
     const int curve = ReadName(stream, "curve", kCurveNames);
-    m_curve = curve >= 0 ? static_cast<EParamValueCurve>(curve)
-                         : DataModel::Objects::kParamValueCurveLinear;
+    if (curve >= 0)
+        m_curve = static_cast<EParamValueCurve>(curve);
+    else if (!incremental)
+        m_curve = DataModel::Objects::kParamValueCurveLinear;
     ok = curve >= 0 && ok;
     ok = ReadFinite(stream, "min", m_min) && ok;
     ok = ReadFinite(stream, "max", m_max) && ok;
