@@ -41,7 +41,8 @@ inline int VisibleCount(int arrayCount, int start, int count) noexcept {
 // The array is borrowed and must outlive the view; the view allocates nothing, takes no lock and
 // follows the array owner's thread rules (reads are safe on the audio thread when the owner's
 // are).
-template <typename T, typename I, typename TArray, typename TConverter = Core::TIdentityConverter<I, T>>
+template <typename T, typename I, typename TArray,
+          typename TConverter = Core::TIdentityConverter<I, T>>
 class TConstVectorAdapter : public virtual IConstVector<I> {
 public:
     explicit TConstVectorAdapter(const TArray& array, int start = 0, int count = -1) noexcept
@@ -66,7 +67,8 @@ private:
 };
 
 // The writable form of TConstVectorAdapter: the same range, with mutable access to the elements.
-template <typename T, typename I, typename TArray, typename TConverter = Core::TIdentityConverter<I, T>>
+template <typename T, typename I, typename TArray,
+          typename TConverter = Core::TIdentityConverter<I, T>>
 class TVectorAdapter : public virtual IVector<I> {
 public:
     explicit TVectorAdapter(TArray& array, int start = 0, int count = -1) noexcept

@@ -43,7 +43,7 @@ TEST(VectorAdapter, ShowsItsRangeOfTheArrayAsItIsNow) {
     };
     const Case cases[] = {
         {0, -1, {10, 11, 12, 13}}, {1, -1, {11, 12, 13}}, {1, 2, {11, 12}},
-        {2, 9, {12, 13}},          {5, -1, {}},          {0, 0, {}},
+        {2, 9, {12, 13}},          {5, -1, {}},           {0, 0, {}},
     };
     for (const Case& c : cases) {
         TConstVectorAdapter<CNumber, INumber, Numbers> view(numbers, c.start, c.count);

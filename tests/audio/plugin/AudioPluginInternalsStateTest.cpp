@@ -383,6 +383,7 @@ TEST_F(AudioPluginInternalsStateTest, UndoAndRedoRestoreThroughTheHistory) {
     Instance instance(statics);
     auto& history = instance.internals->GetHistory();
     EXPECT_EQ(instance.Table().historyManager, &history);
+    instance.Table().midiInputDefault->SetValue(false); // the assignments travel with the state
     auto& assignment = *instance.internals->GetMIDIController().GetInputCCSettings().GetItem(1);
     assignment.SetCurve(DataModel::Objects::kParamValueCurveExp);
     history.RecordState();

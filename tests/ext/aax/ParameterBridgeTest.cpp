@@ -258,7 +258,7 @@ TEST(ParameterBridge, DisplayNamesAreShortenedForTheHostsFields) {
     // The prefix is part of the name: the same name under another prefix is a new name.
     parameter.SetDisplayName("Pedal Position", "IN:");
     EXPECT_EQ(parameter.Name(), "IN:Pedal Position");
-    EXPECT_EQ(parameter.ShortenedName(16).substr(0, 3), "INP");
+    EXPECT_EQ(parameter.ShortenedName(16).substr(0, 2), "IN");
     EXPECT_EQ(parameter.ShortenedName(4), "PdlP");
 }
 

@@ -96,18 +96,17 @@ TEST(MultipleCaptureParamLink, ResumingAndSettingsResynchroniseOnlyAnEnabledLink
 
     link.SetPaused(true);
     source->SetValue(0.6);
-    link.SetMuxFunction(GetParamMuxFunction("-mean"));
     EXPECT_DOUBLE_EQ(target->GetValue(), 0.2) << "paused: nothing written";
     link.SetPaused(false);
-    EXPECT_DOUBLE_EQ(target->GetValue(), -0.6) << "resumed: the targets follow at once";
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "resumed: the targets follow at once";
 
     link.SetEnabled(false);
-    link.SetMuxFunction(GetParamMuxFunction("mean"));
-    EXPECT_DOUBLE_EQ(target->GetValue(), -0.6) << "a disabled link's setting writes nothing";
-    link.SetEnabled(true);
-    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6);
     link.SetMuxFunction(GetParamMuxFunction("-mean"));
-    EXPECT_DOUBLE_EQ(target->GetValue(), -0.6) << "an enabled link's setting writes at once";
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "a disabled link's setting writes nothing";
+    link.SetEnabled(true);
+    EXPECT_DOUBLE_EQ(target->GetValue(), -0.6);
+    link.SetMuxFunction(GetParamMuxFunction("mean"));
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "an enabled link's setting writes at once";
 }
 
 TEST(MultipleCaptureParamLink, MuxFunctionsCombineTheSources) {
