@@ -2,6 +2,8 @@
 
 #include "core/ContainerInterfaces.h"
 
+#include <utility>
+
 namespace Tovik::Core {
 
 // Sees an element of type T through its interface I (T derives from I).
@@ -26,12 +28,30 @@ int ArrayCount(const TArray& array) noexcept {
         return static_cast<int>(array.size());
 }
 
-// What a range shows: the elements from start to the array's end for a negative count, else
-// count of them, but never past the array's end (a range set before the array shrank stays safe).
-inline int VisibleCount(int arrayCount, int start, int count) noexcept {
-    const int available = arrayCount > start ? arrayCount - start : 0;
-    return count < 0 || count > available ? available : count;
-}
+// Elements start .. start + count - 1 of an array (TArray const or not). A negative count shows
+// the elements from start to the array's end; a count never reaches past that end (a range set
+// before the array shrank stays safe).
+template <typename TArray>
+class TArrayRange {
+public:
+    TArrayRange(TArray& array, int start, int count) noexcept
+        : m_array(&array)
+        , m_start(start)
+        , m_count(count) {}
+
+    int GetCount() const noexcept {
+        const int arrayCount = ArrayCount(*m_array);
+        const int available = arrayCount > m_start ? arrayCount - m_start : 0;
+        return m_count < 0 || m_count > available ? available : m_count;
+    }
+    auto& At(int index) const noexcept { return (*m_array)[m_start + index]; }
+    void SetCount(int count) noexcept { m_count = count; }
+
+private:
+    TArray* m_array;
+    int m_start;
+    int m_count;
+};
 
 } // namespace Detail
 
@@ -46,24 +66,15 @@ template <typename T, typename I, typename TArray,
 class TConstVectorAdapter : public virtual IConstVector<I> {
 public:
     explicit TConstVectorAdapter(const TArray& array, int start = 0, int count = -1) noexcept
-        : m_array(&array)
-        , m_start(start)
-        , m_count(count) {}
+        : m_range(array, start, count) {}
 
-    int GetCount() const override {
-        return Detail::VisibleCount(Detail::ArrayCount(*m_array), m_start, m_count);
-    }
-    const I* GetItem(int index) const override {
-        return TConverter::Convert((*m_array)[m_start + index]);
-    }
-
+    int GetCount() const override { return m_range.GetCount(); }
+    const I* GetItem(int index) const override { return TConverter::Convert(m_range.At(index)); }
     // -1 shows every element from the start on.
-    void SetCount(int count) noexcept { m_count = count; }
+    void SetCount(int count) noexcept { m_range.SetCount(count); }
 
 private:
-    const TArray* m_array;
-    int m_start;
-    int m_count;
+    Detail::TArrayRange<const TArray> m_range;
 };
 
 // The writable form of TConstVectorAdapter: the same range, with mutable access to the elements.
@@ -72,25 +83,18 @@ template <typename T, typename I, typename TArray,
 class TVectorAdapter : public virtual IVector<I> {
 public:
     explicit TVectorAdapter(TArray& array, int start = 0, int count = -1) noexcept
-        : m_array(&array)
-        , m_start(start)
-        , m_count(count) {}
+        : m_range(array, start, count) {}
 
-    int GetCount() const override {
-        return Detail::VisibleCount(Detail::ArrayCount(*m_array), m_start, m_count);
-    }
+    int GetCount() const override { return m_range.GetCount(); }
     const I* GetItem(int index) const override {
-        return TConverter::Convert(static_cast<const TArray&>(*m_array)[m_start + index]);
+        return TConverter::Convert(std::as_const(m_range.At(index)));
     }
-    I* GetItem(int index) override { return TConverter::Convert((*m_array)[m_start + index]); }
-
+    I* GetItem(int index) override { return TConverter::Convert(m_range.At(index)); }
     // -1 shows every element from the start on.
-    void SetCount(int count) noexcept { m_count = count; }
+    void SetCount(int count) noexcept { m_range.SetCount(count); }
 
 private:
-    TArray* m_array;
-    int m_start;
-    int m_count;
+    Detail::TArrayRange<TArray> m_range;
 };
 
 } // namespace Tovik::Containers
