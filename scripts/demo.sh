@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The product's main job on this machine: installs what is missing, builds the plug-in library and
-# the host program optimised, synthesises a short rhythmic chord, and runs it through the wah in
-# auto mode (a tempo-synced LFO wah at 120 BPM sweeping an 18 dB peak between 400 Hz and 2.2 kHz
-# once per beat). Leaves demo/input.wav and demo/output.wav.
+# the host program optimised, synthesises eight bars of a chord struck on every beat at 120 BPM in
+# 4/4, and runs them through the wah in auto mode: an LFO wah synced to that tempo, sweeping an
+# 18 dB peak between 400 Hz and 2.2 kHz once per beat (a quarter note, 0.5 s), so the sweep and
+# the chords keep time. Leaves demo/input.wav, demo/output.wav and their spectrograms,
+# demo/input.png and demo/output.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,15 +12,32 @@ bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target tovik-host tovik
 
-mkdir -p demo
-# Eight bars of a C major chord on sawtooth waves, struck every 0.3 s, in stereo 32-bit float.
-sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
-  synth 0.25 sawtooth C3 sawtooth G3 sawtooth C4 sawtooth E4 remix 1-4 1-4 \
-  fade q 0.005 0.25 0.12 gain -12 pad 0 0.05 repeat 23
+# Shows a command, then runs it.
+run() {
+  printf '+'
+  printf ' %q' "$@"
+  printf '\n'
+  "$@"
+}
 
-build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 --meter 4/4 \
+mkdir -p demo
+# A C major chord on sawtooth waves, 0.4 s long and struck every 0.5 s (each beat at 120 BPM),
+# 32 times: eight bars of 4/4, 16 s, in stereo 32-bit float.
+run sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
+  synth 0.4 sawtooth C3 sawtooth G3 sawtooth C4 sawtooth E4 remix 1-4 1-4 \
+  fade q 0.005 0.4 0.15 gain -12 pad 0 0.1 repeat 31
+
+# The peaks are what makes the wah heard (at their 0 dB defaults it leaves the sound as it is);
+# Out Gain keeps the raised peaks below full scale.
+run build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 --meter 4/4 \
   --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Sync Rate=1/4" \
   --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-10"
 
-echo "Input:  demo/input.wav"
-echo "Output: demo/output.wav"
+# The pictures show 0 to 6 kHz, where the wah moves.
+run sox demo/input.wav -n rate 12k spectrogram -x 1600 -t "demo/input.wav: the chord on every beat" \
+  -o demo/input.png
+run sox demo/output.wav -n rate 12k spectrogram -x 1600 \
+  -t "demo/output.wav: the synced wah sweeps once per beat" -o demo/output.png
+
+echo "Input:  demo/input.wav (spectrogram demo/input.png)"
+echo "Output: demo/output.wav (spectrogram demo/output.png)"

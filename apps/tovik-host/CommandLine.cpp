@@ -1,10 +1,13 @@
 #include "tovik-host/CommandLine.h"
 
 #include "tovik-host/HostError.h"
-#include "tovik-host/HostSession.h"
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 namespace Tovik::Host {
 
@@ -35,9 +38,9 @@ std::optional<T> ParseNumber(const std::string& text) {
 
 int ParseBlockFrames(const std::string& text) {
     const std::optional<int> frames = ParseNumber<int>(text);
-    if (!frames || *frames < 1 || *frames > kMaxBlockFrames)
+    if (!frames || *frames < 1 || *frames > kLargestUserBlock)
         Refuse("--block takes a whole number of frames from 1 to " +
-               std::to_string(kMaxBlockFrames) + ", not \"" + text + "\"");
+               std::to_string(kLargestUserBlock) + ", not \"" + text + "\"");
     return *frames;
 }
 
@@ -87,6 +90,65 @@ void TakeOnce(std::string& target, bool& seen, const std::string& option,
     target = value;
 }
 
+// Whether two paths name one file (also through links, and before either exists).
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty() || a == kStandardStream || b == kStandardStream)
+        return false;
+    std::error_code error;
+    const auto canonical = [&error](const std::string& path) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    };
+    const auto first = canonical(a);
+    const auto second = canonical(b);
+    return !error && first == second;
+}
+
+// A file the run writes may not be one it reads or another it writes: the run would destroy
+// what it reads, or one result would replace the other.
+void RefuseOverlaps(const SHostCommand& command) {
+    using SNamedPath = std::pair<const char*, const std::string*>;
+    const SNamedPath written[] = {
+        {"the output", &command.output},
+        {"--state-out", &command.stateOut},
+        {"--preset-out", &command.presetOut},
+    };
+    const SNamedPath files[] = {
+        {"the input", &command.input},      {"--preset", &command.preset},
+        {"--state-in", &command.stateIn},   {"the output", &command.output},
+        {"--state-out", &command.stateOut}, {"--preset-out", &command.presetOut},
+    };
+    for (const auto& [writer, path] : written) {
+        for (const auto& [other, otherPath] : files) {
+            if (path != otherPath && SameFile(*path, *otherPath))
+                Refuse(std::string(writer) + " and " + other + " name the same file, " + *path);
+        }
+    }
+}
+
+struct SOptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+// The options of each command.
+const std::vector<SOptionSpec>& OptionsOf(SHostCommand::EKind kind) {
+    static const std::vector<SOptionSpec> describe = {{"--plugin", true}, {"--raw", false}};
+    static const std::vector<SOptionSpec> presets = {{"--plugin", true}};
+    static const std::vector<SOptionSpec> process = {
+        {"--plugin", true},     {"--set", true},      {"--block", true},
+        {"--tempo", true},      {"--meter", true},    {"--preset", true},
+        {"--preset-out", true}, {"--state-in", true}, {"--state-out", true}};
+    if (kind == SHostCommand::EKind::kDescribe)
+        return describe;
+    return kind == SHostCommand::EKind::kPresets ? presets : process;
+}
+
+const char* CommandName(SHostCommand::EKind kind) {
+    if (kind == SHostCommand::EKind::kDescribe)
+        return "describe";
+    return kind == SHostCommand::EKind::kPresets ? "presets" : "process";
+}
+
 } // namespace
 
 SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -94,35 +156,55 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.empty())
         Refuse("no command given");
     const std::string& name = arguments[0];
-    if (name == "help" || name == "--help" || name == "-h") {
+    if (name == "help" || name == "--help" || name == "-h" || name == "--version") {
         if (arguments.size() > 1)
-            Refuse("help takes no arguments");
+            Refuse(name + " takes no arguments");
+        if (name == "--version")
+            command.kind = SHostCommand::EKind::kVersion;
         return command;
     }
     if (name == "describe")
         command.kind = SHostCommand::EKind::kDescribe;
+    else if (name == "presets")
+        command.kind = SHostCommand::EKind::kPresets;
     else if (name == "process")
         command.kind = SHostCommand::EKind::kProcess;
     else
         Refuse("unknown command \"" + name + "\"");
     const bool process = command.kind == SHostCommand::EKind::kProcess;
 
+    // COMMAND --help answers with that command's usage, whatever else is given.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            command.helpTopic = CommandName(command.kind);
+            command.kind = SHostCommand::EKind::kHelp;
+            return command;
+        }
+    }
+
     std::vector<std::string> files;
     bool seenPlugin = false, seenBlock = false, seenTempo = false, seenMeter = false;
-    bool seenPreset = false, seenStateIn = false, seenStateOut = false;
+    bool seenPreset = false, seenPresetOut = false, seenStateIn = false, seenStateOut = false;
+    const std::vector<SOptionSpec>& options = OptionsOf(command.kind);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
             files.push_back(argument);
             continue;
         }
-        const bool known =
-            argument == "--plugin" ||
-            (process && (argument == "--set" || argument == "--block" || argument == "--tempo" ||
-                         argument == "--meter" || argument == "--preset" ||
-                         argument == "--state-in" || argument == "--state-out"));
-        if (!known)
+        const SOptionSpec* spec = nullptr;
+        for (const SOptionSpec& option : options) {
+            if (argument == option.name)
+                spec = &option;
+        }
+        if (!spec)
             Refuse("unknown option " + argument + " for " + name);
+        if (!spec->takesValue) {
+            if (command.raw)
+                Refuse(argument + " is given twice");
+            command.raw = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             Refuse(argument + " needs a value");
         const std::string& value = arguments[++i];
@@ -142,6 +224,8 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
             command.meter = ParseMeter(value);
         } else if (argument == "--preset") {
             TakeOnce(command.preset, seenPreset, argument, value);
+        } else if (argument == "--preset-out") {
+            TakeOnce(command.presetOut, seenPresetOut, argument, value);
         } else if (argument == "--state-in") {
             TakeOnce(command.stateIn, seenStateIn, argument, value);
         } else {
@@ -151,7 +235,7 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (!process) {
         if (!files.empty())
-            Refuse("describe takes no file, but \"" + files[0] + "\" was given");
+            Refuse(name + " takes no file, but \"" + files[0] + "\" was given");
         return command;
     }
     if (files.size() != 2)
@@ -159,29 +243,68 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
                " given");
     command.input = files[0];
     command.output = files[1];
+    for (const std::string* file :
+         {&command.preset, &command.presetOut, &command.stateIn, &command.stateOut}) {
+        if (*file == kStandardStream)
+            Refuse("only the input and the output can be \"-\"");
+    }
+    RefuseOverlaps(command);
     return command;
 }
 
-const char* UsageText() {
-    return R"(Usage:
-  tovik-host describe [--plugin PATH]
-      Prints the effect's names, its components and every parameter.
-  tovik-host process IN.wav OUT.wav [options]
-      Runs IN.wav through the effect and writes OUT.wav (same rate, channels and sample format).
-      --set "NAME=VALUE"  sets a parameter before the first block (repeatable); VALUE is the text
-                          the parameter shows ("On", "1/8") or a number in its units ("400")
-      --block N           frames per block, 1 to 1024 (default 512)
-      --tempo BPM         gives the effect a playing transport at that tempo (default 120)
-      --meter N/D         and that meter (default 4/4)
-      --preset FILE       loads a preset file before --set
-      --state-in FILE     restores a state saved by --state-out before --set
-      --state-out FILE    saves the effect's state after the last block
-      --plugin PATH       the plug-in library (default: libtovik.so beside this program)
-  tovik-host help
-
+std::string UsageText(const std::string& topic) {
+    static const char* const describe = R"(  tovik-host describe [--raw] [--plugin PATH]
+      Lists the effect and every parameter as --set takes it: its range in its unit, its
+      default, and for a choice every entry with its number. --raw shows the plug-in's own view
+      (identifiers, component formats, normalized values).
+)";
+    static const char* const presets = R"(  tovik-host presets [--plugin PATH]
+      Lists the factory presets installed with the plug-in, for --preset.
+)";
+    static const char* const process = R"(  tovik-host process IN OUT [options]
+      Runs IN through the effect into OUT. OUT's extension chooses the file type (.wav, .flac,
+      .ogg, .aiff) and keeps IN's sample format where that type holds it; "-" reads standard
+      input, or writes WAV to standard output. Ends with a summary: frames, time, peak level
+      and the number of clipped samples.
+      --set "NAME=VALUE"  sets a parameter before the first block (repeatable). VALUE is a
+                          number in the parameter's unit within its range ("Lo Freq=400",
+                          "Lo Freq=400 Hz"), or for a choice one of its entries, in any case,
+                          or the entry's number ("Sync Rate=1/8", "Auto Type=lfo wah")
+      --block N           frames per block, 1 to 8192 (default 512)
+      --tempo BPM         the tempo of the transport, which always plays from the start
+                          (default 120 quarter notes per minute)
+      --meter N/D         the meter of the transport (default 4/4)
+      --preset FILE       loads a preset file as the plug-in does (locked parameters, such as
+                          In Gain and Out Gain, keep their values), before --set
+      --preset-out FILE   saves the settings the run ended with as a preset file
+      --state-in FILE     restores a state saved by --state-out (everything, locked
+                          parameters too), before --set
+      --state-out FILE    saves the effect's whole state after the last block
+      --plugin PATH       the plug-in library (default: libtovik.so beside this program, else
+                          the one installed with it)
+)";
+    static const char* const wah = R"(
+The wah's defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise
+them to hear it, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or
+with "Auto Type=LFO Wah" a sweep synced to the tempo), for example:
+  tovik-host process in.wav out.wav --set "Auto Mode=On" --set "Auto Type=LFO Wah" \
+      --set "Sync=On" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18"
+)";
+    if (topic == "describe")
+        return std::string("Usage:\n") + describe;
+    if (topic == "presets")
+        return std::string("Usage:\n") + presets;
+    if (topic == "process")
+        return std::string("Usage:\n") + process + wah;
+    return std::string("Usage:\n") + describe + presets + process +
+           "  tovik-host help | --help | --version, and COMMAND --help\n" + wah + R"(
 Exit status: 0 success, 1 unexpected failure, 2 command line, 3 input audio, 4 output file,
 5 plug-in library, 6 parameter name or value, 7 preset or state file.
 )";
+}
+
+const char* VersionText() {
+    return "tovik-host " TOVIK_VERSION "\n";
 }
 
 } // namespace Tovik::Host

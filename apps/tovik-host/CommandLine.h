@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,35 +16,50 @@ struct SMeter {
     int denominator = 4;
 };
 
+// The longest block a user may ask for; the plug-in's adapter runs longer blocks than its own
+// buffers in slices.
+inline constexpr int kLargestUserBlock = 8192;
+
+// The file name that stands for standard input (as the input) or standard output (as the output).
+inline constexpr const char* kStandardStream = "-";
+
 // One run of the host program as its command line asks for it:
-//   tovik-host describe [--plugin PATH]
+//   tovik-host describe [--raw] [--plugin PATH]
+//   tovik-host presets [--plugin PATH]
 //   tovik-host process IN OUT [--set "NAME=VALUE"]... [--block N] [--tempo BPM] [--meter N/D]
-//                      [--preset FILE] [--state-in FILE] [--state-out FILE] [--plugin PATH]
-//   tovik-host help
+//                      [--preset FILE] [--preset-out FILE] [--state-in FILE] [--state-out FILE]
+//                      [--plugin PATH]
+//   tovik-host help | --help | --version, and COMMAND --help
 struct SHostCommand {
-    enum class EKind { kHelp, kDescribe, kProcess };
+    enum class EKind { kHelp, kVersion, kDescribe, kPresets, kProcess };
     EKind kind = EKind::kHelp;
+    // For kHelp: the command whose usage is asked for (empty: all of them).
+    std::string helpTopic;
 
     std::string plugin; // empty: the default library
+    bool raw = false;   // describe: the plug-in's own view (identifiers, normalized values)
     std::string input;
     std::string output;
     std::vector<SParameterSetting> settings; // in command-line order
     int blockFrames = 512;
-    // Either one gives the plug-in a transport; the other then takes its default (120, 4/4).
-    std::optional<double> tempo;
-    std::optional<SMeter> meter;
+    // The transport always plays, from position 0.
+    double tempo = 120.0;
+    SMeter meter;
     std::string preset;
+    std::string presetOut;
     std::string stateIn;
     std::string stateOut;
-
-    bool HasTransport() const { return tempo.has_value() || meter.has_value(); }
 };
 
 // Reads the arguments after the program's name. A command line the host cannot run throws a
 // CHostError with EExitStatus::kUsage whose message says what is wrong.
 SHostCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The text that "help" prints: commands, options and exit statuses.
-const char* UsageText();
+// The text that "help" prints: commands, options and exit statuses; with a topic ("describe",
+// "presets", "process"), that command's part.
+std::string UsageText(const std::string& topic = {});
+
+// "tovik-host VERSION".
+const char* VersionText();
 
 } // namespace Tovik::Host

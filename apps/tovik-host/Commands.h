@@ -12,6 +12,9 @@ namespace Tovik::Host {
 // Prints the effect's names, components and parameters.
 void RunDescribe(const SHostCommand& command, std::FILE* out);
 
+// Lists the factory presets installed with the plug-in (names and paths).
+void RunPresets(const SHostCommand& command, std::FILE* out);
+
 // Runs the input file through the effect into the output file and prints a one-line summary.
 // Every check that can fail is made before the first block; the output (and the state file)
 // appear only when everything succeeded.

@@ -3,8 +3,11 @@
 #include "tovik-host/HostError.h"
 #include "tovik-host/HostSession.h"
 #include "tovik-host/ParameterSettings.h"
+#include "tovik-host/ParameterView.h"
 #include "tovik-host/PluginLibrary.h"
+#include "tovik-host/PresetFile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Tovik::Host {
@@ -17,6 +20,17 @@ using Platform::AAXHost::SContextField;
 
 // The instance that describe asks for its parameters.
 constexpr double kDescribeSampleRate = 48000.0;
+// What makes the wah heard, for whoever reads its parameters.
+constexpr const char* kWahMaker = "Orvalis Audio";
+constexpr const char* kWahAdvice = R"(
+The defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise them to
+hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or with
+"Auto Type=LFO Wah" a sweep synced to the tempo), for example:
+  --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
+  --set "Lo Peak=18" --set "Hi Peak=18"
+tovik-host presets lists factory presets that do this in each mode.
+)";
+constexpr std::size_t kLineWidth = 100;
 // Component properties that carry its type identifiers.
 constexpr std::int32_t kTypeProperties[] = {13, 14};
 
@@ -71,11 +85,52 @@ void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& compone
     std::fprintf(out, "  %s\n", text.c_str());
 }
 
-void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect) {
+// The parameters as --set takes them.
+void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters,
+                         const std::vector<SParameterInfo>& list) {
+    std::fprintf(out, "Parameters  %zu, for --set \"NAME=VALUE\"\n", list.size());
+    std::size_t width = 0;
+    for (const SParameterInfo& info : list)
+        width = std::max(width, info.name.size());
+    const std::string indent(width + 4, ' ');
+    for (const SParameterInfo& info : list) {
+        const SParameterView view = ViewParameter(parameters, info.identifier);
+        std::vector<std::string> items;
+        if (view.isNumber) {
+            items.push_back(NumberText(view.low) + " .. " + NumberText(view.high) +
+                            (view.unit.empty() ? "" : " " + view.unit));
+        } else {
+            for (const SParameterView::SEntry& entry : view.entries)
+                items.push_back(std::to_string(entry.index) + " " + entry.text);
+        }
+        items.back() += ";";
+        items.push_back("default " + view.DefaultText());
+        // Long lists of entries go on as many lines as they need.
+        std::string line = "  " + info.name + std::string(width - info.name.size(), ' ') + "  ";
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool last = i + 1 == items.size();
+            const std::string item = items[i] + (last || items[i].back() == ';' ? "" : ",");
+            if (line.size() > indent.size() && line.size() + item.size() > kLineWidth) {
+                std::fprintf(out, "%s\n", line.c_str());
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += " ";
+            }
+            line += item;
+        }
+        std::fprintf(out, "%s\n", line.c_str());
+    }
+}
+
+void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect, bool raw) {
     const int channels = FindComponent(effect, kStereoStem) ? 2 : 1;
     CHostSession session(effect, kDescribeSampleRate, channels, nullptr);
     const AAX_IEffectParameters& parameters = session.Parameters();
     const std::vector<SParameterInfo> list = ListParameters(parameters);
+    if (!raw) {
+        PrintUserParameters(out, parameters, list);
+        return;
+    }
     std::fprintf(out, "Parameters  %zu (of a %s instance at %.0f Hz)\n", list.size(),
                  channels == 2 ? "stereo" : "mono", kDescribeSampleRate);
     for (const SParameterInfo& info : list) {
@@ -100,20 +155,40 @@ void RunDescribe(const SHostCommand& command, std::FILE* out) {
     const auto& effect = library.Effect();
     const CRecordingEffectDescriptor& descriptor = *effect.descriptor;
 
-    std::vector<std::string> categories;
-    for (const std::uint32_t mask : descriptor.Categories())
-        categories.push_back(Hex(mask));
     std::fprintf(out, "Plug-in     %s\n", library.Path().c_str());
     std::fprintf(out, "Effect      %s\n", effect.identifier.c_str());
     std::fprintf(out, "Names       %s\n", Joined(descriptor.Names()).c_str());
     std::fprintf(out, "Maker       %s\n", collection.ManufacturerName().c_str());
-    std::fprintf(out, "Package     %s, version %u\n", Joined(collection.PackageNames()).c_str(),
-                 collection.PackageVersion());
-    std::fprintf(out, "Categories  %s\n", Joined(categories).c_str());
-    std::fprintf(out, "Components  %zu\n", descriptor.Components().size());
-    for (const CRecordingComponentDescriptor* component : descriptor.Components())
-        PrintComponent(out, *component);
-    PrintParameters(out, descriptor);
+    if (command.raw) {
+        std::vector<std::string> categories;
+        for (const std::uint32_t mask : descriptor.Categories())
+            categories.push_back(Hex(mask));
+        std::fprintf(out, "Package     %s, version %u\n", Joined(collection.PackageNames()).c_str(),
+                     collection.PackageVersion());
+        std::fprintf(out, "Categories  %s\n", Joined(categories).c_str());
+        std::fprintf(out, "Components  %zu\n", descriptor.Components().size());
+        for (const CRecordingComponentDescriptor* component : descriptor.Components())
+            PrintComponent(out, *component);
+    } else {
+        std::fprintf(out, "Channels    %s\n",
+                     FindComponent(descriptor, kMonoStem) && FindComponent(descriptor, kStereoStem)
+                         ? "mono and stereo"
+                     : FindComponent(descriptor, kStereoStem) ? "stereo"
+                                                              : "mono");
+    }
+    PrintParameters(out, descriptor, command.raw);
+    if (!command.raw && collection.ManufacturerName() == kWahMaker)
+        std::fputs(kWahAdvice, out);
+}
+
+void RunPresets(const SHostCommand& command, std::FILE* out) {
+    const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
+    const std::string folder = FactoryPresetsFolder(library.Path());
+    const std::vector<SFactoryPreset> presets = ListFactoryPresets(folder);
+    std::fprintf(out, "Factory presets in %s: %zu\n", folder.c_str(), presets.size());
+    for (const SFactoryPreset& preset : presets)
+        std::fprintf(out, "  %s\n      --preset \"%s\"\n", preset.name.c_str(),
+                     preset.path.c_str());
 }
 
 } // namespace Tovik::Host

@@ -14,7 +14,8 @@ class AAX_ITransport;
 
 namespace Tovik::Host {
 
-// The longest block the host hands the plug-in: plug-ins size their buffers for it.
+// The longest block plug-ins size their buffers for; the host program may hand longer blocks (up
+// to kLargestUserBlock), which the plug-in's adapter runs in slices.
 inline constexpr int kMaxBlockFrames = 1024;
 
 // The host's channel layouts as stem formats, (format index << 16) + channel count.
@@ -55,7 +56,7 @@ public:
     AAX_IEffectParameters& Parameters() { return *m_parameters; }
     std::mutex& MainThread() { return m_mainThread; }
 
-    // Runs one block of at most kMaxBlockFrames frames, one buffer per channel.
+    // Runs one block, one buffer per channel.
     void Process(const float* const* inputs, float* const* outputs, int frames);
     // The main thread's turn between blocks: the plug-in's requests to change its own parameters
     // are granted, and it may send what waits for the host.

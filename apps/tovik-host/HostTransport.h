@@ -8,10 +8,10 @@ class AAX_ITransport;
 
 namespace Tovik::Host {
 
-// The transport the host program gives the plug-in with --tempo / --meter: playing from position
-// 0 at a constant tempo and meter and moved on block by block. The position counts quarter notes
-// at the tempo whatever the meter (tempo / 60 of them per second); bars and beats follow the
-// meter, so a bar of 6/8 starts every three quarter notes.
+// The transport the host program gives the plug-in (at --tempo and --meter, 120 and 4/4 unless
+// told): playing from position 0 at a constant tempo and meter and moved on block by block. The
+// position counts quarter notes at the tempo whatever the meter (tempo / 60 of them per second);
+// bars and beats follow the meter, so a bar of 6/8 starts every three quarter notes.
 //
 // The host's one thread sets the position between blocks and the plug-in reads it during a block.
 // Queries do not allocate (the transport's call log stays switched off).

@@ -2,8 +2,8 @@
 
 #include "aax/EffectParameters.h"
 #include "tovik-host/HostError.h"
+#include "tovik-host/ParameterView.h"
 
-#include <charconv>
 #include <utility>
 
 namespace Tovik::Host {
@@ -12,18 +12,6 @@ namespace {
 
 [[noreturn]] void Refuse(const std::string& message) {
     throw CHostError(EExitStatus::kParameter, message);
-}
-
-bool IsNumber(const std::string& text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && at == end;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string Quoted(const std::string& text) {
@@ -69,44 +57,13 @@ std::string ParameterText(const AAX_IEffectParameters& parameters, const std::st
     return text;
 }
 
-double ReadParameterValue(const AAX_IEffectParameters& parameters, const std::string& identifier,
-                          const std::string& text) {
-    double normalized = 0.0;
-    if (parameters.GetParameterValueFromString(identifier.c_str(), text.c_str(), &normalized) ==
-        AAX_SUCCESS)
-        return normalized;
-
-    AAX_CString name;
-    parameters.GetParameterName(identifier.c_str(), &name);
-    const auto space = text.find(' ');
-    const auto unitAt = space == std::string::npos ? space : text.find_first_not_of(' ', space);
-    if (unitAt != std::string::npos) {
-        const std::string number = text.substr(0, space);
-        const std::string unit = text.substr(unitAt);
-        if (IsNumber(number) &&
-            parameters.GetParameterValueFromString(identifier.c_str(), number.c_str(),
-                                                   &normalized) == AAX_SUCCESS) {
-            const std::string shown = ParameterText(parameters, identifier, normalized);
-            if (EndsWith(shown, " " + unit))
-                return normalized;
-            Refuse("parameter " + Quoted(name) + " does not take the unit " + Quoted(unit) +
-                   " (it shows " + Quoted(shown) + ")");
-        }
-    }
-
-    double current = 0.0;
-    parameters.GetParameterNormalizedValue(identifier.c_str(), &current);
-    Refuse("parameter " + Quoted(name) + " cannot read the value " + Quoted(text) +
-           " (it shows values like " + Quoted(ParameterText(parameters, identifier, current)) +
-           ")");
-}
-
 void ApplySettings(AAX_IEffectParameters& parameters,
                    const std::vector<SParameterSetting>& settings) {
     std::vector<std::pair<std::string, double>> values;
     for (const SParameterSetting& setting : settings) {
         std::string identifier = FindParameter(parameters, setting.name);
-        const double value = ReadParameterValue(parameters, identifier, setting.value);
+        const double value =
+            ReadUserValue(parameters, ViewParameter(parameters, identifier), setting.value);
         values.emplace_back(std::move(identifier), value);
     }
     for (const auto& [identifier, value] : values) {

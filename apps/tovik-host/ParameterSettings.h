@@ -22,16 +22,6 @@ std::vector<SParameterInfo> ListParameters(const AAX_IEffectParameters& paramete
 // CHostError (EExitStatus::kParameter) when none has it.
 std::string FindParameter(const AAX_IEffectParameters& parameters, const std::string& name);
 
-// The normalized value that the text gives the parameter, read the way the parameter reads its
-// own texts (its converter, through the layer's text-to-value):
-// - the text as it stands: a display text ("On", "1/8", "LFO Wah") or a plain number that the
-//   converter reads ("400");
-// - else, a number followed by a unit ("400 Hz"): the number alone, accepted when the parameter
-//   shows that unit with its values.
-// Throws CHostError (EExitStatus::kParameter) when neither reads.
-double ReadParameterValue(const AAX_IEffectParameters& parameters, const std::string& identifier,
-                          const std::string& text);
-
 // Reads every setting first, so that nothing is set when one of them is wrong; then sets them in
 // order, as a host's automation would. Main thread.
 void ApplySettings(AAX_IEffectParameters& parameters,

@@ -2,7 +2,9 @@
 
 #include "tovik-host/HostError.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +13,52 @@
 #include <vector>
 
 namespace Tovik::Host {
+
+namespace {
+
+// The temporary files a signal removes: a few slots, read by the handler without locks.
+constexpr int kSlots = 8;
+std::atomic<const char*> g_pending[kSlots];
+
+extern "C" void RemovePendingFiles(int signal) {
+    for (std::atomic<const char*>& slot : g_pending) {
+        if (const char* path = slot.load())
+            unlink(path);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+int AddPending(const char* path) {
+    static const bool installed = [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            // A signal the program was told to ignore (nohup) stays ignored.
+            struct sigaction previous {};
+            if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = &RemovePendingFiles;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+    for (int i = 0; i < kSlots; ++i) {
+        const char* empty = nullptr;
+        if (g_pending[i].compare_exchange_strong(empty, path))
+            return i;
+    }
+    return -1;
+}
+
+void RemovePending(int& slot) {
+    if (slot >= 0)
+        g_pending[slot].store(nullptr);
+    slot = -1;
+}
+
+} // namespace
 
 CPendingFile::CPendingFile(std::string path)
     : m_path(std::move(path)) {
@@ -26,6 +74,7 @@ CPendingFile::CPendingFile(std::string path)
     if (m_descriptor < 0)
         Fail("cannot be created", errno);
     m_temporaryPath = pattern.data();
+    m_slot = AddPending(m_temporaryPath.c_str());
     // mkstemp makes the file private; the result gets the permissions of any new file.
     const mode_t mask = umask(0);
     umask(mask);
@@ -33,16 +82,21 @@ CPendingFile::CPendingFile(std::string path)
 }
 
 CPendingFile::~CPendingFile() {
-    if (m_descriptor >= 0) {
+    if (m_descriptor >= 0)
         close(m_descriptor);
+    if (m_slot >= 0 || m_descriptor >= 0)
         unlink(m_temporaryPath.c_str());
-    }
+    RemovePending(m_slot);
 }
 
 void CPendingFile::Write(const void* data, std::size_t size) {
+    WriteAll(m_descriptor, data, size);
+}
+
+void CPendingFile::WriteAll(int descriptor, const void* data, std::size_t size) const {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = write(m_descriptor, bytes, size);
+        const ssize_t written = write(descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -52,9 +106,26 @@ void CPendingFile::Write(const void* data, std::size_t size) {
     }
 }
 
+void CPendingFile::SendTo(int descriptor) {
+    if (lseek(m_descriptor, 0, SEEK_SET) != 0)
+        Fail("cannot be read back", errno);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(m_descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail("cannot be read back", errno);
+        if (got == 0)
+            return;
+        WriteAll(descriptor, buffer, static_cast<std::size_t>(got));
+    }
+}
+
 void CPendingFile::Commit() {
     const int descriptor = m_descriptor;
     m_descriptor = -1;
+    RemovePending(m_slot);
     if (close(descriptor) != 0) {
         const int error = errno;
         unlink(m_temporaryPath.c_str());

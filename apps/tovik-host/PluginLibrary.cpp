@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
+#include <link.h>
+#include <unistd.h>
 
 namespace Tovik::Host {
 
@@ -32,6 +35,11 @@ CPluginLibrary::CPluginLibrary(const std::string& path)
         const char* reason = dlerror();
         Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));
     }
+    // A bare name was found on the library path: name the file it found.
+    if (link_map* map = nullptr; path.find('/') == std::string::npos &&
+                                 dlinfo(m_handle, RTLD_DI_LINKMAP, &map) == 0 && map &&
+                                 map->l_name && *map->l_name)
+        m_path = map->l_name;
 
     using VersionProc = AAX_Result (*)(std::uint64_t*);
     using RegisterProc = AAX_Result (*)(AAX_ICollection*);
@@ -82,8 +90,17 @@ std::string DefaultPluginPath() {
     static const int anchor = 0;
     const std::string program = Platform::GetModulePath(&anchor);
     const auto slash = program.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
-           "/libtovik.so";
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+    // In the build tree the library lies beside the program; installed, in the library folder
+    // beside the program's folder (which the program's run path also names).
+    for (const std::string& candidate :
+         {folder + "/" + kPluginLibraryName,
+          folder + "/" TOVIK_INSTALLED_LIBRARY_FOLDER "/" + kPluginLibraryName}) {
+        if (access(candidate.c_str(), F_OK) == 0)
+            return std::filesystem::path(candidate).lexically_normal().string();
+    }
+    return kPluginLibraryName;
 }
 
 } // namespace Tovik::Host

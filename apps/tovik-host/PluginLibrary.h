@@ -47,7 +47,11 @@ private:
     Platform::AAXHost::CRecordingCollection m_collection;
 };
 
-// libtovik.so in the folder of the running program (the build puts both there).
+inline constexpr const char* kPluginLibraryName = "libtovik.so";
+
+// libtovik.so in the folder of the running program (the build puts both there), else in the
+// library folder of the installation the program belongs to; else its bare name, for the
+// library path.
 std::string DefaultPluginPath();
 
 } // namespace Tovik::Host

@@ -7,10 +7,17 @@
 #include "tovik-host/PendingFile.h"
 #include "tovik-host/PluginLibrary.h"
 #include "tovik-host/PluginState.h"
+#include "tovik-host/PresetFile.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <optional>
+#include <sndfile.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -20,7 +27,6 @@ namespace {
 
 // Preset and state files larger than this are not what the host wrote.
 constexpr std::size_t kLargestStateFile = 64u << 20;
-constexpr double kDefaultTempo = 120.0;
 
 // A progress line on standard error, only when that is a terminal, redrawn when the figure moves.
 class CProgress {
@@ -99,15 +105,48 @@ struct SBlockBuffers {
     std::vector<float*> outputPointers;
 };
 
-void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds) {
+// The level of what the plug-in gave, measured before the file stores it.
+struct SLevel {
+    float peak = 0.0f;
+    std::int64_t clipped = 0;
+
+    // Whole-number encodings keep [-1, 1) (a sample at 1 is stored one step lower); floating
+    // point files keep anything, and what lies beyond full scale clips when played.
+    void Measure(const float* samples, std::size_t count, bool wholeNumbers) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const float sample = samples[i];
+            peak = std::max(peak, std::fabs(sample));
+            clipped += wholeNumbers ? (sample >= 1.0f || sample < -1.0f) : std::fabs(sample) > 1.0f;
+        }
+    }
+};
+
+void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds,
+                  const SLevel& level, bool wholeNumbers) {
     const double audioSeconds = static_cast<double>(frames) / sampleRate;
     std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s",
                  static_cast<long long>(frames), audioSeconds, wallSeconds);
     if (audioSeconds > 0.0 && wallSeconds > 0.0)
-        std::fprintf(out, ", real-time factor %.4f (%.1f times real time)\n",
+        std::fprintf(out, ", real-time factor %.4f (%.1f times real time)",
                      wallSeconds / audioSeconds, audioSeconds / wallSeconds);
     else
-        std::fprintf(out, ", real-time factor not measurable\n");
+        std::fprintf(out, ", real-time factor not measurable");
+    if (level.peak > 0.0f)
+        std::fprintf(out, ", peak %+.1f dBFS", 20.0 * std::log10(level.peak));
+    else
+        std::fprintf(out, ", peak -inf dBFS (silence)");
+    if (level.clipped > 0)
+        std::fprintf(out,
+                     wholeNumbers ? ", %lld samples clipped" : ", %lld samples above full scale",
+                     static_cast<long long>(level.clipped));
+    std::fputc('\n', out);
+}
+
+// Where the audio for standard output waits until it is complete.
+std::string StreamBufferPath() {
+    std::error_code error;
+    const auto folder = std::filesystem::temp_directory_path(error);
+    return ((error ? std::filesystem::path("/tmp") : folder) / "tovik-host-output.wav").string();
 }
 
 } // namespace
@@ -116,22 +155,22 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     CAudioFileReader reader(command.input);
     const SAudioFormat& format = reader.Format();
     if (format.channels != 1 && format.channels != 2)
-        throw CHostError(EExitStatus::kInput, "input " + command.input + " has " +
+        throw CHostError(EExitStatus::kInput, "input " + reader.Name() + " has " +
                                                   std::to_string(format.channels) +
                                                   " channels; the host runs mono and stereo");
+    SAudioFormat outputFormat = format;
+    outputFormat.format = ChooseOutputFormat(command.output, format);
+    const bool toStream = command.output == kStandardStream;
+    const bool wholeNumbers = IsWholeNumberFormat(outputFormat.format);
 
     const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
-    std::optional<CHostTransport> transport;
-    if (command.HasTransport()) {
-        const SMeter meter = command.meter.value_or(SMeter{});
-        transport.emplace(format.sampleRate, command.tempo.value_or(kDefaultTempo), meter.numerator,
-                          meter.denominator);
-    }
+    CHostTransport transport(format.sampleRate, command.tempo, command.meter.numerator,
+                             command.meter.denominator);
     CHostSession session(*library.Effect().descriptor, format.sampleRate, format.channels,
-                         transport ? &transport->Transport() : nullptr);
+                         &transport.Transport());
 
     if (!command.preset.empty())
-        LoadPreset(session, ReadWholeFile(command.preset, kLargestStateFile), command.preset);
+        LoadPresetFile(session, command.preset);
     if (!command.stateIn.empty())
         RestoreState(
             session,
@@ -140,22 +179,26 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     ApplySettings(session.Parameters(), command.settings);
     session.Idle();
 
-    std::optional<CPendingFile> stateFile;
+    std::optional<CPendingFile> stateFile, presetFile;
     if (!command.stateOut.empty())
         stateFile.emplace(command.stateOut);
-    CPendingFile outputFile(command.output);
-    CAudioFileWriter writer(outputFile, format);
+    if (!command.presetOut.empty())
+        presetFile.emplace(command.presetOut);
+    CPendingFile outputFile(toStream ? StreamBufferPath() : command.output);
+    CAudioFileWriter writer(outputFile, outputFormat);
 
     SBlockBuffers buffers(format.channels, command.blockFrames);
     CProgress progress(format.frames, format.sampleRate);
+    SLevel level;
     const auto start = std::chrono::steady_clock::now();
     std::int64_t done = 0;
     while (const int frames = reader.Read(buffers.interleaved.data(), command.blockFrames)) {
         buffers.Deinterleave(frames);
-        if (transport)
-            transport->MoveToFrame(done);
+        transport.MoveToFrame(done);
         session.Process(buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
         buffers.Interleave(frames);
+        level.Measure(buffers.interleaved.data(),
+                      static_cast<std::size_t>(frames) * format.channels, wholeNumbers);
         writer.Write(buffers.interleaved.data(), frames);
         done += frames;
         session.Idle();
@@ -164,22 +207,44 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     writer.Close();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     progress.Clear();
+    // libsndfile reports an unknown length of a stream as its largest count.
+    if (format.frames > done && format.frames != std::numeric_limits<sf_count_t>::max())
+        std::fprintf(stderr,
+                     "tovik-host: warning: input %s is cut short: its header promises %lld "
+                     "frames, the file holds %lld; the output has those %lld\n",
+                     reader.Name().c_str(), static_cast<long long>(format.frames),
+                     static_cast<long long>(done), static_cast<long long>(done));
 
     if (stateFile) {
         const std::vector<char> state = EncodeState(SaveState(session));
         stateFile->Write(state.data(), state.size());
     }
-    outputFile.Commit();
-    if (stateFile) {
-        try {
-            stateFile->Commit();
-        } catch (const CHostError&) {
-            // Both files or neither.
-            std::remove(command.output.c_str());
-            throw;
+    if (presetFile)
+        SavePresetFile(session, presetFile->TemporaryPath(), "--preset-out " + command.presetOut);
+
+    // All files or none: what is in place already goes again when a later one fails.
+    std::vector<std::string> committed;
+    try {
+        if (toStream) {
+            outputFile.SendTo(STDOUT_FILENO);
+        } else {
+            outputFile.Commit();
+            committed.push_back(command.output);
         }
+        for (auto* pending : {&stateFile, &presetFile}) {
+            if (*pending) {
+                (*pending)->Commit();
+                committed.push_back((*pending)->Path());
+            }
+        }
+    } catch (const CHostError&) {
+        for (const std::string& path : committed)
+            std::remove(path.c_str());
+        throw;
     }
-    PrintSummary(out, done, format.sampleRate, wall.count());
+    // The summary never mixes with audio on standard output.
+    PrintSummary(toStream ? stderr : out, done, format.sampleRate, wall.count(), level,
+                 wholeNumbers);
 }
 
 } // namespace Tovik::Host

@@ -53,6 +53,20 @@ private:
 
 } // namespace
 
+std::string ChunkCode(AAX_CTypeID id) {
+    std::string code = "'";
+    for (const char c : AAX_FourCCText(id)) {
+        if (c >= 0x20 && c < 0x7F) {
+            code += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+            code += escaped;
+        }
+    }
+    return code + "'";
+}
+
 std::vector<char> EncodeState(const CChunkList& chunks) {
     std::vector<char> bytes(kMagic, kMagic + sizeof kMagic);
     PutNumber(bytes, kVersion);
@@ -72,14 +86,28 @@ CChunkList DecodeState(const std::vector<char>& bytes, const std::string& source
     if (const std::uint32_t version = reader.Number("its heading"); version != kVersion)
         reader.Malformed("format version " + std::to_string(version) + " is not known");
     const std::uint32_t count = reader.Number("its heading");
+    if (count == 0)
+        reader.Malformed("it holds no chunk");
     CChunkList chunks;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t size = reader.Number("a chunk");
-        if (reader.Left() < kHeaderSize + std::uint64_t{size})
-            reader.Malformed("it ends inside a chunk");
-        const char* record = reader.Take(kHeaderSize + size, "a chunk");
-        AAX_CChunkBuffer& chunk = chunks.emplace_back(size);
-        std::memcpy(chunk.Record(), record, kHeaderSize + size);
+        const std::string which = "chunk " + std::to_string(i + 1) + " of " + std::to_string(count);
+        const std::uint32_t held = reader.Number(which.c_str());
+        AAX_SPlugInChunkHeader header;
+        std::memcpy(&header, reader.Take(kHeaderSize, which.c_str()), kHeaderSize);
+        const std::string name = "chunk " + ChunkCode(header.id);
+        if (header.size < 0 || static_cast<std::uint32_t>(header.size) > held)
+            reader.Malformed(name + " claims " + std::to_string(header.size) +
+                             " data bytes but holds " + std::to_string(held));
+        for (const std::uint32_t word : header.reserved) {
+            if (word != 0)
+                reader.Malformed(name + " has bytes in its header's reserved words");
+        }
+        if (reader.Left() < held)
+            reader.Malformed(name + " holds " + std::to_string(held) + " data bytes but " +
+                             std::to_string(reader.Left()) + " follow");
+        AAX_CChunkBuffer& chunk = chunks.emplace_back(held);
+        *chunk.Record() = header;
+        std::memcpy(AAX_ChunkData(chunk.Record()), reader.Take(held, which.c_str()), held);
     }
     if (reader.Left() != 0)
         reader.Malformed("bytes follow the last chunk");

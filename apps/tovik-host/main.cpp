@@ -14,7 +14,13 @@ int main(int argc, char** argv) {
         const SHostCommand command = ParseCommandLine({argv + 1, argv + argc});
         switch (command.kind) {
         case SHostCommand::EKind::kHelp:
-            std::fputs(UsageText(), stdout);
+            std::fputs(UsageText(command.helpTopic).c_str(), stdout);
+            break;
+        case SHostCommand::EKind::kVersion:
+            std::fputs(VersionText(), stdout);
+            break;
+        case SHostCommand::EKind::kPresets:
+            RunPresets(command, stdout);
             break;
         case SHostCommand::EKind::kDescribe:
             RunDescribe(command, stdout);

@@ -10,7 +10,9 @@
 // A state chunk as the host hands it over: a 56-byte header followed by the chunk's data. The
 // header's size field says how many data bytes the plug-in wrote (or, for the plug-in's own
 // chunks, what its format says it means); the host allocates the record from the size that
-// GetChunkSize answered (AAX_CChunkBuffer does it for a host).
+// GetChunkSize answered (AAX_CChunkBuffer does it for a host). When it hands a record back it
+// passes the number of data bytes it holds with it: the size field is only a claim, and a chunk
+// reads nothing past the bytes held.
 struct AAX_SPlugInChunkHeader {
     std::int32_t size = 0;
     std::uint32_t reserved[4] = {};
@@ -26,6 +28,28 @@ inline char* AAX_ChunkData(AAX_SPlugInChunk* chunk) {
 }
 inline const char* AAX_ChunkData(const AAX_SPlugInChunk* chunk) {
     return reinterpret_cast<const char*>(chunk) + sizeof(AAX_SPlugInChunkHeader);
+}
+
+// The name as a chunk writes it: the text (at most 31 characters), zeros up to the 32nd byte.
+inline void AAX_SetChunkName(AAX_SPlugInChunk* chunk, const char* name) {
+    std::memset(chunk->name, 0, sizeof chunk->name);
+    std::strncpy(chunk->name, name, sizeof chunk->name - 1);
+}
+// True when all 32 name bytes are what AAX_SetChunkName writes for name.
+inline bool AAX_ChunkNameIs(const AAX_SPlugInChunk& chunk, const char* name) {
+    AAX_SPlugInChunkHeader written;
+    AAX_SetChunkName(&written, name);
+    return std::memcmp(chunk.name, written.name, sizeof written.name) == 0;
+}
+// True when the data bytes from `from` up to `to` are all zero, as a zero-filled record holds
+// them where nothing was written.
+inline bool AAX_ChunkDataIsZero(const AAX_SPlugInChunk& chunk, std::size_t from, std::size_t to) {
+    const char* data = AAX_ChunkData(&chunk);
+    for (std::size_t i = from; i < to; ++i) {
+        if (data[i] != 0)
+            return false;
+    }
+    return true;
 }
 
 // Host side: an owned, zero-filled chunk record with room for the header and dataSize bytes.

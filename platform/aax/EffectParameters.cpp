@@ -11,6 +11,14 @@ namespace {
 
 constexpr char kParameterChunkName[] = "Parameter values";
 
+// A record the own chunk writes: the size within the held bytes, the chunk's name, and zeros in
+// every held byte past the size. Anything else is another writer's record or a damaged one.
+bool IsParameterRecord(const AAX_SPlugInChunk& chunk, std::uint32_t dataSize) {
+    return chunk.size >= 0 && static_cast<std::uint32_t>(chunk.size) <= dataSize &&
+           AAX_ChunkNameIs(chunk, kParameterChunkName) &&
+           AAX_ChunkDataIsZero(chunk, static_cast<std::size_t>(chunk.size), dataSize);
+}
+
 } // namespace
 
 AAX_CEffectParameters::AAX_CEffectParameters() {
@@ -207,19 +215,19 @@ AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chu
     const std::vector<char> data = SaveParameterValues();
     chunk->size = static_cast<std::int32_t>(data.size());
     chunk->id = id;
-    std::memset(chunk->name, 0, sizeof chunk->name);
-    std::memcpy(chunk->name, kParameterChunkName, sizeof kParameterChunkName);
+    AAX_SetChunkName(chunk, kParameterChunkName);
     if (!data.empty())
         std::memcpy(AAX_ChunkData(chunk), data.data(), data.size());
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
+AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                                           std::uint32_t dataSize) {
     if (!chunk)
         return AAX_ERROR_NULL_OBJECT;
     if (id != kParameterChunkID)
         return AAX_ERROR_INVALID_ID;
-    if (chunk->size < 0)
+    if (!IsParameterRecord(*chunk, dataSize))
         return AAX_ERROR_INVALID_ARGUMENT;
     const char* data = AAX_ChunkData(chunk);
     const auto size = static_cast<std::size_t>(chunk->size);
@@ -250,7 +258,7 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChun
 }
 
 AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chunk,
-                                                     bool* isEqual) const {
+                                                     std::uint32_t dataSize, bool* isEqual) const {
     if (!chunk || !isEqual)
         return AAX_ERROR_NULL_OBJECT;
     if (chunk->id != kParameterChunkID) {
@@ -258,7 +266,8 @@ AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chu
         return AAX_SUCCESS;
     }
     const std::vector<char> data = SaveParameterValues();
-    *isEqual = chunk->size >= 0 && static_cast<std::size_t>(chunk->size) == data.size() &&
+    *isEqual = IsParameterRecord(*chunk, dataSize) &&
+               static_cast<std::size_t>(chunk->size) == data.size() &&
                (data.empty() || std::memcmp(AAX_ChunkData(chunk), data.data(), data.size()) == 0);
     return AAX_SUCCESS;
 }

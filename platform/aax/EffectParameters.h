@@ -57,8 +57,12 @@ public:
     virtual AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) const = 0;
     virtual AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) const = 0;
     virtual AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const = 0;
-    virtual AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) = 0;
-    virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const = 0;
+    // dataSize: how many bytes the host holds after the record's header. A chunk reads nothing
+    // beyond them, whatever its size field claims, and refuses a record too short for it.
+    virtual AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                                std::uint32_t dataSize) = 0;
+    virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                          bool* isEqual) const = 0;
 
     virtual AAX_Result GetCurveData(AAX_CTypeID curveType, const float* values, std::uint32_t count,
                                     float* outValues) const = 0;
@@ -82,7 +86,11 @@ private:
 // EffectInit and override what they answer themselves, calling the base for the rest.
 //
 // Own chunk (id AAX_CEffectParameters::kParameterChunkID): per saved parameter its identifier,
-// a zero byte and its normalized value as 8 bytes in host order.
+// a zero byte and its normalized value as 8 bytes in host order; the header's size is the length
+// of those entries and its name "Parameter values", zero-filled. A record is taken only as the
+// chunk writes it: its size within the bytes the host holds, its name that name, and every held
+// byte past the size zero (as a zero-filled record holds them), so that no byte the chunk does
+// not read can differ from what it writes back.
 //
 // Threads: the host's main thread. Not safe on the audio thread.
 class AAX_CEffectParameters : public AAX_IEffectParameters {
@@ -128,12 +136,15 @@ public:
     AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) const override;
     AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) const override;
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
-    // Restores the values of the parameters the chunk names (unknown ones are skipped); a chunk
-    // that ends inside an entry is refused before anything changes.
-    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
-    // For the own chunk: equal when it holds the current values. For any other chunk the base
-    // has nothing to tell apart and answers equal.
-    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override;
+    // Restores the values of the parameters the chunk names (unknown ones are skipped); a record
+    // that is not one the chunk writes (see above) or that ends inside an entry is refused with
+    // AAX_ERROR_INVALID_ARGUMENT before anything changes.
+    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                        std::uint32_t dataSize) override;
+    // For the own chunk: equal when it is a record the chunk writes and holds the current values.
+    // For any other chunk the base has nothing to tell apart and answers equal.
+    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                  bool* isEqual) const override;
 
     // No curves: AAX_ERROR_UNIMPLEMENTED.
     AAX_Result GetCurveData(AAX_CTypeID curveType, const float* values, std::uint32_t count,

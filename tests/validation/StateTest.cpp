@@ -4,6 +4,7 @@
 
 #include "validation/ValidationHost.h"
 
+#include "tovik-host/HostError.h"
 #include "tovik-host/PluginState.h"
 #include "tovik-host/StateFile.h"
 
@@ -41,6 +42,13 @@ AAX_CChunkBuffer Reshaped(const AAX_CChunkBuffer& original, std::uint32_t keep, 
     return chunk;
 }
 
+// A copy of the record whose header claims `more` data bytes than the record holds.
+AAX_CChunkBuffer Claiming(const AAX_CChunkBuffer& original, std::int32_t more) {
+    AAX_CChunkBuffer chunk = original;
+    chunk.Record()->size += more;
+    return chunk;
+}
+
 TEST(ValidationState, RestoreBringsEveryParameterBackAndTheStateReadsTheSameBytes) {
     SCOPED_TRACE("seed " + std::to_string(Seed()));
     const Host::CPluginLibrary library(PluginPath());
@@ -59,6 +67,30 @@ TEST(ValidationState, RestoreBringsEveryParameterBackAndTheStateReadsTheSameByte
             EXPECT_EQ(restored[i], saved[i]) << "parameter " << instance.ParameterIDs()[i];
         EXPECT_EQ(StateBytes(instance), bytes) << "a second read gives other bytes";
     }
+}
+
+// The last chunk refused after the others were taken: the restore fails and the state before
+// comes back, never half of each.
+TEST(ValidationState, ARestoreRefusedAtItsLastChunkLeavesTheStateAsItWas) {
+    SCOPED_TRACE("seed " + std::to_string(Seed()));
+    const Host::CPluginLibrary library(PluginPath());
+    std::mt19937 generator = Generator(4050);
+    CInstance instance(library, 48000.0, ChannelLayouts(library).back());
+    Randomise(instance, generator);
+    Host::CChunkList chunks = Host::SaveState(instance.Session());
+    ASSERT_GE(chunks.size(), 2u);
+    chunks.back() = Claiming(chunks.back(), 1);
+    Randomise(instance, generator);
+    const std::vector<double> values = instance.Values();
+    const std::vector<char> bytes = StateBytes(instance);
+    try {
+        Host::RestoreState(instance.Session(), chunks, "the state");
+        ADD_FAILURE() << "taken";
+    } catch (const Host::CHostError& error) {
+        EXPECT_EQ(error.Status(), Host::EExitStatus::kState);
+    }
+    EXPECT_EQ(instance.Values(), values) << "the parameters changed";
+    EXPECT_EQ(StateBytes(instance), bytes) << "the state changed";
 }
 
 TEST(ValidationState, TruncatedOversizedAndGarbageChunksAreRefusedAndChangeNothing) {
@@ -86,10 +118,13 @@ TEST(ValidationState, TruncatedOversizedAndGarbageChunksAreRefusedAndChangeNothi
             {"without its data", Reshaped(chunk, 0, 0, generator), !countless},
             {"with 64 bytes more", Reshaped(chunk, size, 64, generator), true},
             {"of random bytes", Reshaped(chunk, 0, size, generator), true},
+            {"claiming a byte more than it holds", Claiming(chunk, 1), true},
+            {"claiming a MiB more than it holds", Claiming(chunk, 1 << 20), true},
         };
         for (const auto& test : cases) {
             SCOPED_TRACE("chunk '" + AAX_FourCCText(id) + "' " + test.name);
-            const AAX_Result result = instance.Parameters().SetChunk(id, test.record.Record());
+            const AAX_Result result = instance.Parameters().SetChunk(id, test.record.Record(),
+                                                                     test.record.DataCapacity());
             if (test.mustRefuse) {
                 EXPECT_NE(result, AAX_SUCCESS) << "taken";
             }

@@ -213,7 +213,9 @@ bool CPresetFileOperations::SavePresetFile(const char* path, const char* context
 
 bool CPresetFileOperations::LoadPresetFile(const char* path, const char* context, int row) {
     CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
-    if (!document.LoadFile(path))
+    // A document of another kind is no preset: reading it would reset every value to default.
+    if (!document.LoadFile(path) ||
+        !Core::StringUtils::AreEqual(document.GetRootName(), StateDocument::kRootName))
         return false;
     m_presets.SetCurrentPresetFilePath(path);
     if (context && Core::StringUtils::AreEqual(context, StateDocument::kInitContext))

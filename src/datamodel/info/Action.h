@@ -10,7 +10,9 @@
 namespace Tovik::DataModel::Objects {
 
 // An executable model object ("Next Preset", "Undo", a skin's script action): it can be enabled
-// and disabled and tells whether it is running. Executing a disabled action does nothing.
+// and disabled and tells whether it is running. What executing a disabled action does is the
+// implementation's: CAction does nothing, a published member function still runs (its enabled
+// state is for the controls that offer it).
 class IConstAction : public virtual Core::IConstEnable, public virtual Core::ICommand {
 public:
     virtual bool IsExecuting() const = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EnumValues.h"
+
 #include <cstdint>
 
 namespace Tovik::Math {
@@ -27,6 +29,22 @@ enum EParamValueCurve : std::int32_t {
     kParamValueCurveExp3,
     kParamValueCurvesCount
 };
+
+} // namespace Tovik::DataModel::Objects
+
+// The shapes a number may name (the count is not one).
+template <>
+struct Tovik::Core::TEnumValues<Tovik::DataModel::Objects::EParamValueCurve> {
+    using E = Tovik::DataModel::Objects::EParamValueCurve;
+    static constexpr E Values[] = {
+        E::kParamValueCurveLog3,   E::kParamValueCurveLog2,       E::kParamValueCurveLog1,
+        E::kParamValueCurveLog0,   E::kParamValueCurveSquareRoot, E::kParamValueCurveLog,
+        E::kParamValueCurveLinear, E::kParamValueCurveExp,        E::kParamValueCurveSquare,
+        E::kParamValueCurveExp0,   E::kParamValueCurveExp1,       E::kParamValueCurveExp2,
+        E::kParamValueCurveExp3};
+};
+
+namespace Tovik::DataModel::Objects {
 
 // Writes the shape's curve and inverse: process-wide shared functions of the function library,
 // mapping [0, 1] onto [0, 1], that the caller never deletes. A shape above 12 (a negative value

@@ -1,6 +1,7 @@
 #include "ext/aax/PluginParameters.h"
 
 #include "aax/Controller.h"
+#include "aax/PresetFileNotifications.h"
 #include "audio/dsp/FilterProperties.h"
 #include "audio/dsp/filter/Filter.h"
 #include "audio/plugin/AudioPluginInternals.h"
@@ -160,6 +161,24 @@ void CAAXPluginParameters::PushValues() {
         push(m_inputAdapters.GetAt(i));
     for (int i = 0; i < m_outputAdapters.GetCount(); ++i)
         push(m_outputAdapters.GetAt(i));
+}
+
+AAX_Result CAAXPluginParameters::NotificationReceived(AAX_CTypeID type, const void* data,
+                                                      std::uint32_t size) {
+    if (type != kLoadPresetFileNotification && type != kSavePresetFileNotification)
+        return CAAXPluginParametersBase::NotificationReceived(type, data, size);
+    const char* path = PresetFilePathOf(data, size);
+    if (!path)
+        return AAX_ERROR_INVALID_ARGUMENT;
+    // The explicit context: a save never becomes the user's default preset.
+    constexpr const char* kContext = "Preset";
+    if (type == kSavePresetFileNotification)
+        return m_internals->SavePresetFile(path, kContext) ? AAX_SUCCESS
+                                                           : AAX_ERROR_INVALID_ARGUMENT;
+    if (!m_internals->LoadPresetFile(path, kContext))
+        return AAX_ERROR_INVALID_ARGUMENT;
+    OnStateRestored();
+    return AAX_SUCCESS;
 }
 
 void CAAXPluginParameters::OnStateRestored() {

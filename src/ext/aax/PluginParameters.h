@@ -69,6 +69,10 @@ public:
     static AAX_IEffectParameters* Create();
 
     AAX_Result Uninitialize() override;
+    // Besides the base's: loads or saves a preset file as the plug-in's preset menu does
+    // (kLoadPresetFileNotification, kSavePresetFileNotification).
+    AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,
+                                    std::uint32_t size) override;
     AAX_Result GetCurveData(AAX_CTypeID curveType, const float* values, std::uint32_t count,
                             float* outValues) const override;
 

@@ -47,23 +47,25 @@ AAX_Result CAAXPluginParametersBase::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* 
     return id == m_chunk.GetID() ? m_chunk.Get(chunk) : AAX_CEffectParameters::GetChunk(id, chunk);
 }
 
-AAX_Result CAAXPluginParametersBase::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
+AAX_Result CAAXPluginParametersBase::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                                              std::uint32_t dataSize) {
     if (id != m_chunk.GetID())
-        return AAX_CEffectParameters::SetChunk(id, chunk);
-    const AAX_Result result = m_chunk.Set(chunk);
+        return AAX_CEffectParameters::SetChunk(id, chunk, dataSize);
+    const AAX_Result result = m_chunk.Set(chunk, dataSize);
     if (result == AAX_SUCCESS)
         OnStateRestored();
     return result;
 }
 
 AAX_Result CAAXPluginParametersBase::CompareActiveChunk(const AAX_SPlugInChunk* chunk,
+                                                        std::uint32_t dataSize,
                                                         bool* isEqual) const {
-    const AAX_Result result = AAX_CEffectParameters::CompareActiveChunk(chunk, isEqual);
+    const AAX_Result result = AAX_CEffectParameters::CompareActiveChunk(chunk, dataSize, isEqual);
     if (!chunk || !isEqual || chunk->id != m_chunk.GetID())
         return result;
     if (!*isEqual)
         return AAX_SUCCESS;
-    return m_chunk.Compare(chunk, isEqual);
+    return m_chunk.Compare(chunk, dataSize, isEqual);
 }
 
 AAX_Result CAAXPluginParametersBase::GetCustomData(AAX_CTypeID type, std::uint32_t size, void* data,

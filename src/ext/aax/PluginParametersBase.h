@@ -36,8 +36,10 @@ public:
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
     // For the private chunk: an error for a state the plug-in cannot read; after a restore the
     // subclass's OnStateRestored runs.
-    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
-    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override;
+    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                        std::uint32_t dataSize) override;
+    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                  bool* isEqual) const override;
 
     AAX_Result GetCustomData(AAX_CTypeID type, std::uint32_t size, void* data,
                              std::uint32_t* outSize) const override;

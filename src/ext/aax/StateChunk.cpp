@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <limits>
-#include <string_view>
 
 namespace TovikExt::AAXPlugin {
 
@@ -18,21 +17,23 @@ using Tovik::Serialization::CXmlDataObject;
 
 constexpr const char* kRootName = "Preset";
 
-// The text length a record's size field announces; negative when it announces none.
-std::int64_t TextLengthOf(const AAX_SPlugInChunk& chunk) {
-    return static_cast<std::int64_t>(chunk.size) - CAAXStateChunk::kSizeExtra;
-}
-
-// A record this chunk can have written: the name is ours (or left empty by a host that did not
-// keep it), and the text runs without a zero byte up to the terminator the size field places.
-// Bytes before or after that point mean the size does not describe the record.
-bool IsWellFormed(const AAX_SPlugInChunk& chunk, std::int64_t length) {
-    const std::size_t nameLength = strnlen(chunk.name, sizeof chunk.name);
-    if (nameLength != 0 && std::string_view(chunk.name, nameLength) != CAAXStateChunk::kName)
-        return false;
+// The text length of a record this chunk can have written, or -1 for any other record: the
+// size fits the bytes the host holds and announces a text; the name is ours; the text runs without
+// a zero byte up to the terminator the size places; and every held byte after the terminator is
+// zero, as Get leaves them. Bytes before or after that point mean the size does not describe the
+// record.
+std::int64_t TextLengthOf(const AAX_SPlugInChunk& chunk, std::uint32_t dataSize) {
+    const std::int64_t length = static_cast<std::int64_t>(chunk.size) - CAAXStateChunk::kSizeExtra;
+    if (length <= 0 || chunk.size > static_cast<std::int64_t>(dataSize))
+        return -1;
+    if (!AAX_ChunkNameIs(chunk, CAAXStateChunk::kName))
+        return -1;
     const char* text = AAX_ChunkData(&chunk);
-    return text[length] == '\0' &&
-           std::memchr(text, 0, static_cast<std::size_t>(length)) == nullptr;
+    const auto end = static_cast<std::size_t>(length);
+    if (text[end] != '\0' || std::memchr(text, 0, end) != nullptr ||
+        !AAX_ChunkDataIsZero(chunk, end + 1, dataSize))
+        return -1;
+    return length;
 }
 
 } // namespace
@@ -85,21 +86,22 @@ AAX_Result CAAXStateChunk::Get(AAX_SPlugInChunk* chunk) const {
     const bool fits = size <= m_reportedSize;
     if (fits) {
         chunk->size = static_cast<std::int32_t>(size);
-        std::memset(chunk->name, 0, sizeof chunk->name);
-        std::strncpy(chunk->name, kName, sizeof chunk->name - 1);
-        std::memcpy(AAX_ChunkData(chunk), static_cast<const char*>(m_cache),
-                    static_cast<std::size_t>(m_cache.GetLength()) + 1);
+        AAX_SetChunkName(chunk, kName);
+        // The text, its terminator, and zeros in the spare bytes the size counts besides them.
+        const auto text = static_cast<std::size_t>(m_cache.GetLength()) + 1;
+        std::memcpy(AAX_ChunkData(chunk), static_cast<const char*>(m_cache), text);
+        std::memset(AAX_ChunkData(chunk) + text, 0, static_cast<std::size_t>(size) - text);
     }
     m_cache.Clear();
     m_cached = false;
     return fits ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
 }
 
-AAX_Result CAAXStateChunk::Set(const AAX_SPlugInChunk* chunk) {
+AAX_Result CAAXStateChunk::Set(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize) {
     if (!chunk)
         return AAX_ERROR_NULL_OBJECT;
-    const std::int64_t length = TextLengthOf(*chunk);
-    if (length <= 0 || length > std::numeric_limits<int>::max() || !IsWellFormed(*chunk, length))
+    const std::int64_t length = TextLengthOf(*chunk, dataSize);
+    if (length < 0)
         return AAX_ERROR_INVALID_ARGUMENT;
     CXmlDataObject document(kRootName, CXmlBaseDataObject::kAttributeMode);
     if (!document.Parse(AAX_ChunkData(chunk), static_cast<int>(length)) ||
@@ -108,20 +110,20 @@ AAX_Result CAAXStateChunk::Set(const AAX_SPlugInChunk* chunk) {
     return m_state.DeSerialize(document) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
 }
 
-AAX_Result CAAXStateChunk::Compare(const AAX_SPlugInChunk* chunk, bool* isEqual) const {
+AAX_Result CAAXStateChunk::Compare(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                   bool* isEqual) const {
     if (!chunk || !isEqual)
         return AAX_ERROR_NULL_OBJECT;
     *isEqual = false;
-    const std::int64_t length = TextLengthOf(*chunk);
+    const std::int64_t length = TextLengthOf(*chunk, dataSize);
     if (length < 0)
         return AAX_SUCCESS;
     Tovik::Core::CCharString current;
     if (!WriteText(current))
         return AAX_SUCCESS;
-    const char* text = AAX_ChunkData(chunk);
-    *isEqual =
-        current.GetLength() == length && text[length] == '\0' &&
-        std::memcmp(text, static_cast<const char*>(current), static_cast<std::size_t>(length)) == 0;
+    *isEqual = current.GetLength() == length &&
+               std::memcmp(AAX_ChunkData(chunk), static_cast<const char*>(current),
+                           static_cast<std::size_t>(length)) == 0;
     return AAX_SUCCESS;
 }
 

@@ -17,8 +17,13 @@ namespace TovikExt::AAXPlugin {
 // document. Record layout (after the host's 56-byte header, whose size field this chunk writes):
 //   size  = text length + 61 (four more than header, text and terminator take)
 //   name  = "Orvalis Audio Plugin State", zero-filled to 32 bytes
-//   data  = the document's compact text and its zero terminator
+//   data  = the document's compact text and its zero terminator, then zeros
 // Readers take the text length as size - 61 and expect the terminator right after it.
+//
+// Bytes the chunk does not read must be what it writes there, so that a record it takes gives
+// back the same bytes when saved again: every data byte the host holds past the terminator is
+// zero, and the name is the one above. The size must fit the data bytes the host holds (the
+// host allocates them from the size query).
 //
 // A size query keeps the text it measured until the next get, so that both describe the same
 // state; a get never writes beyond the size last reported to the host (the host sized its
@@ -46,14 +51,14 @@ public:
     // Writes the measured (or, without a pending size query, the current) state. Refuses with
     // AAX_ERROR_NULL_OBJECT, writing nothing, when that would not fit the size last reported.
     AAX_Result Get(AAX_SPlugInChunk* chunk) const;
-    // AAX_ERROR_INVALID_ARGUMENT, changing nothing, for a record whose text is empty, whose
-    // terminator is not where the size says (or comes earlier), whose name is another chunk's,
-    // whose text is no "Preset" document, or whose document the state refuses (the state may
-    // then be partly read).
-    AAX_Result Set(const AAX_SPlugInChunk* chunk);
-    // Equal when the record's text, as its size field bounds it, is the current state's text.
-    // A record whose terminator is not where the size says is never equal.
-    AAX_Result Compare(const AAX_SPlugInChunk* chunk, bool* isEqual) const;
+    // dataSize: the data bytes the host holds after the header; nothing past them is read.
+    // AAX_ERROR_INVALID_ARGUMENT, changing nothing, for a record whose size does not fit them,
+    // whose text is empty, whose terminator is not where the size says (or comes earlier),
+    // whose unread bytes are not the ones written (see above), whose text is no "Preset"
+    // document, or whose document the state refuses (the state may then be partly read).
+    AAX_Result Set(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize);
+    // Equal when the record is one Set takes and its text is the current state's text.
+    AAX_Result Compare(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize, bool* isEqual) const;
 
 private:
     // The state's text into text; false (text empty) when it cannot be written.

@@ -13,6 +13,7 @@
 #include "aax/EntryPoints.h"
 #include "aax/Parameter.h"
 #include "aax/ParameterManager.h"
+#include "aax/PresetFileNotifications.h"
 #include "platform/aax/TestDelegates.h"
 
 #include <cmath>
@@ -111,22 +112,50 @@ public:
         std::memcpy(AAX_ChunkData(chunk), text.c_str(), text.size() + 1);
         return AAX_SUCCESS;
     }
-    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override {
+    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
+                        std::uint32_t dataSize) override {
         if (id != kStateChunkID)
-            return AAX_CEffectParameters::SetChunk(id, chunk);
+            return AAX_CEffectParameters::SetChunk(id, chunk, dataSize);
         double gain = 0.0, phase = 0.0;
-        if (!ReadText(chunk, gain, phase))
+        const std::string text = TextOf(chunk, dataSize);
+        if (!ReadText(text.data(), text.size(), gain, phase))
             return AAX_ERROR_INVALID_ARGUMENT;
         RequestValue("Gain", gain);
         RequestValue("Phase", phase);
         return AAX_SUCCESS;
     }
-    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override {
+    // Preset files hold the state text, loaded and saved when the host asks.
+    AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,
+                                    std::uint32_t size) override {
+        if (type != kLoadPresetFileNotification && type != kSavePresetFileNotification)
+            return AAX_CEffectParameters::NotificationReceived(type, data, size);
+        const char* path = PresetFilePathOf(data, size);
+        if (!path)
+            return AAX_ERROR_INVALID_ARGUMENT;
+        if (type == kSavePresetFileNotification) {
+            std::FILE* file = std::fopen(path, "wb");
+            const std::string text = StateText();
+            const bool written = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && written ? AAX_SUCCESS
+                                                             : AAX_ERROR_INVALID_ARGUMENT;
+        }
+        std::FILE* file = std::fopen(path, "rb");
+        char text[128] = {};
+        const std::size_t length = file ? std::fread(text, 1, sizeof text - 1, file) : 0;
+        if (file)
+            std::fclose(file);
+        double gain = 0.0, phase = 0.0;
+        if (!ReadText(text, length, gain, phase))
+            return AAX_ERROR_INVALID_ARGUMENT;
+        RequestValue("Gain", gain);
+        RequestValue("Phase", phase);
+        return AAX_SUCCESS;
+    }
+    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
+                                  bool* isEqual) const override {
         if (!chunk || !isEqual || chunk->id != kStateChunkID)
-            return AAX_CEffectParameters::CompareActiveChunk(chunk, isEqual);
-        const std::string text = StateText();
-        *isEqual = chunk->size == static_cast<std::int32_t>(text.size()) + kTextChunkSizeExtra &&
-                   std::strcmp(AAX_ChunkData(chunk), text.c_str()) == 0;
+            return AAX_CEffectParameters::CompareActiveChunk(chunk, dataSize, isEqual);
+        *isEqual = TextOf(chunk, dataSize) == StateText();
         return AAX_SUCCESS;
     }
 
@@ -163,17 +192,21 @@ private:
         return text;
     }
 
-    static bool ReadText(const AAX_SPlugInChunk* chunk, double& gain, double& phase) {
-        const std::int32_t length = chunk->size - kTextChunkSizeExtra;
-        if (length < 0)
-            return false;
-        // The size must name the text exactly: a chunk cut short or run long is refused.
-        if (AAX_ChunkData(chunk)[length] != '\0')
-            return false;
-        const std::string text(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
+    // The record's text, or "" when the size does not name it exactly within the held bytes (a
+    // chunk cut short or run long).
+    static std::string TextOf(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize) {
+        const std::int64_t length = std::int64_t{chunk->size} - kTextChunkSizeExtra;
+        if (length < 0 || length >= std::int64_t{dataSize} || AAX_ChunkData(chunk)[length] != '\0')
+            return "";
+        return std::string(AAX_ChunkData(chunk), static_cast<std::size_t>(length));
+    }
+
+    static bool ReadText(const char* data, std::size_t length, double& gain, double& phase) {
+        const std::string text(data, length);
         int used = 0;
         return std::sscanf(text.c_str(), "gain=%lf;phase=%lf%n", &gain, &phase, &used) == 2 &&
-               used == length && gain >= 0.0 && gain <= 1.0 && phase >= 0.0 && phase <= 1.0;
+               static_cast<std::size_t>(used) == length && gain >= 0.0 && gain <= 1.0 &&
+               phase >= 0.0 && phase <= 1.0;
     }
 
     // As the product restores a state: the host is asked for the value and decides.

@@ -39,25 +39,56 @@ TEST(CommandLineTest, ReadsEveryOptionOfProcessInAnyOrder) {
     EXPECT_EQ(command.settings[1].value, "LFO Wah");
     EXPECT_EQ(command.blockFrames, 37);
     EXPECT_EQ(command.tempo, 97.5);
-    ASSERT_TRUE(command.meter.has_value());
-    EXPECT_EQ(command.meter->numerator, 7);
-    EXPECT_EQ(command.meter->denominator, 8);
+    EXPECT_EQ(command.meter.numerator, 7);
+    EXPECT_EQ(command.meter.denominator, 8);
     EXPECT_EQ(command.preset, "p.xml");
     EXPECT_EQ(command.stateIn, "a.state");
     EXPECT_EQ(command.stateOut, "b.state");
     EXPECT_EQ(command.plugin, "x.so");
 }
 
-TEST(CommandLineTest, DefaultsLeaveTheTransportOutUnlessTempoOrMeterIsGiven) {
+TEST(CommandLineTest, TheTransportPlaysAt120In4By4UnlessTold) {
     SHostCommand command = ParseCommandLine({"process", "a.wav", "b.wav"});
     EXPECT_EQ(command.blockFrames, 512);
-    EXPECT_FALSE(command.HasTransport());
+    EXPECT_EQ(command.tempo, 120.0);
+    EXPECT_EQ(command.meter.numerator, 4);
+    EXPECT_EQ(command.meter.denominator, 4);
     EXPECT_TRUE(command.plugin.empty());
-    command = ParseCommandLine({"process", "a.wav", "b.wav", "--meter", "6/8"});
-    EXPECT_TRUE(command.HasTransport());
-    EXPECT_FALSE(command.tempo.has_value());
-    EXPECT_EQ(ParseCommandLine({"describe"}).kind, SHostCommand::EKind::kDescribe);
-    EXPECT_EQ(ParseCommandLine({"help"}).kind, SHostCommand::EKind::kHelp);
+    command = ParseCommandLine({"process", "a.wav", "b.wav", "--meter", "6/8", "--block", "8192"});
+    EXPECT_EQ(command.tempo, 120.0);
+    EXPECT_EQ(command.meter.denominator, 8);
+    EXPECT_EQ(command.blockFrames, 8192);
+}
+
+TEST(CommandLineTest, ReadsTheOtherCommandsAndTheirHelp) {
+    struct SCase {
+        std::vector<std::string> arguments;
+        SHostCommand::EKind kind;
+        std::string topic;
+        bool raw;
+    } cases[] = {
+        {{"help"}, SHostCommand::EKind::kHelp, "", false},
+        {{"--help"}, SHostCommand::EKind::kHelp, "", false},
+        {{"--version"}, SHostCommand::EKind::kVersion, "", false},
+        {{"describe"}, SHostCommand::EKind::kDescribe, "", false},
+        {{"describe", "--raw"}, SHostCommand::EKind::kDescribe, "", true},
+        {{"presets", "--plugin", "x.so"}, SHostCommand::EKind::kPresets, "", false},
+        {{"process", "--help"}, SHostCommand::EKind::kHelp, "process", false},
+        {{"process", "a.wav", "--block", "0", "-h"}, SHostCommand::EKind::kHelp, "process", false},
+        {{"describe", "--help"}, SHostCommand::EKind::kHelp, "describe", false},
+        {{"process", "-", "-"}, SHostCommand::EKind::kProcess, "", false},
+    };
+    for (const SCase& c : cases) {
+        const SHostCommand command = ParseCommandLine(c.arguments);
+        EXPECT_EQ(command.kind, c.kind) << c.arguments[0];
+        EXPECT_EQ(command.helpTopic, c.topic) << c.arguments[0];
+        EXPECT_EQ(command.raw, c.raw) << c.arguments[0];
+        if (c.kind == SHostCommand::EKind::kHelp) {
+            EXPECT_NE(
+                UsageText(c.topic).find("tovik-host " + (c.topic.empty() ? "process" : c.topic)),
+                std::string::npos);
+        }
+    }
 }
 
 TEST(CommandLineTest, RefusesWhatItCannotRun) {
@@ -68,7 +99,7 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
         {"process", "a.wav", "b.wav", "c.wav"},
         {"process", "a.wav", "b.wav", "--block"},
         {"process", "a.wav", "b.wav", "--block", "0"},
-        {"process", "a.wav", "b.wav", "--block", "1025"},
+        {"process", "a.wav", "b.wav", "--block", "8193"},
         {"process", "a.wav", "b.wav", "--block", "64k"},
         {"process", "a.wav", "b.wav", "--tempo", "0"},
         {"process", "a.wav", "b.wav", "--tempo", "nan"},
@@ -83,6 +114,18 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
         {"describe", "--set", "Depth=1"},
         {"describe", "a.wav"},
         {"help", "process"},
+        {"--version", "x"},
+        {"presets", "--raw"},
+        {"describe", "--raw", "--raw"},
+        {"process", "a.wav", "b.wav", "--raw"},
+        {"process", "a.wav", "b.wav", "--preset-out"},
+        // A file the run writes may not be one it reads or another it writes.
+        {"process", "a.wav", "a.wav"},
+        {"process", "a.wav", "b.wav", "--state-out", "b.wav"},
+        {"process", "a.wav", "b.wav", "--state-out", "./a.wav"},
+        {"process", "a.wav", "b.wav", "--preset-out", "s", "--state-out", "s"},
+        {"process", "a.wav", "b.wav", "--preset", "p", "--preset-out", "p"},
+        {"process", "a.wav", "b.wav", "--state-out", "-"},
     };
     for (const auto& arguments : cases) {
         std::string line;

@@ -32,13 +32,13 @@ TEST(StateFileTest, RoundTripsEveryByteOfEveryRecord) {
                               sizeof(AAX_SPlugInChunkHeader) + chunks[i].DataCapacity()),
                   0);
     }
-    EXPECT_TRUE(DecodeState(EncodeState({}), "s").empty());
 }
 
 TEST(StateFileTest, RefusesWhatIsNotAWholeStateFile) {
     const std::vector<char> good = EncodeState(TwoChunks());
     std::vector<std::vector<char>> cases;
     cases.emplace_back();                                // empty
+    cases.push_back(EncodeState({}));                    // no chunk
     cases.emplace_back(good.begin(), good.begin() + 10); // inside the heading
     cases.emplace_back(good.begin(), good.end() - 1);    // inside the last chunk
     cases.push_back(good);
@@ -51,6 +51,12 @@ TEST(StateFileTest, RefusesWhatIsNotAWholeStateFile) {
     cases.back()[12] = 3; // one chunk more than there is
     cases.push_back(good);
     cases.back()[16 + 3] = 0x7F; // a huge chunk size
+    cases.push_back(good);
+    cases.back()[20] = 6; // the header claims a data byte more than the record holds
+    cases.push_back(good);
+    cases.back()[23] = '\x80'; // the header claims a negative size
+    cases.push_back(good);
+    cases.back()[24 + 15] = 1; // a reserved word is not zero
     for (std::size_t i = 0; i < cases.size(); ++i) {
         try {
             DecodeState(cases[i], "f.state");

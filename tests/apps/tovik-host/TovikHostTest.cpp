@@ -137,8 +137,13 @@ double Decibels(double dB) {
     return std::pow(10.0, dB / 20.0);
 }
 
+// The product library the build puts beside the program.
+std::string Product() {
+    return (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik.so").string();
+}
+
 TEST_F(TovikHostTest, DescribeListsNamesComponentsAndParameters) {
-    const SRun run = Host({"describe"});
+    const SRun run = Host({"describe", "--raw"});
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* line : {
              "Effect      com.tovik.test.gain\n",
@@ -155,6 +160,20 @@ TEST_F(TovikHostTest, DescribeListsNamesComponentsAndParameters) {
              "  \"Phase\" [Phase]: Normal .. Inverted, default Normal (normalized 0), 2 steps\n",
          })
         EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
+}
+
+TEST_F(TovikHostTest, DescribeListsEachParameterAsSetTakesIt) {
+    const SRun run = Host({"describe"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {
+             "Parameters  2, for --set \"NAME=VALUE\"\n",
+             "  Gain   -24 .. 12 dB; default 0 dB\n",
+             "  Phase  0 Normal, 1 Inverted; default Normal\n",
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
+    // The raw view's internals stay behind --raw.
+    EXPECT_EQ(run.output.find("normalized"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("0x"), std::string::npos) << run.output;
 }
 
 TEST_F(TovikHostTest, DescribeFindsTheProductLibraryBesideTheProgram) {
@@ -179,7 +198,10 @@ TEST_F(TovikHostTest, SetsParametersByTextOrByNumberBeforeTheFirstFrame) {
         {{"Phase=Inverted"}, -1.0},
         {{"Gain=12", "Phase=Inverted"}, -Decibels(12.0)},
         {{"Gain=-6", "Gain=3"}, Decibels(3.0)}, // the last one given wins
-        {{"Gain=40"}, Decibels(12.0)},          // the parameter keeps to its range
+        {{"Gain=+12"}, Decibels(12.0)},
+        {{"Gain=-2.4e1"}, Decibels(-24.0)},
+        {{"Phase=inverted"}, -1.0}, // entries in any case
+        {{"Phase=1"}, -1.0},        // or by number
     };
     for (const SCase& c : cases) {
         std::vector<std::string> arguments = {"process", input, PathOf("out.wav")};
@@ -205,16 +227,17 @@ TEST_F(TovikHostTest, EndsWithASummaryOfFramesAudioTimeAndRealTimeFactor) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::regex_search(
         run.output, std::regex("^24000 frames, 0\\.500 s of audio, wall time [0-9.]+ s, "
-                               "real-time factor [0-9.]+ \\([0-9.]+ times real time\\)\n$")))
+                               "real-time factor [0-9.]+ \\([0-9.]+ times real time\\), "
+                               "peak -0\\.9 dBFS\n$")))
         << run.output;
     // Not a terminal: no progress line.
     EXPECT_EQ(run.output.find("processing"), std::string::npos);
 }
 
 TEST_F(TovikHostTest, EveryBlockSizeGivesTheSameFile) {
-    const std::string input = WriteAudio("in.wav", 2, 5000);
+    const std::string input = WriteAudio("in.wav", 2, 20000);
     std::string first;
-    for (const char* block : {"512", "1", "37", "1024"}) {
+    for (const char* block : {"512", "1", "37", "1024", "8192"}) {
         const SRun run =
             Host({"process", input, PathOf("out.wav"), "--block", block, "--set", "Gain=-3"});
         ASSERT_EQ(run.status, 0) << run.output;
@@ -317,6 +340,10 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
     WriteText("foreign.state", foreign);
     WriteText("short.state", good.substr(0, good.size() - 3));
     WriteText("old.wav", "an older file");
+    WriteText("empty.preset", "");
+    WriteText("binary.preset", std::string("gain=0.5\0;phase=0", 18));
+    WriteText("state.preset", "<?xml version=\"1.0\"?>\n<State version=\"4\"/>\n");
+    const std::string product = Product();
 
     const std::string out = PathOf("old.wav");
     struct SCase {
@@ -330,7 +357,47 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"process", stereo, PathOf("no/such/folder/out.wav")}, 4, "cannot be created"},
         {{"process", stereo, out, "--state-out", PathOf("no/s.state")}, 4, "cannot be created"},
         {{"process", stereo, out, "--set", "Volume=3"}, 6, "unknown parameter \"Volume\""},
-        {{"process", stereo, out, "--set", "Phase=Sideways"}, 6, "cannot read the value"},
+        {{"process", stereo, out, "--set", "Phase=Sideways"},
+         6,
+         "\"Phase\" does not take \"Sideways\": it takes one of Normal (0), Inverted (1)"},
+        {{"process", stereo, out, "--set", "Phase=2"}, 6, "does not take \"2\""},
+        {{"process", stereo, out, "--set", "Gain=40"},
+         6,
+         "\"Gain\" does not take \"40\": it takes a number from -24 to 12 dB"},
+        {{"process", stereo, out, "--set", "Gain=-24.1"}, 6, "does not take \"-24.1\""},
+        {{"process", stereo, out, "--set", "Gain=nan"}, 6, "does not take \"nan\""},
+        {{"process", stereo, out, "--set", "Gain=-inf"}, 6, "does not take \"-inf\""},
+        {{"process", stereo, out, "--set", "Gain=0x10"}, 6, "does not take \"0x10\""},
+        {{"process", stereo, out, "--set", "Gain=-6abc"}, 6, "does not take \"-6abc\""},
+        {{"process", stereo, out, "--set", "Gain=-0,5"}, 6, "does not take \"-0,5\""},
+        {{"process", stereo, out, "--set", "Gain=1e999"}, 6, "does not take \"1e999\""},
+        {{"process", stereo, out, "--plugin", product, "--set", "Sync Rate=1/4th"},
+         6,
+         "\"Sync Rate\" does not take \"1/4th\": it takes one of 1/64T (0),"},
+        {{"process", stereo, out, "--plugin", product, "--set", "Sync Rate=1/8 triplet"},
+         6,
+         "does not take \"1/8 triplet\""},
+        {{"process", stereo, out, "--plugin", product, "--set", "Sync Rate=1/4 T"},
+         6,
+         "does not take \"1/4 T\""},
+        {{"process", stereo, out, "--plugin", product, "--set", "Rate=0,5"},
+         6,
+         "\"Rate\" does not take \"0,5\": it takes a number from 0 to 10 Hz"},
+        {{"process", stereo, out, "--plugin", product, "--set", "Lo Freq=30 kHz"},
+         6,
+         "it takes a number from 20 to 22000 Hz"},
+        {{"process", stereo, out, "--plugin", product, "--preset", PathOf("bad.preset")},
+         7,
+         "refused the preset"},
+        {{"process", stereo, out, "--plugin", product, "--preset", PathOf("state.preset")},
+         7,
+         "refused the preset"},
+        {{"process", stereo, out, "--preset", PathOf("empty.preset")}, 7, "is empty"},
+        {{"process", stereo, out, "--preset", PathOf("binary.preset")}, 7, "binary data"},
+        {{"process", stereo, PathOf("out.mp3")}, 4, "\".mp3\" is none of .wav, .flac, .ogg"},
+        {{"process", stereo, PathOf("out")}, 4, "none of .wav"},
+        {{"process", stereo, out, "--state-out", out}, 2, "name the same file"},
+        {{"process", stereo, out, "--state-out", stereo}, 2, "name the same file"},
         {{"process", stereo, out, "--set", "Gain=-6 Hz"}, 6, "does not take the unit \"Hz\""},
         {{"process", stereo, out, "--set", "Gain=0", "--set", "Phase=?"}, 6, "\"Phase\""},
         {{"process", stereo, out, "--preset", PathOf("bad.preset")}, 7, "refused the preset"},
@@ -358,12 +425,155 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
     }
 }
 
-TEST_F(TovikHostTest, HelpPrintsTheUsage) {
-    SRun run = Host({"help"}, true);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("tovik-host process IN.wav OUT.wav"), std::string::npos);
-    run = Host({}, true);
-    EXPECT_EQ(run.status, 2);
+TEST_F(TovikHostTest, HelpAndVersionAnswer) {
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{"help"}, {"tovik-host process IN OUT", "tovik-host describe", "Exit status"}},
+        {{"--help"}, {"tovik-host presets", "\"Lo Peak\", \"Hi Peak\") are 0 dB"}},
+        {{"process", "--help"}, {"tovik-host process IN OUT", "--preset-out FILE", "Lo Peak=18"}},
+        {{"describe", "--help"}, {"tovik-host describe [--raw]"}},
+        {{"presets", "--help"}, {"tovik-host presets"}},
+        {{"--version"}, {"tovik-host 1."}},
+    };
+    for (const SCase& c : cases) {
+        const SRun run = Host(c.arguments, true);
+        EXPECT_EQ(run.status, 0) << c.arguments[0] << run.output;
+        for (const std::string& text : c.texts)
+            EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
+    EXPECT_EQ(Host({"process", "--help"}, true).output.find("tovik-host describe"),
+              std::string::npos);
+    EXPECT_EQ(Host({}, true).status, 2);
+}
+
+TEST_F(TovikHostTest, TheSummaryGivesThePeakAndCountsClippedSamples) {
+    const std::string input = WriteAudio("in.wav", 1, 4000);
+    // Floating point keeps what lies beyond full scale: the count is what the file holds there.
+    SRun run = Host({"process", input, PathOf("loud.wav"), "--set", "Gain=12"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const SAudio loud = ReadAudio(PathOf("loud.wav"));
+    float peak = 0.0f;
+    int beyond = 0;
+    for (const float sample : loud.samples) {
+        peak = std::max(peak, std::fabs(sample));
+        beyond += std::fabs(sample) > 1.0f;
+    }
+    ASSERT_GT(beyond, 100);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, ", peak %+.1f dBFS, %d samples above full scale\n",
+                  20.0 * std::log10(peak), beyond);
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << run.output;
+
+    // Whole numbers clip at full scale; quiet audio has nothing to count.
+    const std::string pcm = WriteAudio("pcm.wav", 1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    run = Host({"process", pcm, PathOf("pcm-loud.wav"), "--set", "Gain=12"});
+    EXPECT_NE(run.output.find(std::to_string(beyond) + " samples clipped\n"), std::string::npos)
+        << run.output;
+    run = Host({"process", pcm, PathOf("pcm-quiet.wav"), "--set", "Gain=-6"});
+    EXPECT_NE(run.output.find(", peak -6.9 dBFS\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("clipped"), std::string::npos) << run.output;
+}
+
+TEST_F(TovikHostTest, TheOutputsExtensionChoosesItsTypeAndKeepsTheSampleFormatItCan) {
+    const std::string floats = WriteAudio("float.wav", 2, 3000);
+    const std::string pcm16 = WriteAudio("pcm16.wav", 2, 3000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string flac = WriteAudio("in.flac", 2, 3000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    struct SCase {
+        std::string input, output;
+        int format;
+    } cases[] = {
+        {floats, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {floats, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {floats, "OUT.AIF", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {floats, "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {pcm16, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {flac, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {flac, "out.Wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    };
+    for (const SCase& c : cases) {
+        const SRun run = Host({"process", c.input, PathOf(c.output)});
+        ASSERT_EQ(run.status, 0) << c.output << run.output;
+        const SAudio output = ReadAudio(PathOf(c.output));
+        EXPECT_EQ(output.info.format, c.format) << c.input << " -> " << c.output;
+        EXPECT_EQ(output.info.frames, 3000) << c.output;
+        fs::remove(PathOf(c.output));
+    }
+}
+
+TEST_F(TovikHostTest, SoxReadsAFloatOutputWithoutAWarning) {
+    const std::string input = WriteAudio("in.wav", 2, 3000);
+    ASSERT_EQ(Host({"process", input, PathOf("out.wav")}).status, 0);
+    SRun sox;
+    ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+        ("sox " + Quoted(PathOf("out.wav")) + " -n stat").c_str(), &sox.output, sox.status));
+    ASSERT_EQ(sox.status, 0) << sox.output;
+    EXPECT_EQ(sox.output.find("WARN"), std::string::npos) << sox.output;
+    EXPECT_NE(sox.output.find("Samples read:              6000"), std::string::npos) << sox.output;
+    ExpectGain(ReadAudio(PathOf("out.wav")), 1.0, "read back");
+}
+
+TEST_F(TovikHostTest, ATruncatedInputIsProcessedWithAWarning) {
+    const std::string input = WriteAudio("in.wav", 2, 4000);
+    // The last 1000 frames of 2 channels of 4 bytes go; the header still promises 4000.
+    fs::resize_file(input, fs::file_size(input) - 1000 * 2 * 4);
+    const SRun run = Host({"process", input, PathOf("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("warning: input " + input +
+                        " is cut short: its header promises 4000 frames, the file holds 3000"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, 3000);
+    // A whole file gives no warning.
+    EXPECT_EQ(Host({"process", WriteAudio("whole.wav", 2, 4000), PathOf("out.wav")})
+                  .output.find("warning"),
+              std::string::npos);
+}
+
+TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
+    const std::string input = WriteAudio("in.wav", 2, 5000);
+    ASSERT_EQ(Host({"process", input, PathOf("file.wav"), "--set", "Gain=-3"}).status, 0);
+    SRun run;
+    const std::string command = "cat " + Quoted(input) + " | " + Quoted(TOVIK_HOST_PROGRAM) +
+                                " process - - --set Gain=-3 --plugin " + Quoted(TOVIK_TEST_PLUGIN) +
+                                " > " + Quoted(PathOf("piped.wav")) + " 2> " +
+                                Quoted(PathOf("summary.txt"));
+    ASSERT_TRUE(Tovik::Platform::RunShellCommand(command.c_str(), &run.output, run.status));
+    ASSERT_EQ(run.status, 0) << Bytes(PathOf("summary.txt"));
+    // Standard output holds the audio alone; the summary goes to standard error.
+    EXPECT_EQ(Bytes(PathOf("piped.wav")), Bytes(PathOf("file.wav")));
+    EXPECT_NE(Bytes(PathOf("summary.txt")).find("5000 frames"), std::string::npos);
+}
+
+TEST_F(TovikHostTest, ASignalRemovesTheTemporaryOutput) {
+    const std::string input = WriteAudio("in.wav", 2, 5000);
+    // The input stays open without its last frames, so the run waits with its output pending.
+    // With job control the background run takes SIGINT as a foreground run does.
+    const std::string folder = m_folder.string();
+    const std::string script =
+        "set -m\n{ head -c 20000 " + Quoted(input) + "; sleep 5 >/dev/null; } 2>/dev/null | " +
+        Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf("out.wav")) + " --plugin " +
+        Quoted(TOVIK_TEST_PLUGIN) + " &\nhost=$!\nfor i in $(seq 100); do ls -a " + Quoted(folder) +
+        " | grep -q '^\\.out\\.wav\\.' && break; sleep 0.1; done\nls -a " + Quoted(folder) + " > " +
+        Quoted(PathOf("during.txt")) + "\nkill -$1 $host\nwait $host\necho status=$?\n";
+    const std::string scriptPath =
+        (fs::temp_directory_path() / ("signal-" + std::to_string(getpid()) + ".sh")).string();
+    std::ofstream(scriptPath) << script;
+    for (const auto& [signal, status] : {std::pair{"TERM", "143"}, std::pair{"INT", "130"}}) {
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+            ("bash " + Quoted(scriptPath) + " " + signal + " 2>&1").c_str(), &run.output,
+            run.status));
+        EXPECT_NE(Bytes(PathOf("during.txt")).find(".out.wav."), std::string::npos)
+            << signal << ": no pending output to remove";
+        EXPECT_NE(run.output.find(std::string("status=") + status), std::string::npos)
+            << signal << run.output;
+        fs::remove(PathOf("during.txt"));
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"}) << signal;
+    }
+    fs::remove(scriptPath);
 }
 
 // ---- The product itself (libtovik.so beside the program) through the host ----
@@ -401,7 +611,7 @@ std::vector<int> LevelPeaks(const std::vector<float>& samples, int channels) {
 }
 
 TEST_F(TovikHostTest, TheProductDescribesItsNamesComponentsAndEveryParameter) {
-    const SRun run = Host({"describe"}, true);
+    SRun run = Host({"describe", "--raw"}, true);
     ASSERT_EQ(run.status, 0) << run.output;
     for (const std::string& line : {
              std::string("Names       Orvalis's Fenno Wah"),
@@ -411,6 +621,24 @@ TEST_F(TovikHostTest, TheProductDescribesItsNamesComponentsAndEveryParameter) {
              std::string("\"Auto Type\" [Auto Type]: Auto Wah .. LFO Wah, default Auto Wah"),
              std::string("\"Sync Rate\" [Sync Rate]: 4x .. 1/64T, default 1/4"),
              std::string("\"Phase\" [Phase]:"),
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
+
+    // As a user types the values: ranges in units with the prefixes folded in, every entry with
+    // its number, and what makes the wah heard.
+    run = Host({"describe"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : {
+             std::string("Names       Orvalis's Fenno Wah | "),
+             std::string("Channels    mono and stereo\n"),
+             std::string("  Bypass       0 Off, 1 On; default Off\n"),
+             std::string("  Lo Freq      20 .. 22000 Hz; default 400 Hz\n"),
+             std::string("  Lo BW        0.01 .. 5 Oct; default 1 Oct\n"),
+             std::string("  Attack       0.1 .. 1000 ms; default 10 ms\n"),
+             std::string("  Sync Rate    0 1/64T, 1 1/64,"),
+             std::string(" 13 1/4, "),
+             std::string(" 23 4x; default 1/4\n"),
+             std::string("both peaks (\"Lo Peak\", \"Hi Peak\") are 0 dB"),
          })
         EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
 }
@@ -434,6 +662,158 @@ TEST_F(TovikHostTest, TheProductRunsWithParametersAndARestoredStateGivesTheSameB
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Bytes(PathOf("restored.wav")), Bytes(PathOf("first.wav")));
     EXPECT_EQ(Bytes(PathOf("state2")), Bytes(PathOf("state")));
+}
+
+// A record of a state file: where its data-byte count starts, that count, its identifier.
+struct SStateRecord {
+    std::size_t start;
+    std::uint32_t held;
+    std::string id;
+
+    std::size_t Header() const { return start + 4; }
+    std::size_t Data() const { return start + 60; }
+    std::size_t End() const { return Data() + held; }
+};
+
+std::uint32_t GetNumber(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+void PutNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::vector<SStateRecord> StateRecords(const std::string& bytes) {
+    std::vector<SStateRecord> records;
+    for (std::size_t at = 16; at < bytes.size();) {
+        SStateRecord record{at, GetNumber(bytes, at), ""};
+        for (int i = 3; i >= 0; --i) // the identifier's first character is its highest byte
+            record.id += bytes.at(record.Header() + 20 + i);
+        records.push_back(record);
+        at = record.End();
+    }
+    return records;
+}
+
+// Hostile state files, as a damaged disk or a forged project can hold them: each is refused as a
+// whole with exit 7 and a message, before any output or state file is written; the plug-in's
+// chunks may come in any order.
+TEST_F(TovikHostTest, HostileStateFilesAreRefusedWholeAndOrderDoesNotMatter) {
+    const std::string in = WriteAudio("in.wav", 2, 4800);
+    std::vector<std::string> save = LFOWahSettings("6/8");
+    save.insert(save.begin(), {"process", in, PathOf("saved.wav")});
+    save.insert(save.end(), {"--state-out", PathOf("saved.state")});
+    ASSERT_EQ(Host(save, true).status, 0);
+    ASSERT_EQ(Host({"process", in, PathOf("gain.wav"), "--state-out", PathOf("gain.state")}).status,
+              0);
+    const std::string good = Bytes(PathOf("saved.state"));
+    const std::string gain = Bytes(PathOf("gain.state"));
+    const std::vector<SStateRecord> records = StateRecords(good);
+    ASSERT_EQ(records.size(), 2u);
+    const SStateRecord& pval = records[0];
+    const SStateRecord& orvl = records[1];
+    ASSERT_EQ(pval.id + orvl.id, "pvalorvl");
+    const SStateRecord gtst = StateRecords(gain).back();
+    ASSERT_EQ(gtst.id, "gtst");
+
+    auto record = [](const std::string& bytes, const SStateRecord& r) {
+        return bytes.substr(r.start, r.End() - r.start);
+    };
+    // A file of the given records after the heading, its count set to their number.
+    auto file = [&](const std::vector<std::string>& parts) {
+        std::string bytes = good.substr(0, 16);
+        PutNumber(bytes, 12, static_cast<std::uint32_t>(parts.size()));
+        for (const std::string& part : parts)
+            bytes += part;
+        return bytes;
+    };
+    auto edited = [&](std::size_t at, const std::string& with) {
+        std::string bytes = good;
+        bytes.replace(at, with.size(), with);
+        return bytes;
+    };
+    auto sized = [&](const SStateRecord& r, std::uint32_t size) {
+        std::string bytes = good;
+        PutNumber(bytes, r.Header(), size);
+        return bytes;
+    };
+    auto claim = [](const SStateRecord& r, std::int64_t size) {
+        return "chunk '" + r.id + "' claims " + std::to_string(size) + " data bytes but holds " +
+               std::to_string(r.held);
+    };
+    const std::string refusedOrvl = "the plug-in refused its chunk 'orvl'";
+    struct SCase {
+        std::string what;
+        std::string bytes;
+        std::string message;
+    };
+    std::vector<SCase> cases = {
+        {"size 1 byte past the data", sized(pval, pval.held + 1), claim(pval, pval.held + 1)},
+        {"size 1 MiB past the data", sized(orvl, orvl.held + (1u << 20)),
+         claim(orvl, orvl.held + (1 << 20))},
+        {"negative size", sized(pval, 0xFFFFFFFFu), claim(pval, -1)},
+        {"size smaller than the header", sized(orvl, 55), refusedOrvl},
+        {"count 0", file({}), "holds no chunk"},
+        {"a chunk missing", file({record(good, pval)}), "lacks the chunk 'orvl'"},
+        {"a chunk repeated", file({record(good, pval), record(good, orvl), record(good, pval)}),
+         "holds the chunk 'pval' more than once"},
+        {"a chunk of another plug-in",
+         file({record(good, pval), record(good, orvl), record(gain, gtst)}),
+         "holds a chunk 'gtst' that the plug-in does not keep"},
+        {"a reserved word used", edited(pval.Header() + 8, "x"), "reserved words"},
+        {"the 'pval' name changed", edited(pval.Header() + 24, "x"),
+         "the plug-in refused its chunk 'pval'"},
+        {"no 'orvl' name", edited(orvl.Header() + 24, std::string(32, '\0')), refusedOrvl},
+        {"a byte after the 'orvl' name", edited(orvl.Header() + 24 + 30, "x"), refusedOrvl},
+        {"a spare byte after the 'orvl' text", edited(orvl.End() - 1, "x"), refusedOrvl},
+    };
+    // Cut at every boundary of the heading and of each record's fields.
+    std::vector<std::size_t> cuts = {0, 8, 12, 16};
+    for (const SStateRecord& r : records)
+        cuts.insert(cuts.end(), {r.Header(), r.Data(), r.End()});
+    cuts.pop_back(); // the whole file
+    for (const std::size_t cut : cuts)
+        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut), "is malformed"});
+
+    WriteText("old.wav", "an older file");
+    WriteText("hostile.state", "");
+    const std::vector<std::string> before = Listing();
+    for (const SCase& c : cases) {
+        WriteText("hostile.state", c.bytes);
+        const SRun run = Host({"process", in, PathOf("old.wav"), "--state-in",
+                               PathOf("hostile.state"), "--state-out", PathOf("out.state")},
+                              true);
+        EXPECT_EQ(run.status, 7) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find("hostile.state"), std::string::npos) << c.what;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_EQ(Bytes(PathOf("old.wav")), "an older file") << c.what;
+        EXPECT_EQ(Listing(), before) << c.what;
+    }
+
+    // The same records in the other order restore the same state.
+    WriteText("swapped.state", file({record(good, orvl), record(good, pval)}));
+    const SRun run =
+        Host({"process", in, PathOf("swapped.wav"), "--tempo", "120", "--meter", "6/8",
+              "--state-in", PathOf("swapped.state"), "--state-out", PathOf("again.state")},
+             true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Bytes(PathOf("again.state")), good);
+    EXPECT_EQ(Bytes(PathOf("swapped.wav")), Bytes(PathOf("saved.wav")));
+
+    // The state's document as a preset file gives the same parameter values (the preset's name
+    // and path then become the current preset's, so the plug-in's own chunk differs there).
+    WriteText("state.preset", good.substr(orvl.Data(), orvl.held - 61));
+    ASSERT_EQ(Host({"process", in, PathOf("preset.wav"), "--tempo", "120", "--meter", "6/8",
+                    "--preset", PathOf("state.preset"), "--state-out", PathOf("preset.state")},
+                   true)
+                  .status,
+              0);
+    EXPECT_EQ(Bytes(PathOf("preset.state")).substr(0, pval.End()), good.substr(0, pval.End()));
+    EXPECT_EQ(Bytes(PathOf("preset.wav")), Bytes(PathOf("saved.wav")));
 }
 
 TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths) {
@@ -468,6 +848,122 @@ TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths
             ++cycles;
         }
         EXPECT_GE(cycles, 8) << meter;
+    }
+}
+
+TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
+    const std::string in = WriteAudio("in.wav", 2, 24000);
+    const auto run = [&](const std::string& setting) {
+        std::vector<std::string> arguments = LFOWahSettings("4/4");
+        arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
+        arguments.insert(arguments.end(), {"--set", setting});
+        const SRun result = Host(arguments, true);
+        EXPECT_EQ(result.status, 0) << setting << result.output;
+        return Bytes(PathOf("out.wav"));
+    };
+    const std::pair<const char*, const char*> alike[] = {
+        {"Sync Rate=1/4", "Sync Rate=13"},
+        {"Sync Rate=1/8T", "Sync Rate=1/8t"},
+        {"Sync Rate=1/2 Dot", "Sync Rate=1/2 dot"},
+        {"Lo Freq=2200", "Lo Freq=2.2 kHz"},
+        {"Lo Freq=2200", "Lo Freq=2.2 k Hz"},
+        {"Lo BW=0.01", "Lo BW=10 mOct"},
+        {"Depth=-50", "Depth=-50.0 %"},
+    };
+    for (const auto& [first, second] : alike)
+        EXPECT_EQ(run(first), run(second)) << first << " and " << second;
+    // Each setting counts.
+    EXPECT_NE(run("Sync Rate=1/4"), run("Sync Rate=1/8"));
+    EXPECT_NE(run("Lo Freq=2200"), run("Lo Freq=2000"));
+}
+
+TEST_F(TovikHostTest, TheTransportPlaysAt120In4By4WithoutOptions) {
+    // The synced LFO wah needs a playing transport; without one its sweep would stand still.
+    const std::string in = WriteAudio("in.wav", 2, 48000);
+    const std::vector<std::string> settings = {
+        "--set", "Auto Mode=On", "--set", "Auto Type=LFO Wah", "--set", "Depth=100",
+        "--set", "Sync=On",      "--set", "Lo Peak=20",        "--set", "Hi Peak=20"};
+    const auto run = [&](std::vector<std::string> transport) {
+        transport.insert(transport.begin(), {"process", in, PathOf("out.wav")});
+        transport.insert(transport.end(), settings.begin(), settings.end());
+        const SRun result = Host(transport, true);
+        EXPECT_EQ(result.status, 0) << result.output;
+        return Bytes(PathOf("out.wav"));
+    };
+    const std::string byDefault = run({});
+    EXPECT_EQ(byDefault, run({"--tempo", "120", "--meter", "4/4"}));
+    EXPECT_NE(byDefault, run({"--tempo", "90"}));
+}
+
+TEST_F(TovikHostTest, APresetLoadsAsThePlugInLoadsItAndKeepsTheLockedGains) {
+    const std::string in = WriteAudio("in.wav", 2, 12000);
+    // At the defaults the wah passes the sound: only Out Gain changes it here.
+    SRun run = Host({"process", in, PathOf("plain.wav")}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    run =
+        Host({"process", in, PathOf("quiet.wav"), "--set", "Out Gain=-10", "--set", "Lo Freq=1000",
+              "--preset-out", PathOf("quiet.preset"), "--state-out", PathOf("quiet.state")},
+             true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(Bytes(PathOf("quiet.wav")), Bytes(PathOf("plain.wav")));
+    const std::string preset = Bytes(PathOf("quiet.preset"));
+    EXPECT_EQ(preset.find("<?xml"), 0u) << preset;
+    EXPECT_NE(preset.find("<Preset version=\"4\""), std::string::npos) << preset;
+    EXPECT_NE(preset.find("p2=\"-10\""), std::string::npos) << preset;
+
+    // Out Gain is locked against presets: the preset leaves it, a state restores it.
+    run = Host({"process", in, PathOf("preset.wav"), "--preset", PathOf("quiet.preset"),
+                "--preset-out", PathOf("again.preset")},
+               true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Bytes(PathOf("preset.wav")), Bytes(PathOf("plain.wav")));
+    const std::string again = Bytes(PathOf("again.preset"));
+    EXPECT_NE(again.find("p2=\"0\""), std::string::npos) << again;
+    EXPECT_NE(again.find("p9=\"1000."), std::string::npos) << again; // the rest was loaded
+    run = Host({"process", in, PathOf("state.wav"), "--state-in", PathOf("quiet.state")}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Bytes(PathOf("state.wav")), Bytes(PathOf("quiet.wav")));
+}
+
+TEST_F(TovikHostTest, TheFactoryPresetsAreListedAndEachMakesTheWahHeard) {
+    SRun run = Host({"presets"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string folder =
+        (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik data" / "Presets").string();
+    EXPECT_NE(run.output.find("Factory presets in " + folder + ": 3\n"), std::string::npos)
+        << run.output;
+    const std::string in = WriteAudio("in.wav", 2, 24000);
+    ASSERT_EQ(Host({"process", in, PathOf("plain.wav")}, true).status, 0);
+    std::vector<std::string> outputs;
+    for (const char* name : {"Manual Wah", "Envelope Wah", "Synced LFO Wah"}) {
+        const std::string path = folder + "/" + name + ".preset";
+        EXPECT_NE(run.output.find("  " + std::string(name) + "\n      --preset \"" + path + "\"\n"),
+                  std::string::npos)
+            << run.output;
+        const SRun process = Host({"process", in, PathOf("out.wav"), "--preset", path}, true);
+        ASSERT_EQ(process.status, 0) << name << process.output;
+        outputs.push_back(Bytes(PathOf("out.wav")));
+        EXPECT_NE(outputs.back(), Bytes(PathOf("plain.wav"))) << name;
+        // Heard, yet below full scale for audio that reaches it.
+        EXPECT_EQ(process.output.find("clipped"), std::string::npos) << name << process.output;
+    }
+    EXPECT_NE(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[1], outputs[2]);
+}
+
+TEST_F(TovikHostTest, TheProductRunsBlocksUpTo8192FramesAlike) {
+    const std::string in = WriteAudio("in.wav", 2, 30000);
+    const std::string preset = (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik data" /
+                                "Presets" / "Envelope Wah.preset")
+                                   .string();
+    std::string first;
+    for (const char* block : {"512", "8192", "3000"}) {
+        const SRun run =
+            Host({"process", in, PathOf("out.wav"), "--block", block, "--preset", preset}, true);
+        ASSERT_EQ(run.status, 0) << block << run.output;
+        if (first.empty())
+            first = Bytes(PathOf("out.wav"));
+        EXPECT_EQ(Bytes(PathOf("out.wav")), first) << block;
     }
 }
 

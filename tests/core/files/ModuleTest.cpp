@@ -41,3 +41,18 @@ TEST(Module, AnAddressOutsideEveryModuleHasNoPath) {
     EXPECT_STREQ(none.GetPath(), "");
     EXPECT_STREQ(none.GetFileName(), "");
 }
+
+TEST(Module, TheFileNameIsThePathAfterItsLastSeparator) {
+    // The skin reader names the library's own folder and file from these two: the file name is
+    // the tail of the path itself, never a copy, and folder plus file name give the path back.
+    for (const void* address :
+         {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(&ProgramFile)}) {
+        const CModule module(address);
+        const std::string path = module.GetPath();
+        const char* name = module.GetFileName();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(name, module.GetPath() + path.rfind('/') + 1) << path;
+        EXPECT_NE(*name, '\0') << path;
+        EXPECT_EQ(std::string(name).find('/'), std::string::npos) << path;
+    }
+}

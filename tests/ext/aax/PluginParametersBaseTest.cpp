@@ -63,28 +63,33 @@ TEST_F(PluginParametersBaseTest, ThePrivateChunkRestoresAndComparesTheState) {
     EXPECT_STREQ(saved.Record()->name, "Orvalis Audio Plugin State");
     state.value = 0.5;
     bool equal = true;
-    EXPECT_EQ(parameters.CompareActiveChunk(saved.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(parameters.CompareActiveChunk(saved.Record(), saved.DataCapacity(), &equal),
+              AAX_SUCCESS);
     EXPECT_FALSE(equal);
 
-    EXPECT_EQ(parameters.SetChunk(kOrvl, saved.Record()), AAX_SUCCESS);
+    EXPECT_EQ(parameters.SetChunk(kOrvl, saved.Record(), saved.DataCapacity()), AAX_SUCCESS);
     EXPECT_EQ(state.value, 0.25);
     EXPECT_EQ(parameters.restored, 1);
-    EXPECT_EQ(parameters.CompareActiveChunk(saved.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(parameters.CompareActiveChunk(saved.Record(), saved.DataCapacity(), &equal),
+              AAX_SUCCESS);
     EXPECT_TRUE(equal);
 }
 
 TEST_F(PluginParametersBaseTest, AStateThatDoesNotReadIsAnErrorTheHostCanReport) {
-    AAX_CChunkBuffer broken(32);
+    AAX_CChunkBuffer broken(61 + 7);
     broken.Record()->id = kOrvl;
+    AAX_SetChunkName(broken.Record(), "Orvalis Audio Plugin State");
     broken.Record()->size = 61 + 7;
     std::memcpy(AAX_ChunkData(broken.Record()), "<Preset", 8);
-    EXPECT_EQ(parameters.SetChunk(kOrvl, broken.Record()), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(parameters.SetChunk(kOrvl, broken.Record(), broken.DataCapacity()),
+              AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(parameters.restored, 0);
 }
 
 TEST_F(PluginParametersBaseTest, TheBasesChunkStaysTheBases) {
     const AAX_CChunkBuffer saved = Save(kParameterChunk);
-    EXPECT_EQ(parameters.SetChunk(kParameterChunk, saved.Record()), AAX_SUCCESS);
+    EXPECT_EQ(parameters.SetChunk(kParameterChunk, saved.Record(), saved.DataCapacity()),
+              AAX_SUCCESS);
     EXPECT_EQ(parameters.restored, 0);
     EXPECT_EQ(state.reads, 0);
 }

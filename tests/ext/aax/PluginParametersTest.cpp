@@ -262,12 +262,13 @@ TEST_F(PluginParametersTest, StateChunkRestoresTheValuesIntoANewInstance) {
     parameters->Uninitialize();
     parameters.reset();
     Start();
-    ASSERT_EQ(parameters->SetChunk(kOrvl, chunk.Record()), AAX_SUCCESS);
+    ASSERT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()), AAX_SUCCESS);
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12); // without waiting for the host
     Idle();
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
     bool equal = false;
-    EXPECT_EQ(parameters->CompareActiveChunk(chunk.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(parameters->CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal),
+              AAX_SUCCESS);
     EXPECT_TRUE(equal);
 }
 
@@ -288,11 +289,13 @@ TEST_F(PluginParametersTest, EveryStateChangeOfTheInternalsCountsForTheHost) {
 TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     Start();
     const std::string text = "<Preset><broken";
-    AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 5));
+    AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 61));
     chunk.Record()->id = kOrvl;
+    AAX_SetChunkName(chunk.Record(), "Orvalis Audio Plugin State");
     chunk.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     std::memcpy(AAX_ChunkData(chunk.Record()), text.c_str(), text.size() + 1);
-    EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record()), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()),
+              AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
 }
 

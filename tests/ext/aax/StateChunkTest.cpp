@@ -28,11 +28,12 @@ protected:
     static std::string Text(const AAX_CChunkBuffer& buffer) {
         return AAX_ChunkData(buffer.Record());
     }
-    // A record holding text as the chunk format lays it out, with a size field of
+    // A record holding text as the chunk format lays it out (name included), with a size field of
     // text length + 61 + sizeShift.
     static AAX_CChunkBuffer Record(const std::string& text, int sizeShift = 0) {
         AAX_CChunkBuffer buffer(static_cast<std::uint32_t>(text.size() + 64));
         buffer.Record()->id = kID;
+        AAX_SetChunkName(buffer.Record(), CAAXStateChunk::kName);
         buffer.Record()->size = static_cast<std::int32_t>(text.size()) + 61 + sizeShift;
         std::memcpy(AAX_ChunkData(buffer.Record()), text.c_str(), text.size() + 1);
         return buffer;
@@ -58,12 +59,12 @@ TEST_F(StateChunkTest, RestoringASavedRecordGivesTheStateBackAndComparesEqual) {
     const AAX_CChunkBuffer saved = Save();
     state.value = 0.75;
     bool equal = true;
-    EXPECT_EQ(chunk.Compare(saved.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(chunk.Compare(saved.Record(), saved.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_FALSE(equal);
 
-    EXPECT_EQ(chunk.Set(saved.Record()), AAX_SUCCESS);
+    EXPECT_EQ(chunk.Set(saved.Record(), saved.DataCapacity()), AAX_SUCCESS);
     EXPECT_EQ(state.value, 0.25);
-    EXPECT_EQ(chunk.Compare(saved.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(chunk.Compare(saved.Record(), saved.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_TRUE(equal);
     EXPECT_EQ(Text(Save()), Text(saved)); // byte for byte
 }
@@ -106,7 +107,7 @@ TEST_F(StateChunkTest, AStateThatCannotBeWrittenGivesSizeZeroAndNeverEquals) {
     AAX_CChunkBuffer buffer(0);
     EXPECT_EQ(chunk.Get(buffer.Record()), AAX_ERROR_NULL_OBJECT);
     bool equal = true;
-    EXPECT_EQ(chunk.Compare(saved.Record(), &equal), AAX_SUCCESS);
+    EXPECT_EQ(chunk.Compare(saved.Record(), saved.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_FALSE(equal);
 }
 
@@ -139,7 +140,8 @@ TEST_F(StateChunkTest, UnreadableRecordsAreRefusedWithoutChangingTheState) {
         state.value = 0.5;
         const int readsBefore = state.reads;
         const AAX_CChunkBuffer record = Record(c.text, c.sizeShift);
-        EXPECT_EQ(chunk.Set(record.Record()), AAX_ERROR_INVALID_ARGUMENT) << c.what;
+        EXPECT_EQ(chunk.Set(record.Record(), record.DataCapacity()), AAX_ERROR_INVALID_ARGUMENT)
+            << c.what;
         EXPECT_EQ(state.value, 0.5) << c.what;
         if (c.text.empty() || c.sizeShift < 0 || c.text == "not xml") {
             EXPECT_EQ(state.reads, readsBefore) << c.what;
@@ -168,6 +170,14 @@ TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChang
     trailing.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     AAX_CChunkBuffer otherName = saved;
     std::strcpy(otherName.Record()->name, "Other State");
+    AAX_CChunkBuffer unnamed = saved;
+    std::memset(unnamed.Record()->name, 0, sizeof unnamed.Record()->name);
+    AAX_CChunkBuffer nameRunsOn = saved; // the name, then a byte no reader looks at
+    nameRunsOn.Record()->name[30] = 'x';
+    AAX_CChunkBuffer spareByte = saved; // a byte after the terminator
+    AAX_ChunkData(spareByte.Record())[text.size() + 1] = 'x';
+    AAX_CChunkBuffer lastByte = saved;
+    AAX_ChunkData(lastByte.Record())[saved.DataCapacity() - 1] = 'x';
     struct Case {
         const char* what;
         AAX_CChunkBuffer record;
@@ -178,20 +188,65 @@ TEST_F(StateChunkTest, RecordsWhoseSizeOrNameDoNotDescribeThemAreRefusedAndChang
         {"random bytes", garbage},
         {"text the size does not cover", trailing},
         {"another chunk's name", otherName},
+        {"no name", unnamed},
+        {"a byte after the name", nameRunsOn},
+        {"a spare byte after the text", spareByte},
+        {"the last spare byte", lastByte},
         {"another root element", Record("<Bank value=\"0.75\"/>")},
     };
     for (const Case& c : cases) {
         state.value = 0.5;
         const int readsBefore = state.reads;
-        EXPECT_EQ(chunk.Set(c.record.Record()), AAX_ERROR_INVALID_ARGUMENT) << c.what;
+        EXPECT_EQ(chunk.Set(c.record.Record(), c.record.DataCapacity()), AAX_ERROR_INVALID_ARGUMENT)
+            << c.what;
         EXPECT_EQ(state.value, 0.5) << c.what;
         EXPECT_EQ(state.reads, readsBefore) << c.what;
     }
-    // The saved record itself, with or without its name, is still taken.
-    AAX_CChunkBuffer unnamed = saved;
-    std::memset(unnamed.Record()->name, 0, sizeof unnamed.Record()->name);
-    EXPECT_EQ(chunk.Set(unnamed.Record()), AAX_SUCCESS);
+    // The saved record itself is still taken.
+    EXPECT_EQ(chunk.Set(saved.Record(), saved.DataCapacity()), AAX_SUCCESS);
     EXPECT_EQ(state.value, 0.25);
+}
+
+// Only the bytes the host says it holds are read: a record whose size claims more is refused and
+// never equal, even when the bytes past the held ones would read well; zeros held beyond the
+// size are what the chunk writes there, and taken.
+TEST_F(StateChunkTest, TheHeldBytesBoundTheRecord) {
+    const AAX_CChunkBuffer saved = Save();
+    const std::uint32_t size = saved.DataCapacity();
+    AAX_CChunkBuffer padded(size + 16);
+    std::memcpy(padded.Record(), saved.Record(), sizeof(AAX_SPlugInChunkHeader) + size);
+    const struct {
+        const AAX_CChunkBuffer& record;
+        std::uint32_t held;
+        bool taken;
+    } cases[] = {
+        {saved, size, true},       {padded, size + 16, true}, {saved, size - 1, false},
+        {saved, size - 60, false}, {saved, 0, false},
+    };
+    for (const auto& c : cases) {
+        state.value = 0.5;
+        bool equal = !c.taken;
+        EXPECT_EQ(chunk.Compare(c.record.Record(), c.held, &equal), AAX_SUCCESS);
+        EXPECT_EQ(equal, false) << c.held; // the state read 0.5, the record 0.25
+        EXPECT_EQ(chunk.Set(c.record.Record(), c.held),
+                  c.taken ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT)
+            << c.held;
+        EXPECT_EQ(state.value, c.taken ? 0.25 : 0.5) << c.held;
+        EXPECT_EQ(chunk.Compare(c.record.Record(), c.held, &equal), AAX_SUCCESS);
+        EXPECT_EQ(equal, c.taken) << c.held;
+    }
+}
+
+TEST_F(StateChunkTest, GetWritesZerosInTheSpareBytes) {
+    std::uint32_t size = 0;
+    ASSERT_EQ(chunk.GetSize(&size), AAX_SUCCESS);
+    AAX_CChunkBuffer buffer(size);
+    std::memset(AAX_ChunkData(buffer.Record()), 'x', size);
+    ASSERT_EQ(chunk.Get(buffer.Record()), AAX_SUCCESS);
+    const std::size_t text = Text(buffer).size();
+    EXPECT_EQ(text + 61, size);
+    for (std::size_t i = text; i < size; ++i)
+        EXPECT_EQ(AAX_ChunkData(buffer.Record())[i], '\0') << i;
 }
 
 TEST_F(StateChunkTest, CompareNeedsTheTerminatorWhereTheSizeSaysIt) {
@@ -211,7 +266,8 @@ TEST_F(StateChunkTest, CompareNeedsTheTerminatorWhereTheSizeSaysIt) {
     for (const Case& c : cases) {
         const AAX_CChunkBuffer record = Record(text, c.sizeShift);
         bool equal = !c.equal;
-        EXPECT_EQ(chunk.Compare(record.Record(), &equal), AAX_SUCCESS) << c.what;
+        EXPECT_EQ(chunk.Compare(record.Record(), record.DataCapacity(), &equal), AAX_SUCCESS)
+            << c.what;
         EXPECT_EQ(equal, c.equal) << c.what;
     }
 }
@@ -222,9 +278,10 @@ TEST_F(StateChunkTest, NullArgumentsAreRefused) {
     const AAX_CChunkBuffer record = Record("x");
     EXPECT_EQ(chunk.GetSize(nullptr), AAX_ERROR_NULL_OBJECT);
     EXPECT_EQ(chunk.Get(nullptr), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ(chunk.Set(nullptr), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ(chunk.Compare(nullptr, &equal), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ(chunk.Compare(record.Record(), nullptr), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(chunk.Set(nullptr, 0), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(chunk.Compare(nullptr, 0, &equal), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(chunk.Compare(record.Record(), record.DataCapacity(), nullptr),
+              AAX_ERROR_NULL_OBJECT);
     EXPECT_EQ(chunk.GetSize(&size), AAX_SUCCESS);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -115,21 +116,22 @@ TEST_F(EffectParametersTest, OwnChunkRoundTripsWithoutFilteredParameters) {
     EXPECT_EQ(data.find("OUT:Level"), std::string::npos);
 
     bool equal = false;
-    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), &equal), AAX_SUCCESS);
+    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_TRUE(equal);
     effect.SetParameterNormalizedValue("Gain", 0.5);
     effect.SetParameterNormalizedValue("OUT:Level", 0.0);
-    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), &equal), AAX_SUCCESS);
+    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_FALSE(equal);
 
-    ASSERT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, chunk.Record()),
+    ASSERT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, chunk.Record(),
+                              chunk.DataCapacity()),
               AAX_SUCCESS);
     double value = 0.0;
     effect.GetParameterNormalizedValue("Gain", &value);
     EXPECT_EQ(value, 0.25);
     effect.GetParameterNormalizedValue("OUT:Level", &value);
     EXPECT_EQ(value, 0.0);
-    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), &equal), AAX_SUCCESS);
+    ASSERT_EQ(effect.CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal), AAX_SUCCESS);
     EXPECT_TRUE(equal);
 }
 
@@ -144,7 +146,8 @@ TEST_F(EffectParametersTest, ATruncatedChunkChangesNothing) {
                     sizeof(AAX_SPlugInChunkHeader) +
                         static_cast<std::size_t>(chunk.Record()->size));
         shorter.Record()->size -= cut;
-        EXPECT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, shorter.Record()),
+        EXPECT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, shorter.Record(),
+                                  shorter.DataCapacity()),
                   AAX_ERROR_INVALID_ARGUMENT)
             << cut;
         double bypass = 0.0;
@@ -152,8 +155,61 @@ TEST_F(EffectParametersTest, ATruncatedChunkChangesNothing) {
         EXPECT_EQ(bypass, 1.0) << cut;
     }
     chunk.Record()->size = -4;
-    EXPECT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, chunk.Record()),
+    EXPECT_EQ(effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, chunk.Record(),
+                              chunk.DataCapacity()),
               AAX_ERROR_INVALID_ARGUMENT);
+}
+
+// The chunk reads only the bytes the host says it holds, and takes a record only as it writes
+// it: a byte it would not read differs, or the size claims more than is held, and the record is
+// refused (and never compares equal) before any value changes.
+TEST_F(EffectParametersTest, ARecordIsTakenOnlyWithinTheHeldBytesAndAsTheChunkWritesIt) {
+    effect.SetParameterNormalizedValue("Gain", 0.25);
+    const AAX_CChunkBuffer saved = SaveChunk();
+    const std::uint32_t size = saved.DataCapacity();
+    ASSERT_EQ(saved.Record()->size, static_cast<std::int32_t>(size));
+    // The saved record in a record of `capacity` data bytes, changed by `change`.
+    auto copy = [&](std::uint32_t capacity, auto change) {
+        AAX_CChunkBuffer record(capacity);
+        std::memcpy(record.Record(), saved.Record(),
+                    sizeof(AAX_SPlugInChunkHeader) + std::min(size, capacity));
+        change(*record.Record());
+        return record;
+    };
+    auto same = [](AAX_SPlugInChunk&) {
+    };
+    struct SCase {
+        const char* what;
+        AAX_CChunkBuffer record;
+        std::uint32_t held; // the length handed with the record
+        bool taken;
+    } cases[] = {
+        {"as saved", copy(size, same), size, true},
+        {"with zeros held past the size", copy(size + 5, same), size + 5, true},
+        {"one byte less held than the size", copy(size, same), size - 1, false},
+        {"nothing held", copy(size, same), 0, false},
+        {"a byte past the size", copy(size + 1, [&](auto& r) { AAX_ChunkData(&r)[size] = 'x'; }),
+         size + 1, false},
+        {"another name", copy(size, [](auto& r) { r.name[0] = 'p'; }), size, false},
+        {"a byte after the name", copy(size, [](auto& r) { r.name[30] = 'x'; }), size, false},
+        {"no name", copy(size, [](auto& r) { std::memset(r.name, 0, sizeof r.name); }), size,
+         false},
+    };
+    effect.SetParameterNormalizedValue("Gain", 0.5);
+    for (const SCase& c : cases) {
+        bool equal = !c.taken;
+        effect.SetParameterNormalizedValue("Gain", 0.25);
+        ASSERT_EQ(effect.CompareActiveChunk(c.record.Record(), c.held, &equal), AAX_SUCCESS);
+        EXPECT_EQ(equal, c.taken) << c.what;
+        effect.SetParameterNormalizedValue("Gain", 0.5);
+        EXPECT_EQ(
+            effect.SetChunk(AAX_CEffectParameters::kParameterChunkID, c.record.Record(), c.held),
+            c.taken ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT)
+            << c.what;
+        double gain = 0.0;
+        effect.GetParameterNormalizedValue("Gain", &gain);
+        EXPECT_EQ(gain, c.taken ? 0.25 : 0.5) << c.what;
+    }
 }
 
 TEST_F(EffectParametersTest, OtherChunksAreLeftToSubclasses) {
@@ -168,9 +224,9 @@ TEST_F(EffectParametersTest, OtherChunksAreLeftToSubclasses) {
     AAX_CChunkBuffer other(8);
     other.Record()->id = AAX_FourCC("orvl");
     bool equal = false;
-    ASSERT_EQ(effect.CompareActiveChunk(other.Record(), &equal), AAX_SUCCESS);
+    ASSERT_EQ(effect.CompareActiveChunk(other.Record(), 8, &equal), AAX_SUCCESS);
     EXPECT_TRUE(equal); // nothing of the base's own to tell apart
-    EXPECT_EQ(effect.CompareActiveChunk(other.Record(), nullptr), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(effect.CompareActiveChunk(other.Record(), 8, nullptr), AAX_ERROR_NULL_OBJECT);
     std::uint32_t size = 0;
     EXPECT_EQ(effect.GetChunkSize(AAX_FourCC("orvl"), &size), AAX_ERROR_INVALID_ID);
     EXPECT_EQ(effect.GetCurveData(AAX_FourCC("AXeq"), nullptr, 0, nullptr),

@@ -1,0 +1,192 @@
+#include "appengine/skin/reader/TemplateNode.h"
+
+#include "appengine/skin/reader/ParserElementHandler.h"
+#include "appengine/skin/reader/ReaderLimits.h"
+#include "serialization/ContainerSerializer.h"
+#include "serialization/DataStream.h"
+#include "serialization/NamedAttributesSerializer.h"
+
+#include <string>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+constexpr char kDelimiter = '$';
+
+} // namespace
+
+// Reads one child at its depth in the tree.
+class CTemplateNode::CReader : public virtual Serialization::IDeSerialize {
+public:
+    CReader(CTemplateNode& node, int depth)
+        : m_node(node)
+        , m_depth(depth) {}
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        return m_node.Read(stream, m_depth);
+    }
+
+private:
+    CTemplateNode& m_node;
+    int m_depth;
+};
+
+CTemplateNode::CTemplateNode(const char* name, const Containers::IConstNamedAttributes& attributes,
+                             bool contentNode)
+    : m_attributes(attributes)
+    , m_name(name)
+    , m_contentNode(contentNode) {}
+
+CTemplateNode::CTemplateNode(const CTemplateNode& other)
+    : ISerialize()
+    , IDeSerialize()
+    , ISerializable()
+    , m_attributes(other.m_attributes)
+    , m_name(other.m_name)
+    , m_contentNode(other.m_contentNode) {
+    m_children.reserve(other.m_children.size());
+    for (const auto& child : other.m_children)
+        m_children.push_back(std::make_unique<CTemplateNode>(*child));
+}
+
+CTemplateNode::~CTemplateNode() = default;
+
+CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) {
+    m_children.push_back(std::move(child));
+    return m_children.back().get();
+}
+
+CParsedTemplateNodeInstance*
+CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
+                                  IParserElementHandler& target) const {
+    if (m_contentNode)
+        return new CParsedTemplateContentNodeInstance(target, *this);
+    auto instance = std::make_unique<CParsedTemplateNodeInstance>(target, *this);
+    return instance->Process(parameters) ? nullptr : instance.release();
+}
+
+bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const {
+    const bool nameWritten = stream.WriteString("name", m_name);
+    const bool flagWritten = stream.WriteBool("contentNode", m_contentNode);
+    const bool attributesWritten =
+        stream.WriteObject("attributes", Serialization::CNamedAttributesSerializer(m_attributes));
+    const bool countWritten = stream.WriteInt("childrenCount", GetChildrenCount());
+    for (int i = 0; i < GetChildrenCount(); ++i)
+        stream.WriteObject(Serialization::Detail::MakeItemName("child", i).c_str(), *m_children[i]);
+    return nameWritten && flagWritten && attributesWritten && countWritten;
+}
+
+bool CTemplateNode::DeSerialize(const Serialization::IReadDataStream& stream) {
+    return Read(stream, 0);
+}
+
+bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth) {
+    // A record nested deeper than any document can be is malformed, and reading it on would
+    // only exhaust the stack.
+    if (depth > ReaderLimits::kMaxElementDepth)
+        return false;
+    char* name = nullptr;
+    const bool nameRead = stream.ReadString("name", name);
+    if (nameRead) {
+        m_name = name;
+        delete[] name;
+    }
+    const bool flagRead = stream.ReadBool("contentNode", m_contentNode);
+    Serialization::CNamedAttributesDeSerializer attributes(m_attributes);
+    const bool attributesRead = stream.ReadObject("attributes", attributes);
+    int count = 0;
+    const bool countRead = stream.ReadInt("childrenCount", count);
+    if (!nameRead || !flagRead || !attributesRead || !countRead || count < 0)
+        return false;
+    // The count is only announced: every child must be present, and the first one that is not
+    // (or cannot be read) ends the read, so nothing is sized or looped by the count alone.
+    for (int i = 0; i < count; ++i) {
+        auto child = std::make_unique<CTemplateNode>();
+        CReader reader(*child, depth + 1);
+        if (!stream.ReadObject(Serialization::Detail::MakeItemName("child", i).c_str(), reader))
+            return false;
+        m_children.push_back(std::move(child));
+    }
+    return true;
+}
+
+CTemplateRootNode::CTemplateRootNode(const char* name,
+                                     const Containers::IConstNamedAttributes& attributes)
+    : CTemplateNode(name, attributes, false) {
+    m_attributes.RemoveAttribute("id");
+}
+
+CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
+    : ISerialize()
+    , IDeSerialize()
+    , ISerializable()
+    , CTemplateNode(other)
+    , IParsedTemplate() {
+    m_attributes.RemoveAttribute("id");
+}
+
+IParsedTemplateInstance*
+CTemplateRootNode::CreateInstance(const Containers::IConstNamedAttributes& attributes,
+                                  IParserElementHandler& target) {
+    return new CParsedTemplateRootNodeInstance(*this, attributes, target);
+}
+
+CParsedTemplateNodeInstance::CParsedTemplateNodeInstance(IParserElementHandler& target,
+                                                         const CTemplateNode& node)
+    : m_target(target)
+    , m_node(node) {}
+
+CParsedTemplateNodeInstance::~CParsedTemplateNodeInstance() = default;
+
+bool CParsedTemplateNodeInstance::Process(const Containers::IConstNamedAttributes& parameters) {
+    if (!m_started) {
+        m_started = true;
+        // Values take the parameters; names and the tag stay as recorded.
+        Containers::CNamedAttributes attributes(m_node.GetAttributes());
+        parameters.ExpandVariablesInAttributes(attributes, kDelimiter);
+        m_target.StartElement(m_node.GetName(), attributes);
+    }
+    if (!ReplayChildren(parameters))
+        return false;
+    m_target.EndElement(m_node.GetName());
+    return true;
+}
+
+bool CParsedTemplateNodeInstance::ReplayChildren(
+    const Containers::IConstNamedAttributes& parameters) {
+    if (m_pending && m_pending->Process(parameters))
+        m_pending.reset();
+    while (!m_pending && m_cursor < m_node.GetChildrenCount())
+        m_pending.reset(m_node.GetChild(m_cursor++).CreateNodeInstance(parameters, m_target));
+    return !m_pending;
+}
+
+bool CParsedTemplateContentNodeInstance::Process(const Containers::IConstNamedAttributes&) {
+    return true;
+}
+
+CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(
+    CTemplateRootNode& root, const Containers::IConstNamedAttributes& attributes,
+    IParserElementHandler& target)
+    : CParsedTemplateNodeInstance(target, root)
+    , m_root(root)
+    , m_parameters(root.GetAttributes()) {
+    m_parameters.CopyAttributes(attributes);
+    ++m_root.m_instances;
+}
+
+CParsedTemplateRootNodeInstance::~CParsedTemplateRootNodeInstance() {
+    --m_root.m_instances;
+}
+
+bool CParsedTemplateRootNodeInstance::Continue() {
+    return ReplayChildren(m_parameters);
+}
+
+void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& expanded) const {
+    Core::CCharString result(text);
+    m_parameters.ExpandVariables(result, kDelimiter);
+    expanded = result.Duplicate();
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "appengine/skin/reader/ParsedTemplate.h"
+#include "core/CharString.h"
+#include "core/text/NamedAttributes.h"
+#include "serialization/Serialize.h"
+
+#include <memory>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+class CParsedTemplateNodeInstance;
+
+// One recorded element of a template: its tag, its attributes as written (nothing substituted),
+// its children in document order, and whether it stands for the inner-content placeholder.
+// Copies are deep. Stored as "name", "contentNode", "attributes", "childrenCount" and "child0"...;
+// reading refuses trees nested deeper than the reader's element-depth limit and counts that are
+// negative or larger than the children present. The reader's thread.
+class CTemplateNode : public virtual Serialization::ISerializable {
+public:
+    CTemplateNode() = default;
+    CTemplateNode(const char* name, const Containers::IConstNamedAttributes& attributes,
+                  bool contentNode);
+    CTemplateNode(const CTemplateNode& other);
+    CTemplateNode& operator=(const CTemplateNode&) = delete;
+    ~CTemplateNode() override;
+
+    const char* GetName() const { return m_name; }
+    const Containers::CNamedAttributes& GetAttributes() const { return m_attributes; }
+    bool IsContentNode() const { return m_contentNode; }
+    int GetChildrenCount() const { return static_cast<int>(m_children.size()); }
+    const CTemplateNode& GetChild(int index) const { return *m_children[index]; }
+    // Takes the child and returns it.
+    CTemplateNode* AppendChild(std::unique_ptr<CTemplateNode> child);
+
+    // Starts replaying this node into target. Null when the node was replayed completely;
+    // otherwise the paused instance, owned by the caller.
+    virtual CParsedTemplateNodeInstance*
+    CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
+                       IParserElementHandler& target) const;
+
+    // True when "name", "contentNode", "attributes" and "childrenCount" were written.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+protected:
+    Containers::CNamedAttributes m_attributes;
+
+private:
+    class CReader;
+    bool Read(const Serialization::IReadDataStream& stream, int depth);
+
+    Core::CCharString m_name;
+    std::vector<std::unique_ptr<CTemplateNode>> m_children;
+    bool m_contentNode = false;
+};
+
+// The root of a template: named by the template, its attributes (never "id") are the default
+// parameters; it counts its live instances (a copy starts at 0).
+class CTemplateRootNode : public CTemplateNode, public IParsedTemplate {
+public:
+    CTemplateRootNode() = default;
+    CTemplateRootNode(const char* name, const Containers::IConstNamedAttributes& attributes);
+    CTemplateRootNode(const CTemplateRootNode& other);
+
+    IParsedTemplateInstance* CreateInstance(const Containers::IConstNamedAttributes& attributes,
+                                            IParserElementHandler& target) override;
+    int GetInstancesCount() const override { return m_instances; }
+
+private:
+    friend class CParsedTemplateRootNodeInstance;
+    int m_instances = 0;
+};
+
+// The replay state of one recorded element: its start tag is emitted on the first Process, then
+// its children, then its end tag once no child is paused. Holds the paused child instance.
+class CParsedTemplateNodeInstance {
+public:
+    CParsedTemplateNodeInstance(IParserElementHandler& target, const CTemplateNode& node);
+    virtual ~CParsedTemplateNodeInstance();
+    CParsedTemplateNodeInstance(const CParsedTemplateNodeInstance&) = delete;
+    CParsedTemplateNodeInstance& operator=(const CParsedTemplateNodeInstance&) = delete;
+
+    // True once the element was replayed up to its end tag.
+    virtual bool Process(const Containers::IConstNamedAttributes& parameters);
+
+protected:
+    // Resumes the paused child, then replays further children until one pauses. True when none
+    // is paused.
+    bool ReplayChildren(const Containers::IConstNamedAttributes& parameters);
+
+    IParserElementHandler& m_target;
+    const CTemplateNode& m_node;
+
+private:
+    int m_cursor = 0;
+    bool m_started = false;
+    std::unique_ptr<CParsedTemplateNodeInstance> m_pending;
+};
+
+// The placeholder's instance: the replay pauses on it once.
+class CParsedTemplateContentNodeInstance : public CParsedTemplateNodeInstance {
+public:
+    using CParsedTemplateNodeInstance::CParsedTemplateNodeInstance;
+    bool Process(const Containers::IConstNamedAttributes& parameters) override;
+};
+
+// One use of a template (see IParsedTemplateInstance). The root emits no element of its own.
+class CParsedTemplateRootNodeInstance : public CParsedTemplateNodeInstance,
+                                        public IParsedTemplateInstance {
+public:
+    CParsedTemplateRootNodeInstance(CTemplateRootNode& root,
+                                    const Containers::IConstNamedAttributes& attributes,
+                                    IParserElementHandler& target);
+    ~CParsedTemplateRootNodeInstance() override;
+
+    bool Continue() override;
+    void ExpandParameters(const char* text, char*& expanded) const override;
+    IParsedTemplate* GetTemplate() const override { return &m_root; }
+
+private:
+    CTemplateRootNode& m_root;
+    Containers::CNamedAttributes m_parameters;
+};
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,189 @@
+#include "appengine/skin/reader/TemplateParser.h"
+
+#include "appengine/skin/reader/TemplateNode.h"
+#include "core/log/MessageLog.h"
+#include "core/text/NamedAttributes.h"
+#include "serialization/ContainerSerializer.h"
+#include "serialization/DataStream.h"
+#include "serialization/SerializableNamedAttributes.h"
+
+#include <algorithm>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+using CNamedRoot = Serialization::TSerializableNamedPointer<CTemplateRootNode>;
+
+constexpr char kCountEntry[] = "itemsCount";
+
+} // namespace
+
+CTemplateParser::CTemplatesMap::CTemplatesMap(COpenElements& openElements)
+    : m_openElements(openElements) {}
+
+CTemplateParser::CTemplatesMap::~CTemplatesMap() = default;
+
+IParsedTemplate* CTemplateParser::CTemplatesMap::GetTemplate(const char* name) const {
+    if (!name)
+        return nullptr;
+    const auto found = m_templates.find(name);
+    return found == m_templates.end() ? nullptr : found->second.get();
+}
+
+IParsedTemplate* CTemplateParser::CTemplatesMap::RemoveTemplate(const char* name) {
+    if (!name)
+        return nullptr;
+    const auto found = m_templates.find(name);
+    if (found == m_templates.end())
+        return nullptr;
+    // Open elements of the template (those from its root up) must not outlive it.
+    const auto open = std::find(m_openElements.begin(), m_openElements.end(), found->second.get());
+    m_openElements.erase(open, m_openElements.end());
+    IParsedTemplate* removed = found->second.release();
+    m_templates.erase(found);
+    return removed;
+}
+
+bool CTemplateParser::CTemplatesMap::Add(const char* name, std::unique_ptr<CTemplateRootNode> root,
+                                         CTemplateRootNode** added) {
+    const auto [position, inserted] = m_templates.try_emplace(name);
+    if (!inserted)
+        return false;
+    position->second = std::move(root);
+    if (added)
+        *added = position->second.get();
+    return true;
+}
+
+void CTemplateParser::CTemplatesMap::Clear() {
+    m_templates.clear();
+}
+
+void CTemplateParser::CTemplatesMap::CopyFrom(const CTemplatesMap& source) {
+    for (const auto& [name, root] : source.m_templates)
+        if (!m_templates.count(name))
+            m_templates[name] = std::make_unique<CTemplateRootNode>(*root);
+}
+
+bool CTemplateParser::CTemplatesMap::Serialize(Serialization::IWriteDataStream& stream) const {
+    const bool countWritten = stream.WriteInt(kCountEntry, static_cast<int>(m_templates.size()));
+    int index = 0;
+    for (const auto& [name, root] : m_templates)
+        if (!stream.WriteObject(Serialization::Detail::MakeItemName("item", index++).c_str(),
+                                CNamedRoot(name.c_str(), root.get())))
+            return false;
+    return countWritten;
+}
+
+bool CTemplateParser::CTemplatesMap::DeSerialize(const Serialization::IReadDataStream& stream) {
+    int count = 0;
+    if (!stream.ReadInt(kCountEntry, count) || count < 0)
+        return false;
+    // Every template read needs its item present: a count beyond the record ends at the first
+    // missing item.
+    for (int i = 0; i < count; ++i) {
+        auto root = std::make_unique<CTemplateRootNode>();
+        CNamedRoot item(nullptr, root.get());
+        if (!stream.ReadObject(Serialization::Detail::MakeItemName("item", i).c_str(), item) ||
+            !*item.GetName())
+            return false;
+        Add(item.GetName(), std::move(root), nullptr);
+    }
+    return true;
+}
+
+CTemplateParser::CTemplateParser(const char* templateTag, const char* innerContentTag,
+                                 Core::IMessageLog* log)
+    : m_log(log)
+    , m_templateTag(templateTag)
+    , m_innerContentTag(innerContentTag) {}
+
+CTemplateParser::~CTemplateParser() {
+    Clear();
+}
+
+bool CTemplateParser::IsTag(const Core::CCharString& configured, const char* tag) const {
+    return !configured.IsEmpty() && tag && configured == tag;
+}
+
+bool CTemplateParser::BeginTemplate(const Containers::IConstNamedAttributes& attributes) {
+    const char* id = attributes.GetAttribute("id");
+    if (!id) {
+        if (!m_log)
+            return true;
+        m_log->LogMessage(0, "id attribute missing in template definition.", 0);
+        return false;
+    }
+    if (CreateTemplate(id, attributes) || !m_log)
+        return true;
+    Core::CCharString message("'");
+    message.Append(id);
+    message.Append("': template already defined.");
+    m_log->LogMessage(0, message, 0);
+    return false;
+}
+
+bool CTemplateParser::EndTemplate() {
+    if (!m_openElements.empty())
+        m_openElements.pop_back();
+    m_innerContentSeen = false;
+    return true;
+}
+
+void CTemplateParser::BeginElement(const char* tag,
+                                   const Containers::IConstNamedAttributes& attributes) {
+    if (IsTag(m_templateTag, tag))
+        ++m_depth;
+    if (m_openElements.empty())
+        return;
+    bool contentNode = false;
+    if (IsTag(m_innerContentTag, tag) && m_depth == 0) {
+        if (!m_innerContentSeen || !m_log) {
+            contentNode = true;
+            m_innerContentSeen = true;
+        } else {
+            Core::CCharString message(tag);
+            message.Append(": cannot be used multiple times within a TEMPLATE");
+            m_log->LogMessage(1, message, 0);
+        }
+    }
+    m_openElements.push_back(m_openElements.back()->AppendChild(
+        std::make_unique<CTemplateNode>(tag, attributes, contentNode)));
+}
+
+bool CTemplateParser::EndElement(const char* tag) {
+    if (!m_openElements.empty())
+        m_openElements.pop_back();
+    if (!IsTag(m_templateTag, tag))
+        return false;
+    --m_depth;
+    return true;
+}
+
+bool CTemplateParser::CreateTemplate(const char* name,
+                                     const Containers::IConstNamedAttributes& attributes) {
+    if (!name)
+        return false;
+    CTemplateRootNode* added = nullptr;
+    if (!m_templates.Add(name, std::make_unique<CTemplateRootNode>(name, attributes), &added))
+        return false;
+    m_openElements.push_back(added);
+    return true;
+}
+
+void CTemplateParser::Clear() {
+    m_templates.Clear();
+    m_openElements.clear();
+    m_depth = 0;
+    m_innerContentSeen = false;
+}
+
+void CTemplateParser::CopyTemplates(const CTemplateParser& source) {
+    if (&source == this)
+        return;
+    Clear();
+    m_templates.CopyFrom(source.m_templates);
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "appengine/skin/reader/ParsedTemplate.h"
+#include "core/CharString.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace Tovik::Core {
+class IMessageLog;
+}
+
+namespace Tovik::AppEngine {
+
+class CTemplateNode;
+class CTemplateRootNode;
+
+// Records templates from a stream of start and end tags and keeps them by name. A definition
+// opens with BeginTemplate (its "id" names it, its other attributes are the default parameters);
+// every following start tag is recorded under the open element until its end tag; EndTemplate
+// closes it. The template tag counts nested definitions, which are recorded as plain elements;
+// the first inner-content tag at that level becomes the placeholder. An empty tag matches none.
+// Messages go to the log (not owned, may be null: then nothing is reported). One thread at a
+// time (the reader's).
+class CTemplateParser {
+public:
+    using COpenElements = std::deque<CTemplateNode*>;
+
+    // A template removed while it is being recorded closes its recording: the map sees the
+    // recorder's open elements.
+    class CTemplatesMap : public IParsedTemplatesMap {
+    public:
+        explicit CTemplatesMap(COpenElements& openElements);
+        ~CTemplatesMap() override;
+        CTemplatesMap(const CTemplatesMap&) = delete;
+        CTemplatesMap& operator=(const CTemplatesMap&) = delete;
+
+        IParsedTemplate* GetTemplate(const char* name) const override;
+        IParsedTemplate* RemoveTemplate(const char* name) override;
+
+        // Takes the template; false (the template deleted) when the name is taken.
+        bool Add(const char* name, std::unique_ptr<CTemplateRootNode> root,
+                 CTemplateRootNode** added);
+        void Clear();
+        // Deep copies of the source's templates whose names are free here (instance counts 0).
+        void CopyFrom(const CTemplatesMap& source);
+
+        bool Serialize(Serialization::IWriteDataStream& stream) const override;
+        // Adds the stored templates to those present (a name present keeps its template). False,
+        // with what was read before kept, when "itemsCount" is missing or negative or an item
+        // cannot be read (a tree nested too deep, a bad count, missing entries).
+        bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    private:
+        COpenElements& m_openElements;
+        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>> m_templates;
+    };
+
+    CTemplateParser(const char* templateTag, const char* innerContentTag, Core::IMessageLog* log);
+    virtual ~CTemplateParser();
+    CTemplateParser(const CTemplateParser&) = delete;
+    CTemplateParser& operator=(const CTemplateParser&) = delete;
+
+    // Opens the template named by "id". Without a log, refusals still return true.
+    virtual bool BeginTemplate(const Containers::IConstNamedAttributes& attributes);
+    virtual bool EndTemplate();
+    virtual void BeginElement(const char* tag, const Containers::IConstNamedAttributes& attributes);
+    // True when tag is the template tag (a nested definition closes).
+    virtual bool EndElement(const char* tag);
+    // Adds an empty template and opens it; false, nothing changed, when the name is taken.
+    virtual bool CreateTemplate(const char* name,
+                                const Containers::IConstNamedAttributes& attributes);
+
+    // Deletes every template; live instances must be gone.
+    void Clear();
+    // Replaces the templates by copies of the source's.
+    void CopyTemplates(const CTemplateParser& source);
+    IParsedTemplatesMap& GetTemplatesMap() { return m_templates; }
+
+private:
+    bool IsTag(const Core::CCharString& configured, const char* tag) const;
+
+    COpenElements m_openElements;
+    CTemplatesMap m_templates{m_openElements};
+    Core::IMessageLog* m_log;
+    Core::CCharString m_templateTag;
+    Core::CCharString m_innerContentTag;
+    bool m_innerContentSeen = false;
+    int m_depth = 0;
+};
+
+} // namespace Tovik::AppEngine

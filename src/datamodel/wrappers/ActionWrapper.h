@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "datamodel/info/Action.h"
+#include "datamodel/info/ActionInfo.h"
+#include "datamodel/wrappers/MemberFunction.h"
+
+namespace Tovik::DataModel::Objects {
+
+// Publishes one member function of an object (the target) as a model action: executing the
+// action runs the function (its result is ignored), and the executing-changed event fires when
+// the outermost execution starts and when it ends; an execution started from inside the
+// function, or from a listener of that event, is part of the one in progress. Execute runs
+// whatever the enabled state: the enabled state is for the controls that show the action.
+//
+// The enabled state can map onto the target with three optional member functions: a query, a
+// setter and the getter of the target's enabled-changed event.
+// - IsEnabled asks the query when there is one (and remembers the answer), else the wrapper's
+//   own flag.
+// - SetEnabled ignores the value the wrapper last knew; otherwise it stores it and calls the
+//   setter if any. The wrapper notifies its enabled-changed event itself unless it has both the
+//   setter and the target's event, which then reports the change through the wrapper's event.
+//
+// Ownership: owns its description and its events; the target and the target's event are
+// borrowed. With an event getter the wrapper listens to the target's event from construction to
+// destruction, so the target must outlive the wrapper (the skin model destroys it first).
+// Threads: none of its own; one thread, the target's (the skin's). Not for the audio thread.
+template <class TTarget>
+class TActionWrapper : public virtual IAction {
+public:
+    using Method = TMemberFunction<TTarget, void>;
+    using EnabledQuery = TMemberFunction<TTarget, bool>;
+    using EnabledEventGetter = TMemberFunction<TTarget, Core::IEventProvider&>;
+    using EnabledSetter = TMemberFunction<TTarget, void, bool>;
+
+    TActionWrapper(TTarget* target, Method method, EnabledQuery enabledQuery = nullptr,
+                   EnabledEventGetter enabledEventGetter = nullptr,
+                   EnabledSetter enabledSetter = nullptr)
+        : m_target(target)
+        , m_method(method)
+        , m_enabledQuery(enabledQuery)
+        , m_enabledEventGetter(enabledEventGetter)
+        , m_enabledSetter(enabledSetter) {
+        if (m_target && m_enabledEventGetter)
+            m_enabledEventGetter(*m_target).AppendListener(&m_forwardEnabledChanged);
+    }
+
+    ~TActionWrapper() override {
+        if (m_target && m_enabledEventGetter)
+            m_enabledEventGetter(*m_target).RemoveListener(&m_forwardEnabledChanged);
+    }
+
+    TActionWrapper(const TActionWrapper&) = delete;
+    TActionWrapper& operator=(const TActionWrapper&) = delete;
+
+    void Execute() override {
+        const bool outermost = m_executing++ == 0 && !m_notifyingExecuting;
+        try {
+            if (outermost)
+                NotifyExecutingChanged();
+            if (m_target && m_method)
+                m_method(*m_target);
+        } catch (...) {
+            EndExecution(outermost);
+            throw;
+        }
+        EndExecution(outermost);
+    }
+
+    bool IsExecuting() const override { return m_executing != 0; }
+    Core::IEventProvider& GetExecutingChangedEvent() const override { return m_executingChanged; }
+    const IConstActionInfo& GetInfo() const override { return m_info; }
+
+    bool IsEnabled() const override {
+        if (m_target && m_enabledQuery)
+            m_enabled = m_enabledQuery(*m_target);
+        return m_enabled;
+    }
+    Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }
+    void SetEnabled(bool enabled) override {
+        if (enabled == m_enabled)
+            return;
+        m_enabled = enabled;
+        if (m_target && m_enabledSetter)
+            m_enabledSetter(*m_target, enabled);
+        if (!m_enabledSetter || !m_enabledEventGetter)
+            m_enabledChanged.Notify();
+    }
+
+    // The description, named by the wrapper's creator.
+    CActionInfo& GetEditableInfo() { return m_info; }
+
+private:
+    void OnTargetEnabledChanged() { m_enabledChanged.Notify(); }
+
+    void EndExecution(bool outermost) {
+        if (--m_executing == 0 && outermost)
+            NotifyExecutingChanged();
+    }
+    // Executions that its listeners start belong to the execution being announced.
+    void NotifyExecutingChanged() {
+        m_notifyingExecuting = true;
+        try {
+            m_executingChanged.Notify();
+        } catch (...) {
+            m_notifyingExecuting = false;
+            throw;
+        }
+        m_notifyingExecuting = false;
+    }
+
+    CActionInfo m_info;
+    TTarget* const m_target;
+    const Method m_method;
+    const EnabledQuery m_enabledQuery;
+    const EnabledEventGetter m_enabledEventGetter;
+    const EnabledSetter m_enabledSetter;
+    mutable Core::CEventProvider m_enabledChanged;
+    mutable Core::CEventProvider m_executingChanged;
+    Core::TCommand<TActionWrapper> m_forwardEnabledChanged{this,
+                                                           &TActionWrapper::OnTargetEnabledChanged};
+    mutable bool m_enabled = true;
+    bool m_notifyingExecuting = false;
+    int m_executing = 0;
+};
+
+} // namespace Tovik::DataModel::Objects

@@ -1,0 +1,216 @@
+#include "appengine/skin/reader/TemplateParser.h"
+
+#include "RecordingHandler.h"
+#include "appengine/skin/reader/ParsedTemplate.h"
+#include "core/log/MemMessageLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tovik::AppEngine;
+using namespace Tovik::AppEngine::Testing;
+using Tovik::CoreUtilities::CMemMessageLog;
+using Events = std::vector<std::string>;
+
+namespace {
+
+class TemplateParser : public ::testing::Test {
+protected:
+    // Opens the template id with the given defaults, records the tags and closes it.
+    void Define(const char* id, Attributes defaults, std::initializer_list<Tag> body) {
+        auto attributes = MakeAttributes(defaults);
+        attributes.SetAttribute("id", id);
+        ASSERT_TRUE(parser.BeginTemplate(attributes));
+        Record(parser, body);
+        parser.EndTemplate();
+    }
+
+    std::unique_ptr<IParsedTemplateInstance> Use(const char* id, Attributes call = {}) {
+        IParsedTemplate* found = parser.GetTemplatesMap().GetTemplate(id);
+        EXPECT_NE(found, nullptr);
+        return std::unique_ptr<IParsedTemplateInstance>(
+            found ? found->CreateInstance(MakeAttributes(call), handler) : nullptr);
+    }
+
+    std::vector<int> Types() const {
+        std::vector<int> types;
+        for (const auto& message : log.GetMessages())
+            types.push_back(message.type);
+        return types;
+    }
+
+    CMemMessageLog log;
+    CTemplateParser parser{"TEMPLATE", "TEMPLATE_INNER_CONTENT", &log};
+    CRecordingHandler handler;
+};
+
+} // namespace
+
+TEST_F(TemplateParser, ReplaysWithTheCallersParametersOverTheDefaults) {
+    Define("knob", {{"a", "1"}, {"b", "9"}, {"size", "10"}},
+           {{"KNOB", {{"value", "$a$-$b$"}, {"size", "$size$"}, {"$a$", "$id$"}}},
+            {"LABEL", {{"text", "$unknown$ and $extra$"}}},
+            {"/LABEL"},
+            {"/KNOB"}});
+    const auto instance = Use("knob", {{"b", "2"}, {"extra", "x"}});
+    EXPECT_TRUE(instance->Continue()); // no placeholder: everything at once
+    // Call values replace defaults, extra call attributes become parameters, unknown names and
+    // the definition's id stay as written, and attribute names are never substituted.
+    EXPECT_EQ(handler.Take(), (Events{"<KNOB $a$=$id$ size=10 value=1-2>",
+                                      "<LABEL text=$unknown$ and x>", "</LABEL>", "</KNOB>"}));
+    EXPECT_TRUE(instance->Continue());
+    EXPECT_TRUE(handler.Take().empty());
+
+    char* expanded = nullptr;
+    instance->ExpandParameters("$a$$b$$c$", expanded);
+    EXPECT_STREQ(expanded, "12$c$");
+    delete[] expanded;
+}
+
+TEST_F(TemplateParser, PausesAtANestedPlaceholderAndClosesTheAncestorsAfterIt) {
+    Define("frame", {},
+           {{"A"},
+            {"B"},
+            {"TEMPLATE_INNER_CONTENT"},
+            {"/TEMPLATE_INNER_CONTENT"},
+            {"/B"},
+            {"C"},
+            {"/C"},
+            {"/A"},
+            {"D"},
+            {"/D"}});
+    const auto instance = Use("frame");
+    EXPECT_FALSE(instance->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"<A>", "<B>"}));
+    // The caller's inner markup would be read here, inside B.
+    EXPECT_TRUE(instance->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"</B>", "<C>", "</C>", "</A>", "<D>", "</D>"}));
+}
+
+TEST_F(TemplateParser, ASecondPlaceholderIsWarnedAndReplayedAsAnElement) {
+    Define("twice", {},
+           {{"TEMPLATE_INNER_CONTENT"},
+            {"/TEMPLATE_INNER_CONTENT"},
+            {"TEMPLATE_INNER_CONTENT", {{"k", "v"}}},
+            {"/TEMPLATE_INNER_CONTENT"}});
+    ASSERT_EQ(log.GetMessages().size(), 1u);
+    EXPECT_EQ(log.GetMessages()[0].type, 1);
+    EXPECT_STREQ(log.GetMessages()[0].text,
+                 "TEMPLATE_INNER_CONTENT: cannot be used multiple times within a TEMPLATE");
+    const auto instance = Use("twice");
+    EXPECT_FALSE(instance->Continue());
+    EXPECT_TRUE(handler.Take().empty());
+    EXPECT_TRUE(instance->Continue());
+    EXPECT_EQ(handler.Take(),
+              (Events{"<TEMPLATE_INNER_CONTENT k=v>", "</TEMPLATE_INNER_CONTENT>"}));
+}
+
+TEST_F(TemplateParser, WithoutALogEveryPlaceholderPauses) {
+    CTemplateParser silent("TEMPLATE", "TEMPLATE_INNER_CONTENT", nullptr);
+    ASSERT_TRUE(silent.BeginTemplate(MakeAttributes({{"id", "t"}})));
+    Record(silent, {{"TEMPLATE_INNER_CONTENT"},
+                    {"/TEMPLATE_INNER_CONTENT"},
+                    {"X"},
+                    {"/X"},
+                    {"TEMPLATE_INNER_CONTENT"},
+                    {"/TEMPLATE_INNER_CONTENT"}});
+    silent.EndTemplate();
+    std::unique_ptr<IParsedTemplateInstance> instance(
+        silent.GetTemplatesMap().GetTemplate("t")->CreateInstance(MakeAttributes({}), handler));
+    EXPECT_FALSE(instance->Continue());
+    EXPECT_FALSE(instance->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"<X>", "</X>"}));
+    EXPECT_TRUE(instance->Continue());
+}
+
+TEST_F(TemplateParser, ANestedDefinitionIsRecordedAsElementsWithItsOwnPlaceholder) {
+    auto outer = MakeAttributes({{"id", "outer"}});
+    ASSERT_TRUE(parser.BeginTemplate(outer));
+    parser.BeginElement("TEMPLATE", MakeAttributes({{"id", "inner_$n$"}}));
+    parser.BeginElement("TEMPLATE_INNER_CONTENT", MakeAttributes({}));
+    EXPECT_FALSE(parser.EndElement("TEMPLATE_INNER_CONTENT"));
+    // The nested definition's end tag is told apart from the outer one.
+    EXPECT_TRUE(parser.EndElement("TEMPLATE"));
+    parser.EndTemplate();
+    EXPECT_TRUE(log.GetMessages().empty());
+
+    const auto instance = Use("outer", {{"n", "1"}});
+    EXPECT_TRUE(instance->Continue()); // depth 1: the placeholder is an ordinary element
+    EXPECT_EQ(handler.Take(), (Events{"<TEMPLATE id=inner_1>", "<TEMPLATE_INNER_CONTENT>",
+                                      "</TEMPLATE_INNER_CONTENT>", "</TEMPLATE>"}));
+}
+
+TEST_F(TemplateParser, RefusedDefinitionsRecordNothing) {
+    // Without "id": an error, and the body goes nowhere.
+    EXPECT_FALSE(parser.BeginTemplate(MakeAttributes({{"x", "1"}})));
+    Record(parser, {{"LOST"}, {"/LOST"}});
+    parser.EndTemplate();
+    // A second definition of a name: an error, and the first one stays.
+    Define("t", {}, {{"FIRST"}, {"/FIRST"}});
+    EXPECT_FALSE(parser.BeginTemplate(MakeAttributes({{"id", "t"}})));
+    Record(parser, {{"SECOND"}, {"/SECOND"}});
+    parser.EndTemplate();
+
+    EXPECT_EQ(Types(), (std::vector<int>{0, 0}));
+    EXPECT_STREQ(log.GetMessages()[0].text, "id attribute missing in template definition.");
+    EXPECT_STREQ(log.GetMessages()[1].text, "'t': template already defined.");
+    EXPECT_TRUE(Use("t")->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"<FIRST>", "</FIRST>"}));
+
+    // Without a log the same refusals report success.
+    CTemplateParser silent("TEMPLATE", "", nullptr);
+    EXPECT_TRUE(silent.BeginTemplate(MakeAttributes({})));
+    EXPECT_TRUE(silent.BeginTemplate(MakeAttributes({{"id", "a"}})));
+    silent.EndTemplate();
+    EXPECT_TRUE(silent.BeginTemplate(MakeAttributes({{"id", "a"}})));
+}
+
+TEST_F(TemplateParser, InstancesAreCountedAndCopiesStartAtZero) {
+    Define("t", {{"a", "1"}}, {{"X", {{"v", "$a$"}}}, {"/X"}});
+    IParsedTemplate* source = parser.GetTemplatesMap().GetTemplate("t");
+    auto first = Use("t");
+    auto second = Use("t");
+    EXPECT_EQ(source->GetInstancesCount(), 2);
+
+    CTemplateParser copy("TEMPLATE", "TEMPLATE_INNER_CONTENT", nullptr);
+    copy.CopyTemplates(parser);
+    IParsedTemplate* copied = copy.GetTemplatesMap().GetTemplate("t");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetInstancesCount(), 0);
+    {
+        std::unique_ptr<IParsedTemplateInstance> there(
+            copied->CreateInstance(MakeAttributes({}), handler));
+        EXPECT_EQ(copied->GetInstancesCount(), 1);
+        EXPECT_EQ(source->GetInstancesCount(), 2);
+        EXPECT_EQ(there->GetTemplate(), copied);
+        EXPECT_TRUE(there->Continue());
+        EXPECT_EQ(handler.Take(), (Events{"<X v=1>", "</X>"}));
+    }
+    EXPECT_EQ(copied->GetInstancesCount(), 0);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(source->GetInstancesCount(), 0);
+}
+
+TEST_F(TemplateParser, RemovedTemplatesGoToTheCaller) {
+    Define("t", {}, {});
+    EXPECT_EQ(parser.GetTemplatesMap().RemoveTemplate("absent"), nullptr);
+    std::unique_ptr<IParsedTemplate> removed(parser.GetTemplatesMap().RemoveTemplate("t"));
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(parser.GetTemplatesMap().GetTemplate("t"), nullptr);
+    // The name is free again.
+    EXPECT_TRUE(parser.CreateTemplate("t", MakeAttributes({})));
+
+    // Removing the template being recorded ends its recording: nothing is recorded into it
+    // afterwards.
+    Record(parser, {{"OPEN"}});
+    delete parser.GetTemplatesMap().RemoveTemplate("t");
+    Record(parser, {{"LATER"}, {"/LATER"}, {"/OPEN"}});
+    parser.EndTemplate();
+    Define("u", {}, {{"U"}, {"/U"}});
+    EXPECT_TRUE(Use("u")->Continue());
+    EXPECT_EQ(handler.Take(), (Events{"<U>", "</U>"}));
+}

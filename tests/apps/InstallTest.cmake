@@ -1,0 +1,34 @@
+# cmake --install into a fresh prefix, then the installed host program, run from elsewhere, must
+# find the installed library (its run path and its library folder) and the factory presets.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -P InstallTest.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+set(program "${PREFIX}/bin/tovik-host")
+file(READ_ELF "${program}" RUNPATH runpath)
+if(NOT runpath STREQUAL "$ORIGIN/../lib")
+  message(FATAL_ERROR "installed tovik-host has the run path '${runpath}'")
+endif()
+
+function(expect_output arguments)
+  execute_process(COMMAND "${program}" ${arguments} WORKING_DIRECTORY /
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tovik-host ${arguments}: status ${status}\n${output}${errors}")
+  endif()
+  foreach(expected IN LISTS ARGN)
+    string(FIND "${output}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "tovik-host ${arguments}: no '${expected}' in\n${output}")
+    endif()
+  endforeach()
+endfunction()
+
+expect_output(describe "Plug-in     ${PREFIX}/lib/libtovik.so" "Sync Rate")
+expect_output(presets "${PREFIX}/lib/libtovik data/Presets: 3" "Envelope Wah" "Manual Wah"
+  "Synced LFO Wah")
+file(REMOVE_RECURSE "${PREFIX}")
