@@ -10,7 +10,8 @@ namespace Tovik::AppEngine {
 const char* CSkinParser::GetDocumentName() const {
     if (!m_documents.empty() && m_documents.back().isText)
         return "content";
-    return m_context.currentFile.IsEmpty() ? "content" : static_cast<const char*>(m_context.currentFile);
+    return m_context.currentFile.IsEmpty() ? "content"
+                                           : static_cast<const char*>(m_context.currentFile);
 }
 
 void CSkinParser::LogAtLine(int type, const char* text) const {
