@@ -120,8 +120,7 @@ TEST(SkinParserDirectives, RepeatMakesOneCopyPerIndex) {
          {"1:REPEAT: index_list attribute overrides count attribute"}},
         {"<REPEAT index_list=''><A/></REPEAT>", {}, {}},
         {"<REPEAT count='2*3'><B/></REPEAT>",
-         {"<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>",
-          "</B>"},
+         {"<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>", "</B>", "<B>", "</B>"},
          {}},
         // The index is computed in 64 bits past the largest int.
         {"<REPEAT count='2' start='2147483647'><A i='$index$'/></REPEAT>",
@@ -156,8 +155,8 @@ TEST(SkinParserDirectives, DefinitionsAndTemplates) {
                           "</TEMPLATE><T/>\n<T p='q'/>"
                           "<TEMPLATE_UNLOAD template_id='T'/><TEMPLATE_UNLOAD template_id='N'/>"
                           "<TEMPLATE_UNLOAD/><T/></R>"),
-              (Events{"<R>", "<A base_type=A k=1>", "</A>", "<B p=d>", "</B>", "<B p=q>",
-                      "</B>", "</R>"}));
+              (Events{"<R>", "<A base_type=A k=1>", "</A>", "<B p=d>", "</B>", "<B p=q>", "</B>",
+                      "</R>"}));
     const Events messages = reader.log.Take();
     const Events expected{"1:Line 1:'T: TEMPLATE_UNLOAD directive ignored. Cannot undefine a "
                           "template from within itself.",

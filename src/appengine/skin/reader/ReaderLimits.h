@@ -11,7 +11,7 @@ constexpr int kMaxElementDepth = 256;
 
 // Elements dispatched in one whole parse, replays of templates and REPEAT bodies included: ends
 // templates that use themselves over and over and REPEATs nested inside each other.
-constexpr long long kMaxDispatchedElements = 1'000'000;
+constexpr long long kMaxDispatchedElements = 250'000;
 
 // Copies one REPEAT may make.
 constexpr int kMaxRepeatCount = 100'000;
