@@ -42,8 +42,8 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
     const std::string chain = "<!ENTITY a 'xxxxxxxxxx'>" + [] {
         std::string levels;
         for (char c = 'b'; c <= 'i'; ++c)
-            levels += std::string("<!ENTITY ") + c + " '" + Repeat(std::string("&") +
-                      static_cast<char>(c - 1) + ";", 10) + "'>";
+            levels += std::string("<!ENTITY ") + c + " '" +
+                      Repeat(std::string("&") + static_cast<char>(c - 1) + ";", 10) + "'>";
         return levels;
     }();
     struct Case {
@@ -53,6 +53,10 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
     const Case cases[] = {
         {Repeat("<A>", 100000) + Repeat("</A>", 100000),
          "0:Line 1: elements nested too deep: reading stopped (content)"},
+        // Recorded bodies count too: their elements reach no handler.
+        {"<R><TEMPLATE id='T'>\n" + Repeat("<A>", 100000) + Repeat("</A>", 100000) +
+             "</TEMPLATE></R>",
+         "0:Line 2: elements nested too deep: reading stopped (content)"},
         {"<!DOCTYPE R [" + chain + "]>\n<R v='&i;'/>", "0:Line 1: entity expands too far"},
         {"<!DOCTYPE R [<!ENTITY w '" + std::string(100000, 'w') + "'>]>\n<R v='" +
              Repeat("&w;", 100) + "'/>",
@@ -69,8 +73,10 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         {"file:pipe", pipe + ": file does not exist"},
         {"<R>\n<INCLUDE file='" + pipe + "'/></R>", pipe + ": file does not exist"},
         {"<R>\n<INCLUDE file='/dev/zero'/></R>", "/dev/zero: file does not exist"},
-        {"file:self.xml", "0:Line 2: " + folder / "self.xml: the document includes itself, "
-                                                  "not read (" + folder / "self.xml)"},
+        {"file:self.xml", "0:Line 2: " +
+                              folder / "self.xml: the document includes itself, "
+                                       "not read (" +
+                              folder / "self.xml)"},
         {"file:a.xml", "0:Line 3: " + folder / "a.xml: the document includes itself"},
         {"<R><VARIABLE id='v' value='&lt;INCLUDE content=\"$v$\"/&gt;'/>\n"
          "<INCLUDE content='$v$'/></R>",
@@ -92,13 +98,12 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         parser.SetReportUnknownTags(false);
         parser.SetCurrentDirectory((folder.Path() + "/").c_str());
         const auto start = Clock::now();
-        const bool result =
-            c.document.rfind("file:", 0) == 0
-                ? parser.ParseFile((folder / c.document.substr(5)).c_str())
-                : parser.ParseText(c.document.c_str());
+        const bool result = c.document.rfind("file:", 0) == 0
+                                ? parser.ParseFile((folder / c.document.substr(5)).c_str())
+                                : parser.ParseText(c.document.c_str());
         EXPECT_FALSE(result) << label;
-        EXPECT_TRUE(Contains(log.messages, c.error))
-            << label << "\n" << ::testing::PrintToString(log.messages);
+        EXPECT_TRUE(Contains(log.messages, c.error)) << label << "\n"
+                                                     << ::testing::PrintToString(log.messages);
         const auto took = Clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(20)) << label;
     }
