@@ -59,12 +59,14 @@ endfunction()
 # running into CI's limit. Every test gets it (tests added by hand name it too).
 set(TOVIK_TEST_TIMEOUT 300)
 
-# tovik_add_tests(<folder> [LABELS <labels>...] [TSAN_LINK <object libraries>...])
+# tovik_add_tests(<folder> [LABELS <labels>...] [TSAN_LINK <object libraries>...]
+#                  [ENVIRONMENT <name=value>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
 # ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
-# ones below them, so that the second build compiles no more than its tests need.
+# ones below them, so that the second build compiles no more than its tests need. ENVIRONMENT is
+# set for its CTest entries beside TOVIK_TEST_DATA.
 function(tovik_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LABELS;TSAN_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LABELS;TSAN_LINK;ENVIRONMENT" ${ARGN})
   string(REPLACE "/" "_" name "tovik_${folder}_tests")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -78,9 +80,30 @@ function(tovik_add_tests folder)
     set(libs tovik)
   endif()
   target_link_libraries(${name} PRIVATE ${libs} tovik_test_support GTest::gtest GTest::gmock)
+  set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})
+  set_property(TARGET ${name} PROPERTY TOVIK_TEST_LABELS "${ARG_LABELS}")
+  set_property(TARGET ${name} PROPERTY TOVIK_TEST_ENVIRONMENT "${environment}")
   add_test(NAME ${folder} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${TOVIK_TEST_TIMEOUT}
-    ENVIRONMENT "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "${environment}")
+endfunction()
+
+# tovik_add_test_entry(<folder> <entry> [ARGS <arguments>...] [ENVIRONMENT <name=value>...])
+# Another CTest entry, <folder>/<entry>, running the test executable of tests/<folder> with more
+# arguments (a gtest filter) and environment, with that executable's labels and environment.
+function(tovik_add_test_entry folder entry)
+  cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT" ${ARGN})
+  string(REPLACE "/" "_" name "tovik_${folder}_tests")
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  get_property(labels TARGET ${name} PROPERTY TOVIK_TEST_LABELS)
+  get_property(environment TARGET ${name} PROPERTY TOVIK_TEST_ENVIRONMENT)
+  add_test(NAME ${folder}/${entry} COMMAND ${name} --gtest_brief=1 ${ARG_ARGS})
+  set_tests_properties(${folder}/${entry} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT ${TOVIK_TEST_TIMEOUT}
+    ENVIRONMENT "${environment};${ARG_ENVIRONMENT}")
 endfunction()

@@ -49,6 +49,10 @@ public:
         m_endEvent.Notify();
     }
     bool IsCapturing() const { return m_capturing.load(); }
+    // Run the listeners without touching the flag: for an owner that reports the gestures of the
+    // objects it is computed from as its own.
+    void NotifyBegin() { m_beginEvent.Notify(); }
+    void NotifyEnd() { m_endEvent.Notify(); }
     IEventProvider& GetBeginEvent() const { return m_beginEvent; }
     IEventProvider& GetEndEvent() const { return m_endEvent; }
 

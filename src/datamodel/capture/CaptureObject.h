@@ -80,6 +80,13 @@ protected:
     // The store step of SetValue, run under the lock; concrete classes filter or transform here.
     virtual void StoreValue(T value) { m_value.SetValue(value); }
 
+    // For objects whose value or gesture follows other objects: announce a change made inside
+    // the held value, or a gesture of those objects, without storing anything or touching the
+    // object's own gesture flag.
+    void NotifyValueChanged() { m_value.NotifyValueChanged(); }
+    void NotifyBeginCapture() { m_capture.NotifyBegin(); }
+    void NotifyEndCapture() { m_capture.NotifyEnd(); }
+
     Holder m_value;
 
 private:

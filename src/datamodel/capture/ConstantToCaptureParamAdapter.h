@@ -44,6 +44,11 @@ public:
     CParamInfo m_info;
 
 protected:
+    // For the derived classes that recompute their constant or follow other objects' gestures.
+    void NotifyValueChanged() { m_valueChangedEvent.Notify(); }
+    void NotifyBeginCapture() { m_beginCaptureEvent.Notify(); }
+    void NotifyEndCapture() { m_endCaptureEvent.Notify(); }
+
     Core::TOwnershipWithClone<const Math::IConstant> m_constant;
     bool m_capturing = false;
     mutable Core::CEventProvider m_valueChangedEvent;

@@ -5,6 +5,7 @@
 #include "math/functions/BinaryFunctions.h"
 #include "math/functions/Constant.h"
 #include "math/functions/ConstantFunction.h"
+#include "math/functions/FlattenedFunction.h"
 #include "math/functions/FunctionComposition.h"
 #include "math/functions/FunctionsAggregate.h"
 #include "math/functions/FunctionsCombination.h"
@@ -432,7 +433,7 @@ CBinaryFunctionFormulaBuilder::BuildParameter(const CFormulaNode& node) {
 IConstant* CreateConstantFromFormula(const char* text, Core::IMessageLog* log) {
     try {
         CConstantFormulaBuilder builder;
-        return builder.Build(text, log).release();
+        return Flatten(builder.Build(text, log)).release();
     } catch (...) {
         return nullptr;
     }
@@ -442,7 +443,7 @@ IFunction* CreateFunctionFromFormula(const char* text, const char* variableName,
                                      Core::IMessageLog* log) {
     try {
         CFunctionFormulaBuilder builder(variableName);
-        return builder.Build(text, log).release();
+        return Flatten(builder.Build(text, log)).release();
     } catch (...) {
         return nullptr;
     }

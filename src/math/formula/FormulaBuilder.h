@@ -126,7 +126,9 @@ const IBinaryFunction* FindBinaryFormulaFunction(const char* name);
 const char* GetFormulaParameterName(const CFormulaNode& node);
 
 // Entry points: a new object that the caller owns and deletes, or null when the formula does not
-// build. The log (null allowed) receives the parser's warnings about dropped text.
+// build. The log (null allowed) receives the parser's warnings about dropped text. The object is
+// the built tree behind its flattened evaluation (math/functions/FlattenedFunction.h): its class,
+// stored form and clones are the tree's, its values have the tree's bits.
 IConstant* CreateConstantFromFormula(const char* text, Core::IMessageLog* log = nullptr);
 IFunction* CreateFunctionFromFormula(const char* text, const char* variableName,
                                      Core::IMessageLog* log = nullptr);

@@ -2,6 +2,7 @@
 
 #include "math/functions/Constant.h"
 #include "math/functions/ConstantFunction.h"
+#include "math/functions/FlattenedFunction.h"
 #include "math/functions/FunctionProxy.h"
 
 #include <utility>
@@ -22,6 +23,7 @@ TParametrizedFunctionFormulaBuilder<T>::BuildParameter(const CFormulaNode& node)
     if (!m_target->AddParameter(name, constant.get())) {
         return nullptr;
     }
+    m_parameters.push_back(constant.get());
     return constant;
 }
 
@@ -75,7 +77,9 @@ TIParametrizedFunction<T>* CreateParametrized(const char* text, Core::IMessageLo
     try {
         auto result = std::make_unique<TParametrizedFunction<T>>();
         Builder builder(result.get(), variableNames...);
-        std::unique_ptr<T> function = builder.Build(text, log);
+        std::unique_ptr<T> tree = builder.Build(text, log);
+        // Flattened, with the parameters read at every evaluation (listed by the build).
+        std::unique_ptr<T> function = Flatten(std::move(tree), builder.GetParameters());
         if (!function) {
             return nullptr;
         }

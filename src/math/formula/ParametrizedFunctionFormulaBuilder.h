@@ -3,6 +3,8 @@
 #include "math/formula/FormulaBuilder.h"
 #include "math/functions/ParametrizedFunction.h"
 
+#include <vector>
+
 namespace Tovik::Math {
 
 // The local builder that a parametrized builder of T extends.
@@ -45,6 +47,10 @@ public:
         : CLocalBuilder(variableNames...)
         , m_target(target) {}
 
+    // The parameter constants made so far, by address: the objects whose values the target's
+    // owner sets after the build.
+    const std::vector<const void*>& GetParameters() const { return m_parameters; }
+
 protected:
     std::unique_ptr<T> BuildParameter(const CFormulaNode& node) override;
     std::unique_ptr<T> BuildCall1(const CFormulaNode& node) override;
@@ -52,6 +58,7 @@ protected:
 
 private:
     TParametrizedFunction<T>* m_target;
+    std::vector<const void*> m_parameters;
 };
 
 extern template class TParametrizedFunctionFormulaBuilder<IConstant>;
@@ -79,7 +86,8 @@ public:
 
 // Entry points: a new parametrized function that owns the built function and lists its bindable
 // names (the caller deletes it), or null when the formula does not build. The log (null allowed)
-// receives the parser's warnings about dropped text.
+// receives the parser's warnings about dropped text. The function is flattened as the local
+// entry points' are, its parameters and proxies read at every evaluation.
 TIParametrizedFunction<IConstant>*
 CreateParametrizedConstantFromFormula(const char* text, Core::IMessageLog* log = nullptr);
 TIParametrizedFunction<IFunction>*

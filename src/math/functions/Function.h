@@ -21,6 +21,13 @@ namespace Tovik::Math {
 class IBaseFunction {
 public:
     virtual double Evaluate(double x) const = 0;
+    // y[i] = Evaluate(x[i]) for the count arguments, with the same bits; y may be x itself. For
+    // callers that evaluate many points at once (a curve drawn over pixel columns): a function
+    // can then take its per-call costs once per batch.
+    virtual void EvaluateBatch(const double* x, double* y, int count) const {
+        for (int i = 0; i < count; ++i)
+            y[i] = Evaluate(x[i]);
+    }
     virtual ~IBaseFunction() = default;
 };
 
@@ -38,6 +45,12 @@ public:
     static constexpr const char* InterfaceGUID = "{C3FE0CFA-7AAC-413b-B803-A9B885B86EE1}";
 
     virtual double Evaluate(double x, double y) const = 0;
+    // z[i] = Evaluate(x[i], y[i]) for the count argument pairs, with the same bits; z may be x or
+    // y itself.
+    virtual void EvaluateBatch(const double* x, const double* y, double* z, int count) const {
+        for (int i = 0; i < count; ++i)
+            z[i] = Evaluate(x[i], y[i]);
+    }
     virtual IBinaryFunction* Clone() const = 0;
 };
 

@@ -38,6 +38,10 @@ public:
     // entries were read, on any stream.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
+    // The members, for readers of the tree (never null).
+    const IFunction* GetFunction() const { return m_function.Get(); }
+    const IConstant* GetConstFunction() const { return m_constFunction.Get(); }
+
 private:
     Core::TOwnershipWithClone<const IFunction> m_function;
     Core::TOwnershipWithClone<const IConstant> m_constFunction;
@@ -66,6 +70,10 @@ public:
     // A member that cannot be read is replaced by its shared default on a complete stream and
     // kept on an incremental one; true when both entries were read or the stream is incremental.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    // The members, for readers of the tree (never null).
+    const IFunction* GetFunction() const { return m_function.Get(); }
+    const IBinaryFunction* GetBinaryFunction() const { return m_binaryFunction.Get(); }
 
 private:
     Core::TOwnershipWithClone<const IFunction> m_function;

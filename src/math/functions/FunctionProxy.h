@@ -37,6 +37,8 @@ public:
     // The holder of the function, open to the proxy's user for binding; it must never be set to
     // null.
     Core::TOwnershipWithClone<const IFunction>& GetValueHolder() { return m_value; }
+    // The function evaluated now (never null).
+    const IFunction& GetValue() const { return *m_value.Get(); }
 
 private:
     Core::TOwnershipWithClone<const IFunction> m_value;
@@ -58,6 +60,7 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     Core::TOwnershipWithClone<const IBinaryFunction>& GetValueHolder() { return m_value; }
+    const IBinaryFunction& GetValue() const { return *m_value.Get(); }
 
 private:
     Core::TOwnershipWithClone<const IBinaryFunction> m_value;

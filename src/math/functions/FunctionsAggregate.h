@@ -39,6 +39,10 @@ public:
     // entry it replaces is deleted when owned and not the same object. An index outside the list
     // changes nothing.
     void SetFunction(int index, I* function);
+    // The entry at index (null for a null entry or an index outside the list), for readers.
+    const I* GetFunction(int index) const {
+        return index >= 0 && index < m_functions.GetSize() ? m_functions[index] : nullptr;
+    }
 
     // One object "functions": the list with item name "item" (itemCount, then one typed pointer
     // per entry, null entries as null typed pointers).

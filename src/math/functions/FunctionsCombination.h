@@ -36,6 +36,11 @@ public:
     // on an incremental one. A stored null keeps the current member.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
+    // The members, for readers of the tree (never null).
+    const T* GetFunc1() const { return m_func1; }
+    const T* GetFunc2() const { return m_func2; }
+    const IBinaryFunction* GetCombineFunction() const { return m_combineFunction; }
+
 protected:
     T* m_func1;
     T* m_func2;

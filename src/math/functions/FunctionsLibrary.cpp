@@ -169,22 +169,6 @@ double TodB(double x) {
     return std::log10(x) * 20.0;
 }
 
-double Sum(double x, double y) {
-    return x + y;
-}
-
-double Difference(double x, double y) {
-    return x - y;
-}
-
-double Product(double x, double y) {
-    return x * y;
-}
-
-double Division(double x, double y) {
-    return x / y;
-}
-
 double Power(double x, double y) {
     return std::pow(x, y);
 }
@@ -199,14 +183,6 @@ double Module(double x, double y) {
 
 double Distance(double x, double y) {
     return std::fabs(x - y);
-}
-
-double Min(double x, double y) {
-    return x < y ? x : y;
-}
-
-double Max(double x, double y) {
-    return x > y ? x : y;
 }
 
 double Average(double x, double y) {
@@ -236,22 +212,6 @@ double Equality(double x, double y) {
 
 double NotEqual(double x, double y) {
     return x < y || x > y ? 1.0 : 0.0;
-}
-
-double GreaterThan(double x, double y) {
-    return x > y ? 1.0 : 0.0;
-}
-
-double GreaterThanEqual(double x, double y) {
-    return x >= y ? 1.0 : 0.0;
-}
-
-double LowerThan(double x, double y) {
-    return x < y ? 1.0 : 0.0;
-}
-
-double LowerThanEqual(double x, double y) {
-    return x <= y ? 1.0 : 0.0;
 }
 
 double X(double x, double) {

@@ -49,18 +49,32 @@ double Tan(double x);
 double Tanh(double x);
 double TodB(double x); // 20 log10(x)
 
-// Binary functions. Comparisons and logic give exactly 0 or 1.
-double Sum(double x, double y);
-double Difference(double x, double y);
-double Product(double x, double y);
-double Division(double x, double y);
+// Binary functions. Comparisons and logic give exactly 0 or 1. The ones that are one operator
+// are defined here, so that code evaluating many of them (the flattened formula programs) does
+// the same operation inline.
+inline double Sum(double x, double y) {
+    return x + y;
+}
+inline double Difference(double x, double y) {
+    return x - y;
+}
+inline double Product(double x, double y) {
+    return x * y;
+}
+inline double Division(double x, double y) {
+    return x / y;
+}
 double Power(double x, double y);    // the mathematics library's pow
 double Modulo(double x, double y);   // fmod: remainder with the sign of x
 double Module(double x, double y);   // sqrt(x x + y y), computed directly
 double Distance(double x, double y); // |x - y|
 // x when the comparison holds, otherwise y (also for equal arguments and for any NaN).
-double Min(double x, double y);
-double Max(double x, double y);
+inline double Min(double x, double y) {
+    return x < y ? x : y;
+}
+inline double Max(double x, double y) {
+    return x > y ? x : y;
+}
 double Average(double x, double y);
 // A NaN argument counts as zero, that is as false.
 double And(double x, double y);
@@ -73,10 +87,18 @@ double BitValue(double x, double y);
 // ordering comparisons 0.
 double Equality(double x, double y);
 double NotEqual(double x, double y);
-double GreaterThan(double x, double y);
-double GreaterThanEqual(double x, double y);
-double LowerThan(double x, double y);
-double LowerThanEqual(double x, double y);
+inline double GreaterThan(double x, double y) {
+    return x > y ? 1.0 : 0.0;
+}
+inline double GreaterThanEqual(double x, double y) {
+    return x >= y ? 1.0 : 0.0;
+}
+inline double LowerThan(double x, double y) {
+    return x < y ? 1.0 : 0.0;
+}
+inline double LowerThanEqual(double x, double y) {
+    return x <= y ? 1.0 : 0.0;
+}
 double X(double x, double y);
 double Y(double x, double y);
 

@@ -46,6 +46,11 @@ public:
     // an incremental one. A stored null keeps the current part.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
+    // The parts, for readers of the tree (never null).
+    const T* GetCondition() const { return m_condition; }
+    const T* GetThenPart() const { return m_then; }
+    const T* GetElsePart() const { return m_else; }
+
 protected:
     T* m_condition;
     T* m_then;

@@ -114,6 +114,39 @@ TEST(CaptureCurve, SetValueClonesAnotherObjectAndIgnoresTheOneHeld) {
     EXPECT_EQ(curve.GetValue().Evaluate(1.5), 3.0);
 }
 
+namespace {
+
+// An unnamed curve or surface reads as "", typed text changes nothing, and the gesture is a flag.
+template <class TObject>
+void ExpectQuietObjectKind(TObject& object) {
+    char* text = object.GetValueAsText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(TakeText(text), "");
+    const auto* value = &object.GetValue();
+    CListener changes(object.GetValueChangedEvent());
+    CListener begins(object.GetBeginCaptureEvent());
+    CListener ends(object.GetEndCaptureEvent());
+    object.SetValueFromText("3");
+    object.EndCapture();
+    EXPECT_EQ(ends.GetCount(), 0);
+    object.BeginCapture();
+    object.BeginCapture();
+    object.EndCapture();
+    EXPECT_EQ(&object.GetValue(), value);
+    EXPECT_EQ(changes.GetCount(), 0);
+    EXPECT_EQ(begins.GetCount(), 1);
+    EXPECT_EQ(ends.GetCount(), 1);
+}
+
+} // namespace
+
+TEST(CaptureCurve, UnnamedCurvesAndSurfacesReadEmptyAndIgnoreTypedText) {
+    CCaptureCurve curve;
+    ExpectQuietObjectKind(curve);
+    CCaptureSurface surface;
+    ExpectQuietObjectKind(surface);
+}
+
 TEST(CaptureSurface, StartsAtTheDescriptionDefaultOrTheGivenFunction) {
     CCaptureSurface surface;
     EXPECT_EQ(surface.GetValue().Evaluate(1.0, 2.0), 0.0);

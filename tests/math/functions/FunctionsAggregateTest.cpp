@@ -4,6 +4,7 @@
 #include "math/functions/UnaryFunctions.h"
 
 #include "FunctionTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,45 @@ TEST(FunctionsOperation, FoldsTheValuesLeftToRightSkippingNulls) {
     EXPECT_TRUE(std::isnan(Borrowing<CDivision>({&zero, &zero})->Evaluate(0.0)));
     EXPECT_EQ(Borrowing<CSum>({})->Evaluate(5.0), 0.0);
     EXPECT_EQ(Borrowing<CProduct>({&six})->Evaluate(5.0), 6.0);
+}
+
+TEST(FunctionsOperation, EveryFoldOverEverySlotLayoutWithoutAllocating) {
+    CConstantFunction ten(10.0);
+    CConstantFunction six(6.0);
+    CConstantFunction three(3.0);
+    CConstantFunction two(2.0);
+    CConstantFunction one(1.0);
+    CConstantFunction zero(0.0);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::initializer_list<IFunction*> slots;
+        double sum, difference, product, division;
+    };
+    const Case cases[] = {
+        {{}, 0, 0, 0, 0},
+        {{&six}, 6, 6, 6, 6},
+        {{&ten, &three, &two}, 15, 5, 60, 10.0 / 3.0 / 2.0},
+        // An empty first slot starts the fold at 0; later empty slots take no part.
+        {{nullptr, &six, &two}, 8, -8, 0, 0},
+        {{&six, nullptr, &two}, 8, 4, 12, 3},
+        {{&one, &zero}, 1, 1, 0, inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots.size());
+        const std::unique_ptr<IFunction> operations[] = {
+            Borrowing<CSum>(c.slots), Borrowing<CDifference>(c.slots), Borrowing<CProduct>(c.slots),
+            Borrowing<CDivision>(c.slots)};
+        const double expected[] = {c.sum, c.difference, c.product, c.division};
+        double results[4] = {};
+        {
+            Tovik::Testing::CAllocationCounter allocations;
+            for (int i = 0; i < 4; ++i)
+                results[i] = operations[i]->Evaluate(0.5);
+            EXPECT_EQ(allocations.GetCount(), 0u);
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(results[i], expected[i]) << operations[i]->GetClassGUID();
+    }
 }
 
 TEST(FunctionsAggregate, SetCountDeletesDroppedEntriesOnlyWhenOwned) {

@@ -1,0 +1,128 @@
+// The default window procedure.
+#include "win/Errors.h"
+#include "win/Messages.h"
+#include "win/Styles.h"
+#include "win/Window.h"
+#include "win/impl/Internal.h"
+#include "win/impl/Text.h"
+#include "win/impl/Tree.h"
+
+namespace Tovik::Platform::Win {
+
+using namespace Impl;
+
+namespace {
+
+void StoreText(HWND hwnd, const char16_t* text) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CWindowRecord* window = FindWindowLocked(hwnd))
+        window->text = ViewOf(text);
+}
+
+LRESULT HitTest(HWND hwnd, LPARAM lParam) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!window)
+        return HTNOWHERE;
+    const POINT origin = ClientOriginOnScreen(*window->parent);
+    const POINT point{GetXLParam(lParam) - origin.x, GetYLParam(lParam) - origin.y};
+    auto inside = [&](const RECT& rect) {
+        return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+               point.y < rect.bottom;
+    };
+    if (!inside(window->rect))
+        return HTNOWHERE;
+    if (inside(ClientRectInParent(*window)))
+        return HTCLIENT;
+    const RECT frame = NonClientInsets(window->style, window->exStyle, false);
+    if ((window->style & WS_CAPTION) == WS_CAPTION && point.y >= window->rect.top + frame.left &&
+        point.y < window->rect.top + frame.top)
+        return HTCAPTION;
+    return HTBORDER;
+}
+
+HWND ParentOf(HWND hwnd) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    return window && (window->style & WS_CHILD) ? window->parent->handle : nullptr;
+}
+
+} // namespace
+
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+    case WM_NCCREATE: {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        if (create)
+            StoreText(hwnd, create->lpszName);
+        return TRUE;
+    }
+    case WM_SETTEXT:
+        StoreText(hwnd, reinterpret_cast<const char16_t*>(lParam));
+        return TRUE;
+    case WM_GETTEXT: {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window)
+            return 0;
+        return CopyToBuffer(window->text, reinterpret_cast<char16_t*>(lParam),
+                            static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
+    }
+    case WM_GETTEXTLENGTH: {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        return window ? static_cast<LRESULT>(window->text.size()) : 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            bool noClose = false;
+            {
+                CDesktop& desktop = Desktop();
+                std::lock_guard lock(desktop.mutex);
+                CWindowRecord* window = FindWindowLocked(hwnd);
+                noClose = !window || (window->windowClass->style & CS_NOCLOSE);
+            }
+            if (!noClose)
+                Send(hwnd, WM_CLOSE);
+        }
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4: bit 29 of lParam says Alt was down.
+        if (wParam == VK_F4 && (lParam & (1 << 29)))
+            Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_NCHITTEST:
+        return HitTest(hwnd, lParam);
+    case WM_MOUSEACTIVATE: {
+        const HWND parent = ParentOf(hwnd);
+        if (parent) {
+            if (const LRESULT answer = Send(parent, WM_MOUSEACTIVATE, wParam, lParam))
+                return answer;
+        }
+        return MA_ACTIVATE;
+    }
+    case WM_MOUSEWHEEL: {
+        const HWND parent = ParentOf(hwnd);
+        return parent ? Send(parent, message, wParam, lParam) : 0;
+    }
+    case WM_SETREDRAW: {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = FindWindowLocked(hwnd))
+            window->redrawOff = !wParam;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace Tovik::Platform::Win

@@ -1,0 +1,174 @@
+#pragma once
+
+// The window system's private state: the desktop, its handle table, classes, atoms, window
+// records and the per-thread queues. Only the window system's own sources include this.
+//
+// Locks: the desktop mutex guards the handle table, the window tree and every field of the
+// records and classes; each thread queue's mutex guards that queue. The desktop mutex may be
+// taken before a queue mutex, never after. No lock is held while a window procedure, a driver
+// step or a handler runs.
+
+#include "win/Types.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tovik::Platform::Win::Impl {
+
+enum class EHandleKind : std::uint8_t { None, Window };
+
+// Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
+// generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
+class CHandleTable {
+public:
+    std::uintptr_t Add(EHandleKind kind, std::shared_ptr<void> object);
+    void* Find(std::uintptr_t value, EHandleKind kind) const noexcept;
+    void Remove(std::uintptr_t value) noexcept;
+    template <typename F>
+    void ForEach(EHandleKind kind, F&& visit) const {
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].kind == kind)
+                visit(m_slots[i].object.get());
+        }
+    }
+
+private:
+    struct SSlot {
+        std::uint16_t generation = 1;
+        EHandleKind kind = EHandleKind::None;
+        std::shared_ptr<void> object;
+    };
+    std::vector<SSlot> m_slots;
+    std::vector<std::uint32_t> m_free;
+};
+
+struct STimer {
+    HWND hwnd;
+    UINT_PTR id;
+    long long periodMs;
+    long long dueMs;
+};
+
+// One thread's queue. Fields below the mutex are guarded by it.
+class CThreadQueue {
+public:
+    explicit CThreadQueue(DWORD threadId)
+        : id(threadId) {}
+    const DWORD id;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::vector<STimer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    bool stalled = false;
+    bool closed = false;
+    unsigned long long wakeCount = 0; // moves on every event a waiting thread must look at
+
+    void Wake() noexcept; // with mutex held
+};
+
+struct CClassRecord {
+    std::string name; // as registered (UTF-8)
+    ATOM atom = 0;
+    HINSTANCE instance = nullptr;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    bool system = false;
+    int windows = 0;
+};
+
+struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
+    HWND handle = nullptr; // null for the two roots
+    std::shared_ptr<CClassRecord> windowClass;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CWindowRecord* parent = nullptr; // a root for top-level and message-only windows
+    CWindowRecord* owner = nullptr;
+    std::vector<std::shared_ptr<CWindowRecord>> children; // z-order, top first
+    std::shared_ptr<CThreadQueue> thread;
+    RECT rect{}; // outer rectangle in the parent's client coordinates (screen for top-level)
+    std::u16string text;
+    std::vector<std::pair<ATOM, HANDLE>> properties;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    std::optional<BYTE> layeredAlpha;
+    bool redrawOff = false;
+    bool destroying = false;
+    bool destroyed = false;
+
+    bool IsTopLevel() const noexcept { return parent && !parent->handle; }
+};
+
+class CDriverState;
+
+class CDesktop {
+public:
+    CDesktop();
+    std::mutex mutex;
+    CHandleTable handles;
+    CWindowRecord desktopRoot;
+    CWindowRecord messageRoot;
+    std::vector<std::shared_ptr<CClassRecord>> classes;
+    std::vector<std::string> atomNames; // atom 0xC000 + index
+    std::vector<std::shared_ptr<CThreadQueue>> threads;
+    std::shared_ptr<CDriverState> driver;
+};
+
+// The process's desktop, made on first use and never destroyed.
+CDesktop& Desktop() noexcept;
+
+// With the desktop mutex held: the record of a live window, else null with the last error set.
+CWindowRecord* FindWindowLocked(HWND hwnd) noexcept;
+// The same, refused with ERROR_ACCESS_DENIED when the window belongs to another thread.
+CWindowRecord* FindOwnWindowLocked(HWND hwnd) noexcept;
+// The same as FindWindowLocked, refused with ERROR_INVALID_PARAMETER when output is null.
+CWindowRecord* FindWindowForOutputLocked(HWND hwnd, const void* output) noexcept;
+std::vector<CWindowRecord*> DescendantsLocked(CWindowRecord& window, bool parentsFirst);
+// Removes a window and its descendants without sending anything: handles go stale at once,
+// timers are dropped, and each record is freed when the last call into it returns.
+void RemoveWindowLocked(CWindowRecord& window);
+std::string DescribeWindowLocked(const CWindowRecord& window);
+ATOM FindAtomLocked(const char* name) noexcept;
+ATOM AddAtomLocked(const char* name) noexcept;
+
+// The calling thread's queue, made on first use; null once the thread's state has gone.
+std::shared_ptr<CThreadQueue> CurrentQueue() noexcept;
+
+// Calls a window's current procedure on the calling thread, keeping the record alive for the
+// call and recording it in the driver's trace. Refuses dead windows and other threads' windows.
+enum class ECallKind { Sent, Dispatched };
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind) noexcept;
+// A message the window system itself sends.
+inline LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) noexcept {
+    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
+}
+
+// Milliseconds on the process clock.
+long long NowMs() noexcept;
+POINT CursorPos() noexcept;
+
+// The non-client thickness of each side for a style (scroll bars included when asked).
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi = 96) noexcept;
+RECT ClientRectInParent(const CWindowRecord& window) noexcept;
+
+// The idle policy: waits until the queue may hold something new. False when the thread stalled.
+bool WaitForWork(CThreadQueue& queue, unsigned long long seenWakes);
+// The earliest timer deadline of a queue (mutex held).
+std::optional<long long> NextDeadlineLocked(const CThreadQueue& queue) noexcept;
+std::string DumpThread(CThreadQueue& queue);
+void WakeAllQueues();
+
+} // namespace Tovik::Platform::Win::Impl

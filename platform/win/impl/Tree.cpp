@@ -1,0 +1,396 @@
+// The window tree, z-order, geometry and visible/enabled state.
+#include "win/impl/Tree.h"
+
+#include "win/Errors.h"
+#include "win/Messages.h"
+#include "win/Styles.h"
+#include "win/Window.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace Tovik::Platform::Win {
+
+namespace Impl {
+
+CWindowRecord* TopLevelOf(CWindowRecord& window) noexcept {
+    CWindowRecord* each = &window;
+    while (each->parent && each->parent->handle)
+        each = each->parent;
+    return each;
+}
+
+std::shared_ptr<CWindowRecord> UnlinkLocked(CWindowRecord& window) {
+    auto& siblings = window.parent->children;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [&](const auto& each) { return each.get() == &window; });
+    if (it == siblings.end())
+        return nullptr;
+    std::shared_ptr<CWindowRecord> self = *it;
+    siblings.erase(it);
+    return self;
+}
+
+void InsertInZOrderLocked(std::shared_ptr<CWindowRecord> window, HWND insertAfter) {
+    auto& siblings = window->parent->children;
+    UnlinkLocked(*window);
+    const bool topLevel = window->IsTopLevel();
+    if (topLevel && insertAfter == HWND_TOPMOST)
+        window->exStyle |= WS_EX_TOPMOST;
+    else if (topLevel && (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM))
+        window->exStyle &= ~WS_EX_TOPMOST;
+    const bool topmost = topLevel && (window->exStyle & WS_EX_TOPMOST);
+    const auto topmostCount = static_cast<std::size_t>(
+        std::count_if(siblings.begin(), siblings.end(), [](const auto& each) {
+            return each->IsTopLevel() && (each->exStyle & WS_EX_TOPMOST);
+        }));
+    std::size_t position = topmost ? 0 : topmostCount;
+    if (insertAfter == HWND_BOTTOM) {
+        position = siblings.size();
+    } else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
+               insertAfter != HWND_NOTOPMOST) {
+        auto after = std::find_if(siblings.begin(), siblings.end(),
+                                  [&](const auto& each) { return each->handle == insertAfter; });
+        if (after != siblings.end())
+            position = static_cast<std::size_t>(after - siblings.begin()) + 1;
+        // A window never leaves its band.
+        position = topmost ? std::min(position, topmostCount) : std::max(position, topmostCount);
+    }
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), std::move(window));
+}
+
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi) noexcept {
+    auto scaled = [dpi](int value) {
+        return (value * dpi + 48) / 96;
+    };
+    int frame = 0;
+    if (style & WS_THICKFRAME)
+        frame = 4;
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+        frame = 3;
+    else if (style & WS_BORDER)
+        frame = 1;
+    if (exStyle & WS_EX_CLIENTEDGE)
+        frame += 2;
+    RECT insets{scaled(frame), scaled(frame), scaled(frame), scaled(frame)};
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        insets.top += scaled(23);
+    if (withScrollBars && (style & WS_VSCROLL))
+        insets.right += scaled(17);
+    if (withScrollBars && (style & WS_HSCROLL))
+        insets.bottom += scaled(17);
+    return insets;
+}
+
+RECT ClientRectInParent(const CWindowRecord& window) noexcept {
+    const RECT insets = NonClientInsets(window.style, window.exStyle, true);
+    const RECT& outer = window.rect;
+    RECT client{outer.left + insets.left, outer.top + insets.top, outer.right - insets.right,
+                outer.bottom - insets.bottom};
+    client.right = std::max(client.right, client.left);
+    client.bottom = std::max(client.bottom, client.top);
+    return client;
+}
+
+POINT ClientOriginOnScreen(const CWindowRecord& window) noexcept {
+    if (!window.handle)
+        return {0, 0};
+    const POINT parent = ClientOriginOnScreen(*window.parent);
+    const RECT client = ClientRectInParent(window);
+    return {parent.x + client.left, parent.y + client.top};
+}
+
+} // namespace Impl
+
+using namespace Impl;
+
+namespace {
+
+CWindowRecord* SiblingAt(const std::vector<std::shared_ptr<CWindowRecord>>& siblings,
+                         std::ptrdiff_t index) {
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(siblings.size()))
+        return nullptr;
+    return siblings[static_cast<std::size_t>(index)].get();
+}
+
+} // namespace
+
+HWND GetWindow(HWND hwnd, UINT command) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!window)
+        return nullptr;
+    CWindowRecord* found = nullptr;
+    const auto& siblings = window->parent->children;
+    const auto self = std::find_if(siblings.begin(), siblings.end(),
+                                   [&](const auto& each) { return each.get() == window; }) -
+                      siblings.begin();
+    switch (command) {
+    case GW_HWNDFIRST:
+        found = SiblingAt(siblings, 0);
+        break;
+    case GW_HWNDLAST:
+        found = SiblingAt(siblings, static_cast<std::ptrdiff_t>(siblings.size()) - 1);
+        break;
+    case GW_HWNDNEXT:
+        found = SiblingAt(siblings, self + 1);
+        break;
+    case GW_HWNDPREV:
+        found = SiblingAt(siblings, self - 1);
+        break;
+    case GW_OWNER:
+        found = window->owner;
+        break;
+    case GW_CHILD:
+        found = SiblingAt(window->children, 0);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return found ? found->handle : nullptr;
+}
+
+HWND GetParent(HWND hwnd) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!window)
+        return nullptr;
+    if (window->style & WS_CHILD)
+        return window->parent->handle;
+    if ((window->style & WS_POPUP) && window->owner)
+        return window->owner->handle;
+    return nullptr;
+}
+
+HWND SetParent(HWND hwnd, HWND newParent) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!window)
+        return nullptr;
+    CWindowRecord* target = &desktop.desktopRoot;
+    if (newParent == HWND_MESSAGE) {
+        target = &desktop.messageRoot;
+    } else if (newParent) {
+        if (!(target = FindWindowLocked(newParent)))
+            return nullptr;
+        for (CWindowRecord* each = target; each; each = each->parent) {
+            if (each == window) { // a window cannot become its own descendant
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+        }
+    }
+    const HWND previous = window->parent->handle;
+    std::shared_ptr<CWindowRecord> self = UnlinkLocked(*window);
+    window->parent = target;
+    InsertInZOrderLocked(std::move(self), HWND_TOP);
+    return previous;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* ancestor = FindWindowLocked(parent);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!ancestor || !window)
+        return FALSE;
+    for (CWindowRecord* each = window; each->handle && (each->style & WS_CHILD);
+         each = each->parent) {
+        if (each->parent == ancestor)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    for (CWindowRecord* each = window; each && each->handle; each = each->parent) {
+        if (!(each->style & WS_VISIBLE))
+            return FALSE;
+    }
+    return window ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    return window && !(window->style & WS_DISABLED);
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, rect);
+    if (!window)
+        return FALSE;
+    const POINT origin = ClientOriginOnScreen(*window->parent);
+    *rect = {window->rect.left + origin.x, window->rect.top + origin.y,
+             window->rect.right + origin.x, window->rect.bottom + origin.y};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, rect);
+    if (!window)
+        return FALSE;
+    const RECT client = ClientRectInParent(*window);
+    *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+    return TRUE;
+}
+
+namespace {
+BOOL MapPoint(HWND hwnd, POINT* point, int sign) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowForOutputLocked(hwnd, point);
+    if (!window)
+        return FALSE;
+    const POINT origin = ClientOriginOnScreen(*window);
+    point->x += sign * origin.x;
+    point->y += sign * origin.y;
+    return TRUE;
+}
+} // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept {
+    return MapPoint(hwnd, point, 1);
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
+    return MapPoint(hwnd, point, -1);
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu: no menu bars here*/,
+                        DWORD exStyle) noexcept {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECT insets = NonClientInsets(style, exStyle, false);
+    rect->left -= insets.left;
+    rect->top -= insets.top;
+    rect->right += insets.right;
+    rect->bottom += insets.bottom;
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
+                  UINT flags) noexcept {
+    CDesktop& desktop = Desktop();
+    RECT oldClient, newClient;
+    {
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window)
+            return FALSE;
+        oldClient = ClientRectInParent(*window);
+        RECT& rect = window->rect;
+        if (!(flags & SWP_NOMOVE))
+            rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+        if (!(flags & SWP_NOSIZE))
+            rect = {rect.left, rect.top, rect.left + std::max(width, 0),
+                    rect.top + std::max(height, 0)};
+        if (!(flags & SWP_NOZORDER) && insertAfter != hwnd) {
+            if (std::shared_ptr<CWindowRecord> self = UnlinkLocked(*window))
+                InsertInZOrderLocked(std::move(self), insertAfter);
+        }
+        // Shown or hidden without WM_SHOWWINDOW, as on Win32.
+        if (flags & SWP_SHOWWINDOW)
+            window->style |= WS_VISIBLE;
+        else if (flags & SWP_HIDEWINDOW)
+            window->style &= ~WS_VISIBLE;
+        newClient = ClientRectInParent(*window);
+    }
+    if (newClient.left != oldClient.left || newClient.top != oldClient.top)
+        Send(hwnd, WM_MOVE, 0,
+             MakeLParam(static_cast<WORD>(newClient.left), static_cast<WORD>(newClient.top)));
+    const int newWidth = newClient.right - newClient.left;
+    const int newHeight = newClient.bottom - newClient.top;
+    if (newWidth != oldClient.right - oldClient.left ||
+        newHeight != oldClient.bottom - oldClient.top || (flags & SWP_FRAMECHANGED))
+        Send(hwnd, WM_SIZE, SIZE_RESTORED,
+             MakeLParam(static_cast<WORD>(newWidth), static_cast<WORD>(newHeight)));
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) noexcept {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+namespace {
+
+// The window's style, or nothing (with the last error set) for a bad handle.
+std::optional<DWORD> StyleOf(HWND hwnd) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    return window ? std::optional<DWORD>(window->style) : std::nullopt;
+}
+
+void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CWindowRecord* window = FindWindowLocked(hwnd))
+        window->style = on ? window->style | bits : window->style & ~bits;
+}
+
+} // namespace
+
+BOOL ShowWindow(HWND hwnd, int command) noexcept {
+    if (command != SW_HIDE && command != SW_SHOWNORMAL && command != SW_SHOWNOACTIVATE &&
+        command != SW_SHOW && command != SW_SHOWNA) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::optional<DWORD> style = StyleOf(hwnd);
+    if (!style)
+        return FALSE;
+    const bool show = command != SW_HIDE;
+    const bool wasVisible = *style & WS_VISIBLE;
+    if (show != wasVisible) {
+        Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        SetStyleBits(hwnd, WS_VISIBLE, show);
+    }
+    return wasVisible;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
+    const std::optional<DWORD> style = StyleOf(hwnd);
+    if (!style)
+        return FALSE;
+    const bool wasDisabled = *style & WS_DISABLED;
+    if (!enable)
+        Send(hwnd, WM_CANCELMODE);
+    if (wasDisabled == !enable)
+        return wasDisabled;
+    SetStyleBits(hwnd, WS_DISABLED, !enable);
+    Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF /*key*/, BYTE alpha, DWORD flags) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CWindowRecord* window = FindWindowLocked(hwnd);
+    if (!window)
+        return FALSE;
+    if (!(window->exStyle & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (flags & LWA_ALPHA)
+        window->layeredAlpha = alpha;
+    return TRUE;
+}
+
+} // namespace Tovik::Platform::Win

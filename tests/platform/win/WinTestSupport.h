@@ -1,0 +1,32 @@
+#pragma once
+
+#include "win/Driver.h"
+#include "win/Messages.h"
+#include "win/Styles.h"
+#include "win/Window.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace WinTest {
+
+namespace Win = Tovik::Platform::Win;
+
+// What a scripted window does with a message; nullopt passes it to the default procedure.
+using Handler =
+    std::function<std::optional<Win::LRESULT>(Win::HWND, Win::UINT, Win::WPARAM, Win::LPARAM)>;
+
+// A class registered once per process whose windows call the Handler given at creation (may be
+// null) for every message, from WM_NCCREATE on.
+const char* ScriptedClass();
+
+Win::HWND MakeWindow(const Handler* handler, Win::DWORD style, Win::HWND parent = nullptr,
+                     Win::RECT rect = {0, 0, 200, 100}, Win::DWORD exStyle = 0,
+                     const char* title = "");
+
+// (window, message) pairs of the sent and dispatched entries of a trace.
+std::vector<std::pair<Win::HWND, Win::UINT>> Calls(const std::vector<Win::STraceEntry>& trace);
+
+} // namespace WinTest
