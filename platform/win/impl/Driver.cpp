@@ -5,6 +5,7 @@
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
@@ -189,6 +190,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
             m_baseline.push_back(static_cast<CWindowRecord*>(object)->handle);
         });
         ClearQueuesLocked(desktop);
+        ResetDpiStateLocked();
         desktop.driver = m_state;
     }
     if (second)

@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Classes.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
@@ -66,6 +67,7 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
     record->owner = owner;
     record->thread = thread;
     record->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+    record->dpiContext = CurrentDpiContext();
     if (x == CW_USEDEFAULT)
         x = y = 0;
     if (width == CW_USEDEFAULT) {
@@ -76,6 +78,7 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
             height = frame.top + frame.bottom;
         }
     }
+    PlacementToPhysicalLocked(*record, true, x, y, width, height);
     record->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     record->handle = reinterpret_cast<HWND>(desktop.handles.Add(EHandleKind::Window, record));
     InsertInZOrderLocked(record, HWND_TOP);

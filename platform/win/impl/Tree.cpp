@@ -5,6 +5,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 
 #include <algorithm>
 #include <optional>
@@ -83,7 +84,8 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi) n
 }
 
 RECT ClientRectInParent(const CWindowRecord& window) noexcept {
-    const RECT insets = NonClientInsets(window.style, window.exStyle, true);
+    const RECT insets = NonClientInsets(window.style, window.exStyle, true,
+                                        static_cast<int>(WindowDpiLocked(window)));
     const RECT& outer = window.rect;
     RECT client{outer.left + insets.left, outer.top + insets.top, outer.right - insets.right,
                 outer.bottom - insets.bottom};
@@ -231,8 +233,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept {
     if (!window)
         return FALSE;
     const POINT origin = ClientOriginOnScreen(*window->parent);
-    *rect = {window->rect.left + origin.x, window->rect.top + origin.y,
-             window->rect.right + origin.x, window->rect.bottom + origin.y};
+    *rect = ScreenRectToCallerLocked(
+        *window, {window->rect.left + origin.x, window->rect.top + origin.y,
+                  window->rect.right + origin.x, window->rect.bottom + origin.y});
     return TRUE;
 }
 
@@ -243,7 +246,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept {
     if (!window)
         return FALSE;
     const RECT client = ClientRectInParent(*window);
-    *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+    const SIZE size =
+        SizeToCallerLocked(*window, client.right - client.left, client.bottom - client.top);
+    *rect = {0, 0, size.cx, size.cy};
     return TRUE;
 }
 
@@ -254,7 +259,9 @@ BOOL MapPoint(HWND hwnd, POINT* point, int sign) {
     CWindowRecord* window = FindWindowForOutputLocked(hwnd, point);
     if (!window)
         return FALSE;
-    const POINT origin = ClientOriginOnScreen(*window);
+    // Through the client origin's position in the caller's space, so that a point mapped there
+    // and back lands where it started.
+    const POINT origin = ScreenPointToCallerLocked(*window, ClientOriginOnScreen(*window));
     point->x += sign * origin.x;
     point->y += sign * origin.y;
     return TRUE;
@@ -269,20 +276,6 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
     return MapPoint(hwnd, point, -1);
 }
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu: no menu bars here*/,
-                        DWORD exStyle) noexcept {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const RECT insets = NonClientInsets(style, exStyle, false);
-    rect->left -= insets.left;
-    rect->top -= insets.top;
-    rect->right += insets.right;
-    rect->bottom += insets.bottom;
-    return TRUE;
-}
-
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
     CDesktop& desktop = Desktop();
@@ -293,6 +286,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         if (!window)
             return FALSE;
         oldClient = ClientRectInParent(*window);
+        PlacementToPhysicalLocked(*window, !(flags & SWP_NOMOVE), x, y, width, height);
         RECT& rect = window->rect;
         if (!(flags & SWP_NOMOVE))
             rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
