@@ -45,10 +45,9 @@ void SendDpiChange(HWND hwnd, UINT oldDpi) {
     if (newDpi == oldDpi || AwarenessOf(context) != DPI_AWARENESS_PER_MONITOR_AWARE)
         return;
     const bool v2 = context == -4;
-    SIZE size{ScaleRounded(rect.right - rect.left, static_cast<int>(newDpi),
-                           static_cast<int>(oldDpi)),
-              ScaleRounded(rect.bottom - rect.top, static_cast<int>(newDpi),
-                           static_cast<int>(oldDpi))};
+    SIZE size{
+        ScaleRounded(rect.right - rect.left, static_cast<int>(newDpi), static_cast<int>(oldDpi)),
+        ScaleRounded(rect.bottom - rect.top, static_cast<int>(newDpi), static_cast<int>(oldDpi))};
     if (v2) {
         SIZE asked = size;
         if (Send(hwnd, WM_GETDPISCALEDSIZE, newDpi, reinterpret_cast<LPARAM>(&asked)))

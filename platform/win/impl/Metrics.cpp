@@ -144,8 +144,8 @@ BOOL GetNonClientMetrics(UINT parameter, void* data, UINT legacySize) noexcept {
     filled.iCaptionWidth = filled.iCaptionHeight = scaled(23);
     filled.iSmCaptionWidth = filled.iSmCaptionHeight = scaled(17);
     filled.iMenuWidth = filled.iMenuHeight = scaled(19);
-    for (TLogFont<Char>* font : {&filled.lfCaptionFont, &filled.lfSmCaptionFont,
-                                 &filled.lfMenuFont, &filled.lfStatusFont, &filled.lfMessageFont})
+    for (TLogFont<Char>* font : {&filled.lfCaptionFont, &filled.lfSmCaptionFont, &filled.lfMenuFont,
+                                 &filled.lfStatusFont, &filled.lfMessageFont})
         SetFont(*font, -scaled(12));
     std::memcpy(metrics, &filled, size);
     return TRUE;

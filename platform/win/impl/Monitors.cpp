@@ -35,10 +35,10 @@ long long Overlap(const RECT& a, const RECT& b) noexcept {
 
 // Squared distance from a point to a rectangle (0 inside).
 long long DistanceSquared(POINT point, const RECT& rect) noexcept {
-    const long long dx = point.x < rect.left ? rect.left - point.x
+    const long long dx = point.x < rect.left     ? rect.left - point.x
                          : point.x >= rect.right ? point.x - rect.right + 1
                                                  : 0;
-    const long long dy = point.y < rect.top ? rect.top - point.y
+    const long long dy = point.y < rect.top       ? rect.top - point.y
                          : point.y >= rect.bottom ? point.y - rect.bottom + 1
                                                   : 0;
     return dx * dx + dy * dy;
@@ -197,15 +197,15 @@ UINT CallerDpiLocked(const SMonitor& monitor) noexcept {
 }
 
 int PhysicalToCallerLength(int length, const SMonitor& monitor, UINT callerDpi) noexcept {
-    return callerDpi == monitor.dpi ? length
-                                    : ScaleRounded(length, static_cast<int>(callerDpi),
-                                                   static_cast<int>(monitor.dpi));
+    return callerDpi == monitor.dpi
+               ? length
+               : ScaleRounded(length, static_cast<int>(callerDpi), static_cast<int>(monitor.dpi));
 }
 
 int CallerToPhysicalLength(int length, const SMonitor& monitor, UINT callerDpi) noexcept {
-    return callerDpi == monitor.dpi ? length
-                                    : ScaleRounded(length, static_cast<int>(monitor.dpi),
-                                                   static_cast<int>(callerDpi));
+    return callerDpi == monitor.dpi
+               ? length
+               : ScaleRounded(length, static_cast<int>(monitor.dpi), static_cast<int>(callerDpi));
 }
 
 POINT PhysicalToCallerLocked(POINT point, const SMonitor& monitor) noexcept {
@@ -275,7 +275,8 @@ RECT ScreenRectToCallerLocked(const CWindowRecord& window, RECT rect) noexcept {
 SIZE SizeToCallerLocked(const CWindowRecord& window, int width, int height) noexcept {
     const SMonitor& monitor = MonitorOfWindowLocked(window);
     const UINT dpi = CallerDpiLocked(monitor);
-    return {PhysicalToCallerLength(width, monitor, dpi), PhysicalToCallerLength(height, monitor, dpi)};
+    return {PhysicalToCallerLength(width, monitor, dpi),
+            PhysicalToCallerLength(height, monitor, dpi)};
 }
 
 } // namespace Impl
@@ -303,8 +304,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) noexcept {
     return ByFlagsLocked(overlaps ? &nearest : nullptr, nearest, flags);
 }
 
-HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX,
-                         UINT* dpiY) noexcept {
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     const SMonitor* found = FindMonitorLocked(monitor);

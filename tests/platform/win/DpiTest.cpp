@@ -55,13 +55,22 @@ TEST_F(DpiTest, CallersSeeCoordinatesInTheirOwnContext) {
         LONG clientWidth;
     } const cases[] = {
         // 96 / 144 about each monitor's corner
-        {"unaware", DPI_AWARENESS_CONTEXT_UNAWARE, {2120, 100, 2520, 300},
-         {-1720, 100, -1320, 300}, 400},
+        {"unaware",
+         DPI_AWARENESS_CONTEXT_UNAWARE,
+         {2120, 100, 2520, 300},
+         {-1720, 100, -1320, 300},
+         400},
         // system DPI 120 / 144
-        {"system aware", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, {2170, 125, 2670, 375},
-         {-1670, 125, -1170, 375}, 500},
-        {"per monitor", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, {2220, 150, 2820, 450},
-         {-1620, 150, -1020, 450}, 600},
+        {"system aware",
+         DPI_AWARENESS_CONTEXT_SYSTEM_AWARE,
+         {2170, 125, 2670, 375},
+         {-1670, 125, -1170, 375},
+         500},
+        {"per monitor",
+         DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE,
+         {2220, 150, 2820, 450},
+         {-1620, 150, -1020, 450},
+         600},
     };
     for (const SCase& each : cases) {
         SCOPED_TRACE(each.name);
@@ -72,7 +81,8 @@ TEST_F(DpiTest, CallersSeeCoordinatesInTheirOwnContext) {
         ASSERT_TRUE(GetWindowRect(left, &rect));
         EXPECT_EQ(Corners(rect), each.left);
         ASSERT_TRUE(GetClientRect(right, &rect));
-        EXPECT_EQ(Corners(rect), (std::array<LONG, 4>{0, 0, each.clientWidth, each.clientWidth / 2}));
+        EXPECT_EQ(Corners(rect),
+                  (std::array<LONG, 4>{0, 0, each.clientWidth, each.clientWidth / 2}));
         EXPECT_EQ(MonitorFromPoint({each.right[0], each.right[1]}, MONITOR_DEFAULTTONULL),
                   monitors[2]);
 
@@ -155,11 +165,13 @@ TEST_F(DpiTest, DpiChangesReachPerMonitorWindowsInWindowsOrder) {
         // The primary is at 120: moving to 144 scales 200 x 100 by 6/5.
         {v2,
          false,
-         {WM_GETDPISCALEDSIZE, WM_DPICHANGED_BEFOREPARENT, WM_DPICHANGED, WM_DPICHANGED_AFTERPARENT},
+         {WM_GETDPISCALEDSIZE, WM_DPICHANGED_BEFOREPARENT, WM_DPICHANGED,
+          WM_DPICHANGED_AFTERPARENT},
          {1920, 100, 2160, 220}},
         {v2,
          true,
-         {WM_GETDPISCALEDSIZE, WM_DPICHANGED_BEFOREPARENT, WM_DPICHANGED, WM_DPICHANGED_AFTERPARENT},
+         {WM_GETDPISCALEDSIZE, WM_DPICHANGED_BEFOREPARENT, WM_DPICHANGED,
+          WM_DPICHANGED_AFTERPARENT},
          {1920, 100, 2240, 270}},
         {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, false, {WM_DPICHANGED}, {1920, 100, 2160, 220}},
         {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, false, {}, {}},
@@ -177,8 +189,8 @@ TEST_F(DpiTest, DpiChangesReachPerMonitorWindowsInWindowsOrder) {
         driver.MoveWindowToMonitor(hwnd, monitors[2]);
         std::vector<UINT> seen;
         for (const auto& [window, message] : Calls(driver.TakeTrace())) {
-            const bool toChild = message == WM_DPICHANGED_BEFOREPARENT ||
-                                 message == WM_DPICHANGED_AFTERPARENT;
+            const bool toChild =
+                message == WM_DPICHANGED_BEFOREPARENT || message == WM_DPICHANGED_AFTERPARENT;
             EXPECT_EQ(window, toChild ? child : hwnd);
             seen.push_back(message);
         }
@@ -258,9 +270,9 @@ TEST_F(DpiTest, NonClientMetricsAcceptOnlyTheirSizes) {
         UINT size;
         BOOL accepted;
     } const cases[] = {
-        {false, 340, TRUE}, {false, 344, TRUE}, {false, 343, FALSE}, {false, 504, FALSE},
-        {false, 0, FALSE},  {true, 500, TRUE},  {true, 504, TRUE},   {true, 344, FALSE},
-        {true, 508, FALSE},
+        {false, 340, TRUE},  {false, 344, TRUE}, {false, 343, FALSE},
+        {false, 504, FALSE}, {false, 0, FALSE},  {true, 500, TRUE},
+        {true, 504, TRUE},   {true, 344, FALSE}, {true, 508, FALSE},
     };
     for (const SCase& each : cases) {
         SCOPED_TRACE(std::to_string(each.size) + (each.wide ? " W" : " A"));
