@@ -67,6 +67,10 @@ RECT ScreenRectToCallerLocked(const CWindowRecord& window, RECT rect) noexcept;
 POINT ScreenPointToCallerLocked(const CWindowRecord& window, POINT point) noexcept;
 SIZE SizeToCallerLocked(const CWindowRecord& window, int width, int height) noexcept;
 
+// A client rectangle in its parent's client coordinates (screen for top-level windows), from
+// physical pixels to the window's own space (its awareness at creation): what its messages carry.
+RECT ClientRectToWindowSpaceLocked(const CWindowRecord& window, const RECT& client) noexcept;
+
 // value * numerator / denominator, rounded half away from zero.
 int ScaleRounded(int value, int numerator, int denominator) noexcept;
 

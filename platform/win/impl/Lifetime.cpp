@@ -125,7 +125,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         CWindowRecord* window = FindWindowLocked(hwnd);
         if (!window)
             return nullptr;
-        client = ClientRectInParent(*window);
+        client = ClientRectToWindowSpaceLocked(*window, ClientRectInParent(*window));
     }
     Send(hwnd, WM_SIZE, SIZE_RESTORED,
          MakeLParam(static_cast<WORD>(client.right - client.left),

@@ -279,6 +279,27 @@ SIZE SizeToCallerLocked(const CWindowRecord& window, int width, int height) noex
             PhysicalToCallerLength(height, monitor, dpi)};
 }
 
+RECT ClientRectToWindowSpaceLocked(const CWindowRecord& window, const RECT& client) noexcept {
+    const SMonitor& monitor = MonitorOfWindowLocked(window);
+    const UINT dpi = WindowDpiLocked(window);
+    if (dpi == monitor.dpi)
+        return client;
+    // Top-level positions scale about the monitor's corner, child positions about the parent's
+    // client origin.
+    const POINT about =
+        window.IsTopLevel() ? POINT{monitor.rect.left, monitor.rect.top} : POINT{0, 0};
+    const auto x = [&](int value) {
+        return about.x + PhysicalToCallerLength(value - about.x, monitor, dpi);
+    };
+    const auto y = [&](int value) {
+        return about.y + PhysicalToCallerLength(value - about.y, monitor, dpi);
+    };
+    // The size scales as GetClientRect scales it.
+    return {x(client.left), y(client.top),
+            x(client.left) + PhysicalToCallerLength(client.right - client.left, monitor, dpi),
+            y(client.top) + PhysicalToCallerLength(client.bottom - client.top, monitor, dpi)};
+}
+
 } // namespace Impl
 
 using namespace Impl;

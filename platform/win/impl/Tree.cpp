@@ -279,7 +279,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
     CDesktop& desktop = Desktop();
-    RECT oldClient, newClient;
+    RECT oldClient, newClient, reported;
     {
         std::lock_guard lock(desktop.mutex);
         CWindowRecord* window = FindWindowLocked(hwnd);
@@ -303,16 +303,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         else if (flags & SWP_HIDEWINDOW)
             window->style &= ~WS_VISIBLE;
         newClient = ClientRectInParent(*window);
+        reported = ClientRectToWindowSpaceLocked(*window, newClient);
     }
     if (newClient.left != oldClient.left || newClient.top != oldClient.top)
         Send(hwnd, WM_MOVE, 0,
-             MakeLParam(static_cast<WORD>(newClient.left), static_cast<WORD>(newClient.top)));
+             MakeLParam(static_cast<WORD>(reported.left), static_cast<WORD>(reported.top)));
     const int newWidth = newClient.right - newClient.left;
     const int newHeight = newClient.bottom - newClient.top;
     if (newWidth != oldClient.right - oldClient.left ||
         newHeight != oldClient.bottom - oldClient.top || (flags & SWP_FRAMECHANGED))
         Send(hwnd, WM_SIZE, SIZE_RESTORED,
-             MakeLParam(static_cast<WORD>(newWidth), static_cast<WORD>(newHeight)));
+             MakeLParam(static_cast<WORD>(reported.right - reported.left),
+                        static_cast<WORD>(reported.bottom - reported.top)));
     return TRUE;
 }
 

@@ -113,6 +113,29 @@ TEST_F(DpiTest, CallersSeeCoordinatesInTheirOwnContext) {
     DestroyWindow(left);
 }
 
+TEST_F(DpiTest, MessagesCarryTheWindowsOwnCoordinates) {
+    std::vector<std::array<int, 2>> moves, sizes;
+    const WinTest::Handler handler = [&](HWND, UINT message, WPARAM,
+                                         LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_MOVE)
+            moves.push_back({GetXLParam(lParam), GetYLParam(lParam)});
+        if (message == WM_SIZE)
+            sizes.push_back({GetXLParam(lParam), GetYLParam(lParam)});
+        return std::nullopt;
+    };
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    const HWND hwnd = MakeWindow(&handler, WS_POPUP, nullptr, {2120, 100, 2520, 300});
+    MoveWindow(hwnd, 2121, 101, 401, 201, FALSE);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 401);
+    EXPECT_EQ(moves, (std::vector<std::array<int, 2>>{{2120, 100}, {2121, 101}}));
+    EXPECT_EQ(sizes, (std::vector<std::array<int, 2>>{{400, 200}, {401, 201}}));
+    EXPECT_EQ(Corners(WindowRectIn(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, hwnd)),
+              (std::array<LONG, 4>{2222, 152, 2823, 453}));
+    DestroyWindow(hwnd);
+}
+
 TEST_F(DpiTest, WindowDpiFollowsTheWindowsOwnAwareness) {
     struct SCase {
         DPI_AWARENESS_CONTEXT context;
