@@ -20,8 +20,9 @@
 //
 // Deviations from Win32: GetThreadDpiAwarenessContext answers the context constants themselves;
 // the process default may be set once per test driver (a later call is refused as on Win32);
-// messages still carry physical coordinates whatever the receiver's awareness; the system DPI
-// follows the driver's monitors.
+// a window procedure runs in its caller's context, not the window's; WM_MOVE and WM_SIZE carry
+// the window's own space, other messages physical pixels; the system DPI follows the driver's
+// monitors.
 namespace Tovik::Platform::Win {
 
 struct DPI_AWARENESS_CONTEXT__;

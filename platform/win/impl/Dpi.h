@@ -54,6 +54,8 @@ POINT PhysicalToCallerLocked(POINT point, const SMonitor& monitor) noexcept;
 POINT CallerToPhysicalLocked(POINT point, const SMonitor& monitor) noexcept;
 int PhysicalToCallerLength(int length, const SMonitor& monitor, UINT callerDpi) noexcept;
 int CallerToPhysicalLength(int length, const SMonitor& monitor, UINT callerDpi) noexcept;
+// A monitor's rectangle in the caller's space: its corner stays, its size scales.
+RECT CallerRectLocked(const SMonitor& monitor) noexcept;
 // The monitor whose rectangle, in the caller's space, holds a caller point (the nearest when none).
 const SMonitor& MonitorOfCallerPointLocked(POINT point) noexcept;
 

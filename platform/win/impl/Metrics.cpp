@@ -54,25 +54,18 @@ std::optional<int> MetricAt96(int index) noexcept {
 
 // Screen metrics, in the caller's space; null for other indices.
 std::optional<int> ScreenMetricLocked(int index) noexcept {
-    const auto callerRect = [](const SMonitor& monitor) {
-        const UINT dpi = CallerDpiLocked(monitor);
-        const RECT& rect = monitor.rect;
-        return RECT{rect.left, rect.top,
-                    rect.left + PhysicalToCallerLength(rect.right - rect.left, monitor, dpi),
-                    rect.top + PhysicalToCallerLength(rect.bottom - rect.top, monitor, dpi)};
-    };
     const auto& monitors = MonitorsLocked();
     if (index == SM_CXSCREEN || index == SM_CYSCREEN) {
         auto primary = std::find_if(monitors.begin(), monitors.end(),
                                     [](const SMonitor& each) { return each.primary; });
-        const RECT rect = callerRect(*primary);
+        const RECT rect = CallerRectLocked(*primary);
         return index == SM_CXSCREEN ? rect.right - rect.left : rect.bottom - rect.top;
     }
     if (index < SM_XVIRTUALSCREEN || index > SM_CYVIRTUALSCREEN)
         return std::nullopt;
-    RECT bounds = callerRect(monitors.front());
+    RECT bounds = CallerRectLocked(monitors.front());
     for (const SMonitor& each : monitors) {
-        const RECT rect = callerRect(each);
+        const RECT rect = CallerRectLocked(each);
         bounds = {std::min(bounds.left, rect.left), std::min(bounds.top, rect.top),
                   std::max(bounds.right, rect.right), std::max(bounds.bottom, rect.bottom)};
     }
@@ -107,18 +100,12 @@ UINT CallerSystemDpi() noexcept {
     return SystemDpiLocked();
 }
 
-void SetFont(TLogFont<char>& font, int height) {
+template <typename Char>
+void SetFont(TLogFont<Char>& font, int height) {
     font = {};
     font.lfHeight = height;
     font.lfWeight = 400;
-    std::strcpy(font.lfFaceName, "DejaVu Sans");
-}
-
-void SetFont(TLogFont<char16_t>& font, int height) {
-    font = {};
-    font.lfHeight = height;
-    font.lfWeight = 400;
-    const char16_t face[] = u"DejaVu Sans";
+    const char face[] = "DejaVu Sans"; // ASCII: the same units in both forms
     std::copy(std::begin(face), std::end(face), font.lfFaceName);
 }
 

@@ -49,15 +49,6 @@ bool Contains(const RECT& rect, POINT point) noexcept {
            point.y < rect.bottom;
 }
 
-// A monitor's rectangle in the caller's space: its corner stays, its size scales.
-RECT CallerRectLocked(const SMonitor& monitor) noexcept {
-    const UINT dpi = CallerDpiLocked(monitor);
-    const RECT& rect = monitor.rect;
-    return {rect.left, rect.top,
-            rect.left + PhysicalToCallerLength(rect.right - rect.left, monitor, dpi),
-            rect.top + PhysicalToCallerLength(rect.bottom - rect.top, monitor, dpi)};
-}
-
 const SMonitor* MonitorOfCallerPointOrNullLocked(POINT point) noexcept {
     for (const SMonitor& monitor : MonitorsLocked()) {
         if (Contains(CallerRectLocked(monitor), point))
@@ -84,6 +75,14 @@ HMONITOR ByFlagsLocked(const SMonitor* found, const SMonitor& nearest, DWORD fla
 }
 
 } // namespace
+
+RECT CallerRectLocked(const SMonitor& monitor) noexcept {
+    const UINT dpi = CallerDpiLocked(monitor);
+    const RECT& rect = monitor.rect;
+    return {rect.left, rect.top,
+            rect.left + PhysicalToCallerLength(rect.right - rect.left, monitor, dpi),
+            rect.top + PhysicalToCallerLength(rect.bottom - rect.top, monitor, dpi)};
+}
 
 int ScaleRounded(int value, int numerator, int denominator) noexcept {
     const long long product = static_cast<long long>(value) * numerator;
