@@ -3,6 +3,7 @@
 #include "support/WindowSystemTest.h"
 #include "win/Dpi.h"
 #include "win/Errors.h"
+#include "win/Messaging.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,9 @@ TEST_F(DpiTest, MetricsAndFramesScaleWithTheDpi) {
     RECT client{};
     GetClientRect(hwnd, &client);
     EXPECT_EQ(Corners(client), (std::array<LONG, 4>{0, 0, 300, 200}));
+    // Its caption band is 35 pixels high below a 6-pixel frame.
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MakeLParam(2100, 59 + 38)), HTCAPTION);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MakeLParam(2100, 59 + 41)), HTCLIENT);
     DestroyWindow(hwnd);
 
     // GetSystemMetrics answers at the system DPI, and at 96 for unaware callers.
