@@ -5,6 +5,7 @@
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
@@ -197,6 +198,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
         });
         ClearQueuesLocked(desktop);
         ResetInputLocked(desktop);
+        ResetDpiStateLocked();
         desktop.driver = m_state;
     }
     if (second)

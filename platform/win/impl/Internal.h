@@ -21,7 +21,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon };
+enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
@@ -123,6 +123,7 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
     std::optional<BYTE> layeredAlpha;
+    std::intptr_t dpiContext = -1; // the creating thread's awareness context, for good
     bool redrawOff = false;
     bool destroying = false;
     bool destroyed = false;
