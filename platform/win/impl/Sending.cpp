@@ -78,13 +78,14 @@ void AwaitReply(CThreadQueue& own, CThreadQueue& target, const std::shared_ptr<S
     for (;;) {
         ServeIncomingSends(own);
         std::unique_lock lock(own.mutex);
-        const auto ready = [&] { return send->done || !own.incoming.empty() || own.stalled; };
+        const auto ready = [&] {
+            return send->done || !own.incoming.empty() || own.stalled;
+        };
         if (!bounded) {
             own.wake.wait(lock, ready);
         } else if (!own.wake.wait_until(lock, deadline, ready)) {
             lock.unlock();
-            StallThread(own, driver,
-                        "a send waited too long: the window's thread never served it");
+            StallThread(own, driver, "a send waited too long: the window's thread never served it");
             lock.lock();
         }
         if (send->done)
@@ -94,8 +95,7 @@ void AwaitReply(CThreadQueue& own, CThreadQueue& target, const std::shared_ptr<S
             {
                 std::lock_guard targetLock(target.mutex);
                 auto& incoming = target.incoming;
-                incoming.erase(std::remove(incoming.begin(), incoming.end(), send),
-                               incoming.end());
+                incoming.erase(std::remove(incoming.begin(), incoming.end(), send), incoming.end());
             }
             CompleteSend(*send, 0, ERROR_TIMEOUT);
             return;
