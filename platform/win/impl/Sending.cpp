@@ -92,13 +92,23 @@ void AwaitReply(CThreadQueue& own, CThreadQueue& target, const std::shared_ptr<S
             return;
         if (own.stalled) {
             lock.unlock();
+            bool queued = false;
             {
                 std::lock_guard targetLock(target.mutex);
                 auto& incoming = target.incoming;
-                incoming.erase(std::remove(incoming.begin(), incoming.end(), send), incoming.end());
+                const auto it = std::find(incoming.begin(), incoming.end(), send);
+                if ((queued = it != incoming.end()))
+                    incoming.erase(it);
             }
-            CompleteSend(*send, 0, ERROR_TIMEOUT);
-            return;
+            // A send already running keeps its parameters in use: wait for it to end.
+            if (queued) {
+                CompleteSend(*send, 0, ERROR_TIMEOUT);
+                return;
+            }
+            lock.lock();
+            own.wake.wait(lock, [&] { return send->done || !own.incoming.empty(); });
+            if (send->done)
+                return;
         }
         deadline = Clock::now() + bound; // something was served: wait afresh
     }

@@ -78,8 +78,9 @@ TEST_F(CrossThreadSend, RunsOnTheOwningThreadOnlyInsideRetrievalAndReturnsItsRes
                 for (int i = 0; i < kSends; ++i) {
                     const WPARAM value = static_cast<WPARAM>(s * 1000 + i);
                     WPARAM written = 0;
-                    EXPECT_EQ(SendMessageW(hwnd, WM_USER, value, reinterpret_cast<LPARAM>(&written)),
-                              static_cast<LRESULT>(value * 2));
+                    EXPECT_EQ(
+                        SendMessageW(hwnd, WM_USER, value, reinterpret_cast<LPARAM>(&written)),
+                        static_cast<LRESULT>(value * 2));
                     EXPECT_EQ(written, value + 1);
                 }
             });
@@ -98,8 +99,7 @@ TEST_F(CrossThreadSend, ThreadsSendingToEachOtherAtOnceNeverDeadlock) {
     HWND mine = nullptr;
     HWND theirs = nullptr;
     const auto pingPong = [](HWND& other) {
-        return [&other](HWND hwnd, UINT message, WPARAM wParam,
-                        LPARAM) -> std::optional<LRESULT> {
+        return [&other](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_USER)
                 return std::nullopt;
             EXPECT_TRUE(OnOwnThread(hwnd));

@@ -12,9 +12,9 @@
 #include <thread>
 
 using namespace Tovik::Platform::Win;
+using ::testing::HasSubstr;
 using WinTest::Handler;
 using WinTest::MakeWindow;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -23,7 +23,8 @@ struct SLateAnswers {
     HWND ownWindow = nullptr;
     HWND otherThreadsWindow = nullptr;
     ATOM atom = 0;
-    bool created = true, postedToSelf = true, peeked = true, gotMessage = true, ownStillThere = true;
+    bool created = true, postedToSelf = true, peeked = true, gotMessage = true,
+         ownStillThere = true;
     LRESULT sent = -1;
     bool postedToOther = false;
     ATOM atomAgain = 0;
