@@ -5,7 +5,8 @@
 //
 // Locks: the desktop mutex guards the handle table, the window tree and every field of the
 // records and classes; each thread queue's mutex guards that queue. The desktop mutex may be
-// taken before a queue mutex, never after. No lock is held while a window procedure, a driver
+// taken before a queue mutex, never after, and a thread holds one queue mutex at a time (a send
+// completes under its sender's mutex alone). No lock is held while a window procedure, a driver
 // step or a handler runs.
 
 #include "win/Types.h"
