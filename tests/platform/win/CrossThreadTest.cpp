@@ -88,6 +88,11 @@ TEST_F(CrossThreadSend, RunsOnTheOwningThreadOnlyInsideRetrievalAndReturnsItsRes
         for (std::thread& sender : senders)
             sender.join();
         EXPECT_EQ(served.load(), kSenders * kSends) << "blocking " << blocking;
+        // The window system's own sends cross threads the same way.
+        EXPECT_TRUE(SetWindowTextA(hwnd, "from afar"));
+        char text[16] = {};
+        EXPECT_EQ(GetWindowTextA(hwnd, text, sizeof text), 9);
+        EXPECT_STREQ(text, "from afar");
         PostMessageW(hwnd, WM_QUIT, 0, 0);
         owner.join();
     }
