@@ -67,7 +67,8 @@ public:
     void OnIdle(std::function<void()> step);
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);
-    // Real time a blocking call waits for a post before it stalls (default 10 s).
+    // Real time a blocking call waits for a post, or a cross-thread send for its reply, before
+    // it stalls (default 10 s).
     void SetIdleBound(long long ms);
 
     // Input. Each action changes the "hardware" state (mouse position, GetAsyncKeyState) when

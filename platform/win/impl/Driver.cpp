@@ -1,6 +1,7 @@
 // The test driver: the hand-driven clock, per-test reset, pumping, idle steps and the trace.
 #include "win/Driver.h"
 
+#include "win/Errors.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
@@ -169,11 +170,17 @@ namespace {
 
 void ClearQueuesLocked(CDesktop& desktop) {
     for (auto& queue : desktop.threads) {
-        std::lock_guard lock(queue->mutex);
-        queue->posted.clear();
-        queue->input.clear();
-        queue->quit = false;
-        queue->stalled = false;
+        std::vector<std::shared_ptr<SSendRecord>> unserved;
+        {
+            std::lock_guard lock(queue->mutex);
+            unserved = TakeIncomingLocked(*queue, nullptr);
+            queue->posted.clear();
+            queue->input.clear();
+            queue->quit = false;
+            queue->stalled = false;
+        }
+        for (auto& send : unserved) // no sender is left waiting across tests
+            CompleteSend(*send, 0, ERROR_INVALID_WINDOW_HANDLE);
     }
 }
 
