@@ -60,9 +60,10 @@ void ClipCairo(cairo_t* cairo, const pixman_region32_t& region) {
 }
 
 // A window DC whose system clip is the visible region, intersected with paintArea when given.
-HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea) {
+// queue is the calling thread's (CurrentQueue takes the desktop mutex itself).
+HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea,
+                       const std::shared_ptr<CThreadQueue>& queue) {
     CWindowRecord* topLevel = TopLevelOf(window);
-    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!queue || topLevel->thread != queue) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -145,17 +146,19 @@ COLORREF GetSysColor(int index) noexcept {
 }
 
 HDC GetDC(HWND hwnd) noexcept {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CWindowRecord* window = FindWindowLocked(hwnd);
-    return window ? MakeWindowDcLocked(*window, nullptr) : nullptr;
+    return window ? MakeWindowDcLocked(*window, nullptr, queue) : nullptr;
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) noexcept {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CDeviceContext* dc = FindDcLocked(hdc);
-    if (!dc || dc->hwnd != hwnd || dc->thread != CurrentQueue())
+    if (!dc || dc->hwnd != hwnd || dc->thread != queue)
         return 0;
     cairo_surface_flush(dc->surface);
     desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc));
@@ -180,6 +183,7 @@ int GetClipBox(HDC hdc, RECT* rect) noexcept {
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     CDesktop& desktop = Desktop();
     bool frame = false;
     {
@@ -187,6 +191,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
         CWindowRecord* window = FindWindowForOutputLocked(hwnd, paint);
         if (!window)
             return nullptr;
+        if (TopLevelOf(*window)->thread != queue) { // refused before anything is sent
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
         if (window->update) {
             frame = window->update->frame;
             window->update->frame = false;
@@ -203,7 +211,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
         if (!window)
             return nullptr;
         SUpdateState& update = UpdateOf(*window);
-        hdc = MakeWindowDcLocked(*window, &update.region.region);
+        hdc = MakeWindowDcLocked(*window, &update.region.region, queue);
         if (!hdc)
             return nullptr;
         box = RegionBox(update.region.region);

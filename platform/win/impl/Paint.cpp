@@ -81,8 +81,8 @@ SUpdateState& UpdateOf(CWindowRecord& window) {
 
 bool NeedsPaintLocked(const CWindowRecord& window) noexcept {
     const SUpdateState* update = window.update.get();
-    return update && (update->internal || update->frame ||
-                      pixman_region32_not_empty(&update->region.region));
+    return update &&
+           (update->internal || update->frame || pixman_region32_not_empty(&update->region.region));
 }
 
 std::shared_ptr<SStore> EnsureStoreLocked(CWindowRecord& topLevel) {
@@ -117,8 +117,8 @@ void VisibleRegionLocked(const CWindowRecord& window, CRegion& out) {
     pixman_region32_copy(&region, &box.region);
     const CWindowRecord* each = &window;
     for (; each->handle && !each->IsTopLevel(); each = each->parent) {
-        IntersectRect(region, Offset(ClientSize(*each->parent),
-                                     ClientOriginInStoreLocked(*each->parent)));
+        IntersectRect(region,
+                      Offset(ClientSize(*each->parent), ClientOriginInStoreLocked(*each->parent)));
         if (each->style & WS_CLIPSIBLINGS)
             SubtractSiblingsAboveLocked(*each, region);
     }
@@ -183,8 +183,7 @@ void InvalidateParentAreaLocked(CWindowRecord& child, const RECT& outerInParent)
     CWindowRecord* parent = child.parent;
     if (!parent || !parent->handle)
         return;
-    CRegion area(outerInParent.left, outerInParent.top, outerInParent.right,
-                 outerInParent.bottom);
+    CRegion area(outerInParent.left, outerInParent.top, outerInParent.right, outerInParent.bottom);
     RedrawLocked(*parent, &area.region, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
