@@ -1,6 +1,7 @@
 // Window device contexts, BeginPaint and EndPaint.
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/GdiCairo.h"
 #include "win/Messages.h"
 #include "win/impl/Paint.h"
 #include "win/impl/Tree.h"
@@ -234,6 +235,62 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) noexcept {
     if (!paint)
         return FALSE;
     return ReleaseDC(hwnd, paint->hdc) ? TRUE : FALSE;
+}
+
+} // namespace Tovik::Platform::Win
+
+namespace Tovik::Platform::Win {
+
+using namespace Impl;
+
+namespace {
+
+const cairo_user_data_key_t kDcKey{};
+
+// What a bridge surface carries: its DC (checked for life on each lookup) and the store it draws
+// on, kept alive while the surface lives.
+struct SBridgeData {
+    HDC hdc;
+    std::shared_ptr<SStore> store;
+};
+
+} // namespace
+
+cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CDeviceContext* dc = FindDcLocked(hdc);
+    CWindowRecord* window = dc ? FindWindowLocked(dc->hwnd) : nullptr;
+    if (!window)
+        return nullptr;
+    // The DC's store stays alive while it is held; a released DC's surface keeps none.
+    cairo_surface_t* surface = ClientSurfaceLocked(*window, dc->store.get());
+    auto* data = new SBridgeData{hdc, dc->store};
+    if (cairo_surface_set_user_data(surface, &kDcKey, data, [](void* each) {
+            delete static_cast<SBridgeData*>(each);
+        }) != CAIRO_STATUS_SUCCESS)
+        delete data;
+    return surface;
+}
+
+void ApplyDCSystemClip(HDC hdc, cairo_t* cairo) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CDeviceContext* dc = FindDcLocked(hdc); dc && cairo)
+        ClipCairo(cairo, dc->systemClip.region);
+}
+
+HDC GetDCOfCairoSurface(cairo_surface_t* surface) noexcept {
+    const auto* data =
+        surface ? static_cast<const SBridgeData*>(cairo_surface_get_user_data(surface, &kDcKey))
+                : nullptr;
+    if (!data)
+        return nullptr;
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return desktop.handles.Find(reinterpret_cast<std::uintptr_t>(data->hdc), EHandleKind::Dc)
+               ? data->hdc
+               : nullptr;
 }
 
 } // namespace Tovik::Platform::Win

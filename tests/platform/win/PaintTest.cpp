@@ -2,6 +2,7 @@
 
 #include "support/WindowSystemTest.h"
 #include "win/Gdi.h"
+#include "win/GdiCairo.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -86,10 +87,9 @@ TEST_F(Painting, InvalidationReachesChildrenDownToTheFirstClippingWindow) {
     for (const SCase& test : cases) {
         const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | test.parentStyle);
         // The child clips its own children: plain invalidation stops below it.
-        const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, parent,
-                                      {10, 10, 110, 60});
-        const HWND grandchild =
-            MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, child, {0, 0, 20, 20});
+        const HWND child =
+            MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, parent, {10, 10, 110, 60});
+        const HWND grandchild = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, child, {0, 0, 20, 20});
         driver.Pump();
         RedrawWindow(parent, nullptr, nullptr, test.flags);
         const std::vector<HWND> painted = PaintedByPump(driver);
@@ -112,9 +112,8 @@ TEST_F(Painting, BeginPaintErasesReportsTheBoxAndValidates) {
         bool eraseSent;
         BOOL fErase;
     };
-    const SCase cases[] = {{FALSE, false, false, FALSE},
-                           {TRUE, false, true, TRUE},
-                           {TRUE, true, true, FALSE}};
+    const SCase cases[] = {
+        {FALSE, false, false, FALSE}, {TRUE, false, true, TRUE}, {TRUE, true, true, FALSE}};
     for (const SCase& test : cases) {
         PAINTSTRUCT seen{};
         int erases = 0;
@@ -221,8 +220,7 @@ TEST_F(Painting, PaintClipIsTheVisibleRegionWithTheClipStyles) {
     };
     for (const SCase& test : cases) {
         RECT clip{};
-        Handler painter = [&](HWND hwnd, UINT message, WPARAM,
-                              LPARAM) -> std::optional<LRESULT> {
+        Handler painter = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_PAINT)
                 return std::nullopt;
             PAINTSTRUCT paint;
@@ -231,8 +229,8 @@ TEST_F(Painting, PaintClipIsTheVisibleRegionWithTheClipStyles) {
             return 0;
         };
         const HWND parent = MakeWindow(&painter, WS_POPUP | WS_VISIBLE | test.parentStyle);
-        const HWND lower = MakeWindow(&painter, WS_CHILD | WS_VISIBLE | test.childStyle, parent,
-                                      {10, 10, 70, 50});
+        const HWND lower =
+            MakeWindow(&painter, WS_CHILD | WS_VISIBLE | test.childStyle, parent, {10, 10, 70, 50});
         MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | test.childStyle, parent, {50, 10, 90, 50});
         driver.Pump();
         UpdateWindow(parent); // nothing pending
@@ -306,8 +304,8 @@ TEST_F(Painting, RegionAlgebraAndItsTypes) {
     };
     // a = (0,0)-(20,20), b = (10,10)-(30,30)
     const SCase cases[] = {
-        {RGN_AND, SIMPLEREGION, {10, 10, 20, 20}},  {RGN_OR, COMPLEXREGION, {0, 0, 30, 30}},
-        {RGN_XOR, COMPLEXREGION, {0, 0, 30, 30}},   {RGN_DIFF, COMPLEXREGION, {0, 0, 20, 20}},
+        {RGN_AND, SIMPLEREGION, {10, 10, 20, 20}}, {RGN_OR, COMPLEXREGION, {0, 0, 30, 30}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 30, 30}},  {RGN_DIFF, COMPLEXREGION, {0, 0, 20, 20}},
         {RGN_COPY, SIMPLEREGION, {0, 0, 20, 20}},
     };
     for (const SCase& test : cases) {
@@ -331,4 +329,58 @@ TEST_F(Painting, RegionAlgebraAndItsTypes) {
     EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
     EXPECT_EQ(CombineRgn(empty, empty, nullptr, 99), RGN_ERROR);
     DeleteObject(empty);
+}
+
+// Filled entirely through the bridge with no clip, a child partly outside its top-level's store
+// changes exactly its pixels inside the store: the surface covers only the visible part
+// (AddressSanitizer watches every write), and user (0, 0) stays at the client origin.
+TEST_F(Painting, TheBridgeSurfaceOfAWindowDcStaysInsideTheStore) {
+    struct SCase {
+        RECT child; // in the parent's client area (100 x 80)
+        int width, height;
+    };
+    const SCase cases[] = {{{-30, -20, 40, 50}, 40, 50},
+                           {{60, 50, 260, 190}, 40, 30},
+                           {{20, 10, 50, 30}, 30, 20},
+                           {{-50, -50, -10, -10}, 0, 0}};
+    for (const SCase& test : cases) {
+        const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 80});
+        const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, test.child);
+        driver.Pump();
+        const HDC hdc = GetDC(child);
+        cairo_surface_t* surface = CreateCairoSurfaceForDC(hdc);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(cairo_surface_get_type(surface), CAIRO_SURFACE_TYPE_IMAGE);
+        EXPECT_EQ(cairo_image_surface_get_width(surface), test.width);
+        EXPECT_EQ(cairo_image_surface_get_height(surface), test.height);
+        EXPECT_EQ(GetDCOfCairoSurface(surface), hdc);
+        cairo_t* cairo = cairo_create(surface);
+        cairo_set_source_rgb(cairo, 1, 0, 0);
+        cairo_paint(cairo);
+        // The client origin, when it is inside the store, gets a blue pixel.
+        cairo_rectangle(cairo, 0, 0, 1, 1);
+        cairo_set_source_rgb(cairo, 0, 0, 1);
+        cairo_fill(cairo);
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+        ReleaseDC(child, hdc);
+        EXPECT_EQ(GetDCOfCairoSurface(nullptr), nullptr);
+
+        const CImage image = driver.CaptureWindow(parent);
+        long long red = 0, expected = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const bool inside = x >= test.child.left && x < test.child.right &&
+                                    y >= test.child.top && y < test.child.bottom;
+                const bool origin = x == test.child.left && y == test.child.top;
+                expected += inside && !origin;
+                red += image.GetPixel(x, y) == 0xFFFF0000u;
+                if (origin) {
+                    EXPECT_EQ(image.GetPixel(x, y), 0xFF0000FFu);
+                }
+            }
+        }
+        EXPECT_EQ(red, expected);
+        DestroyWindow(parent);
+    }
 }
