@@ -73,6 +73,42 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) noexcept;
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
 int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
 int GetRgnBox(HRGN rgn, RECT* rect) noexcept;
+
+// Objects. DeleteObject fails while the object is selected into a DC (it stays valid) and for
+// stock objects.
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int NULL_BRUSH = 5;
+HGDIOBJ GetStockObject(int index) noexcept;
+HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
+HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
+// Selects a brush or a region (as SelectClipRgn); answers the previous brush, or the region type.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
+
+// Device context state. Clip regions are in device coordinates: the viewport origin moves
+// drawing, not the clip.
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept;
+BOOL GetViewportOrgEx(HDC hdc, POINT* origin) noexcept;
+BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) noexcept;
+int SelectClipRgn(HDC hdc, HRGN rgn) noexcept;
+int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) noexcept;
+// In logical coordinates.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) noexcept;
+// 1 with a copy of the application clip, 0 when there is none, -1 on error.
+int GetClipRgn(HDC hdc, HRGN rgn) noexcept;
+// Pushes the state and answers its level (from 1); 0 on error.
+int SaveDC(HDC hdc) noexcept;
+// Pops to a level (negative: relative to the top). A level that does not exist fails and
+// changes nothing.
+BOOL RestoreDC(HDC hdc, int level) noexcept;
+COLORREF SetTextColor(HDC hdc, COLORREF colour) noexcept;
+COLORREF SetBkColor(HDC hdc, COLORREF colour) noexcept;
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+int SetBkMode(HDC hdc, int mode) noexcept;
+
+// Fills a logical rectangle (right and bottom excluded) within the DC's clip. The brush may be a
+// system colour index + 1.
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) noexcept;
 
 } // namespace Tovik::Platform::Win

@@ -86,6 +86,8 @@ HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea
     return dc->handle;
 }
 
+} // namespace
+
 CDeviceContext* FindDcLocked(HDC hdc) noexcept {
     auto* dc = static_cast<CDeviceContext*>(
         Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(hdc), EHandleKind::Dc));
@@ -94,7 +96,12 @@ CDeviceContext* FindDcLocked(HDC hdc) noexcept {
     return dc;
 }
 
-} // namespace
+void ApplyEffectiveClipLocked(CDeviceContext& dc) {
+    cairo_reset_clip(dc.cairo);
+    ClipCairo(dc.cairo, dc.systemClip.region);
+    if (dc.state.clip)
+        ClipCairo(dc.cairo, dc.state.clip->region);
+}
 
 bool EraseBackground(HWND hwnd, HDC hdc) {
     CDesktop& desktop = Desktop();
@@ -179,8 +186,12 @@ int GetClipBox(HDC hdc, RECT* rect) noexcept {
     CDeviceContext* dc = FindDcLocked(hdc);
     if (!dc || !rect)
         return RGN_ERROR;
-    *rect = RegionBox(dc->systemClip.region);
-    return RegionType(dc->systemClip.region);
+    CRegion clip(dc->systemClip);
+    if (dc->state.clip)
+        pixman_region32_intersect(&clip.region, &clip.region, &dc->state.clip->region);
+    pixman_region32_translate(&clip.region, -dc->state.viewport.x, -dc->state.viewport.y);
+    *rect = RegionBox(clip.region);
+    return RegionType(clip.region);
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {

@@ -22,7 +22,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor, Region, Dc };
+enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor, Region, Dc, Brush };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.

@@ -46,6 +46,22 @@ struct SStore {
     int height = 0;
 };
 
+struct CBrush {
+    COLORREF colour = 0;
+    bool hollow = false; // NULL_BRUSH: fills nothing
+    bool stock = false;  // never deleted
+};
+
+// What SaveDC pushes.
+struct SDcState {
+    POINT viewport{0, 0};
+    std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
+    HBRUSH brush = nullptr;
+    COLORREF textColour = 0;
+    COLORREF backColour = 0xFFFFFF;
+    int backMode = 2; // OPAQUE
+};
+
 struct CDeviceContext {
     ~CDeviceContext();
     HDC handle = nullptr;
@@ -55,7 +71,14 @@ struct CDeviceContext {
     cairo_surface_t* surface = nullptr; // the client area inside the store; user (0, 0) = client
     cairo_t* cairo = nullptr;
     CRegion systemClip; // client coordinates
+    SDcState state;
+    std::vector<SDcState> saved; // SaveDC levels 1..n
 };
+
+// With the desktop mutex held: the DC of a live HDC, else null with the last error set.
+CDeviceContext* FindDcLocked(HDC hdc) noexcept;
+// Resets the DC's cairo clip to the effective clip: system clip ∩ application clip.
+void ApplyEffectiveClipLocked(CDeviceContext& dc);
 
 // Fills the DC with the window class's background when it names a system colour; false when
 // the class has none.

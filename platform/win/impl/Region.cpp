@@ -115,16 +115,4 @@ int GetRgnBox(HRGN rgn, RECT* rect) noexcept {
     return RegionType(region->region);
 }
 
-BOOL DeleteObject(HGDIOBJ object) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    const auto value = reinterpret_cast<std::uintptr_t>(object);
-    if (!desktop.handles.Find(value, EHandleKind::Region)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    desktop.handles.Remove(value);
-    return TRUE;
-}
-
 } // namespace Tovik::Platform::Win

@@ -1,0 +1,109 @@
+#include "WinTestSupport.h"
+
+#include "support/WindowSystemTest.h"
+#include "win/Errors.h"
+#include "win/Gdi.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tovik::Platform::Win;
+using WinTest::MakeWindow;
+
+using DeviceContexts = CWindowSystemTest;
+
+namespace {
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+RECT ClipBox(HDC hdc) {
+    RECT box{-1, -1, -1, -1};
+    GetClipBox(hdc, &box);
+    return box;
+}
+
+} // namespace
+
+TEST_F(DeviceContexts, SaveAndRestoreCoverOriginAndClipAndRefuseMissingLevels) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 100});
+    driver.Pump();
+    const HDC hdc = GetDC(hwnd);
+    EXPECT_EQ(SaveDC(hdc), 1);
+    SetViewportOrgEx(hdc, 10, 20, nullptr);
+    IntersectClipRect(hdc, 0, 0, 50, 30); // logical: device (10, 20)-(60, 50)
+    EXPECT_EQ(SaveDC(hdc), 2);
+    OffsetViewportOrgEx(hdc, 5, 5, nullptr);
+    const HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(hdc, rgn), 1);
+    RECT box{};
+    GetRgnBox(rgn, &box);
+    EXPECT_TRUE(Same(box, RECT{10, 20, 60, 50})); // the clip stays in device units
+    EXPECT_TRUE(Same(ClipBox(hdc), RECT{-5, -5, 45, 25})); // the clip box is logical
+
+    for (int bad : {0, 3, -3}) {
+        EXPECT_FALSE(RestoreDC(hdc, bad)) << bad;
+        POINT origin{};
+        GetViewportOrgEx(hdc, &origin);
+        EXPECT_EQ(origin.x, 15) << bad; // nothing changed
+    }
+    EXPECT_TRUE(RestoreDC(hdc, -1));
+    POINT origin{};
+    GetViewportOrgEx(hdc, &origin);
+    EXPECT_EQ(origin.x, 10);
+    EXPECT_TRUE(RestoreDC(hdc, 1));
+    GetViewportOrgEx(hdc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(GetClipRgn(hdc, rgn), 0);
+    EXPECT_FALSE(RestoreDC(hdc, -1)); // nothing saved any more
+    DeleteObject(rgn);
+    ReleaseDC(hwnd, hdc);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DeviceContexts, FillsLandAtTheViewportOriginInsideTheDeviceClip) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 40, 30});
+    driver.Pump();
+    const HDC hdc = GetDC(hwnd);
+    const HRGN clip = CreateRectRgn(0, 0, 20, 30); // device: the left half
+    SelectClipRgn(hdc, clip);
+    SetViewportOrgEx(hdc, 5, 4, nullptr);
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    const RECT rect{0, 0, 30, 10}; // device (5, 4)-(35, 14), clipped to x < 20
+    EXPECT_EQ(FillRect(hdc, &rect, red), 1);
+    const RECT hollow{0, 0, 40, 30};
+    FillRect(hdc, &hollow, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    ReleaseDC(hwnd, hdc);
+    const CImage image = driver.CaptureWindow(hwnd);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool filled = x >= 5 && x < 20 && y >= 4 && y < 14;
+            EXPECT_EQ(image.GetPixel(x, y) == 0xFFFF0000u, filled) << x << "," << y;
+        }
+    }
+    DeleteObject(red);
+    DeleteObject(clip);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DeviceContexts, ASelectedBrushCannotBeDeleted) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const HDC hdc = GetDC(hwnd);
+    const HBRUSH brush = CreateSolidBrush(0x123456);
+    const HGDIOBJ previous = SelectObject(hdc, brush);
+    EXPECT_EQ(previous, GetStockObject(WHITE_BRUSH));
+    EXPECT_FALSE(DeleteObject(brush));
+    const RECT rect{0, 0, 1, 1};
+    EXPECT_EQ(FillRect(hdc, &rect, brush), 1); // still valid
+    SaveDC(hdc);
+    SelectObject(hdc, previous);
+    EXPECT_FALSE(DeleteObject(brush)); // a saved level still holds it
+    RestoreDC(hdc, -1);
+    SelectObject(hdc, previous);
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_FALSE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH))); // stock: a no-op
+    EXPECT_NE(SelectObject(hdc, GetStockObject(WHITE_BRUSH)), nullptr);
+    ReleaseDC(hwnd, hdc);
+    DestroyWindow(hwnd);
+}
