@@ -1,5 +1,6 @@
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skin/reader/ReaderLimits.h"
+#include "appengine/skin/reader/XMLNamedAttributes.h"
 #include "core/log/MessageLog.h"
 
 #include <cstring>
@@ -22,6 +23,11 @@ bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
 // Substitutes the variables into the values that hold a delimiter; names stay as written.
 void SubstituteVariables(Containers::INamedAttributes& target,
                          const Containers::IConstNamedAttributes& variables) {
+    // The set of an element read from XML edits its values where they are.
+    if (auto* read = dynamic_cast<CXMLNamedAttributes*>(&target)) {
+        read->ExpandVariablesInValues(variables, '$');
+        return;
+    }
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
         target.CreateNamesIterator());
@@ -250,8 +256,9 @@ bool CSkinParser::DispatchStart(const char* tag,
             copy = std::make_unique<Containers::CNamedAttributes>(attributes);
             editable = copy.get();
         }
-        Core::CCharString baseType(m_context.defines.ResolveDefinedElement(tag, *editable));
-        Start(baseType, *editable, editable);
+        const char* resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
+        std::string baseType(resolved ? resolved : "");
+        Start(baseType.c_str(), *editable, editable);
         PushStart(EStart::kDefined);
         m_starts.back().baseType = std::move(baseType);
         return true;
@@ -369,7 +376,7 @@ bool CSkinParser::DispatchEnd(const char* tag) {
     m_starts.pop_back();
     switch (start.kind) {
     case EStart::kDefined:
-        EndElement(start.baseType);
+        EndElement(start.baseType.c_str());
         return true;
     case EStart::kTemplate:
         if (start.instance) {

@@ -1,5 +1,7 @@
 #include "appengine/skin/reader/XMLNamedAttributes.h"
 
+#include "core/CharString.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,8 +35,52 @@ private:
     int m_index = 0;
 };
 
+void CXMLNamedAttributes::ConvertToUTF8(const char16_t* text, std::string& out,
+                                        System::CWideCharConverter& converter) {
+    out.clear();
+    for (const char16_t* c = text; *c; ++c) {
+        if (*c >= 0x80) {
+            out = converter.ToUTF8(text);
+            return;
+        }
+        out.push_back(static_cast<char>(*c));
+    }
+}
+
 void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* value) {
-    SetAttribute(m_nameConverter.ToUTF8(name), m_valueConverter.ToUTF8(value));
+    if (!name || !*name)
+        return;
+    // The name is converted into the first unused entry, which becomes the new one unless the
+    // name is already present.
+    if (m_count == static_cast<int>(m_entries.size()))
+        m_entries.emplace_back();
+    CEntry* entry = &m_entries[m_count];
+    ConvertToUTF8(name, entry->name, m_converter);
+    if (const int index = Find(entry->name.c_str()); index >= 0)
+        entry = &m_entries[index];
+    else
+        ++m_count;
+    entry->hasValue = value != nullptr;
+    if (value)
+        ConvertToUTF8(value, entry->value, m_converter);
+    else
+        entry->value.clear();
+}
+
+bool CXMLNamedAttributes::ExpandVariablesInValues(
+    const Containers::IConstNamedAttributes& variables, char delimiter) {
+    bool changed = false;
+    for (int i = 0; i < m_count; ++i) {
+        CEntry& entry = m_entries[i];
+        if (!entry.hasValue || entry.value.find(delimiter) == std::string::npos)
+            continue;
+        Core::CCharString text(entry.value.c_str());
+        if (variables.ExpandVariables(text, delimiter)) {
+            entry.value = static_cast<const char*>(text);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 int CXMLNamedAttributes::Find(const char* name) const {

@@ -21,6 +21,16 @@ public:
 
     virtual void SetAttribute(const char16_t* name, const char16_t* value);
 
+    // Substitutes the variables into the values that hold the delimiter, in place; names stay as
+    // written. True when a value changed.
+    bool ExpandVariablesInValues(const Containers::IConstNamedAttributes& variables,
+                                 char delimiter);
+
+    // Converts UTF-16 text to UTF-8 into out, reusing its storage (text with only ASCII
+    // characters skips the general conversion). converter serves the other texts.
+    static void ConvertToUTF8(const char16_t* text, std::string& out,
+                              System::CWideCharConverter& converter);
+
     int GetCount() const { return m_count; }
     const char* GetAttribute(const char* name) const override;
     Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override;
@@ -41,8 +51,7 @@ private:
 
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
-    System::CWideCharConverter m_nameConverter;
-    System::CWideCharConverter m_valueConverter;
+    System::CWideCharConverter m_converter;
 };
 
 } // namespace Tovik::AppEngine
