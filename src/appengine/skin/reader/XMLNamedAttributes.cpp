@@ -1,7 +1,5 @@
 #include "appengine/skin/reader/XMLNamedAttributes.h"
 
-#include "core/CharString.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -37,14 +35,16 @@ private:
 
 void CXMLNamedAttributes::ConvertToUTF8(const char16_t* text, std::string& out,
                                         System::CWideCharConverter& converter) {
-    out.clear();
-    for (const char16_t* c = text; *c; ++c) {
-        if (*c >= 0x80) {
+    std::size_t length = 0;
+    for (; text[length]; ++length)
+        if (text[length] >= 0x80) {
             out = converter.ToUTF8(text);
             return;
         }
-        out.push_back(static_cast<char>(*c));
-    }
+    out.resize(length);
+    char* bytes = out.data();
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(text[i]);
 }
 
 void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* value) {
@@ -74,9 +74,8 @@ bool CXMLNamedAttributes::ExpandVariablesInValues(
         CEntry& entry = m_entries[i];
         if (!entry.hasValue || entry.value.find(delimiter) == std::string::npos)
             continue;
-        Core::CCharString text(entry.value.c_str());
-        if (variables.ExpandVariables(text, delimiter)) {
-            entry.value = static_cast<const char*>(text);
+        if (variables.ExpandVariables(entry.value.c_str(), m_expanded, delimiter)) {
+            entry.value.swap(m_expanded);
             changed = true;
         }
     }

@@ -51,6 +51,7 @@ private:
 
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
+    std::string m_expanded; // spare storage that a substituted value swaps with
     System::CWideCharConverter m_converter;
 };
 
