@@ -4,6 +4,7 @@
 #include "core/log/MessageLog.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace Tovik::AppEngine {
 
@@ -23,9 +24,10 @@ bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
 // Substitutes the variables into the values that hold a delimiter; names stay as written.
 void SubstituteVariables(Containers::INamedAttributes& target,
                          const Containers::IConstNamedAttributes& variables) {
-    // The set of an element read from XML edits its values where they are.
-    if (auto* read = dynamic_cast<CXMLNamedAttributes*>(&target)) {
-        read->ExpandVariablesInValues(variables, '$');
+    // The set of an element read from XML edits its values where they are (an exact type test:
+    // a cast that searches the class tree costs more than the rest of a small element).
+    if (typeid(target) == typeid(CXMLNamedAttributes)) {
+        static_cast<CXMLNamedAttributes&>(target).ExpandVariablesInValues(variables, '$');
         return;
     }
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;

@@ -35,12 +35,14 @@ private:
 
 void CXMLNamedAttributes::ConvertToUTF8(const char16_t* text, std::string& out,
                                         System::CWideCharConverter& converter) {
+    char16_t all = 0;
     std::size_t length = 0;
     for (; text[length]; ++length)
-        if (text[length] >= 0x80) {
-            out = converter.ToUTF8(text);
-            return;
-        }
+        all |= text[length];
+    if (all >= 0x80) {
+        out = converter.ToUTF8(text);
+        return;
+    }
     out.resize(length);
     char* bytes = out.data();
     for (std::size_t i = 0; i < length; ++i)
@@ -83,9 +85,11 @@ bool CXMLNamedAttributes::ExpandVariablesInValues(
 }
 
 int CXMLNamedAttributes::Find(const char* name) const {
-    for (int i = 0; i < m_count; ++i)
-        if (std::strcmp(m_entries[i].name.c_str(), name) == 0)
+    for (int i = 0; i < m_count; ++i) {
+        const std::string& entry = m_entries[i].name;
+        if (entry[0] == name[0] && std::strcmp(entry.c_str(), name) == 0)
             return i;
+    }
     return -1;
 }
 
