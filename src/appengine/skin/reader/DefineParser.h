@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Tovik::Core {
 class IMessageLog;
@@ -67,7 +68,8 @@ private:
     void Report(int type, const char* tag, const char* text) const;
 
     Core::IMessageLog* m_log;
-    std::unordered_map<std::string, std::unique_ptr<Containers::CNamedAttributes>> m_definitions;
+    struct CDefinition;
+    std::unordered_map<std::string, std::unique_ptr<CDefinition>> m_definitions;
 };
 
 } // namespace Tovik::AppEngine
