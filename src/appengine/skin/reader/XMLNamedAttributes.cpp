@@ -24,7 +24,7 @@ public:
         const CEntry& entry = m_owner.m_entries[m_index];
         if (m_names)
             return entry.name.c_str();
-        return entry.hasValue ? entry.value.c_str() : nullptr;
+        return m_owner.GetValue(entry);
     }
 
 private:
@@ -63,10 +63,18 @@ void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* val
     else
         ++m_count;
     entry->hasValue = value != nullptr;
-    if (value)
-        ConvertToUTF8(value, entry->value, m_converter);
-    else
-        entry->value.clear();
+    entry->wideValue = value;
+    entry->value.clear();
+}
+
+const char* CXMLNamedAttributes::GetValue(const CEntry& entry) const {
+    if (!entry.hasValue)
+        return nullptr;
+    if (entry.wideValue) {
+        ConvertToUTF8(entry.wideValue, entry.value, m_converter);
+        entry.wideValue = nullptr;
+    }
+    return entry.value.c_str();
 }
 
 bool CXMLNamedAttributes::ExpandVariablesInValues(
@@ -74,7 +82,17 @@ bool CXMLNamedAttributes::ExpandVariablesInValues(
     bool changed = false;
     for (int i = 0; i < m_count; ++i) {
         CEntry& entry = m_entries[i];
-        if (!entry.hasValue || entry.value.find(delimiter) == std::string::npos)
+        if (!entry.hasValue)
+            continue;
+        if (entry.wideValue) {
+            // Only a value that holds the delimiter needs converting now.
+            if (!std::char_traits<char16_t>::find(
+                    entry.wideValue, std::char_traits<char16_t>::length(entry.wideValue),
+                    static_cast<char16_t>(static_cast<unsigned char>(delimiter))))
+                continue;
+            GetValue(entry);
+        }
+        if (entry.value.find(delimiter) == std::string::npos)
             continue;
         if (variables.ExpandVariables(entry.value.c_str(), m_expanded, delimiter)) {
             entry.value.swap(m_expanded);
@@ -95,9 +113,7 @@ int CXMLNamedAttributes::Find(const char* name) const {
 
 const char* CXMLNamedAttributes::GetAttribute(const char* name) const {
     const int index = name ? Find(name) : -1;
-    if (index < 0 || !m_entries[index].hasValue)
-        return nullptr;
-    return m_entries[index].value.c_str();
+    return index < 0 ? nullptr : GetValue(m_entries[index]);
 }
 
 Containers::IConstValueIterator<const char*>* CXMLNamedAttributes::CreateNamesIterator() const {
@@ -120,6 +136,7 @@ void CXMLNamedAttributes::SetAttribute(const char* name, const char* value) {
     }
     CEntry& entry = m_entries[index];
     entry.hasValue = value != nullptr;
+    entry.wideValue = nullptr;
     entry.value = value ? value : "";
 }
 

@@ -13,6 +13,10 @@ namespace Tovik::AppEngine {
 // earlier one. Made to be refilled for every element: Clear keeps the storage, so a reader that
 // reuses one set allocates only for longer texts. Lookups compare names one by one, which suits
 // the handful of attributes an element has. One thread at a time.
+//
+// A UTF-16 value is converted when first read, as most elements have values nobody reads: the
+// text given to SetAttribute must stay valid until the set is cleared or refilled (as the XML
+// parser's do during the element's call).
 class CXMLNamedAttributes : public Containers::INamedAttributes {
 public:
     CXMLNamedAttributes() = default;
@@ -42,17 +46,19 @@ public:
 private:
     struct CEntry {
         std::string name;
-        std::string value;
+        mutable std::string value;
+        mutable const char16_t* wideValue = nullptr; // not converted into value yet
         bool hasValue = false;
     };
     class CIterator;
 
     int Find(const char* name) const;
+    const char* GetValue(const CEntry& entry) const;
 
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
     std::string m_expanded; // spare storage that a substituted value swaps with
-    System::CWideCharConverter m_converter;
+    mutable System::CWideCharConverter m_converter;
 };
 
 } // namespace Tovik::AppEngine
