@@ -86,9 +86,11 @@ bool CXMLNamedAttributes::ExpandVariablesInValues(
             continue;
         if (entry.wideValue) {
             // Only a value that holds the delimiter needs converting now.
-            if (!std::char_traits<char16_t>::find(
-                    entry.wideValue, std::char_traits<char16_t>::length(entry.wideValue),
-                    static_cast<char16_t>(static_cast<unsigned char>(delimiter))))
+            const char16_t wideDelimiter = static_cast<unsigned char>(delimiter);
+            const char16_t* c = entry.wideValue;
+            while (*c && *c != wideDelimiter)
+                ++c;
+            if (!*c)
                 continue;
             GetValue(entry);
         }
