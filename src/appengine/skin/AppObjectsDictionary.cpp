@@ -50,8 +50,9 @@ bool CAppObjectsDictionary::AddObject(const char* name, Runtime::IDynamicObject*
     const bool taken = name && *name && m_dictionary.GetObject(name);
     const bool added = m_dictionary.AddObject(name, object, owned);
     if (!added && taken && m_log) {
-        const std::string text = std::string("'") + name +
-                                 "' : this object identifier already exists, use another identifier.";
+        const std::string text =
+            std::string("'") + name +
+            "' : this object identifier already exists, use another identifier.";
         m_log->LogMessage(0, text.c_str(), 0);
     }
     return added;

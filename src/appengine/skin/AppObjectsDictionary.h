@@ -46,7 +46,7 @@ public:
 
 // The writable application objects dictionary.
 class IAppObjectsDictionary : public virtual IConstAppObjectsDictionary,
-                             public virtual Runtime::IDynamicObjectsDictionary {};
+                              public virtual Runtime::IDynamicObjectsDictionary {};
 
 // The objects dictionary of a skin model: the plain objects dictionary plus the message log, so
 // that an identifier used twice is reported to the skin's author. Every operation forwards to

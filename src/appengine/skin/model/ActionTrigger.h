@@ -29,7 +29,8 @@ namespace Tovik::AppEngine {
 // Ownership: the event, the action, the condition and the capture are borrowed; the trigger's
 // listener command is its own. Threads: the model's thread (the invoker's); the capture is opened
 // on the notifying thread and closed on the invoker's. Not for the audio thread.
-class CActionTrigger : public virtual DataModel::IDisconnectAndPause, public virtual Core::ICommand {
+class CActionTrigger : public virtual DataModel::IDisconnectAndPause,
+                       public virtual Core::ICommand {
 public:
     CActionTrigger(System::IThreadInvoker* invoker, Core::ICapture* uiCapture);
     ~CActionTrigger() override;

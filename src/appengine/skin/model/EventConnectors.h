@@ -72,9 +72,10 @@ private:
 
 // Opens the text of a string object with the desktop's default program (a web address, a
 // file). Does nothing while no string is connected. The string is borrowed.
-class COpenUrlFunctionWrapperCommand : public virtual Core::ICommand,
-                                       public virtual Core::IDisconnect,
-                                       public virtual Core::TIConnect<DataModel::IConstCaptureString> {
+class COpenUrlFunctionWrapperCommand
+    : public virtual Core::ICommand,
+      public virtual Core::IDisconnect,
+      public virtual Core::TIConnect<DataModel::IConstCaptureString> {
 public:
     void Execute() override;
     void Disconnect() override { m_string = nullptr; }

@@ -76,12 +76,11 @@ bool CSkinModelExposure::IsExposed(const char* name) const {
 }
 
 void CSkinModelExposure::ListExposedNames(Core::TIArgCommand<const char*>& collector,
-                                          const char* prefix,
-                                          const char* replacementPrefix) const {
+                                          const char* prefix, const char* replacementPrefix) const {
     const std::size_t prefixLength = prefix ? std::strlen(prefix) : 0;
     auto report = [&](const std::string& name) {
-        if (prefixLength && name.size() > prefixLength && name.compare(0, prefixLength, prefix) == 0 &&
-            name[prefixLength] == '.') {
+        if (prefixLength && name.size() > prefixLength &&
+            name.compare(0, prefixLength, prefix) == 0 && name[prefixLength] == '.') {
             const std::string renamed = replacementPrefix
                                             ? replacementPrefix + name.substr(prefixLength)
                                             : name.substr(prefixLength + 1);
