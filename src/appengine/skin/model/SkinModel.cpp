@@ -512,43 +512,50 @@ void CSkinModel::SetProxiesUpdateEnabled(bool enabled) {
 }
 
 void CSkinModel::ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges) {
+    // One entry per connected object, so that disconnecting twice (Unlink, then Clear after the
+    // owner destroyed its objects) never reaches an object again.
+    auto [entry, added] = m_metadataWatchers->watchers.try_emplace(&object);
+    if (!added)
+        return;
     if (auto* changes = Runtime::QueryInterface<Core::IValueChangedEventProvider>(object)) {
         changes->GetValueChangedEvent().AppendListener(&m_persistentChangedCommand);
         if (trackChanges)
             changes->GetValueChangedEvent().AppendListener(&m_trackedChangedCommand);
     }
     auto* info = Runtime::QueryInterface<DataModel::IConstObjectInfo>(object);
-    if (!info || m_metadataWatchers->watchers.count(&object))
+    auto* factory = info ? const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory())
+                         : nullptr;
+    if (!factory)
         return;
-    auto* factory = const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory());
-    std::map<std::string, CMetadataWatchers::CRecord> records;
-    if (factory) {
-        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-            static_cast<Runtime::INamedObjectsFactory*>(factory)->CreateNamesIterator());
-        for (names->First(); names && !names->IsEnd(); names->Next()) {
-            const char* itemName = names->GetValue();
-            Serialization::TMetadataItem<Core::IValueChangedEventProvider> item(factory, itemName);
-            if (!item)
-                continue;
-            CMetadataWatchers::CRecord record{std::move(item), nullptr, nullptr};
-            Core::IEventProvider& changed = record.item->GetValueChangedEvent();
-            if (trackChanges)
-                record.tracked =
-                    std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_trackedChangedCommand);
-            record.persistent =
-                std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_persistentChangedCommand);
-            records.emplace(itemName, std::move(record));
-        }
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        static_cast<Runtime::INamedObjectsFactory*>(factory)->CreateNamesIterator());
+    if (!names)
+        return;
+    for (names->First(); !names->IsEnd(); names->Next()) {
+        const char* itemName = names->GetValue();
+        Serialization::TMetadataItem<Core::IValueChangedEventProvider> item(factory, itemName);
+        if (!item)
+            continue;
+        CMetadataWatchers::CRecord record{std::move(item), nullptr, nullptr};
+        Core::IEventProvider& changed = record.item->GetValueChangedEvent();
+        if (trackChanges)
+            record.tracked =
+                std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_trackedChangedCommand);
+        record.persistent =
+            std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_persistentChangedCommand);
+        entry->second.emplace(itemName, std::move(record));
     }
-    m_metadataWatchers->watchers.emplace(&object, std::move(records));
 }
 
 void CSkinModel::DisconnectPersistent(Runtime::IDynamicObject& object) {
+    auto entry = m_metadataWatchers->watchers.find(&object);
+    if (entry == m_metadataWatchers->watchers.end())
+        return;
     if (auto* changes = Runtime::QueryInterface<Core::IValueChangedEventProvider>(object)) {
         changes->GetValueChangedEvent().RemoveListener(&m_persistentChangedCommand);
         changes->GetValueChangedEvent().RemoveListener(&m_trackedChangedCommand);
     }
-    m_metadataWatchers->watchers.erase(&object);
+    m_metadataWatchers->watchers.erase(entry);
 }
 
 bool CSkinModel::AddPersistentObject(const char* name, Runtime::IDynamicObject* object,
