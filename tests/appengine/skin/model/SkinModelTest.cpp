@@ -5,6 +5,8 @@
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
 #include "datamodel/capture/TestParams.h"
@@ -377,4 +379,44 @@ TEST(SkinModel, ScriptEngineIsCreatedOnDemandAndDeletedWithTheModel) {
               (std::vector<std::string>{"CreateEngine(1,1)", "CreateEngine(0,1)",
                                         "CreateScriptCommand(gain = 1;,knob,s,3)",
                                         "CompileScripts()", "Disconnect()", "~Engine()"}));
+}
+
+namespace {
+
+// A parameter whose description carries a metadata set.
+struct CMetadataParam : CFreeParam {
+    explicit CMetadataParam(const DataModel::Objects::CMTSharedMetadata& metadata) {
+        m_info.SetObjectsFactory(&metadata);
+    }
+    void SetLocked(double locked) {
+        Serialization::TMetadataItem<DataModel::ICaptureParam> item(m_info.GetObjectsFactory(),
+                                                                    "locked");
+        ASSERT_TRUE(item);
+        item->SetValue(locked);
+    }
+};
+
+} // namespace
+
+TEST(SkinModel, MetadataChangesOfPersistentObjectsCountAsChanges) {
+    DataModel::Objects::CMTSharedMetadata metadata;
+    metadata.AddLockedParam(false);
+    CMetadataParam tracked(metadata), plain(metadata);
+    ModelFixture f;
+    f.model.AddParam("tracked", &tracked, nullptr, false);
+    f.model.AddParam("plain", &plain, nullptr, false);
+    f.model.AddPersistentObject("tracked", nullptr, true);
+    f.model.AddPersistentObject("plain", nullptr, false);
+    CListener persistent(*f.model.GetPersistentChangedEvent());
+    CListener trackedChanges(*f.model.GetTrackedChangedEvent());
+    tracked.SetLocked(1.0);
+    plain.SetLocked(1.0);
+    EXPECT_EQ(persistent.GetCount(), 2);
+    EXPECT_EQ(trackedChanges.GetCount(), 1);
+    f.model.RemoveObject("tracked");
+    tracked.SetLocked(0.0);
+    EXPECT_EQ(persistent.GetCount(), 2);
+    f.model.Unlink();
+    plain.SetLocked(0.0);
+    EXPECT_EQ(persistent.GetCount(), 2);
 }
