@@ -64,8 +64,8 @@ bool CFakeScriptEngine::AddScriptFile(const char* path, Core::IMessageLog*) {
     return Answer("AddScriptFile", Text(path));
 }
 
-bool CFakeScriptEngine::AddScriptCode(const char* sectionName, const char* code,
-                                      Core::IMessageLog*, int lineOffset) {
+bool CFakeScriptEngine::AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog*,
+                                      int lineOffset) {
     return Answer("AddScriptCode",
                   Text(sectionName) + "," + Text(code) + "," + std::to_string(lineOffset));
 }
@@ -76,8 +76,8 @@ bool CFakeScriptEngine::RegisterAPI(const char* apiName) {
 
 Core::ICommand* CFakeScriptEngine::CreateScriptCommand(const char* code, const char* thisId,
                                                        const char* sectionName, int line) {
-    if (!Answer("CreateScriptCommand", Text(code) + "," + Text(thisId) + "," +
-                                           Text(sectionName) + "," + std::to_string(line)))
+    if (!Answer("CreateScriptCommand", Text(code) + "," + Text(thisId) + "," + Text(sectionName) +
+                                           "," + std::to_string(line)))
         return nullptr;
     auto* command = new CCommand(m_commands, Text(code));
     m_pending.push_back(command);
@@ -154,7 +154,8 @@ void CFakeScriptEngine::SetBuildTimeScript(std::shared_ptr<Script> script) {
 
 AppEngine::IAppScriptEngine*
 CFakeScriptEngineFactory::CreateEngine(const AppEngine::ScriptEngineOptions* options) {
-    const AppEngine::ScriptEngineOptions used = options ? *options : AppEngine::ScriptEngineOptions{};
+    const AppEngine::ScriptEngineOptions used =
+        options ? *options : AppEngine::ScriptEngineOptions{};
     script->calls.push_back("CreateEngine(" + std::to_string(used.jitEnabled) + "," +
                             std::to_string(used.gcEnabled) + ")");
     if (failCreation)

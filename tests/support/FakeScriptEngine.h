@@ -90,7 +90,8 @@ public:
                                           std::make_shared<CFakeScriptEngine::Script>())
         : script(std::move(script)) {}
 
-    AppEngine::IAppScriptEngine* CreateEngine(const AppEngine::ScriptEngineOptions* options) override;
+    AppEngine::IAppScriptEngine*
+    CreateEngine(const AppEngine::ScriptEngineOptions* options) override;
 
     std::shared_ptr<CFakeScriptEngine::Script> script;
     bool failCreation = false;

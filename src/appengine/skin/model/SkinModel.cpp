@@ -2,8 +2,8 @@
 
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
-#include "core/runtime/NamedObjectsFactory.h"
 #include "core/runtime/Iterator.h"
+#include "core/runtime/NamedObjectsFactory.h"
 #include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CallbackHelper.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -28,16 +28,16 @@
 
 namespace Tovik::AppEngine {
 
-using DataModel::IConstCaptureCurve;
-using DataModel::IConstCaptureCustomProperty;
-using DataModel::IConstCaptureParam;
-using DataModel::IConstCaptureString;
-using DataModel::IConstCaptureSurface;
 using DataModel::ICaptureCurve;
 using DataModel::ICaptureCustomProperty;
 using DataModel::ICaptureParam;
 using DataModel::ICaptureString;
 using DataModel::ICaptureSurface;
+using DataModel::IConstCaptureCurve;
+using DataModel::IConstCaptureCustomProperty;
+using DataModel::IConstCaptureParam;
+using DataModel::IConstCaptureString;
+using DataModel::IConstCaptureSurface;
 using Factory = DataModel::CDynamicModelObjectFactory;
 
 // How one add operation publishes its object: the wrapper it makes, the adapter through which
@@ -68,7 +68,9 @@ namespace {
 
 template <class T>
 std::function<Core::IDestroy*()> Adopt(T* object) {
-    return [object] { return new CoreUtilities::TDestroyAdapter<T>(object); };
+    return [object] {
+        return new CoreUtilities::TDestroyAdapter<T>(object);
+    };
 }
 
 template <class I>
@@ -203,11 +205,12 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
     bool entered = true;
     Runtime::IDynamicObject* published = nullptr;
     if (accepted) {
-        Runtime::CDynamicObject* wrapper = publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
+        Runtime::CDynamicObject* wrapper =
+            publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
         if (wrapper && publication.refreshTime) {
-            wrapper->AddInterface(new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime,
-                                                                          false),
-                                  Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
+            wrapper->AddInterface(
+                new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime, false),
+                Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
         }
         entered = m_objects.AddObject(name, wrapper, true);
         if (entered)
@@ -237,16 +240,15 @@ bool CSkinModel::PublishSubObjects(const char*, ObjectKind, Runtime::IDynamicObj
             CPublication{Wrap<Interface>(object, &Factory::Create),                                \
                          owned ? Adopt(object) : nullptr, ObjectKind::Kind, __VA_ARGS__})
 
-bool CSkinModel::AddParam(const char* name, DataModel::Objects::CCaptureParam* object, Filter* filter,
-                          bool owned) {
+bool CSkinModel::AddParam(const char* name, DataModel::Objects::CCaptureParam* object,
+                          Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kEditableParam, ICaptureParam, object, CreateParamObject);
 }
 bool CSkinModel::AddParam(const char* name, ICaptureParam* object, Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kParam, ICaptureParam, object, CreateParamObject);
 }
 bool CSkinModel::AddDisconnectableParam(const char* name, ICaptureParam* object,
-                                        Core::IDisconnect* disconnect, Filter* filter,
-                                        bool owned) {
+                                        Core::IDisconnect* disconnect, Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kParam, ICaptureParam, object, CreateParamObject, nullptr, disconnect);
 }
 bool CSkinModel::AddParamProxy(const char* name, TProxy<IConstCaptureParam, ICaptureParam>* proxy,
@@ -321,15 +323,14 @@ bool CSkinModel::AddDisconnectableString(const char* name, ICaptureString* objec
     return TOVIK_PUBLISH(kString, ICaptureString, object, CreateStringObject, nullptr, disconnect);
 }
 bool CSkinModel::AddStringProxy(const char* name,
-                                TProxy<IConstCaptureString, ICaptureString>* proxy,
-                                Filter* filter, bool owned) {
+                                TProxy<IConstCaptureString, ICaptureString>* proxy, Filter* filter,
+                                bool owned) {
     return TOVIK_PUBLISH(kString, ICaptureString, proxy, CreateStringObject, proxy);
 }
 bool CSkinModel::AddStringTimerProxy(const char* name,
                                      TTimerProxy<IConstCaptureString, ICaptureString>* proxy,
                                      Filter* filter, bool owned) {
-    return TOVIK_PUBLISH(kString, ICaptureString, proxy, CreateStringObject, proxy, nullptr,
-                         proxy);
+    return TOVIK_PUBLISH(kString, ICaptureString, proxy, CreateStringObject, proxy, nullptr, proxy);
 }
 bool CSkinModel::AddConstString(const char* name, IConstCaptureString* object, Filter* filter,
                                 bool owned) {
@@ -343,18 +344,16 @@ bool CSkinModel::AddDisconnectableConstString(const char* name, IConstCaptureStr
 }
 bool CSkinModel::AddConstStringProxy(const char* name, TConstProxy<IConstCaptureString>* proxy,
                                      Filter* filter, bool owned) {
-    return TOVIK_PUBLISH(kConstString, IConstCaptureString, proxy, CreateConstStringObject,
-                         proxy);
+    return TOVIK_PUBLISH(kConstString, IConstCaptureString, proxy, CreateConstStringObject, proxy);
 }
 bool CSkinModel::AddConstStringTimerProxy(const char* name,
                                           TConstTimerProxy<IConstCaptureString>* proxy,
                                           Filter* filter, bool owned) {
-    return TOVIK_PUBLISH(kConstString, IConstCaptureString, proxy, CreateConstStringObject,
-                         proxy, nullptr, proxy);
+    return TOVIK_PUBLISH(kConstString, IConstCaptureString, proxy, CreateConstStringObject, proxy,
+                         nullptr, proxy);
 }
 
-bool CSkinModel::AddSurface(const char* name, ICaptureSurface* object, Filter* filter,
-                            bool owned) {
+bool CSkinModel::AddSurface(const char* name, ICaptureSurface* object, Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kSurface, ICaptureSurface, object, CreateSurfaceObject);
 }
 bool CSkinModel::AddSurfaceProxy(const char* name,
@@ -394,9 +393,9 @@ bool CSkinModel::AddProperty(const char* name, ICaptureCustomProperty* object, F
                              bool owned) {
     return TOVIK_PUBLISH(kProperty, ICaptureCustomProperty, object, CreateCustomPropertyObject);
 }
-bool CSkinModel::AddPropertyProxy(const char* name,
-                                  TProxy<IConstCaptureCustomProperty, ICaptureCustomProperty>* proxy,
-                                  Filter* filter, bool owned) {
+bool CSkinModel::AddPropertyProxy(
+    const char* name, TProxy<IConstCaptureCustomProperty, ICaptureCustomProperty>* proxy,
+    Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kProperty, ICaptureCustomProperty, proxy, CreateCustomPropertyObject,
                          proxy);
 }
@@ -429,8 +428,7 @@ bool CSkinModel::AddAction(const char* name, DataModel::Objects::IConstAction* a
     return TOVIK_PUBLISH(kAction, DataModel::Objects::IConstAction, action, CreateActionObject);
 }
 bool CSkinModel::AddActionProxy(const char* name, DataModel::Objects::IConstAction* action,
-                                DataModel::IProxyValueUpdate* proxy, Filter* filter,
-                                bool owned) {
+                                DataModel::IProxyValueUpdate* proxy, Filter* filter, bool owned) {
     return TOVIK_PUBLISH(kAction, DataModel::Objects::IConstAction, action, CreateActionObject,
                          proxy);
 }
@@ -445,15 +443,15 @@ bool CSkinModel::AddConstCollection(const char* name, DataModel::IConstCollectio
     return TOVIK_PUBLISH(kConstCollection, DataModel::IConstCollection, collection,
                          CreateConstCollectionObject, nullptr, collection);
 }
-bool CSkinModel::AddCollection(const char* name, DataModel::ICollection* collection,
-                               Filter* filter, bool owned) {
+bool CSkinModel::AddCollection(const char* name, DataModel::ICollection* collection, Filter* filter,
+                               bool owned) {
     return TOVIK_PUBLISH(kCollection, DataModel::ICollection, collection, CreateCollectionObject,
                          nullptr, collection);
 }
 bool CSkinModel::AddGroup(const char* name, DataModel::IObjectsGroup* group, Filter* filter,
                           bool owned) {
-    return TOVIK_PUBLISH(kGroup, DataModel::IObjectsGroup, group, CreateObjectsGroupObject,
-                         nullptr, group);
+    return TOVIK_PUBLISH(kGroup, DataModel::IObjectsGroup, group, CreateObjectsGroupObject, nullptr,
+                         group);
 }
 bool CSkinModel::AddConstGroup(const char* name, DataModel::IConstObjectsGroup* group,
                                Filter* filter, bool owned) {
@@ -463,8 +461,7 @@ bool CSkinModel::AddConstGroup(const char* name, DataModel::IConstObjectsGroup* 
 
 #undef TOVIK_PUBLISH
 
-bool CSkinModel::AddEvent(const char* name, Core::IEventProvider* event, Filter*,
-                          bool ownEvent) {
+bool CSkinModel::AddEvent(const char* name, Core::IEventProvider* event, Filter*, bool ownEvent) {
     if (!event)
         return false;
     auto* object = new Runtime::CDynamicObject(1);
@@ -523,8 +520,9 @@ void CSkinModel::ConnectPersistent(Runtime::IDynamicObject& object, bool trackCh
             changes->GetValueChangedEvent().AppendListener(&m_trackedChangedCommand);
     }
     auto* info = Runtime::QueryInterface<DataModel::IConstObjectInfo>(object);
-    auto* factory = info ? const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory())
-                         : nullptr;
+    auto* factory =
+        info ? const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory())
+             : nullptr;
     if (!factory)
         return;
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(

@@ -78,15 +78,14 @@ public:
     bool AddParam(const char* name, DataModel::ICaptureParam* object, Filter* filter,
                   bool owned) override;
     bool AddDisconnectableParam(const char* name, DataModel::ICaptureParam* object,
-                                Core::IDisconnect* disconnect, Filter* filter,
-                                bool owned) override;
+                                Core::IDisconnect* disconnect, Filter* filter, bool owned) override;
     bool AddParamProxy(const char* name,
                        TProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
                        Filter* filter, bool owned) override;
-    bool AddParamTimerProxy(
-        const char* name,
-        TTimerProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
-        Filter* filter, bool owned) override;
+    bool
+    AddParamTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
+                       Filter* filter, bool owned) override;
     bool AddConstParam(const char* name, DataModel::IConstCaptureParam* object, Filter* filter,
                        bool owned) override;
     bool AddDisconnectableConstParam(const char* name, DataModel::IConstCaptureParam* object,
@@ -102,10 +101,10 @@ public:
     bool AddCurveProxy(const char* name,
                        TProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
                        Filter* filter, bool owned) override;
-    bool AddCurveTimerProxy(
-        const char* name,
-        TTimerProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
-        Filter* filter, bool owned) override;
+    bool
+    AddCurveTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
+                       Filter* filter, bool owned) override;
     bool AddConstCurve(const char* name, DataModel::IConstCaptureCurve* object, Filter* filter,
                        bool owned) override;
     bool AddDisconnectableConstCurve(const char* name, DataModel::IConstCaptureCurve* object,
@@ -140,31 +139,29 @@ public:
                                   Filter* filter, bool owned) override;
     bool AddSurface(const char* name, DataModel::ICaptureSurface* object, Filter* filter,
                     bool owned) override;
-    bool AddSurfaceProxy(
-        const char* name,
-        TProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
-        Filter* filter, bool owned) override;
+    bool AddSurfaceProxy(const char* name,
+                         TProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
+                         Filter* filter, bool owned) override;
     bool AddSurfaceTimerProxy(
         const char* name,
         TTimerProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
         Filter* filter, bool owned) override;
-    bool AddConstSurface(const char* name, DataModel::IConstCaptureSurface* object,
-                         Filter* filter, bool owned) override;
+    bool AddConstSurface(const char* name, DataModel::IConstCaptureSurface* object, Filter* filter,
+                         bool owned) override;
     bool AddDisconnectableConstSurface(const char* name, DataModel::IConstCaptureSurface* object,
                                        Core::IDisconnect* disconnect, Filter* filter,
                                        bool owned) override;
-    bool AddConstSurfaceProxy(const char* name,
-                              TConstProxy<DataModel::IConstCaptureSurface>* proxy,
+    bool AddConstSurfaceProxy(const char* name, TConstProxy<DataModel::IConstCaptureSurface>* proxy,
                               Filter* filter, bool owned) override;
     bool AddConstSurfaceTimerProxy(const char* name,
                                    TConstTimerProxy<DataModel::IConstCaptureSurface>* proxy,
                                    Filter* filter, bool owned) override;
     bool AddProperty(const char* name, DataModel::ICaptureCustomProperty* object, Filter* filter,
                      bool owned) override;
-    bool AddPropertyProxy(const char* name,
-                          TProxy<DataModel::IConstCaptureCustomProperty,
-                                 DataModel::ICaptureCustomProperty>* proxy,
-                          Filter* filter, bool owned) override;
+    bool AddPropertyProxy(
+        const char* name,
+        TProxy<DataModel::IConstCaptureCustomProperty, DataModel::ICaptureCustomProperty>* proxy,
+        Filter* filter, bool owned) override;
     bool AddPropertyTimerProxy(const char* name,
                                TTimerProxy<DataModel::IConstCaptureCustomProperty,
                                            DataModel::ICaptureCustomProperty>* proxy,
@@ -174,14 +171,13 @@ public:
     bool AddConstPropertyProxy(const char* name,
                                TConstProxy<DataModel::IConstCaptureCustomProperty>* proxy,
                                Filter* filter, bool owned) override;
-    bool AddConstPropertyTimerProxy(
-        const char* name, TConstTimerProxy<DataModel::IConstCaptureCustomProperty>* proxy,
-        Filter* filter, bool owned) override;
+    bool AddConstPropertyTimerProxy(const char* name,
+                                    TConstTimerProxy<DataModel::IConstCaptureCustomProperty>* proxy,
+                                    Filter* filter, bool owned) override;
     bool AddAction(const char* name, DataModel::Objects::IConstAction* action, Filter* filter,
                    bool owned) override;
     bool AddActionProxy(const char* name, DataModel::Objects::IConstAction* action,
-                        DataModel::IProxyValueUpdate* proxy, Filter* filter,
-                        bool owned) override;
+                        DataModel::IProxyValueUpdate* proxy, Filter* filter, bool owned) override;
     bool AddDisconnectableAction(const char* name, DataModel::Objects::IConstAction* action,
                                  Core::IDisconnect* disconnect, Filter* filter,
                                  bool owned) override;

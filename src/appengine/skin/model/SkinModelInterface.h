@@ -92,20 +92,21 @@ public:
     virtual bool SetState(const CModelState& state) = 0;
 
     // A parameter whose description its published sub-objects may change.
-    virtual bool AddParam(const char* name, DataModel::Objects::CCaptureParam* object, Filter* filter,
-                          bool owned) = 0;
+    virtual bool AddParam(const char* name, DataModel::Objects::CCaptureParam* object,
+                          Filter* filter, bool owned) = 0;
     virtual bool AddParam(const char* name, DataModel::ICaptureParam* object, Filter* filter,
                           bool owned) = 0;
     virtual bool AddDisconnectableParam(const char* name, DataModel::ICaptureParam* object,
                                         Core::IDisconnect* disconnect, Filter* filter,
                                         bool owned) = 0;
-    virtual bool AddParamProxy(const char* name,
-                               TProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
-                               Filter* filter, bool owned) = 0;
-    virtual bool AddParamTimerProxy(
-        const char* name,
-        TTimerProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool
+    AddParamProxy(const char* name,
+                  TProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
+                  Filter* filter, bool owned) = 0;
+    virtual bool
+    AddParamTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
+                       Filter* filter, bool owned) = 0;
     virtual bool AddConstParam(const char* name, DataModel::IConstCaptureParam* object,
                                Filter* filter, bool owned) = 0;
     virtual bool AddDisconnectableConstParam(const char* name,
@@ -121,13 +122,14 @@ public:
 
     virtual bool AddCurve(const char* name, DataModel::ICaptureCurve* object, Filter* filter,
                           bool owned) = 0;
-    virtual bool AddCurveProxy(const char* name,
-                               TProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
-                               Filter* filter, bool owned) = 0;
-    virtual bool AddCurveTimerProxy(
-        const char* name,
-        TTimerProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool
+    AddCurveProxy(const char* name,
+                  TProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
+                  Filter* filter, bool owned) = 0;
+    virtual bool
+    AddCurveTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
+                       Filter* filter, bool owned) = 0;
     virtual bool AddConstCurve(const char* name, DataModel::IConstCaptureCurve* object,
                                Filter* filter, bool owned) = 0;
     virtual bool AddDisconnectableConstCurve(const char* name,
@@ -146,9 +148,10 @@ public:
     virtual bool AddDisconnectableString(const char* name, DataModel::ICaptureString* object,
                                          Core::IDisconnect* disconnect, Filter* filter,
                                          bool owned) = 0;
-    virtual bool AddStringProxy(
-        const char* name, TProxy<DataModel::IConstCaptureString, DataModel::ICaptureString>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool
+    AddStringProxy(const char* name,
+                   TProxy<DataModel::IConstCaptureString, DataModel::ICaptureString>* proxy,
+                   Filter* filter, bool owned) = 0;
     virtual bool AddStringTimerProxy(
         const char* name,
         TTimerProxy<DataModel::IConstCaptureString, DataModel::ICaptureString>* proxy,
@@ -168,10 +171,10 @@ public:
 
     virtual bool AddSurface(const char* name, DataModel::ICaptureSurface* object, Filter* filter,
                             bool owned) = 0;
-    virtual bool AddSurfaceProxy(
-        const char* name,
-        TProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool
+    AddSurfaceProxy(const char* name,
+                    TProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
+                    Filter* filter, bool owned) = 0;
     virtual bool AddSurfaceTimerProxy(
         const char* name,
         TTimerProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
@@ -185,29 +188,29 @@ public:
     virtual bool AddConstSurfaceProxy(const char* name,
                                       TConstProxy<DataModel::IConstCaptureSurface>* proxy,
                                       Filter* filter, bool owned) = 0;
-    virtual bool AddConstSurfaceTimerProxy(
-        const char* name, TConstTimerProxy<DataModel::IConstCaptureSurface>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool AddConstSurfaceTimerProxy(const char* name,
+                                           TConstTimerProxy<DataModel::IConstCaptureSurface>* proxy,
+                                           Filter* filter, bool owned) = 0;
 
     virtual bool AddProperty(const char* name, DataModel::ICaptureCustomProperty* object,
                              Filter* filter, bool owned) = 0;
-    virtual bool AddPropertyProxy(const char* name,
-                                  TProxy<DataModel::IConstCaptureCustomProperty,
-                                         DataModel::ICaptureCustomProperty>* proxy,
-                                  Filter* filter, bool owned) = 0;
+    virtual bool AddPropertyProxy(
+        const char* name,
+        TProxy<DataModel::IConstCaptureCustomProperty, DataModel::ICaptureCustomProperty>* proxy,
+        Filter* filter, bool owned) = 0;
     virtual bool AddPropertyTimerProxy(const char* name,
                                        TTimerProxy<DataModel::IConstCaptureCustomProperty,
                                                    DataModel::ICaptureCustomProperty>* proxy,
                                        Filter* filter, bool owned) = 0;
-    virtual bool AddConstProperty(const char* name,
-                                  DataModel::IConstCaptureCustomProperty* object, Filter* filter,
-                                  bool owned) = 0;
-    virtual bool AddConstPropertyProxy(
-        const char* name, TConstProxy<DataModel::IConstCaptureCustomProperty>* proxy,
-        Filter* filter, bool owned) = 0;
-    virtual bool AddConstPropertyTimerProxy(
-        const char* name, TConstTimerProxy<DataModel::IConstCaptureCustomProperty>* proxy,
-        Filter* filter, bool owned) = 0;
+    virtual bool AddConstProperty(const char* name, DataModel::IConstCaptureCustomProperty* object,
+                                  Filter* filter, bool owned) = 0;
+    virtual bool AddConstPropertyProxy(const char* name,
+                                       TConstProxy<DataModel::IConstCaptureCustomProperty>* proxy,
+                                       Filter* filter, bool owned) = 0;
+    virtual bool
+    AddConstPropertyTimerProxy(const char* name,
+                               TConstTimerProxy<DataModel::IConstCaptureCustomProperty>* proxy,
+                               Filter* filter, bool owned) = 0;
 
     virtual bool AddAction(const char* name, DataModel::Objects::IConstAction* action,
                            Filter* filter, bool owned) = 0;
@@ -215,14 +218,13 @@ public:
     virtual bool AddActionProxy(const char* name, DataModel::Objects::IConstAction* action,
                                 DataModel::IProxyValueUpdate* proxy, Filter* filter,
                                 bool owned) = 0;
-    virtual bool AddDisconnectableAction(const char* name,
-                                         DataModel::Objects::IConstAction* action,
+    virtual bool AddDisconnectableAction(const char* name, DataModel::Objects::IConstAction* action,
                                          Core::IDisconnect* disconnect, Filter* filter,
                                          bool owned) = 0;
     virtual bool AddConstCollection(const char* name, DataModel::IConstCollection* collection,
                                     Filter* filter, bool owned) = 0;
-    virtual bool AddCollection(const char* name, DataModel::ICollection* collection,
-                               Filter* filter, bool owned) = 0;
+    virtual bool AddCollection(const char* name, DataModel::ICollection* collection, Filter* filter,
+                               bool owned) = 0;
     // The event is published whatever the filter says; ownEvent makes its wrapper own it.
     virtual bool AddEvent(const char* name, Core::IEventProvider* event, Filter* filter,
                           bool ownEvent) = 0;

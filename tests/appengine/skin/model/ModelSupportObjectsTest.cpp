@@ -53,7 +53,9 @@ private:
 struct TriggerFixture {
     Core::CEventProvider event;
     int runs = 0;
-    CFunctionCommand action{[this] { ++runs; }};
+    CFunctionCommand action{[this] {
+        ++runs;
+    }};
 };
 
 } // namespace
@@ -224,9 +226,7 @@ TEST(EventConnector, RunsUntilDisconnectedOrDestroyed) {
         event.Notify();
         EXPECT_EQ(runs, 1);
     }
-    {
-        CEventConnector connector(&event, &command);
-    }
+    { CEventConnector connector(&event, &command); }
     event.Notify();
     EXPECT_EQ(runs, 1);
 }

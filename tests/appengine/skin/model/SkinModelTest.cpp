@@ -6,13 +6,13 @@
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/capture/MTSharedMetadata.h"
-#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
 #include "datamodel/capture/TestParams.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/capture/links/LinkInterfaces.h"
 #include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/Action.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "support/FakeScriptEngine.h"
@@ -52,7 +52,9 @@ public:
         : m_name(std::move(name))
         , m_journal(journal) {}
     ~CJournalPausable() override { m_journal += "~" + m_name + " "; }
-    void SetPaused(bool paused) override { m_journal += m_name + (paused ? ":pause " : ":resume "); }
+    void SetPaused(bool paused) override {
+        m_journal += m_name + (paused ? ":pause " : ":resume ");
+    }
     void Disconnect() override { m_journal += m_name + ":disconnect "; }
 
 private:
@@ -65,7 +67,9 @@ public:
     explicit CJournalProxy(std::string& journal)
         : m_journal(journal) {}
     void UpdateValue() override { m_journal += "proxy:update "; }
-    void SetUpdateEnabled(bool enabled) override { m_journal += enabled ? "proxy:on " : "proxy:off "; }
+    void SetUpdateEnabled(bool enabled) override {
+        m_journal += enabled ? "proxy:on " : "proxy:off ";
+    }
 
 private:
     std::string& m_journal;
@@ -83,7 +87,8 @@ struct CCountedParam : CFreeParam {
 
 double ValueOf(CSkinModel& model, const char* name) {
     Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
-    auto* param = object ? Runtime::QueryInterface<DataModel::IConstCaptureParam>(*object) : nullptr;
+    auto* param =
+        object ? Runtime::QueryInterface<DataModel::IConstCaptureParam>(*object) : nullptr;
     return param ? param->GetValue() : -1.0;
 }
 
@@ -200,9 +205,9 @@ TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
     auto* param = new CFreeParam(0.5);
     EXPECT_TRUE(f.model.AddParam("gain", param, nullptr, true));
     auto* capturing = new CoreUtilities::CEventProviderMux(param->GetBeginCaptureEvent(),
-                                                          param->GetEndCaptureEvent());
-    f.model.AddOwnedObject(new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(
-        capturing));
+                                                           param->GetEndCaptureEvent());
+    f.model.AddOwnedObject(
+        new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(capturing));
     EXPECT_TRUE(f.model.AddEvent("gain.capturing", capturing, nullptr, false));
     CListener heard(*capturing);
     param->BeginCapture();
@@ -365,8 +370,11 @@ TEST(SkinModel, ScriptEngineIsCreatedOnDemandAndDeletedWithTheModel) {
 
     // A script command runs its callback once compiled, and never after the model unlinked.
     int runs = 0;
-    factory.script->commands["gain = 1;"] = [&] { ++runs; };
-    std::unique_ptr<Core::ICommand> command(engine->CreateScriptCommand("gain = 1;", "knob", "s", 3));
+    factory.script->commands["gain = 1;"] = [&] {
+        ++runs;
+    };
+    std::unique_ptr<Core::ICommand> command(
+        engine->CreateScriptCommand("gain = 1;", "knob", "s", 3));
     command->Execute();
     EXPECT_TRUE(engine->CompileScripts(nullptr));
     command->Execute();
