@@ -41,6 +41,18 @@ CPluginLibrary::CPluginLibrary(const std::string& path)
                                  map->l_name && *map->l_name)
         m_path = map->l_name;
 
+    try {
+        Start();
+    } catch (...) {
+        // The destructor does not run for a half-made object.
+        if (m_shutdown)
+            m_shutdown();
+        dlclose(m_handle);
+        throw;
+    }
+}
+
+void CPluginLibrary::Start() {
     using VersionProc = AAX_Result (*)(std::uint64_t*);
     using RegisterProc = AAX_Result (*)(AAX_ICollection*);
     auto version = reinterpret_cast<VersionProc>(Symbol("ACFGetSDKVersion"));
@@ -50,29 +62,24 @@ CPluginLibrary::CPluginLibrary(const std::string& path)
 
     std::uint64_t interfaceVersion = 0;
     if (version(&interfaceVersion) != AAX_SUCCESS || interfaceVersion != AAX_kInterfaceVersion)
-        Refuse(path, "speaks interface version " + std::to_string(interfaceVersion) +
-                         ", this host version " + std::to_string(AAX_kInterfaceVersion));
+        Refuse(m_path, "speaks interface version " + std::to_string(interfaceVersion) +
+                           ", this host version " + std::to_string(AAX_kInterfaceVersion));
     if (const AAX_Result result = startup(&m_services); result != AAX_SUCCESS)
-        Refuse(path, "refused to start (result " + std::to_string(result) + ")");
+        Refuse(m_path, "refused to start (result " + std::to_string(result) + ")");
     m_shutdown = shutdown;
 
-    try {
-        if (const AAX_Result result = registerPlugin(&m_collection); result != AAX_SUCCESS)
-            Refuse(path, "could not describe itself (result " + std::to_string(result) + ")");
-        if (m_collection.Effects().empty() || !m_collection.Effects()[0].descriptor)
-            Refuse(path, "describes no effect");
-    } catch (...) {
-        // The destructor does not run for a half-made object.
-        shutdown();
-        throw;
-    }
+    if (const AAX_Result result = registerPlugin(&m_collection); result != AAX_SUCCESS)
+        Refuse(m_path, "could not describe itself (result " + std::to_string(result) + ")");
+    if (m_collection.Effects().empty() || !m_collection.Effects()[0].descriptor)
+        Refuse(m_path, "describes no effect");
 }
 
 CPluginLibrary::~CPluginLibrary() {
     if (m_shutdown)
         m_shutdown();
-    // The library stays mapped until the process ends: this one-shot program gains nothing from
-    // unmapping it, and the leak checker would lose sight of what its static objects still hold.
+    // Closed as a host closes it: the library's static objects are destroyed at unload and must
+    // free what they hold (a library that another load keeps open stays mapped).
+    dlclose(m_handle);
 }
 
 const Platform::AAXHost::CRecordingCollection::SEffect& CPluginLibrary::Effect() const {

@@ -19,8 +19,9 @@ public:
 // come from the creation procedures of that description (CHostSession).
 //
 // Construction throws CHostError (EExitStatus::kPlugin) when the library cannot be loaded, lacks
-// an entry point, is of another interface version, or describes no effect. Destruction calls
-// ACFShutdown; every effect object must be deleted before. Main thread only.
+// an entry point, is of another interface version, or describes no effect; the library is then
+// closed again. Destruction calls ACFShutdown and closes the library (dlclose); every effect
+// object must be deleted before. Main thread only.
 class CPluginLibrary {
 public:
     explicit CPluginLibrary(const std::string& path);
@@ -38,6 +39,8 @@ private:
     using StartupProc = AAX_Result (*)(AAX_IHostServices*);
     using ShutdownProc = AAX_Result (*)();
 
+    // The entry points: version check, start-up and description. Throws CHostError.
+    void Start();
     void* Symbol(const char* name) const;
 
     std::string m_path;

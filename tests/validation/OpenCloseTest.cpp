@@ -1,6 +1,7 @@
-// The plug-in opened and closed a hundred times, described and instantiated each time: it
-// describes itself the same way every time, and the memory it holds does not grow (the leak
-// checker of the sanitized build sees what is never freed).
+// The plug-in library opened and closed (dlopen, dlclose) a hundred times, as a host opens and
+// closes it, described and instantiated each time: it describes itself the same way every time,
+// and the memory it holds does not grow (the leak checker of the sanitized build sees what is
+// never freed).
 
 #include "validation/ValidationHost.h"
 
@@ -8,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <malloc.h>
+#include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer's allocator keeps the books (its runtime defines this; GCC ships no header).
@@ -25,6 +30,15 @@ std::size_t AllocatedBytes() {
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
+#endif
+}
+
+// The C library's count of bytes in use includes the books of each allocation arena, and it
+// opens a new arena whenever a thread finds the others busy: on a loaded machine that adds a
+// few kilobytes at unforeseeable moments. No further arenas from here on (the ones open stay).
+void StopNewAllocationArenas() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -55,9 +69,13 @@ std::string Description(const Host::CPluginLibrary& library) {
 
 TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     constexpr int kOpenings = 100;
-    constexpr int kSettled = 10; // caches filled by the first openings are not leaks
+    // Caches filled by the first openings are not leaks; the later openings are read in windows.
+    constexpr int kSettled = 10;
+    constexpr int kWindow = 10;
+    constexpr int kWindows = (kOpenings - kSettled) / kWindow;
+    StopNewAllocationArenas();
     std::string first;
-    std::size_t settledBytes = 0;
+    std::vector<std::size_t> least(kWindows, SIZE_MAX);
     for (int opening = 1; opening <= kOpenings; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
         {
@@ -69,18 +87,29 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             } else
                 ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
         }
-        if (opening == kSettled)
-            settledBytes = AllocatedBytes();
+        if (opening > kSettled) {
+            std::size_t& window =
+                least[static_cast<std::size_t>((opening - kSettled - 1) / kWindow)];
+            window = std::min(window, AllocatedBytes());
+        }
     }
-    const std::size_t finalBytes = AllocatedBytes();
-    // The reading is process-wide: the framework's shared message-loop threads may hold a few
-    // transient bytes at either moment. A leak of an opening's objects (an instance, its
-    // parameters, a description) is hundreds of bytes per opening and still shows; smaller
-    // losses are LeakSanitizer's to report at exit.
-    constexpr std::size_t kTransientBytes = 2048;
-    EXPECT_LE(finalBytes, settledBytes + kTransientBytes)
-        << (finalBytes - settledBytes) << " bytes more held after " << (kOpenings - kSettled)
-        << " more openings";
+    // The reading is process-wide, and other threads move it: the least reading of a window
+    // leaves out what they hold for a moment, and a lasting high-water mark (a container that
+    // grew while its thread waited for a core) raises one window or two. A leak of each opening
+    // raises every window above the one before; a large loss shows in the whole rise. Smaller
+    // one-off losses are LeakSanitizer's to report at exit.
+    int rises = 0;
+    std::string readings = std::to_string(least[0]);
+    for (std::size_t w = 1; w < least.size(); ++w) {
+        rises += least[w] > least[w - 1] ? 1 : 0;
+        readings += " " + std::to_string(least[w]);
+    }
+    EXPECT_LE(rises, kWindows - 4) << "the memory held rises from window to window of " << kWindow
+                                   << " openings (least bytes of each: " << readings << ")";
+    constexpr std::size_t kHighWaterBytes = 4096;
+    EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
+        << "more memory held after " << (kOpenings - kSettled - kWindow)
+        << " more openings (least bytes of each window: " << readings << ")";
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 

@@ -41,11 +41,11 @@ struct CControlMapping {
     double low = 0.0;
     double high = 0.0;
 
-    CControlMapping(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting)
+    CControlMapping(const IConstParamInfo& info, const Plugin::SMIDICCRecord& setting)
         : mapper(*info.GetPositionMapper()) {
-        DataModel::Objects::GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
-        low = mapper.ValueToPosition(ClampToParamRange(setting.GetMin(), info.GetMin(), info));
-        high = mapper.ValueToPosition(ClampToParamRange(setting.GetMax(), info.GetMax(), info));
+        DataModel::Objects::GetParamValueCurveFunctions(setting.curve, curve, inverse);
+        low = mapper.ValueToPosition(ClampToParamRange(setting.min, info.GetMin(), info));
+        high = mapper.ValueToPosition(ClampToParamRange(setting.max, info.GetMax(), info));
     }
 };
 
@@ -60,11 +60,21 @@ std::atomic<ModelProxyFactoryLender> g_modelProxyFactoryLender{nullptr};
 
 double NormalizedToParamValue(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
                               double normalized) {
+    return NormalizedToParamValue(info, setting.GetRecord(), normalized);
+}
+
+double ParamValueToNormalized(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
+                              double value) {
+    return ParamValueToNormalized(info, setting.GetRecord(), value);
+}
+
+double NormalizedToParamValue(const IConstParamInfo& info, const Plugin::SMIDICCRecord& setting,
+                              double normalized) {
     const CControlMapping m(info, setting);
     return m.mapper.PositionToValue(m.low + m.curve->Evaluate(normalized) * (m.high - m.low));
 }
 
-double ParamValueToNormalized(const IConstParamInfo& info, const Plugin::IMIDICCSetting& setting,
+double ParamValueToNormalized(const IConstParamInfo& info, const Plugin::SMIDICCRecord& setting,
                               double value) {
     const CControlMapping m(info, setting);
     double position = m.mapper.ValueToPosition(value) - m.low;

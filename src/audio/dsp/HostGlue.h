@@ -29,6 +29,7 @@ class INamedObjectsFactory;
 
 namespace Tovik::Audio::Plugin {
 class IMIDICCSetting;
+struct SMIDICCRecord;
 } // namespace Tovik::Audio::Plugin
 
 namespace Tovik::Audio::DSP {
@@ -48,6 +49,11 @@ double NormalizedToParamValue(const DataModel::Objects::IConstParamInfo& info,
                               const Plugin::IMIDICCSetting& setting, double normalized);
 double ParamValueToNormalized(const DataModel::Objects::IConstParamInfo& info,
                               const Plugin::IMIDICCSetting& setting, double value);
+// The same over one record of a setting (read once, so that its range and curve agree).
+double NormalizedToParamValue(const DataModel::Objects::IConstParamInfo& info,
+                              const Plugin::SMIDICCRecord& setting, double normalized);
+double ParamValueToNormalized(const DataModel::Objects::IConstParamInfo& info,
+                              const Plugin::SMIDICCRecord& setting, double value);
 
 // A missing side takes the other's count; with neither, both become 2 (stereo).
 void CompleteChannelCounts(int& inputs, int& outputs);

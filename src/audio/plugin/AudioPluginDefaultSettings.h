@@ -54,6 +54,9 @@ public:
     virtual void SetDefaultInputCCSettings(IMIDICCSettings& settings) = 0;
     virtual void SetDefaultOutputCCSettings(IMIDICCSettings& settings) = 0;
     virtual double GetDefaultOutputRefreshRate() = 0;
+    // The rate that loading and files older than version 3 give (the product's own default);
+    // notifies nothing.
+    virtual void SetDefaultOutputRefreshRate(double rate) = 0;
     virtual Core::IEventProvider& GetInputCCSettingsChangedEvent() = 0;
     virtual Core::IEventProvider& GetOutputCCSettingsChangedEvent() = 0;
     // Kept for listeners of other global values; nothing fires it yet.
@@ -89,8 +92,7 @@ public:
     CAudioPluginDefaultSettings(const CAudioPluginDefaultSettings&) = delete;
     CAudioPluginDefaultSettings& operator=(const CAudioPluginDefaultSettings&) = delete;
 
-    // The rate that Load and files older than version 3 give; notifies nothing.
-    virtual void SetDefaultOutputRefreshRate(double rate);
+    void SetDefaultOutputRefreshRate(double rate) override;
 
     void Load() override;
     void Save() override;

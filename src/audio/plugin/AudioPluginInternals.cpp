@@ -6,6 +6,7 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/MainThreadInvoker.h"
+#include "audio/plugin/UpdateTriggers.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/EnumToText.h"
 
@@ -90,11 +91,19 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
 
     m_privateOutputParams =
         std::make_unique<PrivateOutputParams>(m_filter->GetPrivateOutputParamsInfo());
+    InstallCustomPropertyInits();
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        m_customPropertyLoadHandlers.push_back(
+            std::make_unique<DataModel::Objects::CCustomPropertyDelayLoadHandler>(
+                &m_inputCustomProperties.GetElement(i), nullptr));
     if (description.productInfo)
         m_productInfo = std::make_unique<DSP::CFilterProductInfo>(*description.productInfo);
 
     if (m_staticSettings) {
         auto& settings = m_staticSettings->GetDefaultSettings();
+        // The product's refresh rate is the default until the user's settings say otherwise
+        // (the first instance of the process reads them).
+        settings.SetDefaultOutputRefreshRate(description.defaultOutputRefreshRate);
         m_staticSettings->InitDefaultSettings(m_paramsInfoMux, *m_outputParamsInfo);
         if (std::string(hostName ? hostName : "") != "SelfBuiltin")
             m_midiProgramChangeChannel.SetValue(settings.GetProgramChangeChannel());
@@ -107,6 +116,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
                                      m_inputCustomProperties.GetCount() >
                                  0;
     if (hasInputObjects) {
+        m_customPropertiesOnMainThread.store(m_options.customPropertiesOnMainThread);
         if (m_options.customPropertiesOnMainThread) {
             for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
                 m_inputCustomProperties.GetElement(i).BindToCurrentThread();
@@ -129,6 +139,15 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     m_model.GetStateChangedEvent().AddListener(&m_stateChangedForwarder);
     m_selectedIOConfig.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
     m_messageLoop.Acquire();
+    // A parameter's display name may change while the instance runs (its metadata says so with a
+    // "display_name" object): the host adapter's periodic push renames the host parameter.
+    auto watchDisplayNames = [this](const ParamInfos& infos) {
+        for (int i = 0; i < infos.GetCount(); ++i)
+            AddMetadataItemCallback(infos.GetItem(i)->GetObjectsFactory(), "display_name",
+                                    m_displayNameChangedCommand, m_displayNameCallbacks);
+    };
+    watchDisplayNames(m_filter->GetInputParamsInfo());
+    watchDisplayNames(m_filter->GetOutputParamsInfo());
     StartRunning(description);
 }
 
@@ -142,12 +161,42 @@ CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
 }
 
 void CAudioPluginInternalsBase::CollectGarbage() {
-    ForEachInput([](auto& element) { element.PurgeSuperseded(); });
+    auto purge = [](auto& elements) {
+        for (int i = 0; i < elements.GetCount(); ++i)
+            elements.GetElement(i).PurgeSuperseded();
+    };
+    purge(m_inputStrings);
+    purge(m_inputCurves);
+    purge(m_inputSurfaces);
+    if (!m_customPropertiesOnMainThread.load()) {
+        purge(m_inputCustomProperties);
+        return;
+    }
+    // Until the editor's first tick binds the main thread, the values wait.
+    if (m_inputCustomProperties.GetCount() > 0 && m_mainThreadInvokerBound.load() &&
+        m_mainThreadInvoker)
+        m_mainThreadInvoker->InvokeAsync(&m_takeCustomPropertiesCommand, false);
+}
+
+void CAudioPluginInternalsBase::TakeCustomProperties() {
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        element.BindToCurrentThread();
+        element.PurgeSuperseded();
+    }
 }
 
 void CAudioPluginInternalsBase::EditorTick() {
+    System::CScopedLock guard(m_mainThreadLock);
     if (!m_mainThreadInvokerBound.exchange(true) && m_mainThreadInvoker)
         m_mainThreadInvoker->AttachToCurrentThread();
+    if (m_mainThreadInvoker)
+        return;
+    // Without an invoker (shut down) the tick does the main thread's work itself.
+    if (m_customPropertiesOnMainThread.load())
+        TakeCustomProperties();
+    if (m_options.programRequestsOnMainThread)
+        ApplyProgramRequests();
 }
 
 System::IThreadInvoker* CAudioPluginInternalsBase::GetMainThreadInvoker() {
@@ -157,7 +206,13 @@ System::IThreadInvoker* CAudioPluginInternalsBase::GetMainThreadInvoker() {
 const DSP::IConstFilterProductInfo* CAudioPluginInternalsBase::GetProductInfo() const {
     if (m_productInfo)
         return m_productInfo.get();
-    return m_filter ? &m_filter->GetProductInfo() : nullptr;
+    if (m_filter)
+        return &m_filter->GetProductInfo();
+    // After shutdown: the process-wide empty description (category 13, no texts).
+    constexpr int kEmptyProductCategory = 13;
+    static const DSP::CFilterProductInfo empty(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               kEmptyProductCategory);
+    return &empty;
 }
 
 const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICaptureParams* inputParams,
@@ -199,27 +254,35 @@ const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICapturePara
     table.maxBlockSize = &m_maxBlockSize;
     table.guiSettings = m_options;
     table.editorTickCommand = &m_editorTickCommand;
+    table.customPropertyInitFactory = &m_customPropInitFactory;
     table.processingStatus = m_processingStatus;
     table.connectNotify = this;
     table.cpuLoad = nullptr;
     if (m_options.hasCpuMeter)
         table.cpuLoad = static_cast<ICpuMeter*>(this);
     table.midiController = &m_midi.GetController();
+    table.midiControllerInfo = &m_midiControllerInfo;
     return m_guiConnections;
 }
 
 void CAudioPluginInternalsBase::Shutdown() {
     if (m_shutDown.load())
         return;
+    m_displayNameCallbacks.clear();
+    // A value still loading no longer reaches its property.
+    for (auto& handler : m_customPropertyLoadHandlers)
+        handler->SetValue(nullptr);
     StopRunning();
     // Timers leave the shared thread before anything they use goes.
     if (m_garbageTimer) {
         m_messageLoop.Get()->RemoveTimer(m_garbageTimer, true);
         m_garbageTimer = nullptr;
     }
-    const bool onMainThread = m_options.customPropertiesOnMainThread;
-    m_options.customPropertiesOnMainThread = false;
-    m_mainThreadInvoker.reset();
+    const bool onMainThread = m_customPropertiesOnMainThread.exchange(false);
+    {
+        System::CScopedLock guard(m_mainThreadLock);
+        m_mainThreadInvoker.reset();
+    }
     if (m_editor) {
         m_editor->GetChangedEvent().RemoveListener(&m_stateChangedForwarder);
         m_editor->Connect(nullptr);
@@ -232,24 +295,28 @@ void CAudioPluginInternalsBase::Shutdown() {
     });
     // Property values may outlive the instance in a reader's hands: none may still point at the
     // model or at metadata. Each element then holds its description's default again.
-    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
-        auto& element = m_inputCustomProperties.GetElement(i);
-        element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
-            auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
-            if (auto* preferences = static_cast<IPreferencesConnect*>(
-                    object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
-                preferences->DisconnectPreferences();
-            if (auto* metadata = static_cast<IMetadataConnect*>(
-                    object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
-                metadata->DisconnectMetadata();
-        });
-        element.SetValue(element.GetInfo().GetDefault());
-    }
+    auto disconnectProperties = [](auto& properties) {
+        for (int i = 0; i < properties.GetCount(); ++i) {
+            auto& element = properties.GetElement(i);
+            element.ForEachValue([](const DataModel::Objects::IDynamicPropertyValue& value) {
+                auto& object = const_cast<DataModel::Objects::IDynamicPropertyValue&>(value);
+                if (auto* preferences = static_cast<IPreferencesConnect*>(
+                        object.GetInterface(Runtime::TTypeInfoTraits<IPreferencesConnect>::GUID)))
+                    preferences->DisconnectPreferences();
+                if (auto* metadata = static_cast<IMetadataConnect*>(
+                        object.GetInterface(Runtime::TTypeInfoTraits<IMetadataConnect>::GUID)))
+                    metadata->DisconnectMetadata();
+            });
+            element.SetValue(element.GetInfo().GetDefault());
+        }
+    };
+    disconnectProperties(m_inputCustomProperties);
+    disconnectProperties(m_outputCustomProperties);
     m_selectedIOConfig.GetValueChangedEvent().RemoveListener(&m_stateChangedForwarder);
     delete m_filter;
     m_filter = nullptr;
     CollectGarbage();
-    m_options.customPropertiesOnMainThread = onMainThread;
+    m_customPropertiesOnMainThread.store(onMainThread);
     m_model.GetStateChangedEvent().RemoveListener(&m_stateChangedForwarder);
     m_model.Connect(nullptr);
     m_shutDown.store(true);

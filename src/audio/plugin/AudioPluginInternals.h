@@ -18,6 +18,7 @@
 #include "core/EventProvider.h"
 #include "core/LockableBool.h"
 #include "core/VectorMux.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "datamodel/capture/Value.h"
 #include "datamodel/info/CurveInfo.h"
@@ -159,7 +160,9 @@ public:
     // Whether the shared message-loop thread runs the 100 ms release of superseded values.
     bool HasGarbageTimer() const { return m_garbageTimer != nullptr; }
 
-    // The 100 ms work: frees superseded input values nobody holds.
+    // The 100 ms work: frees superseded input values nobody holds; with the option
+    // customPropertiesOnMainThread, the custom properties' are freed on the main thread (through
+    // the main-thread invoker once the editor's first tick bound it).
     void CollectGarbage();
 
     // ---- Running the instance: block hooks, CPU meter, slew limits, output refresh, MIDI ----
@@ -294,6 +297,8 @@ private:
 
     void ForwardStateChanged() { m_stateChangedEvent.Notify(); }
     void EditorTick();
+    // Main thread: binds the input custom properties to it and frees their superseded values.
+    void TakeCustomProperties();
     template <class F>
     void ForEachInput(F&& f);
 
@@ -335,8 +340,32 @@ private:
     System::CCriticalSection m_outputsLock;
     System::CCriticalSection m_presetsLock;
 
+    // ---- Custom-property values: each new one meets its metadata, the global model and the
+    // audio settings (settings null: none given) ----
+    class CAudioPluginCustomPropertyInit;
+    class CAudioCustomPropInitFactory : public DataModel::Objects::ICustomPropertyInitFactory {
+    public:
+        explicit CAudioCustomPropInitFactory(CAudioPluginInternalsBase& owner)
+            : m_owner(owner) {}
+        // A new initialiser, not yet connected to a description; the caller owns it.
+        DataModel::Objects::ICustomPropertyInit*
+        CreateCustomPropertyInit(const DataModel::Objects::IDynamicPropertyValue& value) override;
+
+    private:
+        CAudioPluginInternalsBase& m_owner;
+    };
+    void ConnectPropertyValue(DataModel::Objects::IDynamicPropertyValue& value,
+                              const DataModel::IConstObjectInfo* info,
+                              const DSP::CAudioSettingsRecord* settings);
+    void InstallCustomPropertyInits();
+    CAudioCustomPropInitFactory m_customPropInitFactory{*this};
+    // One per input custom property, bound to it: a value read from a state that finishes
+    // loading later is set on the property when it does.
+    std::vector<std::unique_ptr<DataModel::Objects::CCustomPropertyDelayLoadHandler>>
+        m_customPropertyLoadHandlers;
+
     // ---- The state document and presets (the lists use m_presetsLock) ----
-    class CPropertyPreparer;
+    class CCustomPropertyValuePostCreateCallback;
     void InitStateAndPresets();
     void FillStateTable(PluginGUITable& table);
     const char* FactoryPresetsFolder() const;
@@ -376,11 +405,19 @@ private:
     Core::ICommand* m_garbageTimer = nullptr;
     Core::TCommand<CAudioPluginInternalsBase> m_editorTickCommand{
         this, &CAudioPluginInternalsBase::EditorTick};
+    Core::TCommand<CAudioPluginInternalsBase> m_takeCustomPropertiesCommand{
+        this, &CAudioPluginInternalsBase::TakeCustomProperties};
+    // The option, as the threads see it (shutdown turns it off for its own release).
+    std::atomic<bool> m_customPropertiesOnMainThread{false};
+    // Held by the editor's tick and by shutdown while it drops the main-thread invoker.
+    System::CCriticalSection m_mainThreadLock;
     Core::TCommand<CAudioPluginInternalsBase> m_stateChangedForwarder{
         this, &CAudioPluginInternalsBase::ForwardStateChanged};
     Core::CEventProvider m_stateChangedEvent;
     System::CLockableBool m_processingLock{true};
     std::atomic<bool> m_shutDown{false};
+    // The first connection loaded the models (main thread only).
+    bool m_modelConnected = false;
 
     // ---- Running the instance ----
     using Command = Core::TCommand<CAudioPluginInternalsBase>;
@@ -397,7 +434,6 @@ private:
     void ApplyParamsNow();
     void ComputeSlewLimits(double sampleRate);
     void InitCustomPropertiesAudio();
-    void ResetInputsToDefaults();
     void RefreshOutputs(bool idle);
     void ProgramRequestTick();
     void ApplyProgramRequests() { m_midi.ProcessMIDIRequests(); }
@@ -418,6 +454,10 @@ private:
     ICaptureParams* m_inputParams = nullptr;
     std::atomic<Core::ICommand*> m_outputsChangedCommand{nullptr};
     std::vector<std::unique_ptr<Core::ICommand>> m_updateTriggerCallbacks;
+    // One per filter input and output parameter whose metadata makes a "display_name" object.
+    std::vector<std::unique_ptr<Core::ICommand>> m_displayNameCallbacks;
+    Core::TCommand<CAudioPluginInternalsBase> m_displayNameChangedCommand{
+        this, &CAudioPluginInternalsBase::SetDisplayNamesChanged};
     std::atomic<bool> m_filterReady{false};
     bool m_processingStarted = false;
     bool m_paramsApplied = false;

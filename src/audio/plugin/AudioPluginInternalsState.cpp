@@ -105,11 +105,11 @@ private:
 
 // Gives every custom-property value that a read or a reset creates the plug-in's global model
 // and the current audio settings, with the property's description as its metadata source.
-class CAudioPluginInternalsBase::CPropertyPreparer
+class CAudioPluginInternalsBase::CCustomPropertyValuePostCreateCallback
     : public TInputObjectPreparer<DataModel::Objects::IDynamicPropertyValue,
                                   DataModel::Objects::IConstCustomPropertyInfo> {
 public:
-    explicit CPropertyPreparer(CAudioPluginInternalsBase& owner)
+    explicit CCustomPropertyValuePostCreateCallback(CAudioPluginInternalsBase& owner)
         : m_owner(owner) {
         owner.GetAudioSettings(m_settings);
     }
@@ -118,8 +118,13 @@ public:
     }
     void Execute(DataModel::Objects::IDynamicPropertyValue* value) override {
         if (value)
-            DSP::ConnectDynamicObjectToModel(*value, m_info, m_owner.m_model.GetGlobalModel(),
-                                             &m_settings);
+            m_owner.ConnectPropertyValue(*value, m_info, &m_settings);
+    }
+    // A value read from the state that finishes loading later reaches its property then.
+    void AttachToLoadHandler(int index, DataModel::Objects::IDynamicPropertyValue* value) override {
+        auto& handlers = m_owner.m_customPropertyLoadHandlers;
+        if (index >= 0 && index < static_cast<int>(handlers.size()))
+            handlers[static_cast<std::size_t>(index)]->SetValue(value);
     }
 
 private:
@@ -127,6 +132,57 @@ private:
     const DataModel::IConstObjectInfo* m_info = nullptr;
     DSP::CAudioSettingsRecord m_settings;
 };
+
+// The post-create command of an input custom property: every copy the property makes for itself
+// meets the audio settings of the moment it is made.
+class CAudioPluginInternalsBase::CAudioPluginCustomPropertyInit
+    : public virtual DataModel::Objects::ICustomPropertyInit {
+public:
+    explicit CAudioPluginCustomPropertyInit(CAudioPluginInternalsBase& owner)
+        : m_owner(owner) {}
+    void Connect(const DataModel::Objects::IConstCustomPropertyInfo* info) override {
+        m_info = info;
+    }
+    void Execute(DataModel::Objects::IDynamicPropertyValue* value) override {
+        if (!value)
+            return;
+        DSP::CAudioSettingsRecord settings;
+        m_owner.GetAudioSettings(settings);
+        m_owner.ConnectPropertyValue(*value, m_info, &settings);
+    }
+
+private:
+    CAudioPluginInternalsBase& m_owner;
+    const DataModel::IConstObjectInfo* m_info = nullptr;
+};
+
+DataModel::Objects::ICustomPropertyInit*
+CAudioPluginInternalsBase::CAudioCustomPropInitFactory::CreateCustomPropertyInit(
+    const DataModel::Objects::IDynamicPropertyValue&) {
+    return new CAudioPluginCustomPropertyInit(m_owner);
+}
+
+void CAudioPluginInternalsBase::ConnectPropertyValue(
+    DataModel::Objects::IDynamicPropertyValue& value, const DataModel::IConstObjectInfo* info,
+    const DSP::CAudioSettingsRecord* settings) {
+    DSP::ConnectDynamicObjectToModel(value, info, m_model.GetGlobalModel(), settings);
+}
+
+void CAudioPluginInternalsBase::InstallCustomPropertyInits() {
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i) {
+        auto& element = m_inputCustomProperties.GetElement(i);
+        DataModel::Objects::ICustomPropertyInit* init =
+            m_customPropInitFactory.CreateCustomPropertyInit(element.GetInfo().GetDefault());
+        init->Connect(&element.GetInfo());
+        element.SetPostCreateCommand(init);
+        // The value the property starts with meets its metadata and the global model too; the
+        // property keeps it only when it differs from the one it holds.
+        if (DataModel::Objects::IDynamicPropertyValue* value = element.GetValue()) {
+            ConnectPropertyValue(*value, &element.GetInfo(), nullptr);
+            element.AttachValue(value);
+        }
+    }
+}
 
 const char* CAudioPluginInternalsBase::FactoryPresetsFolder() const {
     return m_staticSettings ? m_staticSettings->GetDataPath().GetFactoryPresetsFolder() : "";
@@ -190,7 +246,9 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
         stream.WriteInt("selectedIOConfig", m_selectedIOConfig.GetValue());
     if (!preset) {
         System::CScopedLock lock(self.m_presetsLock);
-        ok = stream.WriteString("progName", m_presets.GetProgramName()) && ok;
+        ok = stream.WriteString("progName",
+                                StateDocument::RecordedProgramName(metadata, m_presets)) &&
+             ok;
         StateDocument::WritePresetPath(stream, m_presets, FactoryPresetsFolder(),
                                        UserPresetsFolder());
     }
@@ -438,7 +496,7 @@ void CAudioPluginInternalsBase::DeSerializeInputObjects(const IReadDataStream& s
     read("inputStrings", m_inputStrings, nullptr);
     read("inputCurves", m_inputCurves, nullptr);
     read("inputSurfaces", m_inputSurfaces, nullptr);
-    CPropertyPreparer preparer(*this);
+    CCustomPropertyValuePostCreateCallback preparer(*this);
     read("inputCustomProperties", m_inputCustomProperties, &preparer);
 }
 
@@ -454,7 +512,7 @@ void CAudioPluginInternalsBase::ResetInputObjects() {
     reset(m_inputStrings, nullptr);
     reset(m_inputCurves, nullptr);
     reset(m_inputSurfaces, nullptr);
-    CPropertyPreparer preparer(*this);
+    CCustomPropertyValuePostCreateCallback preparer(*this);
     reset(m_inputCustomProperties, &preparer);
 }
 

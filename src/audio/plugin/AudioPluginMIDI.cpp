@@ -37,11 +37,18 @@ void FillControlChange(MIDI::IMIDIEvent& event, int channel, int number, int val
 }
 
 // The trigger (or assignment) listens to this control change.
-template <class Setting>
-bool Matches(const Setting& setting, int channel, int number) {
-    const int own = setting.GetChannel();
-    return setting.IsMIDIEnabled() && setting.GetType() == 0 && (own == 0 || own == channel) &&
-           setting.GetNumber() == number;
+bool Matches(bool enabled, int type, int own, int ownNumber, int channel, int number) {
+    return enabled && type == 0 && (own == 0 || own == channel) && ownNumber == number;
+}
+
+bool Matches(const SMIDICCRecord& setting, int channel, int number) {
+    return Matches(setting.midiEnabled, setting.type, setting.channel, setting.number, channel,
+                   number);
+}
+
+bool Matches(const IMIDIActionTriggerSetting& setting, int channel, int number) {
+    return Matches(setting.IsMIDIEnabled(), setting.GetType(), setting.GetChannel(),
+                   setting.GetNumber(), channel, number);
 }
 
 } // namespace
@@ -96,14 +103,15 @@ bool CAudioPluginMIDI::HandleMIDIEvent(const MIDI::IConstMIDIEvent& event, MIDIC
 
     const IMIDICCSettings& settings = m_controller.GetInputCCSettings();
     for (int p = 0; p < paramsCount; ++p) {
-        if (!Matches(*settings.GetItem(p), channel, data1))
+        const SMIDICCRecord setting = settings.GetItem(p)->GetRecord();
+        if (!Matches(setting, channel, data1))
             continue;
-        const double value = MIDIToParamValue(p, data2);
+        const double value = MIDIToParamValue(p, setting, data2);
         DataModel::ICaptureParam& param = *m_params->GetItem(p);
         param.BeginCapture();
         param.SetValue(value);
         // What came in is not echoed back out on its channel.
-        m_paramSent[p][channel - 1] = ParamValueToMIDI(p, value);
+        m_paramSent[p][channel - 1] = ParamValueToMIDI(p, setting, value);
         m_holdCounters[p] = m_holdSamples;
     }
 
@@ -192,15 +200,15 @@ int CAudioPluginMIDI::ChooseChannel(int fixedChannel, int call, int value, const
 bool CAudioPluginMIDI::SendInputParamMIDI(int param, MIDI::IMIDIEvent& event, int call) {
     if (param < 0 || param >= GetParamsCount())
         return false;
-    const IMIDICCSetting& setting = *m_controller.GetInputCCSettings().GetItem(param);
-    const int fixedChannel = setting.GetChannel();
-    const int number = setting.GetNumber();
-    if (!setting.IsMIDIEnabled() || !m_controller.IsMIDIOutForInputParamsEnabled() ||
+    const SMIDICCRecord setting = m_controller.GetInputCCSettings().GetItem(param)->GetRecord();
+    const int fixedChannel = setting.channel;
+    const int number = setting.number;
+    if (!setting.midiEnabled || !m_controller.IsMIDIOutForInputParamsEnabled() ||
         (call > 0 && fixedChannel != 0) || call >= kChannels || number < 0 || number > 127)
         return false;
     if (call == 0)
         m_channelScan = 0;
-    const int value = ParamValueToMIDI(param, m_params->GetItem(param)->GetValue());
+    const int value = ParamValueToMIDI(param, setting, m_params->GetItem(param)->GetValue());
     const int channel = ChooseChannel(fixedChannel, call, value, m_paramSent[param]);
     if (channel == 0)
         return false;
@@ -270,14 +278,14 @@ bool CAudioPluginMIDI::SendOutputParamMIDI(int outputParam, MIDI::IMIDIEvent& ev
         outputParam >= static_cast<int>(m_outputSent.size()) || !m_outputValues ||
         outputParam >= m_outputValues->GetCount())
         return false;
-    const IMIDICCSetting& setting = *settings.GetItem(outputParam);
-    const int channel = setting.GetChannel();
-    const int number = setting.GetNumber();
+    const SMIDICCRecord setting = settings.GetItem(outputParam)->GetRecord();
+    const int channel = setting.channel;
+    const int number = setting.number;
     // Channel 0 ("any") sends on the first channel.
-    if (!setting.IsMIDIEnabled() || channel < 0 || channel > kChannels || number < 0 ||
-        number > 127)
+    if (!setting.midiEnabled || channel < 0 || channel > kChannels || number < 0 || number > 127)
         return false;
-    const int value = OutputValueToMIDI(outputParam, m_outputValues->GetValue(outputParam));
+    const int value =
+        OutputValueToMIDI(outputParam, setting, m_outputValues->GetValue(outputParam));
     if (value == m_outputSent[outputParam])
         return false;
     m_outputSent[outputParam] = value;
@@ -328,21 +336,21 @@ void CAudioPluginMIDI::PublishCurrentProgram(int bank, int programInBank) {
         m_request.bank.store(bank);
 }
 
-double CAudioPluginMIDI::MIDIToParamValue(int param, int midiValue) const {
-    return DSP::NormalizedToParamValue(*m_paramsInfo.GetItem(param),
-                                       *m_controller.GetInputCCSettings().GetItem(param),
+double CAudioPluginMIDI::MIDIToParamValue(int param, const SMIDICCRecord& setting,
+                                          int midiValue) const {
+    return DSP::NormalizedToParamValue(*m_paramsInfo.GetItem(param), setting,
                                        midiValue * kInverse127);
 }
 
-int CAudioPluginMIDI::ParamValueToMIDI(int param, double value) const {
-    return ToMIDI(DSP::ParamValueToNormalized(
-        *m_paramsInfo.GetItem(param), *m_controller.GetInputCCSettings().GetItem(param), value));
+int CAudioPluginMIDI::ParamValueToMIDI(int param, const SMIDICCRecord& setting,
+                                       double value) const {
+    return ToMIDI(DSP::ParamValueToNormalized(*m_paramsInfo.GetItem(param), setting, value));
 }
 
-int CAudioPluginMIDI::OutputValueToMIDI(int outputParam, double value) const {
-    return ToMIDI(DSP::ParamValueToNormalized(
-        *m_outputParamsInfo.GetItem(outputParam),
-        *m_controller.GetOutputCCSettings().GetItem(outputParam), value));
+int CAudioPluginMIDI::OutputValueToMIDI(int outputParam, const SMIDICCRecord& setting,
+                                        double value) const {
+    return ToMIDI(
+        DSP::ParamValueToNormalized(*m_outputParamsInfo.GetItem(outputParam), setting, value));
 }
 
 } // namespace Tovik::Audio::Plugin

@@ -106,9 +106,10 @@ public:
     // current. A later program change without bank select stays in this bank.
     void PublishCurrentProgram(int bank, int programInBank);
 
-    double MIDIToParamValue(int param, int midiValue) const;
-    int ParamValueToMIDI(int param, double value) const;
-    int OutputValueToMIDI(int outputParam, double value) const;
+    // Through one record of the parameter's assignment, read once by the caller.
+    double MIDIToParamValue(int param, const SMIDICCRecord& setting, int midiValue) const;
+    int ParamValueToMIDI(int param, const SMIDICCRecord& setting, double value) const;
+    int OutputValueToMIDI(int outputParam, const SMIDICCRecord& setting, double value) const;
 
     // For tests and the state reader: the request's bank and whether a program waits.
     int GetRequestBank() const { return m_request.bank.load(); }

@@ -147,6 +147,12 @@ void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICapturePar
                                         Core::ICommand* outputsChangedCommand) {
     System::CScopedLock guard(m_processingLock);
     GetGUIConnections(inputParams, outputParams);
+    // The models load once, with the instance's connections (their documents may name the
+    // instance's state objects); shutting down unloads them.
+    if (!m_modelConnected) {
+        m_model.Connect(&m_guiConnections);
+        m_modelConnected = true;
+    }
     m_inputParams = inputParams;
     m_midi.SetInputParams(inputParams);
     m_updateTriggerCallbacks.clear();
@@ -184,8 +190,10 @@ void CAudioPluginInternalsBase::Init(double sampleRate, const DSP::CAudioInitSet
 
     m_variations.Resize(*m_filter, settings.subBlockCount);
     m_outputDataSync.SetSampleRate(sampleRate);
+    // A new instance starts from the initial preset: the user's or the factory's default
+    // preset when there is one, else every input at its default.
     if (settings.resetInputsToDefaults)
-        ResetInputsToDefaults();
+        LoadInitPreset();
 
     m_initSettings = settings;
     m_initSettings.resetInputsToDefaults = false;
@@ -268,22 +276,6 @@ void CAudioPluginInternalsBase::InitCustomPropertiesAudio() {
         init->Init(record);
         element.AttachValue(clone);
     }
-}
-
-void CAudioPluginInternalsBase::ResetInputsToDefaults() {
-    // Without a default preset the initial state is every input at its description's default.
-    if (m_inputParams) {
-        const int count = std::min(m_inputParams->GetCount(), m_paramsInfoMux.GetCount());
-        for (int i = 0; i < count; ++i)
-            m_inputParams->GetItem(i)->SetValue(m_paramsInfoMux.GetItem(i)->GetDefault());
-    }
-    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
-        m_inputStrings.GetElement(i).SetValue(m_inputStrings.GetElement(i).GetInfo().GetDefault());
-    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
-        m_inputCurves.GetElement(i).SetValue(m_inputCurves.GetElement(i).GetInfo().GetDefault());
-    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
-        m_inputSurfaces.GetElement(i).SetValue(
-            m_inputSurfaces.GetElement(i).GetInfo().GetDefault());
 }
 
 void CAudioPluginInternalsBase::ComputeSlewLimits(double sampleRate) {

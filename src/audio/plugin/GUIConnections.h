@@ -17,6 +17,7 @@ template <class T, class TInfo>
 class TICaptureObjectFactory;
 template <class T, class TInfo>
 class TIConstCaptureObjectFactory;
+class IConstObjectInfo;
 namespace Objects {
 class ICustomPropertyInitFactory;
 } // namespace Objects
@@ -85,6 +86,8 @@ struct PluginGUITable {
     Serialization::ISerializable* pluginState = nullptr;
     IAudioPluginDefaultSettings* defaultSettings = nullptr;
     IMIDIController* midiController = nullptr;
+    // The MIDI controller settings' description in the state (its "locked" metadata).
+    const DataModel::IConstObjectInfo* midiControllerInfo = nullptr;
     Core::TIValue<bool>* midiInputDefault = nullptr;
     Core::TIValue<bool>* midiOutputDefault = nullptr;
     Core::TIValue<int>* midiProgramChangeChannel = nullptr;

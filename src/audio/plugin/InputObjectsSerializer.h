@@ -38,6 +38,8 @@ template <class TValue, class TInfo>
 class TInputObjectPreparer : public virtual Core::TIArgCommand<TValue*> {
 public:
     virtual void Connect(const TInfo& info) = 0;
+    // The value read for item index, just before its element takes it.
+    virtual void AttachToLoadHandler(int /*index*/, TValue* /*value*/) {}
 };
 
 // Writes and reads one collection of the instance's input strings, curves, surfaces or custom
@@ -100,7 +102,7 @@ public:
             if constexpr (kIsText)
                 ReadText(stream, key.c_str(), element, incremental);
             else
-                ReadObject(stream, key.c_str(), element, incremental);
+                ReadObject(stream, key.c_str(), index, element, incremental);
         }
         return hasCount || incremental;
     }
@@ -135,8 +137,8 @@ private:
             element.SetValue(element.GetInfo().GetDefault());
     }
 
-    void ReadObject(const Serialization::IReadDataStream& stream, const char* key, Element& element,
-                    bool incremental) {
+    void ReadObject(const Serialization::IReadDataStream& stream, const char* key, int index,
+                    Element& element, bool incremental) {
         // An incremental record without a class updates (a copy of) the current value, and so
         // does every read of a value that is a reference to something elsewhere.
         Serialization::CTypeDeSerializerTester probe;
@@ -162,8 +164,11 @@ private:
         }
         if (result != candidate)
             delete candidate;
-        if (result)
-            element.AttachValue(result);
+        if (!result)
+            return;
+        if (m_preparer)
+            m_preparer->AttachToLoadHandler(index, result);
+        element.AttachValue(result);
     }
 
     TFactories& m_factories;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace Tovik::Audio::Plugin {
@@ -53,130 +54,111 @@ bool ReadFinite(const Serialization::IReadDataStream& stream, const char* name, 
     return true;
 }
 
+// Ordered equality: a NaN equals everything and is never stored.
+template <class T>
+bool Same(T a, T b) {
+    return !(a < b) && !(b < a);
+}
+
+bool SameRecord(const SMIDICCRecord& a, const SMIDICCRecord& b) {
+    return a.midiEnabled == b.midiEnabled && a.automationEnabled == b.automationEnabled &&
+           a.type == b.type && a.channel == b.channel && a.number == b.number &&
+           a.curve == b.curve && Same(a.min, b.min) && Same(a.max, b.max);
+}
+
 } // namespace
 
-struct CMIDICCSetting::CValues {
-    int channel;
-    int number;
-    bool midiEnabled;
-    bool automationEnabled;
-    double min;
-    double max;
-    EParamValueCurve curve;
-    int type;
-
-    bool operator==(const CValues&) const = default;
-};
-
 CMIDICCSetting::CMIDICCSetting(bool automationEnabled)
-    : m_automationEnabled(automationEnabled)
-    , m_automationDefault(automationEnabled) {}
+    : m_automationDefault(automationEnabled) {
+    SMIDICCRecord record;
+    record.automationEnabled = automationEnabled;
+    m_record.Store(record);
+}
 
 CMIDICCSetting::CMIDICCSetting(const IMIDICCSetting& other)
-    : m_channel(other.GetChannel())
-    , m_number(other.GetNumber())
-    , m_midiEnabled(other.IsMIDIEnabled())
-    , m_automationEnabled(other.IsAutomationEnabled())
-    , m_automationDefault(false)
-    , m_min(other.GetMin())
-    , m_max(other.GetMax())
-    , m_curve(other.GetCurve())
-    , m_type(other.GetType()) {}
+    : m_record(other.GetRecord())
+    , m_automationDefault(false) {}
 
 CMIDICCSetting::CMIDICCSetting(const CMIDICCSetting& other)
     : IMIDICCSetting()
     , Serialization::ISerialize()
     , Serialization::IDeSerialize()
     , Serialization::ISerializable()
-    , m_channel(other.m_channel)
-    , m_number(other.m_number)
-    , m_midiEnabled(other.m_midiEnabled)
-    , m_automationEnabled(other.m_automationEnabled)
-    , m_automationDefault(other.m_automationDefault)
-    , m_min(other.m_min)
-    , m_max(other.m_max)
-    , m_curve(other.m_curve)
-    , m_type(other.m_type) {}
+    , m_record(other.GetRecord())
+    , m_automationDefault(other.m_automationDefault) {}
 
 CMIDICCSetting& CMIDICCSetting::operator=(const CMIDICCSetting& other) {
-    m_channel = other.m_channel;
-    m_number = other.m_number;
-    m_midiEnabled = other.m_midiEnabled;
-    m_automationEnabled = other.m_automationEnabled;
+    m_record.Store(other.GetRecord());
     m_automationDefault = other.m_automationDefault;
-    m_min = other.m_min;
-    m_max = other.m_max;
-    m_curve = other.m_curve;
-    m_type = other.m_type;
     return *this;
 }
 
 template <class T>
-void CMIDICCSetting::Store(T& field, T value) {
-    // Ordered equality: a NaN equals everything and is never stored.
-    if (!(value < field) && !(field < value))
-        return;
-    field = value;
-    m_changedEvent.Notify();
+void CMIDICCSetting::Store(T SMIDICCRecord::*field, T value) {
+    if (m_record.Update([&](SMIDICCRecord& record) { record.*field = value; }, SameRecord))
+        m_changedEvent.Notify();
+}
+
+void CMIDICCSetting::Publish(const SMIDICCRecord& record) {
+    if (m_record.Update([&](SMIDICCRecord& current) { current = record; }, SameRecord))
+        m_changedEvent.Notify();
 }
 
 void CMIDICCSetting::SetMIDIEnabled(bool enabled) {
-    Store(m_midiEnabled, enabled);
+    Store(&SMIDICCRecord::midiEnabled, enabled);
 }
 
 void CMIDICCSetting::SetType(int type) {
-    Store(m_type, type);
+    Store(&SMIDICCRecord::type, type);
 }
 
 void CMIDICCSetting::SetChannel(int channel) {
-    Store(m_channel, channel);
+    Store(&SMIDICCRecord::channel, channel);
 }
 
 void CMIDICCSetting::SetNumber(int number) {
-    Store(m_number, number);
+    Store(&SMIDICCRecord::number, number);
 }
 
 void CMIDICCSetting::SetAutomationEnabled(bool enabled) {
-    Store(m_automationEnabled, enabled);
+    Store(&SMIDICCRecord::automationEnabled, enabled);
 }
 
 void CMIDICCSetting::SetCurve(EParamValueCurve curve) {
-    Store(m_curve, curve);
+    Store(&SMIDICCRecord::curve, curve);
 }
 
 void CMIDICCSetting::SetMin(double min) {
-    Store(m_min, min);
+    Store(&SMIDICCRecord::min, min);
 }
 
 void CMIDICCSetting::SetMax(double max) {
-    Store(m_max, max);
-}
-
-CMIDICCSetting::CValues CMIDICCSetting::GetValues() const {
-    return {m_channel, m_number, m_midiEnabled, m_automationEnabled, m_min, m_max, m_curve, m_type};
+    Store(&SMIDICCRecord::max, max);
 }
 
 bool CMIDICCSetting::Serialize(Serialization::IWriteDataStream& stream) const {
-    bool ok = stream.WriteInt("channel", m_channel);
+    const SMIDICCRecord r = GetRecord();
+    bool ok = stream.WriteInt("channel", r.channel);
     ok = stream.WriteInt("version", kVersion) && ok;
-    ok = stream.WriteInt("number", m_number) && ok;
-    ok = stream.WriteBool("midiEnabled", m_midiEnabled) && ok;
-    ok = stream.WriteBool("automationEnabled", m_automationEnabled) && ok;
-    if (m_curve >= 0 && m_curve < static_cast<int>(std::size(kCurveNames)))
-        ok = stream.WriteString("curve", kCurveNames[m_curve]) && ok;
+    ok = stream.WriteInt("number", r.number) && ok;
+    ok = stream.WriteBool("midiEnabled", r.midiEnabled) && ok;
+    ok = stream.WriteBool("automationEnabled", r.automationEnabled) && ok;
+    if (r.curve >= 0 && r.curve < static_cast<int>(std::size(kCurveNames)))
+        ok = stream.WriteString("curve", kCurveNames[r.curve]) && ok;
     else
         ok = false;
-    ok = stream.WriteDouble("min", m_min) && ok;
-    ok = stream.WriteDouble("max", m_max) && ok;
-    if (m_type >= 0 && m_type < static_cast<int>(std::size(kTypeNames)))
-        ok = stream.WriteString("type", kTypeNames[m_type]) && ok;
+    ok = stream.WriteDouble("min", r.min) && ok;
+    ok = stream.WriteDouble("max", r.max) && ok;
+    if (r.type >= 0 && r.type < static_cast<int>(std::size(kTypeNames)))
+        ok = stream.WriteString("type", kTypeNames[r.type]) && ok;
     else
         ok = false;
     return ok;
 }
 
 bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
-    const CValues before = GetValues();
+    // Read into a copy and published at once: the audio thread never sees half a record.
+    SMIDICCRecord r = GetRecord();
     const bool incremental = stream.IsIncremental();
 
     int version = 0;
@@ -187,37 +169,36 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
     bool refuseChannel = false;
     if (stream.ReadInt("channel", channel)) {
         refuseChannel = !IsValidChannel(channel);
-        m_channel = refuseChannel ? -1 : channel;
+        r.channel = refuseChannel ? -1 : channel;
         ok = !refuseChannel && ok;
     } else {
         ok = false;
     }
-    ok = stream.ReadInt("number", m_number) && ok;
+    ok = stream.ReadInt("number", r.number) && ok;
     if (version >= 3 || incremental) {
-        ok = stream.ReadBool("midiEnabled", m_midiEnabled) && ok;
-        ok = stream.ReadBool("automationEnabled", m_automationEnabled) && ok;
+        ok = stream.ReadBool("midiEnabled", r.midiEnabled) && ok;
+        ok = stream.ReadBool("automationEnabled", r.automationEnabled) && ok;
     } else {
-        ok = stream.ReadBool("enabled", m_midiEnabled) && ok;
-        m_automationEnabled = m_automationDefault;
+        ok = stream.ReadBool("enabled", r.midiEnabled) && ok;
+        r.automationEnabled = m_automationDefault;
     }
     if (refuseChannel)
-        m_midiEnabled = false;
+        r.midiEnabled = false;
 
     const int curve = ReadName(stream, "curve", kCurveNames);
-    m_curve = curve >= 0 ? static_cast<EParamValueCurve>(curve)
+    r.curve = curve >= 0 ? static_cast<EParamValueCurve>(curve)
                          : DataModel::Objects::kParamValueCurveLinear;
     ok = curve >= 0 && ok;
-    ok = ReadFinite(stream, "min", m_min) && ok;
-    ok = ReadFinite(stream, "max", m_max) && ok;
+    ok = ReadFinite(stream, "min", r.min) && ok;
+    ok = ReadFinite(stream, "max", r.max) && ok;
     if (version >= 2 || incremental) {
         const int type = ReadName(stream, "type", kTypeNames);
         if (type >= 0)
-            m_type = type;
+            r.type = type;
         ok = type >= 0 && ok;
     }
 
-    if (!(GetValues() == before))
-        m_changedEvent.Notify();
+    Publish(r);
     return ok;
 }
 
@@ -226,79 +207,72 @@ CMIDIActionTriggerSetting::CMIDIActionTriggerSetting(const IMIDIActionTriggerSet
     , Serialization::ISerialize()
     , Serialization::IDeSerialize()
     , Serialization::ISerializable()
-    , m_type(other.GetType())
-    , m_channel(other.GetChannel())
-    , m_number(other.GetNumber())
-    , m_midiEnabled(other.IsMIDIEnabled()) {}
+    , m_record(
+          SRecord{other.GetType(), other.GetChannel(), other.GetNumber(), other.IsMIDIEnabled()}) {}
 
 CMIDIActionTriggerSetting&
 CMIDIActionTriggerSetting::operator=(const IMIDIActionTriggerSetting& other) {
-    m_type = other.GetType();
-    m_channel = other.GetChannel();
-    m_number = other.GetNumber();
-    m_midiEnabled = other.IsMIDIEnabled();
+    m_record.Store({other.GetType(), other.GetChannel(), other.GetNumber(), other.IsMIDIEnabled()});
     return *this;
 }
 
 template <class T>
-void CMIDIActionTriggerSetting::Store(T& field, T value) {
-    if (field == value)
-        return;
-    field = value;
-    m_changedEvent.Notify();
+void CMIDIActionTriggerSetting::Store(T SRecord::*field, T value) {
+    if (m_record.Update([&](SRecord& record) { record.*field = value; }, std::equal_to<>()))
+        m_changedEvent.Notify();
+}
+
+void CMIDIActionTriggerSetting::Publish(const SRecord& record) {
+    if (m_record.Update([&](SRecord& current) { current = record; }, std::equal_to<>()))
+        m_changedEvent.Notify();
 }
 
 void CMIDIActionTriggerSetting::SetMIDIEnabled(bool enabled) {
-    Store(m_midiEnabled, enabled);
+    Store(&SRecord::midiEnabled, enabled);
 }
 
 void CMIDIActionTriggerSetting::SetType(int type) {
-    Store(m_type, type);
+    Store(&SRecord::type, type);
 }
 
 void CMIDIActionTriggerSetting::SetChannel(int channel) {
-    Store(m_channel, channel);
+    Store(&SRecord::channel, channel);
 }
 
 void CMIDIActionTriggerSetting::SetNumber(int number) {
-    Store(m_number, number);
+    Store(&SRecord::number, number);
 }
 
 bool CMIDIActionTriggerSetting::Serialize(Serialization::IWriteDataStream& stream) const {
-    bool ok = stream.WriteInt("channel", m_channel);
-    ok = stream.WriteInt("number", m_number) && ok;
-    ok = stream.WriteBool("midiEnabled", m_midiEnabled) && ok;
-    if (m_type >= 0 && m_type < static_cast<int>(std::size(kTriggerTypeNames)))
-        ok = stream.WriteString("type", kTriggerTypeNames[m_type]) && ok;
+    const SRecord r = m_record.Load();
+    bool ok = stream.WriteInt("channel", r.channel);
+    ok = stream.WriteInt("number", r.number) && ok;
+    ok = stream.WriteBool("midiEnabled", r.midiEnabled) && ok;
+    if (r.type >= 0 && r.type < static_cast<int>(std::size(kTriggerTypeNames)))
+        ok = stream.WriteString("type", kTriggerTypeNames[r.type]) && ok;
     else
         ok = false;
     return ok;
 }
 
 bool CMIDIActionTriggerSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
-    const int type = m_type;
-    const int channel = m_channel;
-    const int number = m_number;
-    const bool midiEnabled = m_midiEnabled;
-
+    SRecord r = m_record.Load();
     int readChannel = 0;
     bool ok = stream.ReadInt("channel", readChannel);
     const bool refuseChannel = ok && !IsValidChannel(readChannel);
     if (ok)
-        m_channel = refuseChannel ? -1 : readChannel;
+        r.channel = refuseChannel ? -1 : readChannel;
     ok = !refuseChannel && ok;
-    ok = stream.ReadInt("number", m_number) && ok;
-    ok = stream.ReadBool("midiEnabled", m_midiEnabled) && ok;
+    ok = stream.ReadInt("number", r.number) && ok;
+    ok = stream.ReadBool("midiEnabled", r.midiEnabled) && ok;
     if (refuseChannel)
-        m_midiEnabled = false;
+        r.midiEnabled = false;
     const int readType = ReadName(stream, "type", kTriggerTypeNames);
     if (readType >= 0)
-        m_type = readType;
+        r.type = readType;
     ok = readType >= 0 && ok;
 
-    if (type != m_type || channel != m_channel || number != m_number ||
-        midiEnabled != m_midiEnabled)
-        m_changedEvent.Notify();
+    Publish(r);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/dsp/midi/MIDICCSetting.h"
 #include "core/ContainerInterfaces.h"
 #include "core/MTEventProvider.h"
+#include "core/threads/LatchedRecord.h"
 #include "serialization/Serialize.h"
 
 namespace Tovik::Audio::Plugin {
@@ -18,10 +19,11 @@ namespace Tovik::Audio::Plugin {
 // assignment is then switched off (channel -1, MIDI off) or the end keeps its value, and the read
 // reports false.
 //
-// The values are plain fields without a lock (the editor writes them on the GUI thread while the
-// plug-in reads them); the changed event is thread-safe and its listeners run on the thread that
-// made the change. Copies never share listeners. Not for the audio thread's writes (notifying
-// locks).
+// The editor, the default settings and the state reader write the values while the audio thread
+// reads them: the values are published as one record (GetRecord reads it whole, without locks,
+// also on the audio thread; a read of the state changes it in one step). The changed event is
+// thread-safe and its listeners run on the thread that made the change. Copies never share
+// listeners. Not for the audio thread's writes (writers take turns on a lock; notifying locks).
 class CMIDICCSetting : public virtual IMIDICCSetting, public virtual Serialization::ISerializable {
 public:
     explicit CMIDICCSetting(bool automationEnabled = false);
@@ -33,21 +35,22 @@ public:
     CMIDICCSetting& operator=(const CMIDICCSetting& other);
     ~CMIDICCSetting() override = default;
 
+    SMIDICCRecord GetRecord() const override { return m_record.Load(); }
     void SetMIDIEnabled(bool enabled) override;
-    bool IsMIDIEnabled() const override { return m_midiEnabled; }
-    int GetType() const override { return m_type; }
+    bool IsMIDIEnabled() const override { return GetRecord().midiEnabled; }
+    int GetType() const override { return GetRecord().type; }
     void SetType(int type) override;
-    int GetChannel() const override { return m_channel; }
+    int GetChannel() const override { return GetRecord().channel; }
     void SetChannel(int channel) override;
-    int GetNumber() const override { return m_number; }
+    int GetNumber() const override { return GetRecord().number; }
     void SetNumber(int number) override;
     void SetAutomationEnabled(bool enabled) override;
-    bool IsAutomationEnabled() const override { return m_automationEnabled; }
-    DataModel::Objects::EParamValueCurve GetCurve() const override { return m_curve; }
+    bool IsAutomationEnabled() const override { return GetRecord().automationEnabled; }
+    DataModel::Objects::EParamValueCurve GetCurve() const override { return GetRecord().curve; }
     void SetCurve(DataModel::Objects::EParamValueCurve curve) override;
-    double GetMin() const override { return m_min; }
+    double GetMin() const override { return GetRecord().min; }
     void SetMin(double min) override;
-    double GetMax() const override { return m_max; }
+    double GetMax() const override { return GetRecord().max; }
     void SetMax(double max) override;
     Core::IEventProvider* GetChangedEvent() override { return &m_changedEvent; }
 
@@ -55,20 +58,13 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    struct CValues;
-    CValues GetValues() const;
     template <class T>
-    void Store(T& field, T value);
+    void Store(T SMIDICCRecord::*field, T value);
+    // Publishes the record and notifies when it differs from the current one.
+    void Publish(const SMIDICCRecord& record);
 
-    int m_channel = 0;
-    int m_number = 0;
-    bool m_midiEnabled = false;
-    bool m_automationEnabled;
+    System::TLatchedRecord<SMIDICCRecord> m_record;
     bool m_automationDefault;
-    double m_min = 0.0;
-    double m_max = 0.0;
-    DataModel::Objects::EParamValueCurve m_curve = DataModel::Objects::kParamValueCurveLinear;
-    int m_type = 0;
     System::CMTEventProvider m_changedEvent;
 };
 
@@ -102,7 +98,7 @@ public:
 // The trigger as a value, stored as "channel", "number", "midiEnabled" and "type" by name ("CC",
 // "NoteOn"). Starts as control change 0 on any channel, MIDI off. A channel read from a document
 // outside -1 to 16 switches the trigger off and the read reports false. Threads as
-// CMIDICCSetting.
+// CMIDICCSetting: each value read is one the writers stored together.
 class CMIDIActionTriggerSetting : public virtual IMIDIActionTriggerSetting,
                                   public virtual Serialization::ISerializable {
 public:
@@ -119,12 +115,12 @@ public:
     ~CMIDIActionTriggerSetting() override = default;
 
     void SetMIDIEnabled(bool enabled) override;
-    bool IsMIDIEnabled() const override { return m_midiEnabled; }
-    int GetType() const override { return m_type; }
+    bool IsMIDIEnabled() const override { return m_record.Load().midiEnabled; }
+    int GetType() const override { return m_record.Load().type; }
     void SetType(int type) override;
-    int GetChannel() const override { return m_channel; }
+    int GetChannel() const override { return m_record.Load().channel; }
     void SetChannel(int channel) override;
-    int GetNumber() const override { return m_number; }
+    int GetNumber() const override { return m_record.Load().number; }
     void SetNumber(int number) override;
     Core::IEventProvider* GetChangedEvent() override { return &m_changedEvent; }
 
@@ -132,13 +128,18 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
+    struct SRecord {
+        int type = 0;
+        int channel = 0;
+        int number = 0;
+        bool midiEnabled = false;
+        bool operator==(const SRecord&) const = default;
+    };
     template <class T>
-    void Store(T& field, T value);
+    void Store(T SRecord::*field, T value);
+    void Publish(const SRecord& record);
 
-    int m_type = 0;
-    int m_channel = 0;
-    int m_number = 0;
-    bool m_midiEnabled = false;
+    System::TLatchedRecord<SRecord> m_record;
     System::CMTEventProvider m_changedEvent;
 };
 

@@ -71,6 +71,13 @@ public:
         m_owned = false;
         m_notifyPending.store(true, std::memory_order_release);
     }
+    // Runs f on the held value (when there is one) under the lock.
+    template <class F>
+    void ForEachValue(F&& f) {
+        System::CScopedOptionalLock hold(this->m_sharedLock);
+        if (m_value)
+            f(Kind::View(m_value));
+    }
     // Reads and clears the pending mark; the caller then notifies GetValueChangedEvent.
     bool TakeNotifyPending() { return m_notifyPending.exchange(false, std::memory_order_acq_rel); }
 

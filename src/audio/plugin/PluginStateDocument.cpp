@@ -51,9 +51,17 @@ double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInf
     return std::clamp(value, low, high);
 }
 
+Core::CCharString RecordedProgramName(const Containers::IConstNamedAttributes* metadata,
+                                      const CPresetLists& presets) {
+    const char* saved = metadata ? metadata->GetAttribute(kSavedNameAttribute) : nullptr;
+    return saved ? Core::CCharString(saved) : presets.GetProgramName();
+}
+
 void WritePresetPath(Serialization::IWriteDataStream& stream, const CPresetLists& presets,
                      const char* factoryFolder, const char* userFolder) {
-    Core::CCharString path = presets.GetCurrentPresetFilePath();
+    const auto* metadata = stream.GetMetadata();
+    const char* saved = metadata ? metadata->GetAttribute(kSavedPathAttribute) : nullptr;
+    Core::CCharString path = saved ? Core::CCharString(saved) : presets.GetCurrentPresetFilePath();
     const int root = System::MakeRelativeToFolders(Roots(factoryFolder, userFolder), path);
     path.Replace("\\", "/");
     stream.WriteString(kPathEntry, path);
@@ -191,20 +199,18 @@ bool CPresetFileOperations::SavePresetFile(const char* path, const char* context
             context = StateDocument::kInitContext;
     }
 
-    // The document records the new name and path; they stay only when the file is written.
-    const Core::CCharString oldName = m_presets.GetProgramName();
-    const Core::CCharString oldPath = m_presets.GetCurrentPresetFilePath();
+    // The document records the new name and path; the instance takes them only once the file
+    // is in place, so no other thread sees a name or path of a file that was never written.
     Core::CCharString name;
     name.Attach(normalized.GetFileNameWithoutExtension());
-    m_presets.SetProgramName(name);
-    m_presets.SetCurrentPresetFilePath(path);
-
     CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
+    document.GetContext().SetAttribute(StateDocument::kSavedNameAttribute, name);
+    document.GetContext().SetAttribute(StateDocument::kSavedPathAttribute, path);
     const bool saved = (!stateEnabled || m_state.Serialize(document)) &&
                        StateDocument::SaveFileAtomically(document, path);
-    if (!saved) {
-        m_presets.SetProgramName(oldName);
-        m_presets.SetCurrentPresetFilePath(oldPath);
+    if (saved) {
+        m_presets.SetProgramName(name);
+        m_presets.SetCurrentPresetFilePath(path);
     }
     m_presets.ReloadUserPresets(userPresetsFolder);
     m_presets.NotifyProgramChanged();

@@ -27,6 +27,10 @@ constexpr const char* kPresetContext = "Preset";
 constexpr const char* kInitContext = "Init";
 constexpr const char* kUndoContext = "Undo";
 constexpr const char* kDefaultPresetFile = "Default.preset";
+// Context attributes of a preset file being saved: the program name and preset file path the
+// document records in place of the current ones, which change only once the file is written.
+constexpr const char* kSavedNameAttribute = "saved_program_name";
+constexpr const char* kSavedPathAttribute = "saved_preset_path";
 
 // The metadata's context equals the value (absent metadata or attribute: no context).
 bool IsContext(const Containers::IConstNamedAttributes* metadata, const char* context);
@@ -36,8 +40,12 @@ bool IsHostControllerLocked(const Containers::IConstNamedAttributes* metadata);
 // default, anything else is kept inside the range (either end may be the larger).
 double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInfo& info);
 
-// Writes "currentPresetFilePath" (relative to the first presets root that holds it, '/' as
-// separator) and "currentPresetFileRoot" (0 factory, 1 user, -1 none).
+// The program name and the current preset file path as the document records them: those of a
+// preset file being saved (its context attributes), else the presets' own.
+Core::CCharString RecordedProgramName(const Containers::IConstNamedAttributes* metadata,
+                                      const CPresetLists& presets);
+// Writes "currentPresetFilePath" (the recorded path, relative to the first presets root that
+// holds it, '/' as separator) and "currentPresetFileRoot" (0 factory, 1 user, -1 none).
 void WritePresetPath(Serialization::IWriteDataStream& stream, const CPresetLists& presets,
                      const char* factoryFolder, const char* userFolder);
 // Reads them back into the presets' current preset file path, resolving a relative path against

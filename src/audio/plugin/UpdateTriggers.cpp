@@ -57,21 +57,29 @@ void AddUpdateTriggerCallbacks(const Runtime::INamedObjectsFactory* metadata,
     Core::CCharString names;
     if (!DataModel::ReadMetadataText(metadata, "update_triggers", names))
         return;
-    // Descriptions hand out their metadata as const; making an object leaves the set unchanged.
-    auto* factory = const_cast<Runtime::INamedObjectsFactory*>(metadata);
     std::string_view rest(static_cast<const char*>(names));
     while (!rest.empty()) {
         const std::size_t end = rest.find(';');
         const std::string name(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (name.empty())
-            continue;
-        auto* watched = static_cast<Core::IValueChangedEventProvider*>(
-            factory->CreateObject(name.c_str(), kEventProviderGUID));
-        if (watched)
-            callbacks.push_back(
-                std::make_unique<CMetadataItemDirtyCallback>(*factory, *watched, target));
+        if (!name.empty())
+            AddMetadataItemCallback(metadata, name.c_str(), target, callbacks);
     }
+}
+
+bool AddMetadataItemCallback(const Runtime::INamedObjectsFactory* metadata, const char* name,
+                             Core::ICommand& target,
+                             std::vector<std::unique_ptr<Core::ICommand>>& callbacks) {
+    if (!metadata)
+        return false;
+    // Descriptions hand out their metadata as const; making an object leaves the set unchanged.
+    auto* factory = const_cast<Runtime::INamedObjectsFactory*>(metadata);
+    auto* watched = static_cast<Core::IValueChangedEventProvider*>(
+        factory->CreateObject(name, kEventProviderGUID));
+    if (!watched)
+        return false;
+    callbacks.push_back(std::make_unique<CMetadataItemDirtyCallback>(*factory, *watched, target));
+    return true;
 }
 
 } // namespace Tovik::Audio::Plugin

@@ -67,5 +67,11 @@ private:
 void AddUpdateTriggerCallbacks(const Runtime::INamedObjectsFactory* metadata,
                                Core::ICommand& target,
                                std::vector<std::unique_ptr<Core::ICommand>>& callbacks);
+// Asks the metadata for the named object as a value-changed event provider and appends a callback
+// that runs target when its value changes; false, appending nothing, when the metadata (or its
+// absence) does not make it.
+bool AddMetadataItemCallback(const Runtime::INamedObjectsFactory* metadata, const char* name,
+                             Core::ICommand& target,
+                             std::vector<std::unique_ptr<Core::ICommand>>& callbacks);
 
 } // namespace Tovik::Audio::Plugin

@@ -17,13 +17,16 @@ CConstActionMTProxy::CConstActionMTProxy(const IConstAction* source,
 }
 
 CConstActionMTProxy::~CConstActionMTProxy() {
-    RunOnOwner(&CConstActionMTProxy::DisconnectFromSource);
+    // An owner thread that no longer runs commands cannot race the source: detach here, or the
+    // source would later notify freed listeners.
+    if (!RunOnOwner(&CConstActionMTProxy::DisconnectFromSource))
+        DisconnectFromSource();
     m_poster.Revoke();
 }
 
-void CConstActionMTProxy::RunOnOwner(void (CConstActionMTProxy::*method)()) {
+bool CConstActionMTProxy::RunOnOwner(void (CConstActionMTProxy::*method)()) {
     Core::TCommand<CConstActionMTProxy> command(this, method);
-    m_ownerInvoker->InvokeSync(&command, false);
+    return m_ownerInvoker->InvokeSync(&command, false);
 }
 
 void CConstActionMTProxy::ConnectToSource() {
@@ -44,11 +47,13 @@ void CConstActionMTProxy::ConnectToSource() {
 }
 
 void CConstActionMTProxy::DisconnectFromSource() {
-    if (!m_source)
+    // Nothing was attached when the owner thread never ran the connection.
+    if (!m_source || !m_executingListener)
         return;
     m_source->GetExecutingChangedEvent().DetachListener(m_executingListener, true);
     m_source->GetEnabledChangedEvent().DetachListener(m_enabledListener, true);
     m_source->GetInfo().GetInfoChangedEvent().DetachListener(m_infoListener, true);
+    m_executingListener = m_enabledListener = m_infoListener = nullptr;
 }
 
 void CConstActionMTProxy::OnSourceExecutingChanged() {

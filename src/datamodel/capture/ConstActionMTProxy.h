@@ -25,7 +25,8 @@ class IConstActionProxy : public virtual IConstAction, public virtual IProxyValu
 //
 // Ownership: source and invokers are borrowed and outlive the proxy. Threads: construct, destroy,
 // execute, update and read on the client thread; the source is reached only on the owner thread.
-// Listeners of the proxy's events run on the client thread. Not for the audio thread.
+// Listeners of the proxy's events run on the client thread. When the owner thread no longer runs
+// commands, the destructor detaches the listeners itself. Not for the audio thread.
 class CConstActionMTProxy : public virtual IConstActionProxy {
 public:
     // Connects on the owner thread, reading the action's description, enabled and executing
@@ -60,7 +61,8 @@ private:
         void Announce() { NotifyInfoChanged(); }
     };
 
-    void RunOnOwner(void (CConstActionMTProxy::*method)());
+    // False when the owner thread did not run it.
+    bool RunOnOwner(void (CConstActionMTProxy::*method)());
     // Owner thread.
     void ConnectToSource();
     void DisconnectFromSource();

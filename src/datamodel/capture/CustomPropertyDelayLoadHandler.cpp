@@ -35,6 +35,12 @@ CCustomPropertyDelayLoadHandler::CCustomPropertyDelayLoadHandler(ICaptureCustomP
     , m_invoker(invoker)
     , m_self(std::make_shared<CCustomPropertyDelayLoadHandler*>(this)) {}
 
+CCustomPropertyDelayLoadHandler::CCustomPropertyDelayLoadHandler(ValueFactory* factory,
+                                                                 System::IThreadInvoker* invoker)
+    : m_factory(factory)
+    , m_invoker(invoker)
+    , m_self(std::make_shared<CCustomPropertyDelayLoadHandler*>(this)) {}
+
 CCustomPropertyDelayLoadHandler::~CCustomPropertyDelayLoadHandler() {
     *m_self = nullptr;
     m_registration.reset();
@@ -65,7 +71,10 @@ void CCustomPropertyDelayLoadHandler::Apply(IDynamicPropertyValue* finished) {
     m_registration.reset();
     m_appliedValue = finished != nullptr;
     if (finished) {
-        m_object->SetValue(*finished);
+        if (m_object)
+            m_object->SetValue(*finished);
+        else if (m_factory)
+            m_factory->SetValue(*finished);
         delete finished;
     }
     m_valueApplied.Notify();

@@ -3,6 +3,7 @@
 #include "core/Command.h"
 #include "core/MTEventProvider.h"
 #include "core/Ownership.h"
+#include "core/ValueFactory.h"
 #include "datamodel/capture/Forward.h"
 
 #include <memory>
@@ -41,6 +42,10 @@ class CCustomPropertyDelayLoadHandler : public virtual Core::TIArgCommand<IDynam
 public:
     CCustomPropertyDelayLoadHandler(ICaptureCustomProperty* object,
                                     System::IThreadInvoker* invoker);
+    // Over a property whose value lives on another thread (the plug-in's input custom
+    // properties): the finished form is set through the value factory.
+    using ValueFactory = Core::TIValueFactory<const IDynamicPropertyValue&>;
+    CCustomPropertyDelayLoadHandler(ValueFactory* factory, System::IThreadInvoker* invoker);
     ~CCustomPropertyDelayLoadHandler() override;
 
     CCustomPropertyDelayLoadHandler(const CCustomPropertyDelayLoadHandler&) = delete;
@@ -60,7 +65,8 @@ private:
 
     void Apply(IDynamicPropertyValue* finished);
 
-    ICaptureCustomProperty* m_object;
+    ICaptureCustomProperty* m_object = nullptr;
+    ValueFactory* m_factory = nullptr;
     System::IThreadInvoker* m_invoker;
     System::CMTEventProvider m_valueApplied;
     std::unique_ptr<Core::IDestroy> m_registration;

@@ -14,13 +14,16 @@ CEventProviderMTProxy::CEventProviderMTProxy(Core::IEventProvider* source,
 }
 
 CEventProviderMTProxy::~CEventProviderMTProxy() {
-    RunOnOwner(&CEventProviderMTProxy::DisconnectFromSource);
+    // An owner thread that no longer runs commands cannot race the source: detach here, or the
+    // source would later notify a freed relay.
+    if (!RunOnOwner(&CEventProviderMTProxy::DisconnectFromSource))
+        DisconnectFromSource();
     m_poster.Revoke();
 }
 
-void CEventProviderMTProxy::RunOnOwner(void (CEventProviderMTProxy::*method)()) {
+bool CEventProviderMTProxy::RunOnOwner(void (CEventProviderMTProxy::*method)()) {
     Core::TCommand<CEventProviderMTProxy> command(this, method);
-    m_ownerInvoker->InvokeSync(&command, false);
+    return m_ownerInvoker->InvokeSync(&command, false);
 }
 
 void CEventProviderMTProxy::ConnectToSource() {

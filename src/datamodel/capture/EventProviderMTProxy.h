@@ -16,7 +16,8 @@ namespace Tovik::DataModel {
 //
 // Ownership: source and invokers are borrowed and outlive the proxy. Threads: construct and
 // destroy on the client thread; listeners may be changed from any thread (CMTEventProvider).
-// A notification still queued when the proxy is destroyed is dropped. Not for the audio thread.
+// A notification still queued when the proxy is destroyed is dropped. When the owner thread no
+// longer runs commands, the destructor removes the listener itself. Not for the audio thread.
 class CEventProviderMTProxy : public System::CMTEventProvider {
 public:
     CEventProviderMTProxy(Core::IEventProvider* source, System::IThreadInvoker* clientInvoker,
@@ -30,7 +31,8 @@ private:
     void ConnectToSource();
     void DisconnectFromSource();
     void RelayNotification();
-    void RunOnOwner(void (CEventProviderMTProxy::*method)());
+    // False when the owner thread did not run it.
+    bool RunOnOwner(void (CEventProviderMTProxy::*method)());
 
     System::IThreadInvoker* m_ownerInvoker;
     System::IThreadInvoker* m_clientInvoker;

@@ -254,7 +254,8 @@ void CAAXPluginAlgo::RenderSlice(const AAX_SAlgorithmContext& context, int offse
 
     Tovik::Audio::DSP::CAudioStreams inputStreams(m_inputChannels, m_inputStreams.data(), false);
     Tovik::Audio::DSP::CAudioStreams outputStreams(m_outputChannels, m_outputStreams.data(), false);
-    CAAXTransportInfo transport(m_transport, m_sampleRate, m_transportFlag.load() != 0);
+    // Each slice reports its own position, not the host block's start.
+    CAAXTransportInfo transport(m_transport, m_sampleRate, m_transportFlag.load() != 0, offset);
     auto* outputNode = context.Field<AAX_IMIDINode*>(kMIDIOutField);
     CAAXMIDITarget midiOut(outputNode);
 

@@ -78,10 +78,7 @@ CAAXPluginParameters::CAAXPluginParameters(const SAAXPluginDefinition& definitio
 }
 
 CAAXPluginParameters::~CAAXPluginParameters() {
-    if (m_initialized) {
-        if (Tovik::System::CMessageLoopThread* loop = m_internals->GetMessageLoop())
-            loop->RemoveTimer(&m_pushCommand, false);
-    }
+    StopNamesPush();
     m_internals->Shutdown();
     m_internals->GetStateChangedEvent().RemoveListener(&m_changeCountCommand);
 }
@@ -141,15 +138,28 @@ AAX_Result CAAXPluginParameters::EffectInit() {
     controller->PostPacket(kAlgorithmField, &address, sizeof address);
 
     m_internals->GetStateChangedEvent().AddListener(&m_changeCountCommand);
-    if (Tovik::System::CMessageLoopThread* loop = m_internals->GetMessageLoop())
+    if (Tovik::System::CMessageLoopThread* loop = m_internals->GetMessageLoop()) {
         loop->AddTimer(kNamesPushPeriodMs, &m_pushCommand);
+        m_namesPushRunning = true;
+    }
     m_initialized = true;
     return AAX_SUCCESS;
 }
 
 AAX_Result CAAXPluginParameters::Uninitialize() {
+    // The push reads the controller that the base's Uninitialize clears: it ends first (removing
+    // the timer waits for a push in progress).
+    StopNamesPush();
     m_internals->Shutdown();
     return CAAXPluginParametersBase::Uninitialize();
+}
+
+void CAAXPluginParameters::StopNamesPush() {
+    if (!m_namesPushRunning)
+        return;
+    m_namesPushRunning = false;
+    if (Tovik::System::CMessageLoopThread* loop = m_internals->GetMessageLoop())
+        loop->RemoveTimer(&m_pushCommand, false);
 }
 
 void CAAXPluginParameters::PushValues() {

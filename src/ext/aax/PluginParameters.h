@@ -92,6 +92,8 @@ private:
     // Every host parameter takes its adapter's value, without a message to the host.
     void PushValues();
     void PushNamesTick() { PushParameterNames(); }
+    // Removes the names timer, waiting for a push in progress; nothing when it does not run.
+    void StopNamesPush();
     void CountChange() { ChangeCounter().Increment(); }
 
     std::unique_ptr<Tovik::Core::TCommand<CAAXPluginBlockProcessor>> m_outputUpdateCommand;
@@ -100,6 +102,7 @@ private:
     Tovik::Core::TCommand<CAAXPluginParameters> m_pushCommand{this,
                                                               &CAAXPluginParameters::PushNamesTick};
     bool m_initialized = false;
+    bool m_namesPushRunning = false;
 };
 
 } // namespace TovikExt::AAXPlugin

@@ -26,10 +26,11 @@ std::int64_t RoundToInt64(double value) {
 } // namespace
 
 CAAXTransportInfo::CAAXTransportInfo(const AAX_ITransport* transport, double sampleRate,
-                                     bool recording)
+                                     bool recording, std::int64_t offsetSamples)
     : m_transport(transport)
     , m_sampleRate(sampleRate)
-    , m_recording(recording) {
+    , m_recording(recording)
+    , m_offsetSamples(offsetSamples) {
     std::uint32_t ticks = 0;
     // A host that answers 0 would make every position infinite: it gets the default too.
     if (m_transport && m_transport->QueryTicksPerQuarter(ticks) == AAX_SUCCESS && ticks > 0)
@@ -74,7 +75,7 @@ std::int64_t CAAXTransportInfo::GetPositionInSamples() const {
         return 0;
     std::int64_t location = 0;
     if (IsPlaying() && m_transport->QuerySampleLocation(location) == AAX_SUCCESS)
-        return location;
+        return location + m_offsetSamples;
     double tempo = GetTempo();
     if (tempo == 0.0)
         tempo = 1.0;
@@ -91,7 +92,17 @@ double CAAXTransportInfo::GetPositionInQuarterNotes() const {
     std::int64_t ticks = 0;
     if (!m_transport || m_transport->QueryTickPosition(ticks) != AAX_SUCCESS)
         return 0.0;
-    return static_cast<double>(ticks) / m_ticksPerQuarter;
+    return (static_cast<double>(ticks) + OffsetInTicks()) / m_ticksPerQuarter;
+}
+
+double CAAXTransportInfo::OffsetInTicks() const {
+    if (m_offsetSamples == 0 || !(m_sampleRate > 0.0))
+        return 0.0;
+    const double tempo = GetTempo();
+    if (!(tempo > 0.0))
+        return 0.0;
+    // Multiplied out before the one division, so that whole ticks stay exact.
+    return static_cast<double>(m_offsetSamples) * tempo * m_ticksPerQuarter / (60.0 * m_sampleRate);
 }
 
 double CAAXTransportInfo::GetBarStartInQuarterNotes() const {
@@ -150,8 +161,9 @@ CAAXTransportInfo::SBarGroup CAAXTransportInfo::FetchBar() const {
     if (denominator > 0)
         ticksPerBeat = m_ticksPerQuarter * 4.0 / denominator;
     const double beatsTicks = std::floor((beat - 1) * ticksPerBeat + 0.5);
-    bar.barStart = (static_cast<double>(tick) - beatsTicks - static_cast<double>(tickOffset)) /
-                   m_ticksPerQuarter;
+    // The slice's own tick, so that it agrees with the sample position the host was asked about.
+    const double sliceTick = static_cast<double>(tick) + OffsetInTicks();
+    bar.barStart = (sliceTick - beatsTicks - static_cast<double>(tickOffset)) / m_ticksPerQuarter;
     bar.valid = true;
     return bar;
 }

@@ -18,13 +18,19 @@ namespace TovikExt::AAXPlugin {
 // The lock guards those fetches against other readers of the same block; a reader that finds it
 // taken asks the host itself instead of waiting.
 //
+// A host block longer than the framework's largest block is rendered in slices: each slice's
+// object carries its first frame's offset in the block, and every position it reports (samples,
+// seconds, quarter notes, the bar start) is the slice's own, the host's block position moved on
+// by that many frames at the current tempo.
+//
 // Audio thread: never allocates, never waits for a lock.
 class CAAXTransportInfo final : public Tovik::Audio::DSP::ITransportInfo {
 public:
     // Ticks per quarter note when the host does not say.
     static constexpr double kDefaultTicksPerQuarter = 960000.0;
 
-    CAAXTransportInfo(const AAX_ITransport* transport, double sampleRate, bool recording = false);
+    CAAXTransportInfo(const AAX_ITransport* transport, double sampleRate, bool recording = false,
+                      std::int64_t offsetSamples = 0);
     ~CAAXTransportInfo() override = default;
 
     CAAXTransportInfo(const CAAXTransportInfo&) = delete;
@@ -69,6 +75,8 @@ private:
         Group values;
     };
 
+    // The slice's offset in ticks at the host's tempo (0 without a tempo).
+    double OffsetInTicks() const;
     // The host's meter; false when there is no transport or the query fails.
     bool ReadMeter(std::int32_t& numerator, std::int32_t& denominator) const;
     SBarGroup FetchBar() const;
@@ -83,6 +91,7 @@ private:
     double m_sampleRate;
     double m_ticksPerQuarter = kDefaultTicksPerQuarter;
     bool m_recording;
+    std::int64_t m_offsetSamples;
     mutable Tovik::System::CCriticalSection m_lock;
     mutable SFetched<SBarGroup> m_bar;
     mutable SFetched<SCycleGroup> m_cycle;

@@ -1,6 +1,7 @@
 // The host program end to end: tovik-host runs as a user runs it, against the test plug-in
 // library (a gain effect, tests/apps/gain-plugin), on files made here.
 
+#include "core/files/TempFolder.h"
 #include "system/Process.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -849,6 +851,41 @@ TEST_F(TovikHostTest, TheSyncedModulationCyclesOncePerSecondAtSixAndSevenEighths
         }
         EXPECT_GE(cycles, 8) << meter;
     }
+}
+
+// A new instance starts from the user's default preset: the product run without settings sounds
+// as the run whose state became that preset.
+TEST_F(TovikHostTest, TheProductStartsFromTheUsersDefaultPreset) {
+    const Tovik::Tests::CTempHome home; // the programs run here inherit it
+    const std::string in = WriteAudio("in.wav", 2, 48000);
+    std::vector<std::string> set = LFOWahSettings("6/8");
+    set.insert(set.begin(), {"process", in, PathOf("set.wav")});
+    set.insert(set.end(), {"--state-out", PathOf("state")});
+    SRun run = Host(set, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> plain = {"--tempo", "120", "--meter", "6/8"};
+    auto runPlain = [&](const std::string& out) {
+        std::vector<std::string> arguments = plain;
+        arguments.insert(arguments.begin(), {"process", in, PathOf(out)});
+        const SRun plainRun = Host(arguments, true);
+        EXPECT_EQ(plainRun.status, 0) << plainRun.output;
+    };
+    runPlain("plain.wav");
+    ASSERT_NE(Bytes(PathOf("plain.wav")), Bytes(PathOf("set.wav")));
+
+    // The saved state's document becomes the user's default preset.
+    const std::string state = Bytes(PathOf("state"));
+    const std::size_t begin = state.find("<Preset");
+    const std::size_t end = state.find("</Preset>", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const fs::path presets =
+        fs::path(home / "home") / "Documents" / "Orvalis Audio" / "Orvalis's Fenno Wah" / "Presets";
+    ASSERT_TRUE(fs::is_directory(presets));
+    std::ofstream(presets / "Default.preset", std::ios::binary)
+        << state.substr(begin, end + std::strlen("</Preset>") - begin);
+    runPlain("default.wav");
+    EXPECT_EQ(Bytes(PathOf("default.wav")), Bytes(PathOf("set.wav")));
 }
 
 TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {

@@ -1,3 +1,4 @@
+#include "ModelDocumentsDouble.h"
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/AudioPluginCoreWrapper.h"
@@ -78,7 +79,11 @@ public:
     CPaths(std::string factory, std::string user)
         : m_factory(std::move(factory))
         , m_user(std::move(user)) {}
-    const char* GetModelFilePath() const override { return ""; }
+    // Absent unless a test writes it.
+    const char* GetModelFilePath() const override {
+        m_model = m_user + "model.model";
+        return m_model.c_str();
+    }
     const char* GetSharedModelFilePath() const override { return ""; }
     const char* GetGlobalModelFilePath() const override { return ""; }
     const char* GetManualFilePath() const override { return ""; }
@@ -98,6 +103,7 @@ public:
 private:
     std::string m_factory;
     std::string m_user;
+    mutable std::string m_model;
 };
 
 class CStatics : public IStaticSettings {
@@ -572,4 +578,33 @@ TEST_F(AudioPluginInternalsStateTest, MIDIProgramChangesSelectPresetsOfTheirBank
     EXPECT_EQ(internals.GetCurrentPreset(), 2);
     EXPECT_TRUE(internals.StepPresets(-1));
     EXPECT_EQ(internals.GetCurrentPreset(), 1);
+}
+
+// Connecting the instance loads its model, with the instance's connections; shutting it down
+// unloads it.
+TEST_F(AudioPluginInternalsStateTest, ConnectingLoadsTheModelThatHasADocument) {
+    Testing::CTestDocuments documents;
+    SetPluginModelDocuments(&documents);
+    WriteFile(User("model.model"), "instance");
+    {
+        Instance instance(statics);
+        EXPECT_EQ(documents.created, 1);
+        IAudioPluginModel* model = instance.Table().model;
+        ASSERT_NE(model, nullptr);
+        EXPECT_NE(model->GetModel(), nullptr);
+        const int destroyed = Testing::CTestSkinModel::s_destroyed;
+        instance.internals->Shutdown();
+        EXPECT_EQ(Testing::CTestSkinModel::s_destroyed, destroyed + 1);
+    }
+    SetPluginModelDocuments(nullptr);
+}
+
+// The product's output refresh rate is the default settings' default.
+TEST_F(AudioPluginInternalsStateTest, TheDescriptionsRefreshRateIsTheDefault) {
+    AudioPluginDescription description;
+    description.filter = new CStateFilter(false, false, false);
+    description.defaultOutputRefreshRate = 25.0;
+    CAudioPluginInternalsBase internals(description, "AAX", &statics);
+    EXPECT_EQ(statics.GetDefaultSettings().GetDefaultOutputRefreshRate(), 25.0);
+    internals.Shutdown();
 }

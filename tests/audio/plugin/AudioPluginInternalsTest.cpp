@@ -1,7 +1,12 @@
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/dsp/AudioInit.h"
 #include "audio/dsp/ConnectInterfaces.h"
+#include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/filter/TestFilter.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
@@ -9,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,10 +27,19 @@ namespace {
 // The test filter, counting its deletions.
 class CCountedFilter : public Testing::CTestFilter {
 public:
-    CCountedFilter(int params, int strings, int* deletions, int properties = 0)
+    CCountedFilter(int params, int strings, int* deletions, int properties = 0,
+                   bool referenceProperties = false)
         : CTestFilter(2, 2, params)
         , m_deletions(deletions) {
         InputPropertiesInfo().SetSize(properties, false);
+        if (referenceProperties) {
+            // A stored property value reads into the one the property holds.
+            DataModel::Objects::CMTSharedMetadata metadata;
+            metadata.AddParam("is_reference",
+                              DataModel::Objects::CParamInfo(0, 0, 1, 1, "Reference"));
+            for (int i = 0; i < properties; ++i)
+                InputPropertiesInfo()[i].SetObjectsFactory(&metadata);
+        }
         InputStringsInfo().SetSize(strings, false);
         for (int i = 0; i < strings; ++i)
             InputStringsInfo()[i] = DataModel::Objects::CStringInfo("Text", nullptr, "start");
@@ -52,15 +68,75 @@ public:
     static inline int s_disconnected = 0;
 };
 
+// A property value that takes the audio settings it is given (copies keep them).
+class CSettingsProperty : public Testing::CNumberProperty, public Audio::DSP::IAudioInit {
+public:
+    using CNumberProperty::CNumberProperty;
+    CSettingsProperty(const CSettingsProperty& other)
+        : CNumberProperty(other)
+        , IAudioInit()
+        , sampleRate(other.sampleRate) {}
+    void* GetInterface(const char* guid) override {
+        if (guid &&
+            std::string_view(guid) == Runtime::TTypeInfoTraits<Audio::DSP::IAudioInit>::GUID)
+            return static_cast<Audio::DSP::IAudioInit*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CSettingsProperty(*this); }
+    void Init(const Audio::DSP::CAudioSettingsRecord& settings) override {
+        sampleRate = settings.sampleRate;
+    }
+    double sampleRate = 0.0;
+};
+
+// A property value whose content finishes loading later: the listener registered last is the
+// one that hears of it.
+class CDelayedProperty : public Testing::CNumberProperty,
+                         public DataModel::Objects::IDynamicPropertyValueDelayLoader {
+public:
+    using CNumberProperty::CNumberProperty;
+    CDelayedProperty(const CDelayedProperty& other)
+        : CNumberProperty(other)
+        , IDynamicPropertyValueDelayLoader() {}
+    void* GetInterface(const char* guid) override {
+        if (guid && std::string_view(guid) == IDynamicPropertyValueDelayLoader::InterfaceGUID)
+            return static_cast<IDynamicPropertyValueDelayLoader*>(this);
+        return CNumberProperty::GetInterface(guid);
+    }
+    IDynamicPropertyValue* Clone() const override { return new CDelayedProperty(*this); }
+    Core::IDestroy* Listen(Core::TIArgCommand<IDynamicPropertyValue*>* listener) override {
+        s_listener = listener;
+        struct CRegistration : Core::IDestroy {
+            ~CRegistration() override { s_listener = nullptr; }
+        };
+        return new CRegistration();
+    }
+    static inline Core::TIArgCommand<IDynamicPropertyValue*>* s_listener = nullptr;
+};
+
 struct Instance {
     explicit Instance(int params = 2, int strings = 0, const char* hostName = "AAX",
-                      AudioPluginOptions options = {}, int properties = 0) {
+                      AudioPluginOptions options = {}, int properties = 0,
+                      bool referenceProperties = false) {
         AudioPluginDescription description;
-        description.filter = new CCountedFilter(params, strings, &deletions, properties);
+        description.filter =
+            new CCountedFilter(params, strings, &deletions, properties, referenceProperties);
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, hostName, nullptr);
     }
+    // Connected with host parameters and initialised, as the host adapter leaves an instance.
+    void ConnectAndInit(double sampleRate, int maxBlockSize) {
+        hostParams = std::make_unique<CAudioPluginInternalsBase::PrivateOutputParams>(
+            internals->GetParamsInfo());
+        internals->Connect(hostParams.get(), nullptr, nullptr, nullptr);
+        Audio::DSP::CAudioInitSettings settings;
+        settings.maxBlockSize = maxBlockSize;
+        internals->Init(sampleRate, settings);
+    }
+
     int deletions = 0;
+    // The host's parameters outlive the instance.
+    std::unique_ptr<CAudioPluginInternalsBase::PrivateOutputParams> hostParams;
     std::unique_ptr<CAudioPluginInternalsBase> internals;
 };
 
@@ -155,6 +231,99 @@ TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
     EXPECT_EQ(neverShutDown.deletions, 1);
 }
 
+// With custom properties on the main thread, the periodic release leaves their values alone
+// until the editor's first tick binds the main-thread invoker, then frees them through it.
+TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
+    AudioPluginOptions options;
+    options.customPropertiesOnMainThread = true;
+    Instance instance(1, 0, "AAX", options, 1);
+    auto& internals = *instance.internals;
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(Testing::CNumberProperty(1));
+    // A reader held the value while it was replaced: it waits for a release.
+    auto* held = element.GetCurrentItem();
+    held->AddRef();
+    element.SetValue(Testing::CNumberProperty(2));
+    held->Release();
+    const int superseded = element.GetSupersededCount();
+    ASSERT_GT(superseded, 0);
+    auto releaseOnTheLoop = [&] {
+        std::thread([&] { internals.CollectGarbage(); }).join();
+    };
+    releaseOnTheLoop();
+    EXPECT_EQ(element.GetSupersededCount(), superseded);
+
+    internals.GetEditorTickCommand().Execute();
+    releaseOnTheLoop();
+    for (int wait = 0; wait < 200 && element.GetSupersededCount() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(element.GetSupersededCount(), 0);
+    internals.Shutdown();
+}
+
+// A property value read from a state that finishes loading later reaches its property when it
+// does; after shutdown it no longer listens.
+TEST(AudioPluginInternals, AStateValueThatLoadsLaterReachesItsProperty) {
+    Instance instance(1, 0, "AAX", {}, 1, true);
+    auto& internals = *instance.internals;
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(CDelayedProperty(1));
+    CPluginStateDocument document;
+    ASSERT_TRUE(document.Parse(
+        (std::string("<Preset version=\"4\"><inputCustomProperties count=\"1\"><obj0 "
+                     "isNull=\"0\" type=\"") +
+         Testing::CNumberProperty::ClassGUID +
+         "\"><content/></obj0></inputCustomProperties></Preset>")
+            .c_str()));
+    internals.DeSerialize(document);
+    ASSERT_NE(CDelayedProperty::s_listener, nullptr);
+
+    CDelayedProperty::s_listener->Execute(new Testing::CNumberProperty(7));
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_TRUE(value->IsEqual(Testing::CNumberProperty(7)));
+
+    element.SetValue(CDelayedProperty(2));
+    internals.DeSerialize(document);
+    ASSERT_NE(CDelayedProperty::s_listener, nullptr);
+    internals.Shutdown();
+    EXPECT_EQ(CDelayedProperty::s_listener, nullptr);
+}
+
+// Without a filter (shut down) the product information is the process-wide empty one.
+TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
+    Instance instance(1);
+    instance.internals->Shutdown();
+    const auto* info = instance.internals->GetProductInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCategory(), 13);
+    EXPECT_STREQ(info->GetName(), "");
+}
+
+// Every value an input custom property makes for itself meets the audio settings of that moment
+// (the initialiser the instance installs on each property), and the editor's table hands out
+// initialisers that do the same for the values it makes.
+TEST(AudioPluginInternals, NewCustomPropertyValuesMeetTheAudioSettings) {
+    Instance instance(1, 0, "AAX", {}, 1);
+    auto& internals = *instance.internals;
+    instance.ConnectAndInit(44100.0, 256);
+
+    auto& element = internals.GetInputProperties().GetElement(0);
+    element.SetValue(CSettingsProperty(2));
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(element.GetValue());
+    EXPECT_EQ(dynamic_cast<CSettingsProperty&>(*value).sampleRate, 44100.0);
+
+    auto* factory =
+        internals.GetGUIConnections(instance.hostParams.get()).GetTable().customPropertyInitFactory;
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<DataModel::Objects::ICustomPropertyInit> init(
+        factory->CreateCustomPropertyInit(element.GetInfo().GetDefault()));
+    init->Connect(&element.GetInfo());
+    CSettingsProperty made(5);
+    init->Execute(&made);
+    EXPECT_EQ(made.sampleRate, 44100.0);
+    internals.Shutdown();
+}
+
 TEST(AudioPluginInternals, OnlyAFilterWithInputObjectsGetsTheReleaseTimer) {
     Instance withoutObjects(1, 0);
     Instance withString(1, 1);
@@ -201,27 +370,37 @@ TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefa
     held->Release();
 }
 
-// Runs under ThreadSanitizer too: an editor thread writes inputs, ticks and reports its
-// connection while the shared loop releases superseded values; then the main thread shuts down.
-TEST(AudioPluginInternalsConcurrency, ShutdownAfterEditorAndTimerTraffic) {
+// Runs under ThreadSanitizer too: the instance connected and initialised as the host adapter
+// leaves it; an editor thread writes inputs, ticks and reports its connection while the shared
+// loop runs its timers, and goes on doing so while the main thread shuts the instance down.
+TEST(AudioPluginInternalsConcurrency, ShutdownWhileTheEditorAndTheTimersRun) {
     Instance instance(1, 1);
     auto& internals = *instance.internals;
+    instance.ConnectAndInit(48000.0, 512);
+
     std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
     std::thread editor([&] {
-        internals.GetEditorTickCommand().Execute();
         for (int i = 0; !stop.load(); ++i) {
+            internals.GetEditorTickCommand().Execute();
             internals.GetInputStrings().GetElement(0).SetValue(i % 2 ? "a" : "b");
             internals.SetConnected(i % 2 == 0);
+            ++rounds;
         }
     });
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
         internals.CollectGarbage();
         (void)internals.IsEditorConnected();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const int before = rounds.load();
+    internals.Shutdown();
+    // The editor still runs after the shutdown: what it touches stays valid.
+    while (rounds.load() < before + 100)
+        std::this_thread::yield();
     stop = true;
     editor.join();
-    internals.Shutdown();
-    EXPECT_EQ(internals.GetInputStrings().GetElement(0).GetSupersededCount(), 0);
     EXPECT_EQ(internals.GetMainThreadInvoker(), nullptr);
+    internals.CollectGarbage();
+    EXPECT_EQ(internals.GetInputStrings().GetElement(0).GetSupersededCount(), 0);
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
@@ -219,6 +221,38 @@ TEST(MIDICCSetting, SettersNotifyOnlyChangesAndCopiesKeepTheirOwnListeners) {
     EXPECT_EQ(listen.Count(), 2);
     const CMIDICCSetting throughInterface(static_cast<const IMIDICCSetting&>(setting));
     EXPECT_EQ(throughInterface.GetNumber(), 1);
+}
+
+// The state reader replaces the record while the audio thread reads it: every reading is one of
+// the two records as stored, never fields of both (ThreadSanitizer also watches the fields).
+TEST(MIDICCSetting, AReaderOnAnotherThreadSeesOnlyWholeRecords) {
+    const CXmlDataObject first = Record(R"(version="3" channel="3" number="10" midiEnabled="1" )"
+                                        R"(automationEnabled="1" curve="Exp" min="0.1" max="0.9" )"
+                                        R"(type="CC")");
+    const CXmlDataObject second = Record(R"(version="3" channel="9" number="100" midiEnabled="0" )"
+                                         R"(automationEnabled="0" curve="Log" min="-2" max="7" )"
+                                         R"(type="Note")");
+    CMIDICCSetting setting;
+    ASSERT_TRUE(setting.DeSerialize(first));
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, readings{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const SMIDICCRecord r = setting.GetRecord();
+            const bool isFirst = r.channel == 3 && r.number == 10 && r.midiEnabled &&
+                                 r.automationEnabled && r.min == 0.1 && r.max == 0.9 && r.type == 0;
+            const bool isSecond = r.channel == 9 && r.number == 100 && !r.midiEnabled &&
+                                  !r.automationEnabled && r.min == -2.0 && r.max == 7.0 &&
+                                  r.type == 2;
+            torn += isFirst || isSecond ? 0 : 1;
+            ++readings;
+        }
+    });
+    for (int i = 0; i < 2000 || readings.load() < 1000; ++i)
+        ASSERT_TRUE(setting.DeSerialize(i % 2 ? first : second));
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << readings.load() << " readings";
 }
 
 TEST(MIDICCSetting, ValuesWithoutANameAreNotWritten) {

@@ -57,6 +57,9 @@ public:
         , m_factory(std::move(factory))
         , m_user(std::move(user)) {}
     bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        // What another thread would see of the instance while the state is being written.
+        seenName = m_presets.GetProgramName();
+        seenPath = m_presets.GetCurrentPresetFilePath();
         bool ok = stream.WriteInt("version", StateDocument::kVersion);
         if (!StateDocument::IsContext(stream.GetMetadata(), StateDocument::kPresetContext))
             StateDocument::WritePresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str());
@@ -77,6 +80,7 @@ public:
     }
 
     bool failWrites = false;
+    mutable std::string seenName, seenPath;
 
 private:
     CParams& m_params;
@@ -214,6 +218,21 @@ TEST_F(PluginStateDocumentTest, TheUserDefaultPresetIsSavedAsInit) {
     EXPECT_NE(FileText(path).find("currentPresetFilePath=\"Default.preset\""), std::string::npos);
     ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, false, user.Path().c_str()));
     EXPECT_EQ(FileText(path).find("version=\"4\""), std::string::npos); // state off: bare root
+}
+
+// The instance is renamed and points at the new file only once the file is in place; the file
+// itself records the new path.
+TEST_F(PluginStateDocumentTest, TheNameAndPathChangeOnlyOnceTheFileIsWritten) {
+    lists.SetProgramName("Before");
+    lists.SetCurrentPresetFilePath((factory / "Before.preset").c_str());
+    const std::string path = user / "Default.preset";
+    ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+    EXPECT_EQ(state.seenName, "Before");
+    EXPECT_EQ(state.seenPath, factory / "Before.preset");
+    EXPECT_STREQ(lists.GetProgramName(), "Default");
+    EXPECT_EQ(std::string(lists.GetCurrentPresetFilePath()), path);
+    EXPECT_NE(FileText(path).find("currentPresetFilePath=\"Default.preset\""), std::string::npos);
+    EXPECT_EQ(FileText(path).find("saved_"), std::string::npos); // the context stays out
 }
 
 TEST_F(PluginStateDocumentTest, AFailedSaveKeepsTheNameThePathAndThePreviousFile) {

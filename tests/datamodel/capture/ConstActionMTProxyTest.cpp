@@ -1,5 +1,6 @@
 #include "datamodel/capture/ConstActionMTProxy.h"
 
+#include "ProxyTestSupport.h"
 #include "TestInvokers.h"
 #include "TestValues.h"
 #include "core/threads/Event.h"
@@ -74,6 +75,31 @@ TEST_F(ActionProxyFixture, BuiltWhileTheActionRunsReportsItRunning) {
     client.RunQueue(); // the end of that execution
     EXPECT_FALSE(proxy->IsExecuting());
     EXPECT_EQ(changes.GetCount(), 1);
+}
+
+// An owner thread that runs no more commands cannot detach the listeners: the proxy does it
+// itself, so that the action's later changes from another thread reach no freed listener.
+TEST_F(ActionProxyFixture, StoppedOwnerStillDetachesFromTheAction) {
+    Tovik::Testing::CStoppableInvoker stoppable;
+    auto proxy = std::make_unique<CConstActionMTProxy>(&source, &client, &stoppable);
+    stoppable.stopped = true;
+    proxy.reset();
+    std::thread([&] {
+        source.Execute();
+        source.SetEnabled(false);
+        source.GetActionInfo().SetName("After");
+    }).join();
+    EXPECT_EQ(executions, 1);
+    EXPECT_EQ(client.GetQueuedCount(), 0);
+}
+
+// The owner refusing the connection leaves nothing to detach.
+TEST_F(ActionProxyFixture, OwnerThatNeverConnectedLeavesNothingBehind) {
+    Tovik::Testing::CStoppedInvoker stopped;
+    { CConstActionMTProxy proxy(&source, &client, &stopped); }
+    EXPECT_EQ(stopped.refused, 2);
+    source.Execute();
+    EXPECT_EQ(client.GetQueuedCount(), 0);
 }
 
 TEST_F(ActionProxyFixture, ReadsTheEnabledStateWhenItConnects) {

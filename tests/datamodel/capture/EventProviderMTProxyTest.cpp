@@ -1,5 +1,6 @@
 #include "datamodel/capture/EventProviderMTProxy.h"
 
+#include "ProxyTestSupport.h"
 #include "TestInvokers.h"
 #include "TestValues.h"
 #include "core/threads/Event.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using Tovik::Core::CEventProvider;
 using Tovik::DataModel::CEventProviderMTProxy;
@@ -63,6 +65,21 @@ TEST(EventProviderMTProxy, NotificationQueuedWhenTheProxyGoesIsDropped) {
     ASSERT_EQ(client.GetQueuedCount(), 1);
     proxy.reset();
     EXPECT_EQ(client.RunQueue(), 1);
+}
+
+// An owner thread that runs no more commands cannot remove the listener: the proxy leaves the
+// source itself, so that a later notification from another thread reaches no freed proxy.
+TEST(EventProviderMTProxy, StoppedOwnerStillLeavesTheSource) {
+    Tovik::Testing::CStoppableInvoker owner;
+    CQueueInvoker client;
+    CMTEventProvider source;
+    auto proxy = std::make_unique<CEventProviderMTProxy>(&source, &client, &owner);
+    owner.stopped = true;
+    proxy.reset();
+    CListener remaining(source);
+    std::thread([&] { source.Notify(); }).join();
+    EXPECT_EQ(remaining.GetCount(), 1);
+    EXPECT_EQ(client.GetQueuedCount(), 0);
 }
 
 // The source notifies on the owner's thread; the proxy's listeners run on the client's, one

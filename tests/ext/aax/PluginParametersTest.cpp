@@ -11,15 +11,21 @@
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/AudioPluginInternals.h"
+#include "core/files/TempFolder.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/info/StringInfo.h"
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginDefinition.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +44,11 @@ public:
         : CTestFilter(2, 2, 2) {
         OutputParamsInfo().SetSize(1, false);
         OutputParamsInfo()[0] = Tovik::DataModel::Objects::CParamInfo(2, 0, 10, 0, "Level");
+        // "Gain" may be renamed while the instance runs.
+        Tovik::DataModel::Objects::CMTSharedMetadata metadata;
+        metadata.AddString("display_name",
+                           Tovik::DataModel::Objects::CStringInfo("display_name", nullptr, "Gain"));
+        InputParamsInfo()[0].SetObjectsFactory(&metadata);
     }
     const Tovik::Containers::IConstValueVector<double>& GetOutputParamsValues() const override {
         return m_outputs;
@@ -286,6 +297,27 @@ TEST_F(PluginParametersTest, EveryStateChangeOfTheInternalsCountsForTheHost) {
     EXPECT_EQ(after, before + 2);
 }
 
+// The user's default preset is what a new instance starts from.
+TEST_F(PluginParametersTest, ANewInstanceStartsFromTheUsersDefaultPreset) {
+    const Tovik::Tests::CTempHome home;
+    Start();
+    const double initial = Normalized("Gain");
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.3), AAX_SUCCESS);
+    ASSERT_TRUE(parameters->GetInternals().SaveUserDefaultPreset());
+    instance.reset();
+    parameters->Uninitialize();
+    parameters.reset();
+
+    Start();
+    EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
+    parameters->GetInternals().DeleteUserDefaultPreset();
+    instance.reset();
+    parameters->Uninitialize();
+    parameters.reset();
+    Start();
+    EXPECT_NEAR(Normalized("Gain"), initial, 1e-12);
+}
+
 TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     Start();
     const std::string text = "<Preset><broken";
@@ -310,6 +342,55 @@ TEST_F(PluginParametersTest, NamesArePushedOnlyAfterTheInternalsFlagAChange) {
     AAX_CString name;
     parameters->GetParameterName("MasterBypassID", &name);
     EXPECT_EQ(name, "Bypass");
+}
+
+// The names push stops before Uninitialize clears the controller: a change flagged afterwards
+// stays unconsumed past several periods (ThreadSanitizer also watches the controller pointer).
+TEST_F(PluginParametersTest, UninitializeStopsTheNamesPush) {
+    Start();
+    instance.reset();
+    parameters->Uninitialize();
+    parameters->GetInternals().SetDisplayNamesChanged();
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(3 * CAAXPluginParameters::kNamesPushPeriodMs));
+    EXPECT_TRUE(parameters->GetInternals().TestAndClearDisplayNamesChanged());
+    parameters.reset();
+}
+
+// A parameter's display name changed in its metadata reaches the host through the periodic
+// push, and only that parameter's name: the bypass before it and "P" after it keep theirs.
+TEST_F(PluginParametersTest, ADisplayNameChangeRenamesItsHostParameter) {
+    Start();
+    const auto* metadata = parameters->GetInternals()
+                               .GetFilter()
+                               ->GetInputParamsInfo()
+                               .GetItem(0)
+                               ->GetObjectsFactory();
+    ASSERT_NE(metadata, nullptr);
+    auto* factory = const_cast<Tovik::Runtime::INamedObjectsFactory*>(
+        static_cast<const Tovik::Runtime::INamedObjectsFactory*>(metadata));
+    const char* guid = Tovik::Runtime::TTypeInfoTraits<Tovik::DataModel::ICaptureString>::GUID;
+    auto* displayName =
+        static_cast<Tovik::DataModel::ICaptureString*>(factory->CreateObject("display_name", guid));
+    ASSERT_NE(displayName, nullptr);
+    displayName->SetValue("Loudness");
+    factory->DestroyObject(displayName, guid);
+
+    AAX_CString name;
+    for (int wait = 0; wait < 100 && name != "Loudness"; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        parameters->GetParameterName("Gain", &name);
+    }
+    // The push has stopped once Uninitialize returns: what it did can be read.
+    instance.reset();
+    parameters->Uninitialize();
+    EXPECT_EQ(name, "Loudness");
+    EXPECT_EQ(NotificationsOf(CAAXPluginParameters::kParameterNamesNotification), 1);
+    parameters->GetParameterName("MasterBypassID", &name);
+    EXPECT_EQ(name, "Bypass");
+    parameters->GetParameterName("P", &name);
+    EXPECT_EQ(name, "P");
+    parameters.reset();
 }
 
 TEST_F(PluginParametersTest, CurvesTheFilterDoesNotHaveAreTheBasesAnswer) {

@@ -142,6 +142,30 @@ TEST_F(TransportInfoTest, BarStartFollowsTheMeter) {
     }
 }
 
+// A slice of a long host block reports what the host would for a block starting where the
+// slice does: positions moved on by the offset at the tempo, and the bar it lies in.
+TEST_F(TransportInfoTest, ASliceReportsItsOwnPosition) {
+    transport.SetMeter(4, 4);
+    transport.SetTempo(120.0); // a quarter note is 24,000 samples
+    for (const bool playing : {false, true}) {
+        for (const int offset : {0, 1024, 24000, 36000}) {
+            SCOPED_TRACE(testing::Message() << offset << (playing ? " playing" : " stopped"));
+            transport.SetPlaying(playing);
+            transport.SetPositionInQuarterNotes(7.5);
+            CAAXTransportInfo slice(&transport, kRate, false, offset);
+            const double quarters = slice.GetPositionInQuarterNotes();
+            const std::int64_t samples = slice.GetPositionInSamples();
+            const double barStart = slice.GetBarStartInQuarterNotes();
+
+            transport.SetPositionInQuarterNotes(7.5 + offset / 24000.0);
+            CAAXTransportInfo there(&transport, kRate);
+            EXPECT_DOUBLE_EQ(quarters, there.GetPositionInQuarterNotes());
+            EXPECT_EQ(samples, there.GetPositionInSamples());
+            EXPECT_DOUBLE_EQ(barStart, there.GetBarStartInQuarterNotes());
+        }
+    }
+}
+
 TEST_F(TransportInfoTest, BarStartIsFetchedOncePerBlockAndFailuresStayInvalid) {
     transport.SetPositionInQuarterNotes(9.5);
     {

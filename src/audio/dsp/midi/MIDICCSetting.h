@@ -14,10 +14,31 @@ namespace Tovik::Audio::Plugin {
 // (see NormalizedToParamValue). Channels: 0 any channel, 1 to 16 that channel, -1 none.
 // Controller numbers 0 to 127. Types: 0 control change, 1 note on/off, 2 note.
 //
+// One reading of every value of an assignment, taken together.
+struct SMIDICCRecord {
+    bool midiEnabled = false;
+    bool automationEnabled = false;
+    int type = 0;
+    int channel = 0;
+    int number = 0;
+    DataModel::Objects::EParamValueCurve curve = DataModel::Objects::kParamValueCurveLinear;
+    double min = 0.0;
+    double max = 0.0;
+};
+
 // Setters store and notify the changed event only when the value changes; doubles compare as
 // ordered, so a NaN is never stored. Each implementation states its thread rules.
 class IMIDICCSetting {
 public:
+    // Every value at once. An implementation that other threads write while one reads returns
+    // a record that some writer stored whole; this default reads the values one by one.
+    virtual SMIDICCRecord GetRecord() const {
+        return {IsMIDIEnabled(), IsAutomationEnabled(),
+                GetType(),       GetChannel(),
+                GetNumber(),     GetCurve(),
+                GetMin(),        GetMax()};
+    }
+
     virtual void SetMIDIEnabled(bool enabled) = 0;
     virtual bool IsMIDIEnabled() const = 0;
     virtual int GetType() const = 0;
