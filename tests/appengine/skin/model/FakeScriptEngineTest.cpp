@@ -14,7 +14,9 @@ using Tovik::Testing::CFakeScriptEngine;
 TEST(FakeScriptEngine, AnswersAsScripted) {
     auto script = std::make_shared<CFakeScriptEngine::Script>();
     int runs = 0;
-    script->commands["good()"] = [&] { ++runs; };
+    script->commands["good()"] = [&] {
+        ++runs;
+    };
     script->failingCode.insert("bad(");
     script->evaluations["name()"] = "knob";
     CFakeScriptEngine::SetBuildTimeScript(script);

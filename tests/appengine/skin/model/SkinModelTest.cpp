@@ -1,5 +1,6 @@
 #include "appengine/skin/model/SkinModel.h"
 
+#include "appengine/skin/SkinParserTestSupport.h"
 #include "appengine/skin/model/EventConnectors.h"
 #include "core/Ownership.h"
 #include "core/log/MessageLog.h"
@@ -26,6 +27,7 @@
 
 using namespace Tovik;
 using namespace Tovik::AppEngine;
+using Tovik::AppEngine::Testing::CTextLog;
 using Tovik::Serialization::CXmlBaseDataObject;
 using Tovik::Serialization::CXmlDataObject;
 using Tovik::Testing::CFakeScriptEngine;
@@ -36,14 +38,6 @@ using Tovik::Testing::CManualTimers;
 using Tovik::Testing::CQueueInvoker;
 
 namespace {
-
-class CTextLog : public Core::IMessageLog {
-public:
-    void LogMessage(int type, const char* text, unsigned) override {
-        messages.push_back(std::to_string(type) + ":" + text);
-    }
-    std::vector<std::string> messages;
-};
 
 // Writes what happens to the model's lists into one shared journal.
 class CJournalPausable : public DataModel::IDisconnectAndPause {
