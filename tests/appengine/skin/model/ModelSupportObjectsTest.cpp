@@ -14,6 +14,8 @@
 #include "datamodel/capture/TestInvokers.h"
 #include "datamodel/capture/TestParams.h"
 #include "datamodel/capture/TestValues.h"
+#include "datamodel/info/ParamInfo.h"
+#include "datamodel/wrappers/ModelPropertyWrappers.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,31 @@ TEST(AppEngineTimer, PeriodRules) {
     timer.SetEnabled(false);
     EXPECT_EQ(timers.GetCount(), 0);
     EXPECT_EQ(enabledChanged.GetCount(), 2);
+}
+
+// What a link or a script writes into the published period never becomes a wrapped-around one.
+TEST(AppEngineTimer, PeriodsWrittenThroughThePublishedValueStayInRange) {
+    CManualTimers timers;
+    CAppEngineTimer timer(&timers);
+    timer.SetEnabled(true);
+    DataModel::CRefreshTimePropertyWrapper period(&timer, &Core::IRefreshTime::GetRefreshTime,
+                                                  &Core::IRefreshTime::SetRefreshTime);
+    period.GetEditableInfo().Set(DataModel::Objects::CParamInfo(1, -1e300, 1e300, 0.0));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double written;
+        int period;
+    } cases[] = {{40.0, 40},
+                 {-1.0, 0},
+                 {-inf, 0},
+                 {inf, CAppEngineTimer::kMaxRefreshTime},
+                 {1e12, CAppEngineTimer::kMaxRefreshTime},
+                 {std::nan(""), 0}};
+    for (const auto& c : cases) {
+        period.SetValue(c.written);
+        EXPECT_EQ(timer.GetRefreshTime(), c.period) << c.written;
+        EXPECT_EQ(timers.GetPeriod(), c.period > 0 ? c.period : -1) << c.written;
+    }
 }
 
 TEST(AppEngineTimer, DestroyingARunningTimerUnregistersSilently) {
