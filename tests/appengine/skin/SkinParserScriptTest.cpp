@@ -35,13 +35,14 @@ TEST(SkinParserScript, VariablesTakeTheEvaluatedText) {
     CScriptedReader reader;
     reader.script->evaluations["name()"] = "knob & co";
     reader.script->evaluations["empty()"] = "";
-    EXPECT_FALSE(reader.parser->ParseText(
-        "<R build_time_script_include='lib.as'>"
-        "<VARIABLE id='x' script='name()' formula='2'/><A v='$x$'/>"
-        "<VARIABLE id='x' script='broken(' override='1'/><A v='$x$'/>"
-        "<VARIABLE id='e' script='empty()'/><A v='[$e$]'/></R>"));
-    EXPECT_EQ(reader.trace.Take(), (Events{"<R build_time_script_include=lib.as>", "<A v=knob & co>", "</A>", "<A v=knob & co>",
-                                           "</A>", "<A v=[]>", "</A>", "</R>"}));
+    EXPECT_FALSE(
+        reader.parser->ParseText("<R build_time_script_include='lib.as'>"
+                                 "<VARIABLE id='x' script='name()' formula='2'/><A v='$x$'/>"
+                                 "<VARIABLE id='x' script='broken(' override='1'/><A v='$x$'/>"
+                                 "<VARIABLE id='e' script='empty()'/><A v='[$e$]'/></R>"));
+    EXPECT_EQ(reader.trace.Take(),
+              (Events{"<R build_time_script_include=lib.as>", "<A v=knob & co>", "</A>",
+                      "<A v=knob & co>", "</A>", "<A v=[]>", "</A>", "</R>"}));
     EXPECT_EQ(reader.script->calls,
               (Events{"Init(1,1)", "AddScriptFile(/skins/lib.as)", "BuildModule()",
                       "EvaluateToString(name())", "EvaluateToString(broken()",
