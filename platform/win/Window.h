@@ -67,7 +67,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) noexcept;
 // Thread ids are assigned by the window system and never reused.
 DWORD GetCurrentThreadId() noexcept;
 
-// Geometry (physical pixels)
+// Geometry, in the calling thread's DPI space (win/Dpi.h)
 BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept;
 BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept;
 BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept;
@@ -81,5 +81,10 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) noexc
 BOOL ShowWindow(HWND hwnd, int command) noexcept;
 BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept;
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) noexcept;
+
+// The executable's path for a null module (other modules fail). A path that does not fit is cut
+// before a whole UTF-8 sequence and terminated; the call then returns size with
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HINSTANCE module, char* buffer, DWORD size) noexcept;
 
 } // namespace Tovik::Platform::Win
