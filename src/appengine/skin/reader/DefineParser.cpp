@@ -76,8 +76,8 @@ CDefineParser::Check CDefineParser::CheckDefinition(const char* tag, const char*
         return Check::kSelf;
     // The stored definitions never form a cycle, so this walk ends within their count.
     const char* next = baseType;
-    for (auto found = m_definitions.find(next); found != m_definitions.end();
-         found = m_definitions.find(next)) {
+    for (auto found = m_definitions.find(std::string_view(next)); found != m_definitions.end();
+         found = m_definitions.find(std::string_view(next))) {
         next = found->second->baseType;
         if (std::strcmp(next, tag) == 0)
             return Check::kCycle;
@@ -131,7 +131,7 @@ void CDefineParser::Clear() {
 const char* CDefineParser::GetBaseType(const char* tag) const {
     if (!tag)
         return nullptr;
-    const auto found = m_definitions.find(tag);
+    const auto found = m_definitions.find(std::string_view(tag));
     return found == m_definitions.end() ? nullptr : found->second->baseType;
 }
 
@@ -140,7 +140,7 @@ CDefineParser::ResolveDefinedElement(const char* tag,
                                      Containers::INamedAttributes& elementAttributes) const {
     if (!tag)
         return nullptr;
-    const auto found = m_definitions.find(tag);
+    const auto found = m_definitions.find(std::string_view(tag));
     if (found == m_definitions.end())
         return nullptr;
     found->second->FillMissing(elementAttributes);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +70,15 @@ private:
 
     Core::IMessageLog* m_log;
     struct CDefinition;
-    std::unordered_map<std::string, std::unique_ptr<CDefinition>> m_definitions;
+    // Looked up by the tags of the elements read, without a copy of each.
+    struct CTagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const noexcept {
+            return std::hash<std::string_view>()(tag);
+        }
+    };
+    std::unordered_map<std::string, std::unique_ptr<CDefinition>, CTagHash, std::equal_to<>>
+        m_definitions;
 };
 
 } // namespace Tovik::AppEngine

@@ -251,15 +251,19 @@ bool CSkinParser::DispatchStart(const char* tag,
         PushStart(EStart::kRefused);
         return false;
     }
-    if (m_context.defines.GetBaseType(tag)) {
-        // Definitions never form a cycle, so following base types always ends.
-        std::unique_ptr<Containers::CNamedAttributes> copy;
-        if (!editable) {
-            copy = std::make_unique<Containers::CNamedAttributes>(attributes);
-            editable = copy.get();
-        }
-        const char* resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
-        std::string baseType(resolved ? resolved : "");
+    // A defined tag takes its definition's missing attributes, into a copy unless they may be
+    // edited in place. Definitions never form a cycle, so following base types always ends.
+    const char* resolved = nullptr;
+    std::unique_ptr<Containers::CNamedAttributes> copy;
+    if (editable) {
+        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
+    } else if (m_context.defines.GetBaseType(tag)) {
+        copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+        editable = copy.get();
+        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
+    }
+    if (resolved) {
+        std::string baseType(resolved);
         Start(baseType.c_str(), *editable, editable);
         PushStart(EStart::kDefined);
         m_starts.back().baseType = std::move(baseType);
