@@ -16,8 +16,8 @@ namespace {
 constexpr COLORREF kClrInvalid = 0xFFFFFFFF;
 
 HBRUSH AddBrushLocked(CBrush brush) {
-    return reinterpret_cast<HBRUSH>(Desktop().handles.Add(
-        EHandleKind::Brush, std::make_shared<CBrush>(brush)));
+    return reinterpret_cast<HBRUSH>(
+        Desktop().handles.Add(EHandleKind::Brush, std::make_shared<CBrush>(brush)));
 }
 
 CBrush* FindBrushLocked(HGDIOBJ object) noexcept {
@@ -330,8 +330,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) noexcept {
             const long width = std::max<long>(0, rect->right - rect->left);
             const long height = std::max<long>(0, rect->bottom - rect->top);
             cairo_set_operator(dc.cairo, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgb(dc.cairo, (colour & 0xFF) / 255.0,
-                                 ((colour >> 8) & 0xFF) / 255.0,
+            cairo_set_source_rgb(dc.cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                                  ((colour >> 16) & 0xFF) / 255.0);
             cairo_rectangle(dc.cairo, rect->left + at.x, rect->top + at.y,
                             static_cast<double>(width), static_cast<double>(height));

@@ -38,7 +38,7 @@ TEST_F(DeviceContexts, SaveAndRestoreCoverOriginAndClipAndRefuseMissingLevels) {
     EXPECT_EQ(GetClipRgn(hdc, rgn), 1);
     RECT box{};
     GetRgnBox(rgn, &box);
-    EXPECT_TRUE(Same(box, RECT{10, 20, 60, 50})); // the clip stays in device units
+    EXPECT_TRUE(Same(box, RECT{10, 20, 60, 50}));          // the clip stays in device units
     EXPECT_TRUE(Same(ClipBox(hdc), RECT{-5, -5, 45, 25})); // the clip box is logical
 
     for (int bad : {0, 3, -3}) {
