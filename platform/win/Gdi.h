@@ -56,6 +56,11 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) noexcept;
 // Copies the update region into rgn and answers its type.
 int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) noexcept;
 
+// Moves the client pixels by (dx, dy) in the store, moves every child by the same (WM_MOVE),
+// moves the pending update region with them and invalidates the uncovered strip. Scroll and
+// clip rectangles are not offered (both must be null).
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) noexcept;
+
 // Painting
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept;
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) noexcept;

@@ -4,6 +4,8 @@
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
+#include "win/Window.h"
+#include "win/impl/Tree.h"
 
 #include <algorithm>
 
@@ -246,6 +248,71 @@ BOOL Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
 }
 
 } // namespace
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) noexcept {
+    if (scroll || clip) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<HWND> moved;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window)
+            return FALSE;
+        const RECT size = ClientSize(*window);
+        CWindowRecord* topLevel = TopLevelOf(*window);
+        if (SStore* store = topLevel->store.get(); store && IsShownLocked(*window)) {
+            // The client area inside the store, copied out first: source and target overlap.
+            const POINT origin = ClientOriginInStoreLocked(*window);
+            const int left = std::clamp<int>(origin.x, 0, store->width);
+            const int top = std::clamp<int>(origin.y, 0, store->height);
+            const int right = std::clamp<int>(origin.x + size.right, 0, store->width);
+            const int bottom = std::clamp<int>(origin.y + size.bottom, 0, store->height);
+            cairo_surface_flush(store->surface);
+            unsigned char* data = cairo_image_surface_get_data(store->surface);
+            const int stride = cairo_image_surface_get_stride(store->surface);
+            const int width = right - left;
+            std::vector<std::uint32_t> copy(static_cast<std::size_t>(std::max(width, 0)) *
+                                            static_cast<std::size_t>(std::max(bottom - top, 0)));
+            for (int y = top; y < bottom; ++y)
+                std::copy_n(reinterpret_cast<const std::uint32_t*>(data + y * stride) + left, width,
+                            copy.begin() + static_cast<std::ptrdiff_t>(y - top) * width);
+            for (int y = top; y < bottom; ++y) {
+                const int from = y - dy;
+                if (from < top || from >= bottom)
+                    continue;
+                auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+                for (int x = left; x < right; ++x) {
+                    const int source = x - dx;
+                    if (source >= left && source < right)
+                        row[x] = copy[static_cast<std::size_t>(from - top) * width +
+                                      static_cast<std::size_t>(source - left)];
+                }
+            }
+            cairo_surface_mark_dirty(store->surface);
+        }
+        SUpdateState& update = UpdateOf(*window);
+        pixman_region32_translate(&update.region.region, dx, dy);
+        IntersectRect(update.region.region, size);
+        CRegion uncovered(size.left, size.top, size.right, size.bottom);
+        SubtractRect(uncovered.region, Offset(size, POINT{dx, dy}));
+        RedrawLocked(*window, &uncovered.region, RDW_INVALIDATE | RDW_ERASE);
+        for (const auto& child : window->children) {
+            child->rect = Offset(child->rect, POINT{dx, dy});
+            moved.push_back(child->handle);
+        }
+    }
+    for (HWND child : moved) {
+        POINT corner{0, 0};
+        ClientToScreen(child, &corner);
+        ScreenToClient(hwnd, &corner);
+        Send(child, WM_MOVE, 0,
+             MakeLParam(static_cast<WORD>(corner.x), static_cast<WORD>(corner.y)));
+    }
+    return TRUE;
+}
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) noexcept {
     return Redraw(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));

@@ -3,8 +3,11 @@
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/Messages.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Tovik::Platform::Win;
 using WinTest::MakeWindow;
@@ -105,5 +108,54 @@ TEST_F(DeviceContexts, ASelectedBrushCannotBeDeleted) {
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH))); // stock: a no-op
     EXPECT_NE(SelectObject(hdc, GetStockObject(WHITE_BRUSH)), nullptr);
     ReleaseDC(hwnd, hdc);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DeviceContexts, ScrollWindowMovesPixelsChildrenAndThePendingUpdate) {
+    const HWND hwnd =
+        MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {0, 0, 40, 30});
+    const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, hwnd, {20, 0, 30, 5});
+    driver.Pump();
+    const HDC hdc = GetDC(hwnd);
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    const RECT band{0, 10, 10, 15};
+    FillRect(hdc, &band, red);
+    ReleaseDC(hwnd, hdc);
+    const RECT pending{0, 0, 2, 2};
+    InvalidateRect(hwnd, &pending, FALSE);
+
+    driver.Trace(child, {WM_MOVE});
+    EXPECT_TRUE(ScrollWindow(hwnd, 5, 10, nullptr, nullptr));
+    driver.StopTrace();
+    const std::vector<STraceEntry> trace = driver.TakeTrace();
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].lParam, MakeLParam(25, 10));
+
+    const HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(hwnd, update, FALSE);
+    // The uncovered strips (top 10 rows, left 5 columns) and the pending (5, 10)-(7, 12).
+    for (const auto& [x, y, inside] :
+         {std::tuple{0, 29, true}, std::tuple{39, 9, true}, std::tuple{6, 11, true},
+          std::tuple{8, 13, false}, std::tuple{39, 29, false}}) {
+        const HRGN point = CreateRectRgn(x, y, x + 1, y + 1);
+        EXPECT_EQ(CombineRgn(point, point, update, RGN_AND) != NULLREGION, inside) << x << "," << y;
+        DeleteObject(point);
+    }
+    ValidateRect(hwnd, nullptr); // the store is read as scrolled, not repainted
+    const CImage image = driver.CaptureWindow(hwnd);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if ((x >= 20 && x < 35 && y < 15) || x < 5 || y < 10)
+                continue; // the child's places, and the uncovered strips left for repainting
+            const bool red = x >= 5 && x < 15 && y >= 20 && y < 25;
+            EXPECT_EQ(image.GetPixel(x, y) == 0xFFFF0000u, red) << x << "," << y;
+        }
+    }
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    EXPECT_EQ(rect.left, 25);
+    EXPECT_EQ(rect.top, 10);
+    DeleteObject(update);
+    DeleteObject(red);
     DestroyWindow(hwnd);
 }
