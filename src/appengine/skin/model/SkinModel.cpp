@@ -1,5 +1,7 @@
 #include "appengine/skin/model/SkinModel.h"
 
+#include "appengine/skin/model/ResetCommand.h"
+
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/Iterator.h"
@@ -202,20 +204,20 @@ bool CSkinModel::DeSerialize(const Serialization::IReadDataStream& stream) {
 
 bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& publication) {
     const bool accepted = !filter || filter->IsExposed(name);
-    bool entered = true;
-    Runtime::IDynamicObject* published = nullptr;
-    if (accepted) {
-        Runtime::CDynamicObject* wrapper =
-            publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
-        if (wrapper && publication.refreshTime) {
-            wrapper->AddInterface(
-                new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime, false),
-                Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
-        }
-        entered = m_objects.AddObject(name, wrapper, true);
-        if (entered)
-            published = wrapper;
+    Runtime::CDynamicObject* wrapper = publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
+    if (wrapper && publication.refreshTime) {
+        wrapper->AddInterface(
+            new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime, false),
+            Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
     }
+    // A refused object is not entered, but the filter may still ask for its sub-objects: they
+    // are found through a wrapper that lives only while they are published.
+    std::unique_ptr<Runtime::IDynamicObject> unpublished;
+    bool entered = true;
+    if (accepted)
+        entered = m_objects.AddObject(name, wrapper, true);
+    else
+        unpublished.reset(wrapper);
     // Owned even when refused, so that the object is never lost.
     if (publication.adopt)
         AddOwnedObject(publication.adopt());
@@ -227,12 +229,117 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
         if (publication.disconnect)
             m_disconnectables.push_back(publication.disconnect);
     }
-    return PublishSubObjects(name, publication.kind, published, filter);
+    return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
 }
 
-bool CSkinModel::PublishSubObjects(const char*, ObjectKind, Runtime::IDynamicObject*, Filter*) {
-    // The descriptions, settings and change events of the object join here.
+namespace {
+
+bool IsWritable(CSkinModel::ObjectKind kind) {
+    using Kind = CSkinModel::ObjectKind;
+    switch (kind) {
+    case Kind::kParam:
+    case Kind::kEditableParam:
+    case Kind::kCurve:
+    case Kind::kString:
+    case Kind::kSurface:
+    case Kind::kProperty:
+    case Kind::kGroup:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasValue(CSkinModel::ObjectKind kind) {
+    using Kind = CSkinModel::ObjectKind;
+    return kind != Kind::kAction && kind != Kind::kCollection && kind != Kind::kConstCollection;
+}
+
+std::string Suffixed(const char* name, const char* suffix) {
+    return std::string(name) + suffix;
+}
+
+} // namespace
+
+bool CSkinModel::PublishSubObjects(const char* name, ObjectKind kind,
+                                   Runtime::IDynamicObject* object, Filter* filter) {
+    // Every step runs even after one failed; the result tells whether all succeeded.
+    bool result = true;
+    if (IsWritable(kind)) {
+        if (auto* capture = Runtime::QueryInterface<Core::ICapture>(*object)) {
+            result &= AddCommandAction(
+                name, ".BeginCapture",
+                new Core::TCommand<Core::ICapture>(capture, &Core::ICapture::BeginCapture),
+                "Begin Capture", nullptr, filter);
+            result &= AddCommandAction(
+                name, ".EndCapture",
+                new Core::TCommand<Core::ICapture>(capture, &Core::ICapture::EndCapture),
+                "End Capture", nullptr, filter);
+        }
+        if (Core::ICommand* reset = CreateResetCommand(*object))
+            result &= AddCommandAction(name, ".ResetValue", reset, "Reset",
+                                       "Reset To Default Value", filter);
+    }
+    if (HasValue(kind)) {
+        result &= AddValueChangedEvent(
+            name, Runtime::QueryInterface<Core::IValueChangedEventProvider>(*object), filter);
+    }
+    return result;
+}
+
+bool CSkinModel::AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,
+                                  const char* caption, const char* comment, Filter* filter) {
+    const std::string fullName = Suffixed(name, suffix);
+    if (filter && !filter->IsExposed(fullName.c_str())) {
+        delete command;
+        return true;
+    }
+    auto* action = new DataModel::Objects::CAction(command, true);
+    action->GetActionInfo().SetName(caption);
+    if (comment)
+        action->GetActionInfo().SetComment(comment);
+    if (!m_objects.AddObject(fullName.c_str(), m_wrapper.CreateActionObject(action, false, 0),
+                             true)) {
+        delete action;
+        return false;
+    }
+    AddOwnedObject(new CoreUtilities::TDestroyAdapter<DataModel::Objects::CAction>(action));
     return true;
+}
+
+bool CSkinModel::AddResetAction(const char* name, ICaptureParam* object, Filter* filter) {
+    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureParam>(object), "Reset",
+                            "Reset To Default Value", filter);
+}
+bool CSkinModel::AddResetAction(const char* name, ICaptureString* object, Filter* filter) {
+    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureString>(object), "Reset",
+                            "Reset To Default Value", filter);
+}
+bool CSkinModel::AddResetAction(const char* name, ICaptureCurve* object, Filter* filter) {
+    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureCurve>(object), "Reset",
+                            "Reset To Default Value", filter);
+}
+bool CSkinModel::AddResetAction(const char* name, ICaptureSurface* object, Filter* filter) {
+    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureSurface>(object),
+                            "Reset", "Reset To Default Value", filter);
+}
+bool CSkinModel::AddResetAction(const char* name, ICaptureCustomProperty* object, Filter* filter) {
+    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureCustomProperty>(object),
+                            "Reset", "Reset To Default Value", filter);
+}
+bool CSkinModel::AddResetAction(const char* name, DataModel::IObjectsGroup* object,
+                                Filter* filter) {
+    return AddCommandAction(name, ".ResetValue",
+                            new TResetCommand<DataModel::IObjectsGroup>(object), "Reset",
+                            "Reset To Default Value", filter);
+}
+
+bool CSkinModel::AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
+                                      Filter* filter) {
+    const std::string fullName = Suffixed(name, ".value_changed");
+    if (filter && !filter->IsExposed(fullName.c_str()))
+        return true;
+    return object && AddEvent(fullName.c_str(), &object->GetValueChangedEvent(), filter, false);
 }
 
 #define TOVIK_PUBLISH(Kind, Interface, object, Create, ...)                                        \

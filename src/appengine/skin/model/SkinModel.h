@@ -16,6 +16,10 @@ namespace Tovik::Runtime {
 class CDynamicObject;
 } // namespace Tovik::Runtime
 
+namespace Tovik::DataModel::Objects {
+class CAction;
+} // namespace Tovik::DataModel::Objects
+
 namespace Tovik::AppEngine {
 
 // The skin model. Published objects are entered, as dynamic objects made by the data model's
@@ -214,6 +218,22 @@ public:
     Core::IEventProvider* GetPersistentChangedEvent() override { return &m_persistentChanged; }
     Core::IEventProvider* GetTrackedChangedEvent() override { return &m_trackedChanged; }
 
+    // The reset action of a writable object: the action name + ".ResetValue", named "Reset" with
+    // the comment "Reset To Default Value", which puts the object back to its description's
+    // default (a group: every member) without a gesture. The model owns the action. True when
+    // the filter refuses the name; false when the name is taken.
+    bool AddResetAction(const char* name, DataModel::ICaptureParam* object, Filter* filter);
+    bool AddResetAction(const char* name, DataModel::ICaptureString* object, Filter* filter);
+    bool AddResetAction(const char* name, DataModel::ICaptureCurve* object, Filter* filter);
+    bool AddResetAction(const char* name, DataModel::ICaptureSurface* object, Filter* filter);
+    bool AddResetAction(const char* name, DataModel::ICaptureCustomProperty* object,
+                        Filter* filter);
+    bool AddResetAction(const char* name, DataModel::IObjectsGroup* object, Filter* filter);
+    // Publishes the object's value-changed event as the event name + ".value_changed" (the event
+    // stays the object's). True when the filter refuses the name.
+    bool AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
+                              Filter* filter);
+
     // What a published object is, for the publishing of its sub-objects.
     enum class ObjectKind {
         kParam,
@@ -245,6 +265,10 @@ private:
     // refused the object itself.
     bool PublishSubObjects(const char* name, ObjectKind kind, Runtime::IDynamicObject* object,
                            Filter* filter);
+    // Enters name + suffix as an action made over command (owned by the action), named caption;
+    // the model owns the action, which is deleted at once when the name is taken.
+    bool AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,
+                          const char* caption, const char* comment, Filter* filter);
     void ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges);
     void DisconnectPersistent(Runtime::IDynamicObject& object);
     void RebuildWrapper();

@@ -1,0 +1,262 @@
+#include "appengine/skin/SkinParserTestSupport.h"
+#include "appengine/skin/model/ResetCommand.h"
+#include "appengine/skin/model/SkinModel.h"
+#include "core/Ownership.h"
+#include "core/runtime/DynamicObject.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/CaptureString.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/capture/ProxyTestSupport.h"
+#include "datamodel/capture/TestInvokers.h"
+#include "datamodel/capture/TestParams.h"
+#include "datamodel/info/Action.h"
+#include "datamodel/info/ActionInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Tovik;
+using namespace Tovik::AppEngine;
+using Tovik::AppEngine::Testing::CTextLog;
+using Tovik::Testing::CFreeParam;
+using Tovik::Testing::CManualTimers;
+using Tovik::Testing::CQueueInvoker;
+
+namespace {
+
+struct ModelFixture {
+    CManualTimers timers;
+    CQueueInvoker invoker;
+    CTextLog log;
+    CSkinModel model{&timers, &invoker, nullptr, &log};
+
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> it(
+            model.GetObjects().CreateNamesIterator());
+        for (it->First(); !it->IsEnd(); it->Next())
+            names.insert(it->GetValue());
+        return names;
+    }
+    DataModel::Objects::IConstAction* Action(const char* name) {
+        Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
+        return object ? Runtime::QueryInterface<DataModel::Objects::IConstAction>(*object)
+                      : nullptr;
+    }
+};
+
+// A parameter whose default differs from its value.
+struct CDefaultedParam : CFreeParam {
+    explicit CDefaultedParam(int* alive = nullptr)
+        : m_alive(alive) {
+        m_info.SetDefault(0.25);
+        SetValue(0.75);
+        if (m_alive)
+            ++*m_alive;
+    }
+    ~CDefaultedParam() override {
+        if (m_alive)
+            --*m_alive;
+    }
+    int* m_alive;
+};
+
+struct CDefaultedString : DataModel::Objects::CCaptureString {
+    CDefaultedString() {
+        m_info.SetDefault("abc");
+        SetValue("changed");
+    }
+};
+
+// A dynamic object offering a group only as a group, so that a group can hold itself without
+// its own change listeners looping.
+Runtime::IDynamicObject* GroupMember(DataModel::IObjectsGroup* group) {
+    auto* object = new Runtime::CDynamicObject(1);
+    object->AddInterface(new Core::TOwnership<DataModel::IObjectsGroup>(group, false),
+                         Runtime::TTypeInfoTraits<DataModel::IObjectsGroup>::GUID);
+    return object;
+}
+
+Runtime::IDynamicObject* ParamMember(DataModel::ICaptureParam* param) {
+    auto* object = new Runtime::CDynamicObject(1);
+    object->AddInterface(new Core::TOwnership<DataModel::ICaptureParam>(param, false),
+                         Runtime::TTypeInfoTraits<DataModel::ICaptureParam>::GUID);
+    return object;
+}
+
+} // namespace
+
+TEST(ModelSubObjects, EachKindPublishesItsControlsAndChangeEvent) {
+    const std::set<std::string> writable = {"x", "x.BeginCapture", "x.EndCapture", "x.ResetValue",
+                                            "x.value_changed"};
+    const std::set<std::string> readOnly = {"x", "x.value_changed"};
+    const std::set<std::string> bare = {"x"};
+    CDefaultedParam param;
+    DataModel::Objects::CCaptureString text;
+    DataModel::CObjectsGroup group;
+    DataModel::Objects::CAction action;
+    struct Case {
+        const char* kind;
+        std::function<bool(CSkinModel&)> add;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"editable param", [&](CSkinModel& m) { return m.AddParam("x", &param, nullptr, false); },
+         writable},
+        {"param",
+         [&](CSkinModel& m) {
+             return m.AddParam("x", static_cast<DataModel::ICaptureParam*>(&param), nullptr,
+                               false);
+         },
+         writable},
+        {"const param", [&](CSkinModel& m) { return m.AddConstParam("x", &param, nullptr, false); },
+         readOnly},
+        {"string", [&](CSkinModel& m) { return m.AddString("x", &text, nullptr, false); },
+         writable},
+        {"const string",
+         [&](CSkinModel& m) { return m.AddConstString("x", &text, nullptr, false); }, readOnly},
+        {"group", [&](CSkinModel& m) { return m.AddGroup("x", &group, nullptr, false); },
+         writable},
+        {"const group", [&](CSkinModel& m) { return m.AddConstGroup("x", &group, nullptr, false); },
+         readOnly},
+        {"action", [&](CSkinModel& m) { return m.AddAction("x", &action, nullptr, false); }, bare},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ModelFixture f;
+        EXPECT_TRUE(c.add(f.model));
+        EXPECT_EQ(f.Names(), c.names);
+    }
+
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddParam("gain", &param, nullptr, false));
+    DataModel::Objects::IConstAction* reset = f.Action("gain.ResetValue");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_STREQ(reset->GetInfo().GetName(), "Reset");
+    EXPECT_STREQ(reset->GetInfo().GetComment(), "Reset To Default Value");
+    EXPECT_STREQ(f.Action("gain.BeginCapture")->GetInfo().GetName(), "Begin Capture");
+    EXPECT_STREQ(f.Action("gain.EndCapture")->GetInfo().GetName(), "End Capture");
+
+    // The controls drive the object; the event is the object's own.
+    f.Action("gain.BeginCapture")->Execute();
+    EXPECT_TRUE(param.IsCapturing());
+    f.Action("gain.EndCapture")->Execute();
+    EXPECT_FALSE(param.IsCapturing());
+    Runtime::IDynamicObject* changed = f.model.GetObjects().GetObject("gain.value_changed");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(Runtime::QueryInterface<Core::IEventProvider>(*changed),
+              &param.GetValueChangedEvent());
+}
+
+TEST(ModelSubObjects, FilterCreatesOnlyTheNamesItAccepts) {
+    CDefaultedParam param;
+    struct Case {
+        std::vector<const char*> accepted;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {{"gain", "gain.value_changed"}, {"gain", "gain.value_changed"}},
+        // Sub-objects are found even when the object itself is refused.
+        {{"gain.ResetValue"}, {"gain.ResetValue"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        ModelFixture f;
+        CSkinModelExposure filter(false);
+        for (const char* name : c.accepted)
+            filter.Expose(name);
+        EXPECT_TRUE(f.model.AddParam("gain", &param, &filter, false));
+        EXPECT_EQ(f.Names(), c.names);
+        if (c.names.count("gain.ResetValue")) {
+            f.Action("gain.ResetValue")->Execute();
+            EXPECT_EQ(param.GetValue(), 0.25);
+            param.SetValue(0.75);
+        }
+    }
+}
+
+TEST(ModelSubObjects, ResetSetsTheDefaultWithoutAGesture) {
+    ModelFixture f;
+    CDefaultedParam param;
+    CDefaultedString text;
+    int gestures = 0;
+    struct CCounter : Core::ICommand {
+        int& count;
+        explicit CCounter(int& c)
+            : count(c) {}
+        void Execute() override { ++count; }
+    } counter(gestures);
+    param.GetBeginCaptureEvent().AppendListener(&counter);
+    ASSERT_TRUE(f.model.AddParam("gain", &param, nullptr, false));
+    ASSERT_TRUE(f.model.AddString("title", &text, nullptr, false));
+    f.Action("gain.ResetValue")->Execute();
+    f.Action("title.ResetValue")->Execute();
+    EXPECT_EQ(param.GetValue(), 0.25);
+    EXPECT_STREQ(text.GetValue(), "abc");
+    EXPECT_EQ(gestures, 0);
+    param.GetBeginCaptureEvent().RemoveListener(&counter);
+}
+
+TEST(ModelSubObjects, GroupResetReachesNestedMembersAndEndsOnCycles) {
+    // outer holds a parameter, inner (holding another parameter) and itself; inner and other
+    // hold each other.
+    CDefaultedParam a, b, c;
+    std::vector<std::unique_ptr<Runtime::IDynamicObject>> members; // outlive the groups
+    DataModel::CObjectsGroup outer, inner, other;
+    auto add = [&](DataModel::CObjectsGroup& group, const char* name, Runtime::IDynamicObject* m) {
+        members.emplace_back(m);
+        group.AddObject(name, m);
+    };
+    add(outer, "a", ParamMember(&a));
+    add(outer, "self", GroupMember(&outer));
+    add(outer, "inner", GroupMember(&inner));
+    add(inner, "b", ParamMember(&b));
+    add(inner, "other", GroupMember(&other));
+    add(other, "c", ParamMember(&c));
+    add(other, "inner", GroupMember(&inner));
+
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddGroup("outer", &outer, nullptr, false));
+    f.Action("outer.ResetValue")->Execute();
+    EXPECT_EQ(a.GetValue(), 0.25);
+    EXPECT_EQ(b.GetValue(), 0.25);
+    EXPECT_EQ(c.GetValue(), 0.25);
+
+    // The same walk from a group reached first through the cycle, and through ResetObject.
+    a.SetValue(0.75);
+    c.SetValue(0.75);
+    std::unique_ptr<Runtime::IDynamicObject> start(GroupMember(&other));
+    ResetObject(*start);
+    EXPECT_EQ(a.GetValue(), 0.75);
+    EXPECT_EQ(c.GetValue(), 0.25);
+}
+
+TEST(ModelSubObjects, RefusedIdentifierLeavesCompanionsOutAndDeletesTheObjectOnce) {
+    ModelFixture f;
+    CFreeParam first;
+    ASSERT_TRUE(f.model.AddParam("gain", &first, nullptr, false));
+    const std::set<std::string> before = f.Names();
+    int alive = 0;
+    EXPECT_FALSE(f.model.AddParam("gain", new CDefaultedParam(&alive), nullptr, true));
+    EXPECT_EQ(f.Names(), before);
+    // The surviving companions are still the first object's.
+    f.Action("gain.BeginCapture")->Execute();
+    EXPECT_TRUE(first.IsCapturing());
+    EXPECT_EQ(alive, 1);
+    f.model.Clear();
+    EXPECT_EQ(alive, 0);
+
+    // A taken companion name fails on its own; the other companions are still published.
+    f.model.AddEvent("vol.ResetValue", &first.GetValueChangedEvent(), nullptr, false);
+    CDefaultedParam vol;
+    EXPECT_FALSE(f.model.AddParam("vol", &vol, nullptr, false));
+    EXPECT_NE(f.model.GetObjects().GetObject("vol.value_changed"), nullptr);
+    EXPECT_NE(f.model.GetObjects().GetObject("vol.EndCapture"), nullptr);
+}
