@@ -1,7 +1,5 @@
 #include "appengine/skin/model/SkinModel.h"
 
-#include "appengine/skin/model/ResetCommand.h"
-
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/Iterator.h"
@@ -230,116 +228,6 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
             m_disconnectables.push_back(publication.disconnect);
     }
     return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
-}
-
-namespace {
-
-bool IsWritable(CSkinModel::ObjectKind kind) {
-    using Kind = CSkinModel::ObjectKind;
-    switch (kind) {
-    case Kind::kParam:
-    case Kind::kEditableParam:
-    case Kind::kCurve:
-    case Kind::kString:
-    case Kind::kSurface:
-    case Kind::kProperty:
-    case Kind::kGroup:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool HasValue(CSkinModel::ObjectKind kind) {
-    using Kind = CSkinModel::ObjectKind;
-    return kind != Kind::kAction && kind != Kind::kCollection && kind != Kind::kConstCollection;
-}
-
-std::string Suffixed(const char* name, const char* suffix) {
-    return std::string(name) + suffix;
-}
-
-} // namespace
-
-bool CSkinModel::PublishSubObjects(const char* name, ObjectKind kind,
-                                   Runtime::IDynamicObject* object, Filter* filter) {
-    // Every step runs even after one failed; the result tells whether all succeeded.
-    bool result = true;
-    if (IsWritable(kind)) {
-        if (auto* capture = Runtime::QueryInterface<Core::ICapture>(*object)) {
-            result &= AddCommandAction(
-                name, ".BeginCapture",
-                new Core::TCommand<Core::ICapture>(capture, &Core::ICapture::BeginCapture),
-                "Begin Capture", nullptr, filter);
-            result &= AddCommandAction(
-                name, ".EndCapture",
-                new Core::TCommand<Core::ICapture>(capture, &Core::ICapture::EndCapture),
-                "End Capture", nullptr, filter);
-        }
-        if (Core::ICommand* reset = CreateResetCommand(*object))
-            result &= AddCommandAction(name, ".ResetValue", reset, "Reset",
-                                       "Reset To Default Value", filter);
-    }
-    if (HasValue(kind)) {
-        result &= AddValueChangedEvent(
-            name, Runtime::QueryInterface<Core::IValueChangedEventProvider>(*object), filter);
-    }
-    return result;
-}
-
-bool CSkinModel::AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,
-                                  const char* caption, const char* comment, Filter* filter) {
-    const std::string fullName = Suffixed(name, suffix);
-    if (filter && !filter->IsExposed(fullName.c_str())) {
-        delete command;
-        return true;
-    }
-    auto* action = new DataModel::Objects::CAction(command, true);
-    action->GetActionInfo().SetName(caption);
-    if (comment)
-        action->GetActionInfo().SetComment(comment);
-    if (!m_objects.AddObject(fullName.c_str(), m_wrapper.CreateActionObject(action, false, 0),
-                             true)) {
-        delete action;
-        return false;
-    }
-    AddOwnedObject(new CoreUtilities::TDestroyAdapter<DataModel::Objects::CAction>(action));
-    return true;
-}
-
-bool CSkinModel::AddResetAction(const char* name, ICaptureParam* object, Filter* filter) {
-    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureParam>(object), "Reset",
-                            "Reset To Default Value", filter);
-}
-bool CSkinModel::AddResetAction(const char* name, ICaptureString* object, Filter* filter) {
-    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureString>(object), "Reset",
-                            "Reset To Default Value", filter);
-}
-bool CSkinModel::AddResetAction(const char* name, ICaptureCurve* object, Filter* filter) {
-    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureCurve>(object), "Reset",
-                            "Reset To Default Value", filter);
-}
-bool CSkinModel::AddResetAction(const char* name, ICaptureSurface* object, Filter* filter) {
-    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureSurface>(object),
-                            "Reset", "Reset To Default Value", filter);
-}
-bool CSkinModel::AddResetAction(const char* name, ICaptureCustomProperty* object, Filter* filter) {
-    return AddCommandAction(name, ".ResetValue", new TResetCommand<ICaptureCustomProperty>(object),
-                            "Reset", "Reset To Default Value", filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::IObjectsGroup* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::IObjectsGroup>(object), "Reset",
-                            "Reset To Default Value", filter);
-}
-
-bool CSkinModel::AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
-                                      Filter* filter) {
-    const std::string fullName = Suffixed(name, ".value_changed");
-    if (filter && !filter->IsExposed(fullName.c_str()))
-        return true;
-    return object && AddEvent(fullName.c_str(), &object->GetValueChangedEvent(), filter, false);
 }
 
 #define TOVIK_PUBLISH(Kind, Interface, object, Create, ...)                                        \
@@ -572,8 +460,7 @@ bool CSkinModel::AddEvent(const char* name, Core::IEventProvider* event, Filter*
     if (!event)
         return false;
     auto* object = new Runtime::CDynamicObject(1);
-    object->AddInterface(new Core::TOwnership<Core::IEventProvider>(event, ownEvent),
-                         Runtime::TTypeInfoTraits<Core::IEventProvider>::GUID);
+    AddInterfaceHolder(*object, event, ownEvent);
     return m_objects.AddObject(name, object, true);
 }
 

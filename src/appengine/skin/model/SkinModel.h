@@ -10,11 +10,16 @@
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Runtime {
 class CDynamicObject;
 } // namespace Tovik::Runtime
+
+namespace Tovik::DataModel {
+class IObjectInfo;
+} // namespace Tovik::DataModel
 
 namespace Tovik::DataModel::Objects {
 class CAction;
@@ -234,6 +239,13 @@ public:
     bool AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
                               Filter* filter);
 
+    // Offers a description or an event provider through a dynamic object (for the description
+    // objects and events the model publishes); owned holders delete what they hold.
+    static void AddInterfaceHolder(Runtime::CDynamicObject& object,
+                                   const DataModel::Objects::IConstParamInfo* info, bool owned);
+    static void AddInterfaceHolder(Runtime::CDynamicObject& object, Core::IEventProvider* event,
+                                   bool owned);
+
     // What a published object is, for the publishing of its sub-objects.
     enum class ObjectKind {
         kParam,
@@ -265,6 +277,29 @@ private:
     // refused the object itself.
     bool PublishSubObjects(const char* name, ObjectKind kind, Runtime::IDynamicObject* object,
                            Filter* filter);
+    bool IsWanted(const std::string& fullName, Filter* filter) const;
+    // The description objects (".info", or the axes' ".x_info", ".y_info", ".z_info").
+    bool PublishDescriptions(const char* name, ObjectKind kind, Runtime::IDynamicObject& object,
+                             Filter* filter);
+    // Enters a value published as a member of another object (a description value, a text
+    // length, a capture state) with its own ".value_changed". The model owns the value through
+    // owner, which is deleted at once when the name is taken.
+    bool PublishMember(const std::string& fullName, Runtime::CDynamicObject* exposure,
+                       Core::IDestroy* owner, Core::IValueChangedEventProvider* value,
+                       Filter* filter);
+    template <class TWrapper>
+    bool PublishConstParamMember(const std::string& fullName, TWrapper* wrapper, Filter* filter);
+    bool PublishParamMembers(const char* name, Runtime::IDynamicObject& object, bool editable,
+                             Filter* filter);
+    // ".name": read-only, or writable through editableInfo when given.
+    bool PublishNameMember(const char* name, const DataModel::IConstObjectInfo& info,
+                           DataModel::IObjectInfo* editableInfo, Filter* filter);
+    bool PublishTextValue(const char* name, DataModel::IConstCaptureParam& param, Filter* filter);
+    bool PublishStringMembers(const char* name, DataModel::IConstCaptureString& string,
+                              Filter* filter);
+    bool PublishCapturing(const char* name, Core::IConstCapture& capture, Filter* filter);
+    bool PublishActionMembers(const char* name, DataModel::Objects::IConstAction& action,
+                              Filter* filter);
     // Enters name + suffix as an action made over command (owned by the action), named caption;
     // the model owns the action, which is deleted at once when the name is taken.
     bool AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,

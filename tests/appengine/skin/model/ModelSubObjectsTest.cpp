@@ -16,8 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,40 +94,82 @@ Runtime::IDynamicObject* ParamMember(DataModel::ICaptureParam* param) {
 
 } // namespace
 
-TEST(ModelSubObjects, EachKindPublishesItsControlsAndChangeEvent) {
-    const std::set<std::string> writable = {"x", "x.BeginCapture", "x.EndCapture", "x.ResetValue",
-                                            "x.value_changed"};
-    const std::set<std::string> readOnly = {"x", "x.value_changed"};
-    const std::set<std::string> bare = {"x"};
-    CDefaultedParam param;
-    DataModel::Objects::CCaptureString text;
-    DataModel::CObjectsGroup group;
-    DataModel::Objects::CAction action;
+// Every name a kind publishes with an accepting filter, as suffixes of the object's name.
+std::set<std::string> Suffixes(std::initializer_list<const char*> rows) {
+    std::set<std::string> names;
+    for (const char* row : rows)
+        names.insert(std::string("x") + row);
+    return names;
+}
+
+TEST(ModelSubObjects, EachKindPublishesItsSubObjects) {
+    const auto paramRows = {"",
+                            ".info",
+                            ".default",
+                            ".default.value_changed",
+                            ".min",
+                            ".min.value_changed",
+                            ".max",
+                            ".max.value_changed",
+                            ".unit",
+                            ".unit.value_changed",
+                            ".name",
+                            ".name.value_changed",
+                            ".text_value",
+                            ".text_value.value_changed",
+                            ".text_value.length",
+                            ".text_value.length.value_changed",
+                            ".text_value.default",
+                            ".text_value.default.value_changed",
+                            ".text_value.capturing",
+                            ".text_value.capturing.value_changed",
+                            ".capturing",
+                            ".capturing.value_changed",
+                            ".value_changed"};
+    const auto controls = {".BeginCapture", ".EndCapture", ".ResetValue"};
+    std::set<std::string> constParam = Suffixes(paramRows);
+    std::set<std::string> param = constParam;
+    param.merge(Suffixes(controls));
+    std::set<std::string> constString =
+        Suffixes({"", ".length", ".length.value_changed", ".default", ".default.value_changed",
+                  ".capturing", ".capturing.value_changed", ".value_changed"});
+    std::set<std::string> string = constString;
+    string.merge(Suffixes(controls));
+    std::set<std::string> constGroup =
+        Suffixes({"", ".capturing", ".capturing.value_changed", ".value_changed"});
+    std::set<std::string> group = constGroup;
+    group.merge(Suffixes(controls));
+
+    CDefaultedParam aParam;
+    DataModel::Objects::CCaptureString aString;
+    DataModel::CObjectsGroup aGroup;
+    DataModel::Objects::CAction anAction;
     struct Case {
         const char* kind;
         std::function<bool(CSkinModel&)> add;
         std::set<std::string> names;
     };
     const Case cases[] = {
-        {"editable param", [&](CSkinModel& m) { return m.AddParam("x", &param, nullptr, false); },
-         writable},
+        {"editable param", [&](CSkinModel& m) { return m.AddParam("x", &aParam, nullptr, false); },
+         param},
         {"param",
          [&](CSkinModel& m) {
-             return m.AddParam("x", static_cast<DataModel::ICaptureParam*>(&param), nullptr,
+             return m.AddParam("x", static_cast<DataModel::ICaptureParam*>(&aParam), nullptr,
                                false);
          },
-         writable},
-        {"const param", [&](CSkinModel& m) { return m.AddConstParam("x", &param, nullptr, false); },
-         readOnly},
-        {"string", [&](CSkinModel& m) { return m.AddString("x", &text, nullptr, false); },
-         writable},
+         param},
+        {"const param",
+         [&](CSkinModel& m) { return m.AddConstParam("x", &aParam, nullptr, false); }, constParam},
+        {"string", [&](CSkinModel& m) { return m.AddString("x", &aString, nullptr, false); },
+         string},
         {"const string",
-         [&](CSkinModel& m) { return m.AddConstString("x", &text, nullptr, false); }, readOnly},
-        {"group", [&](CSkinModel& m) { return m.AddGroup("x", &group, nullptr, false); },
-         writable},
-        {"const group", [&](CSkinModel& m) { return m.AddConstGroup("x", &group, nullptr, false); },
-         readOnly},
-        {"action", [&](CSkinModel& m) { return m.AddAction("x", &action, nullptr, false); }, bare},
+         [&](CSkinModel& m) { return m.AddConstString("x", &aString, nullptr, false); },
+         constString},
+        {"group", [&](CSkinModel& m) { return m.AddGroup("x", &aGroup, nullptr, false); }, group},
+        {"const group",
+         [&](CSkinModel& m) { return m.AddConstGroup("x", &aGroup, nullptr, false); }, constGroup},
+        {"action", [&](CSkinModel& m) { return m.AddAction("x", &anAction, nullptr, false); },
+         Suffixes({"", ".running", ".running.value_changed", ".name", ".name.value_changed"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -134,7 +177,10 @@ TEST(ModelSubObjects, EachKindPublishesItsControlsAndChangeEvent) {
         EXPECT_TRUE(c.add(f.model));
         EXPECT_EQ(f.Names(), c.names);
     }
+}
 
+TEST(ModelSubObjects, ControlsDriveTheObject) {
+    CDefaultedParam param;
     ModelFixture f;
     ASSERT_TRUE(f.model.AddParam("gain", &param, nullptr, false));
     DataModel::Objects::IConstAction* reset = f.Action("gain.ResetValue");
@@ -183,9 +229,9 @@ TEST(ModelSubObjects, FilterCreatesOnlyTheNamesItAccepts) {
 }
 
 TEST(ModelSubObjects, ResetSetsTheDefaultWithoutAGesture) {
-    ModelFixture f;
     CDefaultedParam param;
     CDefaultedString text;
+    ModelFixture f;
     int gestures = 0;
     struct CCounter : Core::ICommand {
         int& count;
@@ -239,8 +285,9 @@ TEST(ModelSubObjects, GroupResetReachesNestedMembersAndEndsOnCycles) {
 }
 
 TEST(ModelSubObjects, RefusedIdentifierLeavesCompanionsOutAndDeletesTheObjectOnce) {
-    ModelFixture f;
     CFreeParam first;
+    CDefaultedParam vol;
+    ModelFixture f;
     ASSERT_TRUE(f.model.AddParam("gain", &first, nullptr, false));
     const std::set<std::string> before = f.Names();
     int alive = 0;
@@ -255,7 +302,6 @@ TEST(ModelSubObjects, RefusedIdentifierLeavesCompanionsOutAndDeletesTheObjectOnc
 
     // A taken companion name fails on its own; the other companions are still published.
     f.model.AddEvent("vol.ResetValue", &first.GetValueChangedEvent(), nullptr, false);
-    CDefaultedParam vol;
     EXPECT_FALSE(f.model.AddParam("vol", &vol, nullptr, false));
     EXPECT_NE(f.model.GetObjects().GetObject("vol.value_changed"), nullptr);
     EXPECT_NE(f.model.GetObjects().GetObject("vol.EndCapture"), nullptr);
