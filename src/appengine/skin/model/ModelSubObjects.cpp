@@ -95,7 +95,8 @@ class CCapturingParam : private CCaptureEvents, public DataModel::CCapturingProp
 public:
     explicit CCapturingParam(Core::IConstCapture& capture)
         : CCaptureEvents(capture)
-        , DataModel::CCapturingPropertyWrapper(&capture, &Core::IConstCapture::IsCapturing, &events) {}
+        , DataModel::CCapturingPropertyWrapper(&capture, &Core::IConstCapture::IsCapturing,
+                                               &events) {}
 };
 
 // The length of a string's value, refreshed by the string's value-changed event.
@@ -118,9 +119,9 @@ TWrapper* MakeDescriptionValue(const IConstObjectInfo& described, TArguments... 
 
 void CSkinModel::AddInterfaceHolder(Runtime::CDynamicObject& object, const IConstParamInfo* info,
                                     bool owned) {
-    object.AddInterface(new Core::TOwnership<IConstParamInfo>(const_cast<IConstParamInfo*>(info),
-                                                              owned),
-                        Runtime::TTypeInfoTraits<IConstParamInfo>::GUID);
+    object.AddInterface(
+        new Core::TOwnership<IConstParamInfo>(const_cast<IConstParamInfo*>(info), owned),
+        Runtime::TTypeInfoTraits<IConstParamInfo>::GUID);
 }
 
 void CSkinModel::AddInterfaceHolder(Runtime::CDynamicObject& object, Core::IEventProvider* event,
@@ -389,8 +390,7 @@ bool CSkinModel::PublishStringMembers(const char* name, IConstCaptureString& str
     return result;
 }
 
-bool CSkinModel::PublishCapturing(const char* name, Core::IConstCapture& capture,
-                                  Filter* filter) {
+bool CSkinModel::PublishCapturing(const char* name, Core::IConstCapture& capture, Filter* filter) {
     const std::string fullName = Suffixed(name, ".capturing");
     if (!IsWanted(fullName, filter))
         return true;
@@ -405,8 +405,9 @@ bool CSkinModel::PublishActionMembers(const char* name, DataModel::Objects::ICon
     const IConstObjectInfo& info = action.GetInfo();
     const std::string runningName = Suffixed(name, ".running");
     if (IsWanted(runningName, filter)) {
-        auto* running = new CActionRunningValue(&action, &DataModel::Objects::IConstAction::IsExecuting,
-                                                &action.GetExecutingChangedEvent());
+        auto* running =
+            new CActionRunningValue(&action, &DataModel::Objects::IConstAction::IsExecuting,
+                                    &action.GetExecutingChangedEvent());
         CParamInfo& description = running->GetEditableInfo();
         MakeBoolean(description, std::string(info.GetName() ? info.GetName() : "") + " Running");
         description.SetValueToText(new DataModel::Objects::CEnumToText("stopped;running"), true);

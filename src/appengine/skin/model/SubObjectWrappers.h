@@ -24,29 +24,33 @@ private:
     const DataModel::IConstCaptureString* m_string;
 };
 
-using CParamInfoValue = DataModel::TConstCaptureValueWrapper<
-    DataModel::Objects::IConstParamInfo, DataModel::Objects::IConstParamInfo,
-    DataModel::Objects::CParamInfo, double>;
+using CParamInfoValue =
+    DataModel::TConstCaptureValueWrapper<DataModel::Objects::IConstParamInfo,
+                                         DataModel::Objects::IConstParamInfo,
+                                         DataModel::Objects::CParamInfo, double>;
 using CEditableParamInfoValue =
     DataModel::TCaptureValueWrapper<DataModel::Objects::IParamInfo,
                                     DataModel::Objects::IConstParamInfo,
                                     DataModel::Objects::CParamInfo, double, double>;
-using CParamUnitValue = DataModel::TConstCaptureValueWrapper<
-    DataModel::Objects::IConstParamInfo, DataModel::Objects::IConstStringInfo,
-    DataModel::Objects::CStringInfo, const char*>;
+using CParamUnitValue =
+    DataModel::TConstCaptureValueWrapper<DataModel::Objects::IConstParamInfo,
+                                         DataModel::Objects::IConstStringInfo,
+                                         DataModel::Objects::CStringInfo, const char*>;
 using CEditableParamUnitValue =
     DataModel::TCaptureValueWrapper<DataModel::Objects::IParamInfo,
                                     DataModel::Objects::IConstStringInfo,
                                     DataModel::Objects::CStringInfo, const char*, const char*>;
-using CObjectNameValue = DataModel::TConstCaptureValueWrapper<
-    DataModel::IConstObjectInfo, DataModel::Objects::IConstStringInfo,
-    DataModel::Objects::CStringInfo, const char*>;
+using CObjectNameValue =
+    DataModel::TConstCaptureValueWrapper<DataModel::IConstObjectInfo,
+                                         DataModel::Objects::IConstStringInfo,
+                                         DataModel::Objects::CStringInfo, const char*>;
 using CEditableObjectNameValue =
     DataModel::TCaptureValueWrapper<DataModel::IObjectInfo, DataModel::Objects::IConstStringInfo,
                                     DataModel::Objects::CStringInfo, const char*, const char*>;
-using CStringDefaultValue = DataModel::TConstCaptureValueWrapper<
-    DataModel::Objects::IConstStringInfo, DataModel::Objects::IConstStringInfo,
-    DataModel::Objects::CStringInfo, const char*>;
+using CStringDefaultValue =
+    DataModel::TConstCaptureValueWrapper<DataModel::Objects::IConstStringInfo,
+                                         DataModel::Objects::IConstStringInfo,
+                                         DataModel::Objects::CStringInfo, const char*>;
 using CStringLengthValue =
     DataModel::TConstCaptureValueWrapper<CStringLength, DataModel::Objects::IConstParamInfo,
                                          DataModel::Objects::CParamInfo, int>;
@@ -63,18 +67,16 @@ extern template class TConstCaptureValueWrapper<Objects::IConstParamInfo, Object
                                                 Objects::CParamInfo, double>;
 extern template class TCaptureValueWrapper<Objects::IParamInfo, Objects::IConstParamInfo,
                                            Objects::CParamInfo, double, double>;
-extern template class TConstCaptureValueWrapper<Objects::IConstParamInfo,
-                                                Objects::IConstStringInfo, Objects::CStringInfo,
-                                                const char*>;
+extern template class TConstCaptureValueWrapper<Objects::IConstParamInfo, Objects::IConstStringInfo,
+                                                Objects::CStringInfo, const char*>;
 extern template class TCaptureValueWrapper<Objects::IParamInfo, Objects::IConstStringInfo,
                                            Objects::CStringInfo, const char*, const char*>;
 extern template class TConstCaptureValueWrapper<IConstObjectInfo, Objects::IConstStringInfo,
                                                 Objects::CStringInfo, const char*>;
 extern template class TCaptureValueWrapper<IObjectInfo, Objects::IConstStringInfo,
                                            Objects::CStringInfo, const char*, const char*>;
-extern template class TConstCaptureValueWrapper<Objects::IConstStringInfo,
-                                                Objects::IConstStringInfo, Objects::CStringInfo,
-                                                const char*>;
+extern template class TConstCaptureValueWrapper<
+    Objects::IConstStringInfo, Objects::IConstStringInfo, Objects::CStringInfo, const char*>;
 extern template class TConstCaptureValueWrapper<AppEngine::CStringLength, Objects::IConstParamInfo,
                                                 Objects::CParamInfo, int>;
 extern template class TConstCaptureValueWrapper<Objects::IConstAction, Objects::IConstParamInfo,

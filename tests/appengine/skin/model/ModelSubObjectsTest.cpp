@@ -11,6 +11,7 @@
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
 #include "datamodel/capture/TestParams.h"
+#include "datamodel/capture/TestValues.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/ActionInfo.h"
 
@@ -27,6 +28,7 @@ using namespace Tovik;
 using namespace Tovik::AppEngine;
 using Tovik::AppEngine::Testing::CTextLog;
 using Tovik::Testing::CFreeParam;
+using Tovik::Testing::CListener;
 using Tovik::Testing::CManualTimers;
 using Tovik::Testing::CQueueInvoker;
 
@@ -305,4 +307,142 @@ TEST(ModelSubObjects, RefusedIdentifierLeavesCompanionsOutAndDeletesTheObjectOnc
     EXPECT_FALSE(f.model.AddParam("vol", &vol, nullptr, false));
     EXPECT_NE(f.model.GetObjects().GetObject("vol.value_changed"), nullptr);
     EXPECT_NE(f.model.GetObjects().GetObject("vol.EndCapture"), nullptr);
+}
+
+namespace {
+
+Runtime::IDynamicObject& Object(CSkinModel& model, const char* name) {
+    Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
+    EXPECT_NE(object, nullptr) << name;
+    static Runtime::CDynamicObject none(0);
+    return object ? *object : none;
+}
+
+DataModel::IConstCaptureParam* ParamOf(CSkinModel& model, const char* name) {
+    return Runtime::QueryInterface<DataModel::IConstCaptureParam>(Object(model, name));
+}
+
+DataModel::IConstCaptureString* StringOf(CSkinModel& model, const char* name) {
+    return Runtime::QueryInterface<DataModel::IConstCaptureString>(Object(model, name));
+}
+
+std::string Text(char* text) {
+    std::string copy = text ? text : "";
+    delete[] text;
+    return copy;
+}
+
+} // namespace
+
+TEST(ModelSubObjects, DescriptionValuesCarryDisplayNamesAndKinds) {
+    CDefaultedParam gain;
+    gain.m_info.SetName("Gain");
+    gain.m_info.SetUnit("dB");
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddConstParam("gain", &gain, nullptr, false));
+    struct Row {
+        const char* name;
+        const char* displayName;
+        bool isParam;
+    };
+    const Row rows[] = {
+        {"gain.default", "Gain Default", true},
+        {"gain.min", "Gain Min", true},
+        {"gain.max", "Gain Max", true},
+        {"gain.unit", "Gain Unit", false},
+        {"gain.name", "Gain Name", false},
+        {"gain.text_value", "Gain Value", false},
+        {"gain.capturing", "gain Capturing", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DataModel::IConstCaptureParam* param = ParamOf(f.model, row.name);
+        DataModel::IConstCaptureString* string = StringOf(f.model, row.name);
+        ASSERT_EQ(param != nullptr, row.isParam);
+        ASSERT_EQ(string != nullptr, !row.isParam);
+        EXPECT_STREQ(param ? param->GetInfo().GetName() : string->GetInfo().GetName(),
+                     row.displayName);
+    }
+    EXPECT_STREQ(StringOf(f.model, "gain.unit")->GetValue(), "dB");
+    EXPECT_STREQ(StringOf(f.model, "gain.name")->GetValue(), "Gain");
+    EXPECT_EQ(Runtime::QueryInterface<DataModel::ICaptureParam>(Object(f.model, "gain.min")),
+              nullptr);
+    // The read-only minimum reports a range pinned at the minimum.
+    const DataModel::Objects::IConstParamInfo& min = ParamOf(f.model, "gain.min")->GetInfo();
+    EXPECT_EQ(ParamOf(f.model, "gain.min")->GetValue(), gain.m_info.GetMin());
+    EXPECT_EQ(min.GetMin(), gain.m_info.GetMin());
+    EXPECT_EQ(min.GetMax(), gain.m_info.GetMin());
+    const DataModel::Objects::IConstParamInfo& info =
+        *Runtime::QueryInterface<DataModel::Objects::IConstParamInfo>(Object(f.model, "gain.info"));
+    EXPECT_EQ(&info, &gain.GetInfo());
+}
+
+TEST(ModelSubObjects, WritableDescriptionValuesChangeTheDescription) {
+    CDefaultedParam gain;
+    gain.m_info.SetName("Gain");
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddParam("gain", &gain, nullptr, false));
+    auto* min = Runtime::QueryInterface<DataModel::ICaptureParam>(Object(f.model, "gain.min"));
+    auto* name = Runtime::QueryInterface<DataModel::ICaptureString>(Object(f.model, "gain.name"));
+    auto* unit = Runtime::QueryInterface<DataModel::ICaptureString>(Object(f.model, "gain.unit"));
+    ASSERT_TRUE(min && name && unit);
+    // The writable range is open, so any minimum can be written.
+    EXPECT_LT(min->GetInfo().GetMin(), -1e300);
+    CListener minChanged(min->GetValueChangedEvent());
+    CListener maxChanged(ParamOf(f.model, "gain.max")->GetValueChangedEvent());
+    min->SetValue(-12.0);
+    EXPECT_EQ(gain.GetInfo().GetMin(), -12.0);
+    EXPECT_EQ(min->GetValue(), -12.0);
+    EXPECT_GE(minChanged.GetCount(), 1);
+    EXPECT_GE(maxChanged.GetCount(), 1); // every value of the description hears it
+    name->SetValue("Level");
+    unit->SetValue("dB");
+    EXPECT_STREQ(gain.GetInfo().GetName(), "Level");
+    EXPECT_STREQ(gain.GetInfo().GetUnit(), "dB");
+    minChanged.Leave();
+    maxChanged.Leave();
+}
+
+TEST(ModelSubObjects, TextValueFollowsTheParameterWhileTheModelIsEnabled) {
+    CDefaultedParam gain;
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddParam("gain", &gain, nullptr, false));
+    DataModel::IConstCaptureString* text = StringOf(f.model, "gain.text_value");
+    ASSERT_NE(text, nullptr);
+    f.model.SetEnabled(true);
+    gain.SetValue(0.5);
+    EXPECT_EQ(std::string(text->GetValue()), Text(gain.GetValueAsText()));
+    const std::string shown = text->GetValue();
+    f.model.SetEnabled(false);
+    gain.SetValue(0.125);
+    EXPECT_EQ(std::string(text->GetValue()), shown);
+    f.model.SetEnabled(true);
+    gain.SetValue(0.375);
+    EXPECT_EQ(std::string(text->GetValue()), Text(gain.GetValueAsText()));
+}
+
+TEST(ModelSubObjects, LengthAndCapturingFollowTheirObject) {
+    DataModel::Objects::CCaptureString title("abc");
+    CDefaultedParam gain;
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddString("title", &title, nullptr, false));
+    ASSERT_TRUE(f.model.AddParam("gain", &gain, nullptr, false));
+    DataModel::IConstCaptureParam* length = ParamOf(f.model, "title.length");
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->GetValue(), 3.0);
+    CListener lengthChanged(length->GetValueChangedEvent());
+    title.SetValue("abcdef");
+    EXPECT_EQ(length->GetValue(), 6.0);
+    EXPECT_EQ(lengthChanged.GetCount(), 1);
+    lengthChanged.Leave();
+
+    DataModel::IConstCaptureParam* capturing = ParamOf(f.model, "gain.capturing");
+    ASSERT_NE(capturing, nullptr);
+    CListener capturingChanged(capturing->GetValueChangedEvent());
+    gain.BeginCapture();
+    EXPECT_EQ(capturing->GetValue(), 1.0);
+    gain.EndCapture();
+    EXPECT_EQ(capturing->GetValue(), 0.0);
+    EXPECT_EQ(capturingChanged.GetCount(), 2);
+    capturingChanged.Leave();
 }
