@@ -7,17 +7,23 @@
 #include "appengine/skin/model/SubObjectWrappers.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/links/CaptureParamToStringLink.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/CurveInfo.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/SurfaceInfo.h"
 #include "datamodel/wrappers/ModelPropertyWrappers.h"
 
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -152,6 +158,15 @@ bool CSkinModel::PublishSubObjects(const char* name, ObjectKind kind,
     if (HasValue(kind)) {
         if (auto* capture = Runtime::QueryInterface<Core::IConstCapture>(*object))
             result &= PublishCapturing(name, *capture, filter);
+    }
+    if (HasValue(kind)) {
+        if (auto* info = Runtime::QueryInterface<IConstObjectInfo>(*object)) {
+            // Descriptions hand out their metadata factory as const; creating items leaves the
+            // set as it is.
+            result &= ExposeMetadata(
+                name, const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory()),
+                filter);
+        }
     }
     if (IsWritable(kind)) {
         if (auto* capture = Runtime::QueryInterface<Core::ICapture>(*object)) {
@@ -414,6 +429,82 @@ bool CSkinModel::PublishActionMembers(const char* name, DataModel::Objects::ICon
         result &= PublishConstParamMember(runningName, running, filter);
     }
     result &= PublishNameMember(name, info, nullptr, filter);
+    return result;
+}
+
+namespace {
+
+// A metadata item published by the model: given back to its factory when the model clears.
+template <class I>
+class TMetadataItemOwner : public Core::IDestroy {
+public:
+    explicit TMetadataItemOwner(Serialization::TMetadataItem<I>&& item)
+        : m_item(std::move(item)) {}
+
+private:
+    Serialization::TMetadataItem<I> m_item;
+};
+
+} // namespace
+
+template <class I>
+bool CSkinModel::ExposeMetadataItem(const char* fullName, Runtime::INamedObjectsFactory* metadata,
+                                    const char* itemName,
+                                    bool (CSkinModel::*add)(const char*, I*, Filter*, bool),
+                                    Filter* filter, bool& result) {
+    Serialization::TMetadataItem<I> item(metadata, itemName);
+    if (!item)
+        return false;
+    I* object = item.Get();
+    // Owned before it is published, so that it goes after the sub-objects that read it.
+    AddOwnedObject(new TMetadataItemOwner<I>(std::move(item)));
+    result = (this->*add)(fullName, object, filter, false);
+    return true;
+}
+
+bool CSkinModel::ExposeMetadata(const char* name, Runtime::INamedObjectsFactory* metadata,
+                                Filter* filter) {
+    if (!metadata)
+        return true;
+    // Names first: publishing may create items, which must not disturb the walk.
+    std::vector<std::string> items;
+    {
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> it(
+            metadata->CreateNamesIterator());
+        for (it ? it->First() : void(); it && !it->IsEnd(); it->Next())
+            items.emplace_back(it->GetValue() ? it->GetValue() : "");
+    }
+    bool result = true;
+    for (const std::string& item : items) {
+        const std::string fullName = Suffixed(name, ".meta.") + item;
+        if (!IsWanted(fullName, filter))
+            continue;
+        const char* full = fullName.c_str();
+        const char* itemName = item.c_str();
+        bool added = true;
+        // The first kind the factory makes decides; an item of no kind is left out.
+        ExposeMetadataItem<DataModel::ICaptureParam>(full, metadata, itemName,
+                                                     &CSkinModel::AddParam, filter, added) ||
+            ExposeMetadataItem<DataModel::IConstCaptureParam>(
+                full, metadata, itemName, &CSkinModel::AddConstParam, filter, added) ||
+            ExposeMetadataItem<DataModel::ICaptureString>(full, metadata, itemName,
+                                                          &CSkinModel::AddString, filter, added) ||
+            ExposeMetadataItem<DataModel::IConstCaptureString>(
+                full, metadata, itemName, &CSkinModel::AddConstString, filter, added) ||
+            ExposeMetadataItem<DataModel::ICaptureCurve>(full, metadata, itemName,
+                                                         &CSkinModel::AddCurve, filter, added) ||
+            ExposeMetadataItem<DataModel::IConstCaptureCurve>(
+                full, metadata, itemName, &CSkinModel::AddConstCurve, filter, added) ||
+            ExposeMetadataItem<DataModel::ICaptureSurface>(
+                full, metadata, itemName, &CSkinModel::AddSurface, filter, added) ||
+            ExposeMetadataItem<DataModel::IConstCaptureSurface>(
+                full, metadata, itemName, &CSkinModel::AddConstSurface, filter, added) ||
+            ExposeMetadataItem<DataModel::ICaptureCustomProperty>(
+                full, metadata, itemName, &CSkinModel::AddProperty, filter, added) ||
+            ExposeMetadataItem<DataModel::IConstCaptureCustomProperty>(
+                full, metadata, itemName, &CSkinModel::AddConstProperty, filter, added);
+        result &= added;
+    }
     return result;
 }
 

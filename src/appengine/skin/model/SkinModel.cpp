@@ -464,12 +464,6 @@ bool CSkinModel::AddEvent(const char* name, Core::IEventProvider* event, Filter*
     return m_objects.AddObject(name, object, true);
 }
 
-bool CSkinModel::ExposeMetadata(const char*, Runtime::INamedObjectsFactory*, Filter*) {
-    // The metadata values are sub-objects of the object they describe; they join with the
-    // other sub-objects.
-    return true;
-}
-
 void CSkinModel::AddPausableObject(DataModel::IDisconnectAndPause* object, bool owned) {
     if (!object)
         return;

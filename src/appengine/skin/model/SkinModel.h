@@ -300,6 +300,13 @@ private:
     bool PublishCapturing(const char* name, Core::IConstCapture& capture, Filter* filter);
     bool PublishActionMembers(const char* name, DataModel::Objects::IConstAction& action,
                               Filter* filter);
+    // Publishes the item of the metadata factory under fullName as an I (result: that
+    // publication's); false when the factory makes no I of that name.
+    template <class I>
+    bool ExposeMetadataItem(const char* fullName, Runtime::INamedObjectsFactory* metadata,
+                            const char* itemName,
+                            bool (CSkinModel::*add)(const char*, I*, Filter*, bool), Filter* filter,
+                            bool& result);
     // Enters name + suffix as an action made over command (owned by the action), named caption;
     // the model owns the action, which is deleted at once when the name is taken.
     bool AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,

@@ -7,11 +7,13 @@
 #include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/CaptureString.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
 #include "datamodel/capture/TestParams.h"
 #include "datamodel/capture/TestValues.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/ActionInfo.h"
 
@@ -445,4 +447,35 @@ TEST(ModelSubObjects, LengthAndCapturingFollowTheirObject) {
     EXPECT_EQ(capturing->GetValue(), 0.0);
     EXPECT_EQ(capturingChanged.GetCount(), 2);
     capturingChanged.Leave();
+}
+
+TEST(ModelSubObjects, MetadataItemsArePublishedWithTheirOwnSubObjects) {
+    DataModel::Objects::CMTSharedMetadata metadata;
+    metadata.AddLockedParam(false);
+    CDefaultedParam gain;
+    gain.m_info.SetObjectsFactory(&metadata);
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddParam("gain", &gain, nullptr, false));
+    auto* locked =
+        Runtime::QueryInterface<DataModel::ICaptureParam>(Object(f.model, "gain.meta.locked"));
+    ASSERT_NE(locked, nullptr);
+    Runtime::IDynamicObject& changed = Object(f.model, "gain.meta.locked.value_changed");
+    auto* event = Runtime::QueryInterface<Core::IEventProvider>(changed);
+    ASSERT_NE(event, nullptr);
+    EXPECT_NE(f.model.GetObjects().GetObject("gain.meta.locked.ResetValue"), nullptr);
+    // The published item is a view of the shared set.
+    CListener heard(*event);
+    locked->SetValue(1.0);
+    Serialization::TMetadataItem<DataModel::IConstCaptureParam> reader(
+        gain.GetInfo().GetObjectsFactory(), "locked");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetValue(), 1.0);
+    EXPECT_EQ(heard.GetCount(), 1);
+
+    // A filter that asks for one item name creates only that item.
+    ModelFixture g;
+    CSkinModelExposure filter(false);
+    filter.Expose("gain.meta.locked");
+    ASSERT_TRUE(g.model.AddParam("gain", &gain, &filter, false));
+    EXPECT_EQ(g.Names(), std::set<std::string>{"gain.meta.locked"});
 }
