@@ -39,6 +39,8 @@ namespace {
 
 using Kind = CSkinModel::ObjectKind;
 
+constexpr const char* kReset = "Reset";
+constexpr const char* kResetComment = "Reset To Default Value";
 constexpr double kLargest = std::numeric_limits<double>::max();
 constexpr int kBooleanType = 0;
 constexpr int kContinuousType = 2;
@@ -179,9 +181,7 @@ bool CSkinModel::PublishSubObjects(const char* name, ObjectKind kind,
                 new Core::TCommand<Core::ICapture>(capture, &Core::ICapture::EndCapture),
                 "End Capture", nullptr, filter);
         }
-        if (Core::ICommand* reset = CreateResetCommand(*object))
-            result &= AddCommandAction(name, ".ResetValue", reset, "Reset",
-                                       "Reset To Default Value", filter);
+        result &= AddResetAction(name, *object, filter);
     }
     if (HasValue(kind)) {
         result &= AddValueChangedEvent(
@@ -528,46 +528,11 @@ bool CSkinModel::AddCommandAction(const char* name, const char* suffix, Core::IC
     return true;
 }
 
-namespace {
-constexpr const char* kReset = "Reset";
-constexpr const char* kResetComment = "Reset To Default Value";
-} // namespace
-
-bool CSkinModel::AddResetAction(const char* name, DataModel::ICaptureParam* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::ICaptureParam>(object), kReset,
-                            kResetComment, filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::ICaptureString* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::ICaptureString>(object), kReset,
-                            kResetComment, filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::ICaptureCurve* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::ICaptureCurve>(object), kReset,
-                            kResetComment, filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::ICaptureSurface* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::ICaptureSurface>(object), kReset,
-                            kResetComment, filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::ICaptureCustomProperty* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::ICaptureCustomProperty>(object), kReset,
-                            kResetComment, filter);
-}
-bool CSkinModel::AddResetAction(const char* name, DataModel::IObjectsGroup* object,
-                                Filter* filter) {
-    return AddCommandAction(name, ".ResetValue",
-                            new TResetCommand<DataModel::IObjectsGroup>(object), kReset,
-                            kResetComment, filter);
+bool CSkinModel::AddResetAction(const char* name, Runtime::IDynamicObject& object, Filter* filter) {
+    if (!IsWanted(Suffixed(name, ".ResetValue"), filter))
+        return true;
+    Core::ICommand* reset = CreateResetCommand(object);
+    return !reset || AddCommandAction(name, ".ResetValue", reset, kReset, kResetComment, filter);
 }
 
 bool CSkinModel::AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,

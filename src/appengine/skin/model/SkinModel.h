@@ -224,16 +224,12 @@ public:
     Core::IEventProvider* GetTrackedChangedEvent() override { return &m_trackedChanged; }
 
     // The reset action of a writable object: the action name + ".ResetValue", named "Reset" with
-    // the comment "Reset To Default Value", which puts the object back to its description's
-    // default (a group: every member) without a gesture. The model owns the action. True when
-    // the filter refuses the name; false when the name is taken.
-    bool AddResetAction(const char* name, DataModel::ICaptureParam* object, Filter* filter);
-    bool AddResetAction(const char* name, DataModel::ICaptureString* object, Filter* filter);
-    bool AddResetAction(const char* name, DataModel::ICaptureCurve* object, Filter* filter);
-    bool AddResetAction(const char* name, DataModel::ICaptureSurface* object, Filter* filter);
-    bool AddResetAction(const char* name, DataModel::ICaptureCustomProperty* object,
-                        Filter* filter);
-    bool AddResetAction(const char* name, DataModel::IObjectsGroup* object, Filter* filter);
+    // the comment "Reset To Default Value", which puts the object (the first of group,
+    // parameter, string, custom property, curve, surface it offers) back to its description's
+    // default, a group every member, without a gesture. The model owns the action. True when
+    // the filter refuses the name or the object offers nothing to reset; false when the name is
+    // taken.
+    bool AddResetAction(const char* name, Runtime::IDynamicObject& object, Filter* filter);
     // Publishes the object's value-changed event as the event name + ".value_changed" (the event
     // stays the object's). True when the filter refuses the name.
     bool AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
