@@ -12,6 +12,13 @@ target_compile_options(tovik_options INTERFACE -Wall -Wextra $<$<BOOL:${TOVIK_WE
 # library and opens it again would keep the old copy, its statics included.
 target_compile_options(tovik_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 target_link_libraries(tovik_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+# GCC's type-based devirtualization (GCC 12 at least) turns a virtual call on a data member's
+# virtual base into a call of nothing when the enclosing object's constructor first calls a
+# function on that base's members (a capture object set up in its holder's constructor): the
+# optimised build then jumps through a null pointer. Clang and unoptimised builds are right.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tovik_options INTERFACE -fno-devirtualize)
+endif()
 if(TOVIK_SANITIZE)
   target_compile_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE})

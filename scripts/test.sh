@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings as errors), and runs every test. Concurrency tests run again under ThreadSanitizer.
+# (warnings as errors), and runs every test; runs them all again on the optimised build.
+# Concurrency tests run again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+# The build the product ships (optimised, no sanitizers, warnings as errors) runs the whole suite
+# once more: faults and warnings that only optimisation brings out cannot land.
+cmake --preset release -DTOVIK_WERROR=ON >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

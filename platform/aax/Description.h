@@ -6,9 +6,9 @@
 #include <cstdint>
 
 // The interfaces through which a plug-in describes its effects to the host. The host implements
-// them (RecordingHost.h holds the implementation that our host program and the tests use) and
-// hands the collection to the library's describe entry (EntryPoints.h). The plug-in calls them on
-// the host's main thread while describing; nothing here is used afterwards.
+// them (RecordingDescription.h holds the implementation that our host program and the tests
+// use) and hands the collection to the library's describe entry (EntryPoints.h). The plug-in
+// calls them on the host's main thread while describing; nothing here is used afterwards.
 //
 // Ownership: the collection owns every descriptor and property map it creates, including those
 // the plug-in never adds. Feature information is the one object the caller deletes.

@@ -7,7 +7,7 @@
 // Basic types of the host interfaces that the plug-in adapter builds on. This operating system has
 // no host library of its own, so these few declarations and the classes beside them stand in for
 // it: they carry only what the adapter relies on, and every call that reaches the host side can be
-// recorded (see RecordingHost.h).
+// recorded (see RecordingDescription.h and RecordingController.h).
 //
 // Everything here is plain data and free functions; usable from any thread.
 

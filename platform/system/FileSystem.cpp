@@ -1,7 +1,9 @@
 #include "system/FileSystem.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tovik::Platform {
 
@@ -13,6 +15,41 @@ bool PathExists(const char* path) noexcept {
 bool IsDirectory(const char* path) noexcept {
     struct stat info;
     return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const char* path) noexcept {
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
+    if (!path)
+        return ENOENT;
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return errno;
+    struct stat info;
+    int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        error = EFBIG;
+    content.clear();
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t count = read(file, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            error = errno;
+        else if (count == 0)
+            break;
+        // The file may have grown since it was measured.
+        else if (content.size() + static_cast<std::size_t>(count) > maxBytes)
+            error = EFBIG;
+        else
+            content.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(file);
+    return error;
 }
 
 int MakeDirectory(const char* path) noexcept {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Tovik::Platform {
 
@@ -12,6 +14,12 @@ namespace Tovik::Platform {
 bool PathExists(const char* path) noexcept;
 // The path names a folder.
 bool IsDirectory(const char* path) noexcept;
+// The path names a regular file (no folder, pipe, socket or device).
+bool IsRegularFile(const char* path) noexcept;
+// Reads a whole regular file of at most maxBytes bytes into content. 0 on success, otherwise an
+// errno value: EINVAL for anything but a regular file (opened without blocking, so a pipe never
+// stalls the caller), EFBIG for a larger file. content is unspecified on failure.
+int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
 // Makes one folder (mode 0777 under the process umask). 0 when it was made, otherwise the errno
 // value (EEXIST when something of that name is already there).
 int MakeDirectory(const char* path) noexcept;

@@ -54,8 +54,9 @@ public:
     // Time, in milliseconds of the hand-driven clock.
     long long Now() const noexcept;
     void AdvanceTime(long long ms);
-    // Delivers everything deliverable now on this thread, never blocking. A WM_QUIT it meets
-    // stays queued for the loop it belongs to.
+    // Delivers everything deliverable now on this thread, never blocking, translating key
+    // messages as an application's loop does. A WM_QUIT it meets stays queued for the loop it
+    // belongs to.
     void Pump();
     // Advances to each deadline of this thread's timers in turn, pumping at each, then to the end.
     void RunFor(long long ms);
@@ -69,7 +70,45 @@ public:
     // Real time a blocking call waits for a post before it stalls (default 10 s).
     void SetIdleBound(long long ms);
 
+    // Input. Each action changes the "hardware" state (mouse position, GetAsyncKeyState) when
+    // it is injected, queues its messages as input of the target window's thread, and pumps
+    // this thread before it returns; composite actions are their steps, each injected and
+    // pumped. Buttons are physical: with swapped buttons the left one sends right-button
+    // messages. Keys go to the focus window of the foreground window's thread (no focus: the
+    // active window, as system keys).
+    enum class EButton { Left, Right, Middle };
+    static constexpr unsigned kShift = 1;
+    static constexpr unsigned kControl = 2;
+    static constexpr unsigned kAlt = 4;
+
+    void MoveTo(HWND hwnd, POINT clientPoint);
+    void MoveToScreen(POINT screenPoint);
+    void Press(EButton button = EButton::Left);
+    void Release(EButton button = EButton::Left);
+    void Click(HWND hwnd, POINT clientPoint, EButton button = EButton::Left);
+    void DoubleClick(HWND hwnd, POINT clientPoint, EButton button = EButton::Left);
+    // To the focus window, or to target when given; delta in 120ths of a notch.
+    void Wheel(int delta, HWND target = nullptr);
+    // A press at from, steps moves along the line, a release at to (client points of hwnd).
+    // The later steps are also queued first among the idle steps, so a modal loop that one of
+    // the moves starts (a drag and drop) receives them and the release that ends it.
+    void Drag(HWND hwnd, POINT from, POINT to, int steps = 4, EButton button = EButton::Left);
+    // A generic modifier (VK_SHIFT, VK_CONTROL, VK_MENU) presses its left key.
+    void KeyDown(int vk, int repeatCount = 1);
+    void KeyUp(int vk);
+    // Presses the modifiers (kShift | kControl | kAlt) not yet down, the key, then lets go.
+    void PressKey(int vk, unsigned modifiers = 0);
+    // Keys where the US layout types the text, WM_CHAR units (surrogate pairs as two) otherwise.
+    void TypeText(const char* utf8);
+    // Presses or releases Shift, Control and Alt to match modifiers.
+    void SetModifiers(unsigned modifiers);
+    void SetSwapButtons(bool swapped);
+
     // Windows
+    void Activate(HWND hwnd);
+    // As the user closing it from its frame: WM_SYSCOMMAND with SC_CLOSE.
+    void CloseByUser(HWND hwnd);
+    void PostHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
     HWND FindWindow(const std::function<bool(HWND)>& predicate) const;
     HWND FindWindowByClass(const char* className) const;
     HWND FindWindowByTitle(const char* title) const;
@@ -83,6 +122,8 @@ public:
     std::vector<STraceEntry> TakeTrace();
 
 private:
+    void InjectButton(EButton button, bool down);
+
     std::shared_ptr<Impl::CDriverState> m_state;
     std::vector<HWND> m_baseline;
 };

@@ -32,6 +32,9 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept;
 // Returns when the queue holds something to retrieve.
 BOOL WaitMessage() noexcept;
 LRESULT DispatchMessageW(const MSG* msg) noexcept;
+// For a key press that types a character in the US layout, posts WM_CHAR (WM_SYSCHAR for a
+// system key) with the same lParam. Nonzero for every key message, as on Win32.
+BOOL TranslateMessage(const MSG* msg) noexcept;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC proc) noexcept;
 BOOL KillTimer(HWND hwnd, UINT_PTR id) noexcept;

@@ -82,4 +82,9 @@ BOOL ShowWindow(HWND hwnd, int command) noexcept;
 BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept;
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) noexcept;
 
+// The executable's path for a null module (other modules fail). A path that does not fit is cut
+// before a whole UTF-8 sequence and terminated; the call then returns size with
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HINSTANCE module, char* buffer, DWORD size) noexcept;
+
 } // namespace Tovik::Platform::Win

@@ -10,35 +10,52 @@ struct CListenerList::Entry {
     bool removed; // removed while running: the walk that runs it frees it afterwards
 };
 
+// The running notifications, innermost first. It lives apart from the list because a listener
+// may destroy the list while walks are still on the stack: they then unregister here, and the
+// last of them frees it.
+struct CListenerList::WalkStack {
+    Walk* innermost = nullptr;
+    bool listGone = false;
+};
+
 // One running notification, kept on the notifying stack frame. Its destructor also finishes the
 // running entry when a listener throws, so that the entry is not left marked as running.
 struct CListenerList::Walk {
     explicit Walk(CListenerList& list)
         : list(list)
-        , outer(list.m_walks) {
-        list.m_walks = this;
+        , stack(*list.m_walkStack)
+        , outer(stack.innermost) {
+        stack.innermost = this;
     }
 
     ~Walk() {
-        if (aborted)
-            return; // the list is gone
-        if (current)
+        if (!stack.listGone && current)
             list.Finish(current);
-        list.m_walks = outer;
+        stack.innermost = outer;
+        if (stack.listGone && !outer)
+            delete &stack;
     }
 
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
+    // The list was destroyed by a listener: nothing of it may be touched any more.
+    bool ListGone() const { return stack.listGone; }
+
     CListenerList& list;
+    WalkStack& stack;
     Walk* outer;
     Entry* current = nullptr;
-    bool aborted = false;
 };
 
+CListenerList::CListenerList()
+    : m_walkStack(new WalkStack) {}
+
 CListenerList::~CListenerList() {
-    for (Walk* walk = m_walks; walk; walk = walk->outer)
-        walk->aborted = true;
+    if (m_walkStack->innermost)
+        m_walkStack->listGone = true; // the outermost walk frees it
+    else
+        delete m_walkStack;
     for (Entry* entry = m_first; entry;) {
         Entry* next = entry->next;
         delete entry;
@@ -116,7 +133,7 @@ void CListenerList::NotifyShared(Runner run, void* context) {
         entry->running = true;
         walk.current = entry;
         run(entry->listener, context);
-        if (walk.aborted)
+        if (walk.ListGone())
             return;
         walk.current = nullptr;
         Finish(entry);
@@ -133,7 +150,7 @@ void CListenerList::NotifyOwn(Runner run, void* context) {
         entry->running = true;
         walk.current = entry;
         run(entry->listener, context);
-        if (walk.aborted)
+        if (walk.ListGone())
             return;
         walk.current = nullptr;
         Entry* next = entry->next; // the running entry is still linked, even if removed

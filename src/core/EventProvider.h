@@ -59,7 +59,7 @@ class CListenerList {
 public:
     using Runner = void (*)(void* listener, void* context);
 
-    CListenerList() = default;
+    CListenerList();
     ~CListenerList();
 
     CListenerList(const CListenerList&) = delete;
@@ -79,6 +79,7 @@ public:
 private:
     struct Entry;
     struct Walk;
+    struct WalkStack;
 
     void Remove(Entry* entry);
     void Unlink(Entry* entry);
@@ -87,7 +88,7 @@ private:
     Entry* m_first = nullptr;
     Entry* m_last = nullptr;
     Entry* m_cursor = nullptr; // next entry of the shared walk; null at the end
-    Walk* m_walks = nullptr;   // innermost running notification
+    WalkStack* m_walkStack;    // the running notifications
 };
 
 // An event without argument. Listeners run on the thread that calls Notify, in insertion order,

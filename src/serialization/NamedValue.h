@@ -177,15 +177,19 @@ public:
         return nameWritten && valueWritten;
     }
 
-    // True when both entries were read, and whenever the stream is incremental. A complete
-    // stream whose value cannot be read leaves no object.
+    // True when both entries were read, and whenever the stream is incremental. A value that
+    // cannot be created or read leaves no object on a complete stream and keeps the held one on
+    // an incremental stream.
     bool DeSerialize(const IReadDataStream& stream) override {
         const bool nameRead = Detail::ReadName(stream, m_name);
         T* object = GetValue();
         TRuntimeDeSerializer<T> reader(&object, GetCreatedCommand());
         const bool valueRead = stream.ReadObject("value", reader);
         const bool incremental = stream.IsIncremental();
-        SetValue(valueRead || incremental ? object : nullptr);
+        if (valueRead)
+            SetValue(object);
+        else if (!incremental)
+            SetValue(nullptr);
         return (nameRead && valueRead) || incremental;
     }
 

@@ -126,9 +126,13 @@ TEST(NamedTypedPointer, FailedReadsDropTheObjectOnlyOnCompleteStreams) {
                                   s.WriteString("type", CTestTriangle::ClassGUID);
                        }));
 
+    // The class is unknown: an incremental read keeps what it holds, a complete one drops it.
     CNamedShape incremental("s", new CTestSquare(1));
     EXPECT_TRUE(incremental.DeSerialize(CIncrementalView(stream)));
-    EXPECT_EQ(incremental.GetValue(), nullptr); // the reader left null: the class is unknown
+    EXPECT_NE(dynamic_cast<CTestSquare*>(incremental.GetValue()), nullptr);
+    CNamedShape unknown("s", new CTestSquare(1));
+    EXPECT_FALSE(unknown.DeSerialize(stream));
+    EXPECT_EQ(unknown.GetValue(), nullptr);
 
     CMemDataObject noValue;
     noValue.WriteString("name", "s");

@@ -1,5 +1,6 @@
 // The default window procedure.
 #include "win/Errors.h"
+#include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
@@ -108,6 +109,33 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
                 return answer;
         }
         return MA_ACTIVATE;
+    }
+    case WM_ACTIVATE:
+        if (LoWord(wParam) != WA_INACTIVE)
+            SetFocus(hwnd);
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_SETCURSOR: {
+        // A child asks its parent first; over the client area the class cursor is set.
+        if (const HWND parent = ParentOf(hwnd)) {
+            if (Send(parent, WM_SETCURSOR, wParam, lParam))
+                return TRUE;
+        }
+        if (static_cast<short>(LoWord(static_cast<WPARAM>(lParam))) != HTCLIENT)
+            return FALSE;
+        HCURSOR cursor = nullptr;
+        {
+            CDesktop& desktop = Desktop();
+            std::lock_guard lock(desktop.mutex);
+            if (CWindowRecord* window = FindWindowLocked(hwnd))
+                cursor = window->windowClass->cursor;
+        }
+        if (cursor)
+            SetCursor(cursor);
+        return cursor ? TRUE : FALSE;
     }
     case WM_MOUSEWHEEL: {
         const HWND parent = ParentOf(hwnd);

@@ -6,6 +6,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
+#include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
 
@@ -80,6 +81,12 @@ bool CDriverState::RunIdleStep(DWORD queueThreadId) {
 void CDriverState::AddIdleStep(std::function<void()> step) {
     std::lock_guard lock(m_mutex);
     m_idleSteps.push_back(std::move(step));
+}
+
+void CDriverState::AddIdleStepsFirst(std::vector<std::function<void()>> steps) {
+    std::lock_guard lock(m_mutex);
+    m_idleSteps.insert(m_idleSteps.begin(), std::make_move_iterator(steps.begin()),
+                       std::make_move_iterator(steps.end()));
 }
 
 bool CDriverState::AutoAdvance() const {
@@ -189,6 +196,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
             m_baseline.push_back(static_cast<CWindowRecord*>(object)->handle);
         });
         ClearQueuesLocked(desktop);
+        ResetInputLocked(desktop);
         desktop.driver = m_state;
     }
     if (second)
@@ -251,6 +259,7 @@ void CTestDriver::Pump() {
             PostQuitMessage(static_cast<int>(msg.wParam)); // it belongs to the caller's loop
             return;
         }
+        TranslateMessage(&msg); // as an application's message loop does
         DispatchMessageW(&msg);
     }
     m_state->Report("Pump: messages keep arriving; a window posts to itself without end");

@@ -26,6 +26,8 @@ public:
     // Runs the next idle step when queue belongs to the driver's thread; false when none ran.
     bool RunIdleStep(DWORD queueThreadId);
     void AddIdleStep(std::function<void()> step);
+    // Queues steps ahead of those already queued, keeping their order.
+    void AddIdleStepsFirst(std::vector<std::function<void()>> steps);
     bool AutoAdvance() const;
     void SetAutoAdvance(bool on);
     long long IdleBoundMs() const;

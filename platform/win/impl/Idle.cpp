@@ -1,6 +1,7 @@
 // The idle policy of a thread that would block, and the dump written when it stalls.
 #include "win/Messages.h"
 #include "win/impl/DriverState.h"
+#include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
 
@@ -17,6 +18,8 @@ std::optional<long long> NextDeadlineLocked(const CThreadQueue& queue) noexcept 
         if (!next || timer.dueMs < *next)
             next = timer.dueMs;
     }
+    if (const std::optional<long long> hover = HoverDeadlineLocked(queue))
+        next = next ? std::min(*next, *hover) : *hover;
     return next;
 }
 

@@ -21,7 +21,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window };
+enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
@@ -48,6 +48,17 @@ private:
     std::vector<std::uint32_t> m_free;
 };
 
+// One thread's TrackMouseEvent request (guarded by its queue's mutex).
+struct SMouseTracking {
+    HWND hwnd = nullptr;
+    bool leave = false;
+    bool leaveDeferred = false; // left while holding the capture: posted at release
+    bool hover = false;
+    long long hoverMs = 0;
+    std::optional<long long> hoverDueMs;
+    POINT hoverAnchor{}; // screen point where the current hover rectangle is centred
+};
+
 struct STimer {
     HWND hwnd;
     UINT_PTR id;
@@ -71,6 +82,13 @@ public:
     bool stalled = false;
     bool closed = false;
     unsigned long long wakeCount = 0; // moves on every event a waiting thread must look at
+    SMouseTracking tracking;
+    BYTE keyState[256] = {}; // as input messages are removed: bit 7 down, bit 0 toggled
+
+    // Guarded by the desktop mutex, not this one.
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
 
     void Wake() noexcept; // with mutex held
 };

@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Classes.h"
+#include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
@@ -165,6 +166,7 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
             }
         }
     }
+    OnWindowLeaving(hwnd, true); // activation, focus and capture leave before WM_DESTROY
     for (HWND each : owned)
         DestroyWindow(each);
 

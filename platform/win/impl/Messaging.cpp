@@ -6,6 +6,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
+#include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
 
 #include "system/Clock.h"
@@ -20,10 +21,6 @@ long long NowMs() noexcept {
     const System::IClock& clock = System::GetClock();
     return static_cast<long long>(static_cast<__int128>(clock.GetCounter()) * 1000 /
                                   clock.GetFrequency());
-}
-
-POINT CursorPos() noexcept {
-    return {0, 0}; // the mouse stays at the origin until input is injected
 }
 
 LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind) noexcept {
@@ -135,6 +132,7 @@ bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, b
     };
     std::lock_guard queueLock(queue.mutex);
     auto takeFrom = [&](std::deque<MSG>& list) {
+        const bool isInput = &list == &queue.input;
         for (auto it = list.begin(); it != list.end();) {
             CWindowRecord* window = nullptr;
             if (it->hwnd &&
@@ -145,14 +143,18 @@ bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, b
             }
             if (windowMatches(it->hwnd, window) && messageMatches(it->message)) {
                 *out = *it;
-                if (remove)
+                if (remove) {
                     list.erase(it);
+                    if (isInput) // the thread's key state moves as its input is removed
+                        OnInputRemovedLocked(queue, *out);
+                }
                 return true;
             }
             ++it;
         }
         return false;
     };
+    ProduceHoverLocked(queue, NowMs());
     if (takeFrom(queue.posted))
         return true;
     if (queue.quit) {

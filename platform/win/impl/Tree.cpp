@@ -5,6 +5,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Focus.h"
 
 #include <algorithm>
 #include <optional>
@@ -361,6 +362,10 @@ BOOL ShowWindow(HWND hwnd, int command) noexcept {
         Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         SetStyleBits(hwnd, WS_VISIBLE, show);
     }
+    if (show)
+        OnWindowShown(hwnd, command);
+    else if (wasVisible)
+        OnWindowLeaving(hwnd, false);
     return wasVisible;
 }
 
@@ -374,6 +379,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
     if (wasDisabled == !enable)
         return wasDisabled;
     SetStyleBits(hwnd, WS_DISABLED, !enable);
+    if (!enable)
+        OnWindowLeaving(hwnd, true);
     Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }

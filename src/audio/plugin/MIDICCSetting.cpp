@@ -185,9 +185,12 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
     if (refuseChannel)
         r.midiEnabled = false;
 
+    // An incremental state (an undo step) that does not name a known curve keeps the current one.
     const int curve = ReadName(stream, "curve", kCurveNames);
-    r.curve = curve >= 0 ? static_cast<EParamValueCurve>(curve)
-                         : DataModel::Objects::kParamValueCurveLinear;
+    if (curve >= 0)
+        r.curve = static_cast<EParamValueCurve>(curve);
+    else if (!incremental)
+        r.curve = DataModel::Objects::kParamValueCurveLinear;
     ok = curve >= 0 && ok;
     ok = ReadFinite(stream, "min", r.min) && ok;
     ok = ReadFinite(stream, "max", r.max) && ok;

@@ -21,6 +21,16 @@ bool IsFolder(const char* path) {
     return path && Platform::IsDirectory(ToNativePath(path));
 }
 
+bool IsRegularFile(const char* path) {
+    return path && Platform::IsRegularFile(ToNativePath(path));
+}
+
+int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
+    if (!path)
+        return ENOENT;
+    return Platform::ReadRegularFile(ToNativePath(path), maxBytes, content);
+}
+
 bool CreateFolder(const char* path) {
     if (!path || !*path)
         return false;

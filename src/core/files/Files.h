@@ -2,6 +2,9 @@
 
 #include "core/CharString.h"
 
+#include <cstddef>
+#include <string>
+
 namespace Tovik::System {
 
 // Tests and creation of files and folders. Every path may use '/' or '\' as its separator
@@ -15,6 +18,11 @@ Core::CCharString ToNativePath(const char* path);
 bool FileExists(const char* path);
 // The path names a folder.
 bool IsFolder(const char* path);
+// The path names a regular file: no folder, pipe, socket or device.
+bool IsRegularFile(const char* path);
+// Reads a whole regular file of at most maxBytes bytes. 0 on success; otherwise an errno value,
+// EINVAL when the path names no regular file (never blocks on a pipe), EFBIG past maxBytes.
+int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
 // Creates one folder. True when it was created or a folder of that name already existed; false
 // when anything else is in the way (a file of that name, a missing parent, no permission).
 bool CreateFolder(const char* path);

@@ -4,6 +4,7 @@
 #include "core/text/StringUtils.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace Tovik::System {
@@ -182,9 +183,10 @@ void CPath::GoUp() {
     Normalize();
     if (m_text == "/")
         return;
+    // The last component, compared within the text's length.
     const int separator = LastSeparator();
-    if (separator >= 0 &&
-        std::strcmp(static_cast<const char*>(m_text) + separator + 1, "..") != 0) {
+    const std::string_view text(m_text, static_cast<std::size_t>(m_text.GetLength()));
+    if (separator >= 0 && text.substr(static_cast<std::size_t>(separator) + 1) != "..") {
         m_text.Truncate(separator == 0 ? 1 : separator);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/capture/ValueEquality.h"
+#include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/CurveInfo.h"
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "datamodel/info/ParamInfo.h"
@@ -32,6 +33,12 @@ inline double ClipParamValue(double value, const IConstParamInfo& info) {
 } // namespace Tovik::DataModel::Objects
 
 namespace Tovik::DataModel {
+
+// Sets a string value through its writable interface: one call and nothing else, the text
+// input of the string capture objects.
+inline void ForwardSetStringValue(Core::TIValue<const char*>& value, const char* text) {
+    value.SetValue(text);
+}
 
 template <class TInfo>
 struct TCaptureKind;
@@ -68,7 +75,7 @@ struct TCaptureKind<Objects::IConstStringInfo> {
     }
     template <class TObject>
     static void SetValueFromText(TObject& object, const char* text) {
-        object.SetValue(text);
+        ForwardSetStringValue(object, text);
     }
 };
 

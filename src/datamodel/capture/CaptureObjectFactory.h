@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ValueFactory.h"
 #include "datamodel/capture/Capture.h"
+#include "datamodel/capture/ValueFactory.h"
 
 namespace Tovik::DataModel {
 

@@ -3,8 +3,8 @@
 #include "core/Command.h"
 #include "core/MTEventProvider.h"
 #include "core/Ownership.h"
-#include "core/ValueFactory.h"
 #include "datamodel/capture/Forward.h"
+#include "datamodel/capture/ValueFactory.h"
 
 #include <memory>
 

@@ -118,8 +118,12 @@ void CParamViewerConfig::SetReverse(bool reverse) {
 
 void CParamViewerConfig::SetValueCurveFunctions(const Math::IFunction* curve,
                                                 const Math::IFunction* inverse) {
-    m_curve = curve;
-    m_inverseCurve = inverse;
+    // Positions are computed through both curves: a missing one stands for the identity.
+    const Math::IFunction* linear = nullptr;
+    const Math::IFunction* linearInverse = nullptr;
+    Objects::GetParamValueCurveFunctions(Objects::kParamValueCurveLinear, linear, linearInverse);
+    m_curve = curve ? curve : linear;
+    m_inverseCurve = inverse ? inverse : linearInverse;
     m_changed.Notify();
 }
 
@@ -148,9 +152,10 @@ void CParamViewerConfig::EnablePositionsZoom(bool enable) {
 }
 
 void CParamViewerConfig::SetZoom(double zoom) {
-    if (zoom == m_zoom)
+    // A zoom that is not a finite number would make every position NaN ((inf - 1) * 0): it is
+    // refused and the current zoom stays.
+    if (zoom == m_zoom || !std::isfinite(zoom))
         return;
-    // NaN falls back to 1 like any zoom below 1.
     m_zoom = zoom >= 1.0 ? zoom : 1.0;
     m_inverseZoom = 1.0 / m_zoom;
     m_zoomOffsetTerm = (m_zoom - 1.0) * m_zoomOffset;
@@ -276,8 +281,12 @@ double CParamViewerConfig::PositionToValue(double position) const {
         x = SnapToPositions(x, GetZoomedCount());
     const double normalized = m_curve->Evaluate(m_reversed ? 1.0 - x : x);
     const double value = FromNormalized(normalized);
-    return Objects::QuantizeParamValue(value, m_info->GetMin(), m_info->GetMax(),
-                                       m_info->GetType());
+    // A position only lands on a continuum for real parameters: unknown type codes snap to
+    // whole numbers like integers.
+    int type = m_info->GetType();
+    if (type != 0 && type != 2 && type != 3)
+        type = 1;
+    return Objects::QuantizeParamValue(value, m_info->GetMin(), m_info->GetMax(), type);
 }
 
 } // namespace Tovik::DataModel::Controls

@@ -25,7 +25,8 @@ class IParamViewerConfig : public virtual IReverse {
 public:
     // The connected description, or null.
     virtual const Objects::IConstParamInfo* GetParamInfo() const = 0;
-    // curve: normalised position to normalised value; inverse: the way back. Both borrowed.
+    // curve: normalised position to normalised value; inverse: the way back. Both borrowed; a
+    // null one stands for the identity.
     virtual void SetValueCurveFunctions(const Math::IFunction* curve,
                                         const Math::IFunction* inverse) = 0;
     // One of the shared response curves (linear by default).
@@ -33,7 +34,8 @@ public:
     virtual void SetLogScale(bool logScale) = 0;
     // Whether the description's own position mapper shapes the normalised value (on by default).
     virtual void SetUseParameterCurve(bool use) = 0;
-    // Never below 1; the window shows 1 / zoom of the range.
+    // Never below 1; the window shows 1 / zoom of the range. A zoom that is not a finite
+    // number is refused: the current one stays.
     virtual void SetZoom(double zoom) = 0;
     virtual double GetZoom() const = 0;
     virtual void SetZoomOffset(double offset) = 0;

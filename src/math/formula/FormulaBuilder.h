@@ -37,7 +37,7 @@ class TLocalFormulaBuilder {
 public:
     // The XML documents that hold presets and states read back elements nested at most
     // CXmlBaseDataObject::kMaxElementDepth deep, and a stored tree takes up to three levels per
-    // node (a curve's call: the composition's list, its item and the typed object) and three for
+    // node (a curve's call: the composition's list, its item and the typed object) and two for
     // its leaf's content. This bound keeps a whole tree within 74 levels, which leaves room for
     // the document around it (a curve of a preset's state is written five levels down, and
     // each group adds three), so any tree built can be saved as a curve, a surface or a constant.

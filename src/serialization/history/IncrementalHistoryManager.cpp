@@ -75,26 +75,30 @@ void CIncrementalHistoryManager::Undo() {
     if (!CanUndo() || !m_managedObject)
         return;
     const bool couldRedo = CanRedo();
+    // Still restoring while the events fire: listeners can tell an undo from a new change.
+    m_restoring = true;
     Restore(std::prev(m_current));
     if (!CanUndo())
         m_canUndoChanged.Notify();
     if (!couldRedo)
         m_canRedoChanged.Notify();
+    m_restoring = false;
 }
 
 void CIncrementalHistoryManager::Redo() {
     if (!CanRedo() || !m_managedObject)
         return;
     const bool couldUndo = CanUndo();
+    m_restoring = true;
     Restore(std::next(m_current));
     if (!CanRedo())
         m_canRedoChanged.Notify();
     if (!couldUndo)
         m_canUndoChanged.Notify();
+    m_restoring = false;
 }
 
 void CIncrementalHistoryManager::Restore(States::iterator target) {
-    m_restoring = true;
     const CIncrementalMemDataObject& left = **m_current;
     m_current = target;
     const CIncrementalMemDataObject& arrived = **m_current;
@@ -109,7 +113,6 @@ void CIncrementalHistoryManager::Restore(States::iterator target) {
     } else {
         m_managedObject->DeSerialize(arrived);
     }
-    m_restoring = false;
 }
 
 void CIncrementalHistoryManager::UpdateCurrentState() {

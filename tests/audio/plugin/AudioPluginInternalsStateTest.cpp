@@ -389,14 +389,20 @@ TEST_F(AudioPluginInternalsStateTest, UndoAndRedoRestoreThroughTheHistory) {
     Instance instance(statics);
     auto& history = instance.internals->GetHistory();
     EXPECT_EQ(instance.Table().historyManager, &history);
+    instance.Table().midiInputDefault->SetValue(false); // the assignments travel with the state
+    auto& assignment = *instance.internals->GetMIDIController().GetInputCCSettings().GetItem(1);
+    assignment.SetCurve(DataModel::Objects::kParamValueCurveExp);
     history.RecordState();
     instance.SetParam(1, 3.0);
     instance.internals->GetInputStrings().GetElement(0).SetValue("one");
+    assignment.SetMin(0.5);
     history.RecordState();
     instance.internals->GetCycleNextPrevPresetInBank().SetValue(true);
     history.Undo();
     EXPECT_EQ(instance.Param(1), 1.0);
     EXPECT_EQ(instance.String(), "start");
+    EXPECT_EQ(assignment.GetMin(), 0.0);
+    EXPECT_EQ(assignment.GetCurve(), DataModel::Objects::kParamValueCurveExp);
     EXPECT_TRUE(instance.internals->GetCycleNextPrevPresetInBank().GetValue())
         << "an incremental restore leaves what it does not mention";
     history.Redo();

@@ -191,12 +191,15 @@ TEST(MIDICCSetting, RangeEndsThatAreNoFiniteNumberAreRefused) {
 
 TEST(MIDICCSetting, IncrementalStreamsReadTheNewEntriesWhateverTheVersion) {
     CMIDICCSetting setting;
+    setting.SetCurve(DataModel::Objects::kParamValueCurveExp);
     const CXmlDataObject record = Record(R"(version="1" midiEnabled="1" automationEnabled="1" )"
                                          R"(type="Note" enabled="0")");
     setting.DeSerialize(Testing::CIncrementalView(record));
     EXPECT_TRUE(setting.IsMIDIEnabled());
     EXPECT_TRUE(setting.IsAutomationEnabled());
     EXPECT_EQ(setting.GetType(), 2);
+    EXPECT_EQ(setting.GetCurve(), DataModel::Objects::kParamValueCurveExp)
+        << "a record that does not mention the curve keeps it";
 }
 
 TEST(MIDICCSetting, SettersNotifyOnlyChangesAndCopiesKeepTheirOwnListeners) {

@@ -196,10 +196,5 @@ TEST(DataModelPersistencyPolicy, ContextWordsAreWholeNamesBetweenSeparators) {
             << (c.contextList ? c.contextList : "(null)");
 }
 
-TEST(DataModelPersistencyPolicy, DefaultIsOneInstance) {
-    EXPECT_NE(CDataModelPersistencyPolicy::GetDefault(), nullptr);
-    EXPECT_EQ(CDataModelPersistencyPolicy::GetDefault(), CDataModelPersistencyPolicy::GetDefault());
-}
-
 } // namespace
 } // namespace Tovik::DataModel

@@ -63,11 +63,16 @@ TEST(ParamViewerConfig, CountsOfVeryWideRangesAndZoomsAreClampedToTheIntRange) {
     CParamViewerConfig zoomed(&small);
     zoomed.SetPositionsCount(11);
     zoomed.EnablePositionsZoom(true);
-    zoomed.SetZoom(INFINITY);
-    EXPECT_EQ(zoomed.GetZoomedPositionsCount(), INT_MAX);
-    zoomed.SetZoom(NAN);
-    EXPECT_EQ(zoomed.GetZoom(), 1.0);
-    EXPECT_EQ(zoomed.GetZoomedPositionsCount(), 11);
+    zoomed.SetZoom(4.0);
+    zoomed.SetZoomOffset(0.5);
+    // Zooms that are not finite numbers are refused: positions stay numbers.
+    for (double refused : {INFINITY, -INFINITY, NAN}) {
+        zoomed.SetZoom(refused);
+        EXPECT_EQ(zoomed.GetZoom(), 4.0) << refused;
+        EXPECT_EQ(zoomed.GetZoomedPositionsCount(), 41) << refused;
+        EXPECT_TRUE(std::isfinite(zoomed.ValueToPosition(0.5, false))) << refused;
+        EXPECT_TRUE(std::isfinite(zoomed.PositionToValue(0.5))) << refused;
+    }
 
     EXPECT_EQ(TruncateToClampedCount(NAN), -1);
     EXPECT_EQ(TruncateToClampedCount(-1e20), INT_MIN);
@@ -125,6 +130,11 @@ TEST(ParamViewerConfig, MapsThroughTheDescriptionsMapperAndTheResponseCurve) {
     EXPECT_NEAR(config.ValueToPosition(20 + 19980 * 0.25, false), 0.5, 1e-12);
     EXPECT_NEAR(config.PositionToValue(0.1), 20 + 19980 * 0.81, 1e-9);
 
+    // A missing curve stands for the identity.
+    config.SetValueCurveFunctions(nullptr, nullptr);
+    EXPECT_NEAR(config.ValueToPosition(20 + 19980 * 0.25, false), 0.75, 1e-12);
+    EXPECT_NEAR(config.PositionToValue(0.75), 20 + 19980 * 0.25, 1e-9);
+
     // The shared response curves: square out, its root back.
     config.SetReverse(false);
     config.SetResponseCurve(Objects::kParamValueCurveLinear);
@@ -156,6 +166,14 @@ TEST(ParamViewerConfig, SnapsValuesToTheParameterType) {
     EXPECT_EQ(intConfig.ValueToPosition(3, true), 0.5);
     // Positions outside 0..1 snap to the nearest step too, not towards zero.
     EXPECT_EQ(intConfig.ValueToPosition(-4, false), -0.5);
+
+    // Codes beyond the known four snap to whole numbers, halves away from zero.
+    for (int code : {-1, 4, 7}) {
+        CParamInfo other(code, 0, 10);
+        CParamViewerConfig otherConfig(&other);
+        EXPECT_EQ(otherConfig.PositionToValue(0.25), 3.0) << code;
+        EXPECT_EQ(otherConfig.PositionToValue(-0.25), -3.0) << code;
+    }
 }
 
 TEST(ParamViewerConfig, ZoomsTheWindowAndRefinesItsPositions) {

@@ -46,6 +46,7 @@ TEST(ParamValueCurve, EachShapeGivesItsSharedPair) {
         {11, GetNormExp2Function(), GetNormLog2Function()},
         {12, GetNormExp3Function(), GetNormLog3Function()},
         {13, GetIdentityFunction(), GetIdentityFunction()},
+        {1000, GetIdentityFunction(), GetIdentityFunction()},
         {0xFFFFFFFFu, GetIdentityFunction(), GetIdentityFunction()},
     };
     for (const Case& c : cases) {
@@ -58,7 +59,7 @@ TEST(ParamValueCurve, EachShapeGivesItsSharedPair) {
 TEST(ParamValueCurve, InverseUndoesTheCurveOnTheUnitRange) {
     for (std::uint32_t curve = 0; curve <= 12; ++curve) {
         const Pair pair = CurvePair(curve);
-        for (double x : {0.0, 0.25, 0.5, 1.0})
+        for (double x : {0.0, 0.25, 0.3, 0.5, 1.0})
             EXPECT_NEAR(pair.inverse->Evaluate(pair.function->Evaluate(x)), x, 1e-12) << curve;
     }
 }

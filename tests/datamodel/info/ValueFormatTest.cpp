@@ -58,8 +58,14 @@ TEST(ValueFormatTest, FormatsWithinBoundsAndRefusesUnsafeFormats) {
     EXPECT_STREQ(buffer, "1.50");
     FormatNumber(buffer, sizeof buffer, "%s", 1.5); // never reaches printf as it stands
     EXPECT_STREQ(buffer, "1.5");
-    FormatNumber(buffer, sizeof buffer, "%99.99f", 1e308);
-    EXPECT_LT(std::string(buffer).size(), sizeof buffer);
+    // The widest valid format: 309 integer digits, the point and 99 decimals still fit whole...
+    EXPECT_EQ(FormatNumber(buffer, sizeof buffer, "%99.99f", 1e308), 309 + 1 + 99);
+    EXPECT_EQ(std::string(buffer).size(), 409u);
+    EXPECT_EQ(std::string(buffer).substr(309), "." + std::string(99, '0'));
+    // ... and a smaller buffer gets the start of the text, cut to its size.
+    char small[8];
+    EXPECT_EQ(FormatNumber(small, sizeof small, "%99.99f", 1e308), 7);
+    EXPECT_STREQ(small, "1000000");
 
     const std::string longFormat = std::string(600, 'a') + "%.0f";
     EXPECT_EQ(FormatNumber(buffer, sizeof buffer, longFormat.c_str(), 1), kMaxNumberTextLength);

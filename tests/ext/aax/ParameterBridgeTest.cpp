@@ -255,11 +255,11 @@ TEST(ParameterBridge, DisplayNamesAreShortenedForTheHostsFields) {
     EXPECT_EQ(parameter.ShortenedName(8).find("OUT"), std::string::npos);
     EXPECT_EQ(parameter.ShortenedName(4), "PdlP");
 
-    // The same name again changes nothing.
-    parameter.ClearNotificationMark();
-    parameter.SetDisplayName("Pedal Position", "OUT:");
+    // The prefix is part of the name: the same name under another prefix is a new name.
+    parameter.SetDisplayName("Pedal Position", "IN:");
+    EXPECT_EQ(parameter.Name(), "IN:Pedal Position");
+    EXPECT_EQ(parameter.ShortenedName(16).substr(0, 2), "IN");
     EXPECT_EQ(parameter.ShortenedName(4), "PdlP");
-    EXPECT_FALSE(parameter.IsMarkedForNotification());
 }
 
 TEST(ParameterBridge, CollectionsFillOneAdapterPerParameter) {

@@ -203,7 +203,8 @@ TEST_F(PluginAlgoTest, MasterBypassAndTransportFlagReachTheBlock) {
 
 TEST_F(PluginAlgoTest, InputsTheHostLacksReadSilence) {
     in[0][0] = 0.5f;
-    Start(1, 2); // mono in, stereo out: no layout matches, the main 2/2 layout serves
+    in[1][0] = 0.75f; // memory beyond the host's one input: never read
+    Start(1, 2);      // mono in, stereo out: no layout matches, the main 2/2 layout serves
     Run(8);
     ASSERT_EQ(processor.slices.back().inputs, 2);
     EXPECT_EQ(processor.slices.back().firstInputSamples[0], 0.5f);
@@ -237,10 +238,14 @@ TEST_F(PluginAlgoTest, ALayoutWithoutOutputsPassesTheInputsThroughAndSilencesThe
     EXPECT_EQ(out[2][8], -7.0f);
 
     // More host inputs than outputs: only as many as there are outputs are copied.
+    for (auto& buffer : out)
+        std::fill(buffer.begin(), buffer.end(), -7.0f);
+    in[2][3] = 0.75f;
     Start(3, 1);
     Run(8);
     EXPECT_EQ(out[0][3], 0.25f);
-    EXPECT_EQ(out[1][3], 0.5f); // untouched from before: not one of the host's outputs now
+    EXPECT_EQ(out[1][3], -7.0f); // not one of the host's outputs now
+    EXPECT_EQ(out[2][3], -7.0f);
 }
 
 TEST_F(PluginAlgoTest, ASideChainFeedsEverySideChainChannelFromItsHostChannel) {

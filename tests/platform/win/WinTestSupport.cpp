@@ -34,11 +34,24 @@ const char* ScriptedClass() {
     return name;
 }
 
+const char* DoubleClickClass() {
+    static const char* const name = [] {
+        Win::WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = Win::CS_DBLCLKS;
+        windowClass.lpfnWndProc = &ScriptedProc;
+        windowClass.lpszClassName = "TovikScriptedDoubleClicks";
+        Win::RegisterClassExA(&windowClass);
+        return "TovikScriptedDoubleClicks";
+    }();
+    return name;
+}
+
 Win::HWND MakeWindow(const Handler* handler, Win::DWORD style, Win::HWND parent, Win::RECT rect,
-                     Win::DWORD exStyle, const char* title) {
-    return Win::CreateWindowExA(exStyle, ScriptedClass(), title, style, rect.left, rect.top,
-                                rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
-                                nullptr, const_cast<Handler*>(handler));
+                     Win::DWORD exStyle, const char* title, const char* className) {
+    return Win::CreateWindowExA(exStyle, className ? className : ScriptedClass(), title, style,
+                                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                parent, nullptr, nullptr, const_cast<Handler*>(handler));
 }
 
 std::vector<std::pair<Win::HWND, Win::UINT>> Calls(const std::vector<Win::STraceEntry>& trace) {

@@ -21,10 +21,12 @@ using Handler =
 // A class registered once per process whose windows call the Handler given at creation (may be
 // null) for every message, from WM_NCCREATE on.
 const char* ScriptedClass();
+// The same with CS_DBLCLKS.
+const char* DoubleClickClass();
 
 Win::HWND MakeWindow(const Handler* handler, Win::DWORD style, Win::HWND parent = nullptr,
                      Win::RECT rect = {0, 0, 200, 100}, Win::DWORD exStyle = 0,
-                     const char* title = "");
+                     const char* title = "", const char* className = nullptr);
 
 // (window, message) pairs of the sent and dispatched entries of a trace.
 std::vector<std::pair<Win::HWND, Win::UINT>> Calls(const std::vector<Win::STraceEntry>& trace);

@@ -26,15 +26,20 @@ TEST_F(WindowLifetime, CreationAndDestructionSendTheDocumentedSequences) {
                                                             {parent, WM_SIZE},
                                                             {parent, WM_MOVE},
                                                             {parent, WM_SHOWWINDOW},
+                                                            {parent, WM_ACTIVATE},
+                                                            {parent, WM_SETFOCUS},
                                                             {child, WM_NCCREATE},
                                                             {child, WM_CREATE},
                                                             {child, WM_SIZE},
                                                             {child, WM_MOVE},
                                                             {child, WM_SHOWWINDOW}}));
 
-    // Parents get WM_DESTROY before children, children WM_NCDESTROY before parents.
+    // The active window lets go of activation and focus first. Parents get WM_DESTROY before
+    // children, children WM_NCDESTROY before parents.
     EXPECT_TRUE(DestroyWindow(parent));
-    EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{parent, WM_DESTROY},
+    EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{parent, WM_ACTIVATE},
+                                                            {parent, WM_KILLFOCUS},
+                                                            {parent, WM_DESTROY},
                                                             {child, WM_DESTROY},
                                                             {child, WM_NCDESTROY},
                                                             {parent, WM_NCDESTROY}}));

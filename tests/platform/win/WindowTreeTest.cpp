@@ -168,7 +168,7 @@ TEST_F(WindowTree, ShowAndEnableSendTheirMessagesOnChange) {
     const HWND parent = MakeWindow(nullptr, WS_POPUP);
     const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent);
     EXPECT_FALSE(IsWindowVisible(child)); // its parent is hidden
-    driver.Trace(parent);
+    driver.Trace(parent, {WM_SHOWWINDOW});
     EXPECT_FALSE(ShowWindow(parent, SW_SHOWNA));
     EXPECT_TRUE(ShowWindow(parent, SW_SHOW)); // already shown: nothing sent
     EXPECT_TRUE(IsWindowVisible(child));
@@ -180,6 +180,7 @@ TEST_F(WindowTree, ShowAndEnableSendTheirMessagesOnChange) {
     EXPECT_EQ(shows[1].wParam, WPARAM{FALSE});
 
     // Disabling always cancels modes; WM_ENABLE comes only with a change.
+    driver.Trace(parent, {WM_CANCELMODE, WM_ENABLE});
     EXPECT_FALSE(EnableWindow(parent, FALSE));
     EXPECT_TRUE(EnableWindow(parent, FALSE));
     EXPECT_TRUE(EnableWindow(parent, TRUE));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,22 +24,46 @@ std::string Text(const IConstParamInfo& info, double value) {
 TEST(WahInfosTest, TableHoldsTheParametersInOrderWithTheirRangesAndDefaults) {
     const SWahInfos& infos = GetWahInfos();
     const struct {
-        int param;
         const char* name;
         int type;
         const char* unit;
-    } rows[] = {{kWahInGain, "In Gain", 2, "dB"},   {kWahAutoMode, "Auto Mode", 0, ""},
-                {kWahAttack, "Attack", 2, "ms"},    {kWahLoBW, "Lo BW", 2, "Oct"},
-                {kWahAutoType, "Auto Type", 1, ""}, {kWahSyncRate, "Sync Rate", 1, ""},
-                {kWahPhase, "Phase", 2, "%"}};
-    for (const auto& row : rows) {
-        const IConstParamInfo& info = infos.inputs[row.param];
-        EXPECT_STREQ(info.GetName(), row.name);
+        double min;
+        double max;
+        double defaultValue;
+    } rows[] = {
+        {"In Gain", 2, "dB", -20, 20, 0},
+        {"Out Gain", 2, "dB", -20, 20, 0},
+        {"Position", 2, "%", 0, 100, 0},
+        {"Auto Mode", 0, "", 0, 1, 0},
+        {"Depth", 2, "%", -100, 100, 0},
+        {"Sensitivity", 2, "%", 0, 100, 50},
+        {"Attack", 2, "ms", 0.1, 1000, 10},
+        {"Release", 2, "ms", 30, 2000, 500},
+        {"Lo Freq", 2, "Hz", 20, 22000, 400},
+        {"Lo BW", 2, "Oct", 0.01, 5, 1},
+        {"Lo Peak", 2, "dB", -40, 40, 0},
+        {"Lo Gain", 2, "dB", -40, 40, 0},
+        {"Hi Freq", 2, "Hz", 20, 22000, 2200},
+        {"Hi BW", 2, "Oct", 0.01, 5, 1},
+        {"Hi Peak", 2, "dB", -40, 40, 0},
+        {"Hi Gain", 2, "dB", -40, 40, 0},
+        {"Auto Type", 1, "", 0, 1, 0},
+        {"Rate", 2, "Hz", 0, 10, 0.5},
+        {"Sync Rate", 1, "", 0, 23, 13},
+        {"Swing", 2, "%", -100, 100, 0},
+        {"Sync", 0, "", 0, 1, 0},
+        {"Phase", 2, "%", 0, 100, 0},
+    };
+    ASSERT_EQ(static_cast<int>(std::size(rows)), kWahParamCount);
+    for (int param = 0; param < kWahParamCount; ++param) {
+        const auto& row = rows[param];
+        const IConstParamInfo& info = infos.inputs[param];
+        EXPECT_STREQ(info.GetName(), row.name) << param;
         EXPECT_EQ(info.GetType(), row.type) << row.name;
         EXPECT_STREQ(info.GetUnit(), row.unit) << row.name;
-        EXPECT_EQ(info.GetMin(), kWahParamRanges[row.param].min) << row.name;
-        EXPECT_EQ(info.GetMax(), kWahParamRanges[row.param].max) << row.name;
-        EXPECT_EQ(info.GetDefault(), kWahParamRanges[row.param].defaultValue) << row.name;
+        EXPECT_EQ(info.GetMin(), row.min) << row.name;
+        EXPECT_EQ(info.GetMax(), row.max) << row.name;
+        EXPECT_EQ(info.GetDefault(), row.defaultValue) << row.name;
     }
     EXPECT_STREQ(infos.pedalPosition.GetName(), "Pedal Position");
     EXPECT_STREQ(infos.curves[1].GetName(), "Current Pos Response");

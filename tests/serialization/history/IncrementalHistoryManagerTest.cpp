@@ -214,16 +214,36 @@ TEST_F(IncrementalHistoryManager, IncrementalRestoreReadsOnlyTheDifferingEntries
     EXPECT_EQ(object.values["a"], 1);
 }
 
-TEST_F(IncrementalHistoryManager, ReportsRestoringToTheObjectWhileUndoing) {
+// Records the history's restoring flag each time an event fires.
+class CRestoringProbe : public Core::ICommand {
+public:
+    explicit CRestoringProbe(const CIncrementalHistoryManager& history)
+        : m_history(history) {}
+    void Execute() override { seen.push_back(m_history.IsRestoringState()); }
+    std::vector<bool> seen;
+
+private:
+    const CIncrementalHistoryManager& m_history;
+};
+
+TEST_F(IncrementalHistoryManager, ReportsRestoringToTheObjectAndTheEventsWhileUndoing) {
     RecordA(1);
     RecordA(2);
     std::vector<bool> seen;
     object.onRead = [&] {
         seen.push_back(history.IsRestoringState());
     };
-    history.Undo();
-    history.Redo();
+    CRestoringProbe undoProbe(history);
+    CRestoringProbe redoProbe(history);
+    history.GetCanUndoChangedEvent().AddListener(&undoProbe);
+    history.GetCanRedoChangedEvent().AddListener(&redoProbe);
+    history.Undo(); // can undo no more, can redo now
+    history.Redo(); // the other way round
+    history.GetCanUndoChangedEvent().RemoveListener(&undoProbe);
+    history.GetCanRedoChangedEvent().RemoveListener(&redoProbe);
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_EQ(undoProbe.seen, (std::vector<bool>{true, true}));
+    EXPECT_EQ(redoProbe.seen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(history.IsRestoringState());
 }
 

@@ -1,4 +1,5 @@
 #include "appengine/skin/reader/SkinParser.h"
+#include "appengine/skin/reader/ReaderLimits.h"
 #include "core/log/MessageLog.h"
 
 #include <cstring>
@@ -204,6 +205,12 @@ bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes
 bool CSkinParser::DispatchStart(const char* tag,
                                 const Containers::IConstNamedAttributes& attributes,
                                 Containers::INamedAttributes* editable) {
+    if (m_stopped || !CountElement())
+        return false;
+    if (m_depth >= ReaderLimits::kMaxElementDepth) {
+        StopParse("elements nested too deep");
+        return false;
+    }
     if (m_repeatRecording) {
         m_repeatRecorder.BeginElement(tag, attributes);
         return true;
@@ -340,6 +347,9 @@ bool CSkinParser::EndElement(const char* tag) {
 }
 
 bool CSkinParser::DispatchEnd(const char* tag) {
+    // A stopped parse unwinds its open elements without running their end handlers.
+    if (m_stopped)
+        return true;
     const auto recordedEnd = [tag](CTemplateParser& recorder, const char* directive) {
         return recorder.GetOpenElementsCount() != 1 &&
                (std::strcmp(tag, directive) != 0 || recorder.GetNestingDepth() > 0);
@@ -439,6 +449,10 @@ void CSkinParser::PrepareParse() {
     m_insideDefine = m_insideUndefine = m_insideTemplate = false;
     m_depth = 0;
     m_success = true;
+    m_stopped = false;
+    m_dispatchedElements = 0;
+    m_documents.clear();
+    SetBuiltInVariables();
     if (m_scriptEngine)
         m_scriptEngine->Init(m_log, true, true);
 }
@@ -464,6 +478,9 @@ void CSkinParser::EndParse() {
     m_insideDefine = m_insideUndefine = m_insideTemplate = false;
     m_context.currentDirectory.Clear();
     m_depth = 0;
+    m_stopped = false;
+    m_dispatchedElements = 0;
+    m_documents.clear();
     if (m_scriptEngine)
         m_scriptEngine->Shutdown();
 }

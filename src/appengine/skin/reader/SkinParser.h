@@ -118,7 +118,8 @@ public:
     IParsedTemplate* EndContentRecording(void*& owner);
     bool IsRecordingContent() const { return m_recorder != nullptr; }
 
-    // Whether the path names an existing file (not a folder). Each path is asked once per reader.
+    // Whether the path names an existing regular file (no folder, pipe or device). Each path is
+    // asked once per reader.
     bool FileExists(const char* path);
 
     // Numbers: a missing or empty attribute leaves value and gives true; a text that is not a
@@ -153,6 +154,10 @@ public:
 
     // Called by the XML parser's adapter.
     void ReportXmlProblem(int severity, long line, const char16_t* message);
+    // Stops the whole parse at a fixed limit: the error names the line and the file (or
+    // "content"); every element that follows is refused at once.
+    void StopParse(const char* reason);
+    bool IsStopped() const { return m_stopped; }
 
 protected:
     // Asks the file system; FileExists caches the answers.
@@ -200,6 +205,39 @@ private:
     void UnwindStarts(std::size_t size);
     void PopLocalVariables();
     void RegisterDirectives();
+    using DirectiveBegin = bool (CSkinParser::*)(const Containers::IConstNamedAttributes&);
+    using DirectiveEnd = bool (CSkinParser::*)();
+    void RegisterBeginElementMethod(const char* tag, DirectiveBegin method);
+    void RegisterEndElementMethod(const char* tag, DirectiveEnd method);
+    bool OnIncludeBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnIncludeOnceBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnDefineBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnDefineEnd();
+    bool OnUndefineBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnUndefineEnd();
+    bool OnTemplateBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnTemplateEnd();
+    bool OnTemplateUnloadBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnVariableBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnLocalVariableBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnRepeatBegin(const Containers::IConstNamedAttributes& attributes);
+    bool OnRepeatEnd();
+    bool OnDirectiveEnd();
+    // Reads the file named by an INCLUDE or INCLUDE_ONCE ("ignore_missing" honoured).
+    bool IncludeFile(const char* path, const Containers::IConstNamedAttributes& attributes);
+    // One REPEAT copy: the template replayed with the index and its sequence number.
+    void ReplayRepeatCopy(IParsedTemplate& body, const Core::CCharString& indexName,
+                          const char* index, int sequence);
+    void SetBuiltInVariables();
+    // Counts one more dispatched element; false (the parse stopped) past the budget.
+    bool CountElement();
+    // The documents being read, innermost last: false (reported) for a cycle or past the limit.
+    bool EnterDocument(const char* path, const char* text);
+    void LeaveDocument() { m_documents.pop_back(); }
+    // The document being read for messages: its file, "content" for a text.
+    const char* GetDocumentName() const;
+    // The error with the current line and the document: "Line 3: text (name)".
+    void LogAtLine(int type, const char* text) const;
     void RunBuildTimeScriptInclude(const Containers::IConstNamedAttributes& attributes);
     // Sets up the XML library once per process; false when that failed.
     static bool InitializeXmlPlatform();
@@ -209,7 +247,7 @@ private:
     void EndParse();
     void SetCurrentFile(const char* path);
     // Runs one XML parse of a file (path) or a text into the current state.
-    bool RunXmlParse(const char* path, const char* text);
+    bool RunXmlParse(const char* systemId, const char* data, std::size_t size);
     void LogError(int type, const char* text) const;
     bool ReportInvalidFormula(const char* text);
 
@@ -238,6 +276,15 @@ private:
     bool m_insideDefine = false;
     bool m_insideUndefine = false;
     bool m_insideTemplate = false;
+
+    bool m_stopped = false;
+    long long m_dispatchedElements = 0;
+    // Each document being read: a file's normalised path, or an INCLUDE's text.
+    struct CDocument {
+        bool isText;
+        std::string key;
+    };
+    std::vector<CDocument> m_documents;
 
     CSaxAdapter* m_adapter = nullptr; // of the XML parse under way
     Core::CCharString m_rootElement;

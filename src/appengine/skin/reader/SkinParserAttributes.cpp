@@ -66,7 +66,7 @@ void InsertBeforeLastDot(Core::CCharString& path, const char* insertion) {
 } // namespace
 
 bool CSkinParser::IsExistingFile(const char* path) const {
-    return System::FileExists(path) && !System::IsFolder(path);
+    return System::IsRegularFile(path);
 }
 
 bool CSkinParser::FileExists(const char* path) {

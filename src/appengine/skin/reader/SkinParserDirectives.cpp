@@ -1,9 +1,342 @@
+// The preprocessing directives every reader understands: inclusion, definitions, templates,
+// variables and repetition, and the variables the reader defines itself.
+
+#include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/SkinParser.h"
+#include "audio/dsp/HostGlue.h"
+#include "audio/dsp/IntToString.h"
+#include "core/files/Path.h"
+#include "core/files/SpecialFolders.h"
+#include "core/log/MessageLog.h"
+#include "core/text/NumberToString.h"
+#include "core/text/StringTokenizer.h"
+#include "math/formula/FormulaBuilder.h"
+#include "math/functions/Function.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace Tovik::AppEngine {
 
-// The preprocessing directives every reader understands come with the directive handlers; until
-// then a document's directives reach the loaders' handlers like any other tag.
-void CSkinParser::RegisterDirectives() {}
+namespace {
+
+// The directive tags and the attribute names the directives read.
+namespace Names {
+constexpr const char* kInclude = "INCLUDE";
+constexpr const char* kIncludeOnce = "INCLUDE_ONCE";
+constexpr const char* kDefine = "DEFINE";
+constexpr const char* kUndefine = "UNDEFINE";
+constexpr const char* kTemplate = "TEMPLATE";
+constexpr const char* kTemplateUnload = "TEMPLATE_UNLOAD";
+constexpr const char* kVariable = "VARIABLE";
+constexpr const char* kLocalVariable = "LOCAL_VARIABLE";
+constexpr const char* kRepeat = "REPEAT";
+constexpr const char* kId = "id";
+constexpr const char* kValue = "value";
+constexpr const char* kIndexName = "index_name";
+constexpr const char* kFormula = "formula";
+constexpr const char* kScript = "script";
+constexpr const char* kOverride = "override";
+} // namespace Names
+
+constexpr const char* kRepeatTemplateId = "RepeatTemplate";
+
+// A number as a variable's text: whole numbers an int holds in decimal, anything else (fractions,
+// values beyond int, infinities, NaN) in general notation, never through a truncating cast.
+void FormatNumber(double value, Core::CCharString& text) {
+    if (std::isfinite(value) && value >= INT_MIN && value <= INT_MAX &&
+        value == std::trunc(value)) {
+        Audio::DSP::IntToString(static_cast<int>(value), text);
+        return;
+    }
+    Core::ToString<double>(value, text);
+}
+
+// A REPEAT index: start + i in 64 bits, so that no int overflows.
+void FormatIndex(long long value, Core::CCharString& text) {
+    FormatNumber(static_cast<double>(value), text);
+}
+
+} // namespace
+
+void CSkinParser::RegisterBeginElementMethod(const char* tag, DirectiveBegin method) {
+    RegisterBeginElementHandler(
+        tag,
+        new Core::TArgReturnCommand<CSkinParser, bool, const Containers::IConstNamedAttributes&>(
+            this, method));
+}
+
+void CSkinParser::RegisterEndElementMethod(const char* tag, DirectiveEnd method) {
+    RegisterEndElementHandler(tag, new Core::TReturnCommand<CSkinParser, bool>(this, method));
+}
+
+void CSkinParser::RegisterDirectives() {
+    using namespace Names;
+    RegisterBeginElementMethod(kInclude, &CSkinParser::OnIncludeBegin);
+    RegisterEndElementMethod(kInclude, &CSkinParser::OnDirectiveEnd);
+    RegisterBeginElementMethod(kIncludeOnce, &CSkinParser::OnIncludeOnceBegin);
+    RegisterEndElementMethod(kIncludeOnce, &CSkinParser::OnDirectiveEnd);
+    RegisterBeginElementMethod(kDefine, &CSkinParser::OnDefineBegin);
+    RegisterEndElementMethod(kDefine, &CSkinParser::OnDefineEnd);
+    RegisterBeginElementMethod(kUndefine, &CSkinParser::OnUndefineBegin);
+    RegisterEndElementMethod(kUndefine, &CSkinParser::OnUndefineEnd);
+    RegisterBeginElementMethod(kTemplate, &CSkinParser::OnTemplateBegin);
+    RegisterEndElementMethod(kTemplate, &CSkinParser::OnTemplateEnd);
+    RegisterBeginElementMethod(kTemplateUnload, &CSkinParser::OnTemplateUnloadBegin);
+    RegisterEndElementMethod(kTemplateUnload, &CSkinParser::OnDirectiveEnd);
+    RegisterBeginElementMethod(kVariable, &CSkinParser::OnVariableBegin);
+    RegisterEndElementMethod(kVariable, &CSkinParser::OnDirectiveEnd);
+    RegisterBeginElementMethod(kLocalVariable, &CSkinParser::OnLocalVariableBegin);
+    RegisterEndElementMethod(kLocalVariable, &CSkinParser::OnDirectiveEnd);
+    RegisterBeginElementMethod(kRepeat, &CSkinParser::OnRepeatBegin);
+    RegisterEndElementMethod(kRepeat, &CSkinParser::OnRepeatEnd);
+}
+
+bool CSkinParser::OnDirectiveEnd() {
+    return true;
+}
+
+bool CSkinParser::OnIncludeBegin(const Containers::IConstNamedAttributes& attributes) {
+    if (const char* content = attributes.GetAttribute("content"))
+        return ParseTextContent(content);
+    const std::unique_ptr<char[]> path(
+        Audio::DSP::GetPathAttribute(attributes, "file", m_context.currentDirectory));
+    return IncludeFile(path ? path.get() : "", attributes);
+}
+
+bool CSkinParser::OnIncludeOnceBegin(const Containers::IConstNamedAttributes& attributes) {
+    const std::unique_ptr<char[]> path(
+        Audio::DSP::GetPathAttribute(attributes, "file", m_context.currentDirectory));
+    const char* file = path ? path.get() : "";
+    // Byte-wise: names differing in letter case are different files here.
+    if (!m_includedOnce.insert(file).second)
+        return true;
+    return IncludeFile(file, attributes);
+}
+
+bool CSkinParser::IncludeFile(const char* path,
+                              const Containers::IConstNamedAttributes& attributes) {
+    const char* ignoreMissing = attributes.GetAttribute("ignore_missing");
+    if (ignoreMissing && std::strcmp(ignoreMissing, "true") == 0 && !FileExists(path))
+        return true;
+    return ParseFileContent(path);
+}
+
+bool CSkinParser::OnDefineBegin(const Containers::IConstNamedAttributes&) {
+    m_insideDefine = true;
+    return true;
+}
+
+bool CSkinParser::OnDefineEnd() {
+    m_insideDefine = false;
+    return true;
+}
+
+bool CSkinParser::OnUndefineBegin(const Containers::IConstNamedAttributes&) {
+    m_insideUndefine = true;
+    return true;
+}
+
+bool CSkinParser::OnUndefineEnd() {
+    m_insideUndefine = false;
+    return true;
+}
+
+bool CSkinParser::OnTemplateBegin(const Containers::IConstNamedAttributes& attributes) {
+    m_insideTemplate = true;
+    return m_context.templates.BeginTemplate(attributes);
+}
+
+bool CSkinParser::OnTemplateEnd() {
+    const bool result = m_context.templates.EndTemplate();
+    m_insideTemplate = false;
+    return result;
+}
+
+bool CSkinParser::OnTemplateUnloadBegin(const Containers::IConstNamedAttributes& attributes) {
+    const char* id = attributes.GetAttribute("template_id");
+    if (!id || !*id)
+        return true;
+    IParsedTemplatesMap& templates = m_context.templates.GetTemplatesMap();
+    IParsedTemplate* parsedTemplate = templates.GetTemplate(id);
+    if (!parsedTemplate)
+        return true;
+    // Any live instance keeps the template: deleting it would pull the markup from under it.
+    if (parsedTemplate->GetInstancesCount() > 0) {
+        Core::CCharString message;
+        message.Format("Line %d:'", GetCurrentLine());
+        message.Append(id);
+        message.Append(": TEMPLATE_UNLOAD directive ignored. Cannot undefine a template from "
+                       "within itself.");
+        LogError(1, message);
+        return true;
+    }
+    delete templates.RemoveTemplate(id);
+    return true;
+}
+
+bool CSkinParser::OnVariableBegin(const Containers::IConstNamedAttributes& attributes) {
+    using namespace Names;
+    const char* id = attributes.GetAttribute(kId);
+    if (!id || !*id) {
+        LogError(0, "mandatory id for VARIABLE attribute empty or missing");
+        return false;
+    }
+    const char* overrideFlag = attributes.GetAttribute(kOverride);
+    const bool quiet = overrideFlag && (std::strcmp(overrideFlag, "true") == 0 ||
+                                        std::strcmp(overrideFlag, "1") == 0);
+    if (m_context.variables.GetAttribute(id) && !quiet) {
+        Core::CCharString message(id);
+        message.Append(" variable already in use. New definition will overwrite previous one.");
+        LogError(1, message);
+    }
+    if (const char* script = attributes.GetAttribute(kScript)) {
+        if (!m_scriptEngine) {
+            Core::CCharString message;
+            message.Format("Line %d: %s: no build-time script engine for the script of the "
+                           "variable (",
+                           GetCurrentLine(), id);
+            message.Append(GetDocumentName());
+            message.Append(")");
+            LogError(0, message);
+            return false;
+        }
+        char* text = nullptr;
+        const bool evaluated = m_scriptEngine->EvaluateToString(script, text, m_log);
+        const std::unique_ptr<char[]> owned(text);
+        if (evaluated)
+            m_context.variables.SetAttribute(id, text ? text : "");
+        return evaluated;
+    }
+    const char* formula = attributes.GetAttribute(kFormula);
+    if (!formula) {
+        m_context.variables.SetAttribute(id, attributes.GetAttribute(kValue));
+        return true;
+    }
+    const std::unique_ptr<Math::IConstant> constant(Math::CreateConstantFromFormula(formula));
+    if (!constant) {
+        Core::CCharString message(id);
+        message.Append(":'");
+        message.Append(formula);
+        message.Append("' is an invalid formula.");
+        LogError(0, message);
+        return false;
+    }
+    Core::CCharString text;
+    FormatNumber(constant->GetValue(), text);
+    m_context.variables.SetAttribute(id, text);
+    return true;
+}
+
+bool CSkinParser::OnLocalVariableBegin(const Containers::IConstNamedAttributes& attributes) {
+    const char* id = attributes.GetAttribute(Names::kId);
+    const Core::CCharString name(id ? id : "");
+    const bool hadValue = !name.IsEmpty() && m_context.variables.GetAttribute(name);
+    const bool result = OnVariableBegin(attributes);
+    if (!hadValue && !name.IsEmpty())
+        m_localVariables.emplace_back(m_depth - 1, name);
+    return result;
+}
+
+bool CSkinParser::OnRepeatBegin(const Containers::IConstNamedAttributes& attributes) {
+    bool result = true;
+    if (!GetIntAttributeOrFormula(attributes, "count", m_repeatCount)) {
+        m_repeatCount = 0;
+        result = false;
+    }
+    if (!GetIntAttributeOrFormula(attributes, "start", m_repeatStart)) {
+        m_repeatStart = 0;
+        result = false;
+    }
+    if (m_repeatCount > ReaderLimits::kMaxRepeatCount) {
+        Core::CCharString message;
+        message.Format("Line %d: REPEAT count %d is above the limit of %d (", GetCurrentLine(),
+                       m_repeatCount, ReaderLimits::kMaxRepeatCount);
+        message.Append(GetDocumentName());
+        message.Append(")");
+        LogError(0, message);
+        m_repeatCount = 0;
+        result = false;
+    }
+    const char* indexList = attributes.GetAttribute("index_list");
+    m_repeatIndexList = indexList ? indexList : "";
+    if (indexList && attributes.GetAttribute("count"))
+        LogError(1, "REPEAT: index_list attribute overrides count attribute");
+    m_repeatRecording = true;
+    Containers::CNamedAttributes id;
+    id.SetAttribute(Names::kId, kRepeatTemplateId);
+    m_repeatRecorder.BeginTemplate(id);
+    const char* indexName = attributes.GetAttribute(Names::kIndexName);
+    m_repeatIndexName = indexName ? indexName : "index";
+    return result;
+}
+
+bool CSkinParser::OnRepeatEnd() {
+    m_repeatRecorder.EndTemplate();
+    m_repeatRecording = false;
+    const std::unique_ptr<IParsedTemplate> body(
+        m_repeatRecorder.GetTemplatesMap().RemoveTemplate(kRepeatTemplateId));
+    const int count = m_repeatCount;
+    const int start = m_repeatStart;
+    const Core::CCharString indexList(m_repeatIndexList);
+    const Core::CCharString indexName(m_repeatIndexName);
+    // The copies may hold REPEATs of their own, recorded afresh.
+    ClearRepeatState();
+    if (!body)
+        return true;
+    if (!indexList.IsEmpty()) {
+        Core::CStringTokenizer values(indexList, ';');
+        int sequence = 0;
+        for (values.First(); !values.IsEnd() && !m_stopped; values.Next())
+            ReplayRepeatCopy(*body, indexName, values.GetToken(), sequence++);
+        return true;
+    }
+    Core::CCharString index;
+    for (int i = 0; i < count && !m_stopped; ++i) {
+        FormatIndex(static_cast<long long>(start) + i, index);
+        ReplayRepeatCopy(*body, indexName, index, i);
+    }
+    return true;
+}
+
+void CSkinParser::ReplayRepeatCopy(IParsedTemplate& body, const Core::CCharString& indexName,
+                                   const char* index, int sequence) {
+    Containers::CNamedAttributes parameters;
+    parameters.SetAttribute(indexName, index);
+    Core::CCharString sequenceName(indexName);
+    sequenceName.Append("_seq_number");
+    Core::CCharString sequenceText;
+    Audio::DSP::IntToString(sequence, sequenceText);
+    parameters.SetAttribute(sequenceName, sequenceText);
+    ++m_depth;
+    const std::unique_ptr<IParsedTemplateInstance> instance(body.CreateInstance(parameters, *this));
+    // No marker: the parameters of enclosing template instances stay visible.
+    const std::size_t mark = m_activeInstances.size();
+    m_activeInstances.push_back(instance.get());
+    instance->Continue();
+    // A parse stopped inside the copy may leave paused instances above this one.
+    m_activeInstances.resize(mark);
+    --m_depth;
+    PopLocalVariables();
+}
+
+void CSkinParser::SetBuiltInVariables() {
+    const auto setFolder = [this](const char* name, int (*getter)(char*&)) {
+        char* folder = nullptr;
+        getter(folder);
+        System::CPath path(folder ? folder : "");
+        delete[] folder;
+        path.RemoveTrailingSeparators();
+        m_context.variables.SetAttribute(name, path.GetString());
+    };
+    // A skin written for the original system chooses its files by these two.
+    m_context.variables.SetAttribute("_SYSTEM_TYPE_", "Windows");
+    m_context.variables.SetAttribute("_PROCESSOR_ARCHITECTURE_", "x64");
+    setFolder("_PROGRAM_FILES_PATH_", System::GetProgramFilesFolder);
+    setFolder("_PROGRAM_FILES_PATH_X86_", System::GetProgramFilesX86Folder);
+    setFolder("_PROGRAM_FILES_PATH_X64_", System::GetProgramFilesX64Folder);
+    setFolder("_USER_DOCUMENTS_PATH_", System::GetDocumentsFolder);
+}
 
 } // namespace Tovik::AppEngine

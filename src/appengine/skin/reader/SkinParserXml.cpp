@@ -1,9 +1,11 @@
 // The skin reader's side of the XML library: the SAX2 adapter, the parse of a file or a text,
 // the messages of the XML parser and the locale of a whole parse.
 
+#include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skin/reader/XMLNamedAttributes.h"
 #include "audio/dsp/HostGlue.h"
+#include "core/files/Files.h"
 #include "core/files/Path.h"
 #include "core/log/MessageLog.h"
 #include "core/text/LocaleRecord.h"
@@ -17,10 +19,16 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/util/XMLUniDefs.hpp>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace Tovik::AppEngine {
 
@@ -49,6 +57,9 @@ private:
     Core::CLocaleRecord* m_previous;
 };
 
+// Thrown from the adapter's callbacks to end the XML parse of a reader that stopped.
+struct CParseStopped {};
+
 } // namespace
 
 // Forwards the SAX2 events of one parse to the reader's dispatch and keeps that parse's locator.
@@ -61,6 +72,9 @@ public:
 
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xercesc::Attributes& attributes) override {
+        // Stops before the XML parser's own cost of deep nesting grows.
+        if (++m_depth > ReaderLimits::kMaxElementDepth)
+            Stop("elements nested too deep");
         // Handlers may keep nothing of the set beyond the call, so one set serves every element.
         m_attributes.Clear();
         const XMLSize_t count = attributes.getLength();
@@ -69,12 +83,58 @@ public:
         // The tag's buffer stays untouched during the call: nested reads have adapters of their
         // own.
         m_parser.Start(m_converter.ToUTF8(qname), m_attributes, &m_attributes);
+        if (m_parser.IsStopped())
+            throw CParseStopped();
     }
 
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override {
+        --m_depth;
         m_parser.EndElement(m_converter.ToUTF8(qname));
+        if (m_parser.IsStopped())
+            throw CParseStopped();
     }
 
+    // Only internal entities are read; whatever an external one names is never opened.
+    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+        Core::CCharString reason("external entity '");
+        reason.Append(systemId ? m_converter.ToUTF8(systemId) : "");
+        reason.Append("' refused");
+        Stop(reason);
+        return nullptr;
+    }
+
+    // The expansion limit of the XML parser counts expansions, not characters: an entity's
+    // expanded size (its text plus that of the entities it names) is bounded too.
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override {
+        unsigned long long size = 0;
+        for (const XMLCh* c = value; c && *c; ++c) {
+            ++size;
+            if (*c != u'&')
+                continue;
+            const XMLCh* end = c + 1;
+            while (*end && *end != u';')
+                ++end;
+            if (!*end)
+                continue;
+            const auto found = m_entitySizes.find(std::u16string(c + 1, end));
+            if (found != m_entitySizes.end())
+                size += found->second;
+            c = end;
+        }
+        if (size > ReaderLimits::kMaxEntityExpandedChars)
+            Stop("entity expands too far");
+        m_entitySizes[std::u16string(name)] = size;
+    }
+
+    int GetLine() const { return m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0; }
+
+private:
+    [[noreturn]] void Stop(const char* reason) {
+        m_parser.StopParse(reason);
+        throw CParseStopped();
+    }
+
+public:
     void warning(const xercesc::SAXParseException& exception) override {
         m_parser.ReportXmlProblem(1, static_cast<long>(exception.getLineNumber()),
                                   exception.getMessage());
@@ -88,11 +148,11 @@ public:
                                   exception.getMessage());
     }
 
-    int GetLine() const { return m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0; }
-
 private:
     CSkinParser& m_parser;
     const xercesc::Locator* m_locator = nullptr;
+    int m_depth = 0;
+    std::unordered_map<std::u16string, unsigned long long> m_entitySizes;
     CXMLNamedAttributes m_attributes;
     System::CWideCharConverter m_converter;
 };
@@ -151,13 +211,22 @@ bool CSkinParser::ParseFileContent(const char* path) {
     const Core::CCharString keptFile(m_context.currentFile);
     SetCurrentFile(path);
     bool result = false;
+    Core::CCharString message(m_context.currentFile);
+    std::string content;
+    // Regular files only: a pipe would block the reader and a device never end.
     if (!FileExists(m_context.currentFile)) {
-        Core::CCharString message(m_context.currentFile);
         message.Append(": file does not exist");
         LogError(0, message);
-    } else {
-        result = RunXmlParse(m_context.currentFile, nullptr);
+    } else if (const int error = System::ReadRegularFile(
+                   m_context.currentFile, ReaderLimits::kMaxDocumentBytes, content)) {
+        message.Append(error == EFBIG ? ": file too large, not read" : ": file cannot be read");
+        LogError(0, message);
+    } else if (EnterDocument(m_context.currentFile, nullptr)) {
+        result = RunXmlParse(m_context.currentFile, content.data(), content.size());
+        LeaveDocument();
     }
+    if (!result)
+        m_success = false;
     if (keptFile.IsEmpty()) {
         m_context.currentFile.Clear();
         m_context.variables.RemoveAttribute("_FILE_");
@@ -171,10 +240,20 @@ bool CSkinParser::ParseFileContent(const char* path) {
 bool CSkinParser::ParseTextContent(const char* text) {
     if (!text)
         return false;
-    return RunXmlParse(nullptr, text);
+    const std::size_t size = std::strlen(text);
+    if (size > ReaderLimits::kMaxDocumentBytes) {
+        LogAtLine(0, "content: text too large, not read");
+        m_success = false;
+        return false;
+    }
+    if (!EnterDocument(nullptr, text))
+        return false;
+    const bool result = RunXmlParse("", text, size);
+    LeaveDocument();
+    return result;
 }
 
-bool CSkinParser::RunXmlParse(const char* path, const char* text) {
+bool CSkinParser::RunXmlParse(const char* systemId, const char* data, std::size_t size) {
     if (!InitializeXmlPlatform()) {
         LogError(0, "Internal error");
         return false;
@@ -188,15 +267,19 @@ bool CSkinParser::RunXmlParse(const char* path, const char* text) {
             xercesc::XMLReaderFactory::createXMLReader());
         reader->setContentHandler(&adapter);
         reader->setErrorHandler(&adapter);
-        if (path) {
-            System::CWideCharConverter converter;
-            reader->parse(converter.ToWide(path));
-        } else {
-            const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text),
-                                                    std::strlen(text), "", false);
-            reader->parse(source);
-        }
+        reader->setEntityResolver(&adapter);
+        reader->setDeclarationHandler(&adapter);
+        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(ReaderLimits::kMaxEntityExpansions);
+        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+        System::CWideCharConverter converter;
+        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size,
+                                                converter.ToWide(systemId), false);
+        reader->parse(source);
         result = m_success;
+    } catch (const CParseStopped&) {
     } catch (const xercesc::OutOfMemoryException&) {
         LogError(0, "Out of memory");
     } catch (...) {

@@ -27,12 +27,12 @@ private:
 } // namespace
 
 CBufferMIDITarget::CBufferMIDITarget(int capacity)
-    : m_events(std::max(capacity, 0)) {}
+    : m_events{decltype(SEvents::slots)(std::max(capacity, 0))} {}
 
 bool CBufferMIDITarget::SendEvent(const IConstMIDIEvent& event) {
     CSingleEvent one(event);
     System::CScopedOptionalLock lock(m_lock);
-    if (m_count >= GetCapacity() && !m_growWhenFull) {
+    if (m_events.count >= GetCapacity() && !m_growWhenFull) {
         return false;
     }
     Append(one, 1);
@@ -42,7 +42,7 @@ bool CBufferMIDITarget::SendEvent(const IConstMIDIEvent& event) {
 bool CBufferMIDITarget::SendEvents(const IConstMIDIEvents& events) {
     const int count = std::max(events.GetCount(), 0);
     System::CScopedOptionalLock lock(m_lock);
-    const int room = GetCapacity() - m_count;
+    const int room = GetCapacity() - m_events.count;
     if (m_growWhenFull || count <= room) {
         Append(events, count);
         return true;
@@ -55,35 +55,35 @@ void CBufferMIDITarget::Append(const IConstMIDIEvents& events, int count) {
     if (count <= 0) {
         return;
     }
-    const int first = m_count;
+    const int first = m_events.count;
     if (first + count > GetCapacity()) {
         // Growth follows the exponential rule, so a stream of single events reallocates only
         // now and then; the vector keeps the events and constructs every new slot.
-        m_events.SetSize(Core::CExpGrowthStrategy::GetTargetCapacity(GetCapacity(), first + count),
-                         false);
+        m_events.slots.SetSize(
+            Core::CExpGrowthStrategy::GetTargetCapacity(GetCapacity(), first + count), false);
     }
     for (int i = 0; i < count; ++i) {
         m_events[first + i] = *events.GetItem(i);
     }
-    m_count = first + count;
+    m_events.count = first + count;
     m_sorted = false;
 }
 
 void CBufferMIDITarget::Clear() noexcept {
-    m_count = 0;
+    m_events.count = 0;
     m_sorted = true;
 }
 
 double CBufferMIDITarget::LimitTo(double time) {
     Sort();
-    m_view.limit = -1;
+    m_view.SetCount(-1);
     if (time < 0.0 || std::isnan(time)) {
         return 0.0;
     }
-    const int count = m_count;
+    const int count = m_events.count;
     for (int i = 0; i < count; ++i) {
         if (m_events[i].GetTime() >= time) {
-            m_view.limit = i;
+            m_view.SetCount(i);
             return m_events[i].GetTime();
         }
     }
@@ -95,34 +95,27 @@ void CBufferMIDITarget::Advance(double time) {
         return;
     }
     Sort();
-    const int count = m_count;
+    const int count = m_events.count;
     int dropped = 0;
     while (dropped < count && m_events[dropped].GetTime() < time) {
         ++dropped;
     }
     for (int i = dropped; i < count; ++i) {
-        CMIDIEvent& event = m_events[i - dropped];
-        event = m_events[i];
+        m_events[i - dropped] = m_events[i];
+    }
+    m_events.count = count - dropped;
+    // The kept events now start the buffer: move them earlier in place.
+    for (int i = 0; i < m_mutableView.GetCount(); ++i) {
+        IMIDIEvent& event = *m_mutableView.GetItem(i);
         event.SetTime(event.GetTime() - time);
     }
-    m_count = count - dropped;
 }
 
 void CBufferMIDITarget::Sort() {
     if (!m_sorted) {
-        SortEvents(m_events.GetData(), m_count);
+        SortEvents(m_events.slots.GetData(), m_events.count);
         m_sorted = true;
     }
-}
-
-int CBufferMIDITarget::CView::GetCount() const {
-    const int count = m_owner.m_count;
-    // The limit never shows more than the buffer holds, also after Clear or Advance.
-    return limit >= 0 && limit < count ? limit : count;
-}
-
-const IConstMIDIEvent* CBufferMIDITarget::CView::GetItem(int index) const {
-    return &m_owner.m_events[index];
 }
 
 } // namespace Tovik::Audio::MIDI

@@ -2,6 +2,7 @@
 
 #include "audio/dsp/midi/MIDITarget.h"
 #include "core/DynamicVector.h"
+#include "core/VectorAdapter.h"
 
 namespace Tovik::Core {
 class ILock;
@@ -37,6 +38,9 @@ public:
     void Clear() noexcept;
     // The buffered events in time order, up to the limit set by LimitTo.
     const IConstMIDIEvents& GetEvents() const noexcept { return m_view; }
+    // Every buffered event, writable in place (its time, size and bytes); the order is the
+    // arrival order until the next LimitTo or Advance sorts it. Same thread rules as GetEvents.
+    Containers::IVector<IMIDIEvent>& GetMutableEvents() noexcept { return m_mutableView; }
     // Limits the view to the events before the first one at or after time and answers that
     // event's time; when none reaches it, the view shows all events and the answer is the last
     // event's time (0.0 without events). A negative or NaN time shows all events and answers 0.0.
@@ -44,7 +48,7 @@ public:
     // Drops the events before time and moves the others time samples earlier. NaN does nothing.
     void Advance(double time);
 
-    int GetCapacity() const noexcept { return m_events.GetSize(); }
+    int GetCapacity() const noexcept { return m_events.slots.GetSize(); }
     // When false, events beyond the capacity are refused instead of growing the buffer (for a
     // producer on the audio thread, which must not allocate).
     void SetGrowWhenFull(bool grow) noexcept { m_growWhenFull = grow; }
@@ -52,29 +56,27 @@ public:
     void SetLock(Core::ILock* lock) noexcept { m_lock = lock; }
 
 private:
-    class CView : public IConstMIDIEvents {
-    public:
-        explicit CView(const CBufferMIDITarget& owner) noexcept
-            : m_owner(owner) {}
-        int GetCount() const override;
-        const IConstMIDIEvent* GetItem(int index) const override;
+    // Every slot up to the capacity is constructed storage (the vector's size is the capacity);
+    // count says how many of them hold buffered events.
+    struct SEvents {
+        Core::TDynamicVector<CMIDIEvent, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>
+            slots;
+        int count = 0;
 
-        int limit = -1;
-
-    private:
-        const CBufferMIDITarget& m_owner;
+        int GetCount() const noexcept { return count; }
+        CMIDIEvent& operator[](int index) noexcept { return slots[index]; }
+        const CMIDIEvent& operator[](int index) const noexcept { return slots[index]; }
     };
 
     void Append(const IConstMIDIEvents& events, int count);
     void Sort();
 
     bool m_growWhenFull = true;
-    // Every slot is in use as storage: the vector's size is the capacity, m_count the events.
-    Core::TDynamicVector<CMIDIEvent, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>
-        m_events;
-    int m_count = 0;
+    SEvents m_events;
     bool m_sorted = true;
-    CView m_view{*this};
+    // All events, or those before the limit that LimitTo set.
+    Containers::TConstVectorAdapter<CMIDIEvent, IConstMIDIEvent, SEvents> m_view{m_events};
+    Containers::TVectorAdapter<CMIDIEvent, IMIDIEvent, SEvents> m_mutableView{m_events};
     Core::ILock* m_lock = nullptr;
 };
 

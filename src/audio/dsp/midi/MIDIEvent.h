@@ -34,8 +34,10 @@ public:
 
 // The event record: its bytes are held inline, so copying, sorting and queueing events never
 // allocate. Its size never leaves 0..4 (a larger size is clamped, on SetSize and on copy), so
-// nothing that scans GetSize() bytes reads or writes past them. Copies carry the bytes, the size,
-// the time and the extra value. A value type: no lock, safe on any thread that owns it.
+// nothing that scans GetSize() bytes reads or writes past them. Copies from another record carry
+// all four inline bytes (those past the size too: sorting or queueing changes no event), the
+// size, the time and the extra value; a copy from another event type reads only its size's bytes
+// and zeroes the rest. A value type: no lock, safe on any thread that owns it.
 class CMIDIEvent : public IMIDIEvent {
 public:
     static constexpr int kMaxSize = 4;
@@ -69,6 +71,15 @@ public:
 private:
     static int ClampSize(int size) noexcept {
         return size < 0 ? 0 : (size > kMaxSize ? kMaxSize : size);
+    }
+
+    void CopyFrom(const CMIDIEvent& other) noexcept {
+        for (int i = 0; i < kMaxSize; ++i) {
+            m_bytes[i] = other.m_bytes[i];
+        }
+        m_size = other.m_size;
+        m_time = other.m_time;
+        m_extra = other.m_extra;
     }
 
     void CopyFrom(const IConstMIDIEvent& other) noexcept {

@@ -2,6 +2,7 @@
 
 #include "audio/dsp/streams/AudioStream.h"
 #include "core/ContainerInterfaces.h"
+#include "core/VectorAdapter.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,23 +54,12 @@ public:
     DSP::CAudioStream& GetChannel(int index) { return m_channels[index]; }
 
 private:
-    // The channel list seen as streams; it follows every resize of the list.
-    class CChannelVector : public Containers::IVector<DSP::IAudioStream> {
-    public:
-        explicit CChannelVector(std::vector<DSP::CAudioStream>& channels)
-            : m_channels(channels) {}
-        int GetCount() const override { return static_cast<int>(m_channels.size()); }
-        const DSP::IAudioStream* GetItem(int index) const override { return &m_channels[index]; }
-        DSP::IAudioStream* GetItem(int index) override { return &m_channels[index]; }
-
-    private:
-        std::vector<DSP::CAudioStream>& m_channels;
-    };
-
     double m_sampleRate = 0.0;
     std::int64_t m_length = 0;
     std::vector<DSP::CAudioStream> m_channels;
-    CChannelVector m_streams;
+    // The channel list seen as streams; it follows every resize of the list.
+    Containers::TVectorAdapter<DSP::CAudioStream, DSP::IAudioStream, std::vector<DSP::CAudioStream>>
+        m_streams;
 };
 
 } // namespace Tovik::Audio

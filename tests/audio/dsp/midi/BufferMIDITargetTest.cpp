@@ -83,6 +83,25 @@ TEST(BufferMIDITargetTest, BlockByBlockConsumption) {
     EXPECT_EQ(target.LimitTo(5), 0.0);
 }
 
+// The writable view reaches the buffered events themselves, whatever limit the read view has.
+TEST(BufferMIDITargetTest, TheMutableViewEditsTheBufferedEvents) {
+    CBufferMIDITarget target(4);
+    target.SendEvents(CEventList({30, 10}));
+    target.LimitTo(20);
+    ASSERT_EQ(target.GetEvents().GetCount(), 1);
+    Tovik::Containers::IVector<IMIDIEvent>& events = target.GetMutableEvents();
+    ASSERT_EQ(events.GetCount(), 2);
+    events.GetItem(1)->GetBytes()[1] = 0x40;
+    events.GetItem(1)->SetTime(25);
+    EXPECT_EQ(target.GetEvents().GetItem(0)->GetTime(), 10.0);
+    target.LimitTo(-1);
+    EXPECT_EQ(target.GetEvents().GetItem(1)->GetBytes()[1], 0x40);
+    target.Advance(10);
+    EXPECT_EQ(Times(target), (std::vector<double>{0, 15}));
+    target.Clear();
+    EXPECT_EQ(events.GetCount(), 0);
+}
+
 // A full buffer must not reallocate for every event it takes.
 TEST(BufferMIDITargetTest, AFullBufferGrowsGeometrically) {
     CBufferMIDITarget target(2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <initializer_list>
 #include <memory>
 
@@ -113,6 +115,39 @@ TEST(MIDIEventTest, SizeStaysWithinTheStoredBytes) {
     const CMIDIEvent fresh;
     EXPECT_EQ(fresh.GetSize(), 3);
     EXPECT_EQ(fresh.GetExtra(), -1);
+}
+
+// A record copied from a record keeps all four bytes, those past its size included; one copied
+// from another event type reads only that event's size.
+TEST(MIDIEventTest, CopiesOfRecordsKeepAllFourBytes) {
+    CMIDIEvent source;
+    for (int i = 0; i < CMIDIEvent::kMaxSize; ++i)
+        source.GetBytes()[i] = static_cast<std::uint8_t>(0xA0 + i);
+    source.SetSize(1);
+    source.SetTime(3.0);
+    source.SetExtra(9);
+    const std::vector<std::uint8_t> all = {0xA0, 0xA1, 0xA2, 0xA3};
+
+    CMIDIEvent constructed(source);
+    CMIDIEvent assigned;
+    assigned = source;
+    for (const CMIDIEvent* copy : {&constructed, &assigned}) {
+        EXPECT_EQ(std::vector<std::uint8_t>(copy->GetBytes(), copy->GetBytes() + 4), all);
+        EXPECT_EQ(copy->GetSize(), 1);
+        EXPECT_EQ(copy->GetTime(), 3.0);
+        EXPECT_EQ(copy->GetExtra(), 9);
+    }
+
+    struct CForeignEvent : IConstMIDIEvent {
+        std::uint8_t bytes[2] = {0xC0, 0x05};
+        int GetSize() const override { return 2; }
+        const std::uint8_t* GetBytes() const override { return bytes; }
+        double GetTime() const override { return 0.0; }
+        int GetExtra() const override { return -1; }
+    } foreign;
+    CMIDIEvent fromForeign(foreign);
+    EXPECT_EQ(std::vector<std::uint8_t>(fromForeign.GetBytes(), fromForeign.GetBytes() + 4),
+              (std::vector<std::uint8_t>{0xC0, 0x05, 0, 0}));
 }
 
 } // namespace

@@ -17,14 +17,26 @@ using Tovik::Audio::MIDI::SortEvents;
 namespace {
 
 // count events with times drawn from `distinct` values; the extra value records the arrival
-// order, so stability shows in the result.
+// order, so stability shows in the result. Every event fills its four bytes whatever its size:
+// moving an event must not change it.
+std::uint8_t ByteOf(int arrival, int index) {
+    return static_cast<std::uint8_t>(arrival + 61 * index + 1);
+}
+
+// Marks an event with its arrival: extra value, size and bytes.
+void Stamp(CMIDIEvent& event, int arrival) {
+    event.SetExtra(arrival);
+    event.SetSize(arrival % (CMIDIEvent::kMaxSize + 1));
+    for (int b = 0; b < CMIDIEvent::kMaxSize; ++b)
+        event.GetBytes()[b] = ByteOf(arrival, b);
+}
+
 std::vector<CMIDIEvent> RandomEvents(int count, int distinct, std::mt19937& random) {
     std::uniform_int_distribution<int> times(0, distinct - 1);
     std::vector<CMIDIEvent> events(count);
     for (int i = 0; i < count; ++i) {
         events[i].SetTime(times(random));
-        events[i].SetExtra(i);
-        events[i].GetBytes()[0] = static_cast<std::uint8_t>(i);
+        Stamp(events[i], i);
     }
     return events;
 }
@@ -40,7 +52,10 @@ void ExpectSortedLikeReference(std::vector<CMIDIEvent> events, const char* what)
         ASSERT_EQ(events[i].GetExtra(), expected[i].GetExtra())
             << what << ", " << events.size() << " events, position " << i;
         ASSERT_EQ(events[i].GetTime(), expected[i].GetTime());
-        ASSERT_EQ(events[i].GetBytes()[0], expected[i].GetBytes()[0]);
+        const int arrival = events[i].GetExtra();
+        ASSERT_EQ(events[i].GetSize(), arrival % (CMIDIEvent::kMaxSize + 1));
+        for (int b = 0; b < CMIDIEvent::kMaxSize; ++b)
+            ASSERT_EQ(events[i].GetBytes()[b], ByteOf(arrival, b)) << "byte " << b;
     }
 }
 
@@ -64,7 +79,7 @@ TEST(SortEventsTest, OrderedReversedAndSawtoothInputs) {
     for (int size : {6, 63, 255, 1000, 5000}) {
         std::vector<CMIDIEvent> events(size);
         for (int i = 0; i < size; ++i) {
-            events[i].SetExtra(i);
+            Stamp(events[i], i);
             events[i].SetTime(i);
         }
         ExpectSortedLikeReference(events, "ascending");

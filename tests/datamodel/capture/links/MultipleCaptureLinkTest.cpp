@@ -82,6 +82,33 @@ TEST_F(SwitchGroup, PausedOrDisabledWritesNothingAndResumingResynchronises) {
     EXPECT_EQ(Values(switches), (std::vector<double>{1.0, 1.0, 1.0}));
 }
 
+// What the targets missed while the link was paused, or while it was off, reaches them when it
+// resumes; a changed setting writes only through an enabled link.
+TEST(MultipleCaptureParamLink, ResumingAndSettingsResynchroniseOnlyAnEnabledLink) {
+    auto source = MakeParam(0.0, 1.0, 0.2);
+    auto target = MakeParam(-1.0, 1.0, 0.0);
+    CMultipleCaptureParamLink link;
+    link.SetMuxFunction(GetParamMuxFunction("mean"));
+    link.AddSource(source.get());
+    link.AddTarget(target.get());
+    link.SetEnabled(true);
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.2);
+
+    link.SetPaused(true);
+    source->SetValue(0.6);
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.2) << "paused: nothing written";
+    link.SetPaused(false);
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "resumed: the targets follow at once";
+
+    link.SetEnabled(false);
+    link.SetMuxFunction(GetParamMuxFunction("-mean"));
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "a disabled link's setting writes nothing";
+    link.SetEnabled(true);
+    EXPECT_DOUBLE_EQ(target->GetValue(), -0.6);
+    link.SetMuxFunction(GetParamMuxFunction("mean"));
+    EXPECT_DOUBLE_EQ(target->GetValue(), 0.6) << "an enabled link's setting writes at once";
+}
+
 TEST(MultipleCaptureParamLink, MuxFunctionsCombineTheSources) {
     struct Case {
         const char* mux;
@@ -186,5 +213,8 @@ TEST(MultipleCaptureStringLink, JoinsTheSourcesWithTheSeparator) {
     link.SetSeparator(", ");
     EXPECT_STREQ(target.GetValue(), "a, b, c");
     b.SetValue("x");
+    EXPECT_STREQ(target.GetValue(), "a, x, c");
+    link.SetEnabled(false);
+    link.SetSeparator("-");
     EXPECT_STREQ(target.GetValue(), "a, x, c");
 }

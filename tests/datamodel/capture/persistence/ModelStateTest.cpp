@@ -6,6 +6,7 @@
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/TestPropertyValues.h"
 #include "datamodel/capture/persistence/ModelObjects.h"
+#include "math/functions/ConstantFunction.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/MemDataObject.h"
 #include "support/IncrementalView.h"
@@ -193,16 +194,23 @@ TEST(ModelStateSharedMetadata, CapturesAndRestoresTheSetsItems) {
     EXPECT_EQ(level->GetValue(), 6.0);
 }
 
-// A collection that never reaches the stored count is set a bounded number of times.
+// A collection that never reaches the stored count does not keep the restore going: it ends,
+// the collection keeps what it accepted and the rest of the model is restored.
 TEST_F(ModelStateCapture, ACollectionThatRefusesItsCountEndsTheScan) {
-    items.collection.count = 5;
+    SModelCollection later;
+    objects.AddObject("later", &later.object, false);
+    later.collection.count = 3;
+    SetAll(3.0, "three", 5);
     CModelState state;
     state.Capture(objects, nullptr, false);
-    items.collection.count = 1;
+    SetAll(7.0, "seven", 1);
+    later.collection.count = 0;
     items.collection.cap = 2;
     state.Restore(objects);
     EXPECT_EQ(items.collection.count, 2);
-    EXPECT_EQ(items.collection.sets, 3);
+    EXPECT_LT(items.collection.sets, 10);
+    EXPECT_EQ(later.collection.count, 3);
+    ExpectAll(3.0, "three", 2);
 }
 
 // Setting one count may change another: the scan starts over from the first entry.
@@ -368,6 +376,55 @@ TEST_F(ModelStateDocument, NestedStatesGetTheParentsFactory) {
     CModelState copy(read);
     EXPECT_EQ(copy.GetGroups().front().GetValue().GetFactory(), &factory);
     EXPECT_EQ(NamesOf(copy.GetParams()), NamesOf(read.GetParams()));
+}
+
+// Writes under key a list of one element, name, whose typed pointer names a class that nothing
+// can create.
+void WriteUnknownClassEntry(Serialization::CMemDataObject& document, const char* key,
+                            const char* prefix, const char* name) {
+    Serialization::CMemDataObject value;
+    value.WriteBool("isNull", false);
+    value.WriteString("type", "{0B5E1E7A-0000-4000-8000-00000000DEAD}");
+    Serialization::CMemDataObject element;
+    element.WriteString("name", name);
+    element.WriteObject("value", Serialization::CMemDataObjectWriter(&value));
+    Serialization::CMemDataObject list;
+    list.WriteInt((std::string(prefix) + "Count").c_str(), 1);
+    list.WriteObject((std::string(prefix) + "0").c_str(),
+                     Serialization::CMemDataObjectWriter(&element));
+    document.WriteObject(key, Serialization::CMemDataObjectWriter(&list));
+}
+
+TEST(ModelStateFunctions, AnIncrementalReadKeepsCurvesAndSurfacesItCannotCreate) {
+    std::list<CModelState::CurveEntry> curves{{"tone", new Math::CConstantFunction(2.0)}};
+    std::list<CModelState::SurfaceEntry> surfaces{{"pad", new Math::CConstantBinaryFunction(3.0)}};
+    Serialization::CMemDataObject stored;
+    stored.WriteInt("version", 5);
+    stored.WriteObject("curves", Serialization::TStdContainerSerializer(curves, "c"));
+    stored.WriteObject("surfaces", Serialization::TStdContainerSerializer(surfaces, "s"));
+    CModelState state;
+    ASSERT_TRUE(state.DeSerialize(stored));
+
+    Serialization::CMemDataObject unknown;
+    unknown.WriteInt("version", 5);
+    WriteUnknownClassEntry(unknown, "curves", "c", "tone");
+    WriteUnknownClassEntry(unknown, "surfaces", "s", "pad");
+
+    CModelState incremental(state);
+    EXPECT_TRUE(incremental.DeSerialize(Testing::CIncrementalView(unknown)));
+    ASSERT_EQ(NamesOf(incremental.GetCurves()), Names{"tone"});
+    ASSERT_NE(incremental.GetCurves().front().GetValue(), nullptr);
+    EXPECT_EQ(incremental.GetCurves().front().GetValue()->Evaluate(0.0), 2.0);
+    ASSERT_EQ(NamesOf(incremental.GetSurfaces()), Names{"pad"});
+    ASSERT_NE(incremental.GetSurfaces().front().GetValue(), nullptr);
+    EXPECT_EQ(incremental.GetSurfaces().front().GetValue()->Evaluate(0.0, 0.0), 3.0);
+
+    CModelState complete(state);
+    EXPECT_FALSE(complete.DeSerialize(unknown));
+    ASSERT_EQ(NamesOf(complete.GetCurves()), Names{"tone"});
+    EXPECT_EQ(complete.GetCurves().front().GetValue(), nullptr);
+    ASSERT_EQ(NamesOf(complete.GetSurfaces()), Names{"pad"});
+    EXPECT_EQ(complete.GetSurfaces().front().GetValue(), nullptr);
 }
 
 } // namespace
