@@ -67,7 +67,8 @@ public:
     void OnIdle(std::function<void()> step);
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);
-    // Real time a blocking call waits for a post before it stalls (default 10 s).
+    // Real time a blocking call waits for a post, or a cross-thread send for its reply, before
+    // it stalls (default 10 s).
     void SetIdleBound(long long ms);
 
     // Input. Each action changes the "hardware" state (mouse position, GetAsyncKeyState) when
@@ -114,6 +115,24 @@ public:
     HWND FindWindowByTitle(const char* title) const;
     // The alpha set on a layered window, empty when none is set.
     std::optional<BYTE> GetLayeredAlpha(HWND hwnd) const;
+
+    // Monitors and DPI. Each test starts with one 1920 x 1080 monitor at 96 DPI and the process
+    // default awareness unset (unaware). SetMonitors replaces the monitors (the one marked primary,
+    // else the first, is primary and gives the system DPI); set them before making windows.
+    // MoveWindowToMonitor moves a window's top-level window onto a monitor (same offset from the
+    // monitor's corner where it fits) and SetMonitorDpi changes a monitor's DPI; either sends the
+    // DPI-change messages to the per-monitor-aware windows whose DPI changes, in Windows' order:
+    // v2 windows get WM_GETDPISCALEDSIZE, their v2 descendants WM_DPICHANGED_BEFOREPARENT, the
+    // top-level WM_DPICHANGED (the suggested rectangle keeps its corner), the descendants
+    // WM_DPICHANGED_AFTERPARENT; v1 windows get WM_DPICHANGED only; others nothing.
+    struct SMonitorSetup {
+        RECT rect; // physical
+        UINT dpi = 96;
+        bool primary = false;
+    };
+    std::vector<HMONITOR> SetMonitors(const std::vector<SMonitorSetup>& monitors);
+    void SetMonitorDpi(HMONITOR monitor, UINT dpi);
+    void MoveWindowToMonitor(HWND hwnd, HMONITOR monitor);
 
     // Records sent, posted and dispatched messages of hwnd (null: every window), limited to
     // messages when that is not empty, until StopTrace.

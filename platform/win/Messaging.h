@@ -7,8 +7,21 @@
 // clock (Tovik::System::GetClock()).
 //
 // Each thread gets its queue on first use. A send to a window of the calling thread calls its
-// procedure at once and returns its result; sends to another thread's window are refused (0 with
-// ERROR_ACCESS_DENIED) here. Posts may come from any thread. A thread that would block follows the
+// procedure at once and returns its result. A send to another thread's window is queued for that
+// thread, which runs it only inside GetMessageW, PeekMessageW, WaitMessage, its own waiting
+// SendMessageW and the window system's modal loops; meanwhile the sender waits and runs the sends
+// addressed to its own windows, so threads sending to each other never deadlock. A send whose
+// window is destroyed before it runs, whose thread exits, or whose handle is dead returns 0 at
+// once (ERROR_INVALID_WINDOW_HANDLE). Under the test driver's clock a send that waits longer than
+// the real-time bound stalls the sender as a blocking call does and returns 0 (ERROR_TIMEOUT).
+//
+// At thread exit the thread's state goes: its remaining windows are removed without calling their
+// procedures and reported as leaks (to the driver, else on stderr), with their timers and queued
+// messages. Afterwards calls on that thread that need its state fail (FALSE, null or 0) and never
+// make it again; calls that need only the process-wide state (IsWindow, atoms, posting to other
+// threads) keep working, so static destructors may still call them at exit.
+//
+// Posts may come from any thread. A thread that would block follows the
 // idle policy: with the steady clock it waits for a message or its next timer; under the test
 // driver's clock it runs the driver's idle steps, may advance the clock, and otherwise waits for a
 // post up to a real-time bound, after which it stalls: the driver reports it, the blocking call

@@ -67,7 +67,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) noexcept;
 // Thread ids are assigned by the window system and never reused.
 DWORD GetCurrentThreadId() noexcept;
 
-// Geometry (physical pixels)
+// Geometry, in the calling thread's DPI space (win/Dpi.h)
 BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept;
 BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept;
 BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept;

@@ -76,3 +76,26 @@ public:
 };
 
 } // namespace Tovik::Core
+
+namespace Tovik::CoreUtilities {
+
+// Hands one owned object to a list of IDestroy (a skin model's owned objects): destroying the
+// adapter deletes the object through its virtual destructor; a null object is allowed and
+// nothing is deleted for it. Not copyable. Same thread rules as the object it holds.
+template <class T>
+class TDestroyAdapter : public virtual Core::IDestroy {
+public:
+    explicit TDestroyAdapter(T* object)
+        : m_object(object) {}
+    ~TDestroyAdapter() override { delete m_object; }
+
+    TDestroyAdapter(const TDestroyAdapter&) = delete;
+    TDestroyAdapter& operator=(const TDestroyAdapter&) = delete;
+
+    T* Get() const { return m_object; }
+
+private:
+    T* m_object;
+};
+
+} // namespace Tovik::CoreUtilities

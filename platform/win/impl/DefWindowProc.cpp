@@ -4,6 +4,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
@@ -37,7 +38,8 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
         return HTNOWHERE;
     if (inside(ClientRectInParent(*window)))
         return HTCLIENT;
-    const RECT frame = NonClientInsets(window->style, window->exStyle, false);
+    const RECT frame = NonClientInsets(window->style, window->exStyle, false,
+                                       static_cast<int>(WindowDpiLocked(*window)));
     if ((window->style & WS_CAPTION) == WS_CAPTION && point.y >= window->rect.top + frame.left &&
         point.y < window->rect.top + frame.top)
         return HTCAPTION;

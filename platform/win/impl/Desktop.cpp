@@ -155,13 +155,18 @@ void RemoveWindowLocked(CWindowRecord& window) {
         each->properties.clear();
         if (each->windowClass)
             --each->windowClass->windows;
+        std::vector<std::shared_ptr<SSendRecord>> unserved;
         if (each->thread) {
             std::lock_guard lock(each->thread->mutex);
             auto& timers = each->thread->timers;
             timers.erase(std::remove_if(timers.begin(), timers.end(),
                                         [&](const STimer& timer) { return timer.hwnd == hwnd; }),
                          timers.end());
+            unserved = TakeIncomingLocked(*each->thread, hwnd);
         }
+        // Senders waiting for the window are never left waiting.
+        for (auto& send : unserved)
+            CompleteSend(*send, 0, ERROR_INVALID_WINDOW_HANDLE);
         // Owned windows outlive an owner removed without messages: they lose it.
         for (CWindowRecord* root : {&Desktop().desktopRoot, &Desktop().messageRoot}) {
             for (auto& top : root->children) {
@@ -220,70 +225,6 @@ ATOM AddAtomLocked(const char* name) noexcept {
         return 0;
     names.emplace_back(text);
     return static_cast<ATOM>(0xC000 + names.size() - 1);
-}
-
-namespace {
-
-// Owns the calling thread's queue; at thread exit the thread's windows are removed without
-// calling their procedures (their objects may be gone) and reported as leaks.
-struct SThreadHolder {
-    std::shared_ptr<CThreadQueue> queue;
-    bool gone = false;
-
-    ~SThreadHolder() {
-        gone = true;
-        if (!queue)
-            return;
-        std::vector<std::string> leaks;
-        std::shared_ptr<CDriverState> driver;
-        {
-            CDesktop& desktop = Desktop();
-            std::lock_guard lock(desktop.mutex);
-            std::vector<CWindowRecord*> mine;
-            desktop.handles.ForEach(EHandleKind::Window, [&](void* object) {
-                auto* window = static_cast<CWindowRecord*>(object);
-                if (window->thread == queue && !(window->parent && window->parent->thread == queue))
-                    mine.push_back(window);
-            });
-            for (CWindowRecord* window : mine) {
-                leaks.push_back(DescribeWindowLocked(*window));
-                RemoveWindowLocked(*window);
-            }
-            auto& threads = desktop.threads;
-            threads.erase(std::remove(threads.begin(), threads.end(), queue), threads.end());
-            driver = desktop.driver;
-            std::lock_guard queueLock(queue->mutex);
-            queue->closed = true;
-            queue->posted.clear();
-            queue->input.clear();
-            queue->timers.clear();
-            queue->Wake();
-        }
-        for (const std::string& leak : leaks) {
-            const std::string message = "window left at thread exit: " + leak;
-            if (driver)
-                driver->Report(message);
-            else
-                std::fprintf(stderr, "%s\n", message.c_str());
-        }
-    }
-};
-
-thread_local SThreadHolder t_thread;
-
-} // namespace
-
-std::shared_ptr<CThreadQueue> CurrentQueue() noexcept {
-    if (t_thread.gone)
-        return nullptr;
-    if (!t_thread.queue) {
-        auto queue = std::make_shared<CThreadQueue>(GetCurrentThreadId());
-        CDesktop& desktop = Desktop();
-        std::lock_guard lock(desktop.mutex);
-        desktop.threads.push_back(queue);
-        t_thread.queue = std::move(queue);
-    }
-    return t_thread.queue;
 }
 
 void WakeAllQueues() {

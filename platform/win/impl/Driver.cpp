@@ -1,10 +1,12 @@
 // The test driver: the hand-driven clock, per-test reset, pumping, idle steps and the trace.
 #include "win/Driver.h"
 
+#include "win/Errors.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
@@ -168,11 +170,17 @@ namespace {
 
 void ClearQueuesLocked(CDesktop& desktop) {
     for (auto& queue : desktop.threads) {
-        std::lock_guard lock(queue->mutex);
-        queue->posted.clear();
-        queue->input.clear();
-        queue->quit = false;
-        queue->stalled = false;
+        std::vector<std::shared_ptr<SSendRecord>> unserved;
+        {
+            std::lock_guard lock(queue->mutex);
+            unserved = TakeIncomingLocked(*queue, nullptr);
+            queue->posted.clear();
+            queue->input.clear();
+            queue->quit = false;
+            queue->stalled = false;
+        }
+        for (auto& send : unserved) // no sender is left waiting across tests
+            CompleteSend(*send, 0, ERROR_INVALID_WINDOW_HANDLE);
     }
 }
 
@@ -197,6 +205,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
         });
         ClearQueuesLocked(desktop);
         ResetInputLocked(desktop);
+        ResetDpiStateLocked();
         desktop.driver = m_state;
     }
     if (second)

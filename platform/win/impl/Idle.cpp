@@ -56,6 +56,13 @@ std::string DumpThread(CThreadQueue& queue) {
             dump += line;
         }
     };
+    dump += "incoming sends:\n";
+    for (const auto& send : queue.incoming) {
+        std::snprintf(line, sizeof line, "  %p message 0x%04X from thread %u\n",
+                      static_cast<void*>(send->hwnd), send->message,
+                      send->sender ? send->sender->id : 0u);
+        dump += line;
+    }
     messages("posted:\n", queue.posted);
     messages("input:\n", queue.input);
     dump += "timers:\n";
@@ -106,15 +113,23 @@ bool WaitForWork(CThreadQueue& queue, unsigned long long seenWakes) {
             return true;
         }
     }
-    const long long bound = driver ? driver->IdleBoundMs() : DefaultIdleBoundMs();
     {
         std::unique_lock lock(queue.mutex);
-        if (queue.wake.wait_for(lock, milliseconds(bound), woken))
+        if (queue.wake.wait_for(lock, milliseconds(IdleBoundMs(driver)), woken))
             return true;
     }
-    const std::string dump = "a GUI thread stalled: nothing can arrive and the clock is driven by "
-                             "hand\n" +
-                             DumpThread(queue);
+    StallThread(queue, driver,
+                "a GUI thread stalled: nothing can arrive and the clock is driven by hand");
+    return false;
+}
+
+long long IdleBoundMs(const std::shared_ptr<CDriverState>& driver) {
+    return driver ? driver->IdleBoundMs() : DefaultIdleBoundMs();
+}
+
+void StallThread(CThreadQueue& queue, const std::shared_ptr<CDriverState>& driver,
+                 const char* reason) {
+    const std::string dump = std::string(reason) + "\n" + DumpThread(queue);
     {
         std::lock_guard lock(queue.mutex);
         queue.stalled = true;
@@ -124,7 +139,6 @@ bool WaitForWork(CThreadQueue& queue, unsigned long long seenWakes) {
         std::abort();
     }
     driver->OnStall(dump);
-    return false;
 }
 
 } // namespace Tovik::Platform::Win::Impl

@@ -5,7 +5,8 @@
 //
 // Locks: the desktop mutex guards the handle table, the window tree and every field of the
 // records and classes; each thread queue's mutex guards that queue. The desktop mutex may be
-// taken before a queue mutex, never after. No lock is held while a window procedure, a driver
+// taken before a queue mutex, never after, and a thread holds one queue mutex at a time (a send
+// completes under its sender's mutex alone). No lock is held while a window procedure, a driver
 // step or a handler runs.
 
 #include "win/Types.h"
@@ -21,7 +22,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon };
+enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
@@ -59,6 +60,21 @@ struct SMouseTracking {
     POINT hoverAnchor{}; // screen point where the current hover rectangle is centred
 };
 
+class CThreadQueue;
+
+// One send waiting for another thread to run it. The target's queue lists it until it is taken
+// to run or dropped; its result fields are guarded by the sender's queue mutex.
+struct SSendRecord {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<CThreadQueue> sender;
+    LRESULT result = 0;
+    DWORD error = 0; // set on the sender when nonzero
+    bool done = false;
+};
+
 struct STimer {
     HWND hwnd;
     UINT_PTR id;
@@ -74,6 +90,7 @@ public:
     const DWORD id;
     std::mutex mutex;
     std::condition_variable wake;
+    std::deque<std::shared_ptr<SSendRecord>> incoming; // sends from other threads, FIFO
     std::deque<MSG> posted;
     std::deque<MSG> input;
     std::vector<STimer> timers;
@@ -123,6 +140,7 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
     std::optional<BYTE> layeredAlpha;
+    std::intptr_t dpiContext = -1; // the creating thread's awareness context, for good
     bool redrawOff = false;
     bool destroying = false;
     bool destroyed = false;
@@ -168,11 +186,20 @@ std::shared_ptr<CThreadQueue> CurrentQueue() noexcept;
 // Calls a window's current procedure on the calling thread, keeping the record alive for the
 // call and recording it in the driver's trace. Refuses dead windows and other threads' windows.
 enum class ECallKind { Sent, Dispatched };
-LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind) noexcept;
-// A message the window system itself sends.
-inline LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) noexcept {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
+// called, when given, tells whether the procedure ran.
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind,
+                   bool* called = nullptr) noexcept;
+// A message the window system itself sends: as SendMessageW, across threads too.
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) noexcept;
+// Runs every send that other threads addressed to this thread's windows, in arrival order. The
+// window system calls it only where a thread may run them: retrieval, a waiting send and its own
+// modal loops.
+void ServeIncomingSends(CThreadQueue& queue);
+// Completes a send with 0 and an error, waking its sender; a completed send stays as it is.
+void CompleteSend(SSendRecord& record, LRESULT result, DWORD error) noexcept;
+// With the queue's mutex held: takes its incoming sends (of one window, or every one when hwnd is
+// null) out of the list, for CompleteSend once that mutex is released.
+std::vector<std::shared_ptr<SSendRecord>> TakeIncomingLocked(CThreadQueue& queue, HWND hwnd);
 
 // Milliseconds on the process clock.
 long long NowMs() noexcept;
@@ -184,6 +211,11 @@ RECT ClientRectInParent(const CWindowRecord& window) noexcept;
 
 // The idle policy: waits until the queue may hold something new. False when the thread stalled.
 bool WaitForWork(CThreadQueue& queue, unsigned long long seenWakes);
+// Marks the thread stalled and hands the dump to the driver (without one: stderr, then abort).
+void StallThread(CThreadQueue& queue, const std::shared_ptr<CDriverState>& driver,
+                 const char* reason);
+// The real-time bound of a blocking call under the hand-driven clock.
+long long IdleBoundMs(const std::shared_ptr<CDriverState>& driver);
 // The earliest timer deadline of a queue (mutex held).
 std::optional<long long> NextDeadlineLocked(const CThreadQueue& queue) noexcept;
 std::string DumpThread(CThreadQueue& queue);

@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Classes.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Text.h"
@@ -67,6 +68,7 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
     record->owner = owner;
     record->thread = thread;
     record->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+    record->dpiContext = CurrentDpiContext();
     if (x == CW_USEDEFAULT)
         x = y = 0;
     if (width == CW_USEDEFAULT) {
@@ -77,6 +79,7 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
             height = frame.top + frame.bottom;
         }
     }
+    PlacementToPhysicalLocked(*record, true, x, y, width, height);
     record->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     record->handle = reinterpret_cast<HWND>(desktop.handles.Add(EHandleKind::Window, record));
     InsertInZOrderLocked(record, HWND_TOP);
@@ -123,7 +126,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         CWindowRecord* window = FindWindowLocked(hwnd);
         if (!window)
             return nullptr;
-        client = ClientRectInParent(*window);
+        client = ClientRectToWindowSpaceLocked(*window, ClientRectInParent(*window));
     }
     Send(hwnd, WM_SIZE, SIZE_RESTORED,
          MakeLParam(static_cast<WORD>(client.right - client.left),

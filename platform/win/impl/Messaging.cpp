@@ -23,7 +23,8 @@ long long NowMs() noexcept {
                                   clock.GetFrequency());
 }
 
-LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind) noexcept {
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallKind kind,
+                   bool* called) noexcept {
     std::shared_ptr<CWindowRecord> keep; // the record outlives this call, whatever it destroys
     std::shared_ptr<CDriverState> driver;
     WNDPROC proc;
@@ -42,6 +43,8 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallK
                                                         : STraceEntry::EKind::Dispatched,
                                 hwnd, message, wParam, lParam)
                : -1;
+    if (called)
+        *called = true;
     const LRESULT result = proc ? proc(hwnd, message, wParam, lParam) : 0;
     if (entry >= 0)
         driver->SetResult(entry, result);
@@ -51,10 +54,6 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, ECallK
 } // namespace Impl
 
 using namespace Impl;
-
-LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    return CallWindow(hwnd, message, wParam, lParam, ECallKind::Sent);
-}
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     std::shared_ptr<CThreadQueue> queue;
@@ -107,8 +106,9 @@ std::vector<STimer>::iterator FindTimer(CThreadQueue& queue, HWND hwnd, UINT_PTR
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(-1);
 
-// One retrieval in Win32's order. Incoming sends from other threads are not served here, and
-// no window needs painting yet, so steps 1 and 5 have nothing to deliver.
+// One retrieval in Win32's order after its first step, which runs the incoming sends
+// (ServeIncomingSends) before this is called. No window needs painting yet, so step 5 has
+// nothing to deliver.
 bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, bool remove) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
@@ -207,6 +207,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!msg || !queue || !FilterIsValid(hwnd))
         return FALSE;
+    ServeIncomingSends(*queue);
     return Retrieve(*queue, msg, hwnd, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE
                                                                                       : FALSE;
 }
@@ -229,6 +230,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
             std::lock_guard lock(queue->mutex);
             seen = queue->wakeCount;
         }
+        ServeIncomingSends(*queue);
         if (Retrieve(*queue, msg, hwnd, filterMin, filterMax, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
         if (!FilterIsValid(hwnd)) // the filtered window went while this call waited
@@ -250,6 +252,7 @@ BOOL WaitMessage() noexcept {
             std::lock_guard lock(queue->mutex);
             seen = queue->wakeCount;
         }
+        ServeIncomingSends(*queue);
         MSG msg;
         if (Retrieve(*queue, &msg, nullptr, 0, 0, false))
             return TRUE;

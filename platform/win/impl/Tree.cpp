@@ -5,6 +5,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi) n
 }
 
 RECT ClientRectInParent(const CWindowRecord& window) noexcept {
-    const RECT insets = NonClientInsets(window.style, window.exStyle, true);
+    const RECT insets = NonClientInsets(window.style, window.exStyle, true,
+                                        static_cast<int>(WindowDpiLocked(window)));
     const RECT& outer = window.rect;
     RECT client{outer.left + insets.left, outer.top + insets.top, outer.right - insets.right,
                 outer.bottom - insets.bottom};
@@ -232,8 +234,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept {
     if (!window)
         return FALSE;
     const POINT origin = ClientOriginOnScreen(*window->parent);
-    *rect = {window->rect.left + origin.x, window->rect.top + origin.y,
-             window->rect.right + origin.x, window->rect.bottom + origin.y};
+    *rect = ScreenRectToCallerLocked(
+        *window, {window->rect.left + origin.x, window->rect.top + origin.y,
+                  window->rect.right + origin.x, window->rect.bottom + origin.y});
     return TRUE;
 }
 
@@ -244,7 +247,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept {
     if (!window)
         return FALSE;
     const RECT client = ClientRectInParent(*window);
-    *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+    const SIZE size =
+        SizeToCallerLocked(*window, client.right - client.left, client.bottom - client.top);
+    *rect = {0, 0, size.cx, size.cy};
     return TRUE;
 }
 
@@ -255,7 +260,9 @@ BOOL MapPoint(HWND hwnd, POINT* point, int sign) {
     CWindowRecord* window = FindWindowForOutputLocked(hwnd, point);
     if (!window)
         return FALSE;
-    const POINT origin = ClientOriginOnScreen(*window);
+    // Through the client origin's position in the caller's space, so that a point mapped there
+    // and back lands where it started.
+    const POINT origin = ScreenPointToCallerLocked(*window, ClientOriginOnScreen(*window));
     point->x += sign * origin.x;
     point->y += sign * origin.y;
     return TRUE;
@@ -270,30 +277,17 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
     return MapPoint(hwnd, point, -1);
 }
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu: no menu bars here*/,
-                        DWORD exStyle) noexcept {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const RECT insets = NonClientInsets(style, exStyle, false);
-    rect->left -= insets.left;
-    rect->top -= insets.top;
-    rect->right += insets.right;
-    rect->bottom += insets.bottom;
-    return TRUE;
-}
-
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
     CDesktop& desktop = Desktop();
-    RECT oldClient, newClient;
+    RECT oldClient, newClient, reported;
     {
         std::lock_guard lock(desktop.mutex);
         CWindowRecord* window = FindWindowLocked(hwnd);
         if (!window)
             return FALSE;
         oldClient = ClientRectInParent(*window);
+        PlacementToPhysicalLocked(*window, !(flags & SWP_NOMOVE), x, y, width, height);
         RECT& rect = window->rect;
         if (!(flags & SWP_NOMOVE))
             rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
@@ -310,16 +304,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         else if (flags & SWP_HIDEWINDOW)
             window->style &= ~WS_VISIBLE;
         newClient = ClientRectInParent(*window);
+        reported = ClientRectToWindowSpaceLocked(*window, newClient);
     }
     if (newClient.left != oldClient.left || newClient.top != oldClient.top)
         Send(hwnd, WM_MOVE, 0,
-             MakeLParam(static_cast<WORD>(newClient.left), static_cast<WORD>(newClient.top)));
+             MakeLParam(static_cast<WORD>(reported.left), static_cast<WORD>(reported.top)));
     const int newWidth = newClient.right - newClient.left;
     const int newHeight = newClient.bottom - newClient.top;
     if (newWidth != oldClient.right - oldClient.left ||
         newHeight != oldClient.bottom - oldClient.top || (flags & SWP_FRAMECHANGED))
         Send(hwnd, WM_SIZE, SIZE_RESTORED,
-             MakeLParam(static_cast<WORD>(newWidth), static_cast<WORD>(newHeight)));
+             MakeLParam(static_cast<WORD>(reported.right - reported.left),
+                        static_cast<WORD>(reported.bottom - reported.top)));
     return TRUE;
 }
 

@@ -44,6 +44,41 @@ public:
     }
 };
 
+// The writable application objects dictionary.
+class IAppObjectsDictionary : public virtual IConstAppObjectsDictionary,
+                              public virtual Runtime::IDynamicObjectsDictionary {};
+
+// The objects dictionary of a skin model: the plain objects dictionary plus the message log, so
+// that an identifier used twice is reported to the skin's author. Every operation forwards to
+// the embedded dictionary (same ownership and listener rules); the log is borrowed. The owner's
+// thread only.
+class CAppObjectsDictionary : public virtual IAppObjectsDictionary {
+public:
+    explicit CAppObjectsDictionary(Core::IMessageLog* log = nullptr)
+        : m_log(log) {}
+
+    Core::IMessageLog* SetMessageLog(Core::IMessageLog* log) override;
+    Core::IMessageLog* GetMessageLog() const override { return m_log; }
+
+    Runtime::IDynamicObject* GetObject(const char* name) const override;
+    Containers::IIterator<Runtime::IDynamicObject>* CreateIterator() override;
+    Containers::IConstIterator<Runtime::IDynamicObject>* CreateConstIterator() const override;
+    Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override;
+    Core::TIArgEventProvider<Entry&>& GetObjectAddedEvent() override;
+    Core::TIArgEventProvider<Entry&>& GetObjectRemovedEvent() override;
+    void Clear() override;
+    // A taken identifier is refused as the plain dictionary refuses it and, with a log, reported
+    // once: "'<id>' : this object identifier already exists, use another identifier." (error).
+    bool AddObject(const char* name, Runtime::IDynamicObject* object, bool owned) override;
+    void RemoveObject(const char* name) override;
+    // Takes the entry out without deleting its object (see the plain dictionary).
+    Runtime::IDynamicObject* DetachObject(const char* name, bool& owned);
+
+private:
+    Runtime::CDynamicObjectsDictionary m_dictionary;
+    Core::IMessageLog* m_log;
+};
+
 #define TOVIK_APP_OBJECT_KIND(Interface, KindWord)                                                 \
     template <>                                                                                    \
     struct TAppObjectKind<Interface> {                                                             \

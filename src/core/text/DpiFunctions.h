@@ -27,7 +27,14 @@ struct CDpiFunctions {
 };
 
 // The process's table of per-monitor DPI functions, or null when the system lacks them. The answer
-// is decided once per process and never changes. Safe from any thread.
+// is decided at the first call, once per process (also when threads make it at once), and never
+// changes: the registered table, or null when none was registered or when the environment
+// variable TOVIK_DPI_FUNCTIONS is "none" (read once, at that first call). Safe from any thread.
 const CDpiFunctions* GetDpiFunctions();
+
+// Offers the table that GetDpiFunctions answers; the windowing layer registers it while the
+// library loads. Refused (false) once GetDpiFunctions has decided, and for a null table; a later
+// registration before that replaces an earlier one. The table must live as long as the process.
+bool RegisterDpiFunctions(const CDpiFunctions* table);
 
 } // namespace Tovik::System

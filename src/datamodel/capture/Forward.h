@@ -15,6 +15,7 @@ namespace Tovik::Core {
 class IValueChangedEventProvider;
 class IConstCapture;
 class ICapture;
+class IRefreshTime;
 } // namespace Tovik::Core
 
 namespace Tovik::Serialization {
@@ -101,6 +102,8 @@ TOVIK_INTERFACE_TYPE_INFO(Core::IConstCapture, "IConstCapture",
                           "{40047891-EDD1-426A-877A-93CEEF991585}")
 TOVIK_INTERFACE_TYPE_INFO(Core::IValueChangedEventProvider, "IValueChangedEventProvider",
                           "{DC3A7CEB-F679-4717-9E05-43AA308C0208}")
+TOVIK_INTERFACE_TYPE_INFO(Core::IRefreshTime, "IRefreshTime",
+                          "{5E2A61C4-8B0D-4F3A-9C71-2D84E6B0A913}")
 TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileLoader, "IFileLoader",
                           "{8F8BF8FC-C260-4D18-9054-A725DBF8F679}")
 TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileSaver, "IFileSaver",

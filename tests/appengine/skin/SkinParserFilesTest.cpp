@@ -1,6 +1,7 @@
 #include "SkinParserTestSupport.h"
 #include "appengine/skin/reader/SkinParserToXmlString.h"
 #include "core/files/TempFolder.h"
+#include "support/FakeScriptEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ namespace Tovik::AppEngine::Testing {
 namespace {
 
 using Events = std::vector<std::string>;
+using Tovik::Testing::CFakeScriptEngine;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -93,28 +95,6 @@ TEST(SkinParserFiles, FileExistsAsksTheFileSystemOncePerPath) {
     EXPECT_FALSE(real.FileExists(folder.Path().c_str())) << "a folder is no file";
 }
 
-// A build-time engine that writes down its calls.
-class CTracingEngine : public IBuildTimeScriptEngine {
-public:
-    static inline std::vector<std::string> calls;
-    bool Init(Core::IMessageLog*, bool, bool) override { return Call("Init"); }
-    bool AddScriptFile(const char* path, Core::IMessageLog*) override {
-        return Call(std::string("Add ") + path);
-    }
-    bool BuildModule(Core::IMessageLog*) override { return Call("Build"); }
-    bool EvaluateToString(const char*, char*& out, Core::IMessageLog*) override {
-        out = nullptr;
-        return Call("Evaluate");
-    }
-    void Shutdown() override { Call("Shutdown"); }
-
-private:
-    static bool Call(const std::string& call) {
-        calls.push_back(call);
-        return true;
-    }
-};
-
 TEST(SkinParserFiles, BuildTimeScriptOfTheRootElement) {
     const char* document = "<ROOT build_time_script_include='s/f.as'>\n<A/></ROOT>";
     {
@@ -130,14 +110,17 @@ TEST(SkinParserFiles, BuildTimeScriptOfTheRootElement) {
         EXPECT_TRUE(StartsWith(log.messages[0], "1:line 1: ")) << log.messages[0];
         EXPECT_NE(log.messages[0].find("/skins/s/f.as"), std::string::npos);
     }
-    CTracingEngine::calls.clear();
+    // The file reaches the engine before its module is built, once per parse.
+    auto script = std::make_shared<CFakeScriptEngine::Script>();
+    CFakeScriptEngine::SetBuildTimeScript(script);
     CTextLog log;
-    CSkinParser parser(&log,
-                       [] { return static_cast<IBuildTimeScriptEngine*>(new CTracingEngine); });
+    CSkinParser parser(&log, &CFakeScriptEngine::CreateBuildTimeEngine);
+    CFakeScriptEngine::SetBuildTimeScript(nullptr);
     parser.SetRootElement("ROOT");
     parser.SetCurrentDirectory("/skins");
     EXPECT_TRUE(parser.ParseText(document));
-    EXPECT_EQ(CTracingEngine::calls, (Events{"Init", "Add /skins/s/f.as", "Build", "Shutdown"}));
+    EXPECT_EQ(script->calls,
+              (Events{"Init(1,1)", "AddScriptFile(/skins/s/f.as)", "BuildModule()", "Shutdown()"}));
 }
 
 TEST(SkinParserFiles, UnclaimedElementsAreWrittenBackAsXml) {

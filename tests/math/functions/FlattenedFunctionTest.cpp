@@ -1,5 +1,5 @@
-// The flattened form of built formulas gives the bits of the tree it was compiled from (NaN
-// payloads, infinities and signed zeros included), one by one and in batches, folds what cannot
+// The flattened form of built formulas gives the bits of the tree it was compiled from (NaN for
+// NaN, infinities and signed zeros included), one by one and in batches, folds what cannot
 // change, reads parameters and bound curves at every evaluation, and leaves cloning and the
 // stored form as the tree has them.
 
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -28,11 +29,15 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A NaN with a payload and sign of its own, so that which operand's NaN comes out shows.
+// A NaN with a payload and sign of its own.
 const double kOtherNaN = std::bit_cast<double>(std::uint64_t{0xFFF8000000001234});
 
+// The bits of a result, every NaN alike: an optimised build may swap the operands of an addition
+// or a product, so which of two NaN operands comes out is the compiler's choice. That a NaN comes
+// out, and every other bit (signed zeros, infinities, the last bit of a sum), is not.
 std::uint64_t Bits(double value) {
-    return std::bit_cast<std::uint64_t>(value);
+    return std::isnan(value) ? std::uint64_t{0x7FF8000000000000}
+                             : std::bit_cast<std::uint64_t>(value);
 }
 
 const std::vector<double>& Arguments() {

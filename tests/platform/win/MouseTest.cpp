@@ -1,6 +1,7 @@
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
+#include "win/Dpi.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
 
@@ -153,6 +154,7 @@ TEST_F(Mouse, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
 TEST_F(Mouse, SwappedButtonsExchangeTheMessagesButNotTheHardwareState) {
     const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
     driver.SetSwapButtons(true);
+    EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON), 1);
     driver.MoveTo(hwnd, {30, 40});
     driver.Trace(hwnd, kButtons);
     driver.Press(CTestDriver::EButton::Left);
@@ -161,6 +163,7 @@ TEST_F(Mouse, SwappedButtonsExchangeTheMessagesButNotTheHardwareState) {
     EXPECT_TRUE(GetKeyState(VK_RBUTTON) & 0x8000); // the thread sees the logical button
     driver.Release(CTestDriver::EButton::Left);
     driver.SetSwapButtons(false);
+    EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON), 0);
     driver.Click(hwnd, {30, 40}, CTestDriver::EButton::Right);
     EXPECT_EQ(MouseMessages(driver.TakeTrace()),
               (std::vector<SMouse>{{hwnd, WM_RBUTTONDOWN, MK_RBUTTON, {30, 40}},

@@ -227,10 +227,10 @@ TEST_F(WindowLifetime, BadHandlesAreRefusedWithTheLastError) {
     DestroyWindow(reused);
 }
 
-TEST_F(WindowLifetime, OnlyTheOwningThreadDestroysOrSendsToAWindow) {
-    int served = 0;
+TEST_F(WindowLifetime, OnlyTheOwningThreadDestroysAWindow) {
+    int destroyed = 0;
     const Handler handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        served += message == WM_USER;
+        destroyed += message == WM_DESTROY;
         return std::nullopt;
     };
     const HWND hwnd = MakeWindow(&handler, WS_OVERLAPPEDWINDOW);
@@ -238,12 +238,10 @@ TEST_F(WindowLifetime, OnlyTheOwningThreadDestroysOrSendsToAWindow) {
         SetLastError(0);
         EXPECT_FALSE(DestroyWindow(hwnd));
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(SendMessageW(hwnd, WM_USER, 0, 0), 0);
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         EXPECT_NE(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
     });
     other.join();
-    EXPECT_EQ(served, 0);
+    EXPECT_EQ(destroyed, 0);
     EXPECT_TRUE(IsWindow(hwnd));
     DestroyWindow(hwnd);
 }

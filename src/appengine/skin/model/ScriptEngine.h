@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Disconnect.h"
+
+namespace Tovik::Core {
+class ICommand;
+class IMessageLog;
+} // namespace Tovik::Core
+
+namespace Tovik::Runtime {
+class IConstDynamicObjectsDictionary;
+} // namespace Tovik::Runtime
+
+namespace Tovik::AppEngine {
+
+// What a skin asks of its script engine: two bytes, JIT first, then automatic garbage
+// collection; both on by default. A null options pointer counts as both on.
+struct ScriptEngineOptions {
+    bool jitEnabled = true;
+    bool gcEnabled = true;
+};
+static_assert(sizeof(ScriptEngineOptions) == 2);
+
+// Script files and texts of a skin, the script commands of its actions and triggers, and their
+// compilation. Implemented by the script engine; used on the thread that loads and runs the skin.
+class IScriptLoader {
+public:
+    // Adds the file as a section of the module being built; false on failure (messages go to the
+    // log).
+    virtual bool AddScriptFile(const char* path, Core::IMessageLog* log) = 0;
+    // Adds the code as a named section whose line numbers start after lineOffset.
+    virtual bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
+                               int lineOffset) = 0;
+    // Makes an API group ("Tv::GUI", "Tv::Graphics", ...) available to the skin's scripts.
+    virtual bool RegisterAPI(const char* apiName) = 0;
+    // A new command (the caller owns it) that runs the code once compiled, with "this" standing
+    // for the object thisId; sectionName and line locate compile errors. Null on failure.
+    virtual Core::ICommand* CreateScriptCommand(const char* code, const char* thisId,
+                                                const char* sectionName, int line) = 0;
+    // Builds the module the first time, then compiles the commands created since the last call.
+    virtual bool CompileScripts(Core::IMessageLog* log) = 0;
+    virtual ~IScriptLoader() = default;
+};
+
+// The script engine of a skin model: the loader interface plus the script view of the model's
+// objects. Disconnect cuts the script objects from the model (scripts holding them find dead
+// objects). Owned and deleted by the skin model that created it.
+class IAppScriptEngine : public virtual Core::IDisconnect, public virtual IScriptLoader {
+public:
+    // Scripts see the object as an instance of the class; false when the object has a class
+    // already (the first stays).
+    virtual bool DeclareObjectClass(const char* objectPath, const char* className) = 0;
+    // Declares the script types of the dictionary's objects before the scripts are compiled.
+    virtual bool PrepareObjectTypes(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                    Core::IMessageLog* log) = 0;
+    // Builds the script objects of the dictionary's objects; the engine keeps the dictionary
+    // until Disconnect.
+    virtual bool BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
+                              Core::IMessageLog* log) = 0;
+};
+
+// Creates script engines for skin models. Null when the engine cannot be initialised.
+class IAppScriptEngineFactory {
+public:
+    virtual IAppScriptEngine* CreateEngine(const ScriptEngineOptions* options) = 0;
+    virtual ~IAppScriptEngineFactory() = default;
+};
+
+} // namespace Tovik::AppEngine

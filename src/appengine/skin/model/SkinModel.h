@@ -1,0 +1,280 @@
+#pragma once
+
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/model/ScriptEngine.h"
+#include "appengine/skin/model/SkinModelExposure.h"
+#include "appengine/skin/model/SkinModelInterface.h"
+#include "core/CharString.h"
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "datamodel/capture/DynamicModelObjectFactory.h"
+
+#include <memory>
+#include <vector>
+
+namespace Tovik::Runtime {
+class CDynamicObject;
+} // namespace Tovik::Runtime
+
+namespace Tovik::AppEngine {
+
+// The skin model. Published objects are entered, as dynamic objects made by the data model's
+// object wrapper, into the objects dictionary, which owns the wrappers and reports taken
+// identifiers to the model's message log; the persistent and exported dictionaries refer to the
+// same wrappers without owning them.
+//
+// Life cycle: disabled after construction. Enabling refreshes every proxy, then resumes every
+// pausable; disabling pauses them. Unlink disables the model and cuts every connection it made
+// (persistent-object listeners, disconnectables, pausables) without deleting anything; Clear
+// unlinks, empties the dictionaries, deletes the owned objects newest first (so an object that
+// listens to another, added after it, goes first) and deletes the script engine. The destructor
+// clears.
+//
+// Ownership: owned objects and the script engine are the model's; the timer provider, the
+// invoker, the property-created command, the log, the script engine factory and everything on
+// the pausable, disconnectable and proxy lists are borrowed. Threads: no lock; every operation,
+// notification and command runs on the thread that owns the model (the invoker's). Not for the
+// audio thread.
+class CSkinModel : public virtual ISkinModel {
+public:
+    CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
+               PropertyCreatedCommand* propertyCreated, Core::IMessageLog* log);
+    ~CSkinModel() override;
+
+    CSkinModel(const CSkinModel&) = delete;
+    CSkinModel& operator=(const CSkinModel&) = delete;
+
+    // Replaces the log of the objects dictionary (null detaches it).
+    void SetMessageLog(Core::IMessageLog* log);
+
+    virtual void Unlink();
+    virtual void Clear();
+
+    bool IsEnabled() const override { return m_enabled; }
+    Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }
+    void SetEnabled(bool enabled) override;
+    // One object entry "state" holding the model state of the persistent objects.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // Reads "state" and applies it; a complete stream without a readable "state" applies an
+    // empty state (every persistent object back to its default) and answers false.
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    const char* GetName() const override { return m_name; }
+    void SetName(const char* name) override { m_name = name; }
+    System::ITimerProvider* GetTimerProvider() override { return m_timers; }
+    System::IThreadInvoker* GetThreadInvoker() override { return m_invoker; }
+    PropertyCreatedCommand* GetPropertyCreatedCommand() override { return m_propertyCreated; }
+    PropertyCreatedCommand* SetPropertyCreatedCommand(PropertyCreatedCommand* command) override;
+    IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory) override;
+    void SetScriptEngineOptions(const ScriptEngineOptions& options) override;
+    IAppScriptEngine* GetScriptEngine() override;
+    IAppScriptEngine* GetExistingScriptEngine() override { return m_scriptEngine.get(); }
+    bool GetState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
+                  bool incremental) override;
+    bool SetState(const CModelState& state) override;
+
+    bool AddParam(const char* name, DataModel::Objects::CCaptureParam* object, Filter* filter,
+                  bool owned) override;
+    bool AddParam(const char* name, DataModel::ICaptureParam* object, Filter* filter,
+                  bool owned) override;
+    bool AddDisconnectableParam(const char* name, DataModel::ICaptureParam* object,
+                                Core::IDisconnect* disconnect, Filter* filter, bool owned) override;
+    bool AddParamProxy(const char* name,
+                       TProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
+                       Filter* filter, bool owned) override;
+    bool
+    AddParamTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureParam, DataModel::ICaptureParam>* proxy,
+                       Filter* filter, bool owned) override;
+    bool AddConstParam(const char* name, DataModel::IConstCaptureParam* object, Filter* filter,
+                       bool owned) override;
+    bool AddDisconnectableConstParam(const char* name, DataModel::IConstCaptureParam* object,
+                                     Core::IDisconnect* disconnect, Filter* filter,
+                                     bool owned) override;
+    bool AddConstParamProxy(const char* name, TConstProxy<DataModel::IConstCaptureParam>* proxy,
+                            Filter* filter, bool owned) override;
+    bool AddConstParamTimerProxy(const char* name,
+                                 TConstTimerProxy<DataModel::IConstCaptureParam>* proxy,
+                                 Filter* filter, bool owned) override;
+    bool AddCurve(const char* name, DataModel::ICaptureCurve* object, Filter* filter,
+                  bool owned) override;
+    bool AddCurveProxy(const char* name,
+                       TProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
+                       Filter* filter, bool owned) override;
+    bool
+    AddCurveTimerProxy(const char* name,
+                       TTimerProxy<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>* proxy,
+                       Filter* filter, bool owned) override;
+    bool AddConstCurve(const char* name, DataModel::IConstCaptureCurve* object, Filter* filter,
+                       bool owned) override;
+    bool AddDisconnectableConstCurve(const char* name, DataModel::IConstCaptureCurve* object,
+                                     Core::IDisconnect* disconnect, Filter* filter,
+                                     bool owned) override;
+    bool AddConstCurveProxy(const char* name, TConstProxy<DataModel::IConstCaptureCurve>* proxy,
+                            Filter* filter, bool owned) override;
+    bool AddConstCurveTimerProxy(const char* name,
+                                 TConstTimerProxy<DataModel::IConstCaptureCurve>* proxy,
+                                 Filter* filter, bool owned) override;
+    bool AddString(const char* name, DataModel::ICaptureString* object, Filter* filter,
+                   bool owned) override;
+    bool AddDisconnectableString(const char* name, DataModel::ICaptureString* object,
+                                 Core::IDisconnect* disconnect, Filter* filter,
+                                 bool owned) override;
+    bool AddStringProxy(const char* name,
+                        TProxy<DataModel::IConstCaptureString, DataModel::ICaptureString>* proxy,
+                        Filter* filter, bool owned) override;
+    bool AddStringTimerProxy(
+        const char* name,
+        TTimerProxy<DataModel::IConstCaptureString, DataModel::ICaptureString>* proxy,
+        Filter* filter, bool owned) override;
+    bool AddConstString(const char* name, DataModel::IConstCaptureString* object, Filter* filter,
+                        bool owned) override;
+    bool AddDisconnectableConstString(const char* name, DataModel::IConstCaptureString* object,
+                                      Core::IDisconnect* disconnect, Filter* filter,
+                                      bool owned) override;
+    bool AddConstStringProxy(const char* name, TConstProxy<DataModel::IConstCaptureString>* proxy,
+                             Filter* filter, bool owned) override;
+    bool AddConstStringTimerProxy(const char* name,
+                                  TConstTimerProxy<DataModel::IConstCaptureString>* proxy,
+                                  Filter* filter, bool owned) override;
+    bool AddSurface(const char* name, DataModel::ICaptureSurface* object, Filter* filter,
+                    bool owned) override;
+    bool AddSurfaceProxy(const char* name,
+                         TProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
+                         Filter* filter, bool owned) override;
+    bool AddSurfaceTimerProxy(
+        const char* name,
+        TTimerProxy<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>* proxy,
+        Filter* filter, bool owned) override;
+    bool AddConstSurface(const char* name, DataModel::IConstCaptureSurface* object, Filter* filter,
+                         bool owned) override;
+    bool AddDisconnectableConstSurface(const char* name, DataModel::IConstCaptureSurface* object,
+                                       Core::IDisconnect* disconnect, Filter* filter,
+                                       bool owned) override;
+    bool AddConstSurfaceProxy(const char* name, TConstProxy<DataModel::IConstCaptureSurface>* proxy,
+                              Filter* filter, bool owned) override;
+    bool AddConstSurfaceTimerProxy(const char* name,
+                                   TConstTimerProxy<DataModel::IConstCaptureSurface>* proxy,
+                                   Filter* filter, bool owned) override;
+    bool AddProperty(const char* name, DataModel::ICaptureCustomProperty* object, Filter* filter,
+                     bool owned) override;
+    bool AddPropertyProxy(
+        const char* name,
+        TProxy<DataModel::IConstCaptureCustomProperty, DataModel::ICaptureCustomProperty>* proxy,
+        Filter* filter, bool owned) override;
+    bool AddPropertyTimerProxy(const char* name,
+                               TTimerProxy<DataModel::IConstCaptureCustomProperty,
+                                           DataModel::ICaptureCustomProperty>* proxy,
+                               Filter* filter, bool owned) override;
+    bool AddConstProperty(const char* name, DataModel::IConstCaptureCustomProperty* object,
+                          Filter* filter, bool owned) override;
+    bool AddConstPropertyProxy(const char* name,
+                               TConstProxy<DataModel::IConstCaptureCustomProperty>* proxy,
+                               Filter* filter, bool owned) override;
+    bool AddConstPropertyTimerProxy(const char* name,
+                                    TConstTimerProxy<DataModel::IConstCaptureCustomProperty>* proxy,
+                                    Filter* filter, bool owned) override;
+    bool AddAction(const char* name, DataModel::Objects::IConstAction* action, Filter* filter,
+                   bool owned) override;
+    bool AddActionProxy(const char* name, DataModel::Objects::IConstAction* action,
+                        DataModel::IProxyValueUpdate* proxy, Filter* filter, bool owned) override;
+    bool AddDisconnectableAction(const char* name, DataModel::Objects::IConstAction* action,
+                                 Core::IDisconnect* disconnect, Filter* filter,
+                                 bool owned) override;
+    bool AddConstCollection(const char* name, DataModel::IConstCollection* collection,
+                            Filter* filter, bool owned) override;
+    bool AddCollection(const char* name, DataModel::ICollection* collection, Filter* filter,
+                       bool owned) override;
+    bool AddEvent(const char* name, Core::IEventProvider* event, Filter* filter,
+                  bool ownEvent) override;
+    bool AddGroup(const char* name, DataModel::IObjectsGroup* group, Filter* filter,
+                  bool owned) override;
+    bool AddConstGroup(const char* name, DataModel::IConstObjectsGroup* group, Filter* filter,
+                       bool owned) override;
+    bool ExposeMetadata(const char* name, Runtime::INamedObjectsFactory* metadata,
+                        Filter* filter) override;
+
+    void AddPausableObject(DataModel::IDisconnectAndPause* object, bool owned) override;
+    void AddDisconnectableObject(Core::IDisconnect* object, bool owned) override;
+    void RemoveDisconnectableObject(Core::IDisconnect* object) override;
+    void AddOwnedObject(Core::IDestroy* object) override;
+    ISkinModelExposure* GetObjectFilter() override { return &m_required; }
+    ISkinModelExposure* GetExportList() override { return &m_exposed; }
+    void SetProxiesUpdateEnabled(bool enabled) override;
+    bool AddPersistentObject(const char* name, Runtime::IDynamicObject* object,
+                             bool trackChanges) override;
+    bool AddExportedObject(const char* name, Runtime::IDynamicObject* object) override;
+    IAppObjectsDictionary& GetExportedObjects() override { return m_exported; }
+    const IAppObjectsDictionary& GetExportedObjects() const override { return m_exported; }
+    IAppObjectsDictionary& GetPersistentObjects() override { return m_persistent; }
+    const IAppObjectsDictionary& GetPersistentObjects() const override { return m_persistent; }
+    IAppObjectsDictionary& GetObjects() override { return m_objects; }
+    const IAppObjectsDictionary& GetObjects() const override { return m_objects; }
+    bool RemoveObject(const char* name) override;
+    Core::IEventProvider* GetPersistentChangedEvent() override { return &m_persistentChanged; }
+    Core::IEventProvider* GetTrackedChangedEvent() override { return &m_trackedChanged; }
+
+    // What a published object is, for the publishing of its sub-objects.
+    enum class ObjectKind {
+        kParam,
+        kEditableParam, // a parameter whose description may be changed
+        kConstParam,
+        kCurve,
+        kConstCurve,
+        kString,
+        kConstString,
+        kSurface,
+        kConstSurface,
+        kProperty,
+        kConstProperty,
+        kAction,
+        kCollection,
+        kConstCollection,
+        kGroup,
+        kConstGroup,
+    };
+
+private:
+    struct CPublication;
+    struct CMetadataWatchers;
+
+    // The shared steps of every add operation (see the class comment of ISkinModel).
+    bool Publish(const char* name, Filter* filter, const CPublication& publication);
+    // The sub-objects of a published object (its descriptions, controls and change event),
+    // each checked against the filter under its full name. object is null when the filter
+    // refused the object itself.
+    bool PublishSubObjects(const char* name, ObjectKind kind, Runtime::IDynamicObject* object,
+                           Filter* filter);
+    void ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges);
+    void DisconnectPersistent(Runtime::IDynamicObject& object);
+    void RebuildWrapper();
+    void OnPersistentChanged() { m_persistentChanged.Notify(); }
+    void OnTrackedChanged() { m_trackedChanged.Notify(); }
+
+    std::vector<DataModel::IDisconnectAndPause*> m_pausables;
+    std::vector<Core::IDisconnect*> m_disconnectables;
+    std::vector<DataModel::IProxyValueUpdate*> m_proxies;
+    std::vector<Core::IDestroy*> m_owned;
+    std::unique_ptr<CMetadataWatchers> m_metadataWatchers;
+    System::ITimerProvider* m_timers;
+    System::IThreadInvoker* m_invoker;
+    CAppObjectsDictionary m_persistent;
+    CAppObjectsDictionary m_exported;
+    CAppObjectsDictionary m_objects;
+    Core::CCharString m_name;
+    Core::CEventProvider m_trackedChanged;
+    Core::CEventProvider m_persistentChanged;
+    mutable Core::CEventProvider m_enabledChanged;
+    Core::TCommand<CSkinModel> m_persistentChangedCommand;
+    Core::TCommand<CSkinModel> m_trackedChangedCommand;
+    bool m_enabled = false;
+    CSkinModelExposure m_required;
+    CSkinModelExposure m_exposed;
+    IAppScriptEngineFactory* m_scriptEngineFactory = nullptr;
+    std::unique_ptr<IAppScriptEngine> m_scriptEngine;
+    ScriptEngineOptions m_scriptEngineOptions;
+    PropertyCreatedCommand* m_propertyCreated;
+    DataModel::CDynamicModelObjectFactory m_wrapper;
+};
+
+} // namespace Tovik::AppEngine
