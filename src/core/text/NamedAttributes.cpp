@@ -126,22 +126,31 @@ void IConstNamedAttributes::ExtractPrefixedAttributes(INamedAttributes& target,
 }
 
 bool IConstNamedAttributes::ExpandVariables(Core::CCharString& text, char delimiter) const {
-    if (delimiter == '\0')
+    std::string output;
+    if (!ExpandVariables(text, output, delimiter))
         return false;
-    const char* source = text;
-    Core::CCharString output;
-    Core::CCharString name;
-    int position = 0;
+    text = output.c_str();
+    return true;
+}
+
+bool IConstNamedAttributes::ExpandVariables(const char* text, std::string& out,
+                                            char delimiter) const {
+    if (delimiter == '\0' || !text)
+        return false;
+    std::string name;
+    const char* position = text;
     bool replaced = false;
-    for (int b = text.Find(delimiter, 0); b != -1;) {
-        const int c = text.Find(delimiter, b + 1);
-        if (c == -1)
+    for (const char* b = std::strchr(text, delimiter); b;) {
+        const char* c = std::strchr(b + 1, delimiter);
+        if (!c)
             break;
-        name.AssignSubString(text, b + 1, c - 1);
-        if (const char* value = GetAttribute(name)) {
+        name.assign(b + 1, c);
+        if (const char* value = GetAttribute(name.c_str())) {
+            if (!replaced)
+                out.clear();
             if (position < b)
-                output.Append(source + position, b - position);
-            output.Append(value);
+                out.append(position, b);
+            out.append(value);
             replaced = true;
             position = c + 1;
         }
@@ -149,8 +158,7 @@ bool IConstNamedAttributes::ExpandVariables(Core::CCharString& text, char delimi
     }
     if (!replaced)
         return false;
-    output.Append(source + position);
-    text = output;
+    out.append(position);
     return true;
 }
 

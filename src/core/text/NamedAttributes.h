@@ -4,6 +4,7 @@
 #include "core/text/ConstValueIterator.h"
 
 #include <memory>
+#include <string>
 
 namespace Tovik::Core {
 class CCharString;
@@ -57,6 +58,9 @@ public:
     // an unclosed delimiter stay as they are. Returns whether anything was replaced; the text is
     // untouched otherwise.
     bool ExpandVariables(Core::CCharString& text, char delimiter) const;
+    // As above, over a text that stays as it is: the expanded text goes to out (its storage
+    // reused), which is left alone when nothing was replaced.
+    bool ExpandVariables(const char* text, std::string& out, char delimiter) const;
     // ExpandVariables, with this bag as the variables, on every value of target; changed values
     // are set back. Returns whether any attribute changed.
     bool ExpandVariablesInAttributes(INamedAttributes& target, char delimiter) const;

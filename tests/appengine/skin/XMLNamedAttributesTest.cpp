@@ -33,5 +33,21 @@ TEST(XMLNamedAttributes, ReusedSetHoldsExactlyTheLastElementsAttributes) {
     EXPECT_STREQ(attributes.GetAttribute("b"), "long value that needs a buffer of its own");
 }
 
+// Values given as UTF-16 are converted when first read: a later UTF-8 value must win, and
+// substitution must see the converted text.
+TEST(XMLNamedAttributes, ValuesReadLateAreTheLastOnesSet) {
+    CXMLNamedAttributes attributes;
+    attributes.SetAttribute(u"a", u"wide");
+    attributes.SetAttribute("a", "narrow");
+    EXPECT_STREQ(attributes.GetAttribute("a"), "narrow");
+    attributes.SetAttribute(u"b", u"$v$\u00e9$w$");
+    attributes.SetAttribute(u"c", u"plain");
+    Containers::CNamedAttributes variables;
+    variables.SetAttribute("v", "1");
+    EXPECT_TRUE(attributes.ExpandVariablesInValues(variables, '$'));
+    EXPECT_EQ(Describe(attributes), "<E a=narrow b=1\xc3\xa9$w$ c=plain>");
+    EXPECT_FALSE(attributes.ExpandVariablesInValues(variables, '$'));
+}
+
 } // namespace
 } // namespace Tovik::AppEngine::Testing

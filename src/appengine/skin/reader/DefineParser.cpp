@@ -22,20 +22,6 @@ constexpr char kCycleError[] =
 using CNamedAttributesPointer =
     Serialization::TSerializableNamedPointer<Serialization::CSerializableNamedAttributes>;
 
-// Sets on target every attribute of source whose name target has no value for.
-void FillMissing(const Containers::IConstNamedAttributes& source,
-                 Containers::INamedAttributes& target) {
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        source.CreateNamesIterator());
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
-        source.CreateValuesIterator());
-    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
-         names->Next(), values->Next()) {
-        if (!target.GetAttribute(names->GetValue()))
-            target.SetAttribute(names->GetValue(), values->GetValue());
-    }
-}
-
 } // namespace
 
 CDefineParser::CDefineParser(Core::IMessageLog* log)
@@ -53,6 +39,34 @@ void CDefineParser::Report(int type, const char* tag, const char* text) const {
     m_log->LogMessage(type, message, 0);
 }
 
+// A definition's attributes, with the list that resolving an element walks: read once here, as
+// the attributes never change once stored.
+struct CDefineParser::CDefinition {
+    explicit CDefinition(std::unique_ptr<Containers::CNamedAttributes> stored)
+        : attributes(std::move(stored))
+        , baseType(attributes->GetAttribute(kBaseType)) {
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            attributes->CreateNamesIterator());
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+            attributes->CreateValuesIterator());
+        for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+             names->Next(), values->Next())
+            defaults.push_back({names->GetValue(), values->GetValue()});
+    }
+
+    // Sets on target every attribute whose name target has no value for.
+    void FillMissing(Containers::INamedAttributes& target) const {
+        for (const auto& [name, value] : defaults)
+            if (!target.GetAttribute(name))
+                target.SetAttribute(name, value);
+    }
+
+    const std::unique_ptr<Containers::CNamedAttributes> attributes;
+    const char* baseType; // in attributes
+    // Names and values (null or not) point into attributes, in its order.
+    std::vector<std::pair<const char*, const char*>> defaults;
+};
+
 CDefineParser::Check CDefineParser::CheckDefinition(const char* tag, const char* baseType) const {
     if (!baseType)
         return Check::kNoBaseType;
@@ -62,9 +76,9 @@ CDefineParser::Check CDefineParser::CheckDefinition(const char* tag, const char*
         return Check::kSelf;
     // The stored definitions never form a cycle, so this walk ends within their count.
     const char* next = baseType;
-    for (auto found = m_definitions.find(next); found != m_definitions.end();
-         found = m_definitions.find(next)) {
-        next = found->second->GetAttribute(kBaseType);
+    for (auto found = m_definitions.find(std::string_view(next)); found != m_definitions.end();
+         found = m_definitions.find(std::string_view(next))) {
+        next = found->second->baseType;
         if (std::strcmp(next, tag) == 0)
             return Check::kCycle;
     }
@@ -100,7 +114,8 @@ void CDefineParser::DoDefine(const char* tag, const Containers::IConstNamedAttri
     case Check::kEmptyBaseType:
         return;
     case Check::kValid:
-        m_definitions[tag] = std::make_unique<Containers::CNamedAttributes>(attributes);
+        m_definitions[tag] = std::make_unique<CDefinition>(
+            std::make_unique<Containers::CNamedAttributes>(attributes));
         return;
     }
 }
@@ -116,8 +131,8 @@ void CDefineParser::Clear() {
 const char* CDefineParser::GetBaseType(const char* tag) const {
     if (!tag)
         return nullptr;
-    const auto found = m_definitions.find(tag);
-    return found == m_definitions.end() ? nullptr : found->second->GetAttribute(kBaseType);
+    const auto found = m_definitions.find(std::string_view(tag));
+    return found == m_definitions.end() ? nullptr : found->second->baseType;
 }
 
 const char*
@@ -125,11 +140,11 @@ CDefineParser::ResolveDefinedElement(const char* tag,
                                      Containers::INamedAttributes& elementAttributes) const {
     if (!tag)
         return nullptr;
-    const auto found = m_definitions.find(tag);
+    const auto found = m_definitions.find(std::string_view(tag));
     if (found == m_definitions.end())
         return nullptr;
-    FillMissing(*found->second, elementAttributes);
-    return found->second->GetAttribute(kBaseType);
+    found->second->FillMissing(elementAttributes);
+    return found->second->baseType;
 }
 
 void CDefineParser::CopyDefinitions(const CDefineParser& source) {
@@ -139,11 +154,12 @@ void CDefineParser::CopyDefinitions(const CDefineParser& source) {
         if (m_definitions.count(tag))
             continue;
         // Definitions that agree with the source's might still close a cycle with ours.
-        if (CheckDefinition(tag.c_str(), attributes->GetAttribute(kBaseType)) != Check::kValid) {
+        if (CheckDefinition(tag.c_str(), attributes->baseType) != Check::kValid) {
             Report(0, tag.c_str(), kCycleError);
             continue;
         }
-        m_definitions[tag] = std::make_unique<Containers::CNamedAttributes>(*attributes);
+        m_definitions[tag] = std::make_unique<CDefinition>(
+            std::make_unique<Containers::CNamedAttributes>(*attributes->attributes));
     }
 }
 
@@ -151,7 +167,7 @@ bool CDefineParser::Serialize(Serialization::IWriteDataStream& stream) const {
     const bool countWritten = stream.WriteInt(kCountEntry, static_cast<int>(m_definitions.size()));
     int index = 0;
     for (const auto& [tag, attributes] : m_definitions) {
-        Serialization::CSerializableNamedAttributes value(attributes.get());
+        Serialization::CSerializableNamedAttributes value(attributes->attributes.get());
         const CNamedAttributesPointer item(tag.c_str(), &value);
         if (!stream.WriteObject(Serialization::Detail::MakeItemName("item", index++).c_str(), item))
             return false;
@@ -178,7 +194,7 @@ bool CDefineParser::DeSerialize(const Serialization::IReadDataStream& stream) {
             continue;
         if (CheckDefinition(tag, attributes->GetAttribute(kBaseType)) != Check::kValid)
             return false;
-        m_definitions[tag] = std::move(attributes);
+        m_definitions[tag] = std::make_unique<CDefinition>(std::move(attributes));
     }
     return true;
 }

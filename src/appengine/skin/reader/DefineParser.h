@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Tovik::Core {
 class IMessageLog;
@@ -67,7 +69,16 @@ private:
     void Report(int type, const char* tag, const char* text) const;
 
     Core::IMessageLog* m_log;
-    std::unordered_map<std::string, std::unique_ptr<Containers::CNamedAttributes>> m_definitions;
+    struct CDefinition;
+    // Looked up by the tags of the elements read, without a copy of each.
+    struct CTagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const noexcept {
+            return std::hash<std::string_view>()(tag);
+        }
+    };
+    std::unordered_map<std::string, std::unique_ptr<CDefinition>, CTagHash, std::equal_to<>>
+        m_definitions;
 };
 
 } // namespace Tovik::AppEngine

@@ -1,8 +1,10 @@
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skin/reader/ReaderLimits.h"
+#include "appengine/skin/reader/XMLNamedAttributes.h"
 #include "core/log/MessageLog.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace Tovik::AppEngine {
 
@@ -22,6 +24,12 @@ bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
 // Substitutes the variables into the values that hold a delimiter; names stay as written.
 void SubstituteVariables(Containers::INamedAttributes& target,
                          const Containers::IConstNamedAttributes& variables) {
+    // The set of an element read from XML edits its values where they are (an exact type test:
+    // a cast that searches the class tree costs more than the rest of a small element).
+    if (typeid(target) == typeid(CXMLNamedAttributes)) {
+        static_cast<CXMLNamedAttributes&>(target).ExpandVariablesInValues(variables, '$');
+        return;
+    }
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
         target.CreateNamesIterator());
@@ -243,15 +251,20 @@ bool CSkinParser::DispatchStart(const char* tag,
         PushStart(EStart::kRefused);
         return false;
     }
-    if (m_context.defines.GetBaseType(tag)) {
-        // Definitions never form a cycle, so following base types always ends.
-        std::unique_ptr<Containers::CNamedAttributes> copy;
-        if (!editable) {
-            copy = std::make_unique<Containers::CNamedAttributes>(attributes);
-            editable = copy.get();
-        }
-        Core::CCharString baseType(m_context.defines.ResolveDefinedElement(tag, *editable));
-        Start(baseType, *editable, editable);
+    // A defined tag takes its definition's missing attributes, into a copy unless they may be
+    // edited in place. Definitions never form a cycle, so following base types always ends.
+    const char* resolved = nullptr;
+    std::unique_ptr<Containers::CNamedAttributes> copy;
+    if (editable) {
+        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
+    } else if (m_context.defines.GetBaseType(tag)) {
+        copy = std::make_unique<Containers::CNamedAttributes>(attributes);
+        editable = copy.get();
+        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
+    }
+    if (resolved) {
+        std::string baseType(resolved);
+        Start(baseType.c_str(), *editable, editable);
         PushStart(EStart::kDefined);
         m_starts.back().baseType = std::move(baseType);
         return true;
@@ -369,7 +382,7 @@ bool CSkinParser::DispatchEnd(const char* tag) {
     m_starts.pop_back();
     switch (start.kind) {
     case EStart::kDefined:
-        EndElement(start.baseType);
+        EndElement(start.baseType.c_str());
         return true;
     case EStart::kTemplate:
         if (start.instance) {

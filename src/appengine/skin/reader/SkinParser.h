@@ -179,7 +179,7 @@ private:
     struct CStartRecord {
         EStart kind;
         IParsedTemplateInstance* instance = nullptr;
-        Core::CCharString baseType;
+        std::string baseType; // moves without a copy, unlike the framework's string
     };
 
     struct CTagHash {

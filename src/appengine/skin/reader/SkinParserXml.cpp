@@ -82,14 +82,16 @@ public:
             m_attributes.SetAttribute(attributes.getQName(i), attributes.getValue(i));
         // The tag's buffer stays untouched during the call: nested reads have adapters of their
         // own.
-        m_parser.Start(m_converter.ToUTF8(qname), m_attributes, &m_attributes);
+        CXMLNamedAttributes::ConvertToUTF8(qname, m_tag, m_converter);
+        m_parser.Start(m_tag.c_str(), m_attributes, &m_attributes);
         if (m_parser.IsStopped())
             throw CParseStopped();
     }
 
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override {
         --m_depth;
-        m_parser.EndElement(m_converter.ToUTF8(qname));
+        CXMLNamedAttributes::ConvertToUTF8(qname, m_tag, m_converter);
+        m_parser.EndElement(m_tag.c_str());
         if (m_parser.IsStopped())
             throw CParseStopped();
     }
@@ -154,6 +156,7 @@ private:
     int m_depth = 0;
     std::unordered_map<std::u16string, unsigned long long> m_entitySizes;
     CXMLNamedAttributes m_attributes;
+    std::string m_tag; // of the element being dispatched
     System::CWideCharConverter m_converter;
 };
 

@@ -24,7 +24,7 @@ public:
         const CEntry& entry = m_owner.m_entries[m_index];
         if (m_names)
             return entry.name.c_str();
-        return entry.hasValue ? entry.value.c_str() : nullptr;
+        return m_owner.GetValue(entry);
     }
 
 private:
@@ -33,22 +33,89 @@ private:
     int m_index = 0;
 };
 
+void CXMLNamedAttributes::ConvertToUTF8(const char16_t* text, std::string& out,
+                                        System::CWideCharConverter& converter) {
+    char16_t all = 0;
+    std::size_t length = 0;
+    for (; text[length]; ++length)
+        all |= text[length];
+    if (all >= 0x80) {
+        out = converter.ToUTF8(text);
+        return;
+    }
+    out.resize(length);
+    char* bytes = out.data();
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(text[i]);
+}
+
 void CXMLNamedAttributes::SetAttribute(const char16_t* name, const char16_t* value) {
-    SetAttribute(m_nameConverter.ToUTF8(name), m_valueConverter.ToUTF8(value));
+    if (!name || !*name)
+        return;
+    // The name is converted into the first unused entry, which becomes the new one unless the
+    // name is already present.
+    if (m_count == static_cast<int>(m_entries.size()))
+        m_entries.emplace_back();
+    CEntry* entry = &m_entries[m_count];
+    ConvertToUTF8(name, entry->name, m_converter);
+    if (const int index = Find(entry->name.c_str()); index >= 0)
+        entry = &m_entries[index];
+    else
+        ++m_count;
+    entry->hasValue = value != nullptr;
+    entry->wideValue = value;
+    entry->value.clear();
+}
+
+const char* CXMLNamedAttributes::GetValue(const CEntry& entry) const {
+    if (!entry.hasValue)
+        return nullptr;
+    if (entry.wideValue) {
+        ConvertToUTF8(entry.wideValue, entry.value, m_converter);
+        entry.wideValue = nullptr;
+    }
+    return entry.value.c_str();
+}
+
+bool CXMLNamedAttributes::ExpandVariablesInValues(
+    const Containers::IConstNamedAttributes& variables, char delimiter) {
+    bool changed = false;
+    for (int i = 0; i < m_count; ++i) {
+        CEntry& entry = m_entries[i];
+        if (!entry.hasValue)
+            continue;
+        if (entry.wideValue) {
+            // Only a value that holds the delimiter needs converting now.
+            const char16_t wideDelimiter = static_cast<unsigned char>(delimiter);
+            const char16_t* c = entry.wideValue;
+            while (*c && *c != wideDelimiter)
+                ++c;
+            if (!*c)
+                continue;
+            GetValue(entry);
+        }
+        if (entry.value.find(delimiter) == std::string::npos)
+            continue;
+        if (variables.ExpandVariables(entry.value.c_str(), m_expanded, delimiter)) {
+            entry.value.swap(m_expanded);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 int CXMLNamedAttributes::Find(const char* name) const {
-    for (int i = 0; i < m_count; ++i)
-        if (std::strcmp(m_entries[i].name.c_str(), name) == 0)
+    for (int i = 0; i < m_count; ++i) {
+        const std::string& entry = m_entries[i].name;
+        if (entry[0] == name[0] && std::strcmp(entry.c_str(), name) == 0)
             return i;
+    }
     return -1;
 }
 
 const char* CXMLNamedAttributes::GetAttribute(const char* name) const {
     const int index = name ? Find(name) : -1;
-    if (index < 0 || !m_entries[index].hasValue)
-        return nullptr;
-    return m_entries[index].value.c_str();
+    return index < 0 ? nullptr : GetValue(m_entries[index]);
 }
 
 Containers::IConstValueIterator<const char*>* CXMLNamedAttributes::CreateNamesIterator() const {
@@ -71,6 +138,7 @@ void CXMLNamedAttributes::SetAttribute(const char* name, const char* value) {
     }
     CEntry& entry = m_entries[index];
     entry.hasValue = value != nullptr;
+    entry.wideValue = nullptr;
     entry.value = value ? value : "";
 }
 

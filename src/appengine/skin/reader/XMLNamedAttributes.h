@@ -13,6 +13,10 @@ namespace Tovik::AppEngine {
 // earlier one. Made to be refilled for every element: Clear keeps the storage, so a reader that
 // reuses one set allocates only for longer texts. Lookups compare names one by one, which suits
 // the handful of attributes an element has. One thread at a time.
+//
+// A UTF-16 value is converted when first read, as most elements have values nobody reads: the
+// text given to SetAttribute must stay valid until the set is cleared or refilled (as the XML
+// parser's do during the element's call).
 class CXMLNamedAttributes : public Containers::INamedAttributes {
 public:
     CXMLNamedAttributes() = default;
@@ -20,6 +24,16 @@ public:
     CXMLNamedAttributes& operator=(const CXMLNamedAttributes&) = delete;
 
     virtual void SetAttribute(const char16_t* name, const char16_t* value);
+
+    // Substitutes the variables into the values that hold the delimiter, in place; names stay as
+    // written. True when a value changed.
+    bool ExpandVariablesInValues(const Containers::IConstNamedAttributes& variables,
+                                 char delimiter);
+
+    // Converts UTF-16 text to UTF-8 into out, reusing its storage (text with only ASCII
+    // characters skips the general conversion). converter serves the other texts.
+    static void ConvertToUTF8(const char16_t* text, std::string& out,
+                              System::CWideCharConverter& converter);
 
     int GetCount() const { return m_count; }
     const char* GetAttribute(const char* name) const override;
@@ -32,17 +46,19 @@ public:
 private:
     struct CEntry {
         std::string name;
-        std::string value;
+        mutable std::string value;
+        mutable const char16_t* wideValue = nullptr; // not converted into value yet
         bool hasValue = false;
     };
     class CIterator;
 
     int Find(const char* name) const;
+    const char* GetValue(const CEntry& entry) const;
 
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
-    System::CWideCharConverter m_nameConverter;
-    System::CWideCharConverter m_valueConverter;
+    std::string m_expanded; // spare storage that a substituted value swaps with
+    mutable System::CWideCharConverter m_converter;
 };
 
 } // namespace Tovik::AppEngine
