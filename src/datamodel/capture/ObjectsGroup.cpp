@@ -47,6 +47,10 @@ void CObjectsGroup::EndCapture() {
 }
 
 void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)()) {
+    // A group that holds itself, directly or through other groups, is met again while it
+    // drives its members: it is driven once.
+    if (m_driving)
+        return;
     // Collected first: listeners of a member's gesture may change the group.
     std::vector<Core::ICapture*> members;
     std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(m_objects.CreateIterator());
@@ -54,8 +58,15 @@ void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)()) {
         if (auto* capture = QueryInterface<Core::ICapture>(*it->GetCurrent()))
             members.push_back(capture);
     it.reset();
-    for (Core::ICapture* member : members)
-        (member->*gesture)();
+    m_driving = true;
+    try {
+        for (Core::ICapture* member : members)
+            (member->*gesture)();
+    } catch (...) {
+        m_driving = false;
+        throw;
+    }
+    m_driving = false;
 }
 
 void CObjectsGroup::OnMemberAdded(Entry& entry) {

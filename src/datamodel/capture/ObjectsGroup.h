@@ -92,6 +92,7 @@ private:
     Core::TCommand<CObjectsGroup> m_memberBegan;
     Core::TCommand<CObjectsGroup> m_memberEnded;
     int m_captureCount = 0;
+    bool m_driving = false; // driving the members' gestures
 };
 
 } // namespace Tovik::DataModel

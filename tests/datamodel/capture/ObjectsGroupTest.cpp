@@ -246,5 +246,42 @@ TEST_F(ObjectsGroupContent, NothingIsWrittenWithoutADictionaryWriter) {
     EXPECT_FALSE(content.Serialize(document));
 }
 
+// Two groups that hold each other (and one that holds itself): gestures and the content's round
+// trip reach every member once and end.
+TEST_F(ObjectsGroupContent, GroupsThatHoldThemselvesAreWalkedOnce) {
+    CParam a, b;
+    CObjectsGroup first, second;
+    CDynamicModelObjectFactory factory;
+    std::unique_ptr<IDynamicObject> firstExposure(factory.CreateObjectsGroupObject(&first, false));
+    std::unique_ptr<IDynamicObject> secondExposure(
+        factory.CreateObjectsGroupObject(&second, false));
+    first.AddObject("a", a.object.get());
+    first.AddObject("self", firstExposure.get());
+    first.AddObject("second", secondExposure.get());
+    second.AddObject("b", b.object.get());
+    second.AddObject("first", firstExposure.get());
+
+    first.BeginCapture();
+    EXPECT_TRUE(a.param.IsCapturing());
+    EXPECT_TRUE(b.param.IsCapturing());
+    first.EndCapture();
+    EXPECT_FALSE(a.param.IsCapturing());
+    EXPECT_FALSE(b.param.IsCapturing());
+
+    a.param.SetValue(1.0);
+    b.param.SetValue(2.0);
+    Serialization::CMemDataObject document;
+    Serialization::CWriteDataStreamAttribute out(&document, "group");
+    ASSERT_TRUE(Runtime::QueryInterface<IValueSerialize>(*firstExposure)->SerializeValue(out));
+    a.param.SetValue(7.0);
+    b.param.SetValue(8.0);
+    Serialization::CReadDataStreamAttribute in(&document, "group");
+    EXPECT_TRUE(Runtime::QueryInterface<IValueDeSerialize>(*firstExposure)->DeSerializeValue(in));
+    EXPECT_EQ(a.param.GetValue(), 1.0);
+    EXPECT_EQ(b.param.GetValue(), 2.0);
+    first.Disconnect();
+    second.Disconnect();
+}
+
 } // namespace
 } // namespace Tovik::DataModel

@@ -202,20 +202,20 @@ bool CSkinModel::DeSerialize(const Serialization::IReadDataStream& stream) {
 
 bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& publication) {
     const bool accepted = !filter || filter->IsExposed(name);
-    bool entered = true;
-    Runtime::IDynamicObject* published = nullptr;
-    if (accepted) {
-        Runtime::CDynamicObject* wrapper =
-            publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
-        if (wrapper && publication.refreshTime) {
-            wrapper->AddInterface(
-                new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime, false),
-                Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
-        }
-        entered = m_objects.AddObject(name, wrapper, true);
-        if (entered)
-            published = wrapper;
+    Runtime::CDynamicObject* wrapper = publication.wrap(m_wrapper, publication.refreshTime ? 1 : 0);
+    if (wrapper && publication.refreshTime) {
+        wrapper->AddInterface(
+            new Core::TOwnership<Core::IRefreshTime>(publication.refreshTime, false),
+            Runtime::TTypeInfoTraits<Core::IRefreshTime>::GUID);
     }
+    // A refused object is not entered, but the filter may still ask for its sub-objects: they
+    // are found through a wrapper that lives only while they are published.
+    std::unique_ptr<Runtime::IDynamicObject> unpublished;
+    bool entered = true;
+    if (accepted)
+        entered = m_objects.AddObject(name, wrapper, true);
+    else
+        unpublished.reset(wrapper);
     // Owned even when refused, so that the object is never lost.
     if (publication.adopt)
         AddOwnedObject(publication.adopt());
@@ -227,12 +227,7 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
         if (publication.disconnect)
             m_disconnectables.push_back(publication.disconnect);
     }
-    return PublishSubObjects(name, publication.kind, published, filter);
-}
-
-bool CSkinModel::PublishSubObjects(const char*, ObjectKind, Runtime::IDynamicObject*, Filter*) {
-    // The descriptions, settings and change events of the object join here.
-    return true;
+    return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
 }
 
 #define TOVIK_PUBLISH(Kind, Interface, object, Create, ...)                                        \
@@ -465,15 +460,8 @@ bool CSkinModel::AddEvent(const char* name, Core::IEventProvider* event, Filter*
     if (!event)
         return false;
     auto* object = new Runtime::CDynamicObject(1);
-    object->AddInterface(new Core::TOwnership<Core::IEventProvider>(event, ownEvent),
-                         Runtime::TTypeInfoTraits<Core::IEventProvider>::GUID);
+    AddInterfaceHolder(*object, event, ownEvent);
     return m_objects.AddObject(name, object, true);
-}
-
-bool CSkinModel::ExposeMetadata(const char*, Runtime::INamedObjectsFactory*, Filter*) {
-    // The metadata values are sub-objects of the object they describe; they join with the
-    // other sub-objects.
-    return true;
 }
 
 void CSkinModel::AddPausableObject(DataModel::IDisconnectAndPause* object, bool owned) {

@@ -10,11 +10,20 @@
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Runtime {
 class CDynamicObject;
 } // namespace Tovik::Runtime
+
+namespace Tovik::DataModel {
+class IObjectInfo;
+} // namespace Tovik::DataModel
+
+namespace Tovik::DataModel::Objects {
+class CAction;
+} // namespace Tovik::DataModel::Objects
 
 namespace Tovik::AppEngine {
 
@@ -214,6 +223,25 @@ public:
     Core::IEventProvider* GetPersistentChangedEvent() override { return &m_persistentChanged; }
     Core::IEventProvider* GetTrackedChangedEvent() override { return &m_trackedChanged; }
 
+    // The reset action of a writable object: the action name + ".ResetValue", named "Reset" with
+    // the comment "Reset To Default Value", which puts the object (the first of group,
+    // parameter, string, custom property, curve, surface it offers) back to its description's
+    // default, a group every member, without a gesture. The model owns the action. True when
+    // the filter refuses the name or the object offers nothing to reset; false when the name is
+    // taken.
+    bool AddResetAction(const char* name, Runtime::IDynamicObject& object, Filter* filter);
+    // Publishes the object's value-changed event as the event name + ".value_changed" (the event
+    // stays the object's). True when the filter refuses the name.
+    bool AddValueChangedEvent(const char* name, Core::IValueChangedEventProvider* object,
+                              Filter* filter);
+
+    // Offers a description or an event provider through a dynamic object (for the description
+    // objects and events the model publishes); owned holders delete what they hold.
+    static void AddInterfaceHolder(Runtime::CDynamicObject& object,
+                                   const DataModel::Objects::IConstParamInfo* info, bool owned);
+    static void AddInterfaceHolder(Runtime::CDynamicObject& object, Core::IEventProvider* event,
+                                   bool owned);
+
     // What a published object is, for the publishing of its sub-objects.
     enum class ObjectKind {
         kParam,
@@ -245,6 +273,40 @@ private:
     // refused the object itself.
     bool PublishSubObjects(const char* name, ObjectKind kind, Runtime::IDynamicObject* object,
                            Filter* filter);
+    bool IsWanted(const std::string& fullName, Filter* filter) const;
+    // The description objects (".info", or the axes' ".x_info", ".y_info", ".z_info").
+    bool PublishDescriptions(const char* name, ObjectKind kind, Runtime::IDynamicObject& object,
+                             Filter* filter);
+    // Enters a value published as a member of another object (a description value, a text
+    // length, a capture state) with its own ".value_changed". The model owns the value through
+    // owner, which is deleted at once when the name is taken.
+    bool PublishMember(const std::string& fullName, Runtime::CDynamicObject* exposure,
+                       Core::IDestroy* owner, Core::IValueChangedEventProvider* value,
+                       Filter* filter);
+    template <class TWrapper>
+    bool PublishConstParamMember(const std::string& fullName, TWrapper* wrapper, Filter* filter);
+    bool PublishParamMembers(const char* name, Runtime::IDynamicObject& object, bool editable,
+                             Filter* filter);
+    // ".name": read-only, or writable through editableInfo when given.
+    bool PublishNameMember(const char* name, const DataModel::IConstObjectInfo& info,
+                           DataModel::IObjectInfo* editableInfo, Filter* filter);
+    bool PublishTextValue(const char* name, DataModel::IConstCaptureParam& param, Filter* filter);
+    bool PublishStringMembers(const char* name, DataModel::IConstCaptureString& string,
+                              Filter* filter);
+    bool PublishCapturing(const char* name, Core::IConstCapture& capture, Filter* filter);
+    bool PublishActionMembers(const char* name, DataModel::Objects::IConstAction& action,
+                              Filter* filter);
+    // Publishes the item of the metadata factory under fullName as an I (result: that
+    // publication's); false when the factory makes no I of that name.
+    template <class I>
+    bool ExposeMetadataItem(const char* fullName, Runtime::INamedObjectsFactory* metadata,
+                            const char* itemName,
+                            bool (CSkinModel::*add)(const char*, I*, Filter*, bool), Filter* filter,
+                            bool& result);
+    // Enters name + suffix as an action made over command (owned by the action), named caption;
+    // the model owns the action, which is deleted at once when the name is taken.
+    bool AddCommandAction(const char* name, const char* suffix, Core::ICommand* command,
+                          const char* caption, const char* comment, Filter* filter);
     void ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges);
     void DisconnectPersistent(Runtime::IDynamicObject& object);
     void RebuildWrapper();

@@ -96,6 +96,7 @@ struct ModelFixture {
 } // namespace
 
 TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
+    CFreeParam a, b; // borrowed: they outlive the model
     ModelFixture f;
     int alive = 0;
     auto* first = new CCountedParam(alive);
@@ -115,7 +116,6 @@ TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
 
     // A null log silences the message; SetMessageLog answers the log in place.
     EXPECT_EQ(f.model.GetObjects().SetMessageLog(nullptr), &f.log);
-    CFreeParam a, b;
     f.model.AddParam("x", &a, nullptr, false);
     EXPECT_FALSE(f.model.AddParam("x", &b, nullptr, false));
     EXPECT_EQ(f.log.messages.size(), 1u);
@@ -202,7 +202,7 @@ TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
                                                            param->GetEndCaptureEvent());
     f.model.AddOwnedObject(
         new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(capturing));
-    EXPECT_TRUE(f.model.AddEvent("gain.capturing", capturing, nullptr, false));
+    EXPECT_TRUE(f.model.AddEvent("gain.gesture", capturing, nullptr, false));
     CListener heard(*capturing);
     param->BeginCapture();
     param->EndCapture();
@@ -231,8 +231,8 @@ TEST(SkinModel, TimerProxyPublishesItsRefreshTime) {
 }
 
 TEST(SkinModel, PersistentChangesNotifyUntilTheObjectIsRemoved) {
+    CFreeParam gain(0.1), freq(0.2); // borrowed: they outlive the model
     ModelFixture f;
-    CFreeParam gain(0.1), freq(0.2);
     f.model.AddParam("gain", &gain, nullptr, false);
     f.model.AddParam("freq", &freq, nullptr, false);
     EXPECT_TRUE(f.model.AddPersistentObject("gain", nullptr, true));
