@@ -24,6 +24,19 @@ pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 add_library(tovik_dep_samplerate INTERFACE)
 target_link_libraries(tovik_dep_samplerate INTERFACE PkgConfig::SAMPLERATE)
 
+# The window system draws with cairo over pixman and reads and writes PNG images.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+add_library(tovik_dep_cairo INTERFACE)
+target_link_libraries(tovik_dep_cairo INTERFACE PkgConfig::CAIRO)
+
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+add_library(tovik_dep_pixman INTERFACE)
+target_link_libraries(tovik_dep_pixman INTERFACE PkgConfig::PIXMAN)
+
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+add_library(tovik_dep_png INTERFACE)
+target_link_libraries(tovik_dep_png INTERFACE PkgConfig::PNG)
+
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 add_library(tovik_dep_sndfile INTERFACE)
 target_link_libraries(tovik_dep_sndfile INTERFACE PkgConfig::SNDFILE)

@@ -2,6 +2,7 @@
 
 #include "win/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,40 @@ struct STraceEntry {
     LRESULT result; // 0 for posted messages and for calls still running
     DWORD threadId;
 };
+
+// An ARGB32 image with premultiplied alpha (0xAARRGGBB per pixel), rows top-down, owning its
+// pixels. Plain data: any thread may use one.
+class CImage {
+public:
+    CImage() = default;
+    CImage(int width, int height);
+    int Width() const noexcept { return m_width; }
+    int Height() const noexcept { return m_height; }
+    // 0 outside the image.
+    std::uint32_t GetPixel(int x, int y) const noexcept;
+    void SetPixel(int x, int y, std::uint32_t argb) noexcept;
+    std::uint32_t* Row(int y) noexcept {
+        return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
+    }
+    const std::uint32_t* Row(int y) const noexcept {
+        return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
+    }
+    // Writes a PNG file; false when it cannot.
+    bool SavePng(const std::string& path) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+// The largest difference of one channel between two images, and the number of pixels whose
+// largest channel difference exceeds the tolerance. Images of different sizes differ everywhere.
+struct SImageDifference {
+    int largest = 0;
+    long long pixelsOverTolerance = 0;
+};
+SImageDifference Compare(const CImage& a, const CImage& b, int tolerance = 0);
 
 // Drives the window system for one test: time on a hand-driven clock, pumping, idle steps for
 // code that blocks in a modal loop, a stall handler, a message trace, and a per-test reset.
@@ -113,6 +148,10 @@ public:
     HWND FindWindow(const std::function<bool(HWND)>& predicate) const;
     HWND FindWindowByClass(const char* className) const;
     HWND FindWindowByTitle(const char* title) const;
+    // Runs the window's pending paints (its descendants' too), then copies its client area (or
+    // its whole outer rectangle) from its top-level window's store. Empty for a hidden window;
+    // pixels outside the store are 0.
+    CImage CaptureWindow(HWND hwnd, bool clientOnly = true) const;
     // The alpha set on a layered window, empty when none is set.
     std::optional<BYTE> GetLayeredAlpha(HWND hwnd) const;
 

@@ -1,11 +1,13 @@
 // The default window procedure.
 #include "win/Errors.h"
+#include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/Internal.h"
+#include "win/impl/Paint.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
 
@@ -143,6 +145,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
         const HWND parent = ParentOf(hwnd);
         return parent ? Send(parent, message, wParam, lParam) : 0;
     }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (BeginPaint(hwnd, &paint))
+            EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
     case WM_SETREDRAW: {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);

@@ -22,7 +22,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor };
+enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor, Region, Dc, Brush };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
@@ -124,6 +124,9 @@ struct CClassRecord {
     int windows = 0;
 };
 
+struct SUpdateState; // impl/Paint.h
+struct SStore;       // impl/Paint.h
+
 struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     HWND handle = nullptr; // null for the two roots
     std::shared_ptr<CClassRecord> windowClass;
@@ -142,6 +145,8 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     std::optional<BYTE> layeredAlpha;
     std::intptr_t dpiContext = -1; // the creating thread's awareness context, for good
     bool redrawOff = false;
+    std::shared_ptr<SUpdateState> update; // made on first invalidation
+    std::shared_ptr<SStore> store;        // top-level windows only, while visible and painted
     bool destroying = false;
     bool destroyed = false;
 

@@ -8,6 +8,7 @@
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
+#include "win/impl/Paint.h"
 
 #include "system/Clock.h"
 
@@ -107,8 +108,8 @@ std::vector<STimer>::iterator FindTimer(CThreadQueue& queue, HWND hwnd, UINT_PTR
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(-1);
 
 // One retrieval in Win32's order after its first step, which runs the incoming sends
-// (ServeIncomingSends) before this is called. No window needs painting yet, so step 5 has
-// nothing to deliver.
+// (ServeIncomingSends) before this is called. WM_PAINT is not queued: it is made for a window of
+// the thread that needs painting, until that window's update region is validated.
 bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, bool remove) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
@@ -171,6 +172,15 @@ bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, b
     }
     if (takeFrom(queue.input))
         return true;
+    if (messageMatches(WM_PAINT)) {
+        if (CWindowRecord* window =
+                FindWindowToPaintLocked(desktop.desktopRoot, queue, [&](CWindowRecord* each) {
+                    return windowMatches(each->handle, each);
+                })) {
+            *out = MSG{window->handle, WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), CursorPos(), 0};
+            return true;
+        }
+    }
     if (!messageMatches(WM_TIMER))
         return false;
     const long long now = NowMs();

@@ -7,6 +7,7 @@
 #include "win/Window.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
+#include "win/impl/Paint.h"
 
 #include <algorithm>
 #include <optional>
@@ -277,6 +278,42 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
     return MapPoint(hwnd, point, -1);
 }
 
+namespace {
+
+// A moved, resized, restacked, shown or hidden window: what it uncovered and what it now covers
+// are repainted (a top-level window's own store is remade at its new size).
+void RepaintAfterPlacementLocked(CWindowRecord& window, const RECT& oldOuter, bool wasShown,
+                                 UINT flags) {
+    const bool shown = IsShownLocked(window);
+    if (wasShown != shown) {
+        OnVisibilityChangedLocked(window, shown);
+        if (!shown && !window.IsTopLevel())
+            InvalidateParentAreaLocked(window, oldOuter);
+        return;
+    }
+    if (!shown || (flags & SWP_NOREDRAW))
+        return;
+    const RECT& now = window.rect;
+    const bool moved = now.left != oldOuter.left || now.top != oldOuter.top;
+    const bool resized = now.right - now.left != oldOuter.right - oldOuter.left ||
+                         now.bottom - now.top != oldOuter.bottom - oldOuter.top;
+    const bool restacked = !(flags & SWP_NOZORDER);
+    if (window.IsTopLevel()) {
+        if (resized || (flags & SWP_FRAMECHANGED))
+            InvalidateWholeLocked(window);
+        return;
+    }
+    if (moved || resized || restacked) {
+        InvalidateParentAreaLocked(window, oldOuter);
+        InvalidateParentAreaLocked(window, now);
+        InvalidateWholeLocked(window);
+    } else if (flags & SWP_FRAMECHANGED) {
+        InvalidateWholeLocked(window);
+    }
+}
+
+} // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
     CDesktop& desktop = Desktop();
@@ -287,6 +324,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         if (!window)
             return FALSE;
         oldClient = ClientRectInParent(*window);
+        const RECT oldOuter = window->rect;
+        const bool wasShown = IsShownLocked(*window);
         PlacementToPhysicalLocked(*window, !(flags & SWP_NOMOVE), x, y, width, height);
         RECT& rect = window->rect;
         if (!(flags & SWP_NOMOVE))
@@ -304,6 +343,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         else if (flags & SWP_HIDEWINDOW)
             window->style &= ~WS_VISIBLE;
         newClient = ClientRectInParent(*window);
+        RepaintAfterPlacementLocked(*window, oldOuter, wasShown, flags);
         reported = ClientRectToWindowSpaceLocked(*window, newClient);
     }
     if (newClient.left != oldClient.left || newClient.top != oldClient.top)
@@ -341,6 +381,15 @@ void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
         window->style = on ? window->style | bits : window->style & ~bits;
 }
 
+void ChangeVisibility(HWND hwnd, bool shown) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CWindowRecord* window = FindWindowLocked(hwnd)) {
+        window->style = shown ? window->style | WS_VISIBLE : window->style & ~WS_VISIBLE;
+        OnVisibilityChangedLocked(*window, shown);
+    }
+}
+
 } // namespace
 
 BOOL ShowWindow(HWND hwnd, int command) noexcept {
@@ -356,7 +405,7 @@ BOOL ShowWindow(HWND hwnd, int command) noexcept {
     const bool wasVisible = *style & WS_VISIBLE;
     if (show != wasVisible) {
         Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        SetStyleBits(hwnd, WS_VISIBLE, show);
+        ChangeVisibility(hwnd, show);
     }
     if (show)
         OnWindowShown(hwnd, command);

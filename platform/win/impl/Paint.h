@@ -1,0 +1,126 @@
+#pragma once
+
+// Painting state of the window system: update regions, backing stores, visible regions and
+// device context records. Guarded by the desktop mutex like the window records.
+
+#include "win/Styles.h"
+#include "win/impl/Internal.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+namespace Tovik::Platform::Win::Impl {
+
+// A pixman region owned by value.
+class CRegion {
+public:
+    CRegion() noexcept { pixman_region32_init(&region); }
+    CRegion(int left, int top, int right, int bottom) noexcept;
+    ~CRegion() { pixman_region32_fini(&region); }
+    CRegion(const CRegion& other) noexcept;
+    CRegion& operator=(const CRegion&) = delete;
+    pixman_region32_t region;
+};
+
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionType(const pixman_region32_t& region) noexcept;
+RECT RegionBox(const pixman_region32_t& region) noexcept;
+// With the desktop mutex held: the region of a live HRGN, else null with the last error set.
+CRegion* FindRegionLocked(HRGN rgn) noexcept;
+
+struct SUpdateState {
+    CRegion region; // client coordinates
+    bool erase = false;
+    bool frame = false;
+    bool internal = false; // RDW_INTERNALPAINT: WM_PAINT with an empty region
+};
+
+// A top-level window's pixels: ARGB32 of its outer size.
+struct SStore {
+    SStore(int width, int height);
+    ~SStore();
+    SStore(const SStore&) = delete;
+    SStore& operator=(const SStore&) = delete;
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct CBrush {
+    COLORREF colour = 0;
+    bool hollow = false; // NULL_BRUSH: fills nothing
+    bool stock = false;  // never deleted
+};
+
+// What SaveDC pushes.
+struct SDcState {
+    POINT viewport{0, 0};
+    std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
+    HBRUSH brush = nullptr;
+    COLORREF textColour = 0;
+    COLORREF backColour = 0xFFFFFF;
+    int backMode = 2; // OPAQUE
+};
+
+struct CDeviceContext {
+    ~CDeviceContext();
+    HDC handle = nullptr;
+    HWND hwnd = nullptr;
+    std::shared_ptr<CThreadQueue> thread;
+    std::shared_ptr<SStore> store;
+    cairo_surface_t* surface = nullptr; // the client area inside the store; user (0, 0) = client
+    cairo_t* cairo = nullptr;
+    CRegion systemClip; // client coordinates
+    SDcState state;
+    std::vector<SDcState> saved; // SaveDC levels 1..n
+};
+
+// With the desktop mutex held: the DC of a live HDC, else null with the last error set.
+CDeviceContext* FindDcLocked(HDC hdc) noexcept;
+// Resets the DC's cairo clip to the effective clip: system clip ∩ application clip.
+void ApplyEffectiveClipLocked(CDeviceContext& dc);
+
+// Fills the DC with the window class's background when it names a system colour; false when
+// the class has none.
+bool EraseBackground(HWND hwnd, HDC hdc);
+
+bool IsShownLocked(const CWindowRecord& window) noexcept;
+SUpdateState& UpdateOf(CWindowRecord& window);
+bool NeedsPaintLocked(const CWindowRecord& window) noexcept;
+// The store of a shown top-level window, made or re-made at its current size.
+std::shared_ptr<SStore> EnsureStoreLocked(CWindowRecord& topLevel);
+// The client origin of a window relative to its top-level's outer top-left corner.
+POINT ClientOriginInStoreLocked(const CWindowRecord& window) noexcept;
+// The window's visible region in client coordinates: its client rectangle inside the store and
+// every ancestor's client rectangle, less siblings above with WS_CLIPSIBLINGS (for it and each
+// ancestor) and its children with WS_CLIPCHILDREN.
+void VisibleRegionLocked(const CWindowRecord& window, CRegion& out);
+// The first window of a thread that needs painting, parents before children, siblings in
+// z-order; matches filters by retrieval filter.
+template <typename Match>
+CWindowRecord* FindWindowToPaintLocked(CWindowRecord& root, const CThreadQueue& queue,
+                                       Match&& matches) {
+    for (const auto& child : root.children) {
+        if (!(child->style & WS_VISIBLE) || child->destroying)
+            continue;
+        if (child->thread.get() == &queue && NeedsPaintLocked(*child) && matches(child.get()))
+            return child.get();
+        if (CWindowRecord* found = FindWindowToPaintLocked(*child, queue, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+// Invalidation and validation as RedrawWindow, under the desktop mutex; area is in client
+// coordinates (null for the whole client area). Returns nothing: the sends of RDW_UPDATENOW are
+// the caller's.
+void RedrawLocked(CWindowRecord& window, const pixman_region32_t* area, UINT flags);
+// Invalidates a window entirely with erase and frame, children included (shown or resized).
+void InvalidateWholeLocked(CWindowRecord& window);
+// A child's outer rectangle changed or it was hidden: its parent repaints the area it covered.
+void InvalidateParentAreaLocked(CWindowRecord& child, const RECT& outerInParent);
+// A window was shown (invalidated whole) or hidden (its parent repaints its area; a top-level
+// window's store is freed).
+void OnVisibilityChangedLocked(CWindowRecord& window, bool shown);
+
+} // namespace Tovik::Platform::Win::Impl
