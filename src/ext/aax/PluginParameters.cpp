@@ -14,6 +14,7 @@
 #include "ext/aax/PluginParameter.h"
 #include "math/functions/Function.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace TovikExt::AAXPlugin {
@@ -230,8 +231,19 @@ AAX_Result CAAXPluginParameters::GetCurveData(AAX_CTypeID curveType, const float
         return AAX_ERROR_NULL_OBJECT;
     m_internals->LockOutputs();
     const Tovik::Math::IFunction& curve = filter->GetOutputCurvesValues().GetValue(index);
-    for (std::uint32_t i = 0; i < count; ++i)
-        outValues[i] = static_cast<float>(curve.Evaluate(values[i]));
+    // Hosts ask for a whole display's worth of points: evaluate them in batches, so that a
+    // flattened formula runs its program once per batch instead of once per point.
+    constexpr std::uint32_t kBatch = 256;
+    double x[kBatch];
+    double y[kBatch];
+    for (std::uint32_t start = 0; start < count; start += kBatch) {
+        const std::uint32_t n = std::min(kBatch, count - start);
+        for (std::uint32_t i = 0; i < n; ++i)
+            x[i] = values[start + i];
+        curve.EvaluateBatch(x, y, static_cast<int>(n));
+        for (std::uint32_t i = 0; i < n; ++i)
+            outValues[start + i] = static_cast<float>(y[i]);
+    }
     m_internals->UnlockOutputs();
     return AAX_SUCCESS;
 }
