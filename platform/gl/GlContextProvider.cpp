@@ -31,8 +31,8 @@ int MatchPixelFormat(const std::vector<SGlPixelFormat>& offered, const SGlPixelF
                 continue;
             // Fewest samples first, then the fewest bits beyond those wanted.
             score = static_cast<long long>(format.samples) * 1'000'000 +
-                    (format.colourBits - wanted.colourBits) + (format.alphaBits - wanted.alphaBits) +
-                    (format.depthBits - wanted.depthBits) +
+                    (format.colourBits - wanted.colourBits) +
+                    (format.alphaBits - wanted.alphaBits) + (format.depthBits - wanted.depthBits) +
                     (format.stencilBits - wanted.stencilBits);
         }
         if (score < bestScore) {

@@ -45,7 +45,9 @@ public:
     int Height() const noexcept { return m_height; }
     // (Re)allocates the image at the size set; frees it and answers null at a zero size.
     std::uint32_t* AllocateImage();
-    const std::uint32_t* Image() const noexcept { return m_image.empty() ? nullptr : m_image.data(); }
+    const std::uint32_t* Image() const noexcept {
+        return m_image.empty() ? nullptr : m_image.data();
+    }
     int ImageWidth() const noexcept { return m_imageWidth; }
     int ImageHeight() const noexcept { return m_imageHeight; }
 

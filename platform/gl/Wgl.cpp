@@ -47,9 +47,11 @@ struct SCurrent {
     std::shared_ptr<SContext> context;
     std::shared_ptr<CGlDrawable> drawable;
 
-    // A thread that ends with a current context leaves it free for others to delete.
+    // A thread that ends with a current context finishes its rendering (into a drawable that
+    // goes now) and leaves it free for other threads.
     ~SCurrent() {
         if (context) {
+            context->provider->ReleaseCurrent();
             std::lock_guard lock(Contexts().mutex);
             context->current = false;
         }

@@ -19,8 +19,8 @@ inline constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;
 // A window DC's window as the OpenGL layer sees it.
 struct SGlTarget {
     HWND hwnd = nullptr;
-    SIZE clientPixels{}; // the client area in physical pixels (the store's)
-    int pixelFormat = 0; // 0: none set yet
+    SIZE clientPixels{};         // the client area in physical pixels (the store's)
+    int pixelFormat = 0;         // 0: none set yet
     std::shared_ptr<void> state; // what SetWindowPixelFormat recorded with the format
 };
 

@@ -170,8 +170,7 @@ TEST_F(GlContexts, ContextCurrentOnAnotherThreadIsBusyUntilThatThreadEnds) {
         bool made = false;
         {
             CWindowDc ownDc(own);
-            made = Gl::SetPixelFormat(ownDc, format, nullptr) &&
-                   Gl::wglMakeCurrent(ownDc, context);
+            made = Gl::SetPixelFormat(ownDc, format, nullptr) && Gl::wglMakeCurrent(ownDc, context);
         }
         current.set_value(made);
         future.wait();

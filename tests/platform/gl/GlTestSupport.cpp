@@ -8,8 +8,7 @@ namespace GlTest {
 
 namespace {
 
-Win::LRESULT Procedure(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
-                       Win::LPARAM lParam) {
+Win::LRESULT Procedure(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
     if (message == Win::WM_PAINT) {
         Win::PAINTSTRUCT paint{};
         const Win::HDC hdc = Win::BeginPaint(hwnd, &paint);
