@@ -48,7 +48,9 @@ void CFakeGlContextProvider::RecordLocked(std::string call) {
 
 int CFakeGlContextProvider::GetFormatCount() {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_formats.size());
+    const int count = static_cast<int>(m_formats.size());
+    RecordLocked("GetFormatCount -> " + std::to_string(count));
+    return count;
 }
 
 int CFakeGlContextProvider::ChooseFormat(const SGlPixelFormat& wanted, EGlFormatMatch match) {

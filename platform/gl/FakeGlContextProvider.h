@@ -25,9 +25,9 @@ public:
     void SetFormats(std::vector<SGlPixelFormat> formats);
     // The next count calls of that kind fail (ChooseFormat answers 0).
     void FailNext(ECall call, int count = 1);
-    // The calls so far, one line each ("ChooseFormat at least 2 samples -> 2", "CreateContext 2",
-    // "MakeCurrent 64x32", "ReleaseCurrent", "Present 64x32", "DeleteContext"); a scripted failure
-    // ends in " failed".
+    // The calls so far, one line each: "GetFormatCount -> 2", "ChooseFormat closest -> 1",
+    // "ChooseFormat at least 2 samples -> 2", "CreateContext 2", "MakeCurrent 64x32",
+    // "ReleaseCurrent", "Present 64x32", "DeleteContext"; a scripted failure ends in " failed".
     std::vector<std::string> Calls() const;
     void ClearCalls();
 

@@ -79,8 +79,9 @@ TEST_F(GlContexts, LiveThroughCreationCurrencyAndDeletionOfTheCurrentOne) {
         EXPECT_FALSE(Gl::wglMakeCurrent(hdc, context));
     }
     EXPECT_EQ(fake.Calls(),
-              (std::vector<std::string>{"ChooseFormat closest -> 1", "CreateContext 1",
-                                        "MakeCurrent 64x32", "ReleaseCurrent", "DeleteContext"}));
+              (std::vector<std::string>{"ChooseFormat closest -> 1", "GetFormatCount -> 1",
+                                        "CreateContext 1", "MakeCurrent 64x32", "ReleaseCurrent",
+                                        "DeleteContext"}));
     Win::DestroyWindow(hwnd);
 }
 

@@ -119,9 +119,9 @@ TEST_F(GlPixelFormats, MultisampleSearchFindsTwoSamplesWhereFourAreMissing) {
         EXPECT_TRUE(Gl::wglDeleteContext(context));
     }
     EXPECT_EQ(driver.CaptureWindow(second).GetPixel(15, 7), 0xFF0000FFu);
-    EXPECT_EQ(fake.Calls(),
-              (std::vector<std::string>{"CreateContext 2", "MakeCurrent 16x8", "Present 16x8",
-                                        "ReleaseCurrent", "DeleteContext"}));
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"GetFormatCount -> 2", "CreateContext 2",
+                                                      "MakeCurrent 16x8", "Present 16x8",
+                                                      "ReleaseCurrent", "DeleteContext"}));
     Win::DestroyWindow(second);
 }
 
