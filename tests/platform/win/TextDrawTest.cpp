@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace Tovik::Platform::Win;
@@ -234,4 +235,52 @@ TEST_F(TextDrawing, DrawTextAlignsClipsAndFillsAnOpaqueBackground) {
     EXPECT_EQ(image.GetPixel(2, 5), 0xFFFFFFFFu);
     EXPECT_EQ(DrawTextA(nullptr, "wah", 3, &small, 0), 0);
     EXPECT_EQ(DrawTextA(hdc, "wah", 3, nullptr, 0), 0);
+}
+
+// The font's own quality and decorations: no antialiasing leaves only the two colours, an
+// underlined font marks the rows below the baseline and a struck-out one the middle of "x"'s
+// height.
+TEST_F(TextDrawing, TheFontsQualityAndDecorationsShowInWhatIsDrawn) {
+    struct SCase {
+        BYTE quality;
+        bool underline;
+        bool strikeOut;
+    };
+    const SCase cases[] = {{DEFAULT_QUALITY, false, false},
+                           {NONANTIALIASED_QUALITY, false, false},
+                           {DEFAULT_QUALITY, true, false},
+                           {DEFAULT_QUALITY, false, true}};
+    SetBkMode(hdc, TRANSPARENT);
+    for (const SCase& test : cases) {
+        LOGFONTA given{};
+        given.lfHeight = -14;
+        given.lfQuality = test.quality;
+        given.lfUnderline = test.underline;
+        given.lfStrikeOut = test.strikeOut;
+        std::strcpy(given.lfFaceName, "DejaVu Sans");
+        const HFONT decorated = CreateFontIndirectA(&given);
+        SelectObject(hdc, decorated);
+        const RECT all{0, 0, kWidth, kHeight};
+        FillRect(hdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        // Spaces between the letters: only a line through them darkens their middle column.
+        RECT rect = all;
+        DrawTextA(hdc, "x      x", -1, &rect, DT_SINGLELINE);
+        const CImage image = driver.CaptureWindow(hwnd);
+        int grey = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t blue = image.GetPixel(x, y) & 0xFF;
+                grey += blue != 0 && blue != 0xFF;
+            }
+        }
+        EXPECT_EQ(grey == 0, test.quality == NONANTIALIASED_QUALITY) << grey;
+        EXPECT_EQ(DarkPixels(tm.tmAscent + 1, tm.tmHeight) > 0, test.underline);
+        const int gap = Extent("x   ");
+        int middle = 0;
+        for (int y = 0; y < tm.tmAscent; ++y)
+            middle += (image.GetPixel(gap, y) & 0xFF) < 0x80;
+        EXPECT_EQ(middle > 0, static_cast<bool>(test.strikeOut));
+        SelectObject(hdc, font);
+        DeleteObject(decorated);
+    }
 }
