@@ -146,11 +146,11 @@ std::basic_string_view<Char> FaceField(const Char (&field)[LF_FACESIZE]) noexcep
     return {field, static_cast<std::size_t>(std::find(field, field + LF_FACESIZE, Char{}) - field)};
 }
 
-// Resolves a record whose two LOGFONT forms are filled, and adds it to the handle table.
 HFONT AddFontLocked(std::shared_ptr<CFont> font) {
     return reinterpret_cast<HFONT>(Desktop().handles.Add(EHandleKind::Font, std::move(font)));
 }
 
+// A record for the two filled LOGFONT forms, resolved; null when nothing could be resolved.
 std::shared_ptr<CFont> MakeFont(const LOGFONTW& wide, const LOGFONTA& narrow) {
     cairo_font_face_t* face =
         ResolveFace(Utf16ToUtf8(FaceField(wide.lfFaceName)), wide.lfWeight, wide.lfItalic != 0);
@@ -182,6 +182,22 @@ std::shared_ptr<CFont> MakeFontFromNarrow(const LOGFONTA& given) {
     CopyToBuffer(FaceField(given.lfFaceName), narrow.lfFaceName, LF_FACESIZE);
     CopyToBuffer(Utf8ToUtf16(FaceField(narrow.lfFaceName)), wide.lfFaceName, LF_FACESIZE);
     return MakeFont(wide, narrow);
+}
+
+// A resolved record into the handle table; null when nothing could be resolved.
+HFONT AddFont(std::shared_ptr<CFont> record) {
+    if (!record) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return AddFontLocked(std::move(record));
+}
+
+HFONT RefuseNullFont() noexcept {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
 }
 
 template <typename LogFont>
@@ -316,33 +332,11 @@ std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected) {
 } // namespace Impl
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) noexcept {
-    if (!font) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::shared_ptr<CFont> record = MakeFontFromWide(*font);
-    if (!record) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    return AddFontLocked(std::move(record));
+    return font ? AddFont(MakeFontFromWide(*font)) : RefuseNullFont();
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* font) noexcept {
-    if (!font) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::shared_ptr<CFont> record = MakeFontFromNarrow(*font);
-    if (!record) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    return AddFontLocked(std::move(record));
+    return font ? AddFont(MakeFontFromNarrow(*font)) : RefuseNullFont();
 }
 
 int GetObjectW(HGDIOBJ object, int size, void* buffer) noexcept {

@@ -46,9 +46,9 @@ class CRunLayout {
 public:
     CRunLayout(const CFontFace& face, bool expandTabs)
         : m_face(face)
-        , m_tabWidth(expandTabs ? std::max<double>(1.0, kTabStopChars *
-                                                            face.Metrics().tmAveCharWidth)
-                                : 0.0) {}
+        , m_tabWidth(expandTabs
+                         ? std::max<double>(1.0, kTabStopChars * face.Metrics().tmAveCharWidth)
+                         : 0.0) {}
 
     double Width(std::u16string_view run) const { return Walk(run, 0.0, nullptr, 0.0); }
     // Draws the run with its baseline at y, starting at x.
@@ -155,10 +155,12 @@ std::vector<SLine> LayOut(std::u16string_view text, UINT format, double maxWidth
         if (format & DT_WORDBREAK)
             WrapParagraph(text, start, stop, maxWidth, layout, lines);
         else
-            lines.push_back(SLine{start, stop - start, layout.Width(text.substr(start, stop - start))});
+            lines.push_back(
+                SLine{start, stop - start, layout.Width(text.substr(start, stop - start))});
         if (end == std::u16string_view::npos)
             break;
-        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+        start =
+            end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
     }
     return lines;
 }
@@ -239,7 +241,8 @@ int DrawTextLocked(CDeviceContext& dc, const CFontFace& face, std::u16string_vie
     cairo_t* cairo = dc.cairo;
     cairo_save(cairo);
     cairo_translate(cairo, at.x, at.y);
-    cairo_rectangle(cairo, rect.left, rect.top, boxWidth, static_cast<double>(rect.bottom) - rect.top);
+    cairo_rectangle(cairo, rect.left, rect.top, boxWidth,
+                    static_cast<double>(rect.bottom) - rect.top);
     cairo_clip(cairo);
     UseFace(cairo, face);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -249,10 +252,10 @@ int DrawTextLocked(CDeviceContext& dc, const CFontFace& face, std::u16string_vie
             x = rect.left + std::floor((boxWidth - line.width) / 2.0);
         else if (format & DT_RIGHT)
             x = rect.right - line.width;
-        const std::size_t mark = prefixed.underline >= line.start &&
-                                         prefixed.underline < line.start + line.length
-                                     ? prefixed.underline - line.start
-                                     : std::u16string::npos;
+        const std::size_t mark =
+            prefixed.underline >= line.start && prefixed.underline < line.start + line.length
+                ? prefixed.underline - line.start
+                : std::u16string::npos;
         DrawLine(dc, face, layout, text.substr(line.start, line.length), line.width, x,
                  static_cast<double>(top) + static_cast<double>(i) * lineHeight, mark);
     }

@@ -79,8 +79,8 @@ TEST_F(TextDrawing, ExtentsAreCairosAdvancesOfTheSameFace) {
         const std::u16string wide(utf8.begin(), utf8.end()); // ASCII, or checked below
         SIZE size{};
         if (utf8.find('\xC3') == std::string::npos) {
-            ASSERT_TRUE(GetTextExtentPoint32W(hdc, wide.c_str(), static_cast<int>(wide.size()),
-                                              &size));
+            ASSERT_TRUE(
+                GetTextExtentPoint32W(hdc, wide.c_str(), static_cast<int>(wide.size()), &size));
             EXPECT_EQ(size.cx, Extent(utf8));
             EXPECT_EQ(size.cy, tm.tmHeight);
         }
@@ -137,8 +137,10 @@ TEST_F(TextDrawing, PrefixesShowOneAmpersandAndUnderlineTheNextCharacter) {
         bool underlined;
     };
     const SCase cases[] = {
-        {"&xox", 0, "xox", true},           {"x&&ox", 0, "x&ox", false},
-        {"&xox", DT_NOPREFIX, "&xox", false}, {"x&&ox", DT_NOPREFIX, "x&&ox", false},
+        {"&xox", 0, "xox", true},
+        {"x&&ox", 0, "x&ox", false},
+        {"&xox", DT_NOPREFIX, "&xox", false},
+        {"x&&ox", DT_NOPREFIX, "x&&ox", false},
         {"xox", 0, "xox", false},
     };
     // Rows below the baseline: "x", "o" and "&" have no descender, so only an underline lands
