@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,6 +86,16 @@ TEST_F(Fonts, HeightsFollowWin32RulesAgainstCairosOwnExtents) {
     EXPECT_EQ(MetricsOf(hdc, zero).tmHeight, MetricsOf(hdc, twelve).tmHeight);
     DeleteObject(zero);
     DeleteObject(twelve);
+    // Heights and weights far outside any real font still make a usable font.
+    for (const LONG extreme :
+         {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()}) {
+        const HFONT font = MakeFont(extreme, "DejaVu Sans", extreme);
+        ASSERT_NE(font, nullptr) << extreme;
+        const TEXTMETRICW tm = MetricsOf(hdc, font);
+        EXPECT_GT(tm.tmHeight, 0) << extreme;
+        EXPECT_LT(tm.tmHeight, 20000) << extreme;
+        DeleteObject(font);
+    }
     ReleaseDC(hwnd, hdc);
     DestroyWindow(hwnd);
 }
