@@ -61,6 +61,18 @@ struct SImageDifference {
 };
 SImageDifference Compare(const CImage& a, const CImage& b, int tolerance = 0);
 
+// One call that a drag-and-drop helper of CoCreateInstance recorded.
+struct SDragHelperCall {
+    enum class EKind { TargetEnter, TargetOver, TargetLeave, TargetDrop, TargetShow,
+                       SourceBitmap, SourceWindow, SourceFlags };
+    EKind kind = EKind::TargetEnter;
+    HWND hwnd = nullptr; // TargetEnter, SourceWindow
+    POINT point{};       // TargetEnter, TargetOver, TargetDrop, SourceWindow
+    DWORD value = 0;     // the effect, the flags of SetFlags, or Show's argument
+    SHDRAGIMAGE image{}; // SourceBitmap
+    CImage pixels;       // SourceBitmap: the bitmap's pixels when it could be read
+};
+
 // Drives the window system for one test: time on a hand-driven clock, pumping, idle steps for
 // code that blocks in a modal loop, a stall handler, a message trace, and a per-test reset.
 //
@@ -172,6 +184,13 @@ public:
     std::vector<HMONITOR> SetMonitors(const std::vector<SMonitorSetup>& monitors);
     void SetMonitorDpi(HMONITOR monitor, UINT dpi);
     void MoveWindowToMonitor(HWND hwnd, HMONITOR monitor);
+
+    // COM: the drag-and-drop helper refuses IDragSourceHelper2, or cannot be created at all.
+    // Both are off at the start of each test.
+    void RefuseDragSourceHelper2(bool refuse);
+    void FailDragDropHelper(bool fail);
+    // The calls the drag-and-drop helpers recorded since the last take (or the driver's start).
+    std::vector<SDragHelperCall> TakeDragHelperCalls();
 
     // Records sent, posted and dispatched messages of hwnd (null: every window), limited to
     // messages when that is not empty, until StopTrace.

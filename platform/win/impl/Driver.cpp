@@ -6,6 +6,7 @@
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Com.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
@@ -208,6 +209,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
         ResetDpiStateLocked();
         desktop.driver = m_state;
     }
+    ResetComForTest();
     if (second)
         m_state->Report("a test driver was made while another one is alive");
 }
