@@ -110,7 +110,9 @@ public:
     // When on, a thread that would block moves the clock to its next timer deadline.
     void SetAutoAdvance(bool on);
 
-    // Modal code: steps run, in order, when the driver's thread would block.
+    // Modal code: steps run, in order, when the driver's thread would block. While a
+    // DoDragDrop loop runs on the driver's thread, Pump does nothing, so the actions of a step
+    // only inject and the loop receives their input (an Escape, a release) itself.
     void OnIdle(std::function<void()> step);
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);

@@ -207,6 +207,10 @@ private:
 
 } // namespace
 
+bool Impl::DragLoopRunningOnThisThread() noexcept {
+    return t_dragging;
+}
+
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) noexcept {
     if (!target)
         return E_INVALIDARG;

@@ -262,6 +262,8 @@ void CTestDriver::AdvanceTime(long long ms) {
 void CTestDriver::Pump() {
     // Enough for any sane burst; a procedure that posts to itself for ever is a test failure.
     constexpr int kMaxMessages = 100'000;
+    if (DragLoopRunningOnThisThread())
+        return; // the drag loop takes the input itself, as it takes a Drag's later steps
     for (int count = 0; count < kMaxMessages; ++count) {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
