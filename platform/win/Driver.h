@@ -63,8 +63,16 @@ SImageDifference Compare(const CImage& a, const CImage& b, int tolerance = 0);
 
 // One call that a drag-and-drop helper of CoCreateInstance recorded.
 struct SDragHelperCall {
-    enum class EKind { TargetEnter, TargetOver, TargetLeave, TargetDrop, TargetShow,
-                       SourceBitmap, SourceWindow, SourceFlags };
+    enum class EKind {
+        TargetEnter,
+        TargetOver,
+        TargetLeave,
+        TargetDrop,
+        TargetShow,
+        SourceBitmap,
+        SourceWindow,
+        SourceFlags
+    };
     EKind kind = EKind::TargetEnter;
     HWND hwnd = nullptr; // TargetEnter, SourceWindow
     POINT point{};       // TargetEnter, TargetOver, TargetDrop, SourceWindow

@@ -44,7 +44,9 @@ CRegistry& Registry() {
 thread_local bool t_dragging = false;
 
 DWORD DragKeyState() {
-    const auto down = [](int vk) { return GetKeyState(vk) < 0; };
+    const auto down = [](int vk) {
+        return GetKeyState(vk) < 0;
+    };
     DWORD keys = 0;
     keys |= down(VK_LBUTTON) ? MK_LBUTTON : 0;
     keys |= down(VK_RBUTTON) ? MK_RBUTTON : 0;
@@ -111,8 +113,8 @@ public:
             } else if (IsKeyMessage(msg.message)) {
                 const bool pressed = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
                 const bool escape = pressed && msg.wParam == static_cast<WPARAM>(VK_ESCAPE);
-                const bool change = pressed || msg.message == WM_KEYUP ||
-                                    msg.message == WM_SYSKEYUP;
+                const bool change =
+                    pressed || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
                 if (!change)
                     continue;
                 m_keys = DragKeyState();
@@ -127,9 +129,8 @@ public:
         if (answer == DRAGDROP_S_DROP && m_target && m_effect != DROPEFFECT_NONE) {
             DWORD dropped = m_allowed;
             const POINTL point{m_point.x, m_point.y};
-            m_effect = m_target->Drop(m_data, m_keys, point, &dropped) == S_OK
-                           ? dropped & m_allowed
-                           : DROPEFFECT_NONE;
+            m_effect = m_target->Drop(m_data, m_keys, point, &dropped) == S_OK ? dropped & m_allowed
+                                                                               : DROPEFFECT_NONE;
         } else {
             if (m_target)
                 m_target->DragLeave();

@@ -1,7 +1,7 @@
 // Global, local and task memory: blocks known by handle, checked on every call.
+#include "win/impl/GlobalMemory.h"
 #include "win/Clipboard.h"
 #include "win/Errors.h"
-#include "win/impl/GlobalMemory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -20,8 +20,8 @@ namespace WinTest {
 
 std::ostream& operator<<(std::ostream& out, const CTestDropTarget::SCall& call) {
     static const char* const names[] = {"enter", "over", "leave", "drop"};
-    return out << names[static_cast<int>(call.call)] << " (" << call.point.x << ", "
-               << call.point.y << ") keys " << call.keys;
+    return out << names[static_cast<int>(call.call)] << " (" << call.point.x << ", " << call.point.y
+               << ") keys " << call.keys;
 }
 
 } // namespace WinTest
@@ -78,8 +78,7 @@ protected:
         }
         return std::nullopt;
     };
-    Handler targetHandler = [this](HWND, UINT message, WPARAM,
-                                   LPARAM) -> std::optional<LRESULT> {
+    Handler targetHandler = [this](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_APP)
             postServedDuringDrag = started;
         return std::nullopt;
@@ -95,17 +94,15 @@ TEST_F(DragDrop, ADragFromOneWindowToAnotherEntersMovesOverAndDrops) {
     EXPECT_EQ(result, DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     const DWORD button = static_cast<DWORD>(MK_LBUTTON);
-    EXPECT_EQ(target->calls,
-              (std::vector<CTestDropTarget::SCall>{{ECall::Enter, {310, 32}, button},
-                                                   {ECall::Over, {410, 40}, button},
-                                                   {ECall::Drop, {410, 40}, 0}}));
+    EXPECT_EQ(target->calls, (std::vector<CTestDropTarget::SCall>{{ECall::Enter, {310, 32}, button},
+                                                                  {ECall::Over, {410, 40}, button},
+                                                                  {ECall::Drop, {410, 40}, 0}}));
     // Asked first, then at the release only; feedback after each position.
     ASSERT_EQ(source->questions.size(), 2u);
     EXPECT_EQ(source->questions[0].keys, button);
     EXPECT_EQ(source->questions[1].keys, 0u);
-    EXPECT_EQ(source->feedback,
-              (std::vector<DWORD>{DROPEFFECT_NONE, DROPEFFECT_NONE, DROPEFFECT_COPY,
-                                  DROPEFFECT_COPY}));
+    EXPECT_EQ(source->feedback, (std::vector<DWORD>{DROPEFFECT_NONE, DROPEFFECT_NONE,
+                                                    DROPEFFECT_COPY, DROPEFFECT_COPY}));
     EXPECT_TRUE(postServedDuringDrag);
     EXPECT_EQ(GetCapture(), nullptr);
 }

@@ -116,9 +116,9 @@ TEST_F(Ole, TheDriverSwitchesRefuseTheSecondSourceInterfaceOrTheWholeHelper) {
               S_OK);
     EXPECT_EQ(helper, nullptr);
     // Unknown classes are never made.
-    EXPECT_EQ(CoCreateInstance(IID_IDropTarget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               &helper),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        CoCreateInstance(IID_IDropTarget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &helper),
+        REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(Ole, DropTargetRegistrationHoldsOneReferenceWhileRegistered) {

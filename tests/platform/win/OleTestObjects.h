@@ -105,8 +105,8 @@ public:
         Win::POINTL point;
         Win::DWORD keys;
         bool operator==(const SCall& other) const {
-            return call == other.call && point.x == other.point.x &&
-                   point.y == other.point.y && keys == other.keys;
+            return call == other.call && point.x == other.point.x && point.y == other.point.y &&
+                   keys == other.keys;
         }
     };
     explicit CTestDropTarget(Win::DWORD answer)
