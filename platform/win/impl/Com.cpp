@@ -8,12 +8,23 @@
 #include "win/impl/GlobalMemory.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace Tovik::Platform::Win {
+
+// The Windows x64 layouts: data objects and CF_HDROP blocks carry them between components.
+static_assert(sizeof(GUID) == 16);
+static_assert(sizeof(FORMATETC) == 32 && offsetof(FORMATETC, ptd) == 8 &&
+              offsetof(FORMATETC, dwAspect) == 16 && offsetof(FORMATETC, lindex) == 20 &&
+              offsetof(FORMATETC, tymed) == 24);
+static_assert(sizeof(STGMEDIUM) == 24 && offsetof(STGMEDIUM, hGlobal) == 8 &&
+              offsetof(STGMEDIUM, pUnkForRelease) == 16);
+static_assert(sizeof(DROPFILES) == 20 && offsetof(DROPFILES, pt) == 4 &&
+              offsetof(DROPFILES, fNC) == 12 && offsetof(DROPFILES, fWide) == 16);
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IDataObject = {0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
