@@ -48,8 +48,8 @@ void SetIndexAt(SBitmapPixels& pixels, int x, int y, int index) noexcept {
     }
     case 4: {
         const int shift = (x & 1) ? 0 : 4;
-        row[x >> 1] = static_cast<unsigned char>((row[x >> 1] & ~(0xF << shift)) |
-                                                 ((index & 0xF) << shift));
+        row[x >> 1] =
+            static_cast<unsigned char>((row[x >> 1] & ~(0xF << shift)) | ((index & 0xF) << shift));
         break;
     }
     default:
@@ -124,8 +124,8 @@ HBITMAP CreateBitmapLocked(int width, int height, bool topDown, int bitCount, DW
         return nullptr;
     }
     auto pixels = std::make_shared<SBitmapPixels>();
-    pixels->bits = static_cast<unsigned char*>(
-        std::calloc(static_cast<std::size_t>(stride * height), 1));
+    pixels->bits =
+        static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(stride * height), 1));
     if (!pixels->bits) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -244,8 +244,8 @@ void ReadBox(const SBitmapPixels& pixels, const pixman_box32_t& box, std::uint32
     if (pixman_image_t* source = pixels.WrapDirect()) {
         pixman_image_t* target =
             WrapArgb(At(argb, stride, origin, box.x1, box.y1), width, height, stride);
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, box.x1, box.y1, 0, 0, 0,
-                                 0, width, height);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, box.x1, box.y1, 0, 0, 0, 0,
+                                 width, height);
         pixman_image_unref(target);
         pixman_image_unref(source);
         return;
@@ -269,8 +269,8 @@ void WriteRegion(SBitmapPixels& pixels, const pixman_region32_t& region, const s
         pixman_image_t* from =
             WrapArgb(At(source, stride, origin, box->x1, box->y1), width, height, stride);
         pixman_image_set_clip_region32(target, const_cast<pixman_region32_t*>(&region));
-        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, target, 0, 0, 0, 0, box->x1,
-                                 box->y1, width, height);
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, target, 0, 0, 0, 0, box->x1, box->y1,
+                                 width, height);
         pixman_image_unref(from);
         pixman_image_unref(target);
         return;
@@ -380,10 +380,10 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* info, UINT usage, void**
     const std::int64_t height = header.biHeight;
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    const HBITMAP bitmap =
-        CreateBitmapLocked(header.biWidth, static_cast<int>(std::min<std::int64_t>(
-                                               height < 0 ? -height : height, INT32_MAX)),
-                           height < 0, depth, header.biCompression, masks, colours, true);
+    const HBITMAP bitmap = CreateBitmapLocked(
+        header.biWidth,
+        static_cast<int>(std::min<std::int64_t>(height < 0 ? -height : height, INT32_MAX)),
+        height < 0, depth, header.biCompression, masks, colours, true);
     if (bitmap && bits)
         *bits = FindBitmapLocked(bitmap)->pixels->bits;
     return bitmap;

@@ -42,7 +42,7 @@ struct SBitmapPixels {
     bool topDown = true;
     int bitCount = 32;
     DWORD compression = BI_RGB;
-    std::array<DWORD, 3> masks{}; // red, green, blue for 16 and 32 bits
+    std::array<DWORD, 3> masks{};  // red, green, blue for 16 and 32 bits
     std::vector<RGBQUAD> colours;  // 1, 4 and 8 bits
     int stride = 0;                // bytes per row, a multiple of 4
     unsigned char* bits = nullptr; // owned

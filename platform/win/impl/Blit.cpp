@@ -125,11 +125,11 @@ void MakeSource(const STarget& source, const pixman_box32_t& box, bool sameMemor
     }
     out.palette = std::make_unique<pixman_indexed_t>();
     for (std::size_t i = 0; i < 256; ++i) {
-        out.palette->rgba[i] =
-            i < pixels.colours.size()
-                ? 0xFF000000u | (std::uint32_t{pixels.colours[i].rgbRed} << 16) |
-                      (std::uint32_t{pixels.colours[i].rgbGreen} << 8) | pixels.colours[i].rgbBlue
-                : 0xFF000000u;
+        out.palette->rgba[i] = i < pixels.colours.size()
+                                   ? 0xFF000000u | (std::uint32_t{pixels.colours[i].rgbRed} << 16) |
+                                         (std::uint32_t{pixels.colours[i].rgbGreen} << 8) |
+                                         pixels.colours[i].rgbBlue
+                                   : 0xFF000000u;
     }
     out.image = pixman_image_create_bits(PIXMAN_c8, pixels.width, pixels.height,
                                          reinterpret_cast<std::uint32_t*>(pixels.Row(0)),
@@ -153,7 +153,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) noexcept {
     POINT at{};
     if (!dc || !TargetLocked(*dc, target) || !DevicePointLocked(*dc, x, y, at))
         return CLR_INVALID;
-    return ColourOfArgb(target.pixels ? ReadPixel(*target.pixels, at.x, at.y) : *target.At(at.x, at.y));
+    return ColourOfArgb(target.pixels ? ReadPixel(*target.pixels, at.x, at.y)
+                                      : *target.At(at.x, at.y));
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) noexcept {
@@ -210,10 +211,10 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     const int boxHeight = box.y2 - box.y1;
 
     SSourceImage image;
-    MakeSource(source,
-               pixman_box32_t{box.x1 + shift.x, box.y1 + shift.y, box.x2 + shift.x,
-                              box.y2 + shift.y},
-               SameMemory(source, target), image);
+    MakeSource(
+        source,
+        pixman_box32_t{box.x1 + shift.x, box.y1 + shift.y, box.x2 + shift.x, box.y2 + shift.y},
+        SameMemory(source, target), image);
     const int fromX = box.x1 + shift.x + image.offset.x;
     const int fromY = box.y1 + shift.y + image.offset.y;
 
@@ -223,17 +224,15 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
                                         static_cast<std::size_t>(boxHeight));
         pixman_image_t* buffer = pixman_image_create_bits(PIXMAN_a8r8g8b8, boxWidth, boxHeight,
                                                           argb.data(), boxWidth * 4);
-        pixman_image_composite32(PIXMAN_OP_SRC, image.image, nullptr, buffer, fromX, fromY, 0, 0,
-                                 0, 0, boxWidth, boxHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, image.image, nullptr, buffer, fromX, fromY, 0, 0, 0,
+                                 0, boxWidth, boxHeight);
         pixman_image_unref(buffer);
-        WriteRegion(*target.pixels, clip.region, argb.data(), boxWidth * 4,
-                    POINT{box.x1, box.y1});
+        WriteRegion(*target.pixels, clip.region, argb.data(), boxWidth * 4, POINT{box.x1, box.y1});
     } else {
-        pixman_image_t* out = target.pixels
-                                  ? target.pixels->WrapDirect()
-                                  : pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width,
-                                                             target.height, target.argb,
-                                                             target.stride);
+        pixman_image_t* out =
+            target.pixels ? target.pixels->WrapDirect()
+                          : pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width, target.height,
+                                                     target.argb, target.stride);
         const POINT offset = target.pixels ? POINT{0, 0} : target.offset;
         pixman_region32_translate(&clip.region, offset.x, offset.y);
         pixman_image_set_clip_region32(out, &clip.region);

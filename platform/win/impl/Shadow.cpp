@@ -71,9 +71,9 @@ bool NeedsShadow(const SBitmapPixels& pixels) noexcept {
 
 SShadow& EnsureShadowLocked(SBitmapPixels& pixels) {
     if (!pixels.shadow) {
-        pixels.shadow = std::make_unique<SShadow>(
-            pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32, pixels.width,
-            pixels.height);
+        pixels.shadow =
+            std::make_unique<SShadow>(pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32,
+                                      pixels.width, pixels.height);
         LoadBox(pixels, pixman_box32_t{0, 0, pixels.width, pixels.height});
     }
     return *pixels.shadow;
@@ -110,7 +110,11 @@ void ReleaseShadowLocked(SBitmapPixels& pixels) {
 }
 
 cairo_surface_t* ShadowSurfaceLocked(const std::shared_ptr<SBitmapPixels>& pixels) {
+    const bool made = !pixels->shadow;
     SShadow& shadow = EnsureShadowLocked(*pixels);
+    // With nothing pending, the memory may have been written directly since: start from it.
+    if (!made && shadow.liveSurfaces == 0 && !pixman_region32_not_empty(&shadow.pending.region))
+        LoadBox(*pixels, pixman_box32_t{0, 0, pixels->width, pixels->height});
     cairo_surface_t* surface =
         SurfaceOver(shadow.Bytes(), shadow.format, pixels->width, pixels->height, shadow.stride);
     auto* holder = new std::shared_ptr<SBitmapPixels>(pixels);

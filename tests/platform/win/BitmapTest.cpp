@@ -52,11 +52,12 @@ TEST_F(Bitmaps, EveryDepthRoundTripsThroughBitBltAndKeepsWindowsMemoryLayout) {
     constexpr int kHeight = 3;
     for (const SDepthCase& each : cases) {
         SCOPED_TRACE(each.name);
-        const std::vector<COLORREF> colours = each.bitCount == 1
-                                                  ? std::vector<COLORREF>{kBlack, kWhite}
-                                                  : std::vector<COLORREF>{kBlack, kRed, kGreen,
-                                                                          kBlue, kWhite};
-        const auto colourAt = [&](int x, int y) { return colours[(x + 2 * y) % colours.size()]; };
+        const std::vector<COLORREF> colours =
+            each.bitCount == 1 ? std::vector<COLORREF>{kBlack, kWhite}
+                               : std::vector<COLORREF>{kBlack, kRed, kGreen, kBlue, kWhite};
+        const auto colourAt = [&](int x, int y) {
+            return colours[(x + 2 * y) % colours.size()];
+        };
 
         CSectionDc source(kWidth, -kHeight);
         for (int y = 0; y < kHeight; ++y) {
@@ -65,9 +66,9 @@ TEST_F(Bitmaps, EveryDepthRoundTripsThroughBitBltAndKeepsWindowsMemoryLayout) {
         }
         SBitmapInfo info;
         if (each.bitCount <= 8) {
-            info = each.bitCount == 1 ? MakeInfo(kWidth, 0, 1, {kBlack, kWhite})
-                                      : MakeInfo(kWidth, 0, each.bitCount,
-                                                 {kBlack, kRed, kGreen, kBlue, kWhite});
+            info = each.bitCount == 1
+                       ? MakeInfo(kWidth, 0, 1, {kBlack, kWhite})
+                       : MakeInfo(kWidth, 0, each.bitCount, {kBlack, kRed, kGreen, kBlue, kWhite});
         } else {
             info = MakeInfo(kWidth, 0, each.bitCount);
         }
@@ -97,8 +98,8 @@ TEST_F(Bitmaps, EveryDepthRoundTripsThroughBitBltAndKeepsWindowsMemoryLayout) {
         EXPECT_EQ(description.dsBmih.biHeight, info.header.biHeight);
         EXPECT_EQ(description.dsBm.bmBits, section.bits);
         const int topRow = each.topDown ? 0 : kHeight - 1; // bottom-up memory starts at the bottom
-        const unsigned char* pixel = section.bits + topRow * section.stride +
-                                     (each.bitCount >= 8 ? each.bitCount / 8 : 0);
+        const unsigned char* pixel =
+            section.bits + topRow * section.stride + (each.bitCount >= 8 ? each.bitCount / 8 : 0);
         const std::vector<unsigned char> stored(pixel, pixel + each.secondPixel.size());
         if (each.bitCount == 1)
             EXPECT_EQ(stored[0] & 0x40, each.secondPixel[0]);

@@ -14,9 +14,9 @@ SBitmapInfo MakeInfo(int width, int height, int bitCount,
     info.header.biClrUsed = static_cast<Win::DWORD>(palette.size());
     int i = 0;
     for (const Win::COLORREF colour : palette) {
-        info.colours[i++] = Win::RGBQUAD{static_cast<Win::BYTE>(colour >> 16),
-                                         static_cast<Win::BYTE>(colour >> 8),
-                                         static_cast<Win::BYTE>(colour), 0};
+        info.colours[i++] =
+            Win::RGBQUAD{static_cast<Win::BYTE>(colour >> 16), static_cast<Win::BYTE>(colour >> 8),
+                         static_cast<Win::BYTE>(colour), 0};
     }
     return info;
 }

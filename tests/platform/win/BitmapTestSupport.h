@@ -17,8 +17,8 @@ struct SBitmapInfo {
     const Win::BITMAPINFO* Info() const { return reinterpret_cast<const Win::BITMAPINFO*>(this); }
 };
 
-SBitmapInfo MakeInfo(int width, int height, int bitCount, std::initializer_list<Win::COLORREF>
-                                                              palette = {});
+SBitmapInfo MakeInfo(int width, int height, int bitCount,
+                     std::initializer_list<Win::COLORREF> palette = {});
 
 // A DIB section selected into its own memory DC; both go at the end of the scope.
 class CSectionDc {
