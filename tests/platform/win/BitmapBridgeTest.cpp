@@ -60,7 +60,8 @@ TEST_F(BitmapBridge, AnAsymmetricPatternDrawnByCairoOnA1BitSectionReadsBackInWin
     constexpr int kHeight = 6;
     for (const SCase& each : cases) {
         SCOPED_TRACE(each.name);
-        CSectionDc section(MakeInfo(kWidth, each.topDown ? -kHeight : kHeight, 1, {kBlack, kWhite}));
+        CSectionDc section(
+            MakeInfo(kWidth, each.topDown ? -kHeight : kHeight, 1, {kBlack, kWhite}));
         cairo_surface_t* surface = each.throughDc ? CreateCairoSurfaceForDC(section.dc)
                                                   : CreateCairoSurfaceForBitmapBits(section.bitmap);
         ASSERT_NE(surface, nullptr);
@@ -75,10 +76,12 @@ TEST_F(BitmapBridge, AnAsymmetricPatternDrawnByCairoOnA1BitSectionReadsBackInWin
         };
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x)
-                EXPECT_EQ(GetPixel(section.dc, x, y), drawn(x, y) ? kWhite : kBlack) << x << ", " << y;
+                EXPECT_EQ(GetPixel(section.dc, x, y), drawn(x, y) ? kWhite : kBlack)
+                    << x << ", " << y;
         }
         const int top = each.topDown ? 0 : kHeight - 1;
-        EXPECT_EQ(section.bits[top * section.stride], 0x60); // pixels 1 and 2: most significant first
+        EXPECT_EQ(section.bits[top * section.stride],
+                  0x60); // pixels 1 and 2: most significant first
         const int bottom = each.topDown ? kHeight - 1 : 0;
         EXPECT_EQ(section.bits[bottom * section.stride + 1], 0x80); // pixel 8
 
@@ -136,7 +139,8 @@ TEST_F(BitmapBridge, ABottomUp32BitSectionIsDrawnThroughARowReversingShadow) {
 TEST_F(BitmapBridge, TopDown32BitMemoryIsSharedAndKeptAliveByItsSurfaces) {
     const SBitmapInfo info = MakeInfo(4, -2, 32);
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HBITMAP bitmap =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
     cairo_surface_t* shared = GetDIBSectionSurface(bitmap);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(cairo_image_surface_get_data(shared), bits);
@@ -154,7 +158,8 @@ TEST_F(BitmapBridge, TopDown32BitMemoryIsSharedAndKeptAliveByItsSurfaces) {
     cairo_surface_destroy(throughDc);
     cairo_surface_destroy(shared);
     const SBitmapInfo other = MakeInfo(4, 2, 24);
-    const HBITMAP section = CreateDIBSection(nullptr, other.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
+    const HBITMAP section =
+        CreateDIBSection(nullptr, other.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
     EXPECT_EQ(GetDIBSectionSurface(section), nullptr);
     EXPECT_EQ(CreateCairoSurfaceForBitmapBits(section), nullptr); // only 1 and 32 bits
     DeleteObject(section);
@@ -166,7 +171,9 @@ TEST_F(BitmapBridge, EachWriteBackPointWritesWhatCairoDrewIntoTheShadow) {
         std::function<void(CSectionDc&, cairo_surface_t*&)> point;
     };
     const auto flushed = [](const char* name, std::function<void(CSectionDc&)> point) {
-        return SCase{name, [point](CSectionDc& section, cairo_surface_t*&) { point(section); }};
+        return SCase{name, [point](CSectionDc& section, cairo_surface_t*&) {
+                         point(section);
+                     }};
     };
     const std::vector<SCase> cases = {
         {"the surface's last reference",

@@ -90,6 +90,15 @@ TEST_F(Bitmaps, EveryDepthRoundTripsThroughBitBltAndKeepsWindowsMemoryLayout) {
             }
         }
 
+        // GDI's own drawing lands the same way (through the palette, or a shadow).
+        ASSERT_NE(colourAt(3, 2), kBlack);
+        const RECT one{3, 2, 4, 3};
+        const HBRUSH brush = CreateSolidBrush(kBlack);
+        FillRect(section.dc, &one, brush);
+        DeleteObject(brush);
+        EXPECT_EQ(GetPixel(section.dc, 3, 2), kBlack);
+        EXPECT_EQ(GetPixel(section.dc, 4, 2), colourAt(4, 2));
+
         DIBSECTION description{};
         ASSERT_EQ(GetObjectW(section.bitmap, sizeof description, &description),
                   static_cast<int>(sizeof description));
