@@ -143,37 +143,40 @@ bool SameMemory(const STarget& a, const STarget& b) noexcept {
     return a.dc->store && a.dc->store == b.dc->store;
 }
 
+// Runs an action on one pixel of a DC inside its clip; CLR_INVALID elsewhere.
+template <typename F>
+COLORREF WithPixel(HDC hdc, int x, int y, F&& action) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CDeviceContext* dc = FindDcLocked(hdc);
+    STarget target;
+    POINT at{};
+    if (!dc || !TargetLocked(*dc, target) || !DevicePointLocked(*dc, x, y, at))
+        return CLR_INVALID;
+    return action(target, at);
+}
+
 } // namespace
 
 COLORREF GetPixel(HDC hdc, int x, int y) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    CDeviceContext* dc = FindDcLocked(hdc);
-    STarget target;
-    POINT at{};
-    if (!dc || !TargetLocked(*dc, target) || !DevicePointLocked(*dc, x, y, at))
-        return CLR_INVALID;
-    return ColourOfArgb(target.pixels ? ReadPixel(*target.pixels, at.x, at.y)
-                                      : *target.At(at.x, at.y));
+    return WithPixel(hdc, x, y, [](STarget& target, POINT at) {
+        return ColourOfArgb(target.pixels ? ReadPixel(*target.pixels, at.x, at.y)
+                                          : *target.At(at.x, at.y));
+    });
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    CDeviceContext* dc = FindDcLocked(hdc);
-    STarget target;
-    POINT at{};
-    if (!dc || !TargetLocked(*dc, target) || !DevicePointLocked(*dc, x, y, at))
-        return CLR_INVALID;
-    const std::uint32_t argb = ArgbOfColour(colour);
-    if (!target.pixels) {
-        *target.At(at.x, at.y) = argb;
-        cairo_surface_mark_dirty(dc->surface);
-        return colour & 0xFFFFFF;
-    }
-    const std::uint32_t stored = WritePixel(*target.pixels, at.x, at.y, argb);
-    RefreshShadowLocked(*target.pixels, pixman_box32_t{at.x, at.y, at.x + 1, at.y + 1});
-    return ColourOfArgb(stored);
+    return WithPixel(hdc, x, y, [colour](STarget& target, POINT at) {
+        const std::uint32_t argb = ArgbOfColour(colour);
+        if (!target.pixels) {
+            *target.At(at.x, at.y) = argb;
+            cairo_surface_mark_dirty(target.dc->surface);
+            return colour & 0xFFFFFF;
+        }
+        const std::uint32_t stored = WritePixel(*target.pixels, at.x, at.y, argb);
+        RefreshShadowLocked(*target.pixels, pixman_box32_t{at.x, at.y, at.x + 1, at.y + 1});
+        return ColourOfArgb(stored);
+    });
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace Tovik::Platform::Win;
+using namespace WinTest::Colours;
 using WinTest::CSectionDc;
 using WinTest::MakeInfo;
 using WinTest::SBitmapInfo;
@@ -19,12 +20,6 @@ using WinTest::SBitmapInfo;
 using BitmapBridge = CWindowSystemTest;
 
 namespace {
-
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
 
 void FillWithCairo(cairo_surface_t* surface, double x, double y, double width, double height,
                    COLORREF colour = kWhite) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace Tovik::Platform::Win;
+using namespace WinTest::Colours;
 using WinTest::CSectionDc;
 using WinTest::MakeInfo;
 using WinTest::SBitmapInfo;
@@ -18,12 +19,6 @@ using WinTest::SBitmapInfo;
 using Bitmaps = CWindowSystemTest;
 
 namespace {
-
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
 
 struct SDepthCase {
     const char* name;

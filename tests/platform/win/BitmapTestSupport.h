@@ -9,6 +9,14 @@ namespace WinTest {
 
 namespace Win = Tovik::Platform::Win;
 
+namespace Colours {
+inline constexpr Win::COLORREF kBlack = 0x000000;
+inline constexpr Win::COLORREF kWhite = 0xFFFFFF;
+inline constexpr Win::COLORREF kRed = 0x0000FF;
+inline constexpr Win::COLORREF kGreen = 0x00FF00;
+inline constexpr Win::COLORREF kBlue = 0xFF0000;
+} // namespace Colours
+
 // A BITMAPINFO with room for a full colour table or three masks.
 struct SBitmapInfo {
     Win::BITMAPINFOHEADER header{};

@@ -12,15 +12,13 @@
 #include <vector>
 
 using namespace Tovik::Platform::Win;
+using namespace WinTest::Colours;
 using WinTest::CSectionDc;
 using WinTest::MakeWindow;
 
 using MemoryDcs = CWindowSystemTest;
 
 namespace {
-
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kBlue = 0xFF0000;
 
 std::vector<RECT> RectsOf(HRGN rgn) {
     const DWORD size = GetRegionData(rgn, 0, nullptr);
@@ -77,8 +75,8 @@ TEST_F(MemoryDcs, RegionAlgebraMatchesPixmanAndGetRegionDataListsTheBands) {
                                       pair.a.bottom - pair.a.top);
             pixman_region32_init(&pb);
             if (pair.b.right > pair.b.left && pair.b.bottom > pair.b.top)
-                pixman_region32_init_rect(&pb, pair.b.left, pair.b.top,
-                                          pair.b.right - pair.b.left, pair.b.bottom - pair.b.top);
+                pixman_region32_init_rect(&pb, pair.b.left, pair.b.top, pair.b.right - pair.b.left,
+                                          pair.b.bottom - pair.b.top);
             pixman_region32_init(&expected);
             pixman_region32_init(&both);
             switch (mode) {
@@ -220,8 +218,9 @@ TEST_F(MemoryDcs, BitBltBetweenWindowsAndMemoryHonoursOriginsClipsAndTheStore) {
         for (int x = 0; x < 40; ++x) {
             const bool inChild = (x < 10 && y < 10) || (x >= 30 && y >= 20);
             const bool inBlue = x >= 10 && x < 15 && y < 5;
-            const std::uint32_t expected =
-                inChild ? 0xFFFF0000u : inBlue ? 0xFF0000FFu : image.GetPixel(39, 0);
+            const std::uint32_t expected = inChild  ? 0xFFFF0000u
+                                           : inBlue ? 0xFF0000FFu
+                                                    : image.GetPixel(39, 0);
             EXPECT_EQ(image.GetPixel(x, y), expected) << x << ", " << y;
         }
     }
