@@ -78,7 +78,9 @@ struct SDragHelperCall {
     POINT point{};       // TargetEnter, TargetOver, TargetDrop, SourceWindow
     DWORD value = 0;     // the effect, the flags of SetFlags, or Show's argument
     SHDRAGIMAGE image{}; // SourceBitmap
-    CImage pixels;       // SourceBitmap: the bitmap's pixels when it could be read
+    // SourceBitmap: a 32-bit DIB section's pixels as it holds them (drag images are not
+    // premultiplied, unlike other CImages); empty for any other bitmap.
+    CImage pixels;
 };
 
 // Drives the window system for one test: time on a hand-driven clock, pumping, idle steps for

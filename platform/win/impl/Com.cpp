@@ -155,8 +155,27 @@ public:
 private:
     ~CDragDropHelper() = default;
 
-    // The bitmap stays its owner's, so its pixels are copied now.
-    static CImage ReadBitmap(HBITMAP) { return {}; }
+    // The bitmap stays its owner's, so its pixels are copied now: the 32-bit DIB sections that
+    // drag images are; any other bitmap gives an empty image.
+    static CImage ReadBitmap(HBITMAP bitmap) {
+        DIBSECTION section{};
+        GdiFlush(); // drawing through cairo may still wait to reach the bitmap's memory
+        if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != sizeof section ||
+            section.dsBm.bmBitsPixel != 32 || !section.dsBm.bmBits)
+            return {};
+        const int width = section.dsBm.bmWidth;
+        const int height = section.dsBm.bmHeight;
+        const bool topDown = section.dsBmih.biHeight < 0;
+        CImage image(width, height);
+        const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row =
+                bits + static_cast<std::size_t>(topDown ? y : height - 1 - y) *
+                           static_cast<std::size_t>(section.dsBm.bmWidthBytes);
+            std::memcpy(image.Row(y), row, static_cast<std::size_t>(width) * 4);
+        }
+        return image;
+    }
 
     ULONG m_references = 1;
 };

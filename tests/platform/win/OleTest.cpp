@@ -3,6 +3,7 @@
 
 #include "support/WindowSystemTest.h"
 #include "win/Clipboard.h"
+#include "win/Gdi.h"
 #include "win/Ole.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,17 @@ TEST_F(Ole, TheDragDropHelperRecordsWhatItIsToldThroughEveryInterface) {
     POINT point{7, 9};
     EXPECT_EQ(source->SetFlags(1), S_OK);
     EXPECT_EQ(source->InitializeFromWindow(hwnd, &point, data), S_OK);
-    SHDRAGIMAGE image{{16, 8}, {3, 4}, nullptr, 0x00FFFFFF};
+    // A bottom-up section: its first row in memory is the image's bottom row.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    const std::uint32_t pixels[] = {0x80102030, 0xFF405060, 0x00000000, 0xFFFFFFFF};
+    std::memcpy(bits, pixels, sizeof pixels);
+    SHDRAGIMAGE image{{2, 2}, {3, 4}, bitmap, 0x00FFFFFF};
     EXPECT_EQ(source->InitializeFromBitmap(&image, data), S_OK);
+    DeleteObject(bitmap); // the helper kept a copy
     EXPECT_EQ(source->InitializeFromBitmap(nullptr, data), E_INVALIDARG);
     EXPECT_EQ(target->DragEnter(hwnd, data, &point, DROPEFFECT_COPY), S_OK);
     EXPECT_EQ(target->DragOver(&point, DROPEFFECT_MOVE), S_OK);
@@ -82,7 +92,12 @@ TEST_F(Ole, TheDragDropHelperRecordsWhatItIsToldThroughEveryInterface) {
     EXPECT_EQ(calls[0].value, 1u);
     EXPECT_EQ(calls[1].hwnd, hwnd);
     EXPECT_EQ(calls[1].point.x, 7);
-    EXPECT_EQ(calls[2].image.sizeDragImage.cx, 16);
+    EXPECT_EQ(calls[2].image.sizeDragImage.cx, 2);
+    EXPECT_EQ(calls[2].image.hbmpDragImage, bitmap);
+    ASSERT_EQ(calls[2].pixels.Width(), 2);
+    EXPECT_EQ(calls[2].pixels.GetPixel(0, 1), 0x80102030u);
+    EXPECT_EQ(calls[2].pixels.GetPixel(1, 1), 0xFF405060u);
+    EXPECT_EQ(calls[2].pixels.GetPixel(1, 0), 0xFFFFFFFFu);
     EXPECT_EQ(calls[2].image.ptOffset.y, 4);
     EXPECT_EQ(calls[2].image.crColorKey, 0x00FFFFFFu);
     EXPECT_EQ(calls[3].hwnd, hwnd);
