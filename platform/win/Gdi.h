@@ -1,5 +1,6 @@
 #pragma once
 
+#include "win/Bitmaps.h"
 #include "win/Fonts.h" // fonts and text are part of GDI
 #include "win/Types.h"
 
@@ -66,7 +67,9 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept;
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) noexcept;
 
-// Window device contexts: the client area, clipped to the window's visible region.
+// Window device contexts: the client area, clipped to the window's visible region. A window of a
+// CS_OWNDC class has one DC for its life: GetDC and BeginPaint give it again, ReleaseDC keeps it.
+// GetDC(null) gives a screen DC on which drawing changes nothing.
 HDC GetDC(HWND hwnd) noexcept;
 int ReleaseDC(HWND hwnd, HDC hdc) noexcept;
 HWND WindowFromDC(HDC hdc) noexcept;
@@ -80,6 +83,23 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
 int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
 int GetRgnBox(HRGN rgn, RECT* rect) noexcept;
 
+inline constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+    DWORD dwSize; // 32
+    DWORD iType;  // RDH_RECTANGLES
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+// The header, then nCount RECTs.
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+// With a null buffer: the bytes needed. Otherwise fills the buffer and answers the bytes
+// written, or 0 when size is too small.
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept;
+
 // Objects. DeleteObject fails while the object is selected into a DC (it stays valid); stock
 // objects are never deleted. GetStockObject also answers SYSTEM_FONT and DEFAULT_GUI_FONT.
 inline constexpr int WHITE_BRUSH = 0;
@@ -88,9 +108,14 @@ HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush or a font, answering the previous one, or a region (as SelectClipRgn),
-// answering the region type.
+// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC
+// at a time), answering the previous one, or a region (as SelectClipRgn), answering the
+// region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
+// Describes an object into out (BITMAP or DIBSECTION for bitmaps); with a null out, the bytes
+// needed. 0 when size is too small for the object's description. Fonts: see Fonts.h.
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
+int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
 
 // Device context state. Clip regions are in device coordinates: the viewport origin moves
 // drawing, not the clip.

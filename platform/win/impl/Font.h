@@ -55,6 +55,9 @@ CFont* FindFontLocked(HGDIOBJ object) noexcept;
 // With the desktop mutex held: a stock font (SYSTEM_FONT or DEFAULT_GUI_FONT), made on first use;
 // null for another index.
 HFONT StockFontLocked(int index);
+// GetObjectW and GetObjectA for fonts (no lock held): the record's LOGFONTW or LOGFONTA.
+int GetFontObjectW(HGDIOBJ object, int size, void* buffer) noexcept;
+int GetFontObjectA(HGDIOBJ object, int size, void* buffer) noexcept;
 // With the desktop mutex held: the face of the font selected in a DC state's font (null: the
 // system font).
 std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected);

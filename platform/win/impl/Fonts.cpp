@@ -339,11 +339,11 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) noexcept {
     return font ? AddFont(MakeFontFromNarrow(*font)) : RefuseNullFont();
 }
 
-int GetObjectW(HGDIOBJ object, int size, void* buffer) noexcept {
+int Impl::GetFontObjectW(HGDIOBJ object, int size, void* buffer) noexcept {
     return WithFont(object, [&](const CFont& font) { return CopyObject(font.wide, size, buffer); });
 }
 
-int GetObjectA(HGDIOBJ object, int size, void* buffer) noexcept {
+int Impl::GetFontObjectA(HGDIOBJ object, int size, void* buffer) noexcept {
     return WithFont(object,
                     [&](const CFont& font) { return CopyObject(font.narrow, size, buffer); });
 }

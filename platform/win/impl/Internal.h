@@ -31,6 +31,7 @@ enum class EHandleKind : std::uint8_t {
     Region,
     Dc,
     Brush,
+    Bitmap,
     Font,
 };
 
@@ -159,6 +160,7 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     std::shared_ptr<SStore> store;        // top-level windows only, while visible and painted
     int pixelFormat = 0;                  // set once, by the OpenGL layer
     std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
+    HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
     bool destroying = false;
     bool destroyed = false;
 
