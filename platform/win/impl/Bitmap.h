@@ -48,6 +48,7 @@ struct SBitmapPixels {
     unsigned char* bits = nullptr; // owned
     std::unique_ptr<SShadow> shadow;
     HDC selectedInto = nullptr; // the memory DC holding it (never set for the stock bitmap)
+    bool stock = false;         // the 1 x 1 monochrome bitmap of every fresh memory DC: never freed
 
     // The row of a top-down y, whatever the order in memory.
     unsigned char* Row(int y) const noexcept {
@@ -66,7 +67,6 @@ struct SBitmapPixels {
 struct CBitmap {
     std::shared_ptr<SBitmapPixels> pixels;
     bool dibSection = true; // false: device-dependent (its memory is not exposed)
-    bool stock = false;     // the 1 x 1 monochrome bitmap of a fresh memory DC
 };
 
 // With the desktop mutex held: the record of a live HBITMAP, else null (no error set).

@@ -156,7 +156,7 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         return TRUE;
     }
     if (const CBitmap* bitmap = FindBitmapLocked(object)) {
-        if (bitmap->stock)
+        if (bitmap->pixels->stock)
             return TRUE;
         if (bitmap->pixels->selectedInto) { // stays valid in its DC
             SetLastError(ERROR_INVALID_PARAMETER);

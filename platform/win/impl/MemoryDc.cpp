@@ -54,7 +54,7 @@ HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap) 
     SBitmapPixels& pixels = *bitmap.pixels;
     // A bitmap lives in one memory DC at a time (the stock bitmap in any number).
     if (dc.kind != EDcKind::Memory ||
-        (!bitmap.stock && pixels.selectedInto && pixels.selectedInto != dc.handle)) {
+        (!pixels.stock && pixels.selectedInto && pixels.selectedInto != dc.handle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -64,11 +64,11 @@ HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap) 
     CBitmap* old = FindBitmapLocked(previous);
     if (old)
         WriteBackLocked(*old->pixels);
-    if (!bitmap.stock)
+    if (!pixels.stock)
         pixels.selectedInto = dc.handle;
     dc.bitmap = handle;
     TargetBitmapLocked(dc, pixels); // the old shadow is no longer drawn on
-    if (old && !old->stock) {
+    if (old && !old->pixels->stock) {
         old->pixels->selectedInto = nullptr;
         ReleaseShadowLocked(*old->pixels);
     }
@@ -173,7 +173,7 @@ BOOL DeleteDC(HDC hdc) noexcept {
     if (pixels)
         WriteBackLocked(*pixels);
     desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc)); // its surface goes first
-    if (pixels && !selected->stock) {
+    if (pixels && !pixels->stock) {
         pixels->selectedInto = nullptr;
         ReleaseShadowLocked(*pixels);
     }

@@ -105,7 +105,8 @@ void ReleaseShadowLocked(SBitmapPixels& pixels) {
     if (!pixels.shadow)
         return;
     WriteBackLocked(pixels);
-    if (!pixels.selectedInto && pixels.shadow->liveSurfaces == 0)
+    // The stock bitmap's shadow is shared by every DC holding it.
+    if (!pixels.stock && !pixels.selectedInto && pixels.shadow->liveSurfaces == 0)
         pixels.shadow.reset();
 }
 

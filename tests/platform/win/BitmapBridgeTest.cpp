@@ -256,3 +256,19 @@ TEST_F(BitmapBridge, DrawingUnderEveryClipASurfaceSawIsWrittenBack) {
     DeleteObject(left);
     DeleteObject(right);
 }
+
+TEST_F(BitmapBridge, FreshMemoryDcsShareTheStockBitmapWhateverTheirSurfacesDo) {
+    const HDC first = CreateCompatibleDC(nullptr);
+    const HDC second = CreateCompatibleDC(nullptr);
+    cairo_surface_t* surface = CreateCairoSurfaceForDC(first);
+    FillWithCairo(surface, 0, 0, 1, 1);
+    cairo_surface_destroy(surface); // the shadow stays for the DCs still drawing on it
+    EXPECT_EQ(GetPixel(second, 0, 0), kWhite);
+    const RECT pixel{0, 0, 1, 1};
+    const HBRUSH black = CreateSolidBrush(kBlack);
+    FillRect(second, &pixel, black);
+    EXPECT_EQ(GetPixel(first, 0, 0), kBlack);
+    DeleteObject(black);
+    DeleteDC(first);
+    DeleteDC(second);
+}
