@@ -98,8 +98,9 @@ int NearestIndex(const std::vector<RGBQUAD>& colours, std::uint32_t argb) noexce
 
 // Shadows (Shadow.cpp). The bitmap needs one for cairo to draw on it.
 bool NeedsShadow(const SBitmapPixels& pixels) noexcept;
-// Makes the shadow when missing (filled from the memory) and answers it.
-SShadow& EnsureShadowLocked(SBitmapPixels& pixels);
+// Makes the shadow when missing (filled from the memory) and answers it; null when it cannot be
+// had (too large, out of memory).
+SShadow* EnsureShadowLocked(SBitmapPixels& pixels);
 // Writes the pending area back into memory; the area stays pending while surfaces over the
 // shadow live (they may draw again), else it is cleared.
 void WriteBackLocked(SBitmapPixels& pixels);

@@ -3,6 +3,7 @@
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/GdiCairo.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,17 @@ TEST_F(Bitmaps, SizesBeyondTheCapsAndMalformedRequestsFailBeforeAllocating) {
         CreateDIBSection(nullptr, largest.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
     EXPECT_NE(bitmap, nullptr);
     DeleteObject(bitmap);
+
+    // An 8-bit section whose ARGB32 shadow would pass the cap has none: cairo cannot draw on
+    // it, GDI's pixel access still can.
+    const CSectionDc large(MakeInfo(16385, 16385, 8, {kBlack, kRed}));
+    ASSERT_NE(large.bitmap, nullptr);
+    EXPECT_EQ(CreateCairoSurfaceForDC(large.dc), nullptr);
+    const RECT rect{0, 0, 10, 10};
+    EXPECT_EQ(FillRect(large.dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 1);
+    EXPECT_EQ(SetPixel(large.dc, 16384, 0, kRed), kRed);
+    EXPECT_EQ(GetPixel(large.dc, 16384, 0), kRed);
+    EXPECT_EQ(large.bits[std::size_t{16384} * large.stride + 16384], 1); // top row: last in memory
 }
 
 TEST_F(Bitmaps, CompatibleBitmapsFollowASelectedDibSectionElseAre32BitDeviceBitmaps) {
