@@ -201,17 +201,29 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
     return nullptr;
 }
 
-int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
+namespace {
+
+// Each kind of object describes itself in its own file; wide chooses the "W" form where the
+// description holds text.
+int GetObjectLocked(HGDIOBJ object, int size, void* out, bool /*wide*/) {
     if (CBitmap* bitmap = FindBitmapLocked(object))
         return GetBitmapObjectLocked(*bitmap, size, out);
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
 }
 
+} // namespace
+
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, true);
+}
+
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept {
-    return GetObjectW(object, size, out); // only fonts differ, in their face name
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, false);
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept {
