@@ -3,6 +3,7 @@
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/impl/Bitmap.h"
+#include "win/impl/Font.h"
 
 #include <cctype>
 #include <cstring>
@@ -81,7 +82,7 @@ void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out) {
         pixman_region32_intersect(&out.region, &out.region, &dc.state.clip->region);
 }
 
-void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
+void NoteDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
     cairo_surface_flush(dc.surface);
     SBitmapPixels* pixels = ShadowedPixelsLocked(dc);
     if (!pixels)
@@ -94,7 +95,12 @@ void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
     }
     pixman_region32_union(&pixels->shadow->pending.region, &pixels->shadow->pending.region,
                           &area.region);
-    WriteBackLocked(*pixels);
+}
+
+void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
+    NoteDrawingLocked(dc, deviceBox);
+    if (SBitmapPixels* pixels = ShadowedPixelsLocked(dc))
+        WriteBackLocked(*pixels);
 }
 
 void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn) {
@@ -191,6 +197,8 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) noexcept {
         return dc->kind == EDcKind::Memory ? dc->bitmap : nullptr;
     case OBJ_BRUSH:
         return dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
+    case OBJ_FONT:
+        return dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
     default:
         return nullptr;
     }

@@ -236,7 +236,8 @@ TEST_F(Bitmaps, SelectionAnswersThePreviousObjectAndGetCurrentObjectFollowsIt) {
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
     EXPECT_EQ(SelectObject(dc, second), first);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), second);
-    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), nullptr);
     const HBRUSH brush = CreateSolidBrush(kRed);
     SelectObject(dc, brush);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
