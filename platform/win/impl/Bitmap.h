@@ -121,8 +121,13 @@ cairo_surface_t* DrawingSurfaceLocked(SBitmapPixels& pixels);
 HDC MakeScreenDcLocked();
 // The bitmap selected into a memory DC, null for other DCs.
 CBitmap* SelectedBitmapLocked(const CDeviceContext& dc) noexcept;
-// SelectObject's part for bitmaps: answers the previous bitmap or null (with the last error).
+// SelectObject's part for bitmaps: answers the previous bitmap or null (with the last error). A
+// bitmap lives in one memory DC at a time, at any of its SaveDC levels.
 HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap);
+// The bitmaps a DC holds at its current and saved levels; after RestoreDC, the DC draws on the
+// restored level's bitmap and lets go of those no level holds any more.
+std::vector<HBITMAP> HeldBitmapsLocked(const CDeviceContext& dc);
+void AfterRestoreLocked(CDeviceContext& dc, HBITMAP before, const std::vector<HBITMAP>& held);
 // GetObject's part for bitmaps.
 int GetBitmapObjectLocked(CBitmap& bitmap, int size, void* out);
 

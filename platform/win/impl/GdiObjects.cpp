@@ -336,9 +336,12 @@ BOOL RestoreDC(HDC hdc, int level) noexcept {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
             }
+            const std::vector<HBITMAP> held = HeldBitmapsLocked(dc);
+            const HBITMAP before = dc.state.bitmap;
             dc.state = dc.saved[static_cast<std::size_t>(target - 1)];
             dc.saved.resize(static_cast<std::size_t>(target - 1));
             ApplyEffectiveClipLocked(dc);
+            AfterRestoreLocked(dc, before, held);
             return TRUE;
         },
         FALSE);

@@ -32,6 +32,26 @@ HDC AddDcLocked(std::shared_ptr<CDeviceContext> dc) {
     return record.handle;
 }
 
+// A bitmap held by any level of a DC (selected now or in a SaveDC level) stays in that DC.
+bool HoldsLocked(const CDeviceContext& dc, HBITMAP bitmap) noexcept {
+    if (dc.state.bitmap == bitmap)
+        return true;
+    for (const SDcState& level : dc.saved) {
+        if (level.bitmap == bitmap)
+            return true;
+    }
+    return false;
+}
+
+// A bitmap the DC no longer holds at any level: free for other DCs and for deletion.
+void LetGoLocked(HBITMAP handle) {
+    CBitmap* bitmap = FindBitmapLocked(handle);
+    if (!bitmap || bitmap->pixels->stock)
+        return;
+    bitmap->pixels->selectedInto = nullptr;
+    ReleaseShadowLocked(*bitmap->pixels);
+}
+
 SBitmapPixels* ShadowedPixelsLocked(const CDeviceContext& dc) noexcept {
     CBitmap* bitmap = SelectedBitmapLocked(dc);
     return bitmap && bitmap->pixels->shadow ? bitmap->pixels.get() : nullptr;
@@ -48,7 +68,7 @@ HDC MakeScreenDcLocked() {
 }
 
 CBitmap* SelectedBitmapLocked(const CDeviceContext& dc) noexcept {
-    return dc.kind == EDcKind::Memory ? FindBitmapLocked(dc.bitmap) : nullptr;
+    return dc.kind == EDcKind::Memory ? FindBitmapLocked(dc.state.bitmap) : nullptr;
 }
 
 HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap) {
@@ -59,21 +79,40 @@ HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const HBITMAP previous = dc.bitmap;
+    const HBITMAP previous = dc.state.bitmap;
     if (previous == handle)
         return previous;
-    CBitmap* old = FindBitmapLocked(previous);
-    if (old)
+    if (CBitmap* old = FindBitmapLocked(previous))
         WriteBackLocked(*old->pixels);
     if (!pixels.stock)
         pixels.selectedInto = dc.handle;
-    dc.bitmap = handle;
+    dc.state.bitmap = handle;
     TargetBitmapLocked(dc, pixels); // the old shadow is no longer drawn on
-    if (old && !old->pixels->stock) {
-        old->pixels->selectedInto = nullptr;
-        ReleaseShadowLocked(*old->pixels);
-    }
+    if (!HoldsLocked(dc, previous))
+        LetGoLocked(previous);
     return previous;
+}
+
+std::vector<HBITMAP> HeldBitmapsLocked(const CDeviceContext& dc) {
+    std::vector<HBITMAP> held{dc.state.bitmap};
+    for (const SDcState& level : dc.saved)
+        held.push_back(level.bitmap);
+    return held;
+}
+
+void AfterRestoreLocked(CDeviceContext& dc, HBITMAP before, const std::vector<HBITMAP>& held) {
+    if (dc.kind != EDcKind::Memory)
+        return;
+    if (dc.state.bitmap != before) {
+        if (CBitmap* old = FindBitmapLocked(before))
+            WriteBackLocked(*old->pixels);
+        // Held bitmaps cannot be deleted or selected elsewhere, so the restored one is there.
+        TargetBitmapLocked(dc, *FindBitmapLocked(dc.state.bitmap)->pixels);
+    }
+    for (const HBITMAP each : held) {
+        if (!HoldsLocked(dc, each))
+            LetGoLocked(each);
+    }
 }
 
 void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out) {
@@ -144,7 +183,7 @@ HDC CreateCompatibleDC(HDC hdc) noexcept {
     CDeviceContext& record = *dc;
     const HDC handle = AddDcLocked(std::move(dc));
     const HBITMAP stock = StockBitmapLocked();
-    record.bitmap = stock;
+    record.state.bitmap = stock;
     TargetBitmapLocked(record, *FindBitmapLocked(stock)->pixels);
     return handle;
 }
@@ -174,15 +213,12 @@ BOOL DeleteDC(HDC hdc) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    CBitmap* selected = SelectedBitmapLocked(*dc);
-    const std::shared_ptr<SBitmapPixels> pixels = selected ? selected->pixels : nullptr;
-    if (pixels)
-        WriteBackLocked(*pixels);
+    if (CBitmap* selected = SelectedBitmapLocked(*dc))
+        WriteBackLocked(*selected->pixels);
+    const std::vector<HBITMAP> held = HeldBitmapsLocked(*dc);
     desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc)); // its surface goes first
-    if (pixels && !pixels->stock) {
-        pixels->selectedInto = nullptr;
-        ReleaseShadowLocked(*pixels);
-    }
+    for (const HBITMAP each : held)
+        LetGoLocked(each);
     return TRUE;
 }
 
@@ -194,7 +230,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) noexcept {
         return nullptr;
     switch (type) {
     case OBJ_BITMAP:
-        return dc->kind == EDcKind::Memory ? dc->bitmap : nullptr;
+        return dc->kind == EDcKind::Memory ? dc->state.bitmap : nullptr;
     case OBJ_BRUSH:
         return dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
     case OBJ_FONT:

@@ -57,7 +57,8 @@ struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
-    HFONT font = nullptr; // null: SYSTEM_FONT
+    HFONT font = nullptr;     // null: SYSTEM_FONT
+    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     COLORREF textColour = 0;
     COLORREF backColour = 0xFFFFFF;
     int backMode = 2; // OPAQUE
@@ -73,8 +74,7 @@ struct CDeviceContext {
     ~CDeviceContext();
     HDC handle = nullptr;
     EDcKind kind = EDcKind::Window;
-    bool ownDc = false;       // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
-    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
+    bool ownDc = false; // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
     HWND hwnd = nullptr;
     std::shared_ptr<CThreadQueue> thread;
     std::shared_ptr<SStore> store;

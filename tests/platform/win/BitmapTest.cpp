@@ -264,3 +264,30 @@ TEST_F(Bitmaps, SelectionAnswersThePreviousObjectAndGetCurrentObjectFollowsIt) {
     DeleteObject(brush);
     DeleteDC(dc);
 }
+
+TEST_F(Bitmaps, SaveAndRestoreCoverTheSelectedBitmap) {
+    const SBitmapInfo info = MakeInfo(2, -2, 32);
+    void* firstBits = nullptr;
+    const HBITMAP first =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &firstBits, nullptr, 0);
+    const HBITMAP second =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ initial = SelectObject(dc, first);
+    EXPECT_EQ(SaveDC(dc), 1);
+    EXPECT_EQ(SelectObject(dc, second), first);
+    EXPECT_FALSE(DeleteObject(first)); // a saved level holds it
+    const HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, first), nullptr);
+
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
+    SetPixel(dc, 1, 0, kRed); // drawing lands in the restored bitmap
+    EXPECT_EQ(static_cast<const std::uint32_t*>(firstBits)[1], 0xFFFF0000u);
+    EXPECT_NE(SelectObject(other, second), nullptr); // no level holds it any more
+    SelectObject(dc, initial);
+    EXPECT_TRUE(DeleteObject(first));
+    DeleteDC(other); // DeleteDC lets go of what it holds
+    EXPECT_TRUE(DeleteObject(second));
+    DeleteDC(dc);
+}
