@@ -108,12 +108,12 @@ HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC
-// at a time), answering the previous one, or a region (as SelectClipRgn), answering the
-// region type.
+// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC at a
+// time), answering the previous one, or a region (as SelectClipRgn), answering the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
-// Describes an object into out (BITMAP or DIBSECTION for bitmaps); with a null out, the bytes
-// needed. 0 when size is too small for the object's description. Fonts: see Fonts.h.
+// Describes an object; with a null out, answers the bytes needed. Bitmaps: BITMAP, or DIBSECTION
+// for a DIB section when size allows; 0 when size is smaller than BITMAP. Fonts: the record's
+// LOGFONTW (W) or LOGFONTA (A), at most size bytes, answering the bytes copied.
 int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
 
@@ -128,7 +128,9 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) noexcept;
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) noexcept;
 // 1 with a copy of the application clip, 0 when there is none, -1 on error.
 int GetClipRgn(HDC hdc, HRGN rgn) noexcept;
-// Pushes the state and answers its level (from 1); 0 on error.
+// Pushes the state (origin, clip, colours, selected brush, font and bitmap) and answers its level
+// (from 1); 0 on error. A bitmap a saved level holds stays in the DC: it cannot be deleted or
+// selected elsewhere until no level holds it.
 int SaveDC(HDC hdc) noexcept;
 // Pops to a level (negative: relative to the top). A level that does not exist fails and
 // changes nothing.

@@ -133,11 +133,10 @@ bool EraseBackground(HWND hwnd, HDC hdc) {
     const COLORREF colour = GetSysColor(static_cast<int>(value - 1));
     cairo_save(dc->cairo);
     cairo_set_operator(dc->cairo, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(dc->cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                         ((colour >> 16) & 0xFF) / 255.0);
+    SetSourceColourLocked(*dc, colour);
     cairo_paint(dc->cairo);
     cairo_restore(dc->cairo);
-    cairo_surface_flush(dc->surface);
+    FinishDrawingLocked(*dc, nullptr);
     return true;
 }
 

@@ -52,12 +52,11 @@ struct CFont {
 
 // With the desktop mutex held: the record of a live HFONT, else null.
 CFont* FindFontLocked(HGDIOBJ object) noexcept;
+// GetObject's part for fonts: the LOGFONTW (wide) or LOGFONTA, at most size bytes.
+int GetFontObjectLocked(const CFont& font, int size, void* buffer, bool wide);
 // With the desktop mutex held: a stock font (SYSTEM_FONT or DEFAULT_GUI_FONT), made on first use;
 // null for another index.
 HFONT StockFontLocked(int index);
-// GetObjectW and GetObjectA for fonts (no lock held): the record's LOGFONTW or LOGFONTA.
-int GetFontObjectW(HGDIOBJ object, int size, void* buffer) noexcept;
-int GetFontObjectA(HGDIOBJ object, int size, void* buffer) noexcept;
 // With the desktop mutex held: the face of the font selected in a DC state's font (null: the
 // system font).
 std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected);

@@ -158,9 +158,9 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     bool redrawOff = false;
     std::shared_ptr<SUpdateState> update; // made on first invalidation
     std::shared_ptr<SStore> store;        // top-level windows only, while visible and painted
+    HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
     int pixelFormat = 0;                  // set once, by the OpenGL layer
     std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
-    HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
     bool destroying = false;
     bool destroyed = false;
 

@@ -260,7 +260,8 @@ int DrawTextLocked(CDeviceContext& dc, const CFontFace& face, std::u16string_vie
                  static_cast<double>(top) + static_cast<double>(i) * lineHeight, mark);
     }
     cairo_restore(cairo);
-    cairo_surface_flush(dc.surface);
+    const RECT box{rect.left + at.x, rect.top + at.y, rect.right + at.x, rect.bottom + at.y};
+    FinishDrawingLocked(dc, &box); // the text was clipped to its rectangle
     return answer;
 }
 
@@ -345,7 +346,7 @@ BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count) noexcept {
     UseFace(cairo, *face);
     DrawLine(*dc, *face, layout, line, layout.Width(line), x, y, std::u16string::npos);
     cairo_restore(cairo);
-    cairo_surface_flush(dc->surface);
+    NoteDrawingLocked(*dc, nullptr); // anywhere the clip allows, until the next write-back
     return TRUE;
 }
 
