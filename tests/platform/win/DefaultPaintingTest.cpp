@@ -1,0 +1,158 @@
+#include "WinTestSupport.h"
+
+#include "support/WindowSystemTest.h"
+#include "win/Gdi.h"
+#include "win/Messaging.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tovik::Platform::Win;
+using WinTest::Calls;
+using WinTest::Handler;
+using WinTest::MakeWindow;
+
+using DefaultPainting = CWindowSystemTest;
+
+namespace {
+
+constexpr COLORREF kTeal = 0x808000; // blue 0x80, green 0x80, red 0
+
+std::uint32_t Opaque(COLORREF colour) {
+    return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+// A scripted class whose background is a real brush, not a system colour.
+const char* TealClass() {
+    static const char* const name =
+        WinTest::RegisterScriptedClass("TovikPaintTeal", CreateSolidBrush(kTeal));
+    return name;
+}
+
+} // namespace
+
+TEST_F(DefaultPainting, TheFrameAndARealBrushBackgroundAreDrawnWhereTheyBelong) {
+    // Caption style = border + dialog frame (3 px), caption 23 px, client edge 2 px, a vertical
+    // scroll bar 17 px: the client starts at (5, 28).
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_VSCROLL, nullptr,
+                                 {0, 0, 120, 80}, WS_EX_CLIENTEDGE, "", TealClass());
+    const CImage image = driver.CaptureWindow(hwnd, false);
+    struct SProbe {
+        POINT at;
+        int colour;
+    };
+    const SProbe probes[] = {
+        {{0, 0}, COLOR_WINDOWFRAME},  {{119, 79}, COLOR_WINDOWFRAME}, {{1, 40}, COLOR_BTNFACE},
+        {{60, 15}, COLOR_BTNFACE},    {{3, 40}, COLOR_BTNSHADOW},     {{60, 27}, COLOR_BTNSHADOW},
+        {{100, 40}, COLOR_SCROLLBAR}, {{116, 40}, COLOR_BTNSHADOW},
+    };
+    for (const SProbe& probe : probes)
+        EXPECT_EQ(image.GetPixel(probe.at.x, probe.at.y), Opaque(GetSysColor(probe.colour)))
+            << probe.at.x << ", " << probe.at.y;
+    EXPECT_EQ(image.GetPixel(5, 28), Opaque(kTeal));
+    EXPECT_EQ(image.GetPixel(97, 74), Opaque(kTeal));
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DefaultPainting, AParentRepaintOverAChildsBorderRedrawsTheChildsFrame) {
+    // The parent does not clip its children, so its erase covers the child's border.
+    const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100}, 0,
+                                   "", TealClass());
+    MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, parent, {10, 10, 50, 50});
+    driver.Pump();
+    const RECT overBorder{5, 5, 12, 12};
+    InvalidateRect(parent, &overBorder, TRUE);
+    const CImage image = driver.CaptureWindow(parent);
+    EXPECT_EQ(image.GetPixel(10, 10), Opaque(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(image.GetPixel(9, 9), Opaque(kTeal));
+    DestroyWindow(parent);
+}
+
+TEST_F(DefaultPainting, EraseNowErasesBeforeReturningAndLeavesThePaint) {
+    struct SCase {
+        LRESULT eraseAnswer; // from the window's own WM_ERASEBKGND; -1 leaves it to the default
+        BOOL fErase;         // what the later BeginPaint reports
+    };
+    const SCase cases[] = {{-1, FALSE}, {0, TRUE}};
+    for (const SCase& test : cases) {
+        PAINTSTRUCT seen{};
+        Handler handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_ERASEBKGND && test.eraseAnswer >= 0)
+                return test.eraseAnswer;
+            if (message == WM_PAINT) {
+                BeginPaint(hwnd, &seen);
+                EndPaint(hwnd, &seen);
+                return 0;
+            }
+            return std::nullopt;
+        };
+        const HWND hwnd = MakeWindow(&handler, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 60, 40}, 0,
+                                     "", TealClass());
+        driver.Pump();
+        const RECT area{10, 10, 30, 30};
+        const HDC hdc = GetDC(hwnd);
+        FillRect(hdc, &area, GetSysColorBrush(COLOR_WINDOWTEXT));
+        ReleaseDC(hwnd, hdc);
+        driver.Trace(hwnd, {WM_ERASEBKGND, WM_PAINT});
+        RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
+        driver.StopTrace();
+        EXPECT_EQ(Calls(driver.TakeTrace()),
+                  (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_ERASEBKGND}}));
+        EXPECT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE)); // WM_PAINT still to come
+        driver.Trace(hwnd, {WM_ERASEBKGND, WM_PAINT});
+        driver.Pump();
+        driver.StopTrace();
+        EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
+        EXPECT_EQ(seen.fErase, test.fErase);
+        EXPECT_EQ(driver.CaptureWindow(hwnd).GetPixel(15, 15),
+                  Opaque(test.eraseAnswer < 0 ? kTeal : 0));
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) {
+    const HWND source = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr,
+                                   {300, 300, 360, 340}, 0, "", TealClass());
+    MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, source, {10, 5, 30, 15}, 0, "",
+                                  WinTest::RegisterScriptedClass("TovikPaintHighlightBrush",
+                                                                 reinterpret_cast<HBRUSH>(
+                                                                     COLOR_HIGHLIGHT + 1)));
+    const HWND target = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+    driver.Pump();
+    struct SCase {
+        LPARAM flags;
+        bool visible;
+        std::uint32_t frame, client, child;
+    };
+    const std::uint32_t untouched = Opaque(0x0000FF);
+    const std::uint32_t frame = Opaque(GetSysColor(COLOR_WINDOWFRAME));
+    const std::uint32_t teal = Opaque(kTeal);
+    const std::uint32_t highlight = Opaque(GetSysColor(COLOR_HIGHLIGHT));
+    const SCase cases[] = {
+        {PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_CLIENT, true, frame, teal, highlight},
+        {PRF_NONCLIENT | PRF_ERASEBKGND, true, frame, teal, teal},
+        {PRF_ERASEBKGND | PRF_CHILDREN, true, untouched, teal, highlight},
+        {PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_ERASEBKGND, false, untouched, untouched,
+         untouched},
+    };
+    for (const SCase& test : cases) {
+        ShowWindow(source, test.visible ? SW_SHOWNA : SW_HIDE);
+        const HDC hdc = GetDC(target);
+        const HBRUSH red = CreateSolidBrush(0x0000FF);
+        const RECT all{0, 0, 100, 100};
+        FillRect(hdc, &all, red);
+        SetViewportOrgEx(hdc, 20, 20, nullptr); // the print lands where the caller's origin is
+        SendMessageW(source, WM_PRINT, reinterpret_cast<WPARAM>(hdc), test.flags);
+        ReleaseDC(target, hdc);
+        DeleteObject(red);
+        const CImage image = driver.CaptureWindow(target);
+        EXPECT_EQ(image.GetPixel(20, 20), test.frame) << test.flags;
+        EXPECT_EQ(image.GetPixel(21, 21), test.client) << test.flags;
+        EXPECT_EQ(image.GetPixel(20 + 1 + 10, 20 + 1 + 5), test.child) << test.flags;
+        EXPECT_EQ(image.GetPixel(20 + 1 + 29, 20 + 1 + 14), test.child) << test.flags;
+        const bool outlined = test.visible && (test.flags & PRF_NONCLIENT);
+        EXPECT_EQ(image.GetPixel(79, 59), outlined ? frame : untouched) << test.flags;
+        EXPECT_EQ(image.GetPixel(80, 60), untouched) << test.flags; // nothing beyond the window
+    }
+    DestroyWindow(target);
+    DestroyWindow(source);
+}
