@@ -38,8 +38,8 @@ std::optional<SFrameLayout> FrameLayoutOf(HWND hwnd) {
     const RECT edged = NonClientInsets(style, exStyle, false, dpi);
     const RECT scrolled = NonClientInsets(style, exStyle, true, dpi);
     SFrameLayout layout;
-    layout.outer = RECT{0, 0, window->rect.right - window->rect.left,
-                        window->rect.bottom - window->rect.top};
+    layout.outer =
+        RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
     const RECT client = ClientRectInParent(*window);
     layout.client = RECT{client.left - window->rect.left, client.top - window->rect.top,
                          client.right - window->rect.left, client.bottom - window->rect.top};

@@ -55,8 +55,8 @@ TEST_F(DefaultPainting, TheFrameAndARealBrushBackgroundAreDrawnWhereTheyBelong) 
 
 TEST_F(DefaultPainting, AParentRepaintOverAChildsBorderRedrawsTheChildsFrame) {
     // The parent does not clip its children, so its erase covers the child's border.
-    const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100}, 0,
-                                   "", TealClass());
+    const HWND parent =
+        MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100}, 0, "", TealClass());
     MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, parent, {10, 10, 50, 50});
     driver.Pump();
     const RECT overBorder{5, 5, 12, 12};
@@ -101,7 +101,8 @@ TEST_F(DefaultPainting, EraseNowErasesBeforeReturningAndLeavesThePaint) {
         driver.Trace(hwnd, {WM_ERASEBKGND, WM_PAINT});
         driver.Pump();
         driver.StopTrace();
-        EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
+        EXPECT_EQ(Calls(driver.TakeTrace()),
+                  (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
         EXPECT_EQ(seen.fErase, test.fErase);
         EXPECT_EQ(driver.CaptureWindow(hwnd).GetPixel(15, 15),
                   Opaque(test.eraseAnswer < 0 ? kTeal : 0));
@@ -113,9 +114,8 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
     const HWND source = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr,
                                    {300, 300, 360, 340}, 0, "", TealClass());
     MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, source, {10, 5, 30, 15}, 0, "",
-                                  WinTest::RegisterScriptedClass("TovikPaintHighlightBrush",
-                                                                 reinterpret_cast<HBRUSH>(
-                                                                     COLOR_HIGHLIGHT + 1)));
+               WinTest::RegisterScriptedClass("TovikPaintHighlightBrush",
+                                              reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1)));
     const HWND target = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
     driver.Pump();
     struct SCase {
@@ -131,8 +131,7 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
         {PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_CLIENT, true, frame, teal, highlight},
         {PRF_NONCLIENT | PRF_ERASEBKGND, true, frame, teal, teal},
         {PRF_ERASEBKGND | PRF_CHILDREN, true, untouched, teal, highlight},
-        {PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_ERASEBKGND, false, untouched, untouched,
-         untouched},
+        {PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_ERASEBKGND, false, untouched, untouched, untouched},
     };
     for (const SCase& test : cases) {
         ShowWindow(source, test.visible ? SW_SHOWNA : SW_HIDE);
