@@ -1,5 +1,6 @@
 #pragma once
 
+#include "win/Bitmaps.h"
 #include "win/Types.h"
 
 // Painting and device contexts: update regions and invalidation, WM_PAINT with BeginPaint and
@@ -65,7 +66,9 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept;
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) noexcept;
 
-// Window device contexts: the client area, clipped to the window's visible region.
+// Window device contexts: the client area, clipped to the window's visible region. A window of a
+// CS_OWNDC class has one DC for its life: GetDC and BeginPaint give it again, ReleaseDC keeps it.
+// GetDC(null) gives a screen DC on which drawing changes nothing.
 HDC GetDC(HWND hwnd) noexcept;
 int ReleaseDC(HWND hwnd, HDC hdc) noexcept;
 HWND WindowFromDC(HDC hdc) noexcept;
@@ -79,6 +82,23 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
 int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
 int GetRgnBox(HRGN rgn, RECT* rect) noexcept;
 
+inline constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+    DWORD dwSize; // 32
+    DWORD iType;  // RDH_RECTANGLES
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+// The header, then nCount RECTs.
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+// With a null buffer: the bytes needed. Otherwise fills the buffer and answers the bytes
+// written, or 0 when size is too small.
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept;
+
 // Objects. DeleteObject fails while the object is selected into a DC (it stays valid) and for
 // stock objects.
 inline constexpr int WHITE_BRUSH = 0;
@@ -87,8 +107,13 @@ HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush or a region (as SelectClipRgn); answers the previous brush, or the region type.
+// Selects a brush, a bitmap (memory DCs only; a bitmap is selected into one DC at a time) or a
+// region (as SelectClipRgn); answers the previous object, or the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
+// Describes an object into out (BITMAP or DIBSECTION for bitmaps); with a null out, the bytes
+// needed. 0 when size is too small for the object's description.
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
+int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
 
 // Device context state. Clip regions are in device coordinates: the viewport origin moves
 // drawing, not the clip.

@@ -53,8 +53,8 @@ struct SBitFields {
 
 std::optional<SBitFields> ReadBitFields(const unsigned char* data, std::size_t at, bool withAlpha,
                                         int bitCount) {
-    const std::uint32_t masks[4] = {Read(data, at, 4), Read(data, at + 4, 4),
-                                    Read(data, at + 8, 4), withAlpha ? Read(data, at + 12, 4) : 0};
+    const std::uint32_t masks[4] = {Read(data, at, 4), Read(data, at + 4, 4), Read(data, at + 8, 4),
+                                    withAlpha ? Read(data, at + 12, 4) : 0};
     for (int i = 0; i < 4; ++i) {
         for (int j = i + 1; j < 4; ++j) {
             if (masks[i] & masks[j])
@@ -92,8 +92,8 @@ void ConvertRow(unsigned char* row, int width, int bitCount, const SBitFields& f
             at[0] = static_cast<unsigned char>(fields.blue.Scaled(pixel, 255));
             at[1] = static_cast<unsigned char>(fields.green.Scaled(pixel, 255));
             at[2] = static_cast<unsigned char>(fields.red.Scaled(pixel, 255));
-            at[3] = static_cast<unsigned char>(fields.alpha ? fields.alpha->Scaled(pixel, 255)
-                                                            : 255);
+            at[3] =
+                static_cast<unsigned char>(fields.alpha ? fields.alpha->Scaled(pixel, 255) : 255);
         }
     }
 }
@@ -101,8 +101,7 @@ void ConvertRow(unsigned char* row, int width, int bitCount, const SBitFields& f
 } // namespace
 
 std::uint64_t DibRowBytes(std::int64_t width, int bitCount) noexcept {
-    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount) + 31) / 32 *
-           4;
+    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
 }
 
 std::optional<SBmpImage> DecodeBmp(const unsigned char* data, std::size_t size) {
@@ -159,8 +158,8 @@ std::optional<SBmpImage> DecodeBmp(const unsigned char* data, std::size_t size) 
             return std::nullopt;
         image.palette.assign(entries, 0);
         for (std::uint32_t i = 0; i < count; ++i)
-            image.palette[i] = Read(data, tableStart + 4 * static_cast<std::size_t>(i), 4) &
-                               0xFFFFFF;
+            image.palette[i] =
+                Read(data, tableStart + 4 * static_cast<std::size_t>(i), 4) & 0xFFFFFF;
     }
 
     // The pixels may neither overlap the headers and palette nor run past the end of the file.

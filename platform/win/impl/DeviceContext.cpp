@@ -3,6 +3,8 @@
 #include "win/Gdi.h"
 #include "win/GdiCairo.h"
 #include "win/Messages.h"
+#include "win/Styles.h"
+#include "win/impl/Bitmap.h"
 #include "win/impl/Paint.h"
 #include "win/impl/Tree.h"
 
@@ -75,11 +77,23 @@ HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    auto dc = std::make_shared<CDeviceContext>();
-    dc->hwnd = window.handle;
-    dc->thread = queue;
-    if (IsShownLocked(window))
-        dc->store = EnsureStoreLocked(*topLevel);
+    CDesktop& desktop = Desktop();
+    // A CS_OWNDC window keeps its DC and its state; only its target and system clip are new. The
+    // default frame drawing always gets a DC of its own.
+    const bool own = !nonClient && window.windowClass && (window.windowClass->style & CS_OWNDC);
+    CDeviceContext* dc = own ? FindDcLocked(window.ownDc) : nullptr;
+    std::shared_ptr<CDeviceContext> made;
+    if (!dc) {
+        made = std::make_shared<CDeviceContext>();
+        dc = made.get();
+        dc->hwnd = window.handle;
+        dc->thread = queue;
+        dc->ownDc = own;
+    }
+    cairo_destroy(dc->cairo);
+    cairo_surface_destroy(dc->surface);
+    dc->store = IsShownLocked(window) ? EnsureStoreLocked(*topLevel) : nullptr;
+    pixman_region32_clear(&dc->systemClip.region);
     if (nonClient) {
         dc->surface =
             AreaSurface(WindowOriginInStoreLocked(window), window.rect.right - window.rect.left,
@@ -99,9 +113,12 @@ HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea
     dc->cairo = cairo_create(dc->surface);
     if (paintArea)
         pixman_region32_intersect(&dc->systemClip.region, &dc->systemClip.region, paintArea);
-    ClipCairo(dc->cairo, dc->systemClip.region);
-    CDesktop& desktop = Desktop();
-    dc->handle = reinterpret_cast<HDC>(desktop.handles.Add(EHandleKind::Dc, dc));
+    ApplyEffectiveClipLocked(*dc);
+    if (made) {
+        dc->handle = reinterpret_cast<HDC>(desktop.handles.Add(EHandleKind::Dc, made));
+        if (own)
+            window.ownDc = dc->handle;
+    }
     return dc->handle;
 }
 
@@ -120,6 +137,7 @@ void ApplyEffectiveClipLocked(CDeviceContext& dc) {
     ClipCairo(dc.cairo, dc.systemClip.region);
     if (dc.state.clip)
         ClipCairo(dc.cairo, dc.state.clip->region);
+    NoteDrawableAreaLocked(dc, true);
 }
 
 } // namespace Impl
@@ -155,6 +173,8 @@ HDC GetDC(HWND hwnd) noexcept {
     const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
+    if (!hwnd)
+        return MakeScreenDcLocked();
     CWindowRecord* window = FindWindowLocked(hwnd);
     return window ? MakeWindowDcLocked(*window, nullptr, queue) : nullptr;
 }
@@ -164,10 +184,12 @@ int ReleaseDC(HWND hwnd, HDC hdc) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CDeviceContext* dc = FindDcLocked(hdc);
-    if (!dc || dc->hwnd != hwnd || dc->thread != queue)
+    if (!dc || dc->kind == EDcKind::Memory || dc->hwnd != hwnd ||
+        (dc->kind == EDcKind::Window && dc->thread != queue))
         return 0;
     cairo_surface_flush(dc->surface);
-    desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc));
+    if (!dc->ownDc)
+        desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc));
     return 1;
 }
 
@@ -321,11 +343,20 @@ namespace {
 const cairo_user_data_key_t kDcKey{};
 
 // What a bridge surface carries: its DC (checked for life on each lookup) and the store it draws
-// on, kept alive while the surface lives.
+// on, kept alive while the surface lives (a memory DC's surface keeps its bitmap's memory itself).
 struct SBridgeData {
     HDC hdc;
     std::shared_ptr<SStore> store;
 };
+
+cairo_surface_t* MemoryDcSurfaceLocked(CDeviceContext& dc) {
+    CBitmap* bitmap = SelectedBitmapLocked(dc);
+    if (!bitmap)
+        return nullptr;
+    cairo_surface_t* surface = BridgeSurfaceLocked(bitmap->pixels);
+    NoteDrawableAreaLocked(dc);
+    return surface;
+}
 
 } // namespace
 
@@ -333,11 +364,17 @@ cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CDeviceContext* dc = FindDcLocked(hdc);
-    CWindowRecord* window = dc ? FindWindowLocked(dc->hwnd) : nullptr;
-    if (!window)
+    if (!dc)
         return nullptr;
-    // The DC's store stays alive while it is held; a released DC's surface keeps none.
-    cairo_surface_t* surface = ClientSurfaceLocked(*window, dc->store.get());
+    cairo_surface_t* surface = nullptr;
+    if (dc->kind == EDcKind::Memory) {
+        surface = MemoryDcSurfaceLocked(*dc);
+    } else if (CWindowRecord* window = FindWindowLocked(dc->hwnd); window) {
+        // The DC's store stays alive while it is held; a released DC's surface keeps none.
+        surface = ClientSurfaceLocked(*window, dc->store.get());
+    }
+    if (!surface)
+        return nullptr;
     auto* data = new SBridgeData{hdc, dc->store};
     if (cairo_surface_set_user_data(surface, &kDcKey, data, [](void* each) {
             delete static_cast<SBridgeData*>(each);
@@ -349,8 +386,10 @@ cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept {
 void ApplyDCSystemClip(HDC hdc, cairo_t* cairo) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    if (CDeviceContext* dc = FindDcLocked(hdc); dc && cairo)
+    if (CDeviceContext* dc = FindDcLocked(hdc); dc && cairo) {
         ClipCairo(cairo, dc->systemClip.region);
+        NoteDrawableAreaLocked(*dc);
+    }
 }
 
 HDC GetDCOfCairoSurface(cairo_surface_t* surface) noexcept {

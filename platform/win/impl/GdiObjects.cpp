@@ -2,6 +2,7 @@
 // FillRect.
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/impl/Bitmap.h"
 #include "win/impl/Paint.h"
 
 #include <algorithm>
@@ -25,15 +26,6 @@ CBrush* FindBrushLocked(HGDIOBJ object) noexcept {
         Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(object), EHandleKind::Brush));
 }
 
-HBRUSH StockBrushLocked(int index) {
-    static HBRUSH white = nullptr;
-    static HBRUSH hollow = nullptr;
-    HBRUSH& slot = index == NULL_BRUSH ? hollow : white;
-    if (!slot)
-        slot = AddBrushLocked(CBrush{0xFFFFFF, index == NULL_BRUSH, true});
-    return slot;
-}
-
 bool IsSelectedLocked(HGDIOBJ object) {
     bool selected = false;
     Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
@@ -44,6 +36,19 @@ bool IsSelectedLocked(HGDIOBJ object) {
     });
     return selected;
 }
+
+} // namespace
+
+HBRUSH Impl::StockBrushLocked(int index) {
+    static HBRUSH white = nullptr;
+    static HBRUSH hollow = nullptr;
+    HBRUSH& slot = index == NULL_BRUSH ? hollow : white;
+    if (!slot)
+        slot = AddBrushLocked(CBrush{0xFFFFFF, index == NULL_BRUSH, true});
+    return slot;
+}
+
+namespace {
 
 // Combines the application clip with a device region; a null region with RGN_COPY removes it.
 int CombineClipLocked(CDeviceContext& dc, const CRegion* region, int mode) {
@@ -150,6 +155,16 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         desktop.handles.Remove(value);
         return TRUE;
     }
+    if (const CBitmap* bitmap = FindBitmapLocked(object)) {
+        if (bitmap->stock)
+            return TRUE;
+        if (bitmap->pixels->selectedInto) { // stays valid in its DC
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        desktop.handles.Remove(value); // surfaces over its memory keep the memory
+        return TRUE;
+    }
     const CBrush* brush = FindBrushLocked(object);
     if (!brush) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -176,12 +191,27 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
         dc->state.brush = static_cast<HBRUSH>(object);
         return previous;
     }
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return SelectBitmapLocked(*dc, static_cast<HBITMAP>(object), *bitmap);
     if (CRegion* region = FindRegionLocked(static_cast<HRGN>(object))) {
         const int type = CombineClipLocked(*dc, region, RGN_COPY);
         return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(type));
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return GetBitmapObjectLocked(*bitmap, size, out);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+int GetObjectA(HGDIOBJ object, int size, void* out) noexcept {
+    return GetObjectW(object, size, out); // only fonts differ, in their face name
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept {
@@ -330,12 +360,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) noexcept {
             const long width = std::max<long>(0, rect->right - rect->left);
             const long height = std::max<long>(0, rect->bottom - rect->top);
             cairo_set_operator(dc.cairo, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgb(dc.cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                                 ((colour >> 16) & 0xFF) / 255.0);
+            SetSourceColourLocked(dc, colour);
             cairo_rectangle(dc.cairo, rect->left + at.x, rect->top + at.y,
                             static_cast<double>(width), static_cast<double>(height));
             cairo_fill(dc.cairo);
-            cairo_surface_flush(dc.surface);
+            const RECT device{rect->left + at.x, rect->top + at.y,
+                              static_cast<LONG>(rect->left + at.x + width),
+                              static_cast<LONG>(rect->top + at.y + height)};
+            FinishDrawingLocked(dc, &device);
             return 1;
         },
         0);

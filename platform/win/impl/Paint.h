@@ -63,23 +63,47 @@ struct SDcState {
     int backMode = 2; // OPAQUE
 };
 
+enum class EDcKind : std::uint8_t {
+    Window, // GetDC, BeginPaint: a window's client area in its top-level's store
+    Screen, // GetDC(null), CreateDCA("DISPLAY"): drawing changes nothing
+    Memory, // CreateCompatibleDC: the selected bitmap
+};
+
 struct CDeviceContext {
     ~CDeviceContext();
     HDC handle = nullptr;
+    EDcKind kind = EDcKind::Window;
+    bool ownDc = false;       // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
+    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     HWND hwnd = nullptr;
     std::shared_ptr<CThreadQueue> thread;
     std::shared_ptr<SStore> store;
-    cairo_surface_t* surface = nullptr; // the client area inside the store; user (0, 0) = client
+    // The client area inside the store (user (0, 0) = client), or the memory DC's bitmap or its
+    // shadow.
+    cairo_surface_t* surface = nullptr;
     cairo_t* cairo = nullptr;
     CRegion systemClip; // client coordinates
     SDcState state;
     std::vector<SDcState> saved; // SaveDC levels 1..n
 };
 
+// WHITE_BRUSH or NULL_BRUSH, made on first use.
+HBRUSH StockBrushLocked(int index);
+
 // With the desktop mutex held: the DC of a live HDC, else null with the last error set.
 CDeviceContext* FindDcLocked(HDC hdc) noexcept;
 // Resets the DC's cairo clip to the effective clip: system clip ∩ application clip.
 void ApplyEffectiveClipLocked(CDeviceContext& dc);
+// The effective clip in device coordinates.
+void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out);
+// The DC's own drawing touched a device box (null: anything its clip allows): what went into a
+// memory DC's shadow is written back, and the target is flushed.
+void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox);
+// A bridge call came, or the clip changed while bridge surfaces may draw on a memory DC's shadow
+// (whileDrawn): the box of what the clip allows becomes pending for the next write-back.
+void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn = false);
+// Sets the cairo source for a GDI colour (the palette index as alpha on an A1 shadow).
+void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 
 // The default erase: fills the DC's clip box with the window class's background brush (a brush
 // or a system colour index + 1); false when the class has none.
