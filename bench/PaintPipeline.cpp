@@ -41,7 +41,8 @@ struct SScene {
             blits.push_back(Win::POINT{(i * 131) % (kWidth - kSide), (i * 89) % (kHeight - kSide)});
         }
         for (int i = 0; i < kSide * kSide; ++i)
-            pattern[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010307);
+            pattern[static_cast<std::size_t>(i)] =
+                0xFF000000u | static_cast<std::uint32_t>(i * 0x010307);
     }
 };
 
@@ -115,17 +116,18 @@ void BM_PaintPipeline(benchmark::State& state) {
     windowClass.lpfnWndProc = &PaintProc;
     windowClass.lpszClassName = "TovikBenchPaint";
     Win::RegisterClassExA(&windowClass);
-    const Win::HWND hwnd = Win::CreateWindowExA(0, "TovikBenchPaint", "", Win::WS_POPUP, 0, 0,
-                                                kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    const Win::HWND hwnd =
+        Win::CreateWindowExA(0, "TovikBenchPaint", "", Win::WS_POPUP, 0, 0, kWidth, kHeight,
+                             nullptr, nullptr, nullptr, nullptr);
     Win::SetWindowLongPtrW(hwnd, Win::GWLP_USERDATA, reinterpret_cast<Win::LONG_PTR>(&side));
     Win::ShowWindow(hwnd, Win::SW_SHOWNA);
     Win::UpdateWindow(hwnd); // makes the store
 
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     std::vector<std::uint32_t> pattern = scene.pattern;
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pattern.data()), CAIRO_FORMAT_ARGB32, kSide, kSide,
-        kSide * 4);
+    cairo_surface_t* source =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pattern.data()),
+                                            CAIRO_FORMAT_ARGB32, kSide, kSide, kSide * 4);
 
     double window = 0.0;
     double bare = 0.0;

@@ -116,42 +116,49 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
     MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, source, {10, 5, 30, 15}, 0, "",
                WinTest::RegisterScriptedClass("TovikPaintHighlightBrush",
                                               reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1)));
-    const HWND target = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
     driver.Pump();
+    // Printed into a memory DC holding a bottom-up 24-bit section, as off-screen drawings do.
+    BITMAPINFO info{};
+    info.bmiHeader =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 100, 100, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HDC hdc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ initial = SelectObject(hdc, bitmap);
     struct SCase {
         LPARAM flags;
         bool visible;
-        std::uint32_t frame, client, child;
+        COLORREF frame, client, child;
     };
-    const std::uint32_t untouched = Opaque(0x0000FF);
-    const std::uint32_t frame = Opaque(GetSysColor(COLOR_WINDOWFRAME));
-    const std::uint32_t teal = Opaque(kTeal);
-    const std::uint32_t highlight = Opaque(GetSysColor(COLOR_HIGHLIGHT));
+    const COLORREF untouched = 0x0000FF;
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const SCase cases[] = {
-        {PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_CLIENT, true, frame, teal, highlight},
-        {PRF_NONCLIENT | PRF_ERASEBKGND, true, frame, teal, teal},
-        {PRF_ERASEBKGND | PRF_CHILDREN, true, untouched, teal, highlight},
+        {PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_CLIENT, true, frame, kTeal, highlight},
+        {PRF_NONCLIENT | PRF_ERASEBKGND, true, frame, kTeal, kTeal},
+        {PRF_ERASEBKGND | PRF_CHILDREN, true, untouched, kTeal, highlight},
         {PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_ERASEBKGND, false, untouched, untouched, untouched},
     };
+    const HBRUSH red = CreateSolidBrush(untouched);
     for (const SCase& test : cases) {
         ShowWindow(source, test.visible ? SW_SHOWNA : SW_HIDE);
-        const HDC hdc = GetDC(target);
-        const HBRUSH red = CreateSolidBrush(0x0000FF);
         const RECT all{0, 0, 100, 100};
+        SetViewportOrgEx(hdc, 0, 0, nullptr);
         FillRect(hdc, &all, red);
         SetViewportOrgEx(hdc, 20, 20, nullptr); // the print lands where the caller's origin is
         SendMessageW(source, WM_PRINT, reinterpret_cast<WPARAM>(hdc), test.flags);
-        ReleaseDC(target, hdc);
-        DeleteObject(red);
-        const CImage image = driver.CaptureWindow(target);
-        EXPECT_EQ(image.GetPixel(20, 20), test.frame) << test.flags;
-        EXPECT_EQ(image.GetPixel(21, 21), test.client) << test.flags;
-        EXPECT_EQ(image.GetPixel(20 + 1 + 10, 20 + 1 + 5), test.child) << test.flags;
-        EXPECT_EQ(image.GetPixel(20 + 1 + 29, 20 + 1 + 14), test.child) << test.flags;
+        SetViewportOrgEx(hdc, 0, 0, nullptr);
+        EXPECT_EQ(GetPixel(hdc, 20, 20), test.frame) << test.flags;
+        EXPECT_EQ(GetPixel(hdc, 21, 21), test.client) << test.flags;
+        EXPECT_EQ(GetPixel(hdc, 20 + 1 + 10, 20 + 1 + 5), test.child) << test.flags;
+        EXPECT_EQ(GetPixel(hdc, 20 + 1 + 29, 20 + 1 + 14), test.child) << test.flags;
         const bool outlined = test.visible && (test.flags & PRF_NONCLIENT);
-        EXPECT_EQ(image.GetPixel(79, 59), outlined ? frame : untouched) << test.flags;
-        EXPECT_EQ(image.GetPixel(80, 60), untouched) << test.flags; // nothing beyond the window
+        EXPECT_EQ(GetPixel(hdc, 79, 59), outlined ? frame : untouched) << test.flags;
+        EXPECT_EQ(GetPixel(hdc, 80, 60), untouched) << test.flags; // nothing beyond the window
     }
-    DestroyWindow(target);
+    SelectObject(hdc, initial);
+    DeleteDC(hdc);
+    DeleteObject(bitmap);
+    DeleteObject(red);
     DestroyWindow(source);
 }

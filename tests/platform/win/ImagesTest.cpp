@@ -38,7 +38,7 @@ struct SBmp {
     int bits = 24;
     std::uint32_t compression = 0;
     std::vector<std::uint32_t> masks{}; // bit fields: after a 40-byte header, else in it
-    int paletteEntries = -1;          // -1: the colours of the grid
+    int paletteEntries = -1;            // -1: the colours of the grid
     std::uint32_t coloursUsed = 0;
     std::uint32_t alpha = 0xFF; // of 32-bit pixels
     long long offset = -1;      // -1: right after the palette
@@ -139,9 +139,9 @@ std::string WriteFile(const std::vector<unsigned char>& bytes) {
 
 HBITMAP Load(const SBmp& bmp) {
     const std::string path = WriteFile(Build(bmp));
-    const auto bitmap = static_cast<HBITMAP>(LoadImageA(
-        nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE |
-                                                       LR_LOADFROMFILE));
+    const auto bitmap =
+        static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                        LR_CREATEDIBSECTION | LR_DEFAULTSIZE | LR_LOADFROMFILE));
     std::remove(path.c_str());
     return bitmap;
 }
@@ -161,8 +161,8 @@ TEST_F(Images, ValidBmpFilesLoadAsTopDownSectionsOfTheirDepth) {
         {"4-bit", SBmp{.bits = 4, .paletteEntries = 16}, -1},
         {"1-bit", SBmp{.bits = 1, .grid = kTwoColours}, -1},
         {"16-bit 5-5-5", SBmp{.bits = 16}, -1},
-        {"16-bit 5-6-5 bit fields", SBmp{.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x1F}},
-         -1},
+        {"16-bit 5-6-5 bit fields",
+         SBmp{.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x1F}}, -1},
         {"32-bit, alpha all 0", SBmp{.bits = 32, .alpha = 0}, 255},
         {"32-bit, alpha kept", SBmp{.bits = 32, .alpha = 0x80}, 0x80},
         {"32-bit V5 bit fields with alpha",
@@ -188,7 +188,8 @@ TEST_F(Images, ValidBmpFilesLoadAsTopDownSectionsOfTheirDepth) {
         const HGDIOBJ previous = SelectObject(memory, bitmap);
         for (int y = 0; y < 2; ++y) {
             for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(GetPixel(memory, x, y), test.bmp.grid[static_cast<std::size_t>(y * 3 + x)])
+                EXPECT_EQ(GetPixel(memory, x, y),
+                          test.bmp.grid[static_cast<std::size_t>(y * 3 + x)])
                     << x << ", " << y;
         }
         SelectObject(memory, previous);
@@ -226,7 +227,8 @@ TEST_F(Images, MalformedBmpFilesGiveNull) {
         {"image size smaller than the rows", SBmp{.sizeImage = 12}},
         // Headers claiming huge images, with no pixels: refused before anything is allocated.
         {"wider than the cap", SBmp{.width = 40000, .withPixels = false}},
-        {"larger than 1 GiB", SBmp{.width = 32768, .height = 32768, .bits = 32, .withPixels = false}},
+        {"larger than 1 GiB",
+         SBmp{.width = 32768, .height = 32768, .bits = 32, .withPixels = false}},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.name);

@@ -115,10 +115,10 @@ TEST_F(RenderedImages, ClippedChildrenAndSiblingsMatchBareCairo) {
                             {{10, 10, 190, 40}, 0x0080FF},
                             {{30, 60, 170, 140}, 0x800080}},
                            {{5, 100}, {100, 50}, {190, 140}}};
-    const SPainting lower{{20, 20, 120, 100},
-                          {{{0, 0, 100, 80}, 0x80FF80}, {{10, 10, 60, 40}, 0x800000},
-                           {{70, 50, 200, 200}, 0x404040}},
-                          {{90, 70}, {65, 45}, {-8, -8}}};
+    const SPainting lower{
+        {20, 20, 120, 100},
+        {{{0, 0, 100, 80}, 0x80FF80}, {{10, 10, 60, 40}, 0x800000}, {{70, 50, 200, 200}, 0x404040}},
+        {{90, 70}, {65, 45}, {-8, -8}}};
     const SPainting upper{{80, 60, 180, 140},
                           {{{0, 0, 100, 80}, 0x40E0E0}, {{-10, 30, 40, 50}, 0x2020C0}},
                           {{5, 5}, {30, -5}}};
@@ -134,17 +134,17 @@ TEST_F(RenderedImages, ClippedChildrenAndSiblingsMatchBareCairo) {
     const Handler parentPainter = painter(parent);
     const Handler lowerPainter = painter(lower);
     const Handler upperPainter = painter(upper);
-    const HWND parentWindow = MakeWindow(&parentPainter, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                         nullptr, parent.place);
+    const HWND parentWindow =
+        MakeWindow(&parentPainter, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, parent.place);
     const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     MakeWindow(&lowerPainter, childStyle, parentWindow, lower.place);
     MakeWindow(&upperPainter, childStyle, parentWindow, upper.place); // above the lower one
     const CImage captured = driver.CaptureWindow(parentWindow);
 
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 150);
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pattern.data()), CAIRO_FORMAT_ARGB32, kSide, kSide,
-        kSide * 4);
+    cairo_surface_t* source =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pattern.data()),
+                                            CAIRO_FORMAT_ARGB32, kSide, kSide, kSide * 4);
     cairo_t* cairo = cairo_create(target);
     for (const SPainting* painting : {&parent, &lower, &upper})
         PaintWithCairo(cairo, *painting, source);
