@@ -88,6 +88,19 @@ void PaintWithCairo(cairo_surface_t* target, cairo_surface_t* bitmap, const SSce
     cairo_surface_flush(target);
 }
 
+std::uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) +
+        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+// An opaque ARGB32 pixel as a COLORREF (red in the low byte).
+Win::COLORREF PixelAsColour(std::uint32_t argb) {
+    return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
+}
+
 void BM_PaintPipeline(benchmark::State& state) {
     const SScene scene;
     SWindowSide side;
@@ -133,7 +146,7 @@ void BM_PaintPipeline(benchmark::State& state) {
     double bare = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Win::InvalidateRect(hwnd, nullptr, FALSE);
+        Win::InvalidateRect(hwnd, nullptr, Win::FALSE);
         Win::UpdateWindow(hwnd);
         const auto t1 = std::chrono::steady_clock::now();
         PaintWithCairo(target, source, scene);
@@ -142,6 +155,17 @@ void BM_PaintPipeline(benchmark::State& state) {
         window += std::chrono::duration<double, std::micro>(t1 - t0).count();
         bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
     }
+    // Both sides must have drawn the same: a blitted pixel and a filled one, read back.
+    const Win::HDC check = Win::GetDC(hwnd);
+    const Win::POINT blit = scene.blits.back();
+    const Win::RECT& fill = scene.rects.back();
+    const bool drawn =
+        Win::GetPixel(check, blit.x + 1, blit.y) == PixelAsColour(scene.pattern[1]) &&
+        Win::GetPixel(check, fill.right - 1, fill.bottom - 1) ==
+            PixelAsColour(PixelAt(target, fill.right - 1, fill.bottom - 1));
+    Win::ReleaseDC(hwnd, check);
+    if (!drawn)
+        state.SkipWithError("the window and cairo drew different pixels");
     const auto passes = static_cast<double>(state.iterations());
     state.counters["window_us"] = window / passes;
     state.counters["cairo_us"] = bare / passes;
