@@ -1,6 +1,7 @@
 #pragma once
 
 #include "win/Bitmaps.h"
+#include "win/Fonts.h" // fonts and text are part of GDI
 #include "win/Types.h"
 
 // Painting and device contexts: update regions and invalidation, WM_PAINT with BeginPaint and
@@ -99,16 +100,16 @@ struct RGNDATA {
 // written, or 0 when size is too small.
 DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept;
 
-// Objects. DeleteObject fails while the object is selected into a DC (it stays valid) and for
-// stock objects.
+// Objects. DeleteObject fails while the object is selected into a DC (it stays valid); stock
+// objects are never deleted. GetStockObject also answers SYSTEM_FONT and DEFAULT_GUI_FONT.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int NULL_BRUSH = 5;
 HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush, a bitmap (memory DCs only; a bitmap is selected into one DC at a time) or a
-// region (as SelectClipRgn); answers the previous object, or the region type.
+// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC at a
+// time), answering the previous one, or a region (as SelectClipRgn), answering the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
 // Describes an object into out (BITMAP or DIBSECTION for bitmaps); with a null out, the bytes
 // needed. 0 when size is too small for the object's description.

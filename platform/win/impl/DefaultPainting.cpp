@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace Tovik::Platform::Win::Impl {
 
@@ -18,11 +19,12 @@ namespace {
 struct SFrameLayout {
     RECT outer{};
     RECT client{};
-    int frame = 0;      // the border, 1 px outline included
-    int clientEdge = 0; // the sunken edge around the client and scroll bars
-    int caption = 0;    // height of the caption bar below the top border
-    int vScroll = 0;    // width of the vertical scroll bar area
-    int hScroll = 0;    // height of the horizontal scroll bar area
+    int frame = 0;        // the border, 1 px outline included
+    int clientEdge = 0;   // the sunken edge around the client and scroll bars
+    int caption = 0;      // height of the caption bar below the top border
+    int vScroll = 0;      // width of the vertical scroll bar area
+    int hScroll = 0;      // height of the horizontal scroll bar area
+    std::u16string title; // drawn in the caption bar
 };
 
 std::optional<SFrameLayout> FrameLayoutOf(HWND hwnd) {
@@ -48,6 +50,8 @@ std::optional<SFrameLayout> FrameLayoutOf(HWND hwnd) {
     layout.caption = plain.top - plain.left;
     layout.vScroll = scrolled.right - edged.right;
     layout.hScroll = scrolled.bottom - edged.bottom;
+    if (layout.caption > 0)
+        layout.title = window->text;
     return layout;
 }
 
@@ -100,8 +104,18 @@ void PaintDefaultFrame(HWND hwnd, HDC hdc) {
     }
     const RECT inside = Deflate(layout->outer, layout->frame);
     if (layout->caption > 0) {
-        const RECT bar{inside.left, inside.top, inside.right, inside.top + layout->caption};
+        RECT bar{inside.left, inside.top, inside.right, inside.top + layout->caption};
         FillRect(hdc, &bar, GetSysColorBrush(COLOR_BTNFACE));
+        // The title in the GUI font, left-aligned after a small margin; the caller's DC state
+        // is left as it was.
+        const int saved = SaveDC(hdc);
+        SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+        SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+        SetBkMode(hdc, TRANSPARENT);
+        bar.left += 4;
+        DrawTextW(hdc, layout->title.c_str(), static_cast<int>(layout->title.size()), &bar,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RestoreDC(hdc, saved);
     }
     const RECT& client = layout->client;
     if (layout->vScroll > 0) {

@@ -3,6 +3,7 @@
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/impl/Bitmap.h"
+#include "win/impl/Font.h"
 #include "win/impl/Paint.h"
 
 #include <algorithm>
@@ -30,9 +31,9 @@ bool IsSelectedLocked(HGDIOBJ object) {
     bool selected = false;
     Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
         const auto* dc = static_cast<const CDeviceContext*>(each);
-        selected |= dc->state.brush == object;
+        selected |= dc->state.brush == object || dc->state.font == object;
         for (const SDcState& state : dc->saved)
-            selected |= state.brush == object;
+            selected |= state.brush == object || state.font == object;
     });
     return selected;
 }
@@ -122,10 +123,12 @@ COLORREF BrushColourLocked(HBRUSH brush, bool& hollow) {
 } // namespace
 
 HGDIOBJ GetStockObject(int index) noexcept {
-    if (index != WHITE_BRUSH && index != NULL_BRUSH)
-        return nullptr;
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
+        return StockFontLocked(index);
+    if (index != WHITE_BRUSH && index != NULL_BRUSH)
+        return nullptr;
     return StockBrushLocked(index);
 }
 
@@ -166,11 +169,12 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         return TRUE;
     }
     const CBrush* brush = FindBrushLocked(object);
-    if (!brush) {
+    const CFont* font = brush ? nullptr : FindFontLocked(object);
+    if (!brush && !font) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (brush->stock)
+    if (brush ? brush->stock : font->stock)
         return TRUE; // stock objects are never deleted
     if (IsSelectedLocked(object)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -193,6 +197,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
     }
     if (CBitmap* bitmap = FindBitmapLocked(object))
         return SelectBitmapLocked(*dc, static_cast<HBITMAP>(object), *bitmap);
+    if (FindFontLocked(object)) {
+        HFONT previous = dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
+        dc->state.font = static_cast<HFONT>(object);
+        return previous;
+    }
     if (CRegion* region = FindRegionLocked(static_cast<HRGN>(object))) {
         const int type = CombineClipLocked(*dc, region, RGN_COPY);
         return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(type));
@@ -201,17 +210,27 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
     return nullptr;
 }
 
+namespace {
+
+// Bitmaps are described here, fonts by their records.
+int GetObjectOf(HGDIOBJ object, bool wide, int size, void* out) {
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        if (CBitmap* bitmap = FindBitmapLocked(object))
+            return GetBitmapObjectLocked(*bitmap, size, out);
+    }
+    return GetFontObject(object, wide, size, out);
+}
+
+} // namespace
+
 int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    if (CBitmap* bitmap = FindBitmapLocked(object))
-        return GetBitmapObjectLocked(*bitmap, size, out);
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return GetObjectOf(object, true, size, out);
 }
 
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept {
-    return GetObjectW(object, size, out); // only fonts differ, in their face name
+    return GetObjectOf(object, false, size, out); // only fonts differ, in their face name
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept {

@@ -32,6 +32,7 @@ enum class EHandleKind : std::uint8_t {
     Dc,
     Brush,
     Bitmap,
+    Font,
 };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and

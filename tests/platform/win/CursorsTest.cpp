@@ -116,8 +116,8 @@ TEST_F(Cursors, ACursorFileIsReadOnlyWhenEveryOffsetAndSizeFitsTheFile) {
         each.spoil(bytes);
         const std::string path = TemporaryFile(bytes);
         // Through LoadImageA, as the framework loads its cursor files.
-        const auto cursor = static_cast<HCURSOR>(LoadImageA(
-            nullptr, path.c_str(), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_LOADFROMFILE));
+        const auto cursor = static_cast<HCURSOR>(LoadImageA(nullptr, path.c_str(), IMAGE_CURSOR, 0,
+                                                            0, LR_DEFAULTSIZE | LR_LOADFROMFILE));
         EXPECT_EQ(cursor != nullptr, each.loads) << each.name;
         if (cursor) {
             EXPECT_TRUE(DestroyCursor(cursor));

@@ -34,7 +34,7 @@ TEST_F(DefaultPainting, TheFrameAndARealBrushBackgroundAreDrawnWhereTheyBelong) 
     // Caption style = border + dialog frame (3 px), caption 23 px, client edge 2 px, a vertical
     // scroll bar 17 px: the client starts at (5, 28).
     const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_VSCROLL, nullptr,
-                                 {0, 0, 120, 80}, WS_EX_CLIENTEDGE, "", TealClass());
+                                 {0, 0, 120, 80}, WS_EX_CLIENTEDGE, "Hi", TealClass());
     const CImage image = driver.CaptureWindow(hwnd, false);
     struct SProbe {
         POINT at;
@@ -50,6 +50,12 @@ TEST_F(DefaultPainting, TheFrameAndARealBrushBackgroundAreDrawnWhereTheyBelong) 
             << probe.at.x << ", " << probe.at.y;
     EXPECT_EQ(image.GetPixel(5, 28), Opaque(kTeal));
     EXPECT_EQ(image.GetPixel(97, 74), Opaque(kTeal));
+    int title = 0; // dark pixels of the title at the left of the caption bar
+    for (int y = 3; y < 26; ++y) {
+        for (int x = 3; x < 40; ++x)
+            title += (image.GetPixel(x, y) & 0xFF) < 0x80;
+    }
+    EXPECT_GT(title, 10);
     DestroyWindow(hwnd);
 }
 
