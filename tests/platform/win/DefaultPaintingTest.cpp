@@ -1,3 +1,4 @@
+#include "BitmapTestSupport.h"
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
@@ -124,13 +125,8 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
                                               reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1)));
     driver.Pump();
     // Printed into a memory DC holding a bottom-up 24-bit section, as off-screen drawings do.
-    BITMAPINFO info{};
-    info.bmiHeader =
-        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 100, 100, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HDC hdc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ initial = SelectObject(hdc, bitmap);
+    const WinTest::CSectionDc section(100, 100, 24);
+    const HDC hdc = section.dc;
     struct SCase {
         LPARAM flags;
         bool visible;
@@ -162,9 +158,6 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
         EXPECT_EQ(GetPixel(hdc, 79, 59), outlined ? frame : untouched) << test.flags;
         EXPECT_EQ(GetPixel(hdc, 80, 60), untouched) << test.flags; // nothing beyond the window
     }
-    SelectObject(hdc, initial);
-    DeleteDC(hdc);
-    DeleteObject(bitmap);
     DeleteObject(red);
     DestroyWindow(source);
 }

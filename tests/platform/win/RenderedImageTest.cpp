@@ -1,6 +1,7 @@
 // The clip and paint pipeline against bare cairo: windows that clip their children and siblings
 // paint through their DCs, and the captured window must match the same shapes drawn by cairo in
 // painter's order into an image of the same size.
+#include "BitmapTestSupport.h"
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
@@ -95,18 +96,10 @@ CImage ImageOf(cairo_surface_t* surface) {
 
 TEST_F(RenderedImages, ClippedChildrenAndSiblingsMatchBareCairo) {
     std::vector<std::uint32_t> pattern = Pattern();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kSide;
-    info.bmiHeader.biHeight = -kSide;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bits, nullptr);
-    std::copy(pattern.begin(), pattern.end(), static_cast<std::uint32_t*>(bits));
-    const HDC bitmapDc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ initial = SelectObject(bitmapDc, bitmap);
+    const WinTest::CSectionDc section(kSide, -kSide); // top-down, 32 bits
+    ASSERT_NE(section.bits, nullptr);
+    std::copy(pattern.begin(), pattern.end(), reinterpret_cast<std::uint32_t*>(section.bits));
+    const HDC bitmapDc = section.dc;
 
     // The parent paints under both children (which it clips); the lower child's paint reaches
     // under the upper one (which it clips as a sibling) and past its own edges.
@@ -163,7 +156,4 @@ TEST_F(RenderedImages, ClippedChildrenAndSiblingsMatchBareCairo) {
                       << "captured.png and " << base << "expected.png";
     }
     DestroyWindow(parentWindow);
-    SelectObject(bitmapDc, initial);
-    DeleteDC(bitmapDc);
-    DeleteObject(bitmap);
 }

@@ -1,3 +1,4 @@
+#include "BitmapTestSupport.h"
 #include "FontTestSupport.h"
 #include "WinTestSupport.h"
 
@@ -289,13 +290,8 @@ TEST_F(TextDrawing, TheFontsQualityAndDecorationsShowInWhatIsDrawn) {
 
 TEST_F(TextDrawing, TextDrawnIntoAShadowedSectionLandsInItsMemoryRightWayUp) {
     // A bottom-up 24-bit section is drawn through a top-down shadow that must be written back.
-    BITMAPINFO info{};
-    info.bmiHeader =
-        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 60, 60, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HDC memory = CreateCompatibleDC(nullptr);
-    const HGDIOBJ initial = SelectObject(memory, bitmap);
+    WinTest::CSectionDc section(60, 60, 24);
+    const HDC memory = section.dc;
     const HGDIOBJ initialFont = SelectObject(memory, font);
     const RECT all{0, 0, 60, 60};
     FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -305,9 +301,9 @@ TEST_F(TextDrawing, TextDrawnIntoAShadowedSectionLandsInItsMemoryRightWayUp) {
     DrawTextA(memory, "HH", -1, &lower, 0);
     EXPECT_TRUE(TextOutW(memory, 0, 0, u"H", 1));
     SelectObject(memory, initialFont);
-    SelectObject(memory, initial); // the last write-back point
+    GdiFlush(); // a write-back point
     int upper = 0, below = 0;
-    const auto* rows = static_cast<const unsigned char*>(bits);
+    const unsigned char* rows = section.bits;
     for (int y = 0; y < 60; ++y) {
         const unsigned char* row = rows + static_cast<std::size_t>(59 - y) * 180; // bottom-up
         for (int x = 0; x < 60; ++x) {
@@ -317,6 +313,4 @@ TEST_F(TextDrawing, TextDrawnIntoAShadowedSectionLandsInItsMemoryRightWayUp) {
     }
     EXPECT_GT(upper, 0);     // TextOutW at the top
     EXPECT_GT(below, upper); // two letters from DrawTextA below
-    DeleteDC(memory);
-    DeleteObject(bitmap);
 }
