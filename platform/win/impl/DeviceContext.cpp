@@ -254,6 +254,10 @@ void PaintNonClient(HWND hwnd) {
         CWindowRecord* window = FindWindowLocked(hwnd);
         if (!window || !IsShownLocked(*window))
             return;
+        const RECT client = ClientRectInParent(*window);
+        if (client.left == window->rect.left && client.top == window->rect.top &&
+            client.right == window->rect.right && client.bottom == window->rect.bottom)
+            return; // no non-client area to draw
         hdc = MakeWindowDcLocked(*window, nullptr, queue, true);
     }
     if (!hdc)
