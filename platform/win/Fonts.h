@@ -66,10 +66,7 @@ struct TEXTMETRICW {
 HFONT CreateFontIndirectA(const LOGFONTA* font) noexcept;
 HFONT CreateFontIndirectW(const LOGFONTW* font) noexcept;
 
-// Fonts: copies the record's LOGFONTW (W) or LOGFONTA (A), at most size bytes, and answers the
-// bytes copied; with a null buffer, answers the structure's size. 0 for anything else.
-int GetObjectW(HGDIOBJ object, int size, void* buffer) noexcept;
-int GetObjectA(HGDIOBJ object, int size, void* buffer) noexcept;
+// GetObjectW and GetObjectA (Gdi.h) describe fonts as their LOGFONTW and LOGFONTA.
 
 // The metrics of the font selected in the DC: tmHeight = tmAscent + tmDescent,
 // tmInternalLeading = tmHeight - em, tmAveCharWidth the advance of "x".

@@ -114,8 +114,9 @@ BOOL DeleteObject(HGDIOBJ object) noexcept;
 // Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC at a
 // time), answering the previous one, or a region (as SelectClipRgn), answering the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
-// Describes an object into out (BITMAP or DIBSECTION for bitmaps); with a null out, the bytes
-// needed. 0 when size is too small for the object's description.
+// Describes an object; with a null out, answers the bytes needed. Bitmaps: BITMAP, or DIBSECTION
+// for a DIB section when size allows; 0 when size is smaller than BITMAP. Fonts: the record's
+// LOGFONTW (W) or LOGFONTA (A), at most size bytes, answering the bytes copied.
 int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
 

@@ -34,8 +34,11 @@ cairo_surface_t* GetDIBSectionSurface(HBITMAP bitmap) noexcept;
 // write-back points: the last reference of a surface over it going, SelectObject taking the
 // bitmap out of its DC, DeleteDC, BitBlt, GetPixel and SetPixel on the bitmap, GetObject of it
 // and GdiFlush. A write-back converts the union of the DC's clip boxes seen at each bridge call
-// and clip change since the last one (the whole bitmap for a bitmap-based surface). Code that
-// reads DIB memory while cairo draws on it calls GdiFlush first, as with GDI's own batching.
+// and clip change since the last one (the whole bitmap for a bitmap-based surface); while
+// surfaces over the shadow live, what they drew on stays pending, so drawing after a write-back
+// is not lost. Code that reads DIB memory while cairo draws on it calls GdiFlush first, as with
+// GDI's own batching. Code that writes DIB memory directly does so while no surface is drawing.
+
 // Intersects the context's clip with the DC's system clip (visible region, and the paint region
 // for a BeginPaint DC), in the DC's device coordinates.
 void ApplyDCSystemClip(HDC hdc, cairo_t* cairo) noexcept;

@@ -149,7 +149,7 @@ HBITMAP StockBitmapLocked() {
     if (!stock) {
         stock = CreateBitmapLocked(1, 1, true, 1, BI_RGB, {},
                                    {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}, false);
-        FindBitmapLocked(stock)->stock = true;
+        FindBitmapLocked(stock)->pixels->stock = true;
     }
     return stock;
 }

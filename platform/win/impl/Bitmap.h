@@ -48,6 +48,7 @@ struct SBitmapPixels {
     unsigned char* bits = nullptr; // owned
     std::unique_ptr<SShadow> shadow;
     HDC selectedInto = nullptr; // the memory DC holding it (never set for the stock bitmap)
+    bool stock = false;         // the 1 x 1 monochrome bitmap of every fresh memory DC: never freed
 
     // The row of a top-down y, whatever the order in memory.
     unsigned char* Row(int y) const noexcept {
@@ -66,7 +67,6 @@ struct SBitmapPixels {
 struct CBitmap {
     std::shared_ptr<SBitmapPixels> pixels;
     bool dibSection = true; // false: device-dependent (its memory is not exposed)
-    bool stock = false;     // the 1 x 1 monochrome bitmap of a fresh memory DC
 };
 
 // With the desktop mutex held: the record of a live HBITMAP, else null (no error set).
@@ -98,8 +98,9 @@ int NearestIndex(const std::vector<RGBQUAD>& colours, std::uint32_t argb) noexce
 
 // Shadows (Shadow.cpp). The bitmap needs one for cairo to draw on it.
 bool NeedsShadow(const SBitmapPixels& pixels) noexcept;
-// Makes the shadow when missing (filled from the memory) and answers it.
-SShadow& EnsureShadowLocked(SBitmapPixels& pixels);
+// Makes the shadow when missing (filled from the memory) and answers it; null when it cannot be
+// had (too large, out of memory).
+SShadow* EnsureShadowLocked(SBitmapPixels& pixels);
 // Writes the pending area back into memory; the area stays pending while surfaces over the
 // shadow live (they may draw again), else it is cleared.
 void WriteBackLocked(SBitmapPixels& pixels);
@@ -120,8 +121,13 @@ cairo_surface_t* DrawingSurfaceLocked(SBitmapPixels& pixels);
 HDC MakeScreenDcLocked();
 // The bitmap selected into a memory DC, null for other DCs.
 CBitmap* SelectedBitmapLocked(const CDeviceContext& dc) noexcept;
-// SelectObject's part for bitmaps: answers the previous bitmap or null (with the last error).
+// SelectObject's part for bitmaps: answers the previous bitmap or null (with the last error). A
+// bitmap lives in one memory DC at a time, at any of its SaveDC levels.
 HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap);
+// The bitmaps a DC holds at its current and saved levels; after RestoreDC, the DC draws on the
+// restored level's bitmap and lets go of those no level holds any more.
+std::vector<HBITMAP> HeldBitmapsLocked(const CDeviceContext& dc);
+void AfterRestoreLocked(CDeviceContext& dc, HBITMAP before, const std::vector<HBITMAP>& held);
 // GetObject's part for bitmaps.
 int GetBitmapObjectLocked(CBitmap& bitmap, int size, void* out);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace Tovik::Platform::Win {
@@ -58,9 +59,20 @@ bool TargetLocked(CDeviceContext& dc, STarget& out) {
     return out.argb != nullptr;
 }
 
+// Far beyond any bitmap or store, and small enough that sums of two never overflow.
+constexpr int kFar = 1 << 29;
+
+POINT DeviceOf(const CDeviceContext& dc, int x, int y) noexcept {
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(value, -kFar, kFar));
+    };
+    return POINT{clamp(std::int64_t{x} + dc.state.viewport.x),
+                 clamp(std::int64_t{y} + dc.state.viewport.y)};
+}
+
 // A point inside the effective clip, in device coordinates.
 bool DevicePointLocked(const CDeviceContext& dc, int x, int y, POINT& device) {
-    device = POINT{x + dc.state.viewport.x, y + dc.state.viewport.y};
+    device = DeviceOf(dc, x, y);
     CRegion clip;
     EffectiveClipLocked(dc, clip);
     return pixman_region32_contains_point(&clip.region, device.x, device.y, nullptr) != 0;
@@ -179,14 +191,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) noexcept {
     });
 }
 
-BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-            DWORD rop) noexcept {
-    if (rop != SRCCOPY) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
+namespace {
+
+BOOL BlitLocked(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY) {
     CDeviceContext* to = FindDcLocked(dst);
     CDeviceContext* from = FindDcLocked(src);
     STarget target;
@@ -195,8 +202,11 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
         return FALSE;
     if (width <= 0 || height <= 0)
         return TRUE;
-    const POINT at{x + to->state.viewport.x, y + to->state.viewport.y};
-    const POINT shift{srcX + from->state.viewport.x - at.x, srcY + from->state.viewport.y - at.y};
+    const POINT at = DeviceOf(*to, x, y);
+    const POINT from0 = DeviceOf(*from, srcX, srcY);
+    const POINT shift{from0.x - at.x, from0.y - at.y};
+    width = std::min(width, kFar);
+    height = std::min(height, kFar);
 
     // Destination pixels that have a source pixel and that the clip allows.
     CRegion clip;
@@ -218,6 +228,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
         source,
         pixman_box32_t{box.x1 + shift.x, box.y1 + shift.y, box.x2 + shift.x, box.y2 + shift.y},
         SameMemory(source, target), image);
+    if (!image.image)
+        return FALSE;
     const int fromX = box.x1 + shift.x + image.offset.x;
     const int fromY = box.y1 + shift.y + image.offset.y;
 
@@ -227,6 +239,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
                                         static_cast<std::size_t>(boxHeight));
         pixman_image_t* buffer = pixman_image_create_bits(PIXMAN_a8r8g8b8, boxWidth, boxHeight,
                                                           argb.data(), boxWidth * 4);
+        if (!buffer)
+            return FALSE;
         pixman_image_composite32(PIXMAN_OP_SRC, image.image, nullptr, buffer, fromX, fromY, 0, 0, 0,
                                  0, boxWidth, boxHeight);
         pixman_image_unref(buffer);
@@ -236,6 +250,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
             target.pixels ? target.pixels->WrapDirect()
                           : pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width, target.height,
                                                      target.argb, target.stride);
+        if (!out)
+            return FALSE;
         const POINT offset = target.pixels ? POINT{0, 0} : target.offset;
         pixman_region32_translate(&clip.region, offset.x, offset.y);
         pixman_image_set_clip_region32(out, &clip.region);
@@ -248,6 +264,24 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     else
         cairo_surface_mark_dirty(to->surface);
     return TRUE;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+            DWORD rop) noexcept {
+    if (rop != SRCCOPY) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    try {
+        return BlitLocked(dst, x, y, width, height, src, srcX, srcY);
+    } catch (const std::bad_alloc&) { // a converting copy too large for memory
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
 }
 
 } // namespace Tovik::Platform::Win

@@ -52,14 +52,13 @@ struct CFont {
 
 // With the desktop mutex held: the record of a live HFONT, else null.
 CFont* FindFontLocked(HGDIOBJ object) noexcept;
+// GetObject's part for fonts: the LOGFONTW (wide) or LOGFONTA, at most size bytes.
+int GetFontObjectLocked(const CFont& font, int size, void* buffer, bool wide);
 // With the desktop mutex held: a stock font (SYSTEM_FONT or DEFAULT_GUI_FONT), made on first use;
 // null for another index.
 HFONT StockFontLocked(int index);
 // With the desktop mutex held: the face of the font selected in a DC state's font (null: the
 // system font).
 std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected);
-
-// GetObjectW (wide) or GetObjectA of a font; takes the desktop mutex.
-int GetFontObject(HGDIOBJ object, bool wide, int size, void* buffer) noexcept;
 
 } // namespace Tovik::Platform::Win::Impl

@@ -213,18 +213,6 @@ int CopyObject(const LogFont& font, int size, void* buffer) noexcept {
     return static_cast<int>(count);
 }
 
-template <typename F>
-int WithFont(HGDIOBJ object, F&& read) {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    const CFont* font = FindFontLocked(object);
-    if (!font) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return read(*font);
-}
-
 // One entry per successful addition; fontconfig cannot take back one file, so a removal clears
 // the application fonts and adds back the rest. Guarded by the fontconfig mutex.
 std::vector<std::string>& PrivateFilesLocked() {
@@ -322,6 +310,10 @@ HFONT StockFontLocked(int index) {
     return slot;
 }
 
+int GetFontObjectLocked(const CFont& font, int size, void* buffer, bool wide) {
+    return wide ? CopyObject(font.wide, size, buffer) : CopyObject(font.narrow, size, buffer);
+}
+
 std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected) {
     const CFont* font = selected ? FindFontLocked(selected) : nullptr;
     if (!font)
@@ -338,16 +330,6 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) noexcept {
 HFONT CreateFontIndirectA(const LOGFONTA* font) noexcept {
     return font ? AddFont(MakeFontFromNarrow(*font)) : RefuseNullFont();
 }
-
-namespace Impl {
-
-int GetFontObject(HGDIOBJ object, bool wide, int size, void* buffer) noexcept {
-    return WithFont(object, [&](const CFont& font) {
-        return wide ? CopyObject(font.wide, size, buffer) : CopyObject(font.narrow, size, buffer);
-    });
-}
-
-} // namespace Impl
 
 int AddFontResourceExA(const char* path, DWORD flags, void* reserved) noexcept {
     if (!ValidResourceCall(path, flags, reserved))

@@ -159,7 +159,7 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         return TRUE;
     }
     if (const CBitmap* bitmap = FindBitmapLocked(object)) {
-        if (bitmap->stock)
+        if (bitmap->pixels->stock)
             return TRUE;
         if (bitmap->pixels->selectedInto) { // stays valid in its DC
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -195,13 +195,13 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
         dc->state.brush = static_cast<HBRUSH>(object);
         return previous;
     }
-    if (CBitmap* bitmap = FindBitmapLocked(object))
-        return SelectBitmapLocked(*dc, static_cast<HBITMAP>(object), *bitmap);
     if (FindFontLocked(object)) {
         HFONT previous = dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
         dc->state.font = static_cast<HFONT>(object);
         return previous;
     }
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return SelectBitmapLocked(*dc, static_cast<HBITMAP>(object), *bitmap);
     if (CRegion* region = FindRegionLocked(static_cast<HRGN>(object))) {
         const int type = CombineClipLocked(*dc, region, RGN_COPY);
         return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(type));
@@ -212,25 +212,29 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
 
 namespace {
 
-// Bitmaps are described here, fonts by their records.
-int GetObjectOf(HGDIOBJ object, bool wide, int size, void* out) {
-    {
-        CDesktop& desktop = Desktop();
-        std::lock_guard lock(desktop.mutex);
-        if (CBitmap* bitmap = FindBitmapLocked(object))
-            return GetBitmapObjectLocked(*bitmap, size, out);
-    }
-    return GetFontObject(object, wide, size, out);
+// Each kind of object describes itself in its own file; wide chooses the "W" form where the
+// description holds text.
+int GetObjectLocked(HGDIOBJ object, int size, void* out, bool wide) {
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return GetBitmapObjectLocked(*bitmap, size, out);
+    if (const CFont* font = FindFontLocked(object))
+        return GetFontObjectLocked(*font, size, out, wide);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
 }
 
 } // namespace
 
 int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
-    return GetObjectOf(object, true, size, out);
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, true);
 }
 
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept {
-    return GetObjectOf(object, false, size, out); // only fonts differ, in their face name
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, false);
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept {
@@ -332,9 +336,12 @@ BOOL RestoreDC(HDC hdc, int level) noexcept {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
             }
+            const std::vector<HBITMAP> held = HeldBitmapsLocked(dc);
+            const HBITMAP before = dc.state.bitmap;
             dc.state = dc.saved[static_cast<std::size_t>(target - 1)];
             dc.saved.resize(static_cast<std::size_t>(target - 1));
             ApplyEffectiveClipLocked(dc);
+            AfterRestoreLocked(dc, before, held);
             return TRUE;
         },
         FALSE);

@@ -3,6 +3,7 @@
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/impl/Bitmap.h"
+#include "win/impl/Font.h"
 
 #include <cctype>
 #include <cstring>
@@ -31,6 +32,26 @@ HDC AddDcLocked(std::shared_ptr<CDeviceContext> dc) {
     return record.handle;
 }
 
+// A bitmap held by any level of a DC (selected now or in a SaveDC level) stays in that DC.
+bool HoldsLocked(const CDeviceContext& dc, HBITMAP bitmap) noexcept {
+    if (dc.state.bitmap == bitmap)
+        return true;
+    for (const SDcState& level : dc.saved) {
+        if (level.bitmap == bitmap)
+            return true;
+    }
+    return false;
+}
+
+// A bitmap the DC no longer holds at any level: free for other DCs and for deletion.
+void LetGoLocked(HBITMAP handle) {
+    CBitmap* bitmap = FindBitmapLocked(handle);
+    if (!bitmap || bitmap->pixels->stock)
+        return;
+    bitmap->pixels->selectedInto = nullptr;
+    ReleaseShadowLocked(*bitmap->pixels);
+}
+
 SBitmapPixels* ShadowedPixelsLocked(const CDeviceContext& dc) noexcept {
     CBitmap* bitmap = SelectedBitmapLocked(dc);
     return bitmap && bitmap->pixels->shadow ? bitmap->pixels.get() : nullptr;
@@ -47,32 +68,51 @@ HDC MakeScreenDcLocked() {
 }
 
 CBitmap* SelectedBitmapLocked(const CDeviceContext& dc) noexcept {
-    return dc.kind == EDcKind::Memory ? FindBitmapLocked(dc.bitmap) : nullptr;
+    return dc.kind == EDcKind::Memory ? FindBitmapLocked(dc.state.bitmap) : nullptr;
 }
 
 HGDIOBJ SelectBitmapLocked(CDeviceContext& dc, HBITMAP handle, CBitmap& bitmap) {
     SBitmapPixels& pixels = *bitmap.pixels;
     // A bitmap lives in one memory DC at a time (the stock bitmap in any number).
     if (dc.kind != EDcKind::Memory ||
-        (!bitmap.stock && pixels.selectedInto && pixels.selectedInto != dc.handle)) {
+        (!pixels.stock && pixels.selectedInto && pixels.selectedInto != dc.handle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const HBITMAP previous = dc.bitmap;
+    const HBITMAP previous = dc.state.bitmap;
     if (previous == handle)
         return previous;
-    CBitmap* old = FindBitmapLocked(previous);
-    if (old)
+    if (CBitmap* old = FindBitmapLocked(previous))
         WriteBackLocked(*old->pixels);
-    if (!bitmap.stock)
+    if (!pixels.stock)
         pixels.selectedInto = dc.handle;
-    dc.bitmap = handle;
+    dc.state.bitmap = handle;
     TargetBitmapLocked(dc, pixels); // the old shadow is no longer drawn on
-    if (old && !old->stock) {
-        old->pixels->selectedInto = nullptr;
-        ReleaseShadowLocked(*old->pixels);
-    }
+    if (!HoldsLocked(dc, previous))
+        LetGoLocked(previous);
     return previous;
+}
+
+std::vector<HBITMAP> HeldBitmapsLocked(const CDeviceContext& dc) {
+    std::vector<HBITMAP> held{dc.state.bitmap};
+    for (const SDcState& level : dc.saved)
+        held.push_back(level.bitmap);
+    return held;
+}
+
+void AfterRestoreLocked(CDeviceContext& dc, HBITMAP before, const std::vector<HBITMAP>& held) {
+    if (dc.kind != EDcKind::Memory)
+        return;
+    if (dc.state.bitmap != before) {
+        if (CBitmap* old = FindBitmapLocked(before))
+            WriteBackLocked(*old->pixels);
+        // Held bitmaps cannot be deleted or selected elsewhere, so the restored one is there.
+        TargetBitmapLocked(dc, *FindBitmapLocked(dc.state.bitmap)->pixels);
+    }
+    for (const HBITMAP each : held) {
+        if (!HoldsLocked(dc, each))
+            LetGoLocked(each);
+    }
 }
 
 void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out) {
@@ -81,7 +121,7 @@ void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out) {
         pixman_region32_intersect(&out.region, &out.region, &dc.state.clip->region);
 }
 
-void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
+void NoteDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
     cairo_surface_flush(dc.surface);
     SBitmapPixels* pixels = ShadowedPixelsLocked(dc);
     if (!pixels)
@@ -94,7 +134,12 @@ void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
     }
     pixman_region32_union(&pixels->shadow->pending.region, &pixels->shadow->pending.region,
                           &area.region);
-    WriteBackLocked(*pixels);
+}
+
+void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox) {
+    NoteDrawingLocked(dc, deviceBox);
+    if (SBitmapPixels* pixels = ShadowedPixelsLocked(dc))
+        WriteBackLocked(*pixels);
 }
 
 void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn) {
@@ -138,7 +183,7 @@ HDC CreateCompatibleDC(HDC hdc) noexcept {
     CDeviceContext& record = *dc;
     const HDC handle = AddDcLocked(std::move(dc));
     const HBITMAP stock = StockBitmapLocked();
-    record.bitmap = stock;
+    record.state.bitmap = stock;
     TargetBitmapLocked(record, *FindBitmapLocked(stock)->pixels);
     return handle;
 }
@@ -168,15 +213,12 @@ BOOL DeleteDC(HDC hdc) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    CBitmap* selected = SelectedBitmapLocked(*dc);
-    const std::shared_ptr<SBitmapPixels> pixels = selected ? selected->pixels : nullptr;
-    if (pixels)
-        WriteBackLocked(*pixels);
+    if (CBitmap* selected = SelectedBitmapLocked(*dc))
+        WriteBackLocked(*selected->pixels);
+    const std::vector<HBITMAP> held = HeldBitmapsLocked(*dc);
     desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc)); // its surface goes first
-    if (pixels && !selected->stock) {
-        pixels->selectedInto = nullptr;
-        ReleaseShadowLocked(*pixels);
-    }
+    for (const HBITMAP each : held)
+        LetGoLocked(each);
     return TRUE;
 }
 
@@ -188,9 +230,11 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) noexcept {
         return nullptr;
     switch (type) {
     case OBJ_BITMAP:
-        return dc->kind == EDcKind::Memory ? dc->bitmap : nullptr;
+        return dc->kind == EDcKind::Memory ? dc->state.bitmap : nullptr;
     case OBJ_BRUSH:
         return dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
+    case OBJ_FONT:
+        return dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
     default:
         return nullptr;
     }

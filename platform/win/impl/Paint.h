@@ -58,7 +58,8 @@ struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
-    HFONT font = nullptr; // null: SYSTEM_FONT
+    HFONT font = nullptr;     // null: SYSTEM_FONT
+    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     COLORREF textColour = 0;
     COLORREF backColour = 0xFFFFFF;
     int backMode = 2; // OPAQUE
@@ -74,8 +75,7 @@ struct CDeviceContext {
     ~CDeviceContext();
     HDC handle = nullptr;
     EDcKind kind = EDcKind::Window;
-    bool ownDc = false;       // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
-    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
+    bool ownDc = false; // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
     HWND hwnd = nullptr;
     std::shared_ptr<CThreadQueue> thread;
     std::shared_ptr<SStore> store;
@@ -97,8 +97,10 @@ CDeviceContext* FindDcLocked(HDC hdc) noexcept;
 void ApplyEffectiveClipLocked(CDeviceContext& dc);
 // The effective clip in device coordinates.
 void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out);
-// The DC's own drawing touched a device box (null: anything its clip allows): what went into a
-// memory DC's shadow is written back, and the target is flushed.
+// The DC's own drawing (through dc.cairo) touched a device box (null: anything its clip allows):
+// the target is flushed and, on a memory DC's shadow, the part the clip allows waits for the
+// next write-back point. Finish also writes it back at once.
+void NoteDrawingLocked(CDeviceContext& dc, const RECT* deviceBox);
 void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox);
 // A bridge call came, or the clip changed while bridge surfaces may draw on a memory DC's shadow
 // (whileDrawn): the box of what the clip allows becomes pending for the next write-back.

@@ -2,10 +2,14 @@
 #include "win/impl/Bitmap.h"
 
 #include <mutex>
+#include <new>
 
 namespace Tovik::Platform::Win::Impl {
 
 namespace {
+
+// The cap of bitmaps holds for shadows too: an 8-bit section over a quarter of it has none.
+constexpr std::int64_t kMaxShadowBytes = std::int64_t{1} << 30;
 
 const cairo_user_data_key_t kShadowKey{};
 const cairo_user_data_key_t kPixelsKey{};
@@ -69,14 +73,21 @@ bool NeedsShadow(const SBitmapPixels& pixels) noexcept {
     return !pixels.IsCairoNative();
 }
 
-SShadow& EnsureShadowLocked(SBitmapPixels& pixels) {
-    if (!pixels.shadow) {
-        pixels.shadow =
-            std::make_unique<SShadow>(pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32,
-                                      pixels.width, pixels.height);
-        LoadBox(pixels, pixman_box32_t{0, 0, pixels.width, pixels.height});
+SShadow* EnsureShadowLocked(SBitmapPixels& pixels) {
+    if (pixels.shadow)
+        return pixels.shadow.get();
+    const cairo_format_t format = pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32;
+    const std::int64_t bytes =
+        std::int64_t{cairo_format_stride_for_width(format, pixels.width)} * pixels.height;
+    if (bytes > kMaxShadowBytes)
+        return nullptr;
+    try {
+        pixels.shadow = std::make_unique<SShadow>(format, pixels.width, pixels.height);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return *pixels.shadow;
+    LoadBox(pixels, pixman_box32_t{0, 0, pixels.width, pixels.height});
+    return pixels.shadow.get();
 }
 
 void WriteBackLocked(SBitmapPixels& pixels) {
@@ -105,15 +116,19 @@ void ReleaseShadowLocked(SBitmapPixels& pixels) {
     if (!pixels.shadow)
         return;
     WriteBackLocked(pixels);
-    if (!pixels.selectedInto && pixels.shadow->liveSurfaces == 0)
+    // The stock bitmap's shadow is shared by every DC holding it.
+    if (!pixels.stock && !pixels.selectedInto && pixels.shadow->liveSurfaces == 0)
         pixels.shadow.reset();
 }
 
 cairo_surface_t* ShadowSurfaceLocked(const std::shared_ptr<SBitmapPixels>& pixels) {
-    const bool made = !pixels->shadow;
-    SShadow& shadow = EnsureShadowLocked(*pixels);
+    const bool fresh = !pixels->shadow;
+    SShadow* made = EnsureShadowLocked(*pixels);
+    if (!made)
+        return nullptr;
+    SShadow& shadow = *made;
     // With nothing pending, the memory may have been written directly since: start from it.
-    if (!made && shadow.liveSurfaces == 0 && !pixman_region32_not_empty(&shadow.pending.region))
+    if (!fresh && shadow.liveSurfaces == 0 && !pixman_region32_not_empty(&shadow.pending.region))
         LoadBox(*pixels, pixman_box32_t{0, 0, pixels->width, pixels->height});
     cairo_surface_t* surface =
         SurfaceOver(shadow.Bytes(), shadow.format, pixels->width, pixels->height, shadow.stride);
@@ -132,8 +147,9 @@ cairo_surface_t* ShadowSurfaceLocked(const std::shared_ptr<SBitmapPixels>& pixel
     };
     if (cairo_surface_set_user_data(surface, &kShadowKey, holder, destroy) !=
         CAIRO_STATUS_SUCCESS) {
-        delete holder;
-        return surface; // an error surface: draws nothing
+        delete holder; // without its write-back the surface would lose drawing
+        cairo_surface_destroy(surface);
+        return nullptr;
     }
     ++shadow.liveSurfaces;
     return surface;
@@ -156,8 +172,11 @@ cairo_surface_t* DrawingSurfaceLocked(SBitmapPixels& pixels) {
     if (!NeedsShadow(pixels))
         return SurfaceOver(pixels.bits, CAIRO_FORMAT_ARGB32, pixels.width, pixels.height,
                            pixels.stride);
-    SShadow& shadow = EnsureShadowLocked(pixels);
-    return SurfaceOver(shadow.Bytes(), shadow.format, pixels.width, pixels.height, shadow.stride);
+    SShadow* shadow = EnsureShadowLocked(pixels);
+    if (!shadow) // too large to shadow: the DC draws nothing
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    return SurfaceOver(shadow->Bytes(), shadow->format, pixels.width, pixels.height,
+                       shadow->stride);
 }
 
 } // namespace Tovik::Platform::Win::Impl

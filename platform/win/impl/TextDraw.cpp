@@ -165,6 +165,11 @@ std::vector<SLine> LayOut(std::u16string_view text, UINT format, double maxWidth
     return lines;
 }
 
+void SetColour(cairo_t* cairo, COLORREF colour) {
+    cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
+}
+
 // Prepares the DC's context for text in the face (the caller saves and restores it).
 void UseFace(cairo_t* cairo, const CFontFace& face) {
     cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
@@ -186,16 +191,16 @@ void Stroke(cairo_t* cairo, const CFontFace& face, double x, double width, doubl
 
 // Draws one line with its top-left corner at (x, top): the background in OPAQUE mode, the text,
 // the font's underline and strike-out, and the prefix underline at index mark when given.
-void DrawLine(CDeviceContext& dc, const CFontFace& face, const CRunLayout& layout,
+void DrawLine(const CDeviceContext& dc, const CFontFace& face, const CRunLayout& layout,
               std::u16string_view line, double width, double x, double top, std::size_t mark) {
     cairo_t* cairo = dc.cairo;
     const TEXTMETRICW& tm = face.Metrics();
     if (dc.state.backMode == OPAQUE && width > 0) {
-        SetSourceColourLocked(dc, dc.state.backColour);
+        SetColour(cairo, dc.state.backColour);
         cairo_rectangle(cairo, x, top, width, tm.tmHeight);
         cairo_fill(cairo);
     }
-    SetSourceColourLocked(dc, dc.state.textColour);
+    SetColour(cairo, dc.state.textColour);
     const double baseline = top + tm.tmAscent;
     layout.Draw(cairo, line, x, baseline);
     const double under = std::max(1.0, std::round(tm.tmDescent / 3.0));
@@ -255,7 +260,8 @@ int DrawTextLocked(CDeviceContext& dc, const CFontFace& face, std::u16string_vie
                  static_cast<double>(top) + static_cast<double>(i) * lineHeight, mark);
     }
     cairo_restore(cairo);
-    FinishDrawingLocked(dc, nullptr); // a memory DC's shadow is written back
+    const RECT box{rect.left + at.x, rect.top + at.y, rect.right + at.x, rect.bottom + at.y};
+    FinishDrawingLocked(dc, &box); // the text was clipped to its rectangle
     return answer;
 }
 
@@ -340,7 +346,7 @@ BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count) noexcept {
     UseFace(cairo, *face);
     DrawLine(*dc, *face, layout, line, layout.Width(line), x, y, std::u16string::npos);
     cairo_restore(cairo);
-    FinishDrawingLocked(*dc, nullptr);
+    NoteDrawingLocked(*dc, nullptr); // anywhere the clip allows, until the next write-back
     return TRUE;
 }
 

@@ -256,3 +256,43 @@ TEST_F(BitmapBridge, DrawingUnderEveryClipASurfaceSawIsWrittenBack) {
     DeleteObject(left);
     DeleteObject(right);
 }
+
+TEST_F(BitmapBridge, FreshMemoryDcsShareTheStockBitmapWhateverTheirSurfacesDo) {
+    const HDC first = CreateCompatibleDC(nullptr);
+    const HDC second = CreateCompatibleDC(nullptr);
+    cairo_surface_t* surface = CreateCairoSurfaceForDC(first);
+    FillWithCairo(surface, 0, 0, 1, 1);
+    cairo_surface_destroy(surface); // the shadow stays for the DCs still drawing on it
+    EXPECT_EQ(GetPixel(second, 0, 0), kWhite);
+    const RECT pixel{0, 0, 1, 1};
+    const HBRUSH black = CreateSolidBrush(kBlack);
+    FillRect(second, &pixel, black);
+    EXPECT_EQ(GetPixel(first, 0, 0), kBlack);
+    DeleteObject(black);
+    DeleteDC(first);
+    DeleteDC(second);
+}
+
+TEST_F(BitmapBridge, TextDrawnOnAShadowedSectionReachesItsMemory) {
+    for (const bool drawText : {true, false}) {
+        SCOPED_TRACE(drawText ? "DrawTextW" : "TextOutW");
+        CSectionDc section(40, 16, 24);
+        const RECT all{0, 0, 40, 16};
+        FillRect(section.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextColor(section.dc, kBlack);
+        SetBkMode(section.dc, TRANSPARENT);
+        if (drawText) {
+            RECT rect = all;
+            DrawTextW(section.dc, u"Hi", -1, &rect, 0);
+        } else {
+            TextOutW(section.dc, 2, 0, u"Hi", 2);
+            GdiFlush(); // text waits in the shadow until a write-back point
+        }
+        int inked = 0;
+        for (int row = 0; row < 16; ++row) {
+            for (int x = 0; x < 40; ++x)
+                inked += Pixel24(section, x, row) != kWhite;
+        }
+        EXPECT_GT(inked, 10);
+    }
+}

@@ -3,6 +3,7 @@
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/GdiCairo.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,17 @@ TEST_F(Bitmaps, SizesBeyondTheCapsAndMalformedRequestsFailBeforeAllocating) {
         CreateDIBSection(nullptr, largest.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
     EXPECT_NE(bitmap, nullptr);
     DeleteObject(bitmap);
+
+    // An 8-bit section whose ARGB32 shadow would pass the cap has none: cairo cannot draw on
+    // it, GDI's pixel access still can.
+    const CSectionDc large(MakeInfo(16385, 16385, 8, {kBlack, kRed}));
+    ASSERT_NE(large.bitmap, nullptr);
+    EXPECT_EQ(CreateCairoSurfaceForDC(large.dc), nullptr);
+    const RECT rect{0, 0, 10, 10};
+    EXPECT_EQ(FillRect(large.dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 1);
+    EXPECT_EQ(SetPixel(large.dc, 16384, 0, kRed), kRed);
+    EXPECT_EQ(GetPixel(large.dc, 16384, 0), kRed);
+    EXPECT_EQ(large.bits[std::size_t{16384} * large.stride + 16384], 1); // top row: last in memory
 }
 
 TEST_F(Bitmaps, CompatibleBitmapsFollowASelectedDibSectionElseAre32BitDeviceBitmaps) {
@@ -224,7 +236,8 @@ TEST_F(Bitmaps, SelectionAnswersThePreviousObjectAndGetCurrentObjectFollowsIt) {
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
     EXPECT_EQ(SelectObject(dc, second), first);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), second);
-    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), nullptr);
     const HBRUSH brush = CreateSolidBrush(kRed);
     SelectObject(dc, brush);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
@@ -249,5 +262,32 @@ TEST_F(Bitmaps, SelectionAnswersThePreviousObjectAndGetCurrentObjectFollowsIt) {
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), initial);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(brush);
+    DeleteDC(dc);
+}
+
+TEST_F(Bitmaps, SaveAndRestoreCoverTheSelectedBitmap) {
+    const SBitmapInfo info = MakeInfo(2, -2, 32);
+    void* firstBits = nullptr;
+    const HBITMAP first =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &firstBits, nullptr, 0);
+    const HBITMAP second =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ initial = SelectObject(dc, first);
+    EXPECT_EQ(SaveDC(dc), 1);
+    EXPECT_EQ(SelectObject(dc, second), first);
+    EXPECT_FALSE(DeleteObject(first)); // a saved level holds it
+    const HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, first), nullptr);
+
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
+    SetPixel(dc, 1, 0, kRed); // drawing lands in the restored bitmap
+    EXPECT_EQ(static_cast<const std::uint32_t*>(firstBits)[1], 0xFFFF0000u);
+    EXPECT_NE(SelectObject(other, second), nullptr); // no level holds it any more
+    SelectObject(dc, initial);
+    EXPECT_TRUE(DeleteObject(first));
+    DeleteDC(other); // DeleteDC lets go of what it holds
+    EXPECT_TRUE(DeleteObject(second));
     DeleteDC(dc);
 }

@@ -1,4 +1,3 @@
-#include "BitmapTestSupport.h"
 #include "FontTestSupport.h"
 #include "WinTestSupport.h"
 
@@ -286,31 +285,4 @@ TEST_F(TextDrawing, TheFontsQualityAndDecorationsShowInWhatIsDrawn) {
         SelectObject(hdc, font);
         DeleteObject(decorated);
     }
-}
-
-TEST_F(TextDrawing, TextDrawnIntoAShadowedSectionLandsInItsMemoryRightWayUp) {
-    // A bottom-up 24-bit section is drawn through a top-down shadow that must be written back.
-    WinTest::CSectionDc section(60, 60, 24);
-    const HDC memory = section.dc;
-    const HGDIOBJ initialFont = SelectObject(memory, font);
-    const RECT all{0, 0, 60, 60};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetTextColor(memory, 0x0000FF);
-    SetBkMode(memory, TRANSPARENT);
-    RECT lower{0, 30, 60, 60};
-    DrawTextA(memory, "HH", -1, &lower, 0);
-    EXPECT_TRUE(TextOutW(memory, 0, 0, u"H", 1));
-    SelectObject(memory, initialFont);
-    GdiFlush(); // a write-back point
-    int upper = 0, below = 0;
-    const unsigned char* rows = section.bits;
-    for (int y = 0; y < 60; ++y) {
-        const unsigned char* row = rows + static_cast<std::size_t>(59 - y) * 180; // bottom-up
-        for (int x = 0; x < 60; ++x) {
-            const bool red = row[3 * x + 2] > 0x80 && row[3 * x] < 0x80; // B, G, R
-            (y < 30 ? upper : below) += red;
-        }
-    }
-    EXPECT_GT(upper, 0);     // TextOutW at the top
-    EXPECT_GT(below, upper); // two letters from DrawTextA below
 }
