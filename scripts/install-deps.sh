@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libeigen3-dev libantlr3c-dev antlr3
   libtinyxml2-dev libboost-dev libsamplerate0-dev libtag1-dev libutfcpp-dev
   librsvg2-dev libsndfile1-dev locales
+  libosmesa6-dev libglu1-mesa-dev
   sox python3
 )
 

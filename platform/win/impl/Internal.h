@@ -159,6 +159,8 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     std::shared_ptr<SUpdateState> update; // made on first invalidation
     std::shared_ptr<SStore> store;        // top-level windows only, while visible and painted
     HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
+    int pixelFormat = 0;                  // set once, by the OpenGL layer
+    std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
     bool destroying = false;
     bool destroyed = false;
 
