@@ -131,7 +131,9 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) noexcept;
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) noexcept;
 // 1 with a copy of the application clip, 0 when there is none, -1 on error.
 int GetClipRgn(HDC hdc, HRGN rgn) noexcept;
-// Pushes the state and answers its level (from 1); 0 on error.
+// Pushes the state (origin, clip, colours, selected brush, font and bitmap) and answers its level
+// (from 1); 0 on error. A bitmap a saved level holds stays in the DC: it cannot be deleted or
+// selected elsewhere until no level holds it.
 int SaveDC(HDC hdc) noexcept;
 // Pops to a level (negative: relative to the top). A level that does not exist fails and
 // changes nothing.
