@@ -1,7 +1,8 @@
 #pragma once
 
 #include "win/Bitmaps.h"
-#include "win/Fonts.h" // fonts and text are part of GDI
+#include "win/Fonts.h"  // fonts and text are part of GDI
+#include "win/Images.h" // so are image files and icons
 #include "win/Types.h"
 
 // Painting and device contexts: update regions and invalidation, WM_PAINT with BeginPaint and
@@ -51,6 +52,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) noexcept;
 BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) noexcept;
 BOOL ValidateRect(HWND hwnd, const RECT* rect) noexcept;
 BOOL ValidateRgn(HWND hwnd, HRGN rgn) noexcept;
+// RDW_ERASENOW sends WM_NCPAINT and WM_ERASEBKGND to the windows that need them before it returns;
+// WM_PAINT comes at its usual time, and reports fErase when the early erase was refused.
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) noexcept;
 BOOL UpdateWindow(HWND hwnd) noexcept;
 // TRUE when the update region is not empty; the box goes to rect when given.

@@ -33,6 +33,7 @@ struct SUpdateState {
     bool erase = false;
     bool frame = false;
     bool internal = false; // RDW_INTERNALPAINT: WM_PAINT with an empty region
+    bool unerased = false; // an early erase (RDW_ERASENOW) was refused: BeginPaint says fErase
 };
 
 // A top-level window's pixels: ARGB32 of its outer size.
@@ -107,9 +108,20 @@ void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn = false);
 // Sets the cairo source for a GDI colour (the palette index as alpha on an A1 shadow).
 void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 
-// Fills the DC with the window class's background when it names a system colour; false when
-// the class has none.
+// The default erase: fills the DC's clip box with the window class's background brush (a brush
+// or a system colour index + 1); false when the class has none.
 bool EraseBackground(HWND hwnd, HDC hdc);
+// The default non-client drawing into hdc, whose logical (0, 0) is the window's outer top-left:
+// the flat frame, client edge, caption bar and scroll bar areas, never the client area.
+void PaintDefaultFrame(HWND hwnd, HDC hdc);
+// The default WM_NCPAINT: the frame drawn into the store through a DC over the window's
+// visible non-client area.
+void PaintNonClient(HWND hwnd);
+// The default WM_PRINT: the window (and its children by the flags) drawn into hdc.
+void PrintDefault(HWND hwnd, HDC hdc, LPARAM flags);
+// RDW_ERASENOW for one window: WM_NCPAINT when its frame is marked, WM_ERASEBKGND when its
+// erase flag is set; the update region stays for WM_PAINT.
+void EraseNow(HWND hwnd);
 
 bool IsShownLocked(const CWindowRecord& window) noexcept;
 SUpdateState& UpdateOf(CWindowRecord& window);
@@ -122,6 +134,11 @@ POINT ClientOriginInStoreLocked(const CWindowRecord& window) noexcept;
 // every ancestor's client rectangle, less siblings above with WS_CLIPSIBLINGS (for it and each
 // ancestor) and its children with WS_CLIPCHILDREN.
 void VisibleRegionLocked(const CWindowRecord& window, CRegion& out);
+// The same for the whole window, non-client area included, in window coordinates (0, 0 at the
+// outer top-left), children not subtracted.
+void VisibleWindowRegionLocked(const CWindowRecord& window, CRegion& out);
+// The outer top-left of a window relative to its top-level's outer top-left corner.
+POINT WindowOriginInStoreLocked(const CWindowRecord& window) noexcept;
 // The first window of a thread that needs painting, parents before children, siblings in
 // z-order; matches filters by retrieval filter.
 template <typename Match>
