@@ -65,8 +65,8 @@ private:
 template <class TTarget, class TSource, class TMethod = void (TTarget::*)(TSource&)>
 class TConnectByRefCommand : public Core::TIReturnCommand<bool> {
 public:
-    TConnectByRefCommand(const IConstAppObjectsDictionary& objects, TTarget* target,
-                         TMethod method, const char* identifier)
+    TConnectByRefCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
+                         const char* identifier)
         : m_objects(objects)
         , m_target(target)
         , m_method(method)
@@ -89,8 +89,7 @@ private:
 
 // Hands a name and the source to target's member: the alias when one is given (the name a
 // formula uses), else the identifier. A missing source is always reported.
-template <class TTarget, class TSource,
-          class TMethod = void (TTarget::*)(const char*, TSource&)>
+template <class TTarget, class TSource, class TMethod = void (TTarget::*)(const char*, TSource&)>
 class TConnectByRefWithIdCommand : public Core::TIReturnCommand<bool> {
 public:
     TConnectByRefWithIdCommand(const IConstAppObjectsDictionary& objects, TTarget* target,

@@ -54,7 +54,9 @@ CCustomActionFactoriesMap::Find(const char* name) const {
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-void CCustomActionFactoriesMap::Clear() { m_entries.clear(); }
+void CCustomActionFactoriesMap::Clear() {
+    m_entries.clear();
+}
 
 void CCustomActionFactoriesMap::AddClones(const CCustomActionFactoriesMap& source) {
     for (const auto& [name, entry] : source.m_entries) {

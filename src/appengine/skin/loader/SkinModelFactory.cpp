@@ -62,8 +62,8 @@ void CSkinModelFactory::SetOuterModel(ISkinModel* outerModel) {
     m_exposedObjects = effective.GetExportList();
 }
 
-IAppScriptEngineFactory* CSkinModelFactory::SetScriptEngineFactory(
-    IAppScriptEngineFactory* factory) {
+IAppScriptEngineFactory*
+CSkinModelFactory::SetScriptEngineFactory(IAppScriptEngineFactory* factory) {
     return GetEffectiveModel().SetScriptEngineFactory(factory);
 }
 

@@ -99,9 +99,7 @@ public:
     CSkinParser& GetReader() const { return *m_reader; }
     ISkinModel& GetTargetModel() const { return *m_targetModel; }
     ISkinModel* GetOuterModel() const { return m_outerModel; }
-    ISkinModel& GetEffectiveModel() const {
-        return m_outerModel ? *m_outerModel : *m_targetModel;
-    }
+    ISkinModel& GetEffectiveModel() const { return m_outerModel ? *m_outerModel : *m_targetModel; }
     IAppObjectsDictionary& GetObjects() const { return *m_objects; }
     ISkinModelExposure& GetRequiredObjects() const { return *m_requiredObjects; }
     ISkinModelExposure& GetExposedObjects() const { return *m_exposedObjects; }
@@ -151,6 +149,28 @@ public:
 private:
     struct CElementHandlers;
     static const CElementHandlers kElementHandlers[];
+
+    // The pre-parse handlers: each records the names its element refers to.
+    bool PreParseModelName(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseObject(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseParamSource(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCurveSource(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCurveValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseSurfaceValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseGroup(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseExposedObjects(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseObjectLists(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseLink(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseScript(const Containers::IConstNamedAttributes& attributes);
+    // What every object element records: a persistent or exposed id is required, an exposed
+    // one exposed too.
+    void PreParseCommon(const Containers::IConstNamedAttributes& attributes);
+    // Adds the ";"-list to the required and the exposed objects.
+    void RequireAndExpose(const char* list);
 
     void Log(int type, const char* text) const;
     bool ReadIdPair(const Containers::IConstNamedAttributes& attributes, const char* first,

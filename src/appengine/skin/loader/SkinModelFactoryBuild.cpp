@@ -2,8 +2,8 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
-#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/Collection.h"
@@ -21,8 +21,7 @@ namespace {
 void ForEachObject(const IAppObjectsDictionary& objects,
                    const std::function<void(const char*, Runtime::IDynamicObject*)>& visit) {
     std::vector<Core::CCharString> names;
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> it(
-        objects.CreateNamesIterator());
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> it(objects.CreateNamesIterator());
     if (!it)
         return;
     for (it->First(); !it->IsEnd(); it->Next())
@@ -35,7 +34,9 @@ void ForEachObject(const IAppObjectsDictionary& objects,
 
 } // namespace
 
-bool CSkinModelFactory::EndModel() { return RunBuildSequence(); }
+bool CSkinModelFactory::EndModel() {
+    return RunBuildSequence();
+}
 
 bool CSkinModelFactory::PublishInOuterModel() {
     bool result = true;

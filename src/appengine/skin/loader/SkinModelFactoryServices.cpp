@@ -29,7 +29,9 @@ void CSkinModelFactory::AddRequiredObjects(const char* list, ISkinModelExposure*
     }
 }
 
-void CSkinModelFactory::MarkPersistent(const char* name) { m_persistentObjects.Expose(name); }
+void CSkinModelFactory::MarkPersistent(const char* name) {
+    m_persistentObjects.Expose(name);
+}
 
 void CSkinModelFactory::ApplyPersistenceAttributes(
     const char* name, const Containers::IConstNamedAttributes& attributes) {

@@ -34,8 +34,7 @@ const std::vector<std::string> kStepsWithoutScripts = {
 std::vector<std::string> Steps(const CLoaderFixture& f) {
     std::vector<std::string> steps;
     for (const std::string& message : f.Messages(2))
-        if (message.find("the model...") == std::string::npos &&
-            message.rfind("Skipping", 0) != 0)
+        if (message.find("the model...") == std::string::npos && message.rfind("Skipping", 0) != 0)
             steps.push_back(message);
     return steps;
 }
@@ -92,9 +91,9 @@ TEST(ModelBuildSequence, ScriptStepsRunWhenTheModelHasAnEngine) {
     expected.insert(expected.begin() + 4, {"Building Script Model...", "Compiling Scripts..."});
     EXPECT_EQ(Steps(f), expected);
     const auto& calls = engines.script->calls;
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-              (std::vector<std::string>{"PrepareObjectTypes()", "BuildObjects()",
-                                        "CompileScripts()"}));
+    EXPECT_EQ(
+        std::vector<std::string>(calls.end() - 3, calls.end()),
+        (std::vector<std::string>{"PrepareObjectTypes()", "BuildObjects()", "CompileScripts()"}));
     // A failed compilation leaves the collections at their initial counts; later steps run.
     EXPECT_EQ(journal, "~count post ~post ");
     EXPECT_TRUE(f.model.IsEnabled());
@@ -135,8 +134,8 @@ TEST(ModelBuildSequence, OuterModelReceivesTheObjects) {
         EXPECT_TRUE(factory.RunBuildSequence());
         EXPECT_NE(outer.GetObjects().GetObject("knob"), nullptr);
         const auto steps = Steps(f);
-        const bool preCompiled = std::find(steps.begin(), steps.end(),
-                                           "Pre-Compiling Collections...") != steps.end();
+        const bool preCompiled =
+            std::find(steps.begin(), steps.end(), "Pre-Compiling Collections...") != steps.end();
         EXPECT_EQ(preCompiled, preCompileOnly);
         // The collections of a nested model are pre-compiled by the model that holds it.
         EXPECT_EQ(collection.preCompiles, preCompileOnly ? 1 : 0);
@@ -170,11 +169,10 @@ TEST(ModelBuildSequence, FailedLinkLetsEveryLaterCommandRun) {
                  "<TEST_LINK from='gone' weak='true'/><TEST_LINK from='p'/></MODEL>");
 
     EXPECT_FALSE(factory.ParseModel(path.c_str(), false));
-    EXPECT_EQ(f.Messages(0),
-              (std::vector<std::string>{
-                  "s: Unknown read only parameter identifier (wrong object type).",
-                  "missing: Unknown identifier (object does not exist).",
-                  "Fatal error: model parsing failed"}));
+    EXPECT_EQ(f.Messages(0), (std::vector<std::string>{
+                                 "s: Unknown read only parameter identifier (wrong object type).",
+                                 "missing: Unknown identifier (object does not exist).",
+                                 "Fatal error: model parsing failed"}));
     ASSERT_EQ(sink.params.size(), 1u);
     EXPECT_EQ(sink.params[0]->GetValue(), 0.5);
     EXPECT_EQ(journal, "post ~post ");

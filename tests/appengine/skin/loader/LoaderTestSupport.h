@@ -53,9 +53,9 @@ public:
 class CDocuments {
 public:
     CDocuments() {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("tovik-loader-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(s_counter++));
+        m_folder =
+            std::filesystem::temp_directory_path() /
+            ("tovik-loader-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
         std::filesystem::create_directories(m_folder);
     }
     ~CDocuments() {

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 
 using namespace Tovik;
 using namespace Tovik::AppEngine;
@@ -54,10 +54,10 @@ TEST(SkinModelFactory, LoaderVariablesReachEveryPass) {
     f.reader.SetVariable("from_reader", "kept");
     f.reader.SetVariable("_TIML_VERSION_", "1.0");
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    const std::string path = f.documents.Write(
-        "model.xml", "<MODEL><MAX v='$_PARAM_MAX_$'/><INT v='$_PARAM_MAX_INT_$'/>"
-                     "<VERSION v='$_TIML_VERSION_$'/><READER v='$from_reader$'/>"
-                     "<LATE v='$late$'/></MODEL>");
+    const std::string path =
+        f.documents.Write("model.xml", "<MODEL><MAX v='$_PARAM_MAX_$'/><INT v='$_PARAM_MAX_INT_$'/>"
+                                       "<VERSION v='$_TIML_VERSION_$'/><READER v='$from_reader$'/>"
+                                       "<LATE v='$late$'/></MODEL>");
 
     ASSERT_TRUE(factory.ParseModel(path.c_str(), true));
     const std::string max = ValueSeen(f.reader.seen, "MAX");
@@ -224,9 +224,10 @@ TEST(SkinModelFactory, AttributeHelpers) {
               DataModel::Objects::GetParamMuxFunction("mean"));
 
     EXPECT_EQ(CSkinModelFactory::ReadImportFlags(MakeAttributes({})), 3);
-    EXPECT_EQ(CSkinModelFactory::ReadImportFlags(MakeAttributes(
-                  {{"import_variables", "0"}, {"import_defines", "1"}, {"import_templates", "true"}})),
-              1 + 4 + 8);
+    EXPECT_EQ(
+        CSkinModelFactory::ReadImportFlags(MakeAttributes(
+            {{"import_variables", "0"}, {"import_defines", "1"}, {"import_templates", "true"}})),
+        1 + 4 + 8);
 
     for (const auto& [text, quoted] : std::vector<std::pair<const char*, bool>>{
              {"'a'", true}, {"''", true}, {"'", false}, {"a'", false}, {nullptr, false}})
