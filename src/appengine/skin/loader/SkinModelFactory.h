@@ -17,6 +17,22 @@ template <class F>
 class TNFunctionsAggregate;
 } // namespace Tovik::Math
 
+namespace Tovik::Core {
+class IEnable;
+class IRefreshTime;
+} // namespace Tovik::Core
+
+namespace Tovik::DataModel {
+class IObjectInfo;
+class IReverse;
+namespace Objects {
+class CParamDataToText;
+class CParamValueToText;
+class IParamInfo;
+class IStringInfo;
+} // namespace Objects
+} // namespace Tovik::DataModel
+
 namespace Tovik::AppEngine {
 
 class CModelState;
@@ -146,6 +162,39 @@ public:
                              Core::IMessageLog* log);
     static bool IsQuotedLiteral(const char* text);
 
+    // The attribute groups that many elements share. Each reads the attributes named by the
+    // prefix (null: none) followed by the attribute name; those that publish a setting add it
+    // to the target model as "<id>.<prefix><name>" when that name is required, and still apply
+    // the setting without an "id".
+    bool ReadObjectInfo(DataModel::IObjectInfo& info,
+                        const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadSubObjectInfo(DataModel::IObjectInfo& info,
+                           const Containers::IConstNamedAttributes& attributes, const char* name);
+    bool ReadSubParamInfo(DataModel::Objects::IParamInfo& info,
+                          const Containers::IConstNamedAttributes& attributes, const char* name);
+    // When "<id>.<prefix>enum_values", "value_format" or "min" is required, the value texts
+    // follow run-time changes through objects handed to the target model; the object that owns
+    // info must then have been handed to the model before (the model deletes newest first).
+    bool ReadParamInfo(DataModel::Objects::IParamInfo& info,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // A refused "value_format" is reported and keeps the converter's format.
+    bool ReadValueFormat(DataModel::Objects::CParamValueToText& converter,
+                         const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadParamDataToText(DataModel::Objects::CParamDataToText& converter,
+                             const Containers::IConstNamedAttributes& attributes,
+                             const char* prefix);
+    bool ReadStringInfo(DataModel::Objects::IStringInfo& info,
+                        const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ExposeEnabled(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
+                       const char* prefix);
+    bool ExposeReverse(DataModel::IReverse& object,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ExposeRefreshTime(Core::IRefreshTime& object,
+                           const Containers::IConstNamedAttributes& attributes, const char* name);
+    // Sets the converter's short value format when it is valid; otherwise logs the warning and
+    // keeps the format (also for the published "<id>.value_format" strings).
+    bool ApplyValueFormat(DataModel::Objects::CParamValueToText& converter, const char* text) const;
+
 private:
     struct CElementHandlers;
     static const CElementHandlers kElementHandlers[];
@@ -171,6 +220,15 @@ private:
     void PreParseCommon(const Containers::IConstNamedAttributes& attributes);
     // Adds the ";"-list to the required and the exposed objects.
     void RequireAndExpose(const char* list);
+
+    // "<id>.<prefix><name>" when the element has an id and that name is required; else empty.
+    Core::CCharString RequiredSubObjectName(const Containers::IConstNamedAttributes& attributes,
+                                            const char* prefix, const char* name) const;
+    // The dynamic value texts of a parameter whose list or format may change at run time.
+    bool ReadDynamicValueTexts(DataModel::Objects::IParamInfo& info,
+                               const Containers::IConstNamedAttributes& attributes,
+                               const char* prefix, const Core::CCharString& enumValuesName,
+                               const Core::CCharString& valueFormatName, bool maxGiven);
 
     void Log(int type, const char* text) const;
     bool ReadIdPair(const Containers::IConstNamedAttributes& attributes, const char* first,

@@ -29,6 +29,14 @@ DataModel::ICaptureParam* CreateReverseParam(DataModel::IReverse& object,
                      info);
 }
 
+DataModel::ICaptureParam* CreateRefreshTimeParam(Core::IRefreshTime& object,
+                                                 const IConstParamInfo& info) {
+    return Described(
+        new DataModel::CRefreshTimePropertyWrapper(&object, &Core::IRefreshTime::GetRefreshTime,
+                                                   &Core::IRefreshTime::SetRefreshTime),
+        info);
+}
+
 DataModel::IConstCaptureParam* CreateCountParam(Containers::IConstCount& object,
                                                 Core::IEventProvider* changed,
                                                 const IConstParamInfo& info) {

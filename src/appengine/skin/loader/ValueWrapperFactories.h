@@ -6,6 +6,7 @@ namespace Tovik::Core {
 class IConstCapture;
 class IEnable;
 class IEventProvider;
+class IRefreshTime;
 } // namespace Tovik::Core
 
 namespace Tovik::Containers {
@@ -29,6 +30,9 @@ DataModel::ICaptureParam* CreateEnabledParam(Core::IEnable& object, const IConst
 // A link's reverse switch, following its reverse-changed event.
 DataModel::ICaptureParam* CreateReverseParam(DataModel::IReverse& object,
                                              const IConstParamInfo& info);
+// A refresh period in milliseconds (no event: changes made by other means are not announced).
+DataModel::ICaptureParam* CreateRefreshTimeParam(Core::IRefreshTime& object,
+                                                 const IConstParamInfo& info);
 // A collection's count (read only); changed is the event that announces a new count.
 DataModel::IConstCaptureParam* CreateCountParam(Containers::IConstCount& object,
                                                 Core::IEventProvider* changed,

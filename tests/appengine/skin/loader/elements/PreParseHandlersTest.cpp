@@ -73,8 +73,7 @@ TEST(PreParseHandlers, ElementsRecordWhatTheyReferTo) {
         for (const char* name : kNames) {
             EXPECT_EQ(f.model.GetObjectFilter()->IsExposed(name), Contains(c.required, name))
                 << name;
-            EXPECT_EQ(f.model.GetExportList()->IsExposed(name), Contains(c.exposed, name))
-                << name;
+            EXPECT_EQ(f.model.GetExportList()->IsExposed(name), Contains(c.exposed, name)) << name;
         }
         EXPECT_STREQ(f.model.GetName(), "main");
         EXPECT_EQ(f.Messages(0), std::vector<std::string>{});
