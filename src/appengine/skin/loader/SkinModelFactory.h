@@ -18,6 +18,7 @@ class TNFunctionsAggregate;
 } // namespace Tovik::Math
 
 namespace Tovik::Core {
+class ICapture;
 class IEnable;
 class IRefreshTime;
 } // namespace Tovik::Core
@@ -38,7 +39,6 @@ namespace Tovik::AppEngine {
 class CModelState;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
-class ISkinUI;
 
 // The model loader: turns the MODEL part of a TIML document into the objects of a skin model.
 // It reads a document in two passes over one skin reader, a pre-parse pass that only records
@@ -75,8 +75,9 @@ public:
     // Setup.
     void SetOuterModel(ISkinModel* outerModel);
     virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);
-    void SetUIHost(ISkinUI* host) { m_uiHost = host; }
-    ISkinUI* GetUIHost() const { return m_uiHost; }
+    // The gesture state of the skin UI that loads this model (null for a model loaded alone).
+    void SetUIHost(Core::ICapture* host) { m_uiHost = host; }
+    Core::ICapture* GetUIHost() const { return m_uiHost; }
     // The state applied to the target model at the end of the next builds (null: none).
     void SetInitialModelState(std::unique_ptr<CModelState> state);
     void SetEnableAfterBuild(bool enable) { m_enableAfterBuild = enable; }
@@ -91,6 +92,12 @@ public:
     void Clean();
     // The end of MODEL: every queued step, in order; the AND of the steps' results.
     bool RunBuildSequence();
+
+    // The options of a MODEL element (also applied by the builders of collection items):
+    // script options, refresh periods of the objects already present, the name and the
+    // built-in objects "alive" and "gui.*". Disables the target model until the build ends.
+    bool ApplyModelOptions(const Containers::IConstNamedAttributes& attributes,
+                           bool preCompileOnly);
 
     // The handlers of each pass (the reader's directives stay registered).
     void RegisterPreParseHandlers();
@@ -215,6 +222,22 @@ private:
     bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
     bool PreParseScript(const Containers::IConstNamedAttributes& attributes);
+    // The build-pass handlers.
+    bool StartModel(const Containers::IConstNamedAttributes& attributes);
+    bool StartPersistentObjects(const Containers::IConstNamedAttributes& attributes);
+    bool StartParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartString(const Containers::IConstNamedAttributes& attributes);
+    bool StartProperty(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    void AddBuiltInObjects();
+    // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
+    // for a missing or empty one.
+    bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* kind,
+                       const char*& id) const;
+    // Runs the code of "on_value_changed_script" whenever the parameter changes.
+    void AttachValueChangedScript(DataModel::ICaptureParam& param, const char* id,
+                                  const char* code);
+
     // What every object element records: a persistent or exposed id is required, an exposed
     // one exposed too.
     void PreParseCommon(const Containers::IConstNamedAttributes& attributes);
@@ -224,6 +247,9 @@ private:
     // "<id>.<prefix><name>" when the element has an id and that name is required; else empty.
     Core::CCharString RequiredSubObjectName(const Containers::IConstNamedAttributes& attributes,
                                             const char* prefix, const char* name) const;
+    // A number or constant formula that must be finite; false (reported) otherwise.
+    bool ReadBound(const Containers::IConstNamedAttributes& attributes, const char* name,
+                   double& value);
     // The dynamic value texts of a parameter whose list or format may change at run time.
     bool ReadDynamicValueTexts(DataModel::Objects::IParamInfo& info,
                                const Containers::IConstNamedAttributes& attributes,
@@ -265,7 +291,7 @@ private:
     CCustomActionFactoriesMap m_customActions;
     CCustomActionFactoriesMap m_modelActions;
     bool m_enableAfterBuild = true;
-    ISkinUI* m_uiHost = nullptr;
+    Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
 };
 

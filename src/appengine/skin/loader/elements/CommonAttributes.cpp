@@ -105,9 +105,9 @@ private:
 
 } // namespace
 
-Core::CCharString
-CSkinModelFactory::RequiredSubObjectName(const IConstNamedAttributes& attributes,
-                                         const char* prefix, const char* name) const {
+Core::CCharString CSkinModelFactory::RequiredSubObjectName(const IConstNamedAttributes& attributes,
+                                                           const char* prefix,
+                                                           const char* name) const {
     const char* id = attributes.GetAttribute("id");
     if (!id || !*id)
         return {};
@@ -139,7 +139,8 @@ bool CSkinModelFactory::ReadObjectInfo(DataModel::IObjectInfo& info,
         metadata.AddLockContext(context);
         hasMetadata = true;
     }
-    const char* persistence = attributes.GetAttribute(Prefixed(prefix, "persistence_context").c_str());
+    const char* persistence =
+        attributes.GetAttribute(Prefixed(prefix, "persistence_context").c_str());
     if (persistence && *persistence) {
         metadata.AddPersistenceContext(persistence);
         hasMetadata = true;
@@ -237,6 +238,23 @@ bool CSkinModelFactory::ReadStringInfo(DataModel::Objects::IStringInfo& info,
     return result;
 }
 
+bool CSkinModelFactory::ReadBound(const IConstNamedAttributes& attributes, const char* name,
+                                  double& value) {
+    double number = value;
+    if (!m_reader->GetDoubleAttributeOrFormula(attributes, name, number))
+        return false;
+    // A range or a default that is not finite ("inf", "1/0") would make a description whose
+    // minimum passes its maximum: refused as an invalid formula, the value kept.
+    if (!std::isfinite(number)) {
+        const std::string message = "Line " + std::to_string(m_reader->GetCurrentLine()) + ":'" +
+                                    attributes.GetAttribute(name) + "' is an invalid formula.";
+        Log(0, message.c_str());
+        return false;
+    }
+    value = number;
+    return true;
+}
+
 bool CSkinModelFactory::ReadParamInfo(IParamInfo& info, const IConstNamedAttributes& attributes,
                                       const char* prefix) {
     const std::string typeName = Prefixed(prefix, "type");
@@ -251,12 +269,25 @@ bool CSkinModelFactory::ReadParamInfo(IParamInfo& info, const IConstNamedAttribu
     }
     const std::string maxName = Prefixed(prefix, "max");
     const bool maxGiven = attributes.GetAttribute(maxName.c_str()) != nullptr;
-    info.SetMax(ReadNumber(attributes, maxName, info.GetMax()));
-    info.SetMin(ReadNumber(attributes, Prefixed(prefix, "min"), info.GetMin()));
-    info.SetDefault(ReadNumber(attributes, Prefixed(prefix, "default"), info.GetDefault()));
+    // Numbers or constant formulas; one that is not finite is refused and the value kept.
+    bool numbers = true;
+    double value = info.GetMax();
+    numbers = ReadBound(attributes, maxName.c_str(), value) && numbers;
+    info.SetMax(value);
+    value = info.GetMin();
+    numbers = ReadBound(attributes, Prefixed(prefix, "min").c_str(), value) && numbers;
+    info.SetMin(value);
+    value = info.GetDefault();
+    const std::string defaultName = Prefixed(prefix, "default");
+    // A default written as a value text is read after the texts exist.
+    if (!attributes.GetAttribute(Prefixed(prefix, "enum_values").c_str()))
+        numbers = ReadBound(attributes, defaultName.c_str(), value) && numbers;
+    else
+        value = ReadNumber(attributes, defaultName, value);
+    info.SetDefault(value);
     info.SetUnit(attributes.GetAttribute(Prefixed(prefix, "unit").c_str()));
 
-    bool result = ReadObjectInfo(info, attributes, prefix);
+    bool result = ReadObjectInfo(info, attributes, prefix) && numbers;
 
     const Core::CCharString enumValuesName =
         RequiredSubObjectName(attributes, prefix, "enum_values");
@@ -327,8 +358,8 @@ bool CSkinModelFactory::ReadDynamicValueTexts(IParamInfo& info,
     bool result = true;
     if (!enumValuesName.IsEmpty()) {
         result = ReadSubObjectInfo(listInfo, attributes, Prefixed(prefix, "enum_values").c_str());
-        result = m_targetModel->AddString(enumValuesName, builder, m_requiredObjects, true) &&
-                 result;
+        result =
+            m_targetModel->AddString(enumValuesName, builder, m_requiredObjects, true) && result;
     } else {
         AddOwnedObject(*m_targetModel, builder);
     }
@@ -340,19 +371,18 @@ bool CSkinModelFactory::ReadDynamicValueTexts(IParamInfo& info,
                                    Prefixed(prefix, "value_format").c_str()) &&
                  result;
         format->GetEditableInfo().SetDefault(converter->GetValueFormat());
-        result = m_targetModel->AddString(valueFormatName, format, m_requiredObjects, true) &&
-                 result;
+        result =
+            m_targetModel->AddString(valueFormatName, format, m_requiredObjects, true) && result;
         auto* rebuild = new CRebuildValueTexts(*builder);
         AddOwnedObject(*m_targetModel, rebuild);
-        AddOwnedObject(*m_targetModel,
-                       new CoreUtilities::CCallbackHelper(format->GetValueChangedEvent(), *rebuild));
+        AddOwnedObject(*m_targetModel, new CoreUtilities::CCallbackHelper(
+                                           format->GetValueChangedEvent(), *rebuild));
     }
     return result;
 }
 
 bool CSkinModelFactory::ExposeEnabled(Core::IEnable& object,
-                                      const IConstNamedAttributes& attributes,
-                                      const char* prefix) {
+                                      const IConstNamedAttributes& attributes, const char* prefix) {
     const std::string name = Prefixed(prefix, "enabled");
     object.SetEnabled(!attributes.IsAttributeFalse(name.c_str()));
     const Core::CCharString path = RequiredSubObjectName(attributes, prefix, "enabled");
@@ -371,8 +401,7 @@ bool CSkinModelFactory::ExposeEnabled(Core::IEnable& object,
 }
 
 bool CSkinModelFactory::ExposeReverse(DataModel::IReverse& object,
-                                      const IConstNamedAttributes& attributes,
-                                      const char* prefix) {
+                                      const IConstNamedAttributes& attributes, const char* prefix) {
     const std::string name = Prefixed(prefix, "reverse");
     object.SetReverse(attributes.IsAttributeTrue(name.c_str()));
     const Core::CCharString path = RequiredSubObjectName(attributes, prefix, "reverse");

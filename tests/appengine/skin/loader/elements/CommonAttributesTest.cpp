@@ -62,14 +62,21 @@ TEST(CommonAttributes, ParameterRangesAndEnumerations) {
     };
     const Case cases[] = {
         {{{"type", "enumeration"}, {"enum_values", "a;b;c"}, {"min", "10"}}, 10, 12, 0, "a", false},
-        {{{"type", "enumeration"}, {"enum_values", "Off;On"}, {"default", "On"}}, 0, 1, 1, "Off",
+        {{{"type", "enumeration"}, {"enum_values", "Off;On"}, {"default", "On"}},
+         0,
+         1,
+         1,
+         "Off",
          false},
-        {{{"type", "enumeration"}, {"enum_values", "Off;On"}, {"default", "Maybe"}}, 0, 1, 0, "Off",
+        {{{"type", "enumeration"}, {"enum_values", "Off;On"}, {"default", "Maybe"}},
+         0,
+         1,
+         0,
+         "Off",
          false},
         {{{"type", "enumeration"}, {"enum_values", "Off;On"}, {"max", "5"}}, 0, 1, 0, "Off", true},
         {{{"type", "boolean"}, {"max", "4"}}, 0, 4, 0, "0.0", false},
-        {{{"min", "-2"}, {"max", "nan"}, {"default", "inf"}, {"value_format", ".2"}},
-         -2, 0, 0, "-2.00", false},
+        {{{"min", "-2"}, {"max", "1"}, {"value_format", ".2"}}, -2, 1, 0, "-2.00", false},
     };
     for (const Case& c : cases) {
         CLoaderFixture f;
@@ -82,6 +89,20 @@ TEST(CommonAttributes, ParameterRangesAndEnumerations) {
         EXPECT_EQ(Text(info, c.min), c.textAtMin);
         EXPECT_EQ(f.Messages(1).size(), c.warning ? 1u : 0u);
     }
+}
+
+TEST(CommonAttributes, BoundsThatAreNotFiniteAreRefused) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    CParamInfo info(2, 0, 10, 5);
+    EXPECT_FALSE(factory.ReadParamInfo(
+        info, Make({{"max", "nan"}, {"min", "1/0"}, {"default", "-inf"}}), nullptr));
+    EXPECT_EQ(info.GetMin(), 0.0);
+    EXPECT_EQ(info.GetMax(), 10.0);
+    EXPECT_EQ(info.GetDefault(), 5.0);
+    EXPECT_EQ(f.Messages(0).size(), 3u);
+    EXPECT_TRUE(factory.ReadParamInfo(info, Make({{"max", "2*4"}}), nullptr));
+    EXPECT_EQ(info.GetMax(), 8.0);
 }
 
 TEST(CommonAttributes, RefusedValueFormatsKeepTheFormat) {
@@ -169,8 +190,7 @@ TEST(CommonAttributes, SwitchesArePublishedOnlyForAnIdThatIsRequired) {
 
 TEST(CommonAttributes, FileLoadersNeedARegisteredClassPerType) {
     static CNoLoader loader;
-    Runtime::RegisterObjectFactory(kLoaderGUID, "{B65A11D7-5588-436B-9418-4E0C965068B1}",
-                                   &loader);
+    Runtime::RegisterObjectFactory(kLoaderGUID, "{B65A11D7-5588-436B-9418-4E0C965068B1}", &loader);
     struct Case {
         Pairs attributes;
         bool result;
