@@ -101,7 +101,8 @@ bool CSkinModelFactory::StartParamAnimator(const IConstNamedAttributes& attribut
     }
     if (!m_requiredObjects->IsExposed(id))
         return true;
-    auto* animation = new DataModel::Objects::CCaptureParamAnimation(m_targetModel->GetTimerProvider());
+    auto* animation =
+        new DataModel::Objects::CCaptureParamAnimation(m_targetModel->GetTimerProvider());
     ReadObjectInfo(animation->GetEditableInfo(), attributes, nullptr);
     const char* type = attributes.GetAttribute("type");
     if (type && *type) {
@@ -116,8 +117,10 @@ bool CSkinModelFactory::StartParamAnimator(const IConstNamedAttributes& attribut
         return false;
     ApplyPersistenceAttributes(id, attributes);
     m_targetModel->AddPausableObject(animation, false);
-    AddLinkCommand(new TConnectCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>(
-        *m_objects, animation, &DataModel::Objects::CCaptureParamAnimation::Connect, target, true));
+    AddLinkCommand(
+        new TConnectCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>(
+            *m_objects, animation, &DataModel::Objects::CCaptureParamAnimation::Connect, target,
+            true));
     bool result = ExposeRefreshTime(*animation, attributes, nullptr);
     result = ExposeEnabled(*animation, attributes, nullptr) && result;
     const int duration = attributes.GetIntAttribute("duration_ms", -1);

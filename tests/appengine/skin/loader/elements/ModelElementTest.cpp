@@ -2,11 +2,11 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
-#include "datamodel/info/ParamInfo.h"
-#include "datamodel/info/StringInfo.h"
 #include "datamodel/capture/Capture.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/Action.h"
+#include "datamodel/info/ParamInfo.h"
+#include "datamodel/info/StringInfo.h"
 #include "support/FakeScriptEngine.h"
 
 #include <gtest/gtest.h>
@@ -86,16 +86,15 @@ TEST(ModelElement, AliveExistsOnlyWhenRequiredAndSwitchesTheModel) {
     {
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-        ASSERT_TRUE(factory.ParseModel(f.documents.Write("m.xml", "<MODEL id='main'/>").c_str(),
-                                       true));
+        ASSERT_TRUE(
+            factory.ParseModel(f.documents.Write("m.xml", "<MODEL id='main'/>").c_str(), true));
         EXPECT_STREQ(f.model.GetName(), "main");
         EXPECT_EQ(f.model.GetObjects().GetObject("alive"), nullptr);
     }
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     ASSERT_TRUE(factory.ParseModel(
-        f.documents.Write("m.xml", "<MODEL><REQUIRED_OBJECTS object_ids='alive'/></MODEL>")
-            .c_str(),
+        f.documents.Write("m.xml", "<MODEL><REQUIRED_OBJECTS object_ids='alive'/></MODEL>").c_str(),
         true));
     auto* alive = Find<DataModel::ICaptureParam>(f.model, "alive");
     ASSERT_NE(alive, nullptr);
@@ -113,8 +112,9 @@ TEST(ModelElement, GuiObjectsFollowTheHostsGesture) {
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     factory.SetUIHost(&host);
     ASSERT_TRUE(factory.ParseModel(
-        f.documents.Write("m.xml", "<MODEL><REQUIRED_OBJECTS object_ids='gui.BeginCapture;"
-                                   "gui.capturing;alive'/></MODEL>")
+        f.documents
+            .Write("m.xml", "<MODEL><REQUIRED_OBJECTS object_ids='gui.BeginCapture;"
+                            "gui.capturing;alive'/></MODEL>")
             .c_str(),
         true));
     EXPECT_EQ(f.model.GetObjects().GetObject("gui.EndCapture"), nullptr);
@@ -144,13 +144,13 @@ TEST(ModelElement, GuiObjectsFollowTheHostsGesture) {
 TEST(ModelElement, PersistentListsPreferParamIds) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    ASSERT_TRUE(factory.ParseModel(
-        f.documents
-            .Write("m.xml", "<MODEL><PARAM id='a'/><PARAM id='b'/><PARAM id='c'/>"
-                            "<PERSISTENT_PARAMS param_ids='a' object_ids='b'/>"
-                            "<PERSISTENT_OBJECTS object_ids='c'/></MODEL>")
-            .c_str(),
-        false));
+    ASSERT_TRUE(factory.ParseModel(f.documents
+                                       .Write("m.xml",
+                                              "<MODEL><PARAM id='a'/><PARAM id='b'/><PARAM id='c'/>"
+                                              "<PERSISTENT_PARAMS param_ids='a' object_ids='b'/>"
+                                              "<PERSISTENT_OBJECTS object_ids='c'/></MODEL>")
+                                       .c_str(),
+                                   false));
     EXPECT_NE(f.model.GetPersistentObjects().GetObject("a"), nullptr);
     EXPECT_EQ(f.model.GetPersistentObjects().GetObject("b"), nullptr);
     EXPECT_NE(f.model.GetPersistentObjects().GetObject("c"), nullptr);

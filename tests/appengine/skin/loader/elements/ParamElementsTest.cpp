@@ -68,13 +68,13 @@ TEST(ParamElements, StringsPropertiesAndMissingIds) {
     EXPECT_NE(Find<DataModel::ICaptureCustomProperty>(f.model, "prop"), nullptr);
     // Without a script engine the script is ignored silently.
     EXPECT_NE(Find<DataModel::ICaptureParam>(f.model, "q"), nullptr);
-    EXPECT_EQ(f.Messages(0), (std::vector<std::string>{
-                                 "Cannot create parameter, id field is empty.",
-                                 "Cannot create string, id field is empty.",
-                                 "Cannot create property, id field is empty.",
-                                 "Cannot create parameter animator, id or param_id field is "
-                                 "empty.",
-                                 "Fatal error: model parsing failed"}));
+    EXPECT_EQ(f.Messages(0),
+              (std::vector<std::string>{"Cannot create parameter, id field is empty.",
+                                        "Cannot create string, id field is empty.",
+                                        "Cannot create property, id field is empty.",
+                                        "Cannot create parameter animator, id or param_id field is "
+                                        "empty.",
+                                        "Fatal error: model parsing failed"}));
 }
 
 TEST(ParamElements, AnimatorNamingAStringStaysUnconnected) {
