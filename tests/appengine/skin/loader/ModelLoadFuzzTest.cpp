@@ -25,9 +25,9 @@ public:
         : m_random(random) {}
 
     std::string Make() {
-        std::string document = "<MODEL" + Attributes({"id", "refresh_time_ms",
-                                                       "script_jit_enabled", "p0_refresh_time"}) +
-                               ">";
+        std::string document =
+            "<MODEL" +
+            Attributes({"id", "refresh_time_ms", "script_jit_enabled", "p0_refresh_time"}) + ">";
         document += "<REQUIRED_OBJECTS object_ids='alive;p0.enum_values;p0.value_format;"
                     "p0.min;a0.enabled;a0.refresh_time_ms;s0'/>";
         const int count = Pick(12) + 1;
@@ -41,9 +41,11 @@ private:
 
     std::string Value() {
         static const std::vector<std::string> values = {
-            "0", "1", "-1", "10", "true", "false", "enumeration", "boolean", "integer", ".2",
-            "5s", ".1f%s%n", "99999", "", "nan", "inf", "-inf", "1/0", "1e308*10", "((", "p0",
-            "s0", "a;b;c", "Off;On", "*.wav;*.*", "always", "never", "{nope}", "'quoted'"};
+            "0",           "1",       "-1",      "10",     "true",    "false",
+            "enumeration", "boolean", "integer", ".2",     "5s",      ".1f%s%n",
+            "99999",       "",        "nan",     "inf",    "-inf",    "1/0",
+            "1e308*10",    "((",      "p0",      "s0",     "a;b;c",   "Off;On",
+            "*.wav;*.*",   "always",  "never",   "{nope}", "'quoted'"};
         switch (Pick(8)) {
         case 0:
             return std::string(20000 + Pick(20000), 'x');
@@ -67,15 +69,39 @@ private:
     }
 
     std::string Element(int index) {
-        static const std::vector<std::string> common = {
-            "name",  "comment",    "locked",   "lock_context", "persistence_context",
-            "min",   "max",        "default",  "type",         "enum_values",
-            "unit",  "persistent", "exposed",  "value_format", "significant_digits",
-            "enabled", "clip_value", "case_sensitive", "load_file_types", "wav_file_loader",
-            "enum_values.name", "a.b.c.d.e.f.g.enabled.name", "value_format.comment"};
-        static const std::vector<std::string> tags = {
-            "PARAM", "STRING", "PROPERTY", "PARAM_ANIMATOR", "PERSISTENT_PARAMS",
-            "PERSISTENT_OBJECTS", "EXPOSED_OBJECTS", "PARAM_LINK", "GROUP", "SCRIPT"};
+        static const std::vector<std::string> common = {"name",
+                                                        "comment",
+                                                        "locked",
+                                                        "lock_context",
+                                                        "persistence_context",
+                                                        "min",
+                                                        "max",
+                                                        "default",
+                                                        "type",
+                                                        "enum_values",
+                                                        "unit",
+                                                        "persistent",
+                                                        "exposed",
+                                                        "value_format",
+                                                        "significant_digits",
+                                                        "enabled",
+                                                        "clip_value",
+                                                        "case_sensitive",
+                                                        "load_file_types",
+                                                        "wav_file_loader",
+                                                        "enum_values.name",
+                                                        "a.b.c.d.e.f.g.enabled.name",
+                                                        "value_format.comment"};
+        static const std::vector<std::string> tags = {"PARAM",
+                                                      "STRING",
+                                                      "PROPERTY",
+                                                      "PARAM_ANIMATOR",
+                                                      "PERSISTENT_PARAMS",
+                                                      "PERSISTENT_OBJECTS",
+                                                      "EXPOSED_OBJECTS",
+                                                      "PARAM_LINK",
+                                                      "GROUP",
+                                                      "SCRIPT"};
         const std::string tag = tags[Pick(static_cast<int>(tags.size()))];
         std::string id;
         if (Pick(6) != 0) {
