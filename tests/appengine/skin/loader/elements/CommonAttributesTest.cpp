@@ -2,6 +2,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/Enable.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/runtime/NamedObjectsFactory.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/capture/TestParams.h"
 #include "datamodel/info/ParamInfo.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,5 +222,35 @@ TEST(CommonAttributes, FileLoadersNeedARegisteredClassPerType) {
         EXPECT_EQ(factory.ReadObjectInfo(info, Make(c.attributes), nullptr), c.result);
         EXPECT_EQ(f.Messages(0), c.errors);
         EXPECT_EQ(info.GetObjectsFactory() != nullptr, c.metadata);
+    }
+}
+
+TEST(CommonAttributes, MetadataEntriesFollowTheLockAttributes) {
+    struct Case {
+        Pairs attributes;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {{{"locked", "always"}}, {"locked"}},
+        {{{"locked", "never"}}, {}},
+        {{{"locked", "no"}, {"lock_context", "preset"}}, {"lock_context", "locked"}},
+        {{{"persistence_context", ""}}, {}},
+        {{{"persistence_context", "session"}}, {"persistence_context"}},
+    };
+    for (const Case& c : cases) {
+        CLoaderFixture f;
+        CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+        CParamInfo info;
+        EXPECT_TRUE(factory.ReadObjectInfo(info, Make(c.attributes), nullptr));
+        std::vector<std::string> entries;
+        if (auto* metadata =
+                const_cast<Runtime::IClonableNamedObjectsFactory*>(info.GetObjectsFactory())) {
+            std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+                static_cast<Runtime::INamedObjectsFactory*>(metadata)->CreateNamesIterator());
+            for (names->First(); !names->IsEnd(); names->Next())
+                entries.emplace_back(names->GetValue());
+        }
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, c.entries);
     }
 }

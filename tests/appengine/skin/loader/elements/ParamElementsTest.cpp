@@ -3,6 +3,7 @@
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
+#include "support/FakeScriptEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,27 @@ TEST(ParamElements, PreParsedBuildCreatesExactlyTheRequiredObjects) {
     EXPECT_EQ(f.model.GetExportedObjects().GetObject("b"), nullptr);
     EXPECT_NE(f.model.GetPersistentObjects().GetObject("b"), nullptr);
     EXPECT_EQ(f.model.GetPersistentObjects().GetObject("a"), nullptr);
+}
+
+TEST(ParamElements, ValueChangedScriptsRunOnceCompiledUnlessTheDescriptionFailed) {
+    CLoaderFixture f;
+    Tovik::Testing::CFakeScriptEngineFactory engines;
+    int runs = 0;
+    engines.script->commands["changed();"] = [&] {
+        ++runs;
+    };
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    factory.SetScriptEngineFactory(&engines);
+    EXPECT_FALSE(
+        Load(f, factory,
+             "<PARAM id='p' max='10' on_value_changed_script='changed();'/>"
+             "<PARAM id='q' max='1/0' persistent='1' on_value_changed_script='changed();'/>"));
+    auto* p = Find<DataModel::ICaptureParam>(f.model, "p");
+    auto* q = Find<DataModel::ICaptureParam>(f.model, "q");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr); // added and kept persistent, but the element failed
+    EXPECT_NE(f.model.GetPersistentObjects().GetObject("q"), nullptr);
+    p->SetValue(3);
+    q->SetValue(3);
+    EXPECT_EQ(runs, 1);
 }
