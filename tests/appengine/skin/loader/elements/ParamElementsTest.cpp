@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ TEST(ParamElements, AnimatorNamingAStringStaysUnconnected) {
     EXPECT_FALSE(Load(f, factory,
                       "<STRING id='s'/><PARAM id='p' max='10'/>"
                       "<PARAM_ANIMATOR id='a' param_id='s' type='Boolean' duration_ms='40'/>"
-                      "<PARAM_ANIMATOR id='b' param_id='p' type='boolean' enabled='0'/>"));
+                      "<PARAM_ANIMATOR id='b' param_id='p' type='boolean' enabled='0' "
+                      "refresh_time_ms='0'/>"));
     EXPECT_EQ(f.Messages(0).front(), "s: Unknown parameter identifier (wrong object type).");
     auto* a = Find<DataModel::ICaptureParam>(f.model, "a");
     auto* b = Find<DataModel::ICaptureParam>(f.model, "b");
@@ -95,6 +97,14 @@ TEST(ParamElements, AnimatorNamingAStringStaysUnconnected) {
     b->SetValue(1.0);
     EXPECT_EQ(Find<DataModel::ICaptureParam>(f.model, "p")->GetValue(), 1.0);
     EXPECT_TRUE(f.model.IsEnabled());
+    // Its period never reaches its timer as 0, however it is written.
+    auto* period = Find<DataModel::ICaptureParam>(f.model, "b.refresh_time_ms");
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->GetValue(), 1.0);
+    for (const double written : {-1.0, std::nan(""), 1e10, 0.5}) {
+        period->SetValue(written);
+        EXPECT_GE(period->GetValue(), 1.0) << written;
+    }
 }
 
 TEST(ParamElements, PreParsedBuildCreatesExactlyTheRequiredObjects) {
