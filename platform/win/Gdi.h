@@ -1,5 +1,6 @@
 #pragma once
 
+#include "win/Fonts.h" // fonts and text are part of GDI
 #include "win/Types.h"
 
 // Painting and device contexts: update regions and invalidation, WM_PAINT with BeginPaint and
@@ -79,15 +80,16 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
 int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
 int GetRgnBox(HRGN rgn, RECT* rect) noexcept;
 
-// Objects. DeleteObject fails while the object is selected into a DC (it stays valid) and for
-// stock objects.
+// Objects. DeleteObject fails while the object is selected into a DC (it stays valid); stock
+// objects are never deleted. GetStockObject also answers SYSTEM_FONT and DEFAULT_GUI_FONT.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int NULL_BRUSH = 5;
 HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush or a region (as SelectClipRgn); answers the previous brush, or the region type.
+// Selects a brush or a font, answering the previous one, or a region (as SelectClipRgn),
+// answering the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
 
 // Device context state. Clip regions are in device coordinates: the viewport origin moves

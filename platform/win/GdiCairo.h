@@ -21,5 +21,9 @@ cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept;
 void ApplyDCSystemClip(HDC hdc, cairo_t* cairo) noexcept;
 // The DC a bridge surface was made for; null for any other surface or once the DC is released.
 HDC GetDCOfCairoSurface(cairo_surface_t* surface) noexcept;
+// A new reference to the font's cairo face (cairo_font_face_destroy), the face the window system
+// measures and draws the font with; null for anything but a live font. The size is the caller's
+// to set.
+cairo_font_face_t* CreateCairoFontFace(HFONT font) noexcept;
 
 } // namespace Tovik::Platform::Win

@@ -2,6 +2,7 @@
 // FillRect.
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/impl/Font.h"
 #include "win/impl/Paint.h"
 
 #include <algorithm>
@@ -38,9 +39,9 @@ bool IsSelectedLocked(HGDIOBJ object) {
     bool selected = false;
     Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
         const auto* dc = static_cast<const CDeviceContext*>(each);
-        selected |= dc->state.brush == object;
+        selected |= dc->state.brush == object || dc->state.font == object;
         for (const SDcState& state : dc->saved)
-            selected |= state.brush == object;
+            selected |= state.brush == object || state.font == object;
     });
     return selected;
 }
@@ -117,10 +118,12 @@ COLORREF BrushColourLocked(HBRUSH brush, bool& hollow) {
 } // namespace
 
 HGDIOBJ GetStockObject(int index) noexcept {
-    if (index != WHITE_BRUSH && index != NULL_BRUSH)
-        return nullptr;
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
+        return StockFontLocked(index);
+    if (index != WHITE_BRUSH && index != NULL_BRUSH)
+        return nullptr;
     return StockBrushLocked(index);
 }
 
@@ -151,11 +154,12 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         return TRUE;
     }
     const CBrush* brush = FindBrushLocked(object);
-    if (!brush) {
+    const CFont* font = brush ? nullptr : FindFontLocked(object);
+    if (!brush && !font) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (brush->stock)
+    if (brush ? brush->stock : font->stock)
         return TRUE; // stock objects are never deleted
     if (IsSelectedLocked(object)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -174,6 +178,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
     if (FindBrushLocked(object)) {
         HBRUSH previous = dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
         dc->state.brush = static_cast<HBRUSH>(object);
+        return previous;
+    }
+    if (FindFontLocked(object)) {
+        HFONT previous = dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
+        dc->state.font = static_cast<HFONT>(object);
         return previous;
     }
     if (CRegion* region = FindRegionLocked(static_cast<HRGN>(object))) {

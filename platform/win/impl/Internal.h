@@ -22,7 +22,17 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor, Region, Dc, Brush };
+enum class EHandleKind : std::uint8_t {
+    None,
+    Window,
+    Cursor,
+    Icon,
+    Monitor,
+    Region,
+    Dc,
+    Brush,
+    Font,
+};
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.

@@ -57,6 +57,7 @@ struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
+    HFONT font = nullptr; // null: SYSTEM_FONT
     COLORREF textColour = 0;
     COLORREF backColour = 0xFFFFFF;
     int backMode = 2; // OPAQUE
