@@ -7,6 +7,7 @@
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/links/MultipleCaptureParamLink.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -247,6 +248,12 @@ private:
     // "<id>.<prefix><name>" when the element has an id and that name is required; else empty.
     Core::CCharString RequiredSubObjectName(const Containers::IConstNamedAttributes& attributes,
                                             const char* prefix, const char* name) const;
+    // Publishes a boolean switch of an object as "<id>.<prefix><name>" when that is required,
+    // its value texts given; make wraps the object's getter and setter with the description.
+    using SwitchMaker =
+        std::function<DataModel::ICaptureParam*(const DataModel::Objects::IConstParamInfo&)>;
+    bool PublishSwitch(const Containers::IConstNamedAttributes& attributes, const char* prefix,
+                       const char* name, bool on, const char* texts, const SwitchMaker& make);
     // A number or constant formula that must be finite; false (reported) otherwise.
     bool ReadBound(const Containers::IConstNamedAttributes& attributes, const char* name,
                    double& value);

@@ -3,6 +3,7 @@
 #include "appengine/skin/SkinParserTestSupport.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/SkinModel.h"
+#include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
 
@@ -93,6 +94,13 @@ struct CLoaderFixture {
         return out;
     }
 };
+
+// The object published under the name, as interface I; null when there is none.
+template <class I>
+I* Find(ISkinModel& model, const char* name) {
+    Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
+    return object ? Runtime::QueryInterface<I>(*object) : nullptr;
+}
 
 // A command that writes its name into a journal when it runs and when it is deleted.
 class CJournalCommand : public Core::TIReturnCommand<bool> {

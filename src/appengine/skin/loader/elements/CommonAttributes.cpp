@@ -381,42 +381,36 @@ bool CSkinModelFactory::ReadDynamicValueTexts(IParamInfo& info,
     return result;
 }
 
-bool CSkinModelFactory::ExposeEnabled(Core::IEnable& object,
-                                      const IConstNamedAttributes& attributes, const char* prefix) {
-    const std::string name = Prefixed(prefix, "enabled");
-    object.SetEnabled(!attributes.IsAttributeFalse(name.c_str()));
-    const Core::CCharString path = RequiredSubObjectName(attributes, prefix, "enabled");
+bool CSkinModelFactory::PublishSwitch(const IConstNamedAttributes& attributes, const char* prefix,
+                                      const char* name, bool on, const char* texts,
+                                      const SwitchMaker& make) {
+    const Core::CCharString path = RequiredSubObjectName(attributes, prefix, name);
     if (path.IsEmpty())
         return true;
-    CParamInfo info(0, 0, 1, object.IsEnabled() ? 1 : 0, path);
-    bool result = ReadSubObjectInfo(info, attributes, name.c_str());
+    CParamInfo info(0, 0, 1, on ? 1 : 0, path);
+    const bool result = ReadSubObjectInfo(info, attributes, Prefixed(prefix, name).c_str());
     info.SetMin(0);
     info.SetMax(1);
-    info.SetValueToText(new CEnumToText("disabled;enabled", 0), true);
-    info.SetDefault(object.IsEnabled() ? 1 : 0);
+    info.SetValueToText(new CEnumToText(texts, 0), true);
+    info.SetDefault(on ? 1 : 0);
     info.SetType(0);
-    return m_targetModel->AddParam(path, CreateEnabledParam(object, info), m_requiredObjects,
-                                   true) &&
-           result;
+    return m_targetModel->AddParam(path, make(info), m_requiredObjects, true) && result;
+}
+
+bool CSkinModelFactory::ExposeEnabled(Core::IEnable& object,
+                                      const IConstNamedAttributes& attributes, const char* prefix) {
+    object.SetEnabled(!attributes.IsAttributeFalse(Prefixed(prefix, "enabled").c_str()));
+    return PublishSwitch(
+        attributes, prefix, "enabled", object.IsEnabled(), "disabled;enabled",
+        [&](const IConstParamInfo& info) { return CreateEnabledParam(object, info); });
 }
 
 bool CSkinModelFactory::ExposeReverse(DataModel::IReverse& object,
                                       const IConstNamedAttributes& attributes, const char* prefix) {
-    const std::string name = Prefixed(prefix, "reverse");
-    object.SetReverse(attributes.IsAttributeTrue(name.c_str()));
-    const Core::CCharString path = RequiredSubObjectName(attributes, prefix, "reverse");
-    if (path.IsEmpty())
-        return true;
-    CParamInfo info(0, 0, 1, object.IsReversed() ? 1 : 0, path);
-    bool result = ReadSubObjectInfo(info, attributes, name.c_str());
-    info.SetMin(0);
-    info.SetMax(1);
-    info.SetValueToText(new CEnumToText("normal;reverse", 0), true);
-    info.SetDefault(object.IsReversed() ? 1 : 0);
-    info.SetType(0);
-    return m_targetModel->AddParam(path, CreateReverseParam(object, info), m_requiredObjects,
-                                   true) &&
-           result;
+    object.SetReverse(attributes.IsAttributeTrue(Prefixed(prefix, "reverse").c_str()));
+    return PublishSwitch(
+        attributes, prefix, "reverse", object.IsReversed(), "normal;reverse",
+        [&](const IConstParamInfo& info) { return CreateReverseParam(object, info); });
 }
 
 bool CSkinModelFactory::ExposeRefreshTime(Core::IRefreshTime& object,

@@ -41,12 +41,6 @@ std::string Text(const DataModel::Objects::IConstParamInfo& info, double value) 
     return result;
 }
 
-template <class I>
-I* Find(CSkinModel& model, const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
-    return object ? Runtime::QueryInterface<I>(*object) : nullptr;
-}
-
 const char* const kLoaderGUID = "{0D7C5E21-3B1A-4F7E-9B8C-5A6D2E1F4C30}";
 
 struct CNoLoader : Runtime::IObjectFactory {

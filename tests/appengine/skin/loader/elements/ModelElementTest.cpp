@@ -21,12 +21,6 @@ using Tovik::Testing::CFakeScriptEngineFactory;
 
 namespace {
 
-template <class I>
-I* Find(ISkinModel& model, const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
-    return object ? Runtime::QueryInterface<I>(*object) : nullptr;
-}
-
 struct CPeriod : Core::IRefreshTime {
     void SetRefreshTime(int ms) override { period = ms; }
     int GetRefreshTime() const override { return period; }

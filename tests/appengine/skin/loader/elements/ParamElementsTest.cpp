@@ -17,12 +17,6 @@ using namespace Tovik::AppEngine::Testing;
 
 namespace {
 
-template <class I>
-I* Find(ISkinModel& model, const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
-    return object ? Runtime::QueryInterface<I>(*object) : nullptr;
-}
-
 // Loads the body inside MODEL, without pre-parse (everything is required).
 bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
           bool preParse = false) {
