@@ -1,5 +1,6 @@
 #pragma once
 
+#include "win/ScriptedAgent.h"
 #include "win/Types.h"
 
 #include <cstdint>
@@ -91,9 +92,11 @@ struct SDragHelperCall {
 // never removed and only moves forward, so every test measures from Now(). Construction records
 // the windows alive (those of process-wide objects stay out of the report) and clears stall marks
 // and queued messages; destruction reports windows made since as failures, removes them without
-// calling their procedures, and empties the thread queues. Classes, atoms and the clock are never
-// reset. Without a live driver the clock stands still, no idle step runs, and a blocking call
-// with nothing to wait for stalls after the real-time bound, writes the dump to stderr and aborts.
+// calling their procedures, and empties the thread queues. Menus are reported and destroyed the
+// same way, and answers queued on the scripted agent that no request took are reported. Classes,
+// atoms and the clock are never reset. Without a live driver the clock stands still, no idle step
+// runs, and a blocking call with nothing to wait for stalls after the real-time bound, writes the
+// dump to stderr and aborts.
 //
 // The reporter receives every failure (leaks, stalls); the default writes it to stderr and aborts
 // the process. Methods other than OnIdle, SetStallHandler, SetIdleBound and the trace belong to
@@ -204,6 +207,10 @@ public:
     // The calls the drag-and-drop helpers recorded since the last take (or the driver's start).
     std::vector<SDragHelperCall> TakeDragHelperCalls();
 
+    // The scripted user agent of this test (installed for its lifetime): queue answers to menus,
+    // dialogs and message boxes, read the requests it was asked.
+    CScriptedAgent& Agent() noexcept { return m_agent; }
+
     // Records sent, posted and dispatched messages of hwnd (null: every window), limited to
     // messages when that is not empty, until StopTrace.
     void Trace(HWND hwnd = nullptr, std::vector<UINT> messages = {});
@@ -215,6 +222,8 @@ private:
 
     std::shared_ptr<Impl::CDriverState> m_state;
     std::vector<HWND> m_baseline;
+    std::vector<HMENU> m_baselineMenus;
+    CScriptedAgent m_agent;
 };
 
 } // namespace Tovik::Platform::Win

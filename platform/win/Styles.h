@@ -89,6 +89,11 @@ inline constexpr UINT RDW_NOFRAME = 0x0800;
 
 inline constexpr DWORD LWA_ALPHA = 0x00000002;
 
+// Dialog template styles
+inline constexpr DWORD DS_SETFONT = 0x00000040;
+inline constexpr DWORD DS_MODALFRAME = 0x00000080;
+inline constexpr DWORD DS_CENTER = 0x00000800;
+
 inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 

@@ -93,4 +93,9 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HINSTANCE module, char* buffer, DWORD size) noexcept;
 
+// The system version: 10.0 (GetVersion: major in the low byte, minor in the next). GetVersionExA
+// accepts a dwOSVersionInfoSize of 148 only.
+DWORD GetVersion() noexcept;
+BOOL GetVersionExA(OSVERSIONINFOA* info) noexcept;
+
 } // namespace Tovik::Platform::Win

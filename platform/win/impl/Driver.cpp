@@ -11,6 +11,7 @@
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
+#include "win/impl/Menu.h"
 #include "win/impl/Text.h"
 
 #include "system/Clock.h"
@@ -204,18 +205,24 @@ CTestDriver::CTestDriver(FailureReporter reporter)
         desktop.handles.ForEach(EHandleKind::Window, [&](void* object) {
             m_baseline.push_back(static_cast<CWindowRecord*>(object)->handle);
         });
+        desktop.handles.ForEach(EHandleKind::Menu, [&](void* object) {
+            m_baselineMenus.push_back(static_cast<SMenuRecord*>(object)->handle);
+        });
         ClearQueuesLocked(desktop);
         ResetInputLocked(desktop);
         ResetDpiStateLocked();
         desktop.driver = m_state;
     }
     ResetComForTest();
+    SetUserAgent(&m_agent);
     if (second)
         m_state->Report("a test driver was made while another one is alive");
 }
 
 CTestDriver::~CTestDriver() {
     std::string leaks;
+    std::string menuLeaks;
+    SetUserAgent(nullptr);
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
@@ -241,6 +248,20 @@ CTestDriver::~CTestDriver() {
                     reinterpret_cast<std::uintptr_t>(hwnd), EHandleKind::Window)))
                 RemoveWindowLocked(*window);
         }
+        std::vector<HMENU> leakedMenus;
+        desktop.handles.ForEach(EHandleKind::Menu, [&](void* object) {
+            auto* menu = static_cast<SMenuRecord*>(object);
+            if (std::find(m_baselineMenus.begin(), m_baselineMenus.end(), menu->handle) ==
+                m_baselineMenus.end()) {
+                leakedMenus.push_back(menu->handle);
+                menuLeaks += "  " + DescribeMenuLocked(*menu) + "\n";
+            }
+        });
+        for (HMENU handle : leakedMenus) {
+            if (SMenuRecord* menu = static_cast<SMenuRecord*>(desktop.handles.Find(
+                    reinterpret_cast<std::uintptr_t>(handle), EHandleKind::Menu)))
+                DestroyMenuLocked(*menu);
+        }
         ClearQueuesLocked(desktop);
         if (desktop.driver == m_state)
             desktop.driver = nullptr;
@@ -248,6 +269,11 @@ CTestDriver::~CTestDriver() {
     if (!leaks.empty())
         m_state->Report("windows left alive by the test (removed without their procedures):\n" +
                         leaks);
+    if (!menuLeaks.empty())
+        m_state->Report("menus left alive by the test (destroyed):\n" + menuLeaks);
+    if (const std::size_t unused = m_agent.UnusedAnswers())
+        m_state->Report(std::to_string(unused) +
+                        " answers queued on the scripted agent were never asked for");
 }
 
 long long CTestDriver::Now() const noexcept {

@@ -60,5 +60,7 @@ HFONT StockFontLocked(int index);
 // With the desktop mutex held: the face of the font selected in a DC state's font (null: the
 // system font).
 std::shared_ptr<const CFontFace> FaceOfLocked(HFONT selected);
+// The dialog base units of a font (null: SYSTEM_FONT), as GetDialogBaseUnits answers them.
+LONG DialogBaseUnitsOf(HFONT font) noexcept;
 
 } // namespace Tovik::Platform::Win::Impl

@@ -57,6 +57,21 @@ bool Impl::CopyGlobalBlock(HGLOBAL handle, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+bool Impl::CopyGlobalBytesFrom(const void* address, std::vector<std::uint8_t>& bytes) {
+    const auto* at = static_cast<const std::uint8_t*>(address);
+    CBlocks& blocks = Blocks();
+    std::lock_guard lock(blocks.mutex);
+    for (const auto& [handle, block] : blocks.live) {
+        const auto* begin = static_cast<const std::uint8_t*>(block.data);
+        const auto* end = begin + block.size;
+        if (at >= begin && at < end) {
+            bytes.assign(at, end);
+            return true;
+        }
+    }
+    return false;
+}
+
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) noexcept {
     // One byte at least, so even an empty fixed block has an address of its own.
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)

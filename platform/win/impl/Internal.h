@@ -33,6 +33,7 @@ enum class EHandleKind : std::uint8_t {
     Brush,
     Bitmap,
     Font,
+    Menu,
 };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and

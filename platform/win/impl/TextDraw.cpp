@@ -350,12 +350,12 @@ BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count) noexcept {
     return TRUE;
 }
 
-LONG GetDialogBaseUnits() noexcept {
+LONG Impl::DialogBaseUnitsOf(HFONT font) noexcept {
     std::shared_ptr<const CFontFace> face;
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        face = FaceOfLocked(nullptr);
+        face = FaceOfLocked(font);
     }
     if (!face)
         return 0;
@@ -365,6 +365,10 @@ LONG GetDialogBaseUnits() noexcept {
     const long height = face->Metrics().tmHeight;
     return static_cast<LONG>((static_cast<unsigned long>(height) << 16) |
                              (static_cast<unsigned long>(width) & 0xFFFF));
+}
+
+LONG GetDialogBaseUnits() noexcept {
+    return DialogBaseUnitsOf(nullptr);
 }
 
 } // namespace Tovik::Platform::Win
