@@ -37,7 +37,7 @@ int MulDiv(int number, int numerator, int denominator) noexcept {
         return -1;
     long long product = static_cast<long long>(number) * numerator;
     const long long half = std::llabs(static_cast<long long>(denominator)) / 2;
-    product += ((product < 0) != (denominator < 0)) ? -half : half;
+    product += product < 0 ? -half : half; // away from zero once divided
     const long long result = product / denominator;
     if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
         return -1;
