@@ -112,8 +112,8 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
         CopyWhole(name, request->lpstrFileTitle, request->nMaxFileTitle);
     const std::size_t dot = path.find('.', nameAt);
     request->nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameAt, 0xFFFF));
-    request->nFileExtension =
-        static_cast<WORD>(std::min<std::size_t>(dot == std::string::npos ? path.size() : dot + 1, 0xFFFF));
+    request->nFileExtension = static_cast<WORD>(
+        std::min<std::size_t>(dot == std::string::npos ? path.size() : dot + 1, 0xFFFF));
     t_lastError = 0;
     return TRUE;
 }

@@ -48,7 +48,8 @@ CDialogs& Dialogs() {
 }
 
 template <typename F>
-auto WithState(HWND dialog, F&& use) -> std::optional<decltype(use(std::declval<SDialogState&>()))> {
+auto WithState(HWND dialog, F&& use)
+    -> std::optional<decltype(use(std::declval<SDialogState&>()))> {
     CDialogs& dialogs = Dialogs();
     std::lock_guard lock(dialogs.mutex);
     auto it = dialogs.states.find(dialog);
@@ -80,8 +81,8 @@ HWND DefaultButton(HWND dialog) {
 }
 
 LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const DLGPROC proc = WithState(hwnd, [](SDialogState& state) { return state.proc; })
-                             .value_or(nullptr);
+    const DLGPROC proc =
+        WithState(hwnd, [](SDialogState& state) { return state.proc; }).value_or(nullptr);
     if (proc && message != WM_NCDESTROY) {
         if (const LONG_PTR handled = proc(hwnd, message, wParam, lParam))
             return handled;
@@ -99,7 +100,8 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID:
         if (HWND button = DefaultButton(hwnd))
-            return static_cast<LRESULT>(MakeWParam(static_cast<WORD>(GetDlgCtrlID(button)), DC_HASDEFID));
+            return static_cast<LRESULT>(
+                MakeWParam(static_cast<WORD>(GetDlgCtrlID(button)), DC_HASDEFID));
         return 0;
     case WM_SETFONT:
         WithState(hwnd, [&](SDialogState& state) {
@@ -190,8 +192,9 @@ bool MakeControls(HWND dialog, const SDialogTemplate& parsed, HINSTANCE instance
     const int baseX = LoWord(static_cast<DWORD>(baseUnits));
     const int baseY = HiWord(static_cast<DWORD>(baseUnits));
     for (const SDialogItemTemplate& item : parsed.items) {
-        const char16_t* className = item.windowClass.ordinal ? ClassOfOrdinal(item.windowClass.ordinal)
-                                                             : item.windowClass.name.c_str();
+        const char16_t* className = item.windowClass.ordinal
+                                        ? ClassOfOrdinal(item.windowClass.ordinal)
+                                        : item.windowClass.name.c_str();
         if (!className || !*className) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return false;
@@ -246,8 +249,8 @@ namespace Impl {
 
 HWND CreateHiddenDialog(HWND owner, DLGPROC proc) {
     EnsureDialogClass();
-    HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 0, 0, owner, nullptr, nullptr,
-                                  nullptr);
+    HWND dialog =
+        CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
     if (dialog) {
         SDialogState state;
         state.proc = proc;

@@ -189,7 +189,8 @@ SChoice ResolveChoiceLocked(HMENU tracked, const std::vector<int>& path) {
     HMENU menu = tracked;
     for (std::size_t level = 0; level < path.size(); ++level) {
         SMenuRecord* record = FindMenuLocked(menu);
-        if (!record || path[level] < 0 || static_cast<std::size_t>(path[level]) >= record->items.size())
+        if (!record || path[level] < 0 ||
+            static_cast<std::size_t>(path[level]) >= record->items.size())
             return {};
         const SMenuItem& item = record->items[static_cast<std::size_t>(path[level])];
         if ((item.state & MFS_GRAYED) || (item.type & MFT_SEPARATOR))
@@ -203,7 +204,8 @@ SChoice ResolveChoiceLocked(HMENU tracked, const std::vector<int>& path) {
         if (item.subMenu)
             return {}; // opening a sub-menu chooses nothing
         if (top->style & MNS_NOTIFYBYPOS)
-            return {WM_MENUCOMMAND, static_cast<WPARAM>(path[level]), reinterpret_cast<LPARAM>(menu)};
+            return {WM_MENUCOMMAND, static_cast<WPARAM>(path[level]),
+                    reinterpret_cast<LPARAM>(menu)};
         return {WM_COMMAND, MakeWParam(static_cast<WORD>(item.id), 0), 0};
     }
     return {};
@@ -288,8 +290,9 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
         if (!info->dwTypeData || info->cch == 0)
             info->cch = static_cast<UINT>(found->text.size());
         else
-            info->cch = static_cast<UINT>(CopyToBuffer(
-                found->text, info->dwTypeData, static_cast<int>(std::min<UINT>(info->cch, 0x7FFFFFFF))));
+            info->cch = static_cast<UINT>(
+                CopyToBuffer(found->text, info->dwTypeData,
+                             static_cast<int>(std::min<UINT>(info->cch, 0x7FFFFFFF))));
     }
     return TRUE;
 }

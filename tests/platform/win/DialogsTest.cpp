@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -267,7 +268,7 @@ TEST_F(Dialogs, ATemplateThatDoesNotFitItsBlockFailsCreation) {
 }
 
 TEST_F(Dialogs, ATemplateFontGoesToTheControlsAndCloseCancels) {
-    CTemplateBuilder builder(WS_POPUP | DS_SETFONT, 100, 50, u"Font", u"DejaVu Sans");
+    CTemplateBuilder builder(WS_POPUP | DS_SETFONT | DS_CENTER, 100, 50, u"Font", u"DejaVu Sans");
     builder.Item(kDefaultPush | WS_TABSTOP, 4, 4, 40, 14, IDOK, u"OK");
     const HWND dialog =
         CreateDialogIndirectParamA(nullptr, builder.Place(), nullptr, &RecordingDialogProc, 0);
@@ -276,6 +277,10 @@ TEST_F(Dialogs, ATemplateFontGoesToTheControlsAndCloseCancels) {
     EXPECT_NE(font, 0);
     EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDOK), WM_GETFONT, 0, 0), font);
     EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MakeLParam(IDOK, DC_HASDEFID));
+    RECT rect{};
+    GetWindowRect(dialog, &rect); // centred on the 1920 x 1080 screen
+    EXPECT_LE(std::abs(rect.left + rect.right - 1920), 1);
+    EXPECT_LE(std::abs(rect.top + rect.bottom - 1080), 1);
 
     SendMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_TRUE(Commands().empty()); // posted, not sent
@@ -289,11 +294,11 @@ TEST(DialogSupport, MulDivRoundsInSixtyFourBits) {
         int number, numerator, denominator, expected;
     };
     const SCase cases[] = {
-        {10, 3, 4, 8},    // 7.5 rounds away from zero
-        {-10, 3, 4, -8},  // so does -7.5
-        {10, -3, -4, 8},  // both signs negative
-        {7, 1, 3, 2},     // 2.33
-        {1 << 30, 8, 4, -1}, // does not fit an int
+        {10, 3, 4, 8},                 // 7.5 rounds away from zero
+        {-10, 3, 4, -8},               // so does -7.5
+        {10, -3, -4, 8},               // both signs negative
+        {7, 1, 3, 2},                  // 2.33
+        {1 << 30, 8, 4, -1},           // does not fit an int
         {50000, 50000, 100000, 25000}, // the product passes 32 bits
         {5, 5, 0, -1},
     };
