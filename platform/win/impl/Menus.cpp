@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace Tovik::Platform::Win {
 
@@ -55,6 +56,30 @@ namespace {
 
 using namespace Impl;
 
+// With the desktop mutex held: a live menu without touching the last error.
+SMenuRecord* LiveMenuLocked(HMENU menu) {
+    return static_cast<SMenuRecord*>(
+        Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(menu), EHandleKind::Menu));
+}
+
+// Runs use on a live menu with the desktop mutex held; failed (last error set) when it is not one.
+template <typename F, typename R = BOOL>
+R WithMenu(HMENU menu, F&& use, R failed = FALSE) {
+    std::lock_guard lock(Desktop().mutex);
+    SMenuRecord* record = FindMenuLocked(menu);
+    return record ? static_cast<R>(use(*record)) : failed;
+}
+
+// With the desktop mutex held: the position of the first item of the menu with a command id.
+std::optional<std::size_t> PositionOfIdLocked(const SMenuRecord& menu, UINT id) {
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        if (menu.items[i].id == id)
+            return i;
+    }
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return std::nullopt;
+}
+
 HMENU MakeMenu(bool popup) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
@@ -78,8 +103,7 @@ SMenuItem* FindItemLocked(SMenuRecord& menu, UINT item, bool byPosition, int dep
         if (!each.subMenu && each.id == item)
             return &each;
         if (each.subMenu && depth < 64) {
-            if (SMenuRecord* sub = static_cast<SMenuRecord*>(Desktop().handles.Find(
-                    reinterpret_cast<std::uintptr_t>(each.subMenu), EHandleKind::Menu))) {
+            if (SMenuRecord* sub = LiveMenuLocked(each.subMenu)) {
                 if (SMenuItem* found = FindItemLocked(*sub, item, false, depth + 1))
                     return found;
             }
@@ -93,8 +117,7 @@ SMenuItem* FindItemLocked(SMenuRecord& menu, UINT item, bool byPosition, int dep
 bool ContainsLocked(HMENU menu, HMENU target, int depth = 0) {
     if (menu == target)
         return true;
-    SMenuRecord* record = static_cast<SMenuRecord*>(
-        Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(menu), EHandleKind::Menu));
+    SMenuRecord* record = LiveMenuLocked(menu);
     if (!record || depth > 64)
         return false;
     return std::any_of(record->items.begin(), record->items.end(), [&](const SMenuItem& item) {
@@ -151,8 +174,7 @@ SMenuItemView ViewOfItemLocked(const SMenuItem& item, int depth);
 
 std::vector<SMenuItemView> ViewOfMenuLocked(HMENU menu, int depth) {
     std::vector<SMenuItemView> items;
-    SMenuRecord* record = static_cast<SMenuRecord*>(
-        Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(menu), EHandleKind::Menu));
+    SMenuRecord* record = LiveMenuLocked(menu);
     if (!record || depth > 64)
         return items;
     for (const SMenuItem& item : record->items)
@@ -222,128 +244,98 @@ HMENU CreatePopupMenu() noexcept {
 }
 
 BOOL DestroyMenu(HMENU menu) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    DestroyMenuLocked(*record);
-    return TRUE;
+    return WithMenu(menu, [](SMenuRecord& record) {
+        DestroyMenuLocked(record);
+        return TRUE;
+    });
 }
 
 BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) noexcept {
     if (!SizeAccepted(info))
         return FALSE;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    std::size_t position = record->items.size(); // past the end appends, as on Win32
-    if (byPosition) {
-        position = std::min<std::size_t>(item, record->items.size());
-    } else {
-        auto it = std::find_if(record->items.begin(), record->items.end(),
-                               [&](const SMenuItem& each) { return each.id == item; });
-        if (it == record->items.end()) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        // Past the end appends, as on Win32.
+        const std::optional<std::size_t> position =
+            byPosition ? std::min<std::size_t>(item, record.items.size())
+                       : PositionOfIdLocked(record, item);
+        SMenuItem added;
+        if (!position || !ApplyItemInfoLocked(menu, added, *info))
             return FALSE;
-        }
-        position = static_cast<std::size_t>(it - record->items.begin());
-    }
-    SMenuItem added;
-    if (!ApplyItemInfoLocked(menu, added, *info))
-        return FALSE;
-    record->items.insert(record->items.begin() + static_cast<std::ptrdiff_t>(position),
-                         std::move(added));
-    return TRUE;
+        record.items.insert(record.items.begin() + static_cast<std::ptrdiff_t>(*position),
+                            std::move(added));
+        return TRUE;
+    });
 }
 
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info) noexcept {
     if (!SizeAccepted(info))
         return FALSE;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    const SMenuItem* found = FindItemLocked(*record, item, byPosition);
-    if (!found)
-        return FALSE;
-    if (info->fMask & MIIM_FTYPE)
-        info->fType = found->type;
-    if (info->fMask & MIIM_STATE)
-        info->fState = found->state;
-    if (info->fMask & MIIM_ID)
-        info->wID = found->id;
-    if (info->fMask & MIIM_SUBMENU)
-        info->hSubMenu = found->subMenu;
-    if (info->fMask & MIIM_CHECKMARKS) {
-        info->hbmpChecked = found->checkedBitmap;
-        info->hbmpUnchecked = found->uncheckedBitmap;
-    }
-    if (info->fMask & MIIM_DATA)
-        info->dwItemData = found->data;
-    if (info->fMask & MIIM_BITMAP)
-        info->hbmpItem = found->bitmap;
-    if (info->fMask & MIIM_STRING) {
-        if (!info->dwTypeData || info->cch == 0)
-            info->cch = static_cast<UINT>(found->text.size());
-        else
-            info->cch = static_cast<UINT>(
-                CopyToBuffer(found->text, info->dwTypeData,
-                             static_cast<int>(std::min<UINT>(info->cch, 0x7FFFFFFF))));
-    }
-    return TRUE;
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        const SMenuItem* found = FindItemLocked(record, item, byPosition);
+        if (!found)
+            return FALSE;
+        if (info->fMask & MIIM_FTYPE)
+            info->fType = found->type;
+        if (info->fMask & MIIM_STATE)
+            info->fState = found->state;
+        if (info->fMask & MIIM_ID)
+            info->wID = found->id;
+        if (info->fMask & MIIM_SUBMENU)
+            info->hSubMenu = found->subMenu;
+        if (info->fMask & MIIM_CHECKMARKS) {
+            info->hbmpChecked = found->checkedBitmap;
+            info->hbmpUnchecked = found->uncheckedBitmap;
+        }
+        if (info->fMask & MIIM_DATA)
+            info->dwItemData = found->data;
+        if (info->fMask & MIIM_BITMAP)
+            info->hbmpItem = found->bitmap;
+        if (info->fMask & MIIM_STRING) {
+            if (!info->dwTypeData || info->cch == 0)
+                info->cch = static_cast<UINT>(found->text.size());
+            else
+                info->cch = static_cast<UINT>(
+                    CopyToBuffer(found->text, info->dwTypeData,
+                                 static_cast<int>(std::min<UINT>(info->cch, 0x7FFFFFFF))));
+        }
+        return TRUE;
+    });
 }
 
 BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info) noexcept {
     if (!SizeAccepted(info))
         return FALSE;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    SMenuItem* found = FindItemLocked(*record, item, byPosition);
-    if (!found)
-        return FALSE;
-    SMenuItem changed = *found;
-    if (!ApplyItemInfoLocked(menu, changed, *info))
-        return FALSE;
-    *found = std::move(changed);
-    return TRUE;
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        SMenuItem* found = FindItemLocked(record, item, byPosition);
+        if (!found)
+            return FALSE;
+        SMenuItem changed = *found;
+        if (!ApplyItemInfoLocked(menu, changed, *info))
+            return FALSE;
+        *found = std::move(changed);
+        return TRUE;
+    });
 }
 
 int GetMenuItemCount(HMENU menu) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    return record ? static_cast<int>(record->items.size()) : -1;
+    return WithMenu(
+        menu, [](SMenuRecord& record) { return static_cast<int>(record.items.size()); }, -1);
 }
 
 BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    if (flags & MF_BYPOSITION) {
-        if (item >= record->items.size()) {
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        std::optional<std::size_t> position = item;
+        if (!(flags & MF_BYPOSITION))
+            position = PositionOfIdLocked(record, item);
+        else if (item >= record.items.size())
+            position.reset();
+        if (!position) {
             SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
             return FALSE;
         }
-        record->items.erase(record->items.begin() + item);
+        record.items.erase(record.items.begin() + static_cast<std::ptrdiff_t>(*position));
         return TRUE;
-    }
-    auto it = std::find_if(record->items.begin(), record->items.end(),
-                           [&](const SMenuItem& each) { return each.id == item; });
-    if (it == record->items.end()) {
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-        return FALSE;
-    }
-    record->items.erase(it);
-    return TRUE;
+    });
 }
 
 namespace {
@@ -362,10 +354,7 @@ void ApplyMenuInfoLocked(SMenuRecord& record, const MENUINFO& info, int depth) {
     if (!(info.fMask & MIM_APPLYTOSUBMENUS) || depth > 64)
         return;
     for (const SMenuItem& item : record.items) {
-        if (SMenuRecord* sub = item.subMenu ? static_cast<SMenuRecord*>(Desktop().handles.Find(
-                                                  reinterpret_cast<std::uintptr_t>(item.subMenu),
-                                                  EHandleKind::Menu))
-                                            : nullptr)
+        if (SMenuRecord* sub = item.subMenu ? LiveMenuLocked(item.subMenu) : nullptr)
             ApplyMenuInfoLocked(*sub, info, depth + 1);
     }
 }
@@ -375,34 +364,28 @@ void ApplyMenuInfoLocked(SMenuRecord& record, const MENUINFO& info, int depth) {
 BOOL SetMenuInfo(HMENU menu, const MENUINFO* info) noexcept {
     if (!SizeAccepted(info))
         return FALSE;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    ApplyMenuInfoLocked(*record, *info, 0);
-    return TRUE;
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        ApplyMenuInfoLocked(record, *info, 0);
+        return TRUE;
+    });
 }
 
 BOOL GetMenuInfo(HMENU menu, MENUINFO* info) noexcept {
     if (!SizeAccepted(info))
         return FALSE;
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    SMenuRecord* record = FindMenuLocked(menu);
-    if (!record)
-        return FALSE;
-    if (info->fMask & MIM_STYLE)
-        info->dwStyle = record->style;
-    if (info->fMask & MIM_MAXHEIGHT)
-        info->cyMax = record->maxHeight;
-    if (info->fMask & MIM_BACKGROUND)
-        info->hbrBack = record->background;
-    if (info->fMask & MIM_HELPID)
-        info->dwContextHelpID = record->helpId;
-    if (info->fMask & MIM_MENUDATA)
-        info->dwMenuData = record->data;
-    return TRUE;
+    return WithMenu(menu, [&](SMenuRecord& record) {
+        if (info->fMask & MIM_STYLE)
+            info->dwStyle = record.style;
+        if (info->fMask & MIM_MAXHEIGHT)
+            info->cyMax = record.maxHeight;
+        if (info->fMask & MIM_BACKGROUND)
+            info->hbrBack = record.background;
+        if (info->fMask & MIM_HELPID)
+            info->dwContextHelpID = record.helpId;
+        if (info->fMask & MIM_MENUDATA)
+            info->dwMenuData = record.data;
+        return TRUE;
+    });
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner,

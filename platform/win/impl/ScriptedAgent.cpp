@@ -16,6 +16,13 @@ std::optional<T> PopFront(std::deque<T>& queue) {
     return front;
 }
 
+SAgentRequest Request(SAgentRequest::EKind kind, HWND owner) {
+    SAgentRequest request;
+    request.kind = kind;
+    request.owner = owner;
+    return request;
+}
+
 } // namespace
 
 void CScriptedAgent::QueueMenuPath(std::vector<int> path) {
@@ -96,9 +103,7 @@ void CScriptedAgent::Reset() {
 
 std::vector<int> CScriptedAgent::ChooseMenuItem(const CMenuView& menu, POINT screen, HWND owner) {
     std::lock_guard lock(m_mutex);
-    SAgentRequest request;
-    request.kind = SAgentRequest::EKind::Menu;
-    request.owner = owner;
+    SAgentRequest request = Request(SAgentRequest::EKind::Menu, owner);
     request.menu = menu;
     request.screen = screen;
     m_requests.push_back(std::move(request));
@@ -110,9 +115,7 @@ std::vector<int> CScriptedAgent::ChooseMenuItem(const CMenuView& menu, POINT scr
 
 SFileAnswer CScriptedAgent::ChooseFile(const SFileRequest& request) {
     std::lock_guard lock(m_mutex);
-    SAgentRequest record;
-    record.kind = SAgentRequest::EKind::File;
-    record.owner = request.owner;
+    SAgentRequest record = Request(SAgentRequest::EKind::File, request.owner);
     record.file = request;
     m_requests.push_back(std::move(record));
     return PopFront(m_files).value_or(SFileAnswer{});
@@ -120,9 +123,7 @@ SFileAnswer CScriptedAgent::ChooseFile(const SFileRequest& request) {
 
 SFolderAnswer CScriptedAgent::ChooseFolder(const SFolderRequest& request) {
     std::lock_guard lock(m_mutex);
-    SAgentRequest record;
-    record.kind = SAgentRequest::EKind::Folder;
-    record.owner = request.owner;
+    SAgentRequest record = Request(SAgentRequest::EKind::Folder, request.owner);
     record.folder = request;
     m_requests.push_back(std::move(record));
     return PopFront(m_folders).value_or(SFolderAnswer{});
@@ -132,9 +133,7 @@ SColorAnswer CScriptedAgent::ChooseColor(const SColorRequest& request, IColorPre
     std::optional<SColorScript> script;
     {
         std::lock_guard lock(m_mutex);
-        SAgentRequest record;
-        record.kind = SAgentRequest::EKind::Color;
-        record.owner = request.owner;
+        SAgentRequest record = Request(SAgentRequest::EKind::Color, request.owner);
         record.color = request;
         m_requests.push_back(std::move(record));
         script = PopFront(m_colors);
@@ -148,9 +147,7 @@ SColorAnswer CScriptedAgent::ChooseColor(const SColorRequest& request, IColorPre
 
 int CScriptedAgent::AnswerMessageBox(const SMessageBoxRequest& request) {
     std::lock_guard lock(m_mutex);
-    SAgentRequest record;
-    record.kind = SAgentRequest::EKind::MessageBox;
-    record.owner = request.owner;
+    SAgentRequest record = Request(SAgentRequest::EKind::MessageBox, request.owner);
     record.messageBox = request;
     m_requests.push_back(std::move(record));
     return PopFront(m_boxes).value_or(1); // IDOK
