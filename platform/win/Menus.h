@@ -11,7 +11,8 @@
 // stale, and a later DestroyMenu of one fails harmlessly); RemoveMenu never destroys a sub-menu.
 // A sub-menu that would make the tree a cycle (a menu under itself) is refused.
 //
-// TrackPopupMenu(menu, 0 or TPM_RIGHTBUTTON, x, y, 0, owner, null) asks the user agent with a
+// TrackPopupMenu(menu, 0 or TPM_RIGHTBUTTON, x, y, 0, owner, null), owner a window of the calling
+// thread (another thread's is refused with ERROR_ACCESS_DENIED), asks the user agent with a
 // view of the menu tree and the screen point, on the calling thread, which keeps serving sent
 // messages. A chosen enabled item posts WM_MENUCOMMAND(position in its own menu, that menu) to the
 // owner when the tracked menu has MNS_NOTIFYBYPOS, else WM_COMMAND(id); a dismissal posts

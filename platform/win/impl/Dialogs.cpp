@@ -30,7 +30,7 @@ using namespace Impl;
 struct SDialogState {
     DLGPROC proc = nullptr;
     HFONT font = nullptr;
-    bool ownsFont = false;
+    HFONT ownedFont = nullptr; // made from the template: deleted with the dialog
     COLORREF color = 0;
     std::string selection;
 };
@@ -105,8 +105,6 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFONT:
         WithState(hwnd, [&](SDialogState& state) {
-            if (state.ownsFont && state.font != reinterpret_cast<HFONT>(wParam))
-                state.ownsFont = false; // the caller's font from now on; ours stays until destroyed
             state.font = reinterpret_cast<HFONT>(wParam);
             return 0;
         });
@@ -123,8 +121,7 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             std::lock_guard lock(dialogs.mutex);
             auto it = dialogs.states.find(hwnd);
             if (it != dialogs.states.end()) {
-                if (it->second.ownsFont)
-                    owned = it->second.font;
+                owned = it->second.ownedFont;
                 dialogs.states.erase(it);
             }
         }
@@ -332,7 +329,7 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     SDialogState state;
     state.proc = dialogProc;
     state.font = font;
-    state.ownsFont = font != nullptr;
+    state.ownedFont = font;
     AddState(dialog, std::move(state));
     if (font)
         SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
