@@ -176,6 +176,18 @@ TEST_F(CommonDialogs, AnAlreadyDisabledOwnerWindowStaysDisabled) {
     EXPECT_EQ(driver.Agent().TakeBeeps(), (std::vector<UINT>{MB_ICONHAND}));
 }
 
+TEST_F(CommonDialogs, RequestsWhoseOwnerIsDestroyedWhileOpenEndUnanswered) {
+    const HWND doomed = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    driver.OnIdle([&] { DestroyWindow(doomed); });
+    EXPECT_EQ(MessageBoxW(doomed, u"Gone?", u"Owner", MB_OKCANCEL), IDCANCEL);
+    OPENFILENAMEA request = FileRequest();
+    request.hwndOwner = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    driver.OnIdle([&] { DestroyWindow(request.hwndOwner); });
+    EXPECT_FALSE(GetOpenFileNameA(&request));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);              // as a cancel
+    EXPECT_TRUE(driver.Agent().TakeRequests().empty()); // the agent was never asked
+}
+
 int BrowseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM data) {
     if (message == BFFM_INITIALIZED && data)
         SendMessageW(browser, BFFM_SETSELECTIONA, TRUE, data);
