@@ -21,14 +21,16 @@
 // A dialog procedure answering nonzero has handled the message and its value is the result
 // (deviation: there is no DWLP_MSGRESULT); zero leaves the message to the dialog's defaults:
 // WM_CLOSE posts WM_COMMAND(IDCANCEL), WM_ERASEBKGND fills with COLOR_BTNFACE, DM_GETDEFID
-// answers the default push button's id (a child answering DLGC_DEFPUSHBUTTON), the rest goes to
-// DefWindowProcW.
+// answers the default push button's id (the child answering DLGC_DEFPUSHBUTTON when the dialog
+// was made), the rest goes to DefWindowProcW.
 //
 // IsDialogMessageA takes the keyboard messages of the dialog and its descendants: Tab and
 // Shift+Tab move the focus among visible, enabled WS_TABSTOP controls (unless the focus control
-// answers DLGC_WANTTAB), Enter sends WM_COMMAND with DM_GETDEFID's id (else IDOK), Escape
-// WM_COMMAND(IDCANCEL) (unless the control answers DLGC_WANTALLKEYS); other messages of the
-// dialog are translated and dispatched. All of them answer TRUE; messages of other windows FALSE.
+// answers DLGC_WANTTAB), and the default look (BM_SETSTYLE) follows the focus onto push buttons
+// and back to the default button; Enter sends WM_COMMAND with the id of the focused push button,
+// else DM_GETDEFID's id, else IDOK; Escape WM_COMMAND(IDCANCEL) (unless the control answers
+// DLGC_WANTALLKEYS); other messages of the dialog are translated and dispatched. All of them
+// answer TRUE; messages of other windows FALSE.
 //
 // Message boxes and common dialogs ask the agent on the calling thread; the owner's top-level
 // ancestor is disabled meanwhile (see win/UserAgent.h).

@@ -31,6 +31,7 @@ struct SDialogState {
     DLGPROC proc = nullptr;
     HFONT font = nullptr;
     HFONT ownedFont = nullptr; // made from the template: deleted with the dialog
+    int defaultId = 0;         // the default push button's id when it was made (0: none)
     COLORREF color = 0;
     std::string selection;
 };
@@ -98,11 +99,14 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
-    case DM_GETDEFID:
-        if (HWND button = DefaultButton(hwnd))
-            return static_cast<LRESULT>(
-                MakeWParam(static_cast<WORD>(GetDlgCtrlID(button)), DC_HASDEFID));
-        return 0;
+    case DM_GETDEFID: {
+        int id = WithState(hwnd, [](SDialogState& state) { return state.defaultId; }).value_or(0);
+        if (!id) {
+            if (HWND button = DefaultButton(hwnd))
+                id = GetDlgCtrlID(button);
+        }
+        return id ? static_cast<LRESULT>(MakeWParam(static_cast<WORD>(id), DC_HASDEFID)) : 0;
+    }
     case WM_SETFONT:
         WithState(hwnd, [&](SDialogState& state) {
             state.font = reinterpret_cast<HFONT>(wParam);
@@ -212,6 +216,32 @@ bool MakeControls(HWND dialog, const SDialogTemplate& parsed, HINSTANCE instance
     return true;
 }
 
+// The push-button style message and styles the buttons answer.
+constexpr UINT kSetButtonStyle = 0x00F4; // BM_SETSTYLE
+constexpr WPARAM kPushButton = 0;
+constexpr WPARAM kDefaultPushButton = 1;
+
+// As the focus moves, a focused push button looks like the default one; once the focus leaves the
+// push buttons, the dialog's default button looks so again.
+void MoveDefaultLook(HWND dialog, HWND focus) {
+    const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+    HWND wanted = nullptr;
+    if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+        wanted = focus;
+    } else {
+        const auto answer = static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+        if (HiWord(answer) == DC_HASDEFID)
+            wanted = GetDlgItem(dialog, LoWord(answer));
+    }
+    for (HWND child : ChildrenInTabOrder(dialog)) {
+        const LRESULT childCode = SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        if ((childCode & DLGC_DEFPUSHBUTTON) && child != wanted)
+            SendMessageW(child, kSetButtonStyle, kPushButton, TRUE);
+    }
+    if (wanted && (SendMessageW(wanted, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+        SendMessageW(wanted, kSetButtonStyle, kDefaultPushButton, TRUE);
+}
+
 // Moves the focus to the next (or previous) tab stop of the dialog after the focus control.
 void MoveTabFocus(HWND dialog, HWND from, bool backwards) {
     std::vector<HWND> stops;
@@ -233,6 +263,7 @@ void MoveTabFocus(HWND dialog, HWND from, bool backwards) {
     else
         next = (static_cast<std::size_t>(at - stops.begin()) + 1) % stops.size();
     SetFocus(stops[next]);
+    MoveDefaultLook(dialog, stops[next]);
 }
 
 void SendCommand(HWND dialog, int id) {
@@ -339,6 +370,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
         SetLastError(error);
         return nullptr;
     }
+    if (HWND button = DefaultButton(dialog)) {
+        const int id = GetDlgCtrlID(button);
+        WithState(dialog, [id](SDialogState& kept) { return kept.defaultId = id; });
+    }
     HWND first = nullptr;
     for (HWND child : ChildrenInTabOrder(dialog)) {
         if (IsTabStop(child)) {
@@ -380,6 +415,11 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) noexcept {
                 MoveTabFocus(dialog, msg->hwnd, GetKeyState(VK_SHIFT) < 0);
                 return TRUE;
             case VK_RETURN: {
+                // A focused push button is the default one; else the dialog's default, else IDOK.
+                if (code & DLGC_DEFPUSHBUTTON) {
+                    SendCommand(dialog, GetDlgCtrlID(msg->hwnd));
+                    return TRUE;
+                }
                 const auto answer = static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0));
                 SendCommand(dialog, HiWord(answer) == DC_HASDEFID ? LoWord(answer) : IDOK);
                 return TRUE;

@@ -18,7 +18,8 @@ using namespace Tovik::Platform::Win;
 namespace {
 
 // A control class of these tests: the low nibble of its style picks its WM_GETDLGCODE answer
-// (0 push button, 1 default push button, 4 edit box); it keeps the font it is given.
+// (0 push button, 1 default push button, 4 edit box), and BM_SETSTYLE sets it, as push buttons
+// take it; it keeps the font it is given.
 constexpr DWORD kPush = 0;
 constexpr DWORD kDefaultPush = 1;
 constexpr DWORD kEditBox = 4;
@@ -34,6 +35,12 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         }
+    case 0x00F4: // BM_SETSTYLE
+        SetWindowLongW(
+            hwnd, GWL_STYLE,
+            static_cast<LONG>((static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & ~0xFu) |
+                              (wParam & 0xF)));
+        return 0;
     case WM_SETFONT:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
         return 0;
@@ -211,10 +218,23 @@ TEST_F(Dialogs, TabEnterAndEscapeNavigateAndCommand) {
     const HWND ok = GetDlgItem(dialog, 5);
     const HWND cancel = GetDlgItem(dialog, IDCANCEL);
 
-    for (HWND expected : {ok, cancel, edit}) { // the label is no tab stop; the order wraps
+    auto looksDefault = [](HWND button) {
+        return (GetWindowLongW(button, GWL_STYLE) & 0xF) == 1;
+    };
+    // The label is no tab stop; the order wraps; the default look follows the focus onto push
+    // buttons and goes back to the default button when the focus leaves them.
+    struct SStep {
+        HWND focus;
+        bool okLooksDefault;
+        bool cancelLooksDefault;
+    };
+    for (const SStep& step :
+         {SStep{ok, true, false}, SStep{cancel, false, true}, SStep{edit, true, false}}) {
         MSG tab = Key(GetFocus(), VK_TAB);
         EXPECT_TRUE(IsDialogMessageA(dialog, &tab));
-        EXPECT_EQ(GetFocus(), expected);
+        EXPECT_EQ(GetFocus(), step.focus);
+        EXPECT_EQ(looksDefault(ok), step.okLooksDefault);
+        EXPECT_EQ(looksDefault(cancel), step.cancelLooksDefault);
     }
     driver.SetModifiers(CTestDriver::kShift);
     MSG back = Key(edit, VK_TAB);
@@ -222,11 +242,16 @@ TEST_F(Dialogs, TabEnterAndEscapeNavigateAndCommand) {
     EXPECT_EQ(GetFocus(), cancel);
     driver.SetModifiers(0);
 
-    MSG enter = Key(cancel, VK_RETURN);
+    // Enter on a focused push button sends its id, elsewhere the default button's.
+    MSG enterOnCancel = Key(cancel, VK_RETURN);
+    EXPECT_TRUE(IsDialogMessageA(dialog, &enterOnCancel));
+    MSG tab = Key(cancel, VK_TAB);
+    IsDialogMessageA(dialog, &tab);
+    MSG enter = Key(edit, VK_RETURN);
     EXPECT_TRUE(IsDialogMessageA(dialog, &enter));
     MSG escape = Key(edit, VK_ESCAPE);
     EXPECT_TRUE(IsDialogMessageA(dialog, &escape));
-    EXPECT_EQ(Commands(), (std::vector<int>{5, IDCANCEL})); // Enter: the default button's id
+    EXPECT_EQ(Commands(), (std::vector<int>{IDCANCEL, 5, IDCANCEL}));
 
     MSG letter = Key(edit, 'A', WM_CHAR);
     EXPECT_TRUE(IsDialogMessageA(dialog, &letter)); // dispatched to the edit box
