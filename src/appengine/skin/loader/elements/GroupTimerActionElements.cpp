@@ -68,9 +68,9 @@ public:
         auto* member = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object);
         if (member && HoldsGroup(*member, *m_group, visited)) {
             if (Core::IMessageLog* log = m_objects.GetMessageLog()) {
-                const std::string message = std::string("Cannot add group '") +
-                                            m_identifier.Get() + "' to group '" +
-                                            m_groupName.Get() + "' that it contains.";
+                const std::string message = std::string("Cannot add group '") + m_identifier.Get() +
+                                            "' to group '" + m_groupName.Get() +
+                                            "' that it contains.";
                 log->LogMessage(0, message.c_str(), 0);
             }
             return false;

@@ -50,8 +50,7 @@ bool CSkinModelFactory::StartScript(const IConstNamedAttributes& attributes) {
         // Inline code: its line numbers continue those of the document.
         const char* file = m_reader->GetCurrentFile();
         const std::string section = SectionName(file, NextScriptSection(file) + 1);
-        return loader.AddScriptCode(section.c_str(), script, m_log,
-                                    m_reader->GetCurrentLine() - 1);
+        return loader.AddScriptCode(section.c_str(), script, m_log, m_reader->GetCurrentLine() - 1);
     }
     if (!src || !*src)
         return true;

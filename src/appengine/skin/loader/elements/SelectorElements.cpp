@@ -28,8 +28,7 @@ template <class TSelector>
 struct TSelectorElement {
     const char* kind;
     const char* candidates;
-    bool (*add)(ISkinModel& model, const char* id, TSelector* selector,
-                ISkinModelExposure* filter);
+    bool (*add)(ISkinModel& model, const char* id, TSelector* selector, ISkinModelExposure* filter);
 };
 
 // The procedure every selector element follows. Creates the selector and queues one link per
@@ -44,8 +43,8 @@ bool BuildSelector(CSkinModelFactory& factory, const IConstNamedAttributes& attr
     index = nullptr;
     const char* id = attributes.GetAttribute("id");
     if (!id || !*id) {
-        LogError(factory, std::string("Cannot create ") + element.kind +
-                              " selector, id field is empty.");
+        LogError(factory,
+                 std::string("Cannot create ") + element.kind + " selector, id field is empty.");
         return false;
     }
     ISkinModelExposure* required = &factory.GetRequiredObjects();
@@ -100,8 +99,9 @@ bool StartSelector(CSkinModelFactory& factory, const IConstNamedAttributes& attr
 
 bool CSkinModelFactory::StartConstParamSelector(const IConstNamedAttributes& attributes) {
     static constexpr TSelectorElement<CConstParamSelector> kElement{
-        "param", "param_ids", [](ISkinModel& model, const char* id, CConstParamSelector* selector,
-                                 ISkinModelExposure* filter) {
+        "param", "param_ids",
+        [](ISkinModel& model, const char* id, CConstParamSelector* selector,
+           ISkinModelExposure* filter) {
             return model.AddConstParam(id, selector, filter, true);
         }};
     // With weak links, candidates the model does not hold are skipped silently.
@@ -117,10 +117,9 @@ bool CSkinModelFactory::StartConstParamSelector(const IConstNamedAttributes& att
     if (!m_requiredObjects->IsExposed(name.c_str()))
         return result;
     // Every write of the index through its parameter is announced as a change of validity too.
-    auto* valid =
-        index ? new CTargetValidWrapper(selector, &CConstParamSelector::IsTargetValid,
-                                        &index->GetValueChangedEvent(), index)
-              : new CTargetValidWrapper(selector, &CConstParamSelector::IsTargetValid);
+    auto* valid = index ? new CTargetValidWrapper(selector, &CConstParamSelector::IsTargetValid,
+                                                  &index->GetValueChangedEvent(), index)
+                        : new CTargetValidWrapper(selector, &CConstParamSelector::IsTargetValid);
     Objects::CParamInfo& info = valid->GetEditableInfo();
     info.SetName(name.c_str());
     result = ReadSubObjectInfo(info, attributes, "is_target_valid") && result;
@@ -135,7 +134,9 @@ bool CSkinModelFactory::StartParamSelector(const IConstNamedAttributes& attribut
     static constexpr TSelectorElement<CParamSelector> kElement{
         "param", "param_ids",
         [](ISkinModel& model, const char* id, CParamSelector* selector,
-           ISkinModelExposure* filter) { return model.AddParam(id, selector, filter, true); }};
+           ISkinModelExposure* filter) {
+            return model.AddParam(id, selector, filter, true);
+        }};
     return StartSelector<CParamSelector, ICaptureParam>(*this, attributes, kElement);
 }
 
@@ -153,7 +154,9 @@ bool CSkinModelFactory::StartStringSelector(const IConstNamedAttributes& attribu
     static constexpr TSelectorElement<CStringSelector> kElement{
         "string", "string_ids",
         [](ISkinModel& model, const char* id, CStringSelector* selector,
-           ISkinModelExposure* filter) { return model.AddString(id, selector, filter, true); }};
+           ISkinModelExposure* filter) {
+            return model.AddString(id, selector, filter, true);
+        }};
     return StartSelector<CStringSelector, ICaptureString>(*this, attributes, kElement);
 }
 
@@ -172,9 +175,11 @@ bool CSkinModelFactory::StartPropertySelector(const IConstNamedAttributes& attri
     static constexpr TSelectorElement<CCustomPropertySelector> kElement{
         "property", "object_ids",
         [](ISkinModel& model, const char* id, CCustomPropertySelector* selector,
-           ISkinModelExposure* filter) { return model.AddProperty(id, selector, filter, true); }};
+           ISkinModelExposure* filter) {
+            return model.AddProperty(id, selector, filter, true);
+        }};
     return StartSelector<CCustomPropertySelector, ICaptureCustomProperty>(*this, attributes,
-                                                                           kElement);
+                                                                          kElement);
 }
 
 } // namespace Tovik::AppEngine
