@@ -75,8 +75,7 @@ TEST(GroupElement, EntriesJoinUnderTheirAliasesByPosition) {
                            c.aliases + "'/>"),
                   c.loads);
         EXPECT_EQ(Members(f.model, "g"), c.members);
-        EXPECT_STREQ(Find<DataModel::IConstObjectsGroup>(f.model, "g")->GetInfo().GetName(),
-                     "All");
+        EXPECT_STREQ(Find<DataModel::IConstObjectsGroup>(f.model, "g")->GetInfo().GetName(), "All");
         const auto errors = f.Messages(0);
         EXPECT_EQ(std::count(errors.begin(), errors.end(), "Cannot create group with empty alias."),
                   c.emptyAliasErrors);
@@ -107,8 +106,8 @@ TEST(GroupElement, PatternsFollowLaterAdditionsAndNeverHoldTheGroup) {
 
     // An object published after the link step joins too.
     EXPECT_FALSE(has("dsp.all", "dsp.late=dsp.late"));
-    ASSERT_TRUE(f.model.AddParam("dsp.late", new DataModel::Objects::CCaptureParam(), nullptr,
-                                 true));
+    ASSERT_TRUE(
+        f.model.AddParam("dsp.late", new DataModel::Objects::CCaptureParam(), nullptr, true));
     EXPECT_TRUE(has("dsp.all", "dsp.late=dsp.late"));
     EXPECT_TRUE(has("renamed", "out.late=dsp.late"));
 }
@@ -171,8 +170,8 @@ struct CTimerFixture {
 
     bool Load(const std::string& body, bool preParse) {
         CSkinModelFactory factory(&log, &reader, &model, nullptr);
-        return factory.ParseModel(
-            documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(), preParse);
+        return factory.ParseModel(documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
+                                  preParse);
     }
 };
 
@@ -249,7 +248,8 @@ TEST(FunctionInvokeAction, OpensALiteralOrAStringObject) {
         if (!c.opened) {
             // Nothing to open: no string, or an empty text.
             const DataModel::IConstCaptureString* source = command->GetUrlSource();
-            EXPECT_TRUE(!source || System::BuildShellOpenCommand(source->GetValue(), nullptr).empty());
+            EXPECT_TRUE(!source ||
+                        System::BuildShellOpenCommand(source->GetValue(), nullptr).empty());
             continue;
         }
         ASSERT_NE(command->GetUrlSource(), nullptr);

@@ -57,11 +57,11 @@ TEST(ScriptElement, FilesLoadOrArePreprocessedIntoNumberedSections) {
                        "requires='p'/><PARAM id='p'/><STRING id='after' default='$_FILE_$'/>"
                        "</MODEL>"));
     const std::string code = "x = 5; // " + script;
-    EXPECT_EQ(f.Calls(), (std::vector<std::string>{"AddScriptCode(" + script + "#1," + code + ",0)",
-                                                   "AddScriptCode(" + script + "#2," + code + ",0)",
-                                                   "AddScriptFile(" + script + ")",
-                                                   "AddScriptFile(" + f.documents.Path("b.txt") +
-                                                       ")"}));
+    EXPECT_EQ(f.Calls(),
+              (std::vector<std::string>{"AddScriptCode(" + script + "#1," + code + ",0)",
+                                        "AddScriptCode(" + script + "#2," + code + ",0)",
+                                        "AddScriptFile(" + script + ")",
+                                        "AddScriptFile(" + f.documents.Path("b.txt") + ")"}));
     // The document's own file is current again after the expansion.
     EXPECT_EQ(std::string(Find<DataModel::IConstCaptureString>(f.model, "after")->GetValue()),
               f.path);
@@ -77,8 +77,7 @@ TEST(ScriptElement, FailuresLeaveTheEngineUntouched) {
     };
     const Case cases[] = {
         {"<SCRIPT/>", true, "SCRIPT: missing mandatory src attribute.", 0},
-        {"<SCRIPT script='a();'/>", false, "SCRIPT: current engine does not supports scripts.",
-         1},
+        {"<SCRIPT script='a();'/>", false, "SCRIPT: current engine does not supports scripts.", 1},
         {"<SCRIPT_OBJECT_CLASS object_id='p' class_name='C'/>", false,
          "SCRIPT: current engine does not supports scripts.", 1},
         {"<SCRIPT_OBJECT_CLASS class_name='C'/>", true,
@@ -98,8 +97,8 @@ TEST(ScriptElement, FailuresLeaveTheEngineUntouched) {
             ASSERT_FALSE(f.Messages(c.type).empty());
             EXPECT_EQ(f.Messages(c.type).front(), c.message);
         } else {
-            EXPECT_EQ(f.Messages(0).front(), "Failed to open file '" +
-                                                 f.documents.Path("missing.txt") + "'");
+            EXPECT_EQ(f.Messages(0).front(),
+                      "Failed to open file '" + f.documents.Path("missing.txt") + "'");
         }
     }
 }
@@ -109,9 +108,9 @@ TEST(ScriptElement, ObjectClassesAreDeclaredOncePerObject) {
     EXPECT_FALSE(f.Load("<MODEL><PARAM id='p'/><SCRIPT_OBJECT_CLASS object_id='p' class_name='A'/>"
                         "<SCRIPT_OBJECT_CLASS object_id='p' class_name='B'/>"
                         "<SCRIPT_OBJECT_CLASS object_id='q' class_name='B'/></MODEL>"));
-    EXPECT_EQ(f.Calls(), (std::vector<std::string>{"DeclareObjectClass(p,A)",
-                                                   "DeclareObjectClass(p,B)",
-                                                   "DeclareObjectClass(q,B)"}));
+    EXPECT_EQ(f.Calls(),
+              (std::vector<std::string>{"DeclareObjectClass(p,A)", "DeclareObjectClass(p,B)",
+                                        "DeclareObjectClass(q,B)"}));
 }
 
 TEST(ScriptElement, InsideACollectionItemTheScriptIsRefused) {

@@ -115,17 +115,25 @@ TEST(SelectorElements, EachKindJoinsTheModelAsItsInterface) {
     };
     const Case cases[] = {
         {"<PARAM_SELECTOR id='s' param_ids='a'/>",
-         [](ISkinModel& m) { return Find<DataModel::ICaptureParam>(m, "s") != nullptr; }},
+         [](ISkinModel& m) {
+             return Find<DataModel::ICaptureParam>(m, "s") != nullptr;
+         }},
         {"<CONST_STRING_SELECTOR id='s' string_ids='t'/>",
-         [](ISkinModel& m) { return Find<DataModel::IConstCaptureString>(m, "s") != nullptr; }},
+         [](ISkinModel& m) {
+             return Find<DataModel::IConstCaptureString>(m, "s") != nullptr;
+         }},
         {"<STRING_SELECTOR id='s' string_ids='t'/>",
-         [](ISkinModel& m) { return Find<DataModel::ICaptureString>(m, "s") != nullptr; }},
+         [](ISkinModel& m) {
+             return Find<DataModel::ICaptureString>(m, "s") != nullptr;
+         }},
         {"<CONST_PROPERTY_SELECTOR id='s' object_ids='p'/>",
          [](ISkinModel& m) {
              return Find<DataModel::IConstCaptureCustomProperty>(m, "s") != nullptr;
          }},
         {"<PROPERTY_SELECTOR id='s' object_ids='p'/>",
-         [](ISkinModel& m) { return Find<DataModel::ICaptureCustomProperty>(m, "s") != nullptr; }},
+         [](ISkinModel& m) {
+             return Find<DataModel::ICaptureCustomProperty>(m, "s") != nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
