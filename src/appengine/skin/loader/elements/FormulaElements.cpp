@@ -70,12 +70,14 @@ template <class T>
 bool CSkinModelFactory::CheckFormulaObject(const char* identifier,
                                            const TIParametrizedFunction<T>* formula) {
     if (!formula) {
-        Log(0, (std::string(identifier ? identifier : "") +
-                ": cannot create object (invalid formula)")
-                   .c_str());
+        Log(0,
+            (std::string(identifier ? identifier : "") + ": cannot create object (invalid formula)")
+                .c_str());
         return false;
     }
-    auto require = [this](const char* name) { m_requiredObjects->Expose(name); };
+    auto require = [this](const char* name) {
+        m_requiredObjects->Expose(name);
+    };
     ForEachName(formula->CreateParamNamesIterator(), require);
     ForEachName(formula->CreateCurveNamesIterator(), require);
     ForEachName(formula->CreateSurfaceNamesIterator(), require);

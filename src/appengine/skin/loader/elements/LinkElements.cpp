@@ -74,8 +74,9 @@ template <class TLink>
 bool CSkinModelFactory::PublishLinkMode(const IConstNamedAttributes& attributes, TLink& link) {
     // The wrapper converts what is written to a switch: 0 and NaN are normal, any other value
     // "diff", so no out-of-range mode reaches the link.
-    return PublishSwitch(attributes, nullptr, "mode", link.IsDiffMode(), "normal;diff",
-                         [&link](const IConstParamInfo& info) { return NewModeWrapper(link, info); });
+    return PublishSwitch(
+        attributes, nullptr, "mode", link.IsDiffMode(), "normal;diff",
+        [&link](const IConstParamInfo& info) { return NewModeWrapper(link, info); });
 }
 
 // The response of a parameter link: a formula of one variable wins over a response curve.
@@ -117,11 +118,11 @@ bool CSkinModelFactory::SetUpMultiLink(const IConstNamedAttributes& attributes, 
                 continue;
             }
             if (sources)
-                AddLinkCommand(
-                    NewConnectCommand<TSource>(*m_objects, &link, &TLink::AddSource, field.c_str()));
+                AddLinkCommand(NewConnectCommand<TSource>(*m_objects, &link, &TLink::AddSource,
+                                                          field.c_str()));
             else
-                AddLinkCommand(
-                    NewConnectCommand<TTarget>(*m_objects, &link, &TLink::AddTarget, field.c_str()));
+                AddLinkCommand(NewConnectCommand<TTarget>(*m_objects, &link, &TLink::AddTarget,
+                                                          field.c_str()));
             field.clear();
             if (*p == '\0')
                 break;

@@ -44,7 +44,8 @@ bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttribute
         return false;
     if (!m_requiredObjects->IsExposed(id))
         return true;
-    auto* recorder = new CCaptureSurfaceFromCurveOverTime(nullptr, m_targetModel->GetTimerProvider());
+    auto* recorder =
+        new CCaptureSurfaceFromCurveOverTime(nullptr, m_targetModel->GetTimerProvider());
     // The recorder keeps the duration and the period within what a history can hold.
     recorder->SetDuration(attributes.GetIntAttribute("duration_ms", 5000));
     const bool refresh = ExposeRefreshTime(*recorder, attributes, nullptr);
@@ -62,9 +63,10 @@ bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttribute
     return PublishSwitch(
         attributes, nullptr, "paused", recorder->IsPaused(), "running;paused",
         [recorder](const IConstParamInfo& info) {
-            auto* wrapper = new DataModel::TParamValueWrapper<CCaptureSurfaceFromCurveOverTime, bool>(
-                recorder, &CCaptureSurfaceFromCurveOverTime::IsPaused,
-                &CCaptureSurfaceFromCurveOverTime::SetPaused);
+            auto* wrapper =
+                new DataModel::TParamValueWrapper<CCaptureSurfaceFromCurveOverTime, bool>(
+                    recorder, &CCaptureSurfaceFromCurveOverTime::IsPaused,
+                    &CCaptureSurfaceFromCurveOverTime::SetPaused);
             wrapper->GetEditableInfo().Set(info);
             return wrapper;
         });
