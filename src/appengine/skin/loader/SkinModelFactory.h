@@ -32,7 +32,9 @@ class IReverse;
 namespace Objects {
 class CParamDataToText;
 class CParamValueToText;
+class ICurveInfo;
 class IParamInfo;
+class ISurfaceInfo;
 class IStringInfo;
 } // namespace Objects
 } // namespace Tovik::DataModel
@@ -277,11 +279,13 @@ private:
     // for a missing or empty one.
     bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* kind,
                        const char*& id) const;
-    // Reads an axis description (ReadParamInfo with the prefix) into a new description the
-    // target model keeps, for the caller to copy into a curve or surface axis.
-    const DataModel::Objects::IConstParamInfo&
-    ReadAxisInfo(const Containers::IConstNamedAttributes& attributes, const char* prefix,
-                 bool& read);
+    // Read the axes of a curve (prefixes "x_", "y_") or of a surface ("x_", "y_", "z_") with
+    // ReadParamInfo into descriptions the target model keeps, which copy every change, run-time
+    // ones included, into the axes. The object that owns info must have been handed to the model.
+    bool ReadAxes(DataModel::Objects::ICurveInfo& info,
+                  const Containers::IConstNamedAttributes& attributes);
+    bool ReadAxes(DataModel::Objects::ISurfaceInfo& info,
+                  const Containers::IConstNamedAttributes& attributes);
     // Publishes a parameter link's or connection's difference mode as "<id>.mode".
     template <class TLink>
     bool PublishLinkMode(const Containers::IConstNamedAttributes& attributes, TLink& link);

@@ -1,6 +1,6 @@
-// The curve elements (CURVE, CURVE_FROM_PARAM_OVER_TIME, CURVE_LINK, CURVE_MULTI_LINK), the
-// values read from a curve or a surface at a point (CURVE_VALUE_PARAM, SURFACE_VALUE_PARAM),
-// PROPERTY_LINK and EXPOSED_OBJECTS.
+// The curve elements (CURVE, CURVE_FROM_PARAM_OVER_TIME, CURVE_MULTI_LINK), the values read
+// from a curve or a surface at a point (CURVE_VALUE_PARAM, SURFACE_VALUE_PARAM) and
+// EXPOSED_OBJECTS. CURVE_LINK and PROPERTY_LINK are made as the other single links.
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
@@ -8,7 +8,6 @@
 #include "core/log/MessageLog.h"
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/capture/computed/CaptureCurveValueParam.h"
-#include "datamodel/capture/links/CaptureObjectLink.h"
 #include "datamodel/capture/links/MultipleCaptureCurveLink.h"
 #include "datamodel/capture/time/OverTimeRecorder.h"
 #include "datamodel/info/ParamInfo.h"
@@ -29,23 +28,7 @@ namespace {
 using CPausedCurveWrapper =
     DataModel::TParamValueWrapper<DataModel::Objects::CCurveFromParamOverTime, bool>;
 
-// The trigger and gesture-forwarding flags that every single link reads.
-template <class TLink>
-void ReadLinkFlags(const IConstNamedAttributes& attributes, TLink& link) {
-    link.m_triggerOnModificationOnly = attributes.HasAttributeValue("trigger_condition", "modify");
-    link.m_forwardCapture = !attributes.IsAttributeFalse("capture_enabled");
-}
-
 } // namespace
-
-const IConstParamInfo& CSkinModelFactory::ReadAxisInfo(const IConstNamedAttributes& attributes,
-                                                       const char* prefix, bool& read) {
-    // Kept by the model before it is read: value texts that follow run-time changes refer to it.
-    auto* axis = new CParamInfo();
-    AddOwnedObject(*m_targetModel, axis);
-    read = ReadParamInfo(*axis, attributes, prefix);
-    return *axis;
-}
 
 bool CSkinModelFactory::StartCurve(const IConstNamedAttributes& attributes) {
     const char* id = nullptr;
@@ -53,15 +36,13 @@ bool CSkinModelFactory::StartCurve(const IConstNamedAttributes& attributes) {
         return false;
     if (!m_requiredObjects->IsExposed(id))
         return true;
-    auto curve = std::make_unique<DataModel::Objects::CCaptureCurve>();
+    auto* curve = new DataModel::Objects::CCaptureCurve();
+    // Handed to the model before its axes are read: their descriptions stay with the model.
+    if (!m_targetModel->AddCurve(id, curve, m_requiredObjects, true))
+        return false;
     bool result = ReadObjectInfo(curve->m_info, attributes, nullptr);
-    bool read = true;
-    curve->m_info.SetXInfo(ReadAxisInfo(attributes, "x_", read));
-    result = read && result;
-    curve->m_info.SetYInfo(ReadAxisInfo(attributes, "y_", read));
-    result = read && result;
+    result = ReadAxes(curve->m_info, attributes) && result;
     curve->SetValue(Math::CConstantFunction(curve->m_info.GetYInfo().GetDefault()));
-    result = m_targetModel->AddCurve(id, curve.release(), m_requiredObjects, true) && result;
     ApplyPersistenceAttributes(id, attributes);
     return result;
 }
@@ -96,36 +77,6 @@ bool CSkinModelFactory::StartCurveFromParamOverTime(const IConstNamedAttributes&
                              wrapper->GetEditableInfo().Set(info);
                              return wrapper;
                          });
-}
-
-bool CSkinModelFactory::StartCurveLink(const IConstNamedAttributes& attributes) {
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!ReadLinkIds(attributes, from, to))
-        return false;
-    auto* link = new DataModel::Objects::CCaptureCurveLink();
-    m_targetModel->AddPausableObject(link, true);
-    AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureCurve>(
-        *m_objects, link, &DataModel::Objects::CCaptureCurveLink::SetSource, from));
-    AddLinkCommand(NewConnectCommand<DataModel::ICaptureCurve>(
-        *m_objects, link, &DataModel::Objects::CCaptureCurveLink::SetTarget, to));
-    ReadLinkFlags(attributes, *link);
-    return ExposeEnabled(*link, attributes, nullptr);
-}
-
-bool CSkinModelFactory::StartPropertyLink(const IConstNamedAttributes& attributes) {
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!ReadLinkIds(attributes, from, to))
-        return false;
-    auto* link = new DataModel::Objects::CCaptureCustomPropertyLink();
-    m_targetModel->AddPausableObject(link, true);
-    AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureCustomProperty>(
-        *m_objects, link, &DataModel::Objects::CCaptureCustomPropertyLink::SetSource, from));
-    AddLinkCommand(NewConnectCommand<DataModel::ICaptureCustomProperty>(
-        *m_objects, link, &DataModel::Objects::CCaptureCustomPropertyLink::SetTarget, to));
-    ReadLinkFlags(attributes, *link);
-    return ExposeEnabled(*link, attributes, nullptr);
 }
 
 bool CSkinModelFactory::StartCurveMultiLink(const IConstNamedAttributes& attributes) {

@@ -190,14 +190,11 @@ bool CSkinModelFactory::StartFormulaCurve(const IConstNamedAttributes& attribute
         return true;
     const auto& inputs = *formula; // the names stay readable in the object
     auto* curve = new CParametrizedCaptureCurve(formula.release());
-    bool result = true;
-    bool read = true;
-    curve->m_info.SetXInfo(ReadAxisInfo(attributes, "x_", read));
-    result = read && result;
-    curve->m_info.SetYInfo(ReadAxisInfo(attributes, "y_", read));
-    result = read && result;
+    // Handed to the model before its axes are read: their descriptions stay with the model. A
+    // refused object stays the model's; nothing is linked.
     if (!m_targetModel->AddDisconnectableConstCurve(id, curve, m_requiredObjects, true))
         return false;
+    const bool result = ReadAxes(curve->m_info, attributes);
     ApplyPersistenceAttributes(id, attributes);
     QueueInputs(*this, curve, inputs);
     return result;
@@ -218,16 +215,9 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
         return true;
     const auto& inputs = *formula; // the names stay readable in the object
     auto* surface = new CParametrizedCaptureSurface(formula.release());
-    bool result = true;
-    bool read = true;
-    surface->m_info.SetXInfo(ReadAxisInfo(attributes, "x_", read));
-    result = read && result;
-    surface->m_info.SetYInfo(ReadAxisInfo(attributes, "y_", read));
-    result = read && result;
-    surface->m_info.SetZInfo(ReadAxisInfo(attributes, "z_", read));
-    result = read && result;
     if (!m_targetModel->AddDisconnectableConstSurface(id, surface, m_requiredObjects, true))
         return false;
+    const bool result = ReadAxes(surface->m_info, attributes);
     ApplyPersistenceAttributes(id, attributes);
     QueueInputs(*this, surface, inputs);
     return result;

@@ -1,7 +1,6 @@
-// The link and connection elements between parameters, strings and surfaces, and the set-up
-// that the three multi-links share. Each element creates its link at once, hands it to the
-// target model (paused while the model is disabled) and queues deferred links for its ends, so
-// that the ends may be declared anywhere in the document.
+// The link and connection elements, and the set-up that the three multi-links share. Each element
+// creates its link at once, hands it to the target model (paused while the model is disabled) and
+// queues deferred links for its ends, so that the ends may be declared anywhere in the document.
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
@@ -66,6 +65,27 @@ void ReadTriggerBound(const IConstNamedAttributes& attributes, const char* name,
         return;
     (link.*enable)(true);
     (link.*set)(value);
+}
+
+// The part every single link shares: nothing when an end is missing (reported); else the new
+// link, given to the model with its source and target queued, in that order, and its trigger and
+// capture flags read.
+template <class TSource, class TTarget, class TMake>
+auto MakeSingleLink(CSkinModelFactory& factory, const IConstNamedAttributes& attributes, TMake make)
+    -> decltype(make()) {
+    using TLink = std::remove_pointer_t<decltype(make())>;
+    const char* from = nullptr;
+    const char* to = nullptr;
+    if (!factory.ReadLinkIds(attributes, from, to))
+        return nullptr;
+    TLink* link = make();
+    factory.GetTargetModel().AddPausableObject(link, true);
+    factory.AddLinkCommand(
+        NewConnectCommand<TSource>(factory.GetObjects(), link, &TLink::SetSource, from));
+    factory.AddLinkCommand(
+        NewConnectCommand<TTarget>(factory.GetObjects(), link, &TLink::SetTarget, to));
+    ReadTriggerAndCapture(attributes, *link);
+    return link;
 }
 
 } // namespace
@@ -141,17 +161,10 @@ template bool CSkinModelFactory::SetUpMultiLink(const IConstNamedAttributes&,
                                                 DataModel::Objects::CMultipleCaptureStringLink&);
 
 bool CSkinModelFactory::StartParamLink(const IConstNamedAttributes& attributes) {
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!ReadLinkIds(attributes, from, to))
+    auto* link = MakeSingleLink<DataModel::IConstCaptureParam, DataModel::ICaptureParam>(
+        *this, attributes, [] { return new CCaptureParamLink(); });
+    if (!link)
         return false;
-    auto* link = new CCaptureParamLink();
-    m_targetModel->AddPausableObject(link, true);
-    AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-        *m_objects, link, &CCaptureParamLink::SetSource, from));
-    AddLinkCommand(NewConnectCommand<DataModel::ICaptureParam>(*m_objects, link,
-                                                               &CCaptureParamLink::SetTarget, to));
-    ReadTriggerAndCapture(attributes, *link);
     link->SetDiffMode(attributes.HasAttributeValue("mode", "diff"));
     bool result = ReadResponse(attributes, *link, m_log);
     result = ExposeReverse(*link, attributes, nullptr) && result;
@@ -186,34 +199,22 @@ bool CSkinModelFactory::StartParamConnection(const IConstNamedAttributes& attrib
 
 bool CSkinModelFactory::StartParamToStringLink(const IConstNamedAttributes& attributes) {
     using DataModel::Objects::CCaptureParamToStringLink;
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!ReadLinkIds(attributes, from, to))
+    auto* link = MakeSingleLink<DataModel::IConstCaptureParam, DataModel::ICaptureString>(
+        *this, attributes, [] { return new CCaptureParamToStringLink(); });
+    if (!link)
         return false;
-    auto* link = new CCaptureParamToStringLink();
-    m_targetModel->AddPausableObject(link, true);
-    AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-        *m_objects, link, &CCaptureParamToStringLink::SetSource, from));
-    AddLinkCommand(NewConnectCommand<DataModel::ICaptureString>(
-        *m_objects, link, &CCaptureParamToStringLink::SetTarget, to));
-    ReadTriggerAndCapture(attributes, *link);
     const bool result = ExposeEnabled(*link, attributes, nullptr);
     return ReadParamDataToText(link->m_converter, attributes, nullptr) && result;
 }
 
 bool CSkinModelFactory::StartParamAnimatedLink(const IConstNamedAttributes& attributes) {
     using DataModel::Objects::CCaptureParamTimeLink;
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!ReadLinkIds(attributes, from, to))
+    System::ITimerProvider* timers = m_targetModel->GetTimerProvider();
+    auto* link = MakeSingleLink<DataModel::IConstCaptureParam, DataModel::ICaptureParam>(
+        *this, attributes,
+        [timers] { return new CCaptureParamTimeLink(timers, nullptr, nullptr); });
+    if (!link)
         return false;
-    auto* link = new CCaptureParamTimeLink(m_targetModel->GetTimerProvider(), nullptr, nullptr);
-    m_targetModel->AddPausableObject(link, true);
-    AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-        *m_objects, link, &CCaptureParamTimeLink::SetSource, from));
-    AddLinkCommand(NewConnectCommand<DataModel::ICaptureParam>(
-        *m_objects, link, &CCaptureParamTimeLink::SetTarget, to));
-    ReadTriggerAndCapture(attributes, *link);
     bool result = ExposeRefreshTime(*link, attributes, nullptr);
     const int duration = attributes.GetIntAttribute("duration_ms", -1);
     if (duration != -1)
@@ -221,31 +222,33 @@ bool CSkinModelFactory::StartParamAnimatedLink(const IConstNamedAttributes& attr
     return ExposeEnabled(*link, attributes, nullptr) && result;
 }
 
-// The plain links of strings and surfaces: ends, flags and the enabled switch.
-template <class TLink, class TSource, class TTarget>
-static bool StartPlainLink(CSkinModelFactory& factory, const IConstNamedAttributes& attributes) {
-    const char* from = nullptr;
-    const char* to = nullptr;
-    if (!factory.ReadLinkIds(attributes, from, to))
-        return false;
-    auto* link = new TLink();
-    factory.GetTargetModel().AddPausableObject(link, true);
-    factory.AddLinkCommand(
-        NewConnectCommand<TSource>(factory.GetObjects(), link, &TLink::SetSource, from));
-    factory.AddLinkCommand(
-        NewConnectCommand<TTarget>(factory.GetObjects(), link, &TLink::SetTarget, to));
-    ReadTriggerAndCapture(attributes, *link);
-    return factory.ExposeEnabled(*link, attributes, nullptr);
-}
-
 bool CSkinModelFactory::StartStringLink(const IConstNamedAttributes& attributes) {
-    return StartPlainLink<DataModel::Objects::CCaptureStringLink, DataModel::IConstCaptureString,
-                          DataModel::ICaptureString>(*this, attributes);
+    using DataModel::Objects::CCaptureStringLink;
+    auto* link = MakeSingleLink<DataModel::IConstCaptureString, DataModel::ICaptureString>(
+        *this, attributes, [] { return new CCaptureStringLink(); });
+    return link && ExposeEnabled(*link, attributes, nullptr);
 }
 
 bool CSkinModelFactory::StartSurfaceLink(const IConstNamedAttributes& attributes) {
-    return StartPlainLink<DataModel::Objects::CCaptureSurfaceLink, DataModel::IConstCaptureSurface,
-                          DataModel::ICaptureSurface>(*this, attributes);
+    using DataModel::Objects::CCaptureSurfaceLink;
+    auto* link = MakeSingleLink<DataModel::IConstCaptureSurface, DataModel::ICaptureSurface>(
+        *this, attributes, [] { return new CCaptureSurfaceLink(); });
+    return link && ExposeEnabled(*link, attributes, nullptr);
+}
+
+bool CSkinModelFactory::StartCurveLink(const IConstNamedAttributes& attributes) {
+    using DataModel::Objects::CCaptureCurveLink;
+    auto* link = MakeSingleLink<DataModel::IConstCaptureCurve, DataModel::ICaptureCurve>(
+        *this, attributes, [] { return new CCaptureCurveLink(); });
+    return link && ExposeEnabled(*link, attributes, nullptr);
+}
+
+bool CSkinModelFactory::StartPropertyLink(const IConstNamedAttributes& attributes) {
+    using DataModel::Objects::CCaptureCustomPropertyLink;
+    auto* link =
+        MakeSingleLink<DataModel::IConstCaptureCustomProperty, DataModel::ICaptureCustomProperty>(
+            *this, attributes, [] { return new CCaptureCustomPropertyLink(); });
+    return link && ExposeEnabled(*link, attributes, nullptr);
 }
 
 bool CSkinModelFactory::StartParamMultiLink(const IConstNamedAttributes& attributes) {

@@ -9,8 +9,6 @@
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "math/functions/ConstantFunction.h"
 
-#include <memory>
-
 namespace Tovik::AppEngine {
 
 using Containers::IConstNamedAttributes;
@@ -23,17 +21,13 @@ bool CSkinModelFactory::StartSurface(const IConstNamedAttributes& attributes) {
         return false;
     if (!m_requiredObjects->IsExposed(id))
         return true;
-    auto surface = std::make_unique<DataModel::Objects::CCaptureSurface>();
+    auto* surface = new DataModel::Objects::CCaptureSurface();
+    // Handed to the model before its axes are read: their descriptions stay with the model.
+    if (!m_targetModel->AddSurface(id, surface, m_requiredObjects, true))
+        return false;
     bool result = ReadObjectInfo(surface->m_info, attributes, nullptr);
-    bool read = true;
-    surface->m_info.SetXInfo(ReadAxisInfo(attributes, "x_", read));
-    result = read && result;
-    surface->m_info.SetYInfo(ReadAxisInfo(attributes, "y_", read));
-    result = read && result;
-    surface->m_info.SetZInfo(ReadAxisInfo(attributes, "z_", read));
-    result = read && result;
+    result = ReadAxes(surface->m_info, attributes) && result;
     surface->SetValue(Math::CConstantBinaryFunction(surface->m_info.GetZInfo().GetDefault()));
-    result = m_targetModel->AddSurface(id, surface.release(), m_requiredObjects, true) && result;
     ApplyPersistenceAttributes(id, attributes);
     return result;
 }

@@ -1,10 +1,10 @@
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/runtime/DynamicObject.h"
+#include "datamodel/capture/time/OverTimeRecorder.h"
 #include "datamodel/info/CurveInfo.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/SurfaceInfo.h"
-#include "datamodel/capture/time/OverTimeRecorder.h"
 #include "math/functions/Function.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,8 @@ TEST(CurveElements, RecordersKeepTheirLimitsAndPublishTheirPause) {
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
         ASSERT_TRUE(Load(f, factory,
-                         std::string("<PARAM id='p'/><CURVE id='c'/><") + c.element +
-                             " id='r'" + c.attributes + "/>"))
+                         std::string("<PARAM id='p'/><CURVE id='c'/><") + c.element + " id='r'" +
+                             c.attributes + "/>"))
             << c.attributes;
         int duration = -1;
         bool paused = false;
@@ -110,14 +110,16 @@ TEST(CurveElements, RecordersKeepTheirLimitsAndPublishTheirPause) {
 TEST(CurveElements, ValueParamsKeepWhatWasQueuedBeforeAMissingId) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    EXPECT_FALSE(Load(f, factory,
-                      "<CURVE id='c' y_max='7' y_default='3'/><PARAM id='x' max='10' default='2'/>"
-                      "<CURVE_VALUE_PARAM id='v' curve_id='c'/>"
-                      "<CURVE_VALUE_PARAM id='w' curve_id='c' x_param_id='x'/>"
-                      "<SURFACE id='s' z_default='4' z_max='5'/>"
-                      "<SURFACE_VALUE_PARAM id='z' surface_id='s' x_param_id='x' y_param_id='x'/>"));
-    EXPECT_EQ(f.Messages(0), (std::vector<std::string>{"Cannot create curve, an id field is missing.",
-                                                    "Fatal error: model parsing failed"}));
+    EXPECT_FALSE(
+        Load(f, factory,
+             "<CURVE id='c' y_max='7' y_default='3'/><PARAM id='x' max='10' default='2'/>"
+             "<CURVE_VALUE_PARAM id='v' curve_id='c'/>"
+             "<CURVE_VALUE_PARAM id='w' curve_id='c' x_param_id='x'/>"
+             "<SURFACE id='s' z_default='4' z_max='5'/>"
+             "<SURFACE_VALUE_PARAM id='z' surface_id='s' x_param_id='x' y_param_id='x'/>"));
+    EXPECT_EQ(f.Messages(0),
+              (std::vector<std::string>{"Cannot create curve, an id field is missing.",
+                                        "Fatal error: model parsing failed"}));
     // Connected to its curve only: described by the curve's y axis.
     auto* v = Find<DataModel::IConstCaptureParam>(f.model, "v");
     ASSERT_NE(v, nullptr);
@@ -129,13 +131,14 @@ TEST(CurveElements, ValueParamsKeepWhatWasQueuedBeforeAMissingId) {
 TEST(CurveElements, CurveLinksAndMultiLinks) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    ASSERT_TRUE(Load(f, factory,
-                     "<CURVE id='a' y_default='1' y_max='9'/><CURVE id='b' y_default='2' y_max='9'/>"
-                     "<CURVE id='sum' y_max='9'/><CURVE id='copy' y_max='9'/>"
-                     "<CURVE id='later' y_max='9' y_default='5'/>"
-                     "<CURVE_MULTI_LINK from='a;b' to='sum' mux_function='max'/>"
-                     "<CURVE_LINK from='a' to='copy'/>"
-                     "<CURVE_LINK from='b' to='later' trigger_condition='modify'/>"));
+    ASSERT_TRUE(
+        Load(f, factory,
+             "<CURVE id='a' y_default='1' y_max='9'/><CURVE id='b' y_default='2' y_max='9'/>"
+             "<CURVE id='sum' y_max='9'/><CURVE id='copy' y_max='9'/>"
+             "<CURVE id='later' y_max='9' y_default='5'/>"
+             "<CURVE_MULTI_LINK from='a;b' to='sum' mux_function='max'/>"
+             "<CURVE_LINK from='a' to='copy'/>"
+             "<CURVE_LINK from='b' to='later' trigger_condition='modify'/>"));
     // Only "+", "-", "*" and "/" combine curves: "max" keeps the sum.
     EXPECT_EQ(Find<DataModel::ICaptureCurve>(f.model, "sum")->GetValue().Evaluate(0.5), 3.0);
     EXPECT_EQ(Find<DataModel::ICaptureCurve>(f.model, "copy")->GetValue().Evaluate(0.5), 1.0);
@@ -147,8 +150,27 @@ TEST(CurveElements, ExposedObjectsWithAndWithoutPreParse) {
     for (const bool preParse : {false, true}) {
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-        ASSERT_TRUE(Load(f, factory, "<PARAM id='p'/><EXPOSED_OBJECTS object_ids='p;q'/>", preParse));
+        ASSERT_TRUE(
+            Load(f, factory, "<PARAM id='p'/><EXPOSED_OBJECTS object_ids='p;q'/>", preParse));
         EXPECT_TRUE(factory.GetExposedObjects().IsExposed("p")) << preParse;
         EXPECT_TRUE(factory.GetExposedObjects().IsExposed("q")) << preParse;
     }
+}
+
+TEST(CurveElements, AxesFollowTheirPublishedValueTexts) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    ASSERT_TRUE(Load(f, factory,
+                     "<CURVE id='c' x_type='enumeration' x_enum_values='A;B' y_max='1'/>"
+                     "<FORMULA_SURFACE id='s' formula='x+y' z_type='enumeration' "
+                     "z_enum_values='lo;mid;hi'/>"));
+    auto* curve = Find<DataModel::ICaptureCurve>(f.model, "c");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetInfo().GetXInfo().GetMax(), 1.0);
+    auto* texts = Find<DataModel::ICaptureString>(f.model, "c.x_enum_values");
+    ASSERT_NE(texts, nullptr);
+    texts->SetValue("A;B;C;D");
+    EXPECT_EQ(curve->GetInfo().GetXInfo().GetMax(), 3.0);
+    EXPECT_EQ(Find<DataModel::IConstCaptureSurface>(f.model, "s")->GetInfo().GetZInfo().GetMax(),
+              2.0);
 }

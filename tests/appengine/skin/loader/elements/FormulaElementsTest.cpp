@@ -72,18 +72,18 @@ TEST(FormulaElements, InvalidFormulasAreReportedInBothPasses) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     EXPECT_FALSE(factory.ParseModel(Document(f, body).c_str(), true));
-    EXPECT_EQ(f.Messages(0), (std::vector<std::string>{
-                                 "lfo: cannot create object (invalid formula)",
-                                 "c: cannot create object (invalid formula)",
-                                 "s: cannot create object (invalid formula)", fatal}));
+    EXPECT_EQ(f.Messages(0),
+              (std::vector<std::string>{"lfo: cannot create object (invalid formula)",
+                                        "c: cannot create object (invalid formula)",
+                                        "s: cannot create object (invalid formula)", fatal}));
     CLoaderFixture g;
     CSkinModelFactory build(&g.log, &g.reader, &g.model, nullptr);
     EXPECT_FALSE(build.ParseModel(Document(g, body).c_str(), false));
-    EXPECT_EQ(g.Messages(0), (std::vector<std::string>{
-                                 "Cannot create param, invalid formula.",
-                                 "Cannot create curve, invalid formula.",
-                                 "Cannot create surface, invalid formula.",
-                                 "Cannot create param, id field is empty.", fatal}));
+    EXPECT_EQ(g.Messages(0),
+              (std::vector<std::string>{"Cannot create param, invalid formula.",
+                                        "Cannot create curve, invalid formula.",
+                                        "Cannot create surface, invalid formula.",
+                                        "Cannot create param, id field is empty.", fatal}));
 }
 
 TEST(FormulaElements, CheckFormulaObjectRequiresEveryNameOnce) {

@@ -42,7 +42,8 @@ std::string Text(const DataModel::IConstCaptureParam& param) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 const char* const kParams = "<PARAM id='a' min='0' max='1'/><PARAM id='b' min='0' max='1'/>"
@@ -110,11 +111,12 @@ TEST(LinkElements, ParamLinkModeFormulaAndPublishedMode) {
 TEST(LinkElements, InvalidResponseFormulaFailsTheElement) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    EXPECT_FALSE(Load(f, factory, std::string(kParams) + "<PARAM_LINK from='a' to='c' formula='x*'/>"));
+    EXPECT_FALSE(
+        Load(f, factory, std::string(kParams) + "<PARAM_LINK from='a' to='c' formula='x*'/>"));
     const std::vector<std::string> errors = f.Messages(0);
-    EXPECT_NE(std::find(errors.begin(), errors.end(),
-                        "Cannot create curve for link, invalid formula."),
-              errors.end());
+    EXPECT_NE(
+        std::find(errors.begin(), errors.end(), "Cannot create curve for link, invalid formula."),
+        errors.end());
     // The link keeps its default response.
     Param(f, "a").SetValue(0.25);
     EXPECT_DOUBLE_EQ(Param(f, "c").GetValue(), 0.25);
@@ -156,8 +158,9 @@ TEST(LinkElements, StringMultiLinkKeepsEmptyFieldsAndReportsThemAtLinking) {
     EXPECT_FALSE(Load(f, factory,
                       "<STRING id='a' default='one'/><STRING id='b' default='two'/><STRING id='c'/>"
                       "<STRING_MULTI_LINK from='a;;b' to='c' separator='+'/>"));
-    EXPECT_EQ(f.Messages(0), (std::vector<std::string>{": Unknown identifier (object does not exist).",
-                                                       "Fatal error: model parsing failed"}));
+    EXPECT_EQ(f.Messages(0),
+              (std::vector<std::string>{": Unknown identifier (object does not exist).",
+                                        "Fatal error: model parsing failed"}));
     EXPECT_STREQ(Find<DataModel::ICaptureString>(f.model, "c")->GetValue(), "one+two");
 }
 
@@ -180,8 +183,8 @@ TEST(LinkElements, ConnectionsAndPlainLinksFollowTheirSources) {
     Param(f, "a").SetValue(0.2);
     EXPECT_NEAR(Param(f, "b").GetValue(), 0.7, 1e-12);
     Param(f, "c").SetValue(3);
-    EXPECT_EQ(std::string(Find<DataModel::ICaptureString>(f.model, "t")->GetValue()).rfind("v=3", 0),
-              0u);
+    EXPECT_EQ(
+        std::string(Find<DataModel::ICaptureString>(f.model, "t")->GetValue()).rfind("v=3", 0), 0u);
     EXPECT_EQ(Find<DataModel::ICaptureSurface>(f.model, "w")->GetValue().Evaluate(0.3, 0.7), 2.0);
     EXPECT_EQ(Param(f, "an.enabled").GetValue(), 0.0);
 }
