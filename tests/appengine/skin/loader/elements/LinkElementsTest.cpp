@@ -132,8 +132,6 @@ TEST(LinkElements, ParamMultiLinkCombiningAndTriggerBounds) {
         {"mux_function='max'", 0.4, 0.8},
         {"mux_function='average'", 0.3, 0.6},
         {"mux_function='max' trigger_max='0.5'", 0.4, 0.4},
-        // A bound that is not a number counts as absent.
-        {"mux_function='max' trigger_min='nan' trigger_max='0.5'", 0.4, 0.4},
         {"mux_function='max' trigger_min='0.5'", 0.0, 0.8},
     };
     for (const Case& c : cases) {
@@ -149,6 +147,20 @@ TEST(LinkElements, ParamMultiLinkCombiningAndTriggerBounds) {
         EXPECT_NEAR(Param(f, "c").GetValue(), c.afterA, 1e-12) << c.attributes;
         Param(f, "b").SetValue(0.8);
         EXPECT_NEAR(Param(f, "c").GetValue(), c.afterB, 1e-12) << c.attributes;
+    }
+}
+
+TEST(LinkElements, BoundsThatAreNotNumbersCountAsAbsent) {
+    // With a bound on, a full update leaves alone the targets that are sources within the range;
+    // a NaN bound must not switch that on.
+    for (const char* bound : {"trigger_min='nan'", "trigger_max='nan'"}) {
+        CLoaderFixture f;
+        CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+        ASSERT_TRUE(Load(f, factory,
+                         "<PARAM id='a' max='1' default='0.4'/><PARAM id='b' max='1' "
+                         "default='0.2'/><PARAM_MULTI_LINK from='a;b' to='b' mux_function='max' " +
+                             std::string(bound) + "/>"));
+        EXPECT_DOUBLE_EQ(Param(f, "b").GetValue(), 0.4) << bound;
     }
 }
 
