@@ -53,8 +53,9 @@ TSource* SourceOf(DataModel::TMultipleCaptureObjectLink<TSource, TTarget>*);
 template <class TSource, class TTarget>
 TTarget* TargetOf(DataModel::TMultipleCaptureObjectLink<TSource, TTarget>*);
 
-// The bound is on only when the attribute is there and reads as a number: a bound that is not
-// a number ("nan") could never be passed and would silence the link, so it counts as absent.
+// The bound is on only when the attribute is there and reads as a number. A bound that is not a
+// number ("nan") compares false with every value: it would filter nothing, yet a bound that is
+// on makes full updates skip the targets that are also sources, so it counts as absent.
 template <class TEnable, class TSet>
 void ReadTriggerBound(const IConstNamedAttributes& attributes, const char* name,
                       CMultipleCaptureParamLink& link, TEnable enable, TSet set) {

@@ -188,7 +188,8 @@ TEST(LinkElements, ConnectionsAndPlainLinksFollowTheirSources) {
             "<PARAM_TO_STRING_LINK from='c' to='s' content='v={value}'/>"
             "<SURFACE id='u' z_default='2' z_max='5'/><SURFACE id='w' z_max='5'/>"
             "<SURFACE_LINK from='u' to='w'/>"
-            "<PARAM_ANIMATED_LINK from='a' to='c' duration_ms='0' enabled='false' id='an'/>"));
+            "<PARAM_ANIMATED_LINK from='a' to='c' duration_ms='0' enabled='false' id='an'/>"
+            "<PROPERTY id='p1'/><PROPERTY id='p2'/><PROPERTY_LINK id='pl' from='p1' to='p2'/>"));
     // In difference mode the connection moves each by the other's change, never aligning them.
     EXPECT_EQ(Param(f, "k.mode").GetValue(), 1.0);
     EXPECT_DOUBLE_EQ(Param(f, "b").GetValue(), 0.6);
@@ -199,4 +200,5 @@ TEST(LinkElements, ConnectionsAndPlainLinksFollowTheirSources) {
         std::string(Find<DataModel::ICaptureString>(f.model, "t")->GetValue()).rfind("v=3", 0), 0u);
     EXPECT_EQ(Find<DataModel::ICaptureSurface>(f.model, "w")->GetValue().Evaluate(0.3, 0.7), 2.0);
     EXPECT_EQ(Param(f, "an.enabled").GetValue(), 0.0);
+    EXPECT_EQ(Param(f, "pl.enabled").GetValue(), 1.0);
 }
