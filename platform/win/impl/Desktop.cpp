@@ -4,6 +4,7 @@
 #include "win/Messages.h"
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
+#include "win/impl/controls/Controls.h"
 #include "win/impl/Text.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ CDesktop::CDesktop() {
     atomNames.emplace_back("Message");
     message->atom = 0xC000;
     classes.push_back(message);
+    AddStandardControlClasses(*this);
 }
 
 CDesktop& Desktop() noexcept {
