@@ -173,8 +173,11 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexc
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
         return result;
+    // The tool messages carry a TTTOOLINFOW; no other message's lParam is read as one.
     const auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
-    const bool infoValid = info && SizeAccepted(info->cbSize);
+    const bool toolMessage =
+        message == TTM_ADDTOOLW || message == TTM_UPDATETIPTEXTW || message == TTM_GETTEXTW;
+    const bool infoValid = toolMessage && info && SizeAccepted(info->cbSize);
     switch (message) {
     case TTM_ADDTOOLW:
         if (!infoValid)
