@@ -4,8 +4,8 @@
 #include "win/Messages.h"
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
-#include "win/impl/controls/Controls.h"
 #include "win/impl/Text.h"
+#include "win/impl/controls/Controls.h"
 
 #include <algorithm>
 #include <atomic>

@@ -143,8 +143,8 @@ TEST_F(Controls, AnEditBoxTypesDeletesAndNotifiesEveryChange) {
     EXPECT_EQ(TakeNotes(), (std::vector<SNote>{{3, EN_SETFOCUS}}));
     driver.TypeText("ab");
     EXPECT_EQ(TextOf(edit), "ab");
-    EXPECT_EQ(TakeNotes(), (std::vector<SNote>{{3, EN_UPDATE}, {3, EN_CHANGE}, {3, EN_UPDATE},
-                                               {3, EN_CHANGE}}));
+    EXPECT_EQ(TakeNotes(),
+              (std::vector<SNote>{{3, EN_UPDATE}, {3, EN_CHANGE}, {3, EN_UPDATE}, {3, EN_CHANGE}}));
     driver.PressKey(VK_LEFT);
     driver.TypeText("X");
     EXPECT_EQ(TextOf(edit), "aXb");
@@ -175,7 +175,10 @@ TEST_F(Controls, EM_SETSELClampsToTheTextAndMinusOneStartDeselects) {
         std::pair<DWORD, DWORD> selection;
     };
     const SCase cases[] = {
-        {0, -1, {0, 6}}, {2, 99, {2, 6}}, {99, 99, {6, 6}}, {4, 1, {1, 4}},
+        {0, -1, {0, 6}},
+        {2, 99, {2, 6}},
+        {99, 99, {6, 6}},
+        {4, 1, {1, 4}},
         {static_cast<WPARAM>(-1), 0, {1, 1}}, // the caret (at 1 after the case before) stays
     };
     for (const SCase& each : cases) {

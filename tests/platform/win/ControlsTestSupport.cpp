@@ -8,8 +8,7 @@ using namespace Tovik::Platform::Win;
 
 CControlsTest::CControlsTest() {
     InitCommonControls();
-    m_handler = [this](HWND, UINT message, WPARAM wParam,
-                       LPARAM lParam) -> std::optional<LRESULT> {
+    m_handler = [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
         if (message == WM_COMMAND) {
             m_notes.push_back({LoWord(wParam), HiWord(wParam)});
             return 0;

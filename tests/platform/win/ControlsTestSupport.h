@@ -21,8 +21,7 @@ protected:
     ~CControlsTest() override;
 
     Tovik::Platform::Win::HWND Make(const char* className, Tovik::Platform::Win::DWORD style,
-                                    Tovik::Platform::Win::RECT rect, int id,
-                                    const char* text = "");
+                                    Tovik::Platform::Win::RECT rect, int id, const char* text = "");
     std::vector<SNote> TakeNotes();
 
     Tovik::Platform::Win::HWND parent = nullptr;

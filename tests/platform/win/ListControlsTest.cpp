@@ -60,9 +60,8 @@ TEST_F(Controls, ADropDownListSendsItsChoiceAndDismissalSequencesInWin32Order) {
     driver.Click(combo, {5, 5});
     EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
     ASSERT_TRUE(driver.DismissCombo(combo));
-    EXPECT_EQ(TakeNotes(), (std::vector<SNote>{{9, CBN_DROPDOWN},
-                                               {9, CBN_SELENDCANCEL},
-                                               {9, CBN_CLOSEUP}}));
+    EXPECT_EQ(TakeNotes(),
+              (std::vector<SNote>{{9, CBN_DROPDOWN}, {9, CBN_SELENDCANCEL}, {9, CBN_CLOSEUP}}));
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_FALSE(driver.DismissCombo(combo)); // nothing open
     EXPECT_FALSE(driver.ChooseComboItem(combo, 3));
@@ -70,10 +69,9 @@ TEST_F(Controls, ADropDownListSendsItsChoiceAndDismissalSequencesInWin32Order) {
     // Losing the focus while open dismisses.
     SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
     SetFocus(parent);
-    EXPECT_EQ(TakeNotes(), (std::vector<SNote>{{9, CBN_DROPDOWN},
-                                               {9, CBN_SELENDCANCEL},
-                                               {9, CBN_CLOSEUP},
-                                               {9, CBN_KILLFOCUS}}));
+    EXPECT_EQ(TakeNotes(),
+              (std::vector<SNote>{
+                  {9, CBN_DROPDOWN}, {9, CBN_SELENDCANCEL}, {9, CBN_CLOSEUP}, {9, CBN_KILLFOCUS}}));
 }
 
 TEST_F(Controls, ADropDownListAnswersItsItemMessagesSilently) {
@@ -156,18 +154,18 @@ TEST_F(Controls, TabsLieInOneRowSizedByTheirText) {
     EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
     driver.Click(tab, {secondLeft, middleY});
     EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
-    driver.Click(tab, {0, middleY}); // left of the first tab
+    driver.Click(tab, {0, middleY});                           // left of the first tab
     driver.Click(tab, {secondLeft + second.cx + 12, middleY}); // right of the last
-    driver.Click(tab, {10, 2 + metrics.tmHeight + 8}); // below the row
+    driver.Click(tab, {10, 2 + metrics.tmHeight + 8});         // below the row
     EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
 }
 
 TEST_F(Controls, ATooltipShowsOnARelayedMoveAndStaysHiddenWhileDeactivated) {
     const HWND button = Make(WC_BUTTONA, 0, {10, 10, 90, 34}, 7, "Go");
     const HWND other = Make(WC_BUTTONA, 0, {10, 50, 90, 74}, 8, "Stop");
-    const HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "",
-                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 10, 10,
-                                     parent, nullptr, nullptr, nullptr);
+    const HWND tip =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                        0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
     for (const UINT size : {48u, 60u, 80u}) {
         TTTOOLINFOW wrong = ToolFor(parent, button, u"x", size);
@@ -224,16 +222,16 @@ TEST_F(Controls, ScrollInfoIsClampedAsOnWin32) {
     };
     const SCase cases[] = {
         {SIF_ALL, 0, 100, 10, 50, {28, 0, 0, 100, 10, 50, 0}},
-        {SIF_POS, 0, 0, 0, 95, {28, 0, 0, 100, 10, 91, 0}},    // max - (page - 1)
+        {SIF_POS, 0, 0, 0, 95, {28, 0, 0, 100, 10, 91, 0}}, // max - (page - 1)
         {SIF_POS, 0, 0, 0, -5, {28, 0, 0, 100, 10, 0, 0}},
-        {SIF_PAGE, 0, 0, 500, 0, {28, 0, 0, 100, 101, 0, 0}},  // page up to the span
+        {SIF_PAGE, 0, 0, 500, 0, {28, 0, 0, 100, 101, 0, 0}}, // page up to the span
         {SIF_RANGE | SIF_PAGE | SIF_POS, 10, 20, 0, 30, {28, 0, 10, 20, 0, 20, 0}},
-        {SIF_RANGE, 50, 40, 0, 0, {28, 0, 50, 50, 0, 50, 0}},  // max below min reads as min
+        {SIF_RANGE, 50, 40, 0, 0, {28, 0, 50, 50, 0, 50, 0}}, // max below min reads as min
         {SIF_RANGE | SIF_PAGE | SIF_POS, -10, 10, 5, -20, {28, 0, -10, 10, 5, -10, 0}},
     };
     for (const SCase& each : cases) {
-        const SCROLLINFO in{sizeof(SCROLLINFO), each.mask, each.min, each.max, each.page,
-                            each.pos, 0};
+        const SCROLLINFO in{sizeof(SCROLLINFO), each.mask, each.min, each.max,
+                            each.page,          each.pos,  0};
         const int position = SetScrollInfo(view, SB_VERT, &in, TRUE);
         SCROLLINFO out{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
         ASSERT_TRUE(GetScrollInfo(view, SB_VERT, &out));
@@ -263,15 +261,15 @@ TEST_F(Controls, ScrollInfoIsClampedAsOnWin32) {
             seen.emplace_back(message, wParam);
         return std::nullopt;
     };
-    const HWND scripted = WinTest::MakeWindow(&handler, WS_CHILD | WS_VISIBLE | WS_VSCROLL, parent,
-                                              {0, 0, 100, 100});
+    const HWND scripted =
+        WinTest::MakeWindow(&handler, WS_CHILD | WS_VISIBLE | WS_VSCROLL, parent, {0, 0, 100, 100});
     SCROLLINFO range{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 50, 11, 0, 0};
     SetScrollInfo(scripted, SB_VERT, &range, FALSE);
     driver.ScrollBar(scripted, SB_VERT, SB_THUMBTRACK, 45);
     driver.ScrollBar(scripted, SB_HORZ, SB_PAGEDOWN);
-    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{
-                        {WM_VSCROLL, MakeWParam(SB_THUMBTRACK, 40)},
-                        {WM_HSCROLL, MakeWParam(SB_PAGEDOWN, 0)}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<UINT, WPARAM>>{{WM_VSCROLL, MakeWParam(SB_THUMBTRACK, 40)},
+                                                    {WM_HSCROLL, MakeWParam(SB_PAGEDOWN, 0)}}));
     DestroyWindow(scripted);
     DestroyWindow(view);
 }
@@ -318,7 +316,7 @@ TEST_F(Controls, ControlsPaintFlatWithTheParentsBrushAndPrintIntoAnyDc) {
     ReleaseDC(nullptr, screen);
     const HGDIOBJ old = SelectObject(memory, target);
     SendMessageW(check, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-    EXPECT_EQ(GetPixel(memory, 6, 10), 0u);            // the black mark
+    EXPECT_EQ(GetPixel(memory, 6, 10), 0u);           // the black mark
     EXPECT_EQ(GetPixel(memory, 60, 10), 0x0000FF00u); // the brush
     SelectObject(memory, old);
     DeleteObject(target);

@@ -91,14 +91,9 @@ void Paint(HWND hwnd, const SButtonState& state, HDC hdc, const RECT& client) {
 } // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE)
-        AttachControlState(hwnd, std::make_shared<SButtonState>());
-    const auto state = ControlStateOf<SButtonState>(hwnd);
+    const auto state = ControlStateFor<SButtonState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
-        return result;
     switch (message) {
     case WM_GETDLGCODE: {
         const DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
@@ -178,24 +173,11 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexce
         }
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_SETTEXT: {
-        const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return done;
-    }
-    case WM_ERASEBKGND:
-        return 1; // painting covers the whole client area
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintControl(hwnd, message, wParam,
-                     [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
-        return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        break;
     }
+    return DefControlProc(hwnd, message, wParam, lParam, *state,
+                          [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
 }
 
 } // namespace Tovik::Platform::Win::Impl

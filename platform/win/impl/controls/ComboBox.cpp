@@ -46,9 +46,9 @@ void Dismiss(HWND hwnd, SComboState& state) {
 
 void Paint(HWND hwnd, const SComboState& state, HDC hdc, const RECT& client) {
     const bool enabled = IsWindowEnabled(hwnd);
-    const HBRUSH background = AskColours(hwnd, hdc, WM_CTLCOLORSTATIC,
-                                         enabled ? COLOR_WINDOW : COLOR_BTNFACE);
-    FillRect(hdc, &client, background);
+    // A drop-down list asks its parent for no colours.
+    FillRect(hdc, &client, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     SelectControlFont(hdc, state);
     SetBkMode(hdc, TRANSPARENT);
     RECT field{client.left + 2, client.top + 1, client.right - kArrowWidth - 1, client.bottom - 1};
@@ -110,14 +110,9 @@ int FindComboItem(HWND combo, const std::u16string& text) {
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE)
-        AttachControlState(hwnd, std::make_shared<SComboState>());
-    const auto state = ControlStateOf<SComboState>(hwnd);
+    const auto state = ControlStateFor<SComboState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
-        return result;
     auto& items = state->items;
     const int count = static_cast<int>(items.size());
     const auto index = static_cast<int>(static_cast<std::intptr_t>(wParam));
@@ -190,19 +185,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noex
         InvalidateRect(hwnd, nullptr, TRUE);
         NotifyCommand(hwnd, CBN_KILLFOCUS);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintControl(hwnd, message, wParam,
-                     [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
-        return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        break;
     }
+    return DefControlProc(hwnd, message, wParam, lParam, *state,
+                          [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
 }
 
 } // namespace Tovik::Platform::Win::Impl

@@ -71,21 +71,6 @@ LRESULT NotifyParent(HWND hwnd, int code) {
     return Send(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
-bool HandleFontMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                       SControlState& state, LRESULT& result) {
-    if (message == WM_GETFONT) {
-        result = reinterpret_cast<LRESULT>(state.font);
-        return true;
-    }
-    if (message != WM_SETFONT)
-        return false;
-    state.font = reinterpret_cast<HFONT>(wParam);
-    if (LoWord(static_cast<WPARAM>(lParam)))
-        InvalidateRect(hwnd, nullptr, TRUE);
-    result = 0;
-    return true;
-}
-
 void SelectControlFont(HDC hdc, const SControlState& state) {
     SelectObject(hdc, state.font ? static_cast<HGDIOBJ>(state.font) : GetStockObject(SYSTEM_FONT));
 }
@@ -102,8 +87,23 @@ HBRUSH AskColours(HWND hwnd, HDC hdc, UINT ctlColorMessage, int defaultBackgroun
     return GetSysColorBrush(defaultBackground);
 }
 
-void PaintControl(HWND hwnd, UINT message, WPARAM wParam,
-                  const std::function<void(HDC, const RECT&)>& paint) {
+void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex) {
+    const HBRUSH brush = GetSysColorBrush(colourIndex);
+    const RECT bands[] = {
+        {rect.left, rect.top, rect.right, rect.top + thickness},
+        {rect.left, rect.bottom - thickness, rect.right, rect.bottom},
+        {rect.left, rect.top + thickness, rect.left + thickness, rect.bottom - thickness},
+        {rect.right - thickness, rect.top + thickness, rect.right, rect.bottom - thickness},
+    };
+    for (const RECT& band : bands)
+        FillRect(hdc, &band, brush);
+}
+
+namespace {
+
+// Runs paint(hdc, client) for WM_PAINT (between BeginPaint and EndPaint) or WM_PRINTCLIENT (on
+// the DC given in wParam, with its state restored afterwards).
+void Paint(HWND hwnd, UINT message, WPARAM wParam, const PaintFunction& paint) {
     const RECT client = ClientRectOf(hwnd);
     if (message == WM_PRINTCLIENT) {
         const auto hdc = reinterpret_cast<HDC>(wParam);
@@ -119,16 +119,35 @@ void PaintControl(HWND hwnd, UINT message, WPARAM wParam,
     }
 }
 
-void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex) {
-    const HBRUSH brush = GetSysColorBrush(colourIndex);
-    const RECT bands[] = {
-        {rect.left, rect.top, rect.right, rect.top + thickness},
-        {rect.left, rect.bottom - thickness, rect.right, rect.bottom},
-        {rect.left, rect.top + thickness, rect.left + thickness, rect.bottom - thickness},
-        {rect.right - thickness, rect.top + thickness, rect.right, rect.bottom - thickness},
-    };
-    for (const RECT& band : bands)
-        FillRect(hdc, &band, brush);
+} // namespace
+
+LRESULT DefControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, SControlState& state,
+                       const PaintFunction& paint) {
+    switch (message) {
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(state.font);
+    case WM_SETFONT:
+        state.font = reinterpret_cast<HFONT>(wParam);
+        if (LoWord(static_cast<WPARAM>(lParam)))
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return done;
+    }
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // painting covers the whole client area
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        Paint(hwnd, message, wParam, paint);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
 }
 
 SIZE MeasureText(HWND hwnd, const SControlState& state, std::u16string_view text) {

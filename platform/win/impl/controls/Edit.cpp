@@ -135,12 +135,14 @@ void OnKeyDown(HWND hwnd, SEditState& state, WPARAM vk) {
     int caret = state.caret;
     switch (static_cast<int>(vk)) {
     case VK_LEFT:
+    case VK_UP: // a single line has no rows: up and down move as left and right
         if (!shift && state.Start() != state.End())
             caret = state.Start();
         else
             caret = std::max(caret - 1, 0);
         break;
     case VK_RIGHT:
+    case VK_DOWN:
         if (!shift && state.Start() != state.End())
             caret = state.End();
         else
@@ -211,14 +213,9 @@ void Paint(HWND hwnd, const SEditState& state, HDC hdc, const RECT& client) {
 } // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE)
-        AttachControlState(hwnd, std::make_shared<SEditState>());
-    const auto state = ControlStateOf<SEditState>(hwnd);
+    const auto state = ControlStateFor<SEditState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
-        return result;
     switch (message) {
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -283,19 +280,11 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
         InvalidateRect(hwnd, nullptr, TRUE);
         NotifyCommand(hwnd, state->focused ? EN_SETFOCUS : EN_KILLFOCUS);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintControl(hwnd, message, wParam,
-                     [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
-        return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        break;
     }
+    return DefControlProc(hwnd, message, wParam, lParam, *state,
+                          [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
 }
 
 } // namespace Tovik::Platform::Win::Impl

@@ -24,9 +24,9 @@ void Clamp(Impl::SScrollBarState& bar) noexcept {
     bar.max = std::max(bar.max, bar.min);
     const long long span = static_cast<long long>(bar.max) - bar.min + 1;
     bar.page = static_cast<UINT>(std::min<long long>(bar.page, span));
-    const long long last =
-        bar.max - std::max<long long>(static_cast<long long>(bar.page) - 1, 0);
-    bar.pos = static_cast<int>(std::clamp<long long>(bar.pos, bar.min, std::max<long long>(last, bar.min)));
+    const long long last = bar.max - std::max<long long>(static_cast<long long>(bar.page) - 1, 0);
+    bar.pos = static_cast<int>(
+        std::clamp<long long>(bar.pos, bar.min, std::max<long long>(last, bar.min)));
     bar.trackPos = static_cast<int>(
         std::clamp<long long>(bar.trackPos, bar.min, std::max<long long>(last, bar.min)));
 }

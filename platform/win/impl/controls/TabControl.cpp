@@ -128,14 +128,9 @@ int FindTabItem(HWND tab, const std::u16string& text) {
 }
 
 LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE)
-        AttachControlState(hwnd, std::make_shared<STabState>());
-    const auto state = ControlStateOf<STabState>(hwnd);
+    const auto state = ControlStateFor<STabState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
-        return result;
     auto& tabs = state->tabs;
     const int count = static_cast<int>(tabs.size());
     const auto index = static_cast<int>(static_cast<std::intptr_t>(wParam));
@@ -198,16 +193,11 @@ LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
         state->focused = message == WM_SETFOCUS;
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintControl(hwnd, message, wParam,
-                     [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
-        return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        break;
     }
+    return DefControlProc(hwnd, message, wParam, lParam, *state,
+                          [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
 }
 
 } // namespace Tovik::Platform::Win::Impl

@@ -115,21 +115,21 @@ void Show(HWND hwnd, STooltipState& state, int tool) {
     GetCursorPos(&cursor);
     SetWindowPos(hwnd, HWND_TOPMOST, cursor.x, cursor.y + kBelowCursor,
                  box.right - box.left + 2 * kTextMargin + 2,
-                 box.bottom - box.top + 2 * kTextMargin + 2,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                 box.bottom - box.top + 2 * kTextMargin + 2, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void Relay(HWND hwnd, STooltipState& state, const MSG& relayed) {
     if (relayed.message != WM_MOUSEMOVE) {
-        const bool button = relayed.message >= WM_LBUTTONDOWN && relayed.message <= WM_MBUTTONDBLCLK;
+        const bool button =
+            relayed.message >= WM_LBUTTONDOWN && relayed.message <= WM_MBUTTONDBLCLK;
         if (button)
             Hide(hwnd, state);
         return;
     }
     const int tool = ToolAt(state, relayed.hwnd, PointOf(relayed.lParam));
-    const bool allowed = (StyleOf(hwnd) & TTS_ALWAYSTIP) ||
-                         TopLevelOf(relayed.hwnd) == GetActiveWindow();
+    const bool allowed =
+        (StyleOf(hwnd) & TTS_ALWAYSTIP) || TopLevelOf(relayed.hwnd) == GetActiveWindow();
     if (tool < 0 || !state.active || !allowed)
         Hide(hwnd, state);
     else
@@ -162,17 +162,11 @@ std::optional<std::u16string> ShownTooltipText(HWND tooltip) {
 }
 
 LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE) {
-        auto state = std::make_shared<STooltipState>();
-        state->font = StatusFont();
-        AttachControlState(hwnd, std::move(state));
-    }
-    const auto state = ControlStateOf<STooltipState>(hwnd);
+    const auto state = ControlStateFor<STooltipState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleFontMessage(hwnd, message, wParam, lParam, *state, result))
-        return result;
+    if (message == WM_NCCREATE)
+        state->font = StatusFont();
     // The tool messages carry a TTTOOLINFOW; no other message's lParam is read as one.
     const auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
     const bool toolMessage =
@@ -223,16 +217,11 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexc
         return HTTRANSPARENT;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintControl(hwnd, message, wParam,
-                     [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
-        return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        break;
     }
+    return DefControlProc(hwnd, message, wParam, lParam, *state,
+                          [&](HDC hdc, const RECT& client) { Paint(hwnd, *state, hdc, client); });
 }
 
 } // namespace Tovik::Platform::Win::Impl
