@@ -7,6 +7,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Paint.h"
 
 namespace Tovik::Platform::Win::Impl {
 
@@ -88,15 +89,7 @@ HBRUSH AskColours(HWND hwnd, HDC hdc, UINT ctlColorMessage, int defaultBackgroun
 }
 
 void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex) {
-    const HBRUSH brush = GetSysColorBrush(colourIndex);
-    const RECT bands[] = {
-        {rect.left, rect.top, rect.right, rect.top + thickness},
-        {rect.left, rect.bottom - thickness, rect.right, rect.bottom},
-        {rect.left, rect.top + thickness, rect.left + thickness, rect.bottom - thickness},
-        {rect.right - thickness, rect.top + thickness, rect.right, rect.bottom - thickness},
-    };
-    for (const RECT& band : bands)
-        FillRect(hdc, &band, brush);
+    FillRing(hdc, rect, thickness, GetSysColorBrush(colourIndex));
 }
 
 namespace {
