@@ -163,10 +163,12 @@ TEST_F(Controls, TabsLieInOneRowSizedByTheirText) {
 TEST_F(Controls, ATooltipShowsOnARelayedMoveAndStaysHiddenWhileDeactivated) {
     const HWND button = Make(WC_BUTTONA, 0, {10, 10, 90, 34}, 7, "Go");
     const HWND other = Make(WC_BUTTONA, 0, {10, 50, 90, 74}, 8, "Stop");
-    const HWND tip =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                        0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    // Made as the windowing layer makes it: no window style, owned by the parent.
+    const HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, "", TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 10,
+                                     10, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(GetWindowLongW(tip, GWL_STYLE) & WS_POPUP, static_cast<LONG>(WS_POPUP));
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), parent);
     for (const UINT size : {48u, 60u, 80u}) {
         TTTOOLINFOW wrong = ToolFor(parent, button, u"x", size);
         EXPECT_FALSE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&wrong)));

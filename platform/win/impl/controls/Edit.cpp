@@ -26,9 +26,10 @@ struct SEditState : SControlState {
     int End() const noexcept { return std::max(anchor, caret); }
 };
 
-// Edit boxes open the process clipboard under a token of their own: when the application holds
-// it open, the command finds it busy and does nothing, as on Win32.
-const int kClipboardToken = 0;
+// Edit boxes open the process clipboard under a token of their thread's own: when the
+// application (or another thread) holds it open, the command finds it busy and does nothing, as
+// on Win32.
+thread_local const int kClipboardToken = 0;
 
 int LengthOf(HWND hwnd) {
     return static_cast<int>(TextOf(hwnd).size());

@@ -165,8 +165,13 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexc
     const auto state = ControlStateFor<STooltipState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCCREATE)
+    if (message == WM_NCCREATE) {
+        // Whatever style it was made with, a tip is a popup tool window of its owner.
         state->font = StatusFont();
+        SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>((StyleOf(hwnd) & ~WS_CHILD) | WS_POPUP));
+        SetWindowLongW(hwnd, GWL_EXSTYLE,
+                       GetWindowLongW(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_TOOLWINDOW));
+    }
     // The tool messages carry a TTTOOLINFOW; no other message's lParam is read as one.
     const auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
     const bool toolMessage =
