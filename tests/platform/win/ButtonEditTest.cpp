@@ -3,6 +3,8 @@
 #include "system/SystemClipboard.h"
 #include "win/Clipboard.h"
 #include "win/Errors.h"
+#include "win/Fonts.h"
+#include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -239,4 +241,52 @@ TEST_F(Controls, AStaticLetsTheMouseThroughUnlessItNotifies) {
     EXPECT_EQ(WinTest::Calls(driver.TakeTrace()),
               (std::vector<std::pair<HWND, UINT>>{{parent, WM_LBUTTONDOWN},
                                                   {notifying, WM_LBUTTONDOWN}}));
+}
+
+TEST_F(Controls, ADoubleClickCountsAsAPressAndIsReportedOnlyWithBS_NOTIFY) {
+    for (const bool notify : {false, true}) {
+        const HWND button = Make(WC_BUTTONA, notify ? BS_NOTIFY : 0, {10, 10, 90, 34}, 7, "OK");
+        driver.DoubleClick(button, {5, 5});
+        const std::vector<SNote> expected =
+            notify ? std::vector<SNote>{{7, BN_CLICKED}, {7, BN_DOUBLECLICKED}, {7, BN_CLICKED}}
+                   : std::vector<SNote>{{7, BN_CLICKED}, {7, BN_CLICKED}};
+        EXPECT_EQ(TakeNotes(), expected) << notify;
+        DestroyWindow(button);
+    }
+}
+
+TEST_F(Controls, AnEditBoxDrawsItsSelectionOverTheTextAndKeepsTheCaretInView) {
+    const HWND edit = Make(WC_EDITA, ES_AUTOHSCROLL, {10, 10, 110, 30}, 3, "abcd");
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, 2);
+    HDC hdc = GetDC(edit);
+    SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE two{};
+    GetTextExtentPoint32W(hdc, u"ab", 2, &two);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(hdc, &metrics);
+    ReleaseDC(edit, hdc);
+    RECT client{};
+    GetClientRect(edit, &client);
+    const std::uint32_t highlight = 0xFF000000u | ((GetSysColor(COLOR_HIGHLIGHT) & 0xFF) << 16) |
+                                    (GetSysColor(COLOR_HIGHLIGHT) & 0xFF00) |
+                                    ((GetSysColor(COLOR_HIGHLIGHT) >> 16) & 0xFF);
+    // The band runs from the 1-pixel margin to the end of "ab": its edges, read where no glyph
+    // is (the top row of the band), are exact.
+    const int bandTop = (client.bottom - metrics.tmHeight) / 2;
+    CImage image = driver.CaptureWindow(edit);
+    EXPECT_NE(image.GetPixel(0, bandTop), highlight);
+    EXPECT_EQ(image.GetPixel(1, bandTop), highlight);
+    EXPECT_EQ(image.GetPixel(two.cx, bandTop), highlight);
+    EXPECT_NE(image.GetPixel(two.cx + 1, bandTop), highlight);
+    // A text longer than the box scrolls so that the caret at its end stays inside.
+    SetWindowTextA(edit, "a long line of text that does not fit in the box");
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    image = driver.CaptureWindow(edit);
+    // The caret (one pixel of the text colour) ends up one pixel inside the right edge, after
+    // the band; the band's start has scrolled out on the left, so no margin shows there.
+    EXPECT_EQ(image.GetPixel(client.right - 2, bandTop), 0xFF000000u);
+    EXPECT_EQ(image.GetPixel(client.right - 3, bandTop), highlight);
+    EXPECT_EQ(image.GetPixel(0, bandTop), highlight);
 }
