@@ -232,8 +232,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
             *out = start;
         if (auto* out = reinterpret_cast<DWORD*>(lParam))
             *out = end;
-        return MakeLParam(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)),
-                          static_cast<WORD>(std::min<DWORD>(end, 0xFFFF)));
+        // Positions past a word do not fit the packed answer: -1, as on Win32.
+        if (end > 0xFFFF)
+            return -1;
+        return MakeLParam(static_cast<WORD>(start), static_cast<WORD>(end));
     }
     case EM_SETSEL: {
         const int length = LengthOf(hwnd);
