@@ -46,6 +46,11 @@ TTTOOLINFOW ToolFor(HWND owner, HWND tool, const char16_t* text, UINT size) {
 
 TEST_F(Controls, ADropDownListSendsItsChoiceAndDismissalSequencesInWin32Order) {
     const HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 150, 34}, 9);
+    // WS_VSCROLL is the list's: the box keeps its whole width.
+    RECT client{};
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, 140);
+    EXPECT_FALSE(GetWindowLongW(combo, GWL_STYLE) & WS_VSCROLL);
     AddItems(combo, {u"Low", u"Mid", u"High"});
     TakeNotes();
     ASSERT_TRUE(driver.ChooseComboItem(combo, "High"));

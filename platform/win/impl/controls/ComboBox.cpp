@@ -7,6 +7,7 @@
 #include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Messages.h"
+#include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Text.h"
 #include "win/impl/controls/ControlSupport.h"
@@ -113,6 +114,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noex
     const auto state = ControlStateFor<SComboState>(hwnd, message);
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCCREATE) {
+        // Scroll-bar styles are meant for the list: the box itself has no scroll bars.
+        SetWindowLongW(hwnd, GWL_STYLE,
+                       static_cast<LONG>(StyleOf(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
+    }
     auto& items = state->items;
     const int count = static_cast<int>(items.size());
     const auto index = static_cast<int>(static_cast<std::intptr_t>(wParam));
