@@ -145,8 +145,9 @@ struct SScrollBarState {
     int trackPos = 0;
 };
 
-struct SUpdateState; // impl/Paint.h
-struct SStore;       // impl/Paint.h
+struct SUpdateState;  // impl/Paint.h
+struct SControlState; // impl/controls/ControlSupport.h
+struct SStore;        // impl/Paint.h
 
 struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     HWND handle = nullptr; // null for the two roots
@@ -171,7 +172,7 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
     int pixelFormat = 0;                  // set once, by the OpenGL layer
     std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
-    std::shared_ptr<void> control;        // a standard control's state, touched by its thread only
+    std::shared_ptr<SControlState> control; // a standard control's state, for its thread only
     SScrollBarState scrollBars[2];
     bool destroying = false;
     bool destroyed = false;

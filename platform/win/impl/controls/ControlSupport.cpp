@@ -15,7 +15,7 @@ std::shared_ptr<SControlState> FindControlState(HWND hwnd) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CWindowRecord* window = FindWindowLocked(hwnd);
-    return window ? std::static_pointer_cast<SControlState>(window->control) : nullptr;
+    return window ? window->control : nullptr;
 }
 
 void AttachControlState(HWND hwnd, std::shared_ptr<SControlState> state) {
