@@ -127,7 +127,7 @@ bool IsBottomUp(W::HBITMAP bitmap) {
 CBitmap::CBitmap(W::HBITMAP bitmap)
     : m_record(CSharedNativeObject::Create(bitmap)) {}
 
-CBitmap::CBitmap(CSharedNativeObject* record)
+CBitmap::CBitmap(SShareRecord, CSharedNativeObject* record)
     : m_record(record) {
     if (m_record == nullptr)
         m_record = CSharedNativeObject::Create(nullptr);
@@ -212,7 +212,7 @@ CSharedBitmap::CSharedBitmap(W::HBITMAP bitmap)
     : CBitmap(bitmap) {}
 
 CSharedBitmap::CSharedBitmap(CSharedNativeObject* record)
-    : CBitmap(record) {}
+    : CBitmap(SShareRecord{}, record) {}
 
 ISharedBitmap* CSharedBitmap::Share() const {
     return new CSharedBitmap(m_record);

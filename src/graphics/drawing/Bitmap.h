@@ -109,7 +109,9 @@ public:
     IRGBPixelAccess* CreatePixelAccess() override;
 
 protected:
-    explicit CBitmap(CSharedNativeObject* record);
+    // Shares the record (null: a new empty one).
+    struct SShareRecord {};
+    CBitmap(SShareRecord, CSharedNativeObject* record);
 
     CSharedNativeObject* m_record = nullptr;
 };
