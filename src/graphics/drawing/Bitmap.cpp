@@ -199,9 +199,8 @@ IRGBPixelAccess* CBitmap::CreatePixelAccess() {
         return nullptr;
     const Core::C2DSize size = GetSize();
     const int depth = GetBitsPerPixel();
-    if (IRGBPixelAccess* access =
-            CreateDIBPixelAccess(data, size, depth, DIBRowBytes(size.width, depth),
-                                 IsBottomUp(GetSystemHandle())))
+    if (IRGBPixelAccess* access = CreateDIBPixelAccess(
+            data, size, depth, DIBRowBytes(size.width, depth), IsBottomUp(GetSystemHandle())))
         return access;
     return new CSysBitmapPixelAccess(GetSystemHandle());
 }
@@ -343,8 +342,8 @@ IRGBPixelAccess* CCairoBitmap::CreatePixelAccess() {
     // cairo's RGB24 keeps 32-bit pixels; RGB16_565 and RGB30 have no accessor.
     const cairo_format_t format = cairo_image_surface_get_format(m_surface);
     const int depth = format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24 ? 32
-                      : format == CAIRO_FORMAT_A8                                  ? 8
-                                                                                   : 0;
+                      : format == CAIRO_FORMAT_A8                                   ? 8
+                                                                                    : 0;
     return CreateDIBPixelAccess(data, GetSize(), depth,
                                 static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)),
                                 false);

@@ -43,9 +43,9 @@ W::HBITMAP LoadBitmapFile(const char* path, bool* hasTransparency) {
     if (path == nullptr || *path == 0)
         return nullptr;
     System::CWideCharConverter converter;
-    auto* bitmap = static_cast<W::HBITMAP>(W::LoadImageW(
-        nullptr, converter.ToWide(path), W::IMAGE_BITMAP, 0, 0,
-        W::LR_CREATEDIBSECTION | W::LR_DEFAULTSIZE | W::LR_LOADFROMFILE));
+    auto* bitmap = static_cast<W::HBITMAP>(
+        W::LoadImageW(nullptr, converter.ToWide(path), W::IMAGE_BITMAP, 0, 0,
+                      W::LR_CREATEDIBSECTION | W::LR_DEFAULTSIZE | W::LR_LOADFROMFILE));
     W::BITMAP info{};
     if (bitmap != nullptr && W::GetObjectW(bitmap, sizeof(info), &info) != 0 &&
         info.bmBitsPixel == 32 && info.bmBits != nullptr) {

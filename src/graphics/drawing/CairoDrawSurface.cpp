@@ -134,8 +134,7 @@ void CairoPath::RelMoveTo(double dx, double dy) {
 void CairoPath::RelLineTo(double dx, double dy) {
     cairo_rel_line_to(m_cairo, dx, dy);
 }
-void CairoPath::RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3,
-                           double dy3) {
+void CairoPath::RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
     cairo_rel_curve_to(m_cairo, dx1, dy1, dx2, dy2, dx3, dy3);
 }
 void CairoPath::Text(const char* text) {
@@ -508,8 +507,7 @@ CairoDrawSurface::CairoSourcePatternSelector::~CairoSourcePatternSelector() {
 void CairoDrawSurface::CairoSourcePatternSelector::SetRGB(double r, double g, double b) {
     cairo_set_source_rgb(m_cairo, r, g, b);
 }
-void CairoDrawSurface::CairoSourcePatternSelector::SetRGBA(double r, double g, double b,
-                                                           double a) {
+void CairoDrawSurface::CairoSourcePatternSelector::SetRGBA(double r, double g, double b, double a) {
     cairo_set_source_rgba(m_cairo, r, g, b, a);
 }
 void CairoDrawSurface::CairoSourcePatternSelector::SetBitmap(const IBitmap* bitmap, double x,
@@ -531,8 +529,7 @@ void CairoDrawSurface::CairoMaskPatternSelector::SetRGB(double r, double g, doub
     m_surface.SetMaskPattern(pattern);
     cairo_pattern_destroy(pattern);
 }
-void CairoDrawSurface::CairoMaskPatternSelector::SetRGBA(double r, double g, double b,
-                                                         double a) {
+void CairoDrawSurface::CairoMaskPatternSelector::SetRGBA(double r, double g, double b, double a) {
     cairo_pattern_t* pattern = cairo_pattern_create_rgba(r, g, b, a);
     m_surface.SetMaskPattern(pattern);
     cairo_pattern_destroy(pattern);

@@ -150,8 +150,7 @@ private:
 
         void SetRGB(double r, double g, double b) override;
         void SetRGBA(double r, double g, double b, double a) override;
-        void SetBitmap(const IBitmap* bitmap, double x, double y, int extend,
-                       int filter) override;
+        void SetBitmap(const IBitmap* bitmap, double x, double y, int extend, int filter) override;
 
     private:
         _cairo* m_cairo;
@@ -164,8 +163,7 @@ private:
 
         void SetRGB(double r, double g, double b) override;
         void SetRGBA(double r, double g, double b, double a) override;
-        void SetBitmap(const IBitmap* bitmap, double x, double y, int extend,
-                       int filter) override;
+        void SetBitmap(const IBitmap* bitmap, double x, double y, int extend, int filter) override;
 
     private:
         CairoDrawSurface& m_surface;

@@ -88,10 +88,9 @@ cairo_surface_t* WrapBitmapMemory(const IBitmap& bitmap) {
         return nullptr;
     const cairo_format_t format = depth == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32;
     const Core::C2DSize size = bitmap.GetSize();
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), format, size.width,
-                                            size.height,
-                                            cairo_format_stride_for_width(format, size.width));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(data), format, size.width, size.height,
+        cairo_format_stride_for_width(format, size.width));
     if (IsInError(surface)) {
         Destroy(surface);
         return nullptr;

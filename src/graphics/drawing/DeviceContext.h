@@ -72,9 +72,8 @@ Platform::Win::HBITMAP LoadBitmapFile(const char* path, bool* hasTransparency);
 Platform::Win::HBITMAP ConvertTo32BitDIB(Platform::Win::HBITMAP bitmap);
 // The DIB section with pixel memory selected into the DC, or null.
 Platform::Win::HBITMAP GetSelectedDIBSection(Platform::Win::HDC hdc);
-void BlitBitmap(Platform::Win::HDC hdc, Platform::Win::HBITMAP bitmap,
-                const Core::C2DPoint& source, const Core::C2DPoint& destination,
-                const Core::C2DSize& size);
+void BlitBitmap(Platform::Win::HDC hdc, Platform::Win::HBITMAP bitmap, const Core::C2DPoint& source,
+                const Core::C2DPoint& destination, const Core::C2DSize& size);
 void ReleaseOrDeleteDC(Platform::Win::HDC hdc);
 Core::C2DPoint GetViewportOrigin(Platform::Win::HDC hdc);
 void OffsetViewportOrigin(Platform::Win::HDC hdc, int dx, int dy);

@@ -67,8 +67,7 @@ public:
     virtual void LineTo(double x, double y) = 0;
     virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
     virtual void Arc(double xc, double yc, double radius, double angle1, double angle2) = 0;
-    virtual void ArcNegative(double xc, double yc, double radius, double angle1,
-                             double angle2) = 0;
+    virtual void ArcNegative(double xc, double yc, double radius, double angle1, double angle2) = 0;
     virtual void Rectangle(double x, double y, double width, double height) = 0;
     virtual void RelMoveTo(double dx, double dy) = 0;
     virtual void RelLineTo(double dx, double dy) = 0;
@@ -139,10 +138,9 @@ public:
     virtual IDrawPattern* NewRGBA(double r, double g, double b, double a) = 0;
     // The bitmap's top-left corner lies at user (x, y).
     virtual IDrawPattern* NewBitmapPattern(const IBitmap* bitmap, double x, double y) = 0;
-    virtual IGradientDrawPattern* NewLinearGradient(double x0, double y0, double x1,
-                                                    double y1) = 0;
-    virtual IGradientDrawPattern* NewRadialGradient(double cx0, double cy0, double r0,
-                                                    double cx1, double cy1, double r1) = 0;
+    virtual IGradientDrawPattern* NewLinearGradient(double x0, double y0, double x1, double y1) = 0;
+    virtual IGradientDrawPattern* NewRadialGradient(double cx0, double cy0, double r0, double cx1,
+                                                    double cy1, double r1) = 0;
     virtual ~IDrawPatternFactory() = default;
 };
 

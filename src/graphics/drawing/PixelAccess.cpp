@@ -109,7 +109,8 @@ IRGBPixelAccess* CreateDIBPixelAccess(void* data, const Core::C2DSize& size, int
 
 Core::CColor& CPixelAccess::GetPixel(Core::CColor& colour, const Core::C2DPoint& point) {
     const W::COLORREF value = W::GetPixel(m_hdc, point.x, point.y);
-    colour = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
+    colour = {static_cast<std::uint8_t>(value & 0xFF),
+              static_cast<std::uint8_t>((value >> 8) & 0xFF),
               static_cast<std::uint8_t>((value >> 16) & 0xFF)};
     return colour;
 }

@@ -204,8 +204,7 @@ TEST_F(Bitmaps, CairoBitmapsViewTheirSurface) {
     EXPECT_EQ(rgbBitmap.GetBitsPerPixel(), 24);
     access.reset(rgbBitmap.CreatePixelAccess());
     access->SetPixel({2, 1}, {9, 8, 7});
-    EXPECT_EQ(static_cast<const std::uint32_t*>(rgbBitmap.GetData())[3 + 2] & 0xFFFFFF,
-              0x090807u);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(rgbBitmap.GetData())[3 + 2] & 0xFFFFFF, 0x090807u);
 }
 
 // ---- PNG files
@@ -217,7 +216,7 @@ struct SPngSpec {
     int depth = 8;
     bool interlaced = false;
     std::vector<png_color> palette;
-    std::vector<png_byte> alphas; // tRNS of a palette image
+    std::vector<png_byte> alphas;            // tRNS of a palette image
     std::vector<std::vector<png_byte>> rows; // packed as the colour type and depth say
     bool headerOnly = false; // writes one row and stops, leaving the image unfinished
 };
@@ -265,7 +264,9 @@ struct SLoaded {
         if (bitmap != nullptr)
             W::DeleteObject(bitmap);
     }
-    std::uint32_t Pixel(int i) const { return static_cast<const std::uint32_t*>(GetBitmapBits(bitmap))[i]; }
+    std::uint32_t Pixel(int i) const {
+        return static_cast<const std::uint32_t*>(GetBitmapBits(bitmap))[i];
+    }
 
     bool transparent = true;
     W::HBITMAP bitmap;
@@ -320,8 +321,8 @@ TEST_F(Bitmaps, PngsOfEveryKindBecome32BitBitmaps) {
     interlaced.height = 3;
     interlaced.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     interlaced.interlaced = true;
-    interlaced.rows = {{0, 255, 50, 255, 100, 255}, {150, 255, 200, 255, 250, 255},
-                       {255, 0, 255, 255, 10, 255}};
+    interlaced.rows = {
+        {0, 255, 50, 255, 100, 255}, {150, 255, 200, 255, 250, 255}, {255, 0, 255, 255, 10, 255}};
     const SCase cases[] = {
         {"grey2", grey2, {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}, false},
         {"palette", palette, {0xFFFF0000, 0x00000000, 0x80808080}, true},

@@ -34,8 +34,8 @@ TEST(CairoDrawSurface, StrokeAndFillKeepThePathUntilCleared) {
     surface.StrokePath();
     surface.GetSource().SetRGB(1, 0, 0);
     surface.FillPath();
-    EXPECT_EQ(s.image.Pixel(10, 10), kRed);  // filled with the stroked path
-    EXPECT_EQ(s.image.Pixel(4, 10), kBlue);  // the stroke's outer half
+    EXPECT_EQ(s.image.Pixel(10, 10), kRed); // filled with the stroked path
+    EXPECT_EQ(s.image.Pixel(4, 10), kBlue); // the stroke's outer half
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     surface.GetPath().GetExtents(x1, y1, x2, y2);
     EXPECT_EQ(x2 - x1, 10);
@@ -61,9 +61,9 @@ TEST(CairoDrawSurface, QuarterTurnsUseExactMatrices) {
         double xx, yx, xy, yy;
     };
     const double c45 = std::cos(M_PI / 4);
-    const SCase cases[] = {{90, 0, 1, -1, 0},   {180, -1, 0, 0, -1},   {270, 0, -1, 1, 0},
-                           {-90, 0, -1, 1, 0},  {360, 1, 0, 0, 1},     {-720, 1, 0, 0, 1},
-                           {450, 0, 1, -1, 0},  {45, c45, c45, -c45, c45}};
+    const SCase cases[] = {{90, 0, 1, -1, 0},  {180, -1, 0, 0, -1},      {270, 0, -1, 1, 0},
+                           {-90, 0, -1, 1, 0}, {360, 1, 0, 0, 1},        {-720, 1, 0, 0, 1},
+                           {450, 0, 1, -1, 0}, {45, c45, c45, -c45, c45}};
     for (const SCase& c : cases) {
         SSurface s;
         s.surface->Rotate(c.degrees);

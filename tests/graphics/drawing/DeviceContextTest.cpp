@@ -1,4 +1,5 @@
 #include "DrawingTestSupport.h"
+#include "platform/win/WinTestSupport.h"
 
 #include "core/text/Color.h"
 #include "graphics/drawing/Bitmap.h"
@@ -35,8 +36,17 @@ using DeviceContexts = CWindowSystemTest;
 struct SSectionDC {
     SSectionDC(int width, int height, int depth) {
         W::BITMAPINFO info{};
-        info.bmiHeader = {sizeof(W::BITMAPINFOHEADER), width, height, 1,
-                          static_cast<W::WORD>(depth), W::BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {sizeof(W::BITMAPINFOHEADER),
+                          width,
+                          height,
+                          1,
+                          static_cast<W::WORD>(depth),
+                          W::BI_RGB,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0};
         bitmap = W::CreateDIBSection(nullptr, &info, W::DIB_RGB_COLORS, &bits, nullptr, 0);
         dc = W::CreateCompatibleDC(nullptr);
         previous = W::SelectObject(dc, bitmap);
@@ -324,43 +334,11 @@ TEST_F(DeviceContexts, BlitsAndConversions) {
 
 // ---- windows
 
-W::LRESULT HandlerProc(W::HWND hwnd, W::UINT message, W::WPARAM wParam, W::LPARAM lParam) {
-    using Handler = std::function<bool(W::HWND, W::UINT)>;
-    if (message == W::WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const W::CREATESTRUCTW*>(lParam);
-        W::SetWindowLongPtrW(hwnd, W::GWLP_USERDATA,
-                             reinterpret_cast<W::LONG_PTR>(create->lpCreateParams));
-    }
-    const auto* handler =
-        reinterpret_cast<const Handler*>(W::GetWindowLongPtrW(hwnd, W::GWLP_USERDATA));
-    if (handler != nullptr && *handler && (*handler)(hwnd, message))
-        return 0;
-    return W::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-const char* DrawingClass() {
-    static const char* const name = [] {
-        W::WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &HandlerProc;
-        windowClass.lpszClassName = "TovikDrawingTest";
-        W::RegisterClassExA(&windowClass);
-        return "TovikDrawingTest";
-    }();
-    return name;
-}
-
-W::HWND MakeWindow(const std::function<bool(W::HWND, W::UINT)>* handler, W::DWORD style,
-                   W::HWND parent, W::RECT r) {
-    return W::CreateWindowExA(0, DrawingClass(), "", style, r.left, r.top, r.right - r.left,
-                              r.bottom - r.top, parent, nullptr, nullptr,
-                              const_cast<std::function<bool(W::HWND, W::UINT)>*>(handler));
-}
-
 TEST_F(DeviceContexts, AChildPartlyOutsideItsTopLevelSeesOnlyItsVisiblePart) {
-    const W::HWND top = MakeWindow(nullptr, W::WS_POPUP | W::WS_VISIBLE, nullptr, {0, 0, 100, 80});
+    const W::HWND top =
+        WinTest::MakeWindow(nullptr, W::WS_POPUP | W::WS_VISIBLE, nullptr, {0, 0, 100, 80});
     const W::HWND child =
-        MakeWindow(nullptr, W::WS_CHILD | W::WS_VISIBLE, top, {-30, -20, 30, 30});
+        WinTest::MakeWindow(nullptr, W::WS_CHILD | W::WS_VISIBLE, top, {-30, -20, 30, 30});
     driver.CaptureWindow(top); // runs the first paints
 
     const W::HDC hdc = W::GetDC(child);
@@ -394,14 +372,15 @@ TEST_F(DeviceContexts, AChildPartlyOutsideItsTopLevelSeesOnlyItsVisiblePart) {
     const W::CImage captured = driver.CaptureWindow(top);
     EXPECT_EQ(captured.GetPixel(0, 0), 0xFF008000u);
     EXPECT_EQ(captured.GetPixel(29, 29), 0xFF008000u);
-    EXPECT_EQ(captured.GetPixel(2, 2), 0xFF0000FFu);  // client (32, 22)
-    EXPECT_EQ(captured.GetPixel(4, 3), 0xFFFF0000u);  // client (34, 23)
+    EXPECT_EQ(captured.GetPixel(2, 2), 0xFF0000FFu); // client (32, 22)
+    EXPECT_EQ(captured.GetPixel(4, 3), 0xFFFF0000u); // client (34, 23)
     EXPECT_NE(captured.GetPixel(30, 30), 0xFF008000u);
     W::DestroyWindow(top);
 }
 
 TEST_F(DeviceContexts, AWindowsTargetBitmapViewsItsClientArea) {
-    const W::HWND top = MakeWindow(nullptr, W::WS_POPUP | W::WS_VISIBLE, nullptr, {0, 0, 40, 30});
+    const W::HWND top =
+        WinTest::MakeWindow(nullptr, W::WS_POPUP | W::WS_VISIBLE, nullptr, {0, 0, 40, 30});
     driver.CaptureWindow(top);
     const W::HDC hdc = W::GetDC(top);
     std::unique_ptr<IAdaptedDrawSurface> surface(CreateAdaptedDrawSurface(hdc));
@@ -427,7 +406,8 @@ void DrawScene(IDrawSurface& surface, const IBitmap& bitmap) {
     surface.StrokePath();
     path.Clear();
 
-    std::unique_ptr<IGradientDrawPattern> gradient(surface.GetPatterns().NewLinearGradient(0, 40, 60, 40));
+    std::unique_ptr<IGradientDrawPattern> gradient(
+        surface.GetPatterns().NewLinearGradient(0, 40, 60, 40));
     gradient->AddColorStopRGB(0, 1, 0, 0);
     gradient->AddColorStopRGB(1, 0, 0, 1);
     gradient->SelectAsSource();
@@ -509,9 +489,10 @@ TEST_F(DeviceContexts, ASceneOnAWindowMatchesBareCairo) {
     constexpr int kHeight = 100;
     const W::RECT clip{5, 10, 100, 90}; // device coordinates
 
-    const std::function<bool(W::HWND, W::UINT)> painter = [&](W::HWND hwnd, W::UINT message) {
+    const WinTest::Handler painter = [&](W::HWND hwnd, W::UINT message, W::WPARAM,
+                                         W::LPARAM) -> std::optional<W::LRESULT> {
         if (message != W::WM_PAINT)
-            return false;
+            return std::nullopt;
         W::PAINTSTRUCT paint;
         const W::HDC hdc = W::BeginPaint(hwnd, &paint);
         const W::RECT all{0, 0, kWidth, kHeight};
@@ -527,10 +508,10 @@ TEST_F(DeviceContexts, ASceneOnAWindowMatchesBareCairo) {
         surface->Detach();
         delete surface;
         W::EndPaint(hwnd, &paint);
-        return true;
+        return 0;
     };
-    const W::HWND window =
-        MakeWindow(&painter, W::WS_POPUP | W::WS_VISIBLE, nullptr, {0, 0, kWidth, kHeight});
+    const W::HWND window = WinTest::MakeWindow(&painter, W::WS_POPUP | W::WS_VISIBLE, nullptr,
+                                               {0, 0, kWidth, kHeight});
     const W::CImage captured = driver.CaptureWindow(window);
     W::DestroyWindow(window);
 
