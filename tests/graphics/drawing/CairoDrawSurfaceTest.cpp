@@ -2,11 +2,16 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/CairoDrawSurface.h"
+#include "support/WindowSystemTest.h"
+#include "win/Fonts.h"
+#include "win/Gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -130,6 +135,59 @@ TEST(CairoDrawSurface, TextExtentsIncludeANegativeBearingAndTheTypographicLine) 
     }
     cairo_text_extents(s.image.cairo, "Ag", &ink);
     EXPECT_EQ(font.GetTextExtents("Ag", kTextAsTypographicLine).width, ink.x_advance);
+}
+
+using CairoDrawSurfaceFonts = CWindowSystemTest;
+
+TEST_F(CairoDrawSurfaceFonts, FontsSetAntialiasingAndFaceByNameOrNativeFont) {
+    SSurface s;
+    CairoDrawSurface& surface = *s.surface;
+    surface.SetFontSize(17);
+    struct SCase {
+        int antialias;
+        cairo_antialias_t expected;
+    };
+    for (const SCase& c : {SCase{0, CAIRO_ANTIALIAS_SUBPIXEL}, SCase{1, CAIRO_ANTIALIAS_GRAY},
+                           SCase{2, CAIRO_ANTIALIAS_SUBPIXEL}, SCase{3, CAIRO_ANTIALIAS_NONE},
+                           SCase{7, CAIRO_ANTIALIAS_NONE}}) { // 7: left as it was
+        surface.ApplyFont(c.antialias, "DejaVu Sans Mono", true, 401, nullptr, 0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(s.image.cairo, options);
+        EXPECT_EQ(cairo_font_options_get_antialias(options), c.expected) << c.antialias;
+        cairo_font_options_destroy(options);
+    }
+    cairo_font_face_t* face = cairo_get_font_face(s.image.cairo);
+    EXPECT_STREQ(cairo_toy_font_face_get_family(face), "DejaVu Sans Mono");
+    EXPECT_EQ(cairo_toy_font_face_get_slant(face), CAIRO_FONT_SLANT_ITALIC);
+    EXPECT_EQ(cairo_toy_font_face_get_weight(face), CAIRO_FONT_WEIGHT_BOLD);
+    surface.ApplyFont(0, "DejaVu Sans", false, 400, nullptr, 0);
+    face = cairo_get_font_face(s.image.cairo);
+    EXPECT_EQ(cairo_toy_font_face_get_weight(face), CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t size;
+    cairo_get_font_matrix(s.image.cairo, &size);
+    EXPECT_EQ(size.xx, 17); // the size stays without a native font
+
+    Tovik::Platform::Win::LOGFONTW description{};
+    description.lfHeight = -20;
+    description.lfWeight = 400;
+    const std::u16string name = u"DejaVu Sans";
+    std::copy(name.begin(), name.end(), description.lfFaceName);
+    const Tovik::Platform::Win::HFONT native =
+        Tovik::Platform::Win::CreateFontIndirectW(&description);
+    ASSERT_NE(native, nullptr);
+    surface.ApplyFont(1, "ignored", false, 400, native, 20);
+    face = cairo_get_font_face(s.image.cairo);
+    EXPECT_NE(cairo_font_face_get_type(face), CAIRO_FONT_TYPE_TOY); // the native font's own face
+    cairo_get_font_matrix(s.image.cairo, &size);
+    EXPECT_EQ(size.xx, 20);
+
+    surface.SetSystemFont(nullptr); // back to cairo's default face
+    face = cairo_get_font_face(s.image.cairo);
+    EXPECT_EQ(cairo_font_face_get_type(face), CAIRO_FONT_TYPE_TOY);
+    const SImage fresh(1, 1);
+    EXPECT_STREQ(cairo_toy_font_face_get_family(face),
+                 cairo_toy_font_face_get_family(cairo_get_font_face(fresh.cairo)));
+    Tovik::Platform::Win::DeleteObject(native);
 }
 
 TEST(CairoDrawSurface, DeviceScaleAndSnapping) {
