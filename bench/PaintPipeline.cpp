@@ -258,35 +258,47 @@ void BM_DrawSurfacePaths(benchmark::State& state) {
     double stroke[2] = {};
     long fillAllocations = 0;
     long strokeAllocations = 0;
+    // Each shape is drawn by one side, then by the other over the same pixels; which side goes
+    // first alternates, so neither always finds the other's pixels warm in the cache.
+    auto throughSurface = [&](int i) {
+        auto t = Clock::now();
+        BuildPath(surface.GetPath(), i);
+        build[0] += Since(t);
+        surface.GetSource().SetRGB(0.2, 0.4, (i % 10) / 10.0);
+        long before = allocations.load(std::memory_order_relaxed);
+        t = Clock::now();
+        surface.FillPath();
+        fill[0] += Since(t);
+        fillAllocations += allocations.load(std::memory_order_relaxed) - before;
+        surface.GetSource().SetRGB(0.9, 0.1, 0.1);
+        before = allocations.load(std::memory_order_relaxed);
+        t = Clock::now();
+        surface.StrokePath();
+        stroke[0] += Since(t);
+        strokeAllocations += allocations.load(std::memory_order_relaxed) - before;
+    };
+    auto onBareCairo = [&](int i) {
+        auto t = Clock::now();
+        BuildPath(bare, i);
+        build[1] += Since(t);
+        cairo_set_source_rgb(bare, 0.2, 0.4, (i % 10) / 10.0);
+        t = Clock::now();
+        cairo_fill_preserve(bare);
+        fill[1] += Since(t);
+        cairo_set_source_rgb(bare, 0.9, 0.1, 0.1);
+        t = Clock::now();
+        cairo_stroke_preserve(bare);
+        stroke[1] += Since(t);
+    };
     for (auto _ : state) {
         for (int i = 0; i < kPaths; ++i) {
-            auto t = Clock::now();
-            BuildPath(surface.GetPath(), i);
-            build[0] += Since(t);
-            surface.GetSource().SetRGB(0.2, 0.4, (i % 10) / 10.0);
-            long before = allocations.load(std::memory_order_relaxed);
-            t = Clock::now();
-            surface.FillPath();
-            fill[0] += Since(t);
-            fillAllocations += allocations.load(std::memory_order_relaxed) - before;
-            surface.GetSource().SetRGB(0.9, 0.1, 0.1);
-            before = allocations.load(std::memory_order_relaxed);
-            t = Clock::now();
-            surface.StrokePath();
-            stroke[0] += Since(t);
-            strokeAllocations += allocations.load(std::memory_order_relaxed) - before;
-
-            t = Clock::now();
-            BuildPath(bare, i);
-            build[1] += Since(t);
-            cairo_set_source_rgb(bare, 0.2, 0.4, (i % 10) / 10.0);
-            t = Clock::now();
-            cairo_fill_preserve(bare);
-            fill[1] += Since(t);
-            cairo_set_source_rgb(bare, 0.9, 0.1, 0.1);
-            t = Clock::now();
-            cairo_stroke_preserve(bare);
-            stroke[1] += Since(t);
+            if (i % 2 == 0) {
+                throughSurface(i);
+                onBareCairo(i);
+            } else {
+                onBareCairo(i);
+                throughSurface(i);
+            }
         }
         benchmark::ClobberMemory();
     }
