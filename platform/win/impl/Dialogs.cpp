@@ -216,11 +216,6 @@ bool MakeControls(HWND dialog, const SDialogTemplate& parsed, HINSTANCE instance
     return true;
 }
 
-// The push-button style message and styles the buttons answer.
-constexpr UINT kSetButtonStyle = 0x00F4; // BM_SETSTYLE
-constexpr WPARAM kPushButton = 0;
-constexpr WPARAM kDefaultPushButton = 1;
-
 // As the focus moves, a focused push button looks like the default one; once the focus leaves the
 // push buttons, the dialog's default button looks so again.
 void MoveDefaultLook(HWND dialog, HWND focus) {
@@ -236,10 +231,10 @@ void MoveDefaultLook(HWND dialog, HWND focus) {
     for (HWND child : ChildrenInTabOrder(dialog)) {
         const LRESULT childCode = SendMessageW(child, WM_GETDLGCODE, 0, 0);
         if ((childCode & DLGC_DEFPUSHBUTTON) && child != wanted)
-            SendMessageW(child, kSetButtonStyle, kPushButton, TRUE);
+            SendMessageW(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     }
     if (wanted && (SendMessageW(wanted, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
-        SendMessageW(wanted, kSetButtonStyle, kDefaultPushButton, TRUE);
+        SendMessageW(wanted, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
 // Moves the focus to the next (or previous) tab stop of the dialog after the focus control.

@@ -6,6 +6,7 @@
 #include "win/Errors.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
+#include "win/Styles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         }
-    case 0x00F4: // BM_SETSTYLE
+    case BM_SETSTYLE:
         SetWindowLongW(
             hwnd, GWL_STYLE,
             static_cast<LONG>((static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & ~0xFu) |
@@ -83,7 +84,8 @@ public:
         }
     }
     CTemplateBuilder& Item(DWORD style, short x, short y, short cx, short cy, WORD id,
-                           const std::u16string& text, const char16_t* className = ControlClass()) {
+                           const std::u16string& text, const char16_t* className = ControlClass(),
+                           WORD classAtom = 0) {
         while (m_bytes.size() % 4)
             m_bytes.push_back(0);
         Dword(style | WS_CHILD | WS_VISIBLE);
@@ -91,7 +93,12 @@ public:
         for (short value : {x, y, cx, cy})
             Word(static_cast<WORD>(value));
         Word(id);
-        String(className);
+        if (classAtom) {
+            Word(0xFFFF);
+            Word(classAtom);
+        } else {
+            String(className);
+        }
         String(text);
         Word(0); // no creation data
         const WORD count = static_cast<WORD>(m_bytes[m_countAt] + 1);
@@ -311,6 +318,47 @@ TEST_F(Dialogs, ATemplateFontGoesToTheControlsAndCloseCancels) {
     EXPECT_TRUE(Commands().empty()); // posted, not sent
     driver.Pump();
     EXPECT_EQ(Commands(), (std::vector<int>{IDCANCEL}));
+    DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, TheStandardControlsOfATemplateTakePartInNavigation) {
+    constexpr WORD kButtonAtom = 0x80;
+    constexpr WORD kEditAtom = 0x81;
+    constexpr WORD kStaticAtom = 0x82;
+    CTemplateBuilder builder(WS_POPUP | WS_VISIBLE, 200, 60, u"Standard");
+    builder.Item(SS_LEFT, 4, 4, 100, 8, 10, u"Name", nullptr, kStaticAtom)
+        .Item(WS_TABSTOP, 4, 16, 100, 12, 11, u"", nullptr, kEditAtom)
+        .Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 40, 50, 14, IDOK, u"OK", nullptr, kButtonAtom)
+        .Item(BS_PUSHBUTTON | WS_TABSTOP, 144, 40, 50, 14, IDCANCEL, u"Cancel", nullptr,
+              kButtonAtom);
+    const HWND dialog =
+        CreateDialogIndirectParamW(nullptr, builder.Place(), nullptr, &RecordingDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, 11);
+    const HWND ok = GetDlgItem(dialog, IDOK);
+    const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    EXPECT_EQ(GetFocus(), edit);
+    auto looksDefault = [](HWND button) {
+        return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    for (HWND from : {edit, ok}) {
+        MSG tab = Key(from, VK_TAB);
+        EXPECT_TRUE(IsDialogMessageA(dialog, &tab));
+    }
+    EXPECT_EQ(GetFocus(), cancel);
+    EXPECT_TRUE(looksDefault(cancel));
+    EXPECT_FALSE(looksDefault(ok));
+    MSG tab = Key(cancel, VK_TAB);
+    EXPECT_TRUE(IsDialogMessageA(dialog, &tab));
+    EXPECT_TRUE(looksDefault(ok));
+    MSG enter = Key(edit, VK_RETURN);
+    EXPECT_TRUE(IsDialogMessageA(dialog, &enter));
+    std::vector<int> buttonCommands;
+    for (int id : Commands()) {
+        if (id != 11) // the edit box's own notifications
+            buttonCommands.push_back(id);
+    }
+    EXPECT_EQ(buttonCommands, (std::vector<int>{IDOK}));
     DestroyWindow(dialog);
 }
 
