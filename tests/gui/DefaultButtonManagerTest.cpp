@@ -23,9 +23,7 @@ public:
         : m_name(std::move(name))
         , m_log(log) {}
 
-    void SetDefault(bool isDefault) override {
-        m_log->push_back(m_name + (isDefault ? "+" : "-"));
-    }
+    void SetDefault(bool isDefault) override { m_log->push_back(m_name + (isDefault ? "+" : "-")); }
     void Click() override {}
     void ChangeFocus() { m_focus.Notify(); }
 
@@ -109,9 +107,7 @@ public:
     Tovik::Platform::Win::HWND GetHandle() const override { return nullptr; }
     void Redraw(const C2DRectangle&, bool) override {}
     void SetParent(IObject&) override {}
-    Tovik::Containers::IIterator<IWidget>* CreateChildrenIterator(int) override {
-        return nullptr;
-    }
+    Tovik::Containers::IIterator<IWidget>* CreateChildrenIterator(int) override { return nullptr; }
     void PlaceInFrontOf(IWidget&) override {}
     void SendToBack() override {}
     void PlaceBehind(IWidget&) override {}

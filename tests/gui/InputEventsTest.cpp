@@ -206,7 +206,8 @@ TEST(InputEventValues, ReadFromTheMessageFields) {
     EXPECT_TRUE(event.IsButtonDown(3));
     EXPECT_FALSE(event.IsButtonDown(0));
     EXPECT_TRUE(event.IsAnyButtonDown());
-    EXPECT_FALSE(CWin32MouseEvent(CWin32NativeEvent(nullptr, 0, Win::MK_SHIFT, 0)).IsAnyButtonDown());
+    EXPECT_FALSE(
+        CWin32MouseEvent(CWin32NativeEvent(nullptr, 0, Win::MK_SHIFT, 0)).IsAnyButtonDown());
 
     const CWin32NativeEvent hotKey(nullptr, Win::WM_HOTKEY, 1, Win::MakeLParam(6, 0x41));
     EXPECT_EQ(CWin32HotKeyEvent(hotKey).GetVirtualKey(), 0x41u);
@@ -217,7 +218,8 @@ TEST(InputEventValues, ReadFromTheMessageFields) {
     create.y = 7;
     create.cx = 100;
     create.cy = 50;
-    const CWin32NativeEvent open(nullptr, Win::WM_CREATE, 0, reinterpret_cast<Win::LPARAM>(&create));
+    const CWin32NativeEvent open(nullptr, Win::WM_CREATE, 0,
+                                 reinterpret_cast<Win::LPARAM>(&create));
     EXPECT_EQ(CWin32OpenEvent(open).GetCreateRect(), Tovik::Core::C2DRectangle(-5, 7, 100, 50));
 
     const CWin32NativeEvent moved(nullptr, Win::WM_MOUSEMOVE, 0, Win::MakeLParam(10, 20));

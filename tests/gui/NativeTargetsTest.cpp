@@ -99,7 +99,8 @@ TEST_F(NativeTargets, WantsTheKeysTheWindowsDialogCodeAsksFor) {
         {Win::DLGC_WANTARROWS, Win::WM_KEYDOWN, Win::VK_UP, true},
         {Win::DLGC_WANTARROWS, Win::WM_KEYDOWN, Win::VK_ESCAPE, false},
         {0xFF & ~Win::DLGC_HASSETSEL & ~Win::DLGC_WANTALLKEYS, Win::WM_KEYDOWN, Win::VK_F1, false},
-        {0xFF & ~Win::DLGC_HASSETSEL & ~Win::DLGC_WANTALLKEYS, Win::WM_KEYDOWN, Win::VK_SHIFT, false},
+        {0xFF & ~Win::DLGC_HASSETSEL & ~Win::DLGC_WANTALLKEYS, Win::WM_KEYDOWN, Win::VK_SHIFT,
+         false},
         {Win::DLGC_WANTALLKEYS, Win::WM_KEYDOWN, Win::VK_ESCAPE, true},
         {Win::DLGC_WANTALLKEYS, Win::WM_KEYDOWN, Win::VK_RETURN, true},
     };

@@ -14,15 +14,15 @@ using namespace Tovik::GUI;
 
 TEST(VirtualKeyToKey, MapsTheNamedKeysAndCallsTheRestUnknown) {
     const std::pair<unsigned, Keys::EVirtualKey> cases[] = {
-        {8, Keys::kBackspace}, {9, Keys::kTab},          {13, Keys::kEnter},
-        {16, Keys::kShift},    {17, Keys::kCtrl},        {18, Keys::kAlt},
-        {27, Keys::kEscape},   {32, Keys::kSpace},       {33, Keys::kPageUp},
-        {34, Keys::kPageDown}, {37, Keys::kArrowLeft},   {38, Keys::kArrowUp},
+        {8, Keys::kBackspace},   {9, Keys::kTab},        {13, Keys::kEnter},
+        {16, Keys::kShift},      {17, Keys::kCtrl},      {18, Keys::kAlt},
+        {27, Keys::kEscape},     {32, Keys::kSpace},     {33, Keys::kPageUp},
+        {34, Keys::kPageDown},   {37, Keys::kArrowLeft}, {38, Keys::kArrowUp},
         {39, Keys::kArrowRight}, {40, Keys::kArrowDown}, {45, Keys::kInsert},
-        {46, Keys::kDelete},   {91, Keys::kCmd},         {92, Keys::kCmd},
-        {112, Keys::kF1},      {131, Keys::kF20},        {120, static_cast<Keys::EVirtualKey>(26)},
-        {36, Keys::kUnknown},  {65, Keys::kUnknown},     {111, Keys::kUnknown},
-        {132, Keys::kUnknown}, {0, Keys::kUnknown},      {0x10009, Keys::kUnknown},
+        {46, Keys::kDelete},     {91, Keys::kCmd},       {92, Keys::kCmd},
+        {112, Keys::kF1},        {131, Keys::kF20},      {120, static_cast<Keys::EVirtualKey>(26)},
+        {36, Keys::kUnknown},    {65, Keys::kUnknown},   {111, Keys::kUnknown},
+        {132, Keys::kUnknown},   {0, Keys::kUnknown},    {0x10009, Keys::kUnknown},
     };
     for (const auto& [vk, key] : cases)
         EXPECT_EQ(VirtualKeyToKey(vk), key) << vk;

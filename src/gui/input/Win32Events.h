@@ -9,8 +9,8 @@ namespace Tovik::GUI {
 
 class CWin32NativeEvent : public virtual IEvent, public virtual INativeEvent {
 public:
-    CWin32NativeEvent(Platform::Win::HWND handle, unsigned int message, Platform::Win::WPARAM wParam,
-                      Platform::Win::LPARAM lParam);
+    CWin32NativeEvent(Platform::Win::HWND handle, unsigned int message,
+                      Platform::Win::WPARAM wParam, Platform::Win::LPARAM lParam);
     // The message of another native event, with a result of 0.
     explicit CWin32NativeEvent(const INativeEvent& other);
 

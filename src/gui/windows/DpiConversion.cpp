@@ -31,6 +31,14 @@ double ConversionScale(Win::HWND window) {
     return scale > 0.0 && scale != 1.0 ? scale : 0.0;
 }
 
+// Two values times the scale (or its inverse), rounded; unchanged for a scale of 0.
+Core::C2DPoint ScalePair(int a, int b, double scale, bool inverse) {
+    if (!scale)
+        return {a, b};
+    const double factor = inverse ? 1.0 / scale : scale;
+    return {RoundToPixel(a * factor), RoundToPixel(b * factor)};
+}
+
 double ScaleForExtent(Win::HWND window, int logical, bool horizontal) {
     const double scale = GetWindowScaleFactor(window);
     if (logical <= 0 || !window)
@@ -143,29 +151,22 @@ double GetWindowScaleFactorY(Win::HWND window, int logicalHeight) {
 }
 
 Core::C2DPoint LogicalToPhysical(Win::HWND window, const Core::C2DPoint& point) {
-    const double s = ConversionScale(window);
-    return s ? Core::C2DPoint(RoundToPixel(point.x * s), RoundToPixel(point.y * s)) : point;
+    return ScalePair(point.x, point.y, ConversionScale(window), false);
 }
 
 Core::C2DSize LogicalToPhysical(Win::HWND window, const Core::C2DSize& size) {
-    const double s = ConversionScale(window);
-    return s ? Core::C2DSize(RoundToPixel(size.width * s), RoundToPixel(size.height * s)) : size;
+    const Core::C2DPoint scaled =
+        ScalePair(size.width, size.height, ConversionScale(window), false);
+    return {scaled.x, scaled.y};
 }
 
 Core::C2DPoint PhysicalToLogical(Win::HWND window, const Core::C2DPoint& point) {
-    const double s = ConversionScale(window);
-    if (!s)
-        return point;
-    const double inverse = 1.0 / s;
-    return {RoundToPixel(point.x * inverse), RoundToPixel(point.y * inverse)};
+    return ScalePair(point.x, point.y, ConversionScale(window), true);
 }
 
 Core::C2DSize PhysicalToLogical(Win::HWND window, const Core::C2DSize& size) {
-    const double s = ConversionScale(window);
-    if (!s)
-        return size;
-    const double inverse = 1.0 / s;
-    return {RoundToPixel(size.width * inverse), RoundToPixel(size.height * inverse)};
+    const Core::C2DPoint scaled = ScalePair(size.width, size.height, ConversionScale(window), true);
+    return {scaled.x, scaled.y};
 }
 
 Core::C2DRectangle PhysicalToLogicalRect(Win::HWND window, const Core::C2DRectangle& r) {
@@ -195,7 +196,8 @@ bool AdjustWindowRectForDpi(Win::HWND window, Win::RECT& rect, int dpi) {
     constexpr int hasMenu = Win::FALSE;
     if (IsThreadDpiAware()) {
         const System::CDpiFunctions* table = Table();
-        const unsigned forDpi = dpi > 0 ? static_cast<unsigned>(dpi) : table->GetDpiForWindow(window);
+        const unsigned forDpi =
+            dpi > 0 ? static_cast<unsigned>(dpi) : table->GetDpiForWindow(window);
         return table->AdjustWindowRectExForDpi(&rect, style, hasMenu, exStyle, forDpi) != 0;
     }
     return Win::AdjustWindowRectEx(&rect, style, hasMenu, exStyle) != 0;
@@ -220,9 +222,9 @@ Core::C2DPoint GetActualWindowPosition(const Core::C2DPoint& logicalScreenPositi
     if (!IsThreadDpiAware())
         return logicalScreenPosition;
     const System::CModule module;
-    const Win::HWND probe = Win::CreateWindowExA(
-        0, ProbeClassName(), "", Win::WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-        static_cast<Win::HINSTANCE>(module.GetHandle()), nullptr);
+    const Win::HWND probe =
+        Win::CreateWindowExA(0, ProbeClassName(), "", Win::WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                             static_cast<Win::HINSTANCE>(module.GetHandle()), nullptr);
     if (!probe)
         return logicalScreenPosition;
     // Placed as a generic window places itself: in DPI-unaware coordinates, without sizing,

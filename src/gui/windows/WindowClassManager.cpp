@@ -8,15 +8,9 @@ namespace Tovik::GUI {
 
 namespace Win = Platform::Win;
 
-std::size_t CWin32WindowClassManager::SHash::operator()(
-    const Core::CCharString& name) const noexcept {
+std::size_t
+CWin32WindowClassManager::SHash::operator()(const Core::CCharString& name) const noexcept {
     return CoreUtilities::CCharHash{}(name);
-}
-
-CWin32WindowClassManager::CWin32WindowClassManager() {
-    // The window system must still be there when this instance unregisters at exit: asking it
-    // something first sets it up before this object, so it is torn down after it.
-    Win::GetCurrentThreadId();
 }
 
 CWin32WindowClassManager::~CWin32WindowClassManager() {

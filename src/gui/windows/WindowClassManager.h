@@ -13,7 +13,7 @@ namespace Tovik::GUI {
 // Any thread (one lock); the instance lives from its first use to process exit.
 class CWin32WindowClassManager {
 public:
-    CWin32WindowClassManager();
+    CWin32WindowClassManager() = default;
     ~CWin32WindowClassManager();
 
     CWin32WindowClassManager(const CWin32WindowClassManager&) = delete;
