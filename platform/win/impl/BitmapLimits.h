@@ -12,8 +12,7 @@ inline constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 30;
 
 // Bytes in one DIB row of the given (positive) width and depth: rows are padded to 4 bytes.
 constexpr std::uint64_t DibRowBytes(std::int64_t width, int bitCount) noexcept {
-    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount) + 31) / 32 *
-           4;
+    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
 }
 
 } // namespace Tovik::Platform::Win::Impl
