@@ -12,6 +12,7 @@ namespace Tovik::GUI {
 class ICursor;
 class IDragDropSource;
 class IDragDropTarget;
+class IKeyEventFilter;
 class CDefaultButtonManager;
 
 // What native and light widgets share (coordinate rules: ObjectInterfaces.h).
@@ -35,8 +36,12 @@ public:
     virtual Core::TIArgEventProvider<const IMouseWheelEvent&>& GetMouseWheelEvent() = 0;
     virtual void SetMouseSensitive(bool sensitive) = 0;
     virtual bool IsMouseSensitive() const = 0;
-    virtual Core::TIArgEventProvider<const IKeyEvent&>& GetKeyPressedEvent() = 0;
-    virtual Core::TIArgEventProvider<const IKeyEvent&>& GetKeyReleasedEvent() = 0;
+    // The key events that pass the filter (null: every key); the widget owns the provider, the
+    // caller keeps the filter alive while it listens.
+    virtual Core::TIArgEventProvider<const IKeyEvent&>*
+    GetKeyPressedEvent(const IKeyEventFilter* filter) = 0;
+    virtual Core::TIArgEventProvider<const IKeyEvent&>*
+    GetKeyReleasedEvent(const IKeyEventFilter* filter) = 0;
     virtual bool AddDragSource(IDragDropSource* source) = 0;
     virtual bool RemoveDragSource(IDragDropSource* source) = 0;
     virtual bool AddDropTarget(IDragDropTarget* target) = 0;

@@ -87,11 +87,13 @@ public:
     }
     void SetMouseSensitive(bool) override {}
     bool IsMouseSensitive() const override { return true; }
-    Tovik::Core::TIArgEventProvider<const IKeyEvent&>& GetKeyPressedEvent() override {
-        return m_key;
+    Tovik::Core::TIArgEventProvider<const IKeyEvent&>*
+    GetKeyPressedEvent(const IKeyEventFilter*) override {
+        return &m_key;
     }
-    Tovik::Core::TIArgEventProvider<const IKeyEvent&>& GetKeyReleasedEvent() override {
-        return m_key;
+    Tovik::Core::TIArgEventProvider<const IKeyEvent&>*
+    GetKeyReleasedEvent(const IKeyEventFilter*) override {
+        return &m_key;
     }
     bool AddDragSource(IDragDropSource*) override { return false; }
     bool RemoveDragSource(IDragDropSource*) override { return false; }

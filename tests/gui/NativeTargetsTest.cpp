@@ -164,10 +164,15 @@ TEST_F(WindowClassManager, RegistersOnceAndUnregistersEveryClassWithItsInstance)
     // Both are gone: each can be registered afresh, and unregistering again finds nothing.
     EXPECT_FALSE(Win::UnregisterClassA("TovikClassManagerTest", instance));
     EXPECT_FALSE(Win::UnregisterClassA("TovikClassManagerTest2", instance));
-    EXPECT_TRUE(manager.RegisterClass(windowClass));
-    manager.UnregisterAll();
     manager.UnregisterAll();
     EXPECT_EQ(&GetWindowClassManager(), &GetWindowClassManager());
+
+    // The process-wide manager unregisters at unload, as any manager does when it goes.
+    {
+        CWin32WindowClassManager leaving;
+        ASSERT_TRUE(leaving.RegisterClass(windowClass));
+    }
+    EXPECT_FALSE(Win::UnregisterClassA("TovikClassManagerTest2", instance));
 }
 
 TEST(AcceleratorTable, TheEmptyTableRefusesEveryIdentifier) {
