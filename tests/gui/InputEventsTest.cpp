@@ -52,6 +52,9 @@ protected:
             case Win::WM_SIZE:
                 sizes.push_back(CWin32SizeEvent(native).GetSize());
                 break;
+            case Win::WM_CREATE:
+                createRects.push_back(CWin32OpenEvent(native).GetCreateRect());
+                break;
             case Win::WM_ENABLE:
                 enabled.push_back(CWin32EnableEvent(native).IsEnabled());
                 break;
@@ -79,6 +82,7 @@ protected:
     std::vector<unsigned short> repeats;
     std::vector<C2DSize> sizes;
     std::vector<bool> enabled;
+    std::vector<Tovik::Core::C2DRectangle> createRects;
 };
 
 TEST_F(InputEvents, WheelDeltasCountWholeNotches) {
@@ -198,6 +202,20 @@ TEST_F(InputEvents, ModifiersReadTheQueueStateOrAltAsynchronously) {
     SetAsyncAltKeyState(false);
     driver.SetModifiers(0);
     Win::DestroyWindow(hwnd);
+}
+
+TEST_F(InputEvents, TheCreateRectIsTheCreationStructuresUnconverted) {
+    driver.SetMonitors({{{0, 0, 1920, 1080}, 144, true}});
+    Win::SetThreadDpiAwarenessContext(Win::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const Win::HWND hwnd = CreateTestWindow(Win::WS_POPUP, 10, -20, 300, 201);
+    const Win::HWND defaults =
+        CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, Win::CW_USEDEFAULT, 0, Win::CW_USEDEFAULT, 0);
+    ASSERT_EQ(createRects.size(), 2u);
+    EXPECT_EQ(createRects[0], Tovik::Core::C2DRectangle(10, -20, 300, 201));
+    EXPECT_EQ(createRects[1],
+              Tovik::Core::C2DRectangle(Win::CW_USEDEFAULT, 0, Win::CW_USEDEFAULT, 0));
+    Win::DestroyWindow(hwnd);
+    Win::DestroyWindow(defaults);
 }
 
 TEST(InputEventValues, ReadFromTheMessageFields) {
