@@ -230,6 +230,18 @@ private:
     bool StartString(const Containers::IConstNamedAttributes& attributes);
     bool StartProperty(const Containers::IConstNamedAttributes& attributes);
     bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    // Selectors, groups, timers, the URL action and scripts.
+    bool StartConstParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartGroup(const Containers::IConstNamedAttributes& attributes);
+    bool StartTimer(const Containers::IConstNamedAttributes& attributes);
+    bool StartFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool StartScript(const Containers::IConstNamedAttributes& attributes);
+    bool StartScriptObjectClass(const Containers::IConstNamedAttributes& attributes);
     void AddBuiltInObjects();
     // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
     // for a missing or empty one.
