@@ -5,7 +5,6 @@
 #include "gui/AcceleratorTable.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowClassManager.h"
-#include "win/DialogCodes.h"
 #include "win/Input.h"
 #include "win/Messages.h"
 

@@ -1,7 +1,7 @@
 #include "gui/windows/NativeTargets.h"
 
 #include "gui/input/Win32Events.h"
-#include "win/DialogCodes.h"
+#include "win/Messages.h"
 
 namespace Tovik::GUI {
 namespace {
