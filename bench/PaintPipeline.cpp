@@ -4,7 +4,14 @@
 // ARGB32 image with a context made for each pass. Both sides run in turn within each iteration,
 // so they share the machine's state; "ratio" is the window system's time over cairo's. Goal: at
 // most 1.2.
+//
+// The draw surface against bare cairo: the same paths built, filled and stroked through
+// IDrawSurface and through the cairo calls it makes, in turn on one 800 x 600 ARGB32 image.
+// Reported: ns per path building, per fill and per stroke on each side, their ratios (goal:
+// within 10 %), and the operator new calls per fill and per stroke through the surface (goal: 0;
+// this counts the framework's allocations only, not the malloc of cairo and pixman).
 
+#include "graphics/drawing/CairoDrawSurface.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
 #include "win/Styles.h"
@@ -13,9 +20,31 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace Win = Tovik::Platform::Win;
 
@@ -181,5 +210,113 @@ void BM_PaintPipeline(benchmark::State& state) {
         Win::DeleteObject(brush);
 }
 BENCHMARK(BM_PaintPipeline)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPaths = 100;
+
+// Path i: a closed outline of lines and a curve somewhere on the image.
+void BuildPath(Tovik::Graphics::IDrawPath& path, int i) {
+    const double x = (i * 97) % (kWidth - 120);
+    const double y = (i * 61) % (kHeight - 90);
+    path.Clear();
+    path.MoveTo(x, y);
+    path.LineTo(x + 60, y + 5);
+    path.LineTo(x + 80, y + 40);
+    path.CurveTo(x + 70, y + 70, x + 30, y + 80, x + 10, y + 60);
+    path.LineTo(x - 5, y + 30);
+    path.Close();
+}
+
+void BuildPath(cairo_t* cairo, int i) {
+    const double x = (i * 97) % (kWidth - 120);
+    const double y = (i * 61) % (kHeight - 90);
+    cairo_new_path(cairo);
+    cairo_move_to(cairo, x, y);
+    cairo_line_to(cairo, x + 60, y + 5);
+    cairo_line_to(cairo, x + 80, y + 40);
+    cairo_curve_to(cairo, x + 70, y + 70, x + 30, y + 80, x + 10, y + 60);
+    cairo_line_to(cairo, x - 5, y + 30);
+    cairo_close_path(cairo);
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void BM_DrawSurfacePaths(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* surfaceCairo = cairo_create(target);
+    Tovik::Graphics::CairoDrawSurface surface(surfaceCairo);
+    cairo_destroy(surfaceCairo);
+    cairo_t* bare = cairo_create(target);
+    surface.GetSettings().SetLineWidth(2);
+    cairo_set_line_width(bare, 2);
+
+    double build[2] = {};
+    double fill[2] = {};
+    double stroke[2] = {};
+    long fillAllocations = 0;
+    long strokeAllocations = 0;
+    // Each shape is drawn by one side, then by the other over the same pixels; which side goes
+    // first alternates, so neither always finds the other's pixels warm in the cache.
+    auto throughSurface = [&](int i) {
+        auto t = Clock::now();
+        BuildPath(surface.GetPath(), i);
+        build[0] += Since(t);
+        surface.GetSource().SetRGB(0.2, 0.4, (i % 10) / 10.0);
+        long before = allocations.load(std::memory_order_relaxed);
+        t = Clock::now();
+        surface.FillPath();
+        fill[0] += Since(t);
+        fillAllocations += allocations.load(std::memory_order_relaxed) - before;
+        surface.GetSource().SetRGB(0.9, 0.1, 0.1);
+        before = allocations.load(std::memory_order_relaxed);
+        t = Clock::now();
+        surface.StrokePath();
+        stroke[0] += Since(t);
+        strokeAllocations += allocations.load(std::memory_order_relaxed) - before;
+    };
+    auto onBareCairo = [&](int i) {
+        auto t = Clock::now();
+        BuildPath(bare, i);
+        build[1] += Since(t);
+        cairo_set_source_rgb(bare, 0.2, 0.4, (i % 10) / 10.0);
+        t = Clock::now();
+        cairo_fill_preserve(bare);
+        fill[1] += Since(t);
+        cairo_set_source_rgb(bare, 0.9, 0.1, 0.1);
+        t = Clock::now();
+        cairo_stroke_preserve(bare);
+        stroke[1] += Since(t);
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < kPaths; ++i) {
+            if (i % 2 == 0) {
+                throughSurface(i);
+                onBareCairo(i);
+            } else {
+                onBareCairo(i);
+                throughSurface(i);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    const double paths = static_cast<double>(state.iterations()) * kPaths;
+    state.counters["build_ns"] = build[0] / paths;
+    state.counters["build_cairo_ns"] = build[1] / paths;
+    state.counters["build_ratio"] = build[1] > 0 ? build[0] / build[1] : 0;
+    state.counters["fill_ns"] = fill[0] / paths;
+    state.counters["fill_cairo_ns"] = fill[1] / paths;
+    state.counters["fill_ratio"] = fill[1] > 0 ? fill[0] / fill[1] : 0;
+    state.counters["stroke_ns"] = stroke[0] / paths;
+    state.counters["stroke_cairo_ns"] = stroke[1] / paths;
+    state.counters["stroke_ratio"] = stroke[1] > 0 ? stroke[0] / stroke[1] : 0;
+    state.counters["new_per_fill"] = static_cast<double>(fillAllocations) / paths;
+    state.counters["new_per_stroke"] = static_cast<double>(strokeAllocations) / paths;
+    cairo_destroy(bare);
+    cairo_surface_destroy(target);
+}
+BENCHMARK(BM_DrawSurfacePaths)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

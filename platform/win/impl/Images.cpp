@@ -47,8 +47,9 @@ HBITMAP SectionOf(const SBmpImage& image) {
     info->bmiHeader.biBitCount = static_cast<WORD>(image.bitCount);
     info->bmiHeader.biCompression = BI_RGB;
     info->bmiHeader.biClrUsed = static_cast<DWORD>(image.palette.size());
-    std::memcpy(buffer.data() + sizeof(BITMAPINFOHEADER), image.palette.data(),
-                image.palette.size() * sizeof(std::uint32_t));
+    if (!image.palette.empty()) // files of 16 bits and more have no colour table
+        std::memcpy(buffer.data() + sizeof(BITMAPINFOHEADER), image.palette.data(),
+                    image.palette.size() * sizeof(std::uint32_t));
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits)

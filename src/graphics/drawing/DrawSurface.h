@@ -1,0 +1,201 @@
+#pragma once
+
+#include "core/runtime/DynamicObject.h"
+#include "core/text/ConstValueIterator.h"
+#include "graphics/drawing/Point.h"
+#include "graphics/drawing/Rectangle.h"
+#include "win/Types.h"
+
+namespace Tovik::Core {
+struct C2DRectangle;
+} // namespace Tovik::Core
+
+namespace Tovik::Graphics {
+
+class IBitmap;
+class IFont;
+
+// The drawing API of the whole system: graphics, widgets, SVG images and scripts draw only
+// through these interfaces; only the drawing core touches cairo. Enumerations carry cairo's
+// numbering and reach cairo unchanged; angles are in degrees. Stroking, filling and clipping keep
+// the current path: callers clear it (IDrawPath::Clear) before building the next one. Objects
+// returned by New... and Create... operations belong to the caller; a pattern must not outlive
+// the surface that made it. A surface is used by one thread at a time (the one that draws).
+
+enum PatternExtend { kExtendNone = 0, kExtendRepeat = 1, kExtendReflect = 2, kExtendPad = 3 };
+enum PatternFilter {
+    kFilterFast = 0,
+    kFilterGood = 1,
+    kFilterBest = 2,
+    kFilterNearest = 3,
+    kFilterBilinear = 4,
+    kFilterGaussian = 5
+};
+enum FontSlant { kFontSlantNormal = 0, kFontSlantItalic = 1 };
+enum FontWeight { kFontWeightNormal = 0, kFontWeightBold = 1 };
+enum TextExtentMode { kTextBoundaries = 0, kTextAsTypographicLine = 1 };
+// The operators the script API offers; SetBlendMode takes any cairo operator.
+enum BlendMode {
+    kDrawOpOver = 2,
+    kDrawOpXor = 11,
+    kDrawOpAdd = 12,
+    kDrawOpMultiply = 14,
+    kDrawOpDifference = 23
+};
+
+// Identifiers a surface answers through IDynamicObject::GetInterface.
+inline constexpr const char* kCairoContextInterfaceID = "{EFF15238-B378-4259-BF2A-958202B7F8A2}";
+inline constexpr const char* kDeviceContextInterfaceID = "{C2CE2AC1-241E-42EF-8AE6-A24463B7B392}";
+inline constexpr const char* kTargetBitmapInterfaceID = "{B7124001-4058-4C35-8760-A88EF7DA49C8}";
+
+class IDrawSettings {
+public:
+    virtual void SetAntialias(int antialias) = 0;
+    virtual void SetBlendMode(int cairoOperator) = 0;
+    virtual void SetFillRule(int fillRule) = 0;
+    virtual void SetTolerance(double tolerance) = 0;
+    virtual void SetLineWidth(double width) = 0;
+    virtual void SetLineCap(int lineCap) = 0;
+    virtual void SetLineJoin(int lineJoin) = 0;
+    virtual void SetDash(const double* dashes, int count, double offset) = 0;
+    virtual ~IDrawSettings() = default;
+};
+
+class IDrawPath {
+public:
+    virtual void MoveTo(double x, double y) = 0;
+    virtual void LineTo(double x, double y) = 0;
+    virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+    virtual void Arc(double xc, double yc, double radius, double angle1, double angle2) = 0;
+    virtual void ArcNegative(double xc, double yc, double radius, double angle1, double angle2) = 0;
+    virtual void Rectangle(double x, double y, double width, double height) = 0;
+    virtual void RelMoveTo(double dx, double dy) = 0;
+    virtual void RelLineTo(double dx, double dy) = 0;
+    virtual void RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3,
+                            double dy3) = 0;
+    virtual void Text(const char* text) = 0;
+    virtual void NewSubPath() = 0;
+    virtual void Close() = 0;
+    virtual void Clear() = 0;
+    // Left, top, right, bottom of the path (not a width and height).
+    virtual void GetExtents(double& x1, double& y1, double& x2, double& y2) = 0;
+    virtual ~IDrawPath() = default;
+};
+
+class IDrawTransform {
+public:
+    virtual void Translate(double dx, double dy) = 0;
+    virtual void Scale(double sx, double sy) = 0;
+    // Multiples of 90 degrees use exact matrices, so bitmaps stay pixel-aligned.
+    virtual void Rotate(double degrees) = 0;
+    virtual ~IDrawTransform() = default;
+};
+
+class IDrawClipping {
+public:
+    virtual Geometry::Rectangle<double> GetClipExtents() = 0;
+    // A new walk over the clip's rectangles (it stands past the end: call First); null when the
+    // clip cannot be expressed as rectangles.
+    virtual Containers::IConstValueIterator<Geometry::Rectangle<double>>*
+    CreateClipRectanglesIterator() = 0;
+    virtual bool IsInClip(double x, double y) = 0;
+    virtual ~IDrawClipping() = default;
+};
+
+class IDrawFont {
+public:
+    // x = min(left bearing, 0), width from the advance; typographic-line mode gives the font's
+    // ascent and descent as the vertical part.
+    virtual Geometry::Rectangle<double> GetTextExtents(const char* text, int mode) = 0;
+    virtual Geometry::Point<double> GetTextSize(const char* text, int mode) = 0;
+    virtual void SelectFontFace(const char* family, int slant, int weight) = 0;
+    virtual void SetFontSize(double size) = 0;
+    virtual void SetSystemFont(Platform::Win::HFONT font) = 0;
+    virtual void SetFont(const IFont* font) = 0;
+    virtual ~IDrawFont() = default;
+};
+
+class IDrawPattern {
+public:
+    virtual void SelectAsSource() = 0;
+    // The making surface keeps its own reference as its mask.
+    virtual void SelectAsMask() = 0;
+    virtual void SetExtend(int extend) = 0;
+    virtual void SetFilter(int filter) = 0;
+    virtual ~IDrawPattern() = default;
+};
+
+class IGradientDrawPattern : public virtual IDrawPattern {
+public:
+    virtual void AddColorStopRGB(double offset, double r, double g, double b) = 0;
+    virtual void AddColorStopRGBA(double offset, double r, double g, double b, double a) = 0;
+};
+
+// Each returns a new pattern, or null when cairo cannot make it.
+class IDrawPatternFactory {
+public:
+    virtual IDrawPattern* NewRGB(double r, double g, double b) = 0;
+    virtual IDrawPattern* NewRGBA(double r, double g, double b, double a) = 0;
+    // The bitmap's top-left corner lies at user (x, y).
+    virtual IDrawPattern* NewBitmapPattern(const IBitmap* bitmap, double x, double y) = 0;
+    virtual IGradientDrawPattern* NewLinearGradient(double x0, double y0, double x1, double y1) = 0;
+    virtual IGradientDrawPattern* NewRadialGradient(double cx0, double cy0, double r0, double cx1,
+                                                    double cy1, double r1) = 0;
+    virtual ~IDrawPatternFactory() = default;
+};
+
+// The source or the mask of a surface.
+class IDrawPatternSelect {
+public:
+    virtual void SetRGB(double r, double g, double b) = 0;
+    virtual void SetRGBA(double r, double g, double b, double a) = 0;
+    // The bitmap's point (x, y) lands on the user origin. A bitmap that gives no cairo surface
+    // selects transparent black as source, no mask as mask.
+    virtual void SetBitmap(const IBitmap* bitmap, double x = 0, double y = 0,
+                           int extend = kExtendNone, int filter = kFilterBilinear) = 0;
+    virtual ~IDrawPatternSelect() = default;
+};
+
+class IDrawSurface : public virtual Runtime::IDynamicObject {
+public:
+    virtual IDrawSettings& GetSettings() = 0;
+    virtual IDrawPath& GetPath() = 0;
+    virtual IDrawPatternSelect& GetSource() = 0;
+    virtual IDrawPatternSelect& GetMask() = 0;
+    virtual IDrawTransform& GetTransform() = 0;
+    virtual IDrawClipping& GetClipping() = 0;
+    virtual IDrawFont& GetFont() = 0;
+    virtual IDrawPatternFactory& GetPatterns() = 0;
+    virtual void Paint() = 0;
+    virtual void PaintWithAlpha(double alpha) = 0;
+    // Paints through the stored mask; a plain Paint without one.
+    virtual void PaintWithMask() = 0;
+    virtual void StrokePath() = 0;
+    virtual void FillPath() = 0;
+    virtual void ClipWithPath() = 0;
+    virtual void WriteText(const char* text) = 0;
+    virtual void SaveState() = 0;
+    virtual void RestoreState() = 0;
+    virtual void PushGroup() = 0;
+    virtual IDrawPattern* PopGroup() = 0;
+    virtual void ShowPage() = 0;
+    // Around foreign code that reads or writes the target's pixels.
+    virtual void Flush() = 0;
+    virtual void MarkDirty() = 0;
+    // Device pixels per user unit along x and y; (0, 0) without a context or target.
+    virtual Geometry::Point<double> GetDeviceScale() = 0;
+    virtual void SnapToDevicePixel(double& x, double& y) = 0;
+
+    // Clears the path, adds the rectangle and intersects the clip with it; the rectangle stays
+    // as the current path.
+    void ClipToRectangle(const Core::C2DRectangle& rectangle);
+    // True unless the clip extents have both a width and a height.
+    bool IsClipEmpty();
+};
+
+// The surface a script draws on while it runs (not owned); null when none. GUI thread only.
+IDrawSurface* GetCurrentDrawSurface();
+// Returns the previous one.
+IDrawSurface* SetCurrentDrawSurface(IDrawSurface* surface);
+
+} // namespace Tovik::Graphics
