@@ -45,4 +45,13 @@ std::string GetModulePath(const void* address) {
     return module->l_name;
 }
 
+void* GetModuleBase(const void* address) {
+    if (!address)
+        return nullptr;
+    Dl_info info;
+    if (dladdr(address, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
 } // namespace Tovik::Platform

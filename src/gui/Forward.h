@@ -6,7 +6,7 @@
 #include "core/runtime/TypeInfo.h"
 
 namespace Tovik::GUI {
-class IWidget;
+class IWidget; // gui/WidgetInterfaces.h
 } // namespace Tovik::GUI
 
 namespace Tovik::Runtime {

@@ -5,6 +5,7 @@
 #include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/NamedValue.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(ContainerSerializer, RefusesNegativeAndAbsurdCounts) {
     // loops past the entries present.
     CMemDataObject absurd;
     WriteInts(absurd, INT_MAX, {5, 6});
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     std::vector<int> complete;
     EXPECT_FALSE(
         (TStdContainerDeSerializer<int, std::vector<int>>(complete, "item").DeSerialize(absurd)));
@@ -176,7 +177,7 @@ TEST(ContainerSerializer, RefusesNegativeAndAbsurdCounts) {
     EXPECT_TRUE(
         TVectorDeSerializer<CIntVector>(incremental, "item").DeSerialize(CIncrementalView(absurd)));
     EXPECT_EQ(incremental.GetSize(), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(1));
 }
 
 TEST(ContainerSerializer, PartialReadsKeepWhatWasRead) {

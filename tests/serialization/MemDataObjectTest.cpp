@@ -4,6 +4,7 @@
 #include "core/text/NamedAttributes.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/xml/XmlDataObject.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ TEST(MemDataObject, RefusesMalformedNameLists) {
         negative));
 
     // An absurd count neither allocates nor loops beyond the names present.
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     CMemDataObject absurd;
     EXPECT_FALSE(read(
         [](IWriteDataStream& s) {
@@ -292,7 +293,7 @@ TEST(MemDataObject, RefusesMalformedNameLists) {
                    s.WriteString("id1", "b");
         },
         absurd));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(1));
     EXPECT_EQ(ReadIntOr(absurd, "a", 0), 4);
     EXPECT_EQ(ReadIntOr(absurd, "b", 0), 4);
 

@@ -211,8 +211,12 @@ ATOM FindAtomLocked(const char* name) noexcept {
 
 ATOM AddAtomLocked(const char* name) noexcept {
     const auto value = reinterpret_cast<std::uintptr_t>(name);
-    if (value < 0x10000)
-        return value > 0 && value < 0xC000 ? static_cast<ATOM>(value) : 0;
+    if (value < 0x10000) {
+        // An integer atom, or a string atom passed by its number: that one must exist.
+        if (value >= 0xC000)
+            return value - 0xC000 < Desktop().atomNames.size() ? static_cast<ATOM>(value) : 0;
+        return value > 0 ? static_cast<ATOM>(value) : 0;
+    }
     const std::string_view text(name);
     if (text.empty() || text.size() > 255)
         return 0;

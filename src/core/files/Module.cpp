@@ -9,7 +9,9 @@ namespace Tovik::System {
 CModule::CModule(const void* address) {
     // Any address of this library's code names the library.
     static const char inLibrary = 0;
-    m_path = Platform::GetModulePath(address ? address : &inLibrary).c_str();
+    const void* where = address ? address : &inLibrary;
+    m_path = Platform::GetModulePath(where).c_str();
+    m_handle = Platform::GetModuleBase(where);
 }
 
 const char* CModule::GetFileName() const {

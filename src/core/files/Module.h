@@ -21,9 +21,14 @@ public:
     // The part of the path after its last '/' (points into the path); the whole path without
     // a '/'; "" when the path ends with '/' or there is none.
     const char* GetFileName() const;
+    // The module's load address: the same for every address inside one module, so it names the
+    // module in window class and property names ("%p") and as the window system's instance
+    // handle; null when no module holds the address.
+    void* GetHandle() const { return m_handle; }
 
 private:
     Core::CCharString m_path;
+    void* m_handle = nullptr;
 };
 
 } // namespace Tovik::System

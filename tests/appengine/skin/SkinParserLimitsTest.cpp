@@ -1,5 +1,6 @@
 #include "SkinParserTestSupport.h"
 #include "core/files/TempFolder.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace Tovik::AppEngine::Testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Repeat(const std::string& text, int count) {
     std::string result;
@@ -97,14 +96,14 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         CSkinParser parser(&log, nullptr);
         parser.SetReportUnknownTags(false);
         parser.SetCurrentDirectory((folder.Path() + "/").c_str());
-        const auto start = Clock::now();
+        const auto start = Testing::ThreadTime();
         const bool result = c.document.rfind("file:", 0) == 0
                                 ? parser.ParseFile((folder / c.document.substr(5)).c_str())
                                 : parser.ParseText(c.document.c_str());
         EXPECT_FALSE(result) << label;
         EXPECT_TRUE(Contains(log.messages, c.error)) << label << "\n"
                                                      << ::testing::PrintToString(log.messages);
-        const auto took = Clock::now() - start;
+        const auto took = Testing::ThreadTime() - start;
         EXPECT_LT(took, std::chrono::seconds(20)) << label;
     }
 }

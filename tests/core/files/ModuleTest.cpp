@@ -56,3 +56,17 @@ TEST(Module, TheFileNameIsThePathAfterItsLastSeparator) {
         EXPECT_EQ(std::string(name).find('/'), std::string::npos) << path;
     }
 }
+
+TEST(Module, TheHandleNamesTheModuleWhateverAddressInside) {
+    // Two addresses inside the library (the default, and a function of its) share one handle;
+    // the program has another, and an address outside every module has none.
+    const CModule library(nullptr);
+    const CModule alsoLibrary(reinterpret_cast<const void*>(&Tovik::System::FileExists));
+    const CModule program(reinterpret_cast<const void*>(&ProgramFile));
+    auto heap = std::make_unique<int>(0);
+    ASSERT_NE(library.GetHandle(), nullptr);
+    EXPECT_EQ(library.GetHandle(), alsoLibrary.GetHandle());
+    ASSERT_NE(program.GetHandle(), nullptr);
+    EXPECT_NE(program.GetHandle(), library.GetHandle());
+    EXPECT_EQ(CModule(heap.get()).GetHandle(), nullptr);
+}

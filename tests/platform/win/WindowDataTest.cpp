@@ -126,7 +126,10 @@ TEST_F(WindowData, AtomsAndProperties) {
     EXPECT_EQ(GetPropA(hwnd, "Tovik.No.Such.Property"), nullptr);
     EXPECT_EQ(RemovePropA(hwnd, "tovik.test.atom"), &value);
     EXPECT_EQ(GetPropA(hwnd, "Tovik.Test.Atom"), nullptr);
-    SetPropA(hwnd, MakeIntAtom(atom), &value);
+    // A string atom passed by its number names its property; a number no atom has is refused.
+    EXPECT_TRUE(SetPropA(hwnd, MakeIntAtom(atom), &value));
+    EXPECT_EQ(GetPropA(hwnd, "Tovik.Test.Atom"), &value);
+    EXPECT_FALSE(SetPropA(hwnd, MakeIntAtom(0xFFFF), &value));
     DestroyWindow(hwnd);
     EXPECT_EQ(GetPropA(hwnd, MakeIntAtom(atom)), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "support/Mutation.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,10 @@ TEST(ModelLoadFuzz, GeneratedAndMutatedDocumentsLoadCleanly) {
             document = mutator.MutateRepeatedly(document, 2);
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Tovik::Testing::ThreadTime();
         const bool loaded =
             factory.ParseModel(f.documents.Write("m.xml", document).c_str(), budget.GetCount() % 2);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(2));
         if (!loaded) {
             ++failures;
             // Every refused document says why.
