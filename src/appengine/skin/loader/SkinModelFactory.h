@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Math {
@@ -230,6 +231,7 @@ private:
     bool StartString(const Containers::IConstNamedAttributes& attributes);
     bool StartProperty(const Containers::IConstNamedAttributes& attributes);
     bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    bool StartWorkerModel(const Containers::IConstNamedAttributes& attributes);
     void AddBuiltInObjects();
     // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
     // for a missing or empty one.
@@ -300,6 +302,9 @@ private:
     bool m_enableAfterBuild = true;
     Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
+    // The worker documents being loaded by the loaders above this one, outermost first.
+    static constexpr std::size_t kMaxWorkerNesting = 8;
+    std::vector<std::string> m_workerDocuments;
 };
 
 } // namespace Tovik::AppEngine
