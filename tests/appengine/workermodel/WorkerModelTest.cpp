@@ -1,0 +1,139 @@
+#include "appengine/workermodel/WorkerTestSupport.h"
+
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+const char* const kWorker = R"(<MODEL>
+  <EXPOSED_OBJECTS object_ids='x'/>
+  <REQUIRED_OBJECTS object_ids='hidden'/>
+  <PARAM id='x' min='0' max='1' default='0.25'/>
+  <PARAM id='hidden' min='0' max='1' default='0.5'/>
+</MODEL>)";
+
+DataModel::ICaptureParam* Param(CGuiModelFixture& f, const char* name) {
+    DataModel::ICaptureParam* param = nullptr;
+    f.OnGui([&] { param = Find<DataModel::ICaptureParam>(*f.model, name); });
+    return param;
+}
+
+TEST(WorkerModel, ExportedObjectsReachTheSkinThroughProxies) {
+    CGuiModelFixture f;
+    const std::string worker = f.documents.Write("worker.xml", kWorker);
+    ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='w;w.x;w.hidden'/><WORKER_MODEL id='w' src='" +
+                       worker + "'/>"));
+    DataModel::ICaptureParam* x = Param(f, "w.x");
+    ASSERT_NE(x, nullptr);
+    // Not exported: not reachable, though the skin asked for it.
+    EXPECT_EQ(Param(f, "w.hidden"), nullptr);
+    ISkinModel* workerModel = nullptr;
+    f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
+    ASSERT_NE(workerModel, nullptr);
+    EXPECT_STREQ(workerModel->GetName(), "w");
+    // Started by the post-build command, on its own thread.
+    EXPECT_TRUE(Eventually([&] { return workerModel->IsEnabled(); }));
+
+    double seen = -1;
+    f.OnGui([&] {
+        x->SetValue(0.75);
+        seen = x->GetValue();
+    });
+    EXPECT_DOUBLE_EQ(seen, 0.75);
+    // The worker's own object changed on the worker's thread.
+    double own = -1;
+    CFunctionCommand read([&] {
+        own = Find<DataModel::IConstCaptureParam>(*workerModel, "x")->GetValue();
+    });
+    workerModel->GetThreadInvoker()->InvokeSync(&read, false);
+    EXPECT_DOUBLE_EQ(own, 0.75);
+}
+
+TEST(WorkerModel, AWorkerThatFailsToLoadLeavesNothingBehind) {
+    CGuiModelFixture f;
+    const std::string bad = f.documents.Write("bad.xml", "<MODEL><PARAM id='x' max='nope'");
+    struct Case {
+        std::string body;
+        const char* message;
+    } cases[] = {
+        {"<WORKER_MODEL id='w' src='" + f.documents.Path("missing.xml") + "'/>", "missing.xml"},
+        {"<WORKER_MODEL id='w' src='" + bad + "'/>", ""},
+        {"<PARAM id='notmodel'/><WORKER_MODEL id='w' imported_models='notmodel' src='" +
+             f.documents.Write("ok.xml", kWorker) + "'/>",
+         "notmodel"},
+    };
+    for (const Case& c : cases) {
+        CGuiModelFixture g;
+        EXPECT_TRUE(g.Load("<REQUIRED_OBJECTS object_ids='w;w.x;notmodel'/>" + c.body)) << c.body;
+        std::size_t objects = 0;
+        g.OnGui([&] {
+            std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+                g.model->GetObjects().CreateNamesIterator());
+            for (names->First(); !names->IsEnd(); names->Next())
+                objects += std::string(names->GetValue()).rfind("w", 0) == 0;
+        });
+        EXPECT_EQ(objects, 0u) << c.body;
+        EXPECT_TRUE(g.HasMessage(c.message)) << c.body;
+    }
+}
+
+TEST(WorkerModel, AMissingSourceFailsTheElement) {
+    CGuiModelFixture f;
+    f.Load("<WORKER_MODEL id='w'/>");
+    EXPECT_TRUE(f.HasMessage("cannot create worker model, src field is empty"));
+}
+
+TEST(WorkerModel, DocumentsThatLoadThemselvesAreRefused) {
+    CGuiModelFixture f;
+    const std::string self = f.documents.Path("self.xml");
+    f.documents.Write("self.xml", "<MODEL><WORKER_MODEL src='" + self + "'/></MODEL>");
+    const std::string a = f.documents.Path("a.xml");
+    const std::string b = f.documents.Write(
+        "b.xml", "<MODEL><WORKER_MODEL src='" + a + "'/></MODEL>");
+    f.documents.Write("a.xml", "<MODEL><WORKER_MODEL src='" + b + "'/></MODEL>");
+    for (const std::string& path : {self, a}) {
+        CGuiModelFixture g;
+        EXPECT_TRUE(g.Load("<WORKER_MODEL src='" + path + "'/>"));
+        EXPECT_TRUE(g.HasMessage("'" + path + "' is already being loaded")) << path;
+    }
+}
+
+TEST(WorkerModel, ASecondWorkerLinksToTheExportsOfTheFirst) {
+    CGuiModelFixture f;
+    const std::string first = f.documents.Write("first.xml", kWorker);
+    // The second worker requires the first's x under its prefixed name and exports its own.
+    const std::string second = f.documents.Write("second.xml", R"(<MODEL>
+  <EXPOSED_OBJECTS object_ids='first.x'/>
+</MODEL>)");
+    ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='first;second.first.x'/>"
+                       "<WORKER_MODEL id='first' src='" +
+                       first +
+                       "'/>"
+                       "<WORKER_MODEL id='second' imported_models='first' src='" +
+                       second + "'/>"));
+    DataModel::ICaptureParam* chained = Param(f, "second.first.x");
+    ASSERT_NE(chained, nullptr);
+    double seen = -1;
+    f.OnGui([&] { seen = chained->GetValue(); });
+    EXPECT_DOUBLE_EQ(seen, 0.25);
+}
+
+TEST(WorkerModel, UnlinkingTheSkinDisablesTheWorkerBeforeItReturns) {
+    CGuiModelFixture f;
+    const std::string worker = f.documents.Write("worker.xml", kWorker);
+    ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='w'/><WORKER_MODEL id='w' src='" + worker +
+                       "'/>"));
+    ISkinModel* workerModel = nullptr;
+    f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
+    ASSERT_NE(workerModel, nullptr);
+    ASSERT_TRUE(Eventually([&] { return workerModel->IsEnabled(); }));
+    bool enabledAfterUnlink = true;
+    f.OnGui([&] {
+        f.model->Unlink();
+        enabledAfterUnlink = workerModel->IsEnabled();
+    });
+    EXPECT_FALSE(enabledAfterUnlink);
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing
