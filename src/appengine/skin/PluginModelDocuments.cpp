@@ -21,7 +21,9 @@ public:
 
     ISkinModel* GetSkinModel() override { return &m_model; }
     const char* GetName() const override { return m_model.GetName(); }
-    Core::IEventProvider& GetChangedEvent() override { return *m_model.GetPersistentChangedEvent(); }
+    Core::IEventProvider& GetChangedEvent() override {
+        return *m_model.GetPersistentChangedEvent();
+    }
     Core::IEventProvider& GetFlaggedChangedEvent() override {
         return *m_model.GetTrackedChangedEvent();
     }
@@ -59,9 +61,9 @@ public:
     // The plug-in's own objects and the shared and global models join the document with the
     // plug-in editor's loader; until then the document is read as a model-only one.
     bool LoadPluginModelDocument(const char* path, Audio::Plugin::IPluginSkinModel& model,
-                                 const Audio::Plugin::IPluginGUIConnections*, Core::IMessageLog& log,
-                                 Core::ICommand*, Core::ICommand*, Audio::Plugin::IPluginSkinModel*,
-                                 Audio::Plugin::IPluginSkinModel*,
+                                 const Audio::Plugin::IPluginGUIConnections*,
+                                 Core::IMessageLog& log, Core::ICommand*, Core::ICommand*,
+                                 Audio::Plugin::IPluginSkinModel*, Audio::Plugin::IPluginSkinModel*,
                                  Audio::Plugin::PluginModelSetup setup) override {
         return LoadModelDocument(path, model, log, setup);
     }

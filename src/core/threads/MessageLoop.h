@@ -63,7 +63,8 @@ public:
     // On the loop thread: runs the command at once. Elsewhere: queues it and waits until it has
     // run; false when the loop is destroyed before running it (an owned command is then deleted
     // unrun), and false at once, the command unrun (deleted when owned), when the loop thread
-    // itself waits, directly or through other threads, on the caller (see CScopedThreadWait). An owned command is deleted before the call returns. A null command is refused.
+    // itself waits, directly or through other threads, on the caller (see CScopedThreadWait). An
+    // owned command is deleted before the call returns. A null command is refused.
     bool InvokeSync(Tovik::Core::ICommand* command, bool deleteAfter) override;
     // Queues the command, also on the loop thread (it then runs after the current command). A
     // null command is refused.

@@ -3,6 +3,8 @@
 #include "appengine/skin/loader/ModelFile.h"
 #include "appengine/skin/model/ModelImport.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/info/ObjectInfo.h"
 
 namespace Tovik::AppEngine::Testing {
 namespace {
@@ -121,6 +123,55 @@ TEST(ModelImport, AWorkerModelThroughProxies) {
         target.Clear();
         invoker.RunQueue();
     }
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+// Metadata that counts what it is asked for.
+class CCountingMetadata : public DataModel::Objects::CMTSharedMetadata {
+public:
+    void* CreateObject(const char* name, const char* interfaceGUID) override {
+        ++created;
+        return CMTSharedMetadata::CreateObject(name, interfaceGUID);
+    }
+    int created = 0;
+};
+
+TEST(ModelImport, MetadataChangesRunTheCommands) {
+    CTextLog log;
+    Tovik::Testing::CManualTimers timers;
+    Tovik::Testing::CQueueInvoker invoker;
+    auto model = std::make_unique<CSkinModel>(&timers, &invoker, nullptr, &log);
+    CCountingMetadata metadata;
+    metadata.AddLockedParam(false);
+    DataModel::CObjectInfo info;
+    info.AttachObjectsFactory(&metadata, false);
+
+    ConnectMetadataChangeCommands(*model, info, nullptr, nullptr);
+    EXPECT_EQ(metadata.created, 0);
+
+    int firstRuns = 0, secondRuns = 0;
+    CFunctionCommand first([&] { ++firstRuns; });
+    CFunctionCommand second([&] { ++secondRuns; });
+    ConnectMetadataChangeCommands(*model, info, &first, &second);
+    EXPECT_GT(metadata.created, 0);
+    auto* locked = static_cast<DataModel::ICaptureParam*>(
+        metadata.CreateObject("locked", Runtime::TTypeInfoTraits<DataModel::ICaptureParam>::GUID));
+    ASSERT_NE(locked, nullptr);
+    locked->SetValue(1);
+    invoker.RunQueue();
+    EXPECT_EQ(firstRuns, 1);
+    EXPECT_EQ(secondRuns, 1);
+    // The model owns the providers and helpers: once it is gone, changes reach nobody.
+    model.reset();
+    locked->SetValue(0);
+    invoker.RunQueue();
+    EXPECT_EQ(firstRuns, 1);
+    metadata.DestroyObject(locked, Runtime::TTypeInfoTraits<DataModel::ICaptureParam>::GUID);
 }
 
 } // namespace

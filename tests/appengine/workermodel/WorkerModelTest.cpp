@@ -42,9 +42,8 @@ TEST(WorkerModel, ExportedObjectsReachTheSkinThroughProxies) {
     EXPECT_DOUBLE_EQ(seen, 0.75);
     // The worker's own object changed on the worker's thread.
     double own = -1;
-    CFunctionCommand read([&] {
-        own = Find<DataModel::IConstCaptureParam>(*workerModel, "x")->GetValue();
-    });
+    CFunctionCommand read(
+        [&] { own = Find<DataModel::IConstCaptureParam>(*workerModel, "x")->GetValue(); });
     workerModel->GetThreadInvoker()->InvokeSync(&read, false);
     EXPECT_DOUBLE_EQ(own, 0.75);
 }
@@ -88,8 +87,8 @@ TEST(WorkerModel, DocumentsThatLoadThemselvesAreRefused) {
     const std::string self = f.documents.Path("self.xml");
     f.documents.Write("self.xml", "<MODEL><WORKER_MODEL src='" + self + "'/></MODEL>");
     const std::string a = f.documents.Path("a.xml");
-    const std::string b = f.documents.Write(
-        "b.xml", "<MODEL><WORKER_MODEL src='" + a + "'/></MODEL>");
+    const std::string b =
+        f.documents.Write("b.xml", "<MODEL><WORKER_MODEL src='" + a + "'/></MODEL>");
     f.documents.Write("a.xml", "<MODEL><WORKER_MODEL src='" + b + "'/></MODEL>");
     for (const std::string& path : {self, a}) {
         CGuiModelFixture g;
@@ -121,8 +120,8 @@ TEST(WorkerModel, ASecondWorkerLinksToTheExportsOfTheFirst) {
 TEST(WorkerModel, UnlinkingTheSkinDisablesTheWorkerBeforeItReturns) {
     CGuiModelFixture f;
     const std::string worker = f.documents.Write("worker.xml", kWorker);
-    ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='w'/><WORKER_MODEL id='w' src='" + worker +
-                       "'/>"));
+    ASSERT_TRUE(
+        f.Load("<REQUIRED_OBJECTS object_ids='w'/><WORKER_MODEL id='w' src='" + worker + "'/>"));
     ISkinModel* workerModel = nullptr;
     f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
     ASSERT_NE(workerModel, nullptr);

@@ -7,10 +7,14 @@
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/Iterator.h"
 #include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/CallbackHelper.h"
 #include "datamodel/capture/CaptureObjectMTProxy.h"
 #include "datamodel/capture/ConstActionMTProxy.h"
 #include "datamodel/capture/NamedObjectsMTProxyFactory.h"
+#include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Forward.h"
+#include "datamodel/info/ObjectInfo.h"
+#include "serialization/Serialize.h"
 
 #include <memory>
 #include <string>
@@ -69,13 +73,13 @@ bool ProxyOfKind(Runtime::IDynamicObject& object, IThreadInvoker* client, IThrea
                  bool& offered, AddWritable addWritable, AddConst addConst) {
     if (auto* writable = Runtime::QueryInterface<TI>(object)) {
         offered = true;
-        return addWritable(new DataModel::TCaptureObjectMTProxy<TI, TIConst, TInfoClass>(
-            writable, client, owner));
+        return addWritable(
+            new DataModel::TCaptureObjectMTProxy<TI, TIConst, TInfoClass>(writable, client, owner));
     }
     if (auto* constant = Runtime::QueryInterface<TIConst>(object)) {
         offered = true;
-        return addConst(
-            new DataModel::TConstCaptureObjectMTProxy<TIConst, TInfoClass>(constant, client, owner));
+        return addConst(new DataModel::TConstCaptureObjectMTProxy<TIConst, TInfoClass>(
+            constant, client, owner));
     }
     return false;
 }
@@ -106,8 +110,8 @@ bool AddProxy(ISkinModel& target, const char* name, Runtime::IDynamicObject& obj
     if (offered)
         return added;
     if (auto* action = Runtime::QueryInterface<IConstAction>(object))
-        return target.AddActionProxy(name, new CConstActionMTProxy(action, client, owner),
-                                     exposure, true);
+        return target.AddActionProxy(name, new CConstActionMTProxy(action, client, owner), exposure,
+                                     true);
     added = ProxyOfKind<ICaptureParam, IConstCaptureParam, CParamInfo>(
         object, client, owner, offered,
         [&](auto* proxy) { return target.AddParamProxy(name, proxy, exposure, true); },
@@ -123,15 +127,26 @@ bool AddProxy(ISkinModel& target, const char* name, Runtime::IDynamicObject& obj
 
 bool AddWorkerEntry(ISkinModel& target, ISkinModel& worker) {
     auto entry = std::make_unique<Runtime::CDynamicObject>(2);
-    entry->AddInterface(
-        new Core::TOwnership<Runtime::INamedObjectsFactory>(
-            new DataModel::Objects::CNamedObjectsMTProxyFactory(&worker.GetObjects(),
-                                                                worker.GetThreadInvoker()),
-            true),
-        Runtime::TTypeInfoTraits<Runtime::INamedObjectsFactory>::GUID);
+    entry->AddInterface(new Core::TOwnership<Runtime::INamedObjectsFactory>(
+                            new DataModel::Objects::CNamedObjectsMTProxyFactory(
+                                &worker.GetObjects(), worker.GetThreadInvoker()),
+                            true),
+                        Runtime::TTypeInfoTraits<Runtime::INamedObjectsFactory>::GUID);
     entry->AddInterface(new Core::TOwnership<ISkinModel>(&worker, false),
                         Runtime::TTypeInfoTraits<ISkinModel>::GUID);
     return target.GetObjects().AddObject(worker.GetName(), entry.release(), true);
+}
+
+constexpr const char* kSerializableGUID = "{4D6801CB-A793-4C49-ABD4-A1DC158287FA}";
+constexpr const char* kEventProviderGUID = "{DC3A7CEB-F679-4717-9E05-43AA308C0208}";
+constexpr const char* kObjectInfoGUID = "{F72B56FD-F79E-4C90-9E81-D9C03EF13B48}";
+
+void ConnectCommand(ISkinModel& model, Core::IValueChangedEventProvider& provider,
+                    Core::ICommand* command) {
+    if (!command)
+        return;
+    model.AddOwnedObject(new CoreUtilities::TDestroyAdapter<CoreUtilities::CCallbackHelper>(
+        new CoreUtilities::CCallbackHelper(provider.GetValueChangedEvent(), *command)));
 }
 
 } // namespace
@@ -153,13 +168,13 @@ bool ExposeWorkerModel(ISkinModel& target, ISkinModel& worker, ISkinModelExposur
         result = AddWorkerEntry(target, worker);
 
     IThreadInvoker* client = target.GetThreadInvoker();
-    ForEachEntry(worker.GetExportedObjects(), [&](const char* objectName,
-                                                  Runtime::IDynamicObject* object) {
-        const std::string prefixed = PrefixedName(worker, objectName);
-        if (!object || !IsAccepted(exposure, prefixed))
-            return;
-        result = AddProxy(target, prefixed.c_str(), *object, exposure, client, owner) && result;
-    });
+    ForEachEntry(
+        worker.GetExportedObjects(), [&](const char* objectName, Runtime::IDynamicObject* object) {
+            const std::string prefixed = PrefixedName(worker, objectName);
+            if (!object || !IsAccepted(exposure, prefixed))
+                return;
+            result = AddProxy(target, prefixed.c_str(), *object, exposure, client, owner) && result;
+        });
     return result;
 }
 
@@ -181,6 +196,46 @@ void RemoveModelObjects(ISkinModel& target, ISkinModel& source) {
     }
     for (const std::string& name : doomed)
         target.RemoveObject(name.c_str());
+}
+
+void HandOverValueChangedEventProvider(ISkinModel& model,
+                                       Core::IValueChangedEventProvider* provider) {
+    model.AddOwnedObject(
+        new CoreUtilities::TDestroyAdapter<Core::IValueChangedEventProvider>(provider));
+}
+
+void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObjectInfo& info,
+                                   Core::ICommand* first, Core::ICommand* second) {
+    if (!first && !second)
+        return;
+    // Descriptions hand out their metadata as const; making an object leaves the set unchanged.
+    auto* factory = const_cast<Runtime::IClonableNamedObjectsFactory*>(info.GetObjectsFactory());
+    if (!factory)
+        return;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        factory->CreateNamesIterator());
+    if (!names)
+        return;
+    for (names->First(); !names->IsEnd(); names->Next()) {
+        const char* name = names->GetValue();
+        // Only serializable values: the test object goes at once.
+        void* serializable = factory->CreateObject(name, kSerializableGUID);
+        if (!serializable)
+            continue;
+        factory->DestroyObject(serializable, kSerializableGUID);
+
+        if (auto* provider = static_cast<Core::IValueChangedEventProvider*>(
+                factory->CreateObject(name, kEventProviderGUID))) {
+            HandOverValueChangedEventProvider(model, provider);
+            ConnectCommand(model, *provider, first);
+            ConnectCommand(model, *provider, second);
+        }
+        if (auto* nested = static_cast<DataModel::IConstObjectInfo*>(
+                factory->CreateObject(name, kObjectInfoGUID))) {
+            ConnectMetadataChangeCommands(model, *nested, first, second);
+            factory->DestroyObject(nested, kObjectInfoGUID);
+        }
+    }
 }
 
 } // namespace Tovik::AppEngine

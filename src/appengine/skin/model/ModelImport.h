@@ -1,5 +1,14 @@
 #pragma once
 
+namespace Tovik::Core {
+class ICommand;
+class IValueChangedEventProvider;
+} // namespace Tovik::Core
+
+namespace Tovik::DataModel {
+class IConstObjectInfo;
+} // namespace Tovik::DataModel
+
 namespace Tovik::AppEngine {
 
 class ISkinModel;
@@ -26,4 +35,15 @@ bool ExposeWorkerModel(ISkinModel& target, ISkinModel& worker, ISkinModelExposur
 // holds the very object the source holds under that name: an entry of the same name that belongs
 // to someone else stays.
 void RemoveModelObjects(ISkinModel& target, ISkinModel& source);
+
+// For each metadata value of the described object (and, recursively, of the metadata of its
+// metadata) that is a serializable value: hands the value's change event provider to the model
+// and connects each non-null command to it through a helper the model owns; the model deletes
+// both when it is cleared. Nothing happens when both commands are null. The model's thread.
+void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObjectInfo& info,
+                                   Core::ICommand* first, Core::ICommand* second);
+// The model deletes the provider (through its virtual destructor) when it is cleared; null is
+// held and ignored.
+void HandOverValueChangedEventProvider(ISkinModel& model,
+                                       Core::IValueChangedEventProvider* provider);
 } // namespace Tovik::AppEngine

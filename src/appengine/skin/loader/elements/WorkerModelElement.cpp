@@ -100,8 +100,8 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
                 const std::size_t end = std::min(list.find(';', start), list.size());
                 const std::string id = list.substr(start, end - start);
                 start = end + 1;
-                auto* source = m_targetModel->GetObjects().GetTypedObject<ISkinModel>(id.c_str(),
-                                                                                     true);
+                auto* source =
+                    m_targetModel->GetObjects().GetTypedObject<ISkinModel>(id.c_str(), true);
                 success = source && ExposeWorkerModel(model, *source, model.GetObjectFilter());
             }
         }
