@@ -12,6 +12,14 @@ const char* const kWorker = R"(<MODEL>
   <PARAM id='hidden' min='0' max='1' default='0.5'/>
 </MODEL>)";
 
+// Whether the worker's model is enabled, asked on its own thread.
+bool IsEnabledOnItsThread(ISkinModel& worker) {
+    bool enabled = false;
+    CFunctionCommand read([&] { enabled = worker.IsEnabled(); });
+    worker.GetThreadInvoker()->InvokeSync(&read, false);
+    return enabled;
+}
+
 DataModel::ICaptureParam* Param(CGuiModelFixture& f, const char* name) {
     DataModel::ICaptureParam* param = nullptr;
     f.OnGui([&] { param = Find<DataModel::ICaptureParam>(*f.model, name); });
@@ -32,7 +40,7 @@ TEST(WorkerModel, ExportedObjectsReachTheSkinThroughProxies) {
     ASSERT_NE(workerModel, nullptr);
     EXPECT_STREQ(workerModel->GetName(), "w");
     // Started by the post-build command, on its own thread.
-    EXPECT_TRUE(Eventually([&] { return workerModel->IsEnabled(); }));
+    EXPECT_TRUE(Eventually([&] { return IsEnabledOnItsThread(*workerModel); }));
 
     double seen = -1;
     f.OnGui([&] {
@@ -125,13 +133,39 @@ TEST(WorkerModel, UnlinkingTheSkinDisablesTheWorkerBeforeItReturns) {
     ISkinModel* workerModel = nullptr;
     f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
     ASSERT_NE(workerModel, nullptr);
-    ASSERT_TRUE(Eventually([&] { return workerModel->IsEnabled(); }));
+    ASSERT_TRUE(Eventually([&] { return IsEnabledOnItsThread(*workerModel); }));
     bool enabledAfterUnlink = true;
     f.OnGui([&] {
         f.model->Unlink();
         enabledAfterUnlink = workerModel->IsEnabled();
     });
     EXPECT_FALSE(enabledAfterUnlink);
+}
+
+// A glide that steps every millisecond on the worker's thread while the skin's thread writes and
+// reads through the proxies.
+TEST(WorkerModel, AnAnimationOnTheWorkerThreadReachesTheSkin) {
+    CGuiModelFixture f;
+    const std::string worker = f.documents.Write("worker.xml", R"(<MODEL>
+  <EXPOSED_OBJECTS object_ids='x;glide'/>
+  <PARAM id='x' min='0' max='1' default='0'/>
+  <PARAM_ANIMATOR id='glide' param_id='x' duration_ms='50' refresh_time_ms='1'/>
+</MODEL>)");
+    ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='w.x;w.glide'/><WORKER_MODEL id='w' src='" +
+                       worker + "'/>"));
+    DataModel::ICaptureParam* x = Param(f, "w.x");
+    DataModel::ICaptureParam* glide = Param(f, "w.glide");
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(glide, nullptr);
+    ISkinModel* workerModel = nullptr;
+    f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
+    ASSERT_TRUE(Eventually([&] { return IsEnabledOnItsThread(*workerModel); }));
+    f.OnGui([&] { glide->SetValue(1); });
+    EXPECT_TRUE(Eventually([&] {
+        double value = 0;
+        f.OnGui([&] { value = x->GetValue(); });
+        return value == 1.0;
+    }));
 }
 
 } // namespace
