@@ -5,13 +5,22 @@
 namespace Tovik::AppEngine::Testing {
 namespace {
 
+// The model a worker reports to; only its log is used.
+struct COwner {
+    CTextLog log;
+    Tovik::Testing::CManualTimers timers;
+    Tovik::Testing::CQueueInvoker invoker;
+    CSkinModel model{&timers, &invoker, nullptr, &log};
+};
+
 // The worker waits on the GUI thread (a synchronous call) and the GUI thread, meanwhile, calls
 // Disconnect: the disable cannot wait, so it is posted and reported.
 TEST(WorkerThreads, DisconnectWhileTheWorkerWaitsOnTheCaller) {
-    CTextLog log;
+    COwner owner;
+    CTextLog& log = owner.log;
     System::CMessageLoopThread gui;
     auto worker = std::make_unique<CWorkerSkinModel>();
-    worker->SetMessageLog(&log);
+    worker->SetOwnerModel(&owner.model);
     ASSERT_TRUE(worker->GetMessageLoop().Start(-1.0f));
     CFunctionCommand enable([&] { worker->GetModel().SetEnabled(true); });
     worker->GetMessageLoop().InvokeSync(&enable, false);
@@ -33,10 +42,11 @@ TEST(WorkerThreads, DisconnectWhileTheWorkerWaitsOnTheCaller) {
 // first, both calls return and one of them fails.
 TEST(WorkerThreads, TheWorkerCallsTheGuiThreadWhileItDisconnects) {
     for (int round = 0; round < 20; ++round) {
-        CTextLog log;
+        COwner owner;
+        CTextLog& log = owner.log;
         System::CMessageLoopThread gui;
         CWorkerSkinModel worker;
-        worker.SetMessageLog(&log);
+        worker.SetOwnerModel(&owner.model);
         ASSERT_TRUE(worker.GetMessageLoop().Start(-1.0f));
         System::CEvent go(false);
         std::atomic<bool> workerCall{true};
@@ -65,11 +75,12 @@ TEST(WorkerThreads, TheWorkerCallsTheGuiThreadWhileItDisconnects) {
 // The worker's thread is busy past the bound when the worker is destroyed: the destructor
 // reports and returns, and the worker's parts go when the thread ends.
 TEST(WorkerThreads, DestroyingABusyWorkerGivesUpAfterTheBound) {
-    CTextLog log;
+    COwner owner;
+    CTextLog& log = owner.log;
     System::CEvent release(false);
     std::atomic<bool> modelGone{false};
     auto* worker = new CWorkerSkinModel;
-    worker->SetMessageLog(&log);
+    worker->SetOwnerModel(&owner.model);
     worker->SetStopBound(20);
     ASSERT_TRUE(worker->GetMessageLoop().Start(-1.0f));
     CFunctionCommand own([&] { worker->GetModel().AddOwnedObject(new CDestroyFlag(modelGone)); });

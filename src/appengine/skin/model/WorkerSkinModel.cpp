@@ -69,8 +69,9 @@ void CWorkerSkinModel::EnableAsync() {
 }
 
 void CWorkerSkinModel::Report(const char* text) const {
-    if (m_log)
-        m_log->LogMessage(0, text, 0);
+    Core::IMessageLog* log = m_owner ? m_owner->GetObjects().GetMessageLog() : nullptr;
+    if (log)
+        log->LogMessage(0, text, 0);
 }
 
 } // namespace Tovik::AppEngine

@@ -2,10 +2,6 @@
 
 #include "core/Disconnect.h"
 
-namespace Tovik::Core {
-class IMessageLog;
-} // namespace Tovik::Core
-
 namespace Tovik::System {
 class CMessageLoop;
 } // namespace Tovik::System
@@ -13,6 +9,7 @@ class CMessageLoop;
 namespace Tovik::AppEngine {
 
 class CSkinModel;
+class ISkinModel;
 
 // A skin model that runs on a message-loop thread of its own: its timers, invocations, links
 // and scripts run there, and other threads reach its objects only through multi-thread proxies.
@@ -46,8 +43,9 @@ public:
     // Posts the enabling of the model to the worker thread.
     void EnableAsync();
 
-    // Where the worker reports what went wrong between the threads (borrowed; null: nowhere).
-    void SetMessageLog(Core::IMessageLog* log) { m_log = log; }
+    // The model that owns the worker: what goes wrong between the threads is reported to the log
+    // of its objects, as that log is at the time (null: reported nowhere).
+    void SetOwnerModel(ISkinModel* owner) { m_owner = owner; }
     void SetStopBound(int boundMs) { m_stopBoundMs = boundMs; }
 
 private:
@@ -55,7 +53,7 @@ private:
     void Report(const char* text) const;
 
     CParts* m_parts;
-    Core::IMessageLog* m_log = nullptr;
+    ISkinModel* m_owner = nullptr;
     int m_stopBoundMs = kDefaultStopBoundMs;
 };
 

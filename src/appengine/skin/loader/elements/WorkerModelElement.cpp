@@ -122,6 +122,7 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
     if (const char* id = attributes.GetAttribute("id"))
         model.SetName(id);
     CWorkerSkinModel& joined = *worker;
+    joined.SetOwnerModel(m_targetModel);
     m_targetModel->AddDisconnectableObject(worker.release(), true);
     ExposeWorkerModel(*m_targetModel, model, m_requiredObjects);
     AddPostBuildCommand(new CWorkerModelPostBuildCommand(joined));
