@@ -116,7 +116,7 @@ TEST(WorkerModel, ASecondWorkerLinksToTheExportsOfTheFirst) {
                        "<WORKER_MODEL id='first' src='" +
                        first +
                        "'/>"
-                       "<WORKER_MODEL id='second' imported_models='first' src='" +
+                       "<WORKER_MODEL id='second' imported_models='first;' src='" +
                        second + "'/>"));
     DataModel::ICaptureParam* chained = Param(f, "second.first.x");
     ASSERT_NE(chained, nullptr);

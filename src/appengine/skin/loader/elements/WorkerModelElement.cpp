@@ -100,15 +100,15 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
                 const std::size_t end = std::min(list.find(';', start), list.size());
                 const std::string id = list.substr(start, end - start);
                 start = end + 1;
+                if (id.empty())
+                    continue; // "a;b;" names two models
                 auto* source =
                     m_targetModel->GetObjects().GetTypedObject<ISkinModel>(id.c_str(), true);
                 success = source && ExposeWorkerModel(model, *source, model.GetObjectFilter());
             }
         }
-        if (success && !factory.ParseModel(document.c_str(), true)) {
-            Log(0, "Fatal error: model parsing failed");
-            success = false;
-        }
+        // A failed build reports itself ("Fatal error: model parsing failed").
+        success = success && factory.ParseModel(document.c_str(), true);
         model.SetMessageLog(nullptr);
         loaded = success;
     });
