@@ -12,16 +12,7 @@
 
 namespace Tovik::AppEngine::Testing {
 
-// Runs a function as a command.
-class CFunctionCommand : public Core::ICommand {
-public:
-    explicit CFunctionCommand(std::function<void()> function)
-        : m_function(std::move(function)) {}
-    void Execute() override { m_function(); }
-
-private:
-    std::function<void()> m_function;
-};
+using Tovik::Testing::CFunctionCommand;
 
 // Sets a flag when the model that owns it deletes it.
 class CDestroyFlag : public Core::IDestroy {
@@ -58,10 +49,7 @@ struct CGuiModelFixture {
     ~CGuiModelFixture() {
         OnGui([&] { model.reset(); });
     }
-    void OnGui(std::function<void()> work) {
-        CFunctionCommand command(std::move(work));
-        gui.InvokeSync(&command, false);
-    }
+    void OnGui(std::function<void()> work) { Tovik::Testing::RunOn(gui, std::move(work)); }
     // Loads the skin document into the model on its thread.
     bool Load(const std::string& body) {
         bool result = false;
