@@ -165,14 +165,13 @@ std::vector<SLine> LayOut(std::u16string_view text, UINT format, double maxWidth
     return lines;
 }
 
-void SetColour(cairo_t* cairo, COLORREF colour) {
-    cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                         ((colour >> 16) & 0xFF) / 255.0);
-}
-
-// Prepares the DC's context for text in the face (the caller saves and restores it).
-void UseFace(cairo_t* cairo, const CFontFace& face) {
-    cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
+// Prepares the DC's context for text in the face (the caller saves and restores it). A 1-bit
+// bitmap's shadow holds palette indices as alpha, so text there replaces the index under the
+// glyphs: drawn over, index 0 would leave nothing.
+void UseFace(CDeviceContext& dc, const CFontFace& face) {
+    cairo_t* cairo = dc.cairo;
+    const bool indexed = cairo_image_surface_get_format(dc.surface) == CAIRO_FORMAT_A1;
+    cairo_set_operator(cairo, indexed ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_set_font_face(cairo, face.Face());
     cairo_set_font_size(cairo, face.Em());
     cairo_font_options_t* options = cairo_font_options_create();
@@ -191,16 +190,16 @@ void Stroke(cairo_t* cairo, const CFontFace& face, double x, double width, doubl
 
 // Draws one line with its top-left corner at (x, top): the background in OPAQUE mode, the text,
 // the font's underline and strike-out, and the prefix underline at index mark when given.
-void DrawLine(const CDeviceContext& dc, const CFontFace& face, const CRunLayout& layout,
+void DrawLine(CDeviceContext& dc, const CFontFace& face, const CRunLayout& layout,
               std::u16string_view line, double width, double x, double top, std::size_t mark) {
     cairo_t* cairo = dc.cairo;
     const TEXTMETRICW& tm = face.Metrics();
     if (dc.state.backMode == OPAQUE && width > 0) {
-        SetColour(cairo, dc.state.backColour);
+        SetSourceColourLocked(dc, dc.state.backColour);
         cairo_rectangle(cairo, x, top, width, tm.tmHeight);
         cairo_fill(cairo);
     }
-    SetColour(cairo, dc.state.textColour);
+    SetSourceColourLocked(dc, dc.state.textColour);
     const double baseline = top + tm.tmAscent;
     layout.Draw(cairo, line, x, baseline);
     const double under = std::max(1.0, std::round(tm.tmDescent / 3.0));
@@ -244,7 +243,7 @@ int DrawTextLocked(CDeviceContext& dc, const CFontFace& face, std::u16string_vie
     cairo_rectangle(cairo, rect.left, rect.top, boxWidth,
                     static_cast<double>(rect.bottom) - rect.top);
     cairo_clip(cairo);
-    UseFace(cairo, face);
+    UseFace(dc, face);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SLine& line = lines[i];
         double x = rect.left;
@@ -343,7 +342,7 @@ BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count) noexcept {
     cairo_t* cairo = dc->cairo;
     cairo_save(cairo);
     cairo_translate(cairo, dc->state.viewport.x, dc->state.viewport.y);
-    UseFace(cairo, *face);
+    UseFace(*dc, *face);
     DrawLine(*dc, *face, layout, line, layout.Width(line), x, y, std::u16string::npos);
     cairo_restore(cairo);
     NoteDrawingLocked(*dc, nullptr); // anywhere the clip allows, until the next write-back

@@ -274,25 +274,38 @@ TEST_F(BitmapBridge, FreshMemoryDcsShareTheStockBitmapWhateverTheirSurfacesDo) {
 }
 
 TEST_F(BitmapBridge, TextDrawnOnAShadowedSectionReachesItsMemory) {
-    for (const bool drawText : {true, false}) {
-        SCOPED_TRACE(drawText ? "DrawTextW" : "TextOutW");
-        CSectionDc section(40, 16, 24);
-        const RECT all{0, 0, 40, 16};
-        FillRect(section.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetTextColor(section.dc, kBlack);
-        SetBkMode(section.dc, TRANSPARENT);
-        if (drawText) {
-            RECT rect = all;
-            DrawTextW(section.dc, u"Hi", -1, &rect, 0);
-        } else {
-            TextOutW(section.dc, 2, 0, u"Hi", 2);
-            GdiFlush(); // text waits in the shadow until a write-back point
+    // A 1-bit section's shadow holds palette indices: text in the colour of index 0 must clear
+    // bits, not draw nothing.
+    struct SCase {
+        int bitCount;
+        COLORREF background;
+        COLORREF text;
+    };
+    for (const SCase& c :
+         {SCase{24, kWhite, kBlack}, SCase{1, kWhite, kBlack}, SCase{1, kBlack, kWhite}}) {
+        for (const bool drawText : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.bitCount) + (drawText ? " DrawTextW" : " TextOutW") +
+                         (c.text == kBlack ? " black on white" : " white on black"));
+            CSectionDc section(MakeInfo(40, 16, c.bitCount, {kBlack, kWhite}));
+            const RECT all{0, 0, 40, 16};
+            const HBRUSH background = CreateSolidBrush(c.background);
+            FillRect(section.dc, &all, background);
+            DeleteObject(background);
+            SetTextColor(section.dc, c.text);
+            SetBkMode(section.dc, TRANSPARENT);
+            if (drawText) {
+                RECT rect = all;
+                DrawTextW(section.dc, u"Hi", -1, &rect, 0);
+            } else {
+                TextOutW(section.dc, 2, 0, u"Hi", 2);
+                GdiFlush(); // text waits in the shadow until a write-back point
+            }
+            int inked = 0;
+            for (int row = 0; row < 16; ++row) {
+                for (int x = 0; x < 40; ++x)
+                    inked += GetPixel(section.dc, x, row) == c.text;
+            }
+            EXPECT_GT(inked, 10);
         }
-        int inked = 0;
-        for (int row = 0; row < 16; ++row) {
-            for (int x = 0; x < 40; ++x)
-                inked += Pixel24(section, x, row) != kWhite;
-        }
-        EXPECT_GT(inked, 10);
     }
 }
