@@ -1,5 +1,7 @@
 #include "appengine/workermodel/WorkerTestSupport.h"
 
+#include "appengine/skin/reader/BuildTimeScriptEngine.h"
+#include "core/threads/Thread.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 
 namespace Tovik::AppEngine::Testing {
@@ -166,6 +168,53 @@ TEST(WorkerModel, AnAnimationOnTheWorkerThreadReachesTheSkin) {
         f.OnGui([&] { value = x->GetValue(); });
         return value == 1.0;
     }));
+}
+
+// A build-time script engine that notes the thread each evaluation runs on.
+class CThreadNotingEngine : public IBuildTimeScriptEngine {
+public:
+    static inline std::atomic<unsigned> s_thread{0};
+    static IBuildTimeScriptEngine* Create() { return new CThreadNotingEngine; }
+
+    bool Init(Core::IMessageLog*, bool, bool) override { return true; }
+    bool AddScriptFile(const char*, Core::IMessageLog*) override { return true; }
+    bool BuildModule(Core::IMessageLog*) override { return true; }
+    bool EvaluateToString(const char*, char*& out, Core::IMessageLog*) override {
+        s_thread = System::CThread::GetCurrentThreadId();
+        out = new char[2]{'1', 0};
+        return true;
+    }
+    void Shutdown() override {}
+};
+
+// The worker's document is read and built on the worker's own thread, not on the loading one:
+// its 1 ms timer runs there from the moment it exists, while the rest of the document is built
+// (ThreadSanitizer watches this test).
+TEST(WorkerModel, TheDocumentIsBuiltOnTheWorkerThread) {
+    CGuiModelFixture f;
+    f.documents.Write("probe.as", "");
+    std::string required = "t.elapsed;t.enabled", params;
+    for (int i = 0; i < 200; ++i) {
+        required += ";p" + std::to_string(i);
+        params += "<PARAM id='p" + std::to_string(i) + "' min='0' max='1'/>";
+    }
+    const std::string worker = f.documents.Write(
+        "worker.xml", "<MODEL build_time_script_include='probe.as'><REQUIRED_OBJECTS object_ids='" +
+                          required + "'/><TIMER id='t' refresh_time_ms='1'/>" + params +
+                          "<VARIABLE id='v' script='probe()'/></MODEL>");
+    SetDefaultBuildTimeScriptEngineFactory(&CThreadNotingEngine::Create);
+    const bool loaded =
+        f.Load("<REQUIRED_OBJECTS object_ids='w'/><WORKER_MODEL id='w' src='" + worker + "'/>");
+    SetDefaultBuildTimeScriptEngineFactory(nullptr);
+    ASSERT_TRUE(loaded);
+    ISkinModel* workerModel = nullptr;
+    f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });
+    ASSERT_NE(workerModel, nullptr);
+    unsigned workerThread = 0;
+    Tovik::Testing::RunOn(*workerModel->GetThreadInvoker(),
+                          [&] { workerThread = System::CThread::GetCurrentThreadId(); });
+    EXPECT_NE(CThreadNotingEngine::s_thread.load(), 0u);
+    EXPECT_EQ(CThreadNotingEngine::s_thread.load(), workerThread);
 }
 
 } // namespace
