@@ -107,6 +107,22 @@ TEST(WorkerModel, DocumentsThatLoadThemselvesAreRefused) {
     }
 }
 
+// Each level starts a thread: a chain of distinct documents stops at the nesting limit.
+TEST(WorkerModel, NestedWorkersStopAtTheLimit) {
+    CGuiModelFixture f;
+    const int levels = 12;
+    for (int i = 0; i < levels; ++i) {
+        const std::string next =
+            i + 1 < levels ? "<WORKER_MODEL src='" +
+                                 f.documents.Path("level" + std::to_string(i + 1) + ".xml") + "'/>"
+                           : "";
+        f.documents.Write("level" + std::to_string(i) + ".xml", "<MODEL>" + next + "</MODEL>");
+    }
+    EXPECT_TRUE(f.Load("<WORKER_MODEL src='" + f.documents.Path("level0.xml") + "'/>"));
+    EXPECT_TRUE(f.HasMessage("level8.xml', too many nested worker models"));
+    EXPECT_FALSE(f.HasMessage("level9.xml"));
+}
+
 TEST(WorkerModel, ASecondWorkerLinksToTheExportsOfTheFirst) {
     CGuiModelFixture f;
     const std::string first = f.documents.Write("first.xml", kWorker);
