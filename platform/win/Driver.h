@@ -197,6 +197,22 @@ public:
     void SetMonitorDpi(HMONITOR monitor, UINT dpi);
     void MoveWindowToMonitor(HWND hwnd, HMONITOR monitor);
 
+    // Standard controls, as the user works them (each pumps before it returns). A drop-down list
+    // opens with a click when closed, then the choice sends CBN_SELENDOK, CBN_CLOSEUP and
+    // CBN_SELCHANGE; a dismissal sends CBN_SELENDCANCEL and CBN_CLOSEUP. A tab is clicked at the
+    // middle of its rectangle. False when the control, item or tab is not there (or is disabled).
+    bool ChooseComboItem(HWND combo, int index);
+    bool ChooseComboItem(HWND combo, const char* text);
+    bool DismissCombo(HWND combo);
+    bool ClickTab(HWND tab, int index);
+    bool ClickTab(HWND tab, const char* text);
+    // Sends WM_HSCROLL (SB_HORZ) or WM_VSCROLL (SB_VERT) with request to hwnd, as its standard
+    // scroll bar does; SB_THUMBTRACK first sets the bar's track position to trackPos.
+    void ScrollBar(HWND hwnd, int bar, int request, int trackPos = 0);
+    // Whether a tooltip shows, and the text it shows (empty when hidden).
+    bool IsTooltipShown(HWND tooltip) const;
+    std::string GetTooltipText(HWND tooltip) const;
+
     // COM: the drag-and-drop helper refuses IDragSourceHelper2, or cannot be created at all.
     // Both are off at the start of each test.
     void RefuseDragSourceHelper2(bool refuse);

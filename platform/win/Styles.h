@@ -92,4 +92,19 @@ inline constexpr DWORD LWA_ALPHA = 0x00000002;
 inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
+// Styles of the standard controls (they reuse the low style bits).
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+inline constexpr DWORD BS_TYPEMASK = 0x000F;
+inline constexpr DWORD BS_PUSHLIKE = 0x1000;
+inline constexpr DWORD BS_NOTIFY = 0x4000;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_NOTIFY = 0x0100;
+inline constexpr DWORD TTS_ALWAYSTIP = 0x0001;
+inline constexpr DWORD TTS_NOPREFIX = 0x0002;
+inline constexpr DWORD TTS_BALLOON = 0x0040;
+
 } // namespace Tovik::Platform::Win

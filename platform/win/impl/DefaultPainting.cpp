@@ -55,7 +55,12 @@ std::optional<SFrameLayout> FrameLayoutOf(HWND hwnd) {
     return layout;
 }
 
-// Fills the band of the given thickness just inside rect.
+RECT Deflate(const RECT& rect, int by) {
+    return RECT{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
+}
+
+} // namespace
+
 void FillRing(HDC hdc, const RECT& rect, int thickness, HBRUSH brush) {
     if (thickness <= 0)
         return;
@@ -68,12 +73,6 @@ void FillRing(HDC hdc, const RECT& rect, int thickness, HBRUSH brush) {
     for (const RECT& band : bands)
         FillRect(hdc, &band, brush);
 }
-
-RECT Deflate(const RECT& rect, int by) {
-    return RECT{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
-}
-
-} // namespace
 
 bool EraseBackground(HWND hwnd, HDC hdc) {
     HBRUSH background = nullptr;

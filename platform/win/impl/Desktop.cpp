@@ -5,6 +5,7 @@
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/Text.h"
+#include "win/impl/controls/Controls.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,6 +85,7 @@ CDesktop::CDesktop() {
     atomNames.emplace_back("Message");
     message->atom = 0xC000;
     classes.push_back(message);
+    AddStandardControlClasses(*this);
 }
 
 CDesktop& Desktop() noexcept {

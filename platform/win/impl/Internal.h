@@ -33,6 +33,7 @@ enum class EHandleKind : std::uint8_t {
     Brush,
     Bitmap,
     Font,
+    ImageList,
 };
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
@@ -135,8 +136,18 @@ struct CClassRecord {
     int windows = 0;
 };
 
-struct SUpdateState; // impl/Paint.h
-struct SStore;       // impl/Paint.h
+// One scroll bar of a window (SB_HORZ, SB_VERT).
+struct SScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+};
+
+struct SUpdateState;  // impl/Paint.h
+struct SControlState; // impl/controls/ControlSupport.h
+struct SStore;        // impl/Paint.h
 
 struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     HWND handle = nullptr; // null for the two roots
@@ -161,6 +172,8 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
     int pixelFormat = 0;                  // set once, by the OpenGL layer
     std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
+    std::shared_ptr<SControlState> control; // a standard control's state, for its thread only
+    SScrollBarState scrollBars[2];
     bool destroying = false;
     bool destroyed = false;
 

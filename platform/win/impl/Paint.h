@@ -108,6 +108,9 @@ void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn = false);
 // Sets the cairo source for a GDI colour (the palette index as alpha on an A1 shadow).
 void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 
+// Fills the band of the given thickness just inside rect (flat frames of windows and controls).
+void FillRing(HDC hdc, const RECT& rect, int thickness, HBRUSH brush);
+
 // The default erase: fills the DC's clip box with the window class's background brush (a brush
 // or a system colour index + 1); false when the class has none.
 bool EraseBackground(HWND hwnd, HDC hdc);

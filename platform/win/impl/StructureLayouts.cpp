@@ -1,5 +1,6 @@
 // The Windows x64 layouts of the window system's structures: callers write these sizes into
 // size fields, so any drift must stop the build.
+#include "win/Controls.h"
 #include "win/Gdi.h"
 #include "win/Types.h"
 
@@ -54,6 +55,13 @@ TOVIK_AT(TTTOOLINFOW, rect, 24);
 TOVIK_AT(TTTOOLINFOW, lpszText, 48);
 TOVIK_AT(TTTOOLINFOW, lParam, 56);
 TOVIK_AT(TTTOOLINFOW, lpReserved, 64);
+
+TOVIK_LAYOUT(NMHDR, 24);
+TOVIK_AT(NMHDR, code, 16);
+TOVIK_LAYOUT(TCITEMW, 40);
+TOVIK_AT(TCITEMW, pszText, 16);
+TOVIK_AT(TCITEMW, iImage, 28);
+TOVIK_AT(TCITEMW, lParam, 32);
 
 TOVIK_LAYOUT(MENUINFO, 40);
 TOVIK_AT(MENUINFO, hbrBack, 16);
