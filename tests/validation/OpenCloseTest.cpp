@@ -1,7 +1,7 @@
 // The plug-in library opened and closed (dlopen, dlclose) a hundred times, as a host opens and
-// closes it, described and instantiated each time: it describes itself the same way every time,
-// and the memory it holds does not grow (the leak checker of the sanitized build sees what is
-// never freed).
+// closes it, described and instantiated each time: each close really unloads it (each opening
+// starts from fresh statics), it describes itself the same way every time, and the memory it
+// holds does not grow (the leak checker of the sanitized build sees what is never freed).
 
 #include "validation/ValidationHost.h"
 
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ std::size_t AllocatedBytes() {
 #endif
 }
 
+// AddressSanitizer registers an exit handler of its own, never removed, beside each one that a
+// library registers: every load of the library leaves some behind, so the bytes held grow with
+// the openings by design. There LeakSanitizer takes the check over: an unloaded library's memory
+// is reachable from nowhere, so whatever an opening fails to free is reported at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountHeldBytes = false;
+#else
+constexpr bool kCountHeldBytes = true;
+#endif
+
 // The C library's count of bytes in use includes the books of each allocation arena, and it
 // opens a new arena whenever a thread finds the others busy: on a loaded machine that adds a
 // few kilobytes at unforeseeable moments. No further arenas from here on (the ones open stay).
@@ -40,6 +51,14 @@ void StopNewAllocationArenas() {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     mallopt(M_ARENA_MAX, 1);
 #endif
+}
+
+// Whether the library is still mapped in the process (a load that only finds it).
+bool StillLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
 }
 
 // What a host shows of the plug-in: names, layouts, and per parameter its identifier, name,
@@ -87,6 +106,7 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
             } else
                 ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
         }
+        ASSERT_FALSE(StillLoaded(PluginPath())) << "closing the plug-in did not unload it";
         if (opening > kSettled) {
             std::size_t& window =
                 least[static_cast<std::size_t>((opening - kSettled - 1) / kWindow)];
@@ -104,12 +124,15 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
         rises += least[w] > least[w - 1] ? 1 : 0;
         readings += " " + std::to_string(least[w]);
     }
-    EXPECT_LE(rises, kWindows - 4) << "the memory held rises from window to window of " << kWindow
-                                   << " openings (least bytes of each: " << readings << ")";
-    constexpr std::size_t kHighWaterBytes = 4096;
-    EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
-        << "more memory held after " << (kOpenings - kSettled - kWindow)
-        << " more openings (least bytes of each window: " << readings << ")";
+    if (kCountHeldBytes) {
+        EXPECT_LE(rises, kWindows - 4)
+            << "the memory held rises from window to window of " << kWindow
+            << " openings (least bytes of each: " << readings << ")";
+        constexpr std::size_t kHighWaterBytes = 4096;
+        EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
+            << "more memory held after " << (kOpenings - kSettled - kWindow)
+            << " more openings (least bytes of each window: " << readings << ")";
+    }
     std::printf("validation: open and close: %d openings\n", kOpenings);
 }
 
