@@ -2,7 +2,16 @@
 // attributes holding variables and defined tags, read by the reader with empty handlers against
 // a bare SAX2 parse (a default handler) of the same bytes. Goal: at most 1.5 times the bare
 // parse. Items are elements, so the items/s figures give the time per element.
+//
+// The model loader's share: a model file of 1,000 PARAMs with their common attributes, loaded
+// into a fresh model pre-parsed with ten names required (two passes, ten objects created) and
+// without pre-parse (one pass, every object created), each beside a bare SAX2 parse of the same
+// bytes with the same number of passes. No goal: the figures show where a load's time goes. The
+// counters give the time per element and per object created ("objects" counts every entry of the
+// model's dictionary: without pre-parse "*" requires every sub-object of every parameter too).
 
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/model/SkinModel.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "core/log/MessageLog.h"
 
@@ -13,6 +22,9 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -103,5 +115,99 @@ void BM_BareSax2Reference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK(BM_BareSax2Reference)->Unit(benchmark::kMillisecond);
+
+constexpr int kModelParams = 1000;
+constexpr int kModelElements = kModelParams + 2; // MODEL and REQUIRED_OBJECTS
+
+const std::string& ModelDocument() {
+    static const std::string document = [] {
+        std::string text = "<MODEL id=\"bench\"><REQUIRED_OBJECTS object_ids=\"";
+        for (int i = 0; i < 10; ++i)
+            text += (i ? ";p" : "p") + std::to_string(i * 100);
+        text += "\"/>";
+        for (int i = 0; i < kModelParams; ++i) {
+            const std::string id = std::to_string(i);
+            text += "<PARAM id=\"p" + id + "\" name=\"Param " + id +
+                    "\" comment=\"A parameter\" min=\"-24\" max=\"24\" default=\"0\" "
+                    "unit=\"dB\" value_format=\".2\" locked=\"never\"/>";
+        }
+        return text + "</MODEL>";
+    }();
+    return document;
+}
+
+const std::string& ModelPath() {
+    static const std::string path = [] {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "tovik-bench-model.xml").string();
+        std::ofstream(file, std::ios::binary) << ModelDocument();
+        return file;
+    }();
+    return path;
+}
+
+void LoadModel(benchmark::State& state, bool preParse) {
+    CSilentLog log;
+    const std::string& path = ModelPath();
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        AppEngine::CSkinModel model(nullptr, nullptr, nullptr, &log);
+        AppEngine::CSkinParser reader(&log, nullptr);
+        AppEngine::CSkinModelFactory factory(&log, &reader, &model, nullptr);
+        if (!factory.ParseModel(path.c_str(), preParse))
+            state.SkipWithError("the load failed");
+        state.PauseTiming();
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            model.GetObjects().CreateNamesIterator());
+        std::size_t count = 0;
+        for (names->First(); !names->IsEnd(); names->Next())
+            ++count;
+        objects = count;
+        state.ResumeTiming();
+    }
+    const double passes = preParse ? 2.0 : 1.0;
+    state.counters["us_per_element"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kModelElements * passes,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["us_per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * (objects ? objects : 1)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BareModelParses(benchmark::State& state, int passes) {
+    xercesc::XMLPlatformUtils::Initialize();
+    const std::string& document = ModelDocument();
+    xercesc::DefaultHandler handler;
+    for (auto _ : state) {
+        for (int pass = 0; pass < passes; ++pass) {
+            const std::unique_ptr<xercesc::SAX2XMLReader> reader(
+                xercesc::XMLReaderFactory::createXMLReader());
+            reader->setContentHandler(&handler);
+            reader->setErrorHandler(&handler);
+            const xercesc::MemBufInputSource source(
+                reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
+            reader->parse(source);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kModelElements * passes);
+}
+
+void BM_ModelLoadPreParsed(benchmark::State& state) {
+    LoadModel(state, true);
+}
+BENCHMARK(BM_ModelLoadPreParsed)->Unit(benchmark::kMillisecond);
+void BM_BareSax2TwoPasses(benchmark::State& state) {
+    BareModelParses(state, 2);
+}
+BENCHMARK(BM_BareSax2TwoPasses)->Unit(benchmark::kMillisecond);
+void BM_ModelLoadEverything(benchmark::State& state) {
+    LoadModel(state, false);
+}
+BENCHMARK(BM_ModelLoadEverything)->Unit(benchmark::kMillisecond);
+void BM_BareSax2OnePass(benchmark::State& state) {
+    BareModelParses(state, 1);
+}
+BENCHMARK(BM_BareSax2OnePass)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,6 +37,30 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 add_library(tovik_dep_png INTERFACE)
 target_link_libraries(tovik_dep_png INTERFACE PkgConfig::PNG)
 
+# Fonts: fontconfig resolves face names to files, FreeType reads them, cairo-ft draws with them.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+add_library(tovik_dep_fontconfig INTERFACE)
+target_link_libraries(tovik_dep_fontconfig INTERFACE PkgConfig::FONTCONFIG)
+
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+add_library(tovik_dep_freetype INTERFACE)
+target_link_libraries(tovik_dep_freetype INTERFACE PkgConfig::FREETYPE)
+
+pkg_check_modules(CAIRO_FT REQUIRED IMPORTED_TARGET cairo-ft)
+add_library(tovik_dep_cairo_ft INTERFACE)
+target_link_libraries(tovik_dep_cairo_ft INTERFACE PkgConfig::CAIRO_FT)
+
+# OpenGL without a display: Mesa's off-screen renderer and GLU. The window system's OpenGL layer
+# links OSMesa before GLU: GLU brings glvnd's libOpenGL, whose GL entry points must not shadow
+# OSMesa's (GLU's own GL calls then reach the context OSMesa made current).
+pkg_check_modules(OSMESA REQUIRED IMPORTED_TARGET osmesa)
+add_library(tovik_dep_osmesa INTERFACE)
+target_link_libraries(tovik_dep_osmesa INTERFACE PkgConfig::OSMESA)
+
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+add_library(tovik_dep_glu INTERFACE)
+target_link_libraries(tovik_dep_glu INTERFACE PkgConfig::GLU)
+
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 add_library(tovik_dep_sndfile INTERFACE)
 target_link_libraries(tovik_dep_sndfile INTERFACE PkgConfig::SNDFILE)

@@ -70,14 +70,15 @@ endfunction()
 # running into CI's limit. Every test gets it (tests added by hand name it too).
 set(TOVIK_TEST_TIMEOUT 300)
 
-# tovik_add_tests(<folder> [LABELS <labels>...] [TSAN_LINK <object libraries>...]
+# tovik_add_tests(<folder> [DRAWS_TEXT] [LABELS <labels>...] [TSAN_LINK <object libraries>...]
 #                  [ENVIRONMENT <name=value>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
 # ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
 # ones below them, so that the second build compiles no more than its tests need. ENVIRONMENT is
-# set for its CTest entries beside TOVIK_TEST_DATA.
+# set for its CTest entries beside TOVIK_TEST_DATA. An executable that DRAWS_TEXT sees only the
+# fonts and rendering options of tests/support/fonts.conf, the same on every machine.
 function(tovik_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LABELS;TSAN_LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "DRAWS_TEXT" "" "LABELS;TSAN_LINK;ENVIRONMENT" ${ARGN})
   string(REPLACE "/" "_" name "tovik_${folder}_tests")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -92,6 +93,9 @@ function(tovik_add_tests folder)
   endif()
   target_link_libraries(${name} PRIVATE ${libs} tovik_test_support GTest::gtest GTest::gmock)
   set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})
+  if(ARG_DRAWS_TEXT)
+    list(APPEND environment "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
+  endif()
   set_property(TARGET ${name} PROPERTY TOVIK_TEST_LABELS "${ARG_LABELS}")
   set_property(TARGET ${name} PROPERTY TOVIK_TEST_ENVIRONMENT "${environment}")
   add_test(NAME ${folder} COMMAND ${name} --gtest_brief=1)

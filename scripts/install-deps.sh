@@ -7,10 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libssl-dev
+  libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libxerces-c-dev angelscript-dev libangelscript-addon2.35.1
   libcpp-httplib-dev libeigen3-dev libantlr3c-dev antlr3
   libtinyxml2-dev libboost-dev libsamplerate0-dev libtag1-dev libutfcpp-dev
   librsvg2-dev libsndfile1-dev locales
+  libosmesa6-dev libglu1-mesa-dev
   sox python3
 )
 

@@ -126,8 +126,8 @@ int GetSystemMetricsForDpi(int index, UINT dpi) noexcept;
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) noexcept;
 
 // SPI_GETNONCLIENTMETRICS only: parameter is the size in bytes (A: 340 or 344; W: 500 or 504) and
-// so is cbSize; fills border, scroll, caption and menu sizes for the caller's DPI. The font
-// fields are zero until the window system has fonts.
+// so is cbSize; fills border, scroll, caption and menu sizes for the caller's DPI, and every font
+// as "DejaVu Sans", 9 points (-12 pixels at 96 DPI), weight 400.
 BOOL SystemParametersInfoA(UINT action, UINT parameter, void* data, UINT winIni) noexcept;
 BOOL SystemParametersInfoW(UINT action, UINT parameter, void* data, UINT winIni) noexcept;
 

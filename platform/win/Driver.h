@@ -61,6 +61,28 @@ struct SImageDifference {
 };
 SImageDifference Compare(const CImage& a, const CImage& b, int tolerance = 0);
 
+// One call that a drag-and-drop helper of CoCreateInstance recorded.
+struct SDragHelperCall {
+    enum class EKind {
+        TargetEnter,
+        TargetOver,
+        TargetLeave,
+        TargetDrop,
+        TargetShow,
+        SourceBitmap,
+        SourceWindow,
+        SourceFlags
+    };
+    EKind kind = EKind::TargetEnter;
+    HWND hwnd = nullptr; // TargetEnter, SourceWindow
+    POINT point{};       // TargetEnter, TargetOver, TargetDrop, SourceWindow
+    DWORD value = 0;     // the effect, the flags of SetFlags, or Show's argument
+    SHDRAGIMAGE image{}; // SourceBitmap
+    // SourceBitmap: a 32-bit DIB section's pixels as it holds them (drag images are not
+    // premultiplied, unlike other CImages); empty for any other bitmap.
+    CImage pixels;
+};
+
 // Drives the window system for one test: time on a hand-driven clock, pumping, idle steps for
 // code that blocks in a modal loop, a stall handler, a message trace, and a per-test reset.
 //
@@ -98,7 +120,9 @@ public:
     // When on, a thread that would block moves the clock to its next timer deadline.
     void SetAutoAdvance(bool on);
 
-    // Modal code: steps run, in order, when the driver's thread would block.
+    // Modal code: steps run, in order, when the driver's thread would block. While a
+    // DoDragDrop loop runs on the driver's thread, Pump does nothing, so the actions of a step
+    // only inject and the loop receives their input (an Escape, a release) itself.
     void OnIdle(std::function<void()> step);
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);
@@ -172,6 +196,13 @@ public:
     std::vector<HMONITOR> SetMonitors(const std::vector<SMonitorSetup>& monitors);
     void SetMonitorDpi(HMONITOR monitor, UINT dpi);
     void MoveWindowToMonitor(HWND hwnd, HMONITOR monitor);
+
+    // COM: the drag-and-drop helper refuses IDragSourceHelper2, or cannot be created at all.
+    // Both are off at the start of each test.
+    void RefuseDragSourceHelper2(bool refuse);
+    void FailDragDropHelper(bool fail);
+    // The calls the drag-and-drop helpers recorded since the last take (or the driver's start).
+    std::vector<SDragHelperCall> TakeDragHelperCalls();
 
     // Records sent, posted and dispatched messages of hwnd (null: every window), limited to
     // messages when that is not empty, until StopTrace.

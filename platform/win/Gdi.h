@@ -1,5 +1,8 @@
 #pragma once
 
+#include "win/Bitmaps.h"
+#include "win/Fonts.h"  // fonts and text are part of GDI
+#include "win/Images.h" // so are image files and icons
 #include "win/Types.h"
 
 // Painting and device contexts: update regions and invalidation, WM_PAINT with BeginPaint and
@@ -49,6 +52,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) noexcept;
 BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) noexcept;
 BOOL ValidateRect(HWND hwnd, const RECT* rect) noexcept;
 BOOL ValidateRgn(HWND hwnd, HRGN rgn) noexcept;
+// RDW_ERASENOW sends WM_NCPAINT and WM_ERASEBKGND to the windows that need them before it returns;
+// WM_PAINT comes at its usual time, and reports fErase when the early erase was refused.
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) noexcept;
 BOOL UpdateWindow(HWND hwnd) noexcept;
 // TRUE when the update region is not empty; the box goes to rect when given.
@@ -65,7 +70,9 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept;
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) noexcept;
 
-// Window device contexts: the client area, clipped to the window's visible region.
+// Window device contexts: the client area, clipped to the window's visible region. A window of a
+// CS_OWNDC class has one DC for its life: GetDC and BeginPaint give it again, ReleaseDC keeps it.
+// GetDC(null) gives a screen DC on which drawing changes nothing.
 HDC GetDC(HWND hwnd) noexcept;
 int ReleaseDC(HWND hwnd, HDC hdc) noexcept;
 HWND WindowFromDC(HDC hdc) noexcept;
@@ -79,16 +86,39 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
 int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
 int GetRgnBox(HRGN rgn, RECT* rect) noexcept;
 
-// Objects. DeleteObject fails while the object is selected into a DC (it stays valid) and for
-// stock objects.
+inline constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+    DWORD dwSize; // 32
+    DWORD iType;  // RDH_RECTANGLES
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+// The header, then nCount RECTs.
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+// With a null buffer: the bytes needed. Otherwise fills the buffer and answers the bytes
+// written, or 0 when size is too small.
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept;
+
+// Objects. DeleteObject fails while the object is selected into a DC (it stays valid); stock
+// objects are never deleted. GetStockObject also answers SYSTEM_FONT and DEFAULT_GUI_FONT.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int NULL_BRUSH = 5;
 HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush or a region (as SelectClipRgn); answers the previous brush, or the region type.
+// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC at a
+// time), answering the previous one, or a region (as SelectClipRgn), answering the region type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
+// Describes an object; with a null out, answers the bytes needed. Bitmaps: BITMAP, or DIBSECTION
+// for a DIB section when size allows; 0 when size is smaller than BITMAP. Fonts: the record's
+// LOGFONTW (W) or LOGFONTA (A), at most size bytes, answering the bytes copied.
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
+int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
 
 // Device context state. Clip regions are in device coordinates: the viewport origin moves
 // drawing, not the clip.
@@ -101,7 +131,9 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) noexcept;
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) noexcept;
 // 1 with a copy of the application clip, 0 when there is none, -1 on error.
 int GetClipRgn(HDC hdc, HRGN rgn) noexcept;
-// Pushes the state and answers its level (from 1); 0 on error.
+// Pushes the state (origin, clip, colours, selected brush, font and bitmap) and answers its level
+// (from 1); 0 on error. A bitmap a saved level holds stays in the DC: it cannot be deleted or
+// selected elsewhere until no level holds it.
 int SaveDC(HDC hdc) noexcept;
 // Pops to a level (negative: relative to the top). A level that does not exist fails and
 // changes nothing.

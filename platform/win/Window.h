@@ -40,6 +40,12 @@ LONG GetWindowLongW(HWND hwnd, int index) noexcept;
 LONG SetWindowLongW(HWND hwnd, int index, LONG value) noexcept;
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
                         LPARAM lParam) noexcept;
+// The default procedure. Painting defaults: WM_ERASEBKGND fills the DC's clip box with the class
+// background (a brush or a system colour index + 1); WM_NCPAINT draws the flat frame, caption bar
+// with the title, client edge and scroll bar areas, whatever region wParam names; WM_PRINT draws
+// into the given DC, its (0, 0) at the window's outer top-left, by its PRF_ flags (frame, erase,
+// WM_PRINTCLIENT, then each visible child at its place, bottom first, clipped to it);
+// WM_PRINTCLIENT draws nothing.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Atoms (a process-wide table from 0xC000, names compared case-insensitively, never emptied) and

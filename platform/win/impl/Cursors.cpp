@@ -1,6 +1,7 @@
 // Cursors and icons as records: the standard ones, cursor files read as validated headers.
 #include "win/Errors.h"
 #include "win/Input.h"
+#include "win/impl/Icons.h"
 #include "win/impl/Internal.h"
 
 #include <algorithm>
@@ -119,6 +120,16 @@ bool DestroyRecord(HCURSOR handle, EHandleKind kind) {
 }
 
 } // namespace
+
+std::optional<SIconFace> IconFaceOf(HICON icon) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    const auto* record = static_cast<const SCursorRecord*>(
+        desktop.handles.Find(reinterpret_cast<std::uintptr_t>(icon), EHandleKind::Icon));
+    if (!record)
+        return std::nullopt;
+    return SIconFace{record->standardId, record->size};
+}
 
 } // namespace Impl
 

@@ -153,6 +153,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
     }
     case WM_ERASEBKGND:
         return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
+    case WM_NCPAINT:
+        PaintNonClient(hwnd); // the whole frame, whatever region wParam names
+        return 0;
+    case WM_PRINT:
+        PrintDefault(hwnd, reinterpret_cast<HDC>(wParam), lParam);
+        return 0;
     case WM_SETREDRAW: {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);

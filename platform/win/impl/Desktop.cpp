@@ -151,6 +151,8 @@ void RemoveWindowLocked(CWindowRecord& window) {
     for (CWindowRecord* each : DescendantsLocked(window, false)) {
         const HWND hwnd = each->handle;
         Desktop().handles.Remove(reinterpret_cast<std::uintptr_t>(hwnd));
+        if (each->ownDc) // a CS_OWNDC window's DC ends with it
+            Desktop().handles.Remove(reinterpret_cast<std::uintptr_t>(each->ownDc));
         each->destroyed = true;
         each->properties.clear();
         if (each->windowClass)

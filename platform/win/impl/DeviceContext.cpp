@@ -3,6 +3,8 @@
 #include "win/Gdi.h"
 #include "win/GdiCairo.h"
 #include "win/Messages.h"
+#include "win/Styles.h"
+#include "win/impl/Bitmap.h"
 #include "win/impl/Paint.h"
 #include "win/impl/Tree.h"
 
@@ -19,15 +21,12 @@ CDeviceContext::~CDeviceContext() {
 
 namespace {
 
-// An image surface over the part of the window's client area that lies inside the store, with
-// user (0, 0) at the client origin. The data pointer, size and stride never leave the store.
-cairo_surface_t* ClientSurfaceLocked(const CWindowRecord& window, SStore* store) {
+// An image surface over the part of a width x height area at origin (store coordinates) that
+// lies inside the store, with user (0, 0) at origin. The data pointer, size and stride never
+// leave the store.
+cairo_surface_t* AreaSurface(POINT origin, long width, long height, SStore* store) {
     if (!store)
         return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
-    const POINT origin = ClientOriginInStoreLocked(window);
-    const RECT client = ClientRectInParent(window);
-    const long width = std::max<long>(0, client.right - client.left);
-    const long height = std::max<long>(0, client.bottom - client.top);
     const long left = std::clamp<long>(origin.x, 0, store->width);
     const long top = std::clamp<long>(origin.y, 0, store->height);
     const long right = std::clamp<long>(origin.x + width, 0, store->width);
@@ -50,6 +49,14 @@ cairo_surface_t* ClientSurfaceLocked(const CWindowRecord& window, SStore* store)
     return surface;
 }
 
+// The client area's surface, user (0, 0) at the client origin.
+cairo_surface_t* ClientSurfaceLocked(const CWindowRecord& window, SStore* store) {
+    const RECT client = ClientRectInParent(window);
+    return AreaSurface(ClientOriginInStoreLocked(window),
+                       std::max<long>(0, client.right - client.left),
+                       std::max<long>(0, client.bottom - client.top), store);
+}
+
 void ClipCairo(cairo_t* cairo, const pixman_region32_t& region) {
     int count = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(&region, &count);
@@ -61,28 +68,57 @@ void ClipCairo(cairo_t* cairo, const pixman_region32_t& region) {
 }
 
 // A window DC whose system clip is the visible region, intersected with paintArea when given.
-// queue is the calling thread's (CurrentQueue takes the desktop mutex itself).
+// queue is the calling thread's (CurrentQueue takes the desktop mutex itself). A non-client DC
+// covers the whole window (its (0, 0) is the outer top-left) and clips out the client area.
 HDC MakeWindowDcLocked(CWindowRecord& window, const pixman_region32_t* paintArea,
-                       const std::shared_ptr<CThreadQueue>& queue) {
+                       const std::shared_ptr<CThreadQueue>& queue, bool nonClient = false) {
     CWindowRecord* topLevel = TopLevelOf(window);
     if (!queue || topLevel->thread != queue) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    auto dc = std::make_shared<CDeviceContext>();
-    dc->hwnd = window.handle;
-    dc->thread = queue;
-    if (IsShownLocked(window))
-        dc->store = EnsureStoreLocked(*topLevel);
-    dc->surface = ClientSurfaceLocked(window, dc->store.get());
+    CDesktop& desktop = Desktop();
+    // A CS_OWNDC window keeps its DC and its state; only its target and system clip are new. The
+    // default frame drawing always gets a DC of its own.
+    const bool own = !nonClient && window.windowClass && (window.windowClass->style & CS_OWNDC);
+    CDeviceContext* dc = own ? FindDcLocked(window.ownDc) : nullptr;
+    std::shared_ptr<CDeviceContext> made;
+    if (!dc) {
+        made = std::make_shared<CDeviceContext>();
+        dc = made.get();
+        dc->hwnd = window.handle;
+        dc->thread = queue;
+        dc->ownDc = own;
+    }
+    cairo_destroy(dc->cairo);
+    cairo_surface_destroy(dc->surface);
+    dc->store = IsShownLocked(window) ? EnsureStoreLocked(*topLevel) : nullptr;
+    pixman_region32_clear(&dc->systemClip.region);
+    if (nonClient) {
+        dc->surface =
+            AreaSurface(WindowOriginInStoreLocked(window), window.rect.right - window.rect.left,
+                        window.rect.bottom - window.rect.top, dc->store.get());
+        if (dc->store) {
+            VisibleWindowRegionLocked(window, dc->systemClip);
+            const RECT client = ClientRectInParent(window);
+            const CRegion inner(client.left - window.rect.left, client.top - window.rect.top,
+                                client.right - window.rect.left, client.bottom - window.rect.top);
+            pixman_region32_subtract(&dc->systemClip.region, &dc->systemClip.region, &inner.region);
+        }
+    } else {
+        dc->surface = ClientSurfaceLocked(window, dc->store.get());
+        if (dc->store)
+            VisibleRegionLocked(window, dc->systemClip);
+    }
     dc->cairo = cairo_create(dc->surface);
-    if (dc->store)
-        VisibleRegionLocked(window, dc->systemClip);
     if (paintArea)
         pixman_region32_intersect(&dc->systemClip.region, &dc->systemClip.region, paintArea);
-    ClipCairo(dc->cairo, dc->systemClip.region);
-    CDesktop& desktop = Desktop();
-    dc->handle = reinterpret_cast<HDC>(desktop.handles.Add(EHandleKind::Dc, dc));
+    ApplyEffectiveClipLocked(*dc);
+    if (made) {
+        dc->handle = reinterpret_cast<HDC>(desktop.handles.Add(EHandleKind::Dc, made));
+        if (own)
+            window.ownDc = dc->handle;
+    }
     return dc->handle;
 }
 
@@ -101,27 +137,7 @@ void ApplyEffectiveClipLocked(CDeviceContext& dc) {
     ClipCairo(dc.cairo, dc.systemClip.region);
     if (dc.state.clip)
         ClipCairo(dc.cairo, dc.state.clip->region);
-}
-
-bool EraseBackground(HWND hwnd, HDC hdc) {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    CDeviceContext* dc = FindDcLocked(hdc);
-    if (!window || !dc || !window->windowClass)
-        return false;
-    const auto value = reinterpret_cast<std::uintptr_t>(window->windowClass->background);
-    if (value == 0 || value > 0x100)
-        return false; // brushes arrive with the brush records
-    const COLORREF colour = GetSysColor(static_cast<int>(value - 1));
-    cairo_save(dc->cairo);
-    cairo_set_operator(dc->cairo, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(dc->cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                         ((colour >> 16) & 0xFF) / 255.0);
-    cairo_paint(dc->cairo);
-    cairo_restore(dc->cairo);
-    cairo_surface_flush(dc->surface);
-    return true;
+    NoteDrawableAreaLocked(dc, true);
 }
 
 } // namespace Impl
@@ -157,6 +173,8 @@ HDC GetDC(HWND hwnd) noexcept {
     const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
+    if (!hwnd)
+        return MakeScreenDcLocked();
     CWindowRecord* window = FindWindowLocked(hwnd);
     return window ? MakeWindowDcLocked(*window, nullptr, queue) : nullptr;
 }
@@ -166,10 +184,12 @@ int ReleaseDC(HWND hwnd, HDC hdc) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CDeviceContext* dc = FindDcLocked(hdc);
-    if (!dc || dc->hwnd != hwnd || dc->thread != queue)
+    if (!dc || dc->kind == EDcKind::Memory || dc->hwnd != hwnd ||
+        (dc->kind == EDcKind::Window && dc->thread != queue))
         return 0;
     cairo_surface_flush(dc->surface);
-    desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc));
+    if (!dc->ownDc)
+        desktop.handles.Remove(reinterpret_cast<std::uintptr_t>(hdc));
     return 1;
 }
 
@@ -194,18 +214,22 @@ int GetClipBox(HDC hdc, RECT* rect) noexcept {
     return RegionType(clip.region);
 }
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
-    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
-    CDesktop& desktop = Desktop();
+namespace {
+
+// Sends WM_NCPAINT when the window's frame is marked, clearing the mark. False when the window
+// is gone or belongs to another thread's top-level window (refused before anything is sent).
+bool PaintFrameIfMarked(HWND hwnd, PAINTSTRUCT* output,
+                        const std::shared_ptr<CThreadQueue>& queue) {
     bool frame = false;
     {
+        CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
-        CWindowRecord* window = FindWindowForOutputLocked(hwnd, paint);
+        CWindowRecord* window = FindWindowForOutputLocked(hwnd, output);
         if (!window)
-            return nullptr;
-        if (TopLevelOf(*window)->thread != queue) { // refused before anything is sent
+            return false;
+        if (TopLevelOf(*window)->thread != queue) {
             SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
+            return false;
         }
         if (window->update) {
             frame = window->update->frame;
@@ -214,8 +238,70 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
     }
     if (frame)
         Send(hwnd, WM_NCPAINT, 1);
+    return true;
+}
+
+} // namespace
+
+namespace Impl {
+
+void PaintNonClient(HWND hwnd) {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
+    HDC hdc;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window || !IsShownLocked(*window))
+            return;
+        const RECT client = ClientRectInParent(*window);
+        if (client.left == window->rect.left && client.top == window->rect.top &&
+            client.right == window->rect.right && client.bottom == window->rect.bottom)
+            return; // no non-client area to draw
+        hdc = MakeWindowDcLocked(*window, nullptr, queue, true);
+    }
+    if (!hdc)
+        return;
+    PaintDefaultFrame(hwnd, hdc);
+    ReleaseDC(hwnd, hdc);
+}
+
+void EraseNow(HWND hwnd) {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
+    PAINTSTRUCT unused;
+    if (!PaintFrameIfMarked(hwnd, &unused, queue))
+        return;
+    CDesktop& desktop = Desktop();
+    HDC hdc;
+    {
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window || !window->update || !window->update->erase)
+            return;
+        hdc = MakeWindowDcLocked(*window, &window->update->region.region, queue);
+        if (!hdc)
+            return;
+        window->update->erase = false;
+    }
+    const bool erased = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc)) != 0;
+    {
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = FindWindowLocked(hwnd); window && !erased)
+            UpdateOf(*window).unerased = true;
+    }
+    ReleaseDC(hwnd, hdc);
+}
+
+} // namespace Impl
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
+    const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
+    if (!PaintFrameIfMarked(hwnd, paint, queue))
+        return nullptr;
+    CDesktop& desktop = Desktop();
     HDC hdc;
     bool erase = false;
+    bool unerased = false;
     RECT box{};
     {
         std::lock_guard lock(desktop.mutex);
@@ -228,8 +314,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
             return nullptr;
         box = RegionBox(update.region.region);
         erase = update.erase;
+        unerased = update.unerased;
         pixman_region32_clear(&update.region.region);
         update.erase = false;
+        update.unerased = false;
         update.internal = false;
     }
     bool erased = false;
@@ -237,7 +325,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) noexcept {
         erased = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc)) != 0;
     *paint = PAINTSTRUCT{};
     paint->hdc = hdc;
-    paint->fErase = erase && !erased ? TRUE : FALSE;
+    paint->fErase = (erase && !erased) || unerased ? TRUE : FALSE;
     paint->rcPaint = box;
     return hdc;
 }
@@ -259,11 +347,20 @@ namespace {
 const cairo_user_data_key_t kDcKey{};
 
 // What a bridge surface carries: its DC (checked for life on each lookup) and the store it draws
-// on, kept alive while the surface lives.
+// on, kept alive while the surface lives (a memory DC's surface keeps its bitmap's memory itself).
 struct SBridgeData {
     HDC hdc;
     std::shared_ptr<SStore> store;
 };
+
+cairo_surface_t* MemoryDcSurfaceLocked(CDeviceContext& dc) {
+    CBitmap* bitmap = SelectedBitmapLocked(dc);
+    if (!bitmap)
+        return nullptr;
+    cairo_surface_t* surface = BridgeSurfaceLocked(bitmap->pixels);
+    NoteDrawableAreaLocked(dc);
+    return surface;
+}
 
 } // namespace
 
@@ -271,11 +368,17 @@ cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CDeviceContext* dc = FindDcLocked(hdc);
-    CWindowRecord* window = dc ? FindWindowLocked(dc->hwnd) : nullptr;
-    if (!window)
+    if (!dc)
         return nullptr;
-    // The DC's store stays alive while it is held; a released DC's surface keeps none.
-    cairo_surface_t* surface = ClientSurfaceLocked(*window, dc->store.get());
+    cairo_surface_t* surface = nullptr;
+    if (dc->kind == EDcKind::Memory) {
+        surface = MemoryDcSurfaceLocked(*dc);
+    } else if (CWindowRecord* window = FindWindowLocked(dc->hwnd); window) {
+        // The DC's store stays alive while it is held; a released DC's surface keeps none.
+        surface = ClientSurfaceLocked(*window, dc->store.get());
+    }
+    if (!surface)
+        return nullptr;
     auto* data = new SBridgeData{hdc, dc->store};
     if (cairo_surface_set_user_data(surface, &kDcKey, data, [](void* each) {
             delete static_cast<SBridgeData*>(each);
@@ -287,8 +390,10 @@ cairo_surface_t* CreateCairoSurfaceForDC(HDC hdc) noexcept {
 void ApplyDCSystemClip(HDC hdc, cairo_t* cairo) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
-    if (CDeviceContext* dc = FindDcLocked(hdc); dc && cairo)
+    if (CDeviceContext* dc = FindDcLocked(hdc); dc && cairo) {
         ClipCairo(cairo, dc->systemClip.region);
+        NoteDrawableAreaLocked(*dc);
+    }
 }
 
 HDC GetDCOfCairoSurface(cairo_surface_t* surface) noexcept {

@@ -6,6 +6,7 @@
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Com.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
@@ -208,6 +209,7 @@ CTestDriver::CTestDriver(FailureReporter reporter)
         ResetDpiStateLocked();
         desktop.driver = m_state;
     }
+    ResetComForTest();
     if (second)
         m_state->Report("a test driver was made while another one is alive");
 }
@@ -260,6 +262,8 @@ void CTestDriver::AdvanceTime(long long ms) {
 void CTestDriver::Pump() {
     // Enough for any sane burst; a procedure that posts to itself for ever is a test failure.
     constexpr int kMaxMessages = 100'000;
+    if (DragLoopRunningOnThisThread())
+        return; // the drag loop takes the input itself, as it takes a Drag's later steps
     for (int count = 0; count < kMaxMessages; ++count) {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

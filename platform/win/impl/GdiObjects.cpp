@@ -2,6 +2,8 @@
 // FillRect.
 #include "win/Errors.h"
 #include "win/Gdi.h"
+#include "win/impl/Bitmap.h"
+#include "win/impl/Font.h"
 #include "win/impl/Paint.h"
 
 #include <algorithm>
@@ -25,7 +27,20 @@ CBrush* FindBrushLocked(HGDIOBJ object) noexcept {
         Desktop().handles.Find(reinterpret_cast<std::uintptr_t>(object), EHandleKind::Brush));
 }
 
-HBRUSH StockBrushLocked(int index) {
+bool IsSelectedLocked(HGDIOBJ object) {
+    bool selected = false;
+    Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
+        const auto* dc = static_cast<const CDeviceContext*>(each);
+        selected |= dc->state.brush == object || dc->state.font == object;
+        for (const SDcState& state : dc->saved)
+            selected |= state.brush == object || state.font == object;
+    });
+    return selected;
+}
+
+} // namespace
+
+HBRUSH Impl::StockBrushLocked(int index) {
     static HBRUSH white = nullptr;
     static HBRUSH hollow = nullptr;
     HBRUSH& slot = index == NULL_BRUSH ? hollow : white;
@@ -34,16 +49,7 @@ HBRUSH StockBrushLocked(int index) {
     return slot;
 }
 
-bool IsSelectedLocked(HGDIOBJ object) {
-    bool selected = false;
-    Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
-        const auto* dc = static_cast<const CDeviceContext*>(each);
-        selected |= dc->state.brush == object;
-        for (const SDcState& state : dc->saved)
-            selected |= state.brush == object;
-    });
-    return selected;
-}
+namespace {
 
 // Combines the application clip with a device region; a null region with RGN_COPY removes it.
 int CombineClipLocked(CDeviceContext& dc, const CRegion* region, int mode) {
@@ -117,10 +123,12 @@ COLORREF BrushColourLocked(HBRUSH brush, bool& hollow) {
 } // namespace
 
 HGDIOBJ GetStockObject(int index) noexcept {
-    if (index != WHITE_BRUSH && index != NULL_BRUSH)
-        return nullptr;
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
+        return StockFontLocked(index);
+    if (index != WHITE_BRUSH && index != NULL_BRUSH)
+        return nullptr;
     return StockBrushLocked(index);
 }
 
@@ -150,12 +158,23 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         desktop.handles.Remove(value);
         return TRUE;
     }
+    if (const CBitmap* bitmap = FindBitmapLocked(object)) {
+        if (bitmap->pixels->stock)
+            return TRUE;
+        if (bitmap->pixels->selectedInto) { // stays valid in its DC
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        desktop.handles.Remove(value); // surfaces over its memory keep the memory
+        return TRUE;
+    }
     const CBrush* brush = FindBrushLocked(object);
-    if (!brush) {
+    const CFont* font = brush ? nullptr : FindFontLocked(object);
+    if (!brush && !font) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (brush->stock)
+    if (brush ? brush->stock : font->stock)
         return TRUE; // stock objects are never deleted
     if (IsSelectedLocked(object)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -176,12 +195,46 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
         dc->state.brush = static_cast<HBRUSH>(object);
         return previous;
     }
+    if (FindFontLocked(object)) {
+        HFONT previous = dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
+        dc->state.font = static_cast<HFONT>(object);
+        return previous;
+    }
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return SelectBitmapLocked(*dc, static_cast<HBITMAP>(object), *bitmap);
     if (CRegion* region = FindRegionLocked(static_cast<HRGN>(object))) {
         const int type = CombineClipLocked(*dc, region, RGN_COPY);
         return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(type));
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+namespace {
+
+// Each kind of object describes itself in its own file; wide chooses the "W" form where the
+// description holds text.
+int GetObjectLocked(HGDIOBJ object, int size, void* out, bool wide) {
+    if (CBitmap* bitmap = FindBitmapLocked(object))
+        return GetBitmapObjectLocked(*bitmap, size, out);
+    if (const CFont* font = FindFontLocked(object))
+        return GetFontObjectLocked(*font, size, out, wide);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+} // namespace
+
+int GetObjectW(HGDIOBJ object, int size, void* out) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, true);
+}
+
+int GetObjectA(HGDIOBJ object, int size, void* out) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return GetObjectLocked(object, size, out, false);
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) noexcept {
@@ -283,9 +336,12 @@ BOOL RestoreDC(HDC hdc, int level) noexcept {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
             }
+            const std::vector<HBITMAP> held = HeldBitmapsLocked(dc);
+            const HBITMAP before = dc.state.bitmap;
             dc.state = dc.saved[static_cast<std::size_t>(target - 1)];
             dc.saved.resize(static_cast<std::size_t>(target - 1));
             ApplyEffectiveClipLocked(dc);
+            AfterRestoreLocked(dc, before, held);
             return TRUE;
         },
         FALSE);
@@ -330,12 +386,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) noexcept {
             const long width = std::max<long>(0, rect->right - rect->left);
             const long height = std::max<long>(0, rect->bottom - rect->top);
             cairo_set_operator(dc.cairo, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgb(dc.cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                                 ((colour >> 16) & 0xFF) / 255.0);
+            SetSourceColourLocked(dc, colour);
             cairo_rectangle(dc.cairo, rect->left + at.x, rect->top + at.y,
                             static_cast<double>(width), static_cast<double>(height));
             cairo_fill(dc.cairo);
-            cairo_surface_flush(dc.surface);
+            const RECT device{rect->left + at.x, rect->top + at.y,
+                              static_cast<LONG>(rect->left + at.x + width),
+                              static_cast<LONG>(rect->top + at.y + height)};
+            FinishDrawingLocked(dc, &device);
             return 1;
         },
         0);

@@ -32,6 +32,10 @@ void InjectMouseMove(POINT screen);
 void InjectButton(int physicalButton, bool down);
 void InjectWheel(int delta, HWND target);
 
+// The visible, enabled window under a screen point, as the mouse would find it (windows that
+// answer WM_NCHITTEST with HTTRANSPARENT are passed over); null over no window. No lock held.
+HWND WindowFromScreenPoint(POINT screen);
+
 // With the desktop and queue mutexes held, from the retrieval.
 void OnInputRemovedLocked(CThreadQueue& queue, const MSG& msg);
 // Turns a due hover into a posted WM_MOUSEHOVER.

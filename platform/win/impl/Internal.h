@@ -22,7 +22,18 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-enum class EHandleKind : std::uint8_t { None, Window, Cursor, Icon, Monitor, Region, Dc, Brush };
+enum class EHandleKind : std::uint8_t {
+    None,
+    Window,
+    Cursor,
+    Icon,
+    Monitor,
+    Region,
+    Dc,
+    Brush,
+    Bitmap,
+    Font,
+};
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
@@ -147,6 +158,9 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     bool redrawOff = false;
     std::shared_ptr<SUpdateState> update; // made on first invalidation
     std::shared_ptr<SStore> store;        // top-level windows only, while visible and painted
+    HDC ownDc = nullptr;                  // CS_OWNDC classes: made by the first GetDC or BeginPaint
+    int pixelFormat = 0;                  // set once, by the OpenGL layer
+    std::shared_ptr<void> glState;        // the OpenGL layer's state for the window
     bool destroying = false;
     bool destroyed = false;
 

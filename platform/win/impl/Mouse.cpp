@@ -237,6 +237,27 @@ void DeliverMouse(UINT message, bool press) {
 
 } // namespace
 
+HWND WindowFromScreenPoint(POINT point) {
+    std::vector<HWND> candidates;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        for (auto& top : desktop.desktopRoot.children) {
+            if (Visible(*top) && Contains(ScreenRect(*top), point)) {
+                if (!(top->style & WS_DISABLED))
+                    CollectCandidates(*top, point, candidates);
+                break;
+            }
+        }
+    }
+    const LPARAM screen = MakeLParam(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
+    for (HWND candidate : candidates) {
+        if (Send(candidate, WM_NCHITTEST, 0, screen) != HTTRANSPARENT)
+            return candidate;
+    }
+    return nullptr;
+}
+
 void ResetInputLocked(CDesktop& desktop) {
     ResetHardware();
     ResetFocusStateLocked(desktop);

@@ -111,11 +111,14 @@ POINT ClientOriginInStoreLocked(const CWindowRecord& window) noexcept {
     return POINT{parent.x + client.left, parent.y + client.top};
 }
 
-void VisibleRegionLocked(const CWindowRecord& window, CRegion& out) {
-    const POINT origin = ClientOriginInStoreLocked(window);
-    pixman_region32_t& region = out.region;
-    const RECT client = Offset(ClientSize(window), origin);
-    const CRegion box(client.left, client.top, client.right, client.bottom);
+namespace {
+
+// The visible part of a window's client area, or of its whole outer rectangle, in store
+// coordinates.
+void VisibleInStoreLocked(const CWindowRecord& window, bool whole, pixman_region32_t& region) {
+    const RECT area = whole ? OuterInStoreLocked(window)
+                            : Offset(ClientSize(window), ClientOriginInStoreLocked(window));
+    const CRegion box(area.left, area.top, area.right, area.bottom);
     pixman_region32_copy(&region, &box.region);
     const CWindowRecord* each = &window;
     for (; each->handle && !each->IsTopLevel(); each = each->parent) {
@@ -125,13 +128,32 @@ void VisibleRegionLocked(const CWindowRecord& window, CRegion& out) {
             SubtractSiblingsAboveLocked(*each, region);
     }
     IntersectRect(region, OuterInStoreLocked(*each)); // the store
+}
+
+} // namespace
+
+POINT WindowOriginInStoreLocked(const CWindowRecord& window) noexcept {
+    const RECT outer = OuterInStoreLocked(window);
+    return POINT{outer.left, outer.top};
+}
+
+void VisibleRegionLocked(const CWindowRecord& window, CRegion& out) {
+    pixman_region32_t& region = out.region;
+    VisibleInStoreLocked(window, false, region);
     if (window.style & WS_CLIPCHILDREN) {
         for (const auto& child : window.children) {
             if ((child->style & WS_VISIBLE) && !child->destroying)
                 SubtractRect(region, OuterInStoreLocked(*child));
         }
     }
+    const POINT origin = ClientOriginInStoreLocked(window);
     pixman_region32_translate(&region, -origin.x, -origin.y);
+}
+
+void VisibleWindowRegionLocked(const CWindowRecord& window, CRegion& out) {
+    VisibleInStoreLocked(window, true, out.region);
+    const POINT origin = WindowOriginInStoreLocked(window);
+    pixman_region32_translate(&out.region, -origin.x, -origin.y);
 }
 
 void RedrawLocked(CWindowRecord& window, const pixman_region32_t* area, UINT flags) {
@@ -170,10 +192,19 @@ void RedrawLocked(CWindowRecord& window, const pixman_region32_t* area, UINT fla
         return;
     for (const auto& child : window.children) {
         const RECT client = ClientRectInParent(*child);
+        // The child's frame is redrawn when the area reaches its non-client part.
+        CRegion nonClient(child->rect.left, child->rect.top, child->rect.right, child->rect.bottom);
+        SubtractRect(nonClient.region, client);
+        pixman_region32_intersect(&nonClient.region, &nonClient.region, &target.region);
+        const UINT frame = (flags & RDW_INVALIDATE) && !(flags & RDW_NOFRAME) &&
+                                   pixman_region32_not_empty(&nonClient.region)
+                               ? RDW_FRAME
+                               : 0;
         CRegion childArea(target);
         pixman_region32_translate(&childArea.region, -client.left, -client.top);
-        if (pixman_region32_not_empty(&childArea.region))
-            RedrawLocked(*child, &childArea.region, flags & ~RDW_INTERNALPAINT);
+        if (pixman_region32_not_empty(&childArea.region) || frame)
+            RedrawLocked(*child, &childArea.region,
+                         (flags & ~(RDW_INTERNALPAINT | RDW_FRAME)) | frame);
     }
 }
 
@@ -206,23 +237,29 @@ using namespace Impl;
 
 namespace {
 
-// Windows to be painted at once by RDW_UPDATENOW: the window and the descendants the flags
-// reach, parents first, each needing paint.
-void CollectForUpdateLocked(CWindowRecord& window, UINT flags, std::vector<HWND>& out) {
+// Windows to be painted or erased at once by RDW_UPDATENOW or RDW_ERASENOW: the window and the
+// descendants the flags reach, parents first, each as needs says.
+template <typename Needs>
+void CollectLocked(CWindowRecord& window, UINT flags, std::vector<HWND>& out, Needs&& needs) {
     if (!IsShownLocked(window))
         return;
-    if (NeedsPaintLocked(window))
+    if (needs(window))
         out.push_back(window.handle);
     const bool children = (flags & RDW_ALLCHILDREN) ||
                           (!(flags & RDW_NOCHILDREN) && !(window.style & WS_CLIPCHILDREN));
     if (!children)
         return;
     for (const auto& child : window.children)
-        CollectForUpdateLocked(*child, flags, out);
+        CollectLocked(*child, flags, out, needs);
+}
+
+bool NeedsEraseLocked(const CWindowRecord& window) noexcept {
+    return window.update && (window.update->erase || window.update->frame);
 }
 
 BOOL Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
     std::vector<HWND> paintNow;
+    std::vector<HWND> eraseNow;
     {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
@@ -240,10 +277,14 @@ BOOL Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
         }
         RedrawLocked(*window, area ? &area->region : nullptr, flags);
         if (flags & RDW_UPDATENOW)
-            CollectForUpdateLocked(*window, flags, paintNow);
+            CollectLocked(*window, flags, paintNow, NeedsPaintLocked);
+        else if (flags & RDW_ERASENOW)
+            CollectLocked(*window, flags, eraseNow, NeedsEraseLocked);
     }
     for (HWND each : paintNow)
         Send(each, WM_PAINT);
+    for (HWND each : eraseNow)
+        EraseNow(each);
     return TRUE;
 }
 

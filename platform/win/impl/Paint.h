@@ -33,6 +33,7 @@ struct SUpdateState {
     bool erase = false;
     bool frame = false;
     bool internal = false; // RDW_INTERNALPAINT: WM_PAINT with an empty region
+    bool unerased = false; // an early erase (RDW_ERASENOW) was refused: BeginPaint says fErase
 };
 
 // A top-level window's pixels: ARGB32 of its outer size.
@@ -57,32 +58,70 @@ struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
+    HFONT font = nullptr;     // null: SYSTEM_FONT
+    HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     COLORREF textColour = 0;
     COLORREF backColour = 0xFFFFFF;
     int backMode = 2; // OPAQUE
 };
 
+enum class EDcKind : std::uint8_t {
+    Window, // GetDC, BeginPaint: a window's client area in its top-level's store
+    Screen, // GetDC(null), CreateDCA("DISPLAY"): drawing changes nothing
+    Memory, // CreateCompatibleDC: the selected bitmap
+};
+
 struct CDeviceContext {
     ~CDeviceContext();
     HDC handle = nullptr;
+    EDcKind kind = EDcKind::Window;
+    bool ownDc = false; // a CS_OWNDC window's: ReleaseDC keeps it, the window's end frees it
     HWND hwnd = nullptr;
     std::shared_ptr<CThreadQueue> thread;
     std::shared_ptr<SStore> store;
-    cairo_surface_t* surface = nullptr; // the client area inside the store; user (0, 0) = client
+    // The client area inside the store (user (0, 0) = client), or the memory DC's bitmap or its
+    // shadow.
+    cairo_surface_t* surface = nullptr;
     cairo_t* cairo = nullptr;
     CRegion systemClip; // client coordinates
     SDcState state;
     std::vector<SDcState> saved; // SaveDC levels 1..n
 };
 
+// WHITE_BRUSH or NULL_BRUSH, made on first use.
+HBRUSH StockBrushLocked(int index);
+
 // With the desktop mutex held: the DC of a live HDC, else null with the last error set.
 CDeviceContext* FindDcLocked(HDC hdc) noexcept;
 // Resets the DC's cairo clip to the effective clip: system clip ∩ application clip.
 void ApplyEffectiveClipLocked(CDeviceContext& dc);
+// The effective clip in device coordinates.
+void EffectiveClipLocked(const CDeviceContext& dc, CRegion& out);
+// The DC's own drawing (through dc.cairo) touched a device box (null: anything its clip allows):
+// the target is flushed and, on a memory DC's shadow, the part the clip allows waits for the
+// next write-back point. Finish also writes it back at once.
+void NoteDrawingLocked(CDeviceContext& dc, const RECT* deviceBox);
+void FinishDrawingLocked(CDeviceContext& dc, const RECT* deviceBox);
+// A bridge call came, or the clip changed while bridge surfaces may draw on a memory DC's shadow
+// (whileDrawn): the box of what the clip allows becomes pending for the next write-back.
+void NoteDrawableAreaLocked(CDeviceContext& dc, bool whileDrawn = false);
+// Sets the cairo source for a GDI colour (the palette index as alpha on an A1 shadow).
+void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 
-// Fills the DC with the window class's background when it names a system colour; false when
-// the class has none.
+// The default erase: fills the DC's clip box with the window class's background brush (a brush
+// or a system colour index + 1); false when the class has none.
 bool EraseBackground(HWND hwnd, HDC hdc);
+// The default non-client drawing into hdc, whose logical (0, 0) is the window's outer top-left:
+// the flat frame, client edge, caption bar and scroll bar areas, never the client area.
+void PaintDefaultFrame(HWND hwnd, HDC hdc);
+// The default WM_NCPAINT: the frame drawn into the store through a DC over the window's
+// visible non-client area.
+void PaintNonClient(HWND hwnd);
+// The default WM_PRINT: the window (and its children by the flags) drawn into hdc.
+void PrintDefault(HWND hwnd, HDC hdc, LPARAM flags);
+// RDW_ERASENOW for one window: WM_NCPAINT when its frame is marked, WM_ERASEBKGND when its
+// erase flag is set; the update region stays for WM_PAINT.
+void EraseNow(HWND hwnd);
 
 bool IsShownLocked(const CWindowRecord& window) noexcept;
 SUpdateState& UpdateOf(CWindowRecord& window);
@@ -95,6 +134,11 @@ POINT ClientOriginInStoreLocked(const CWindowRecord& window) noexcept;
 // every ancestor's client rectangle, less siblings above with WS_CLIPSIBLINGS (for it and each
 // ancestor) and its children with WS_CLIPCHILDREN.
 void VisibleRegionLocked(const CWindowRecord& window, CRegion& out);
+// The same for the whole window, non-client area included, in window coordinates (0, 0 at the
+// outer top-left), children not subtracted.
+void VisibleWindowRegionLocked(const CWindowRecord& window, CRegion& out);
+// The outer top-left of a window relative to its top-level's outer top-left corner.
+POINT WindowOriginInStoreLocked(const CWindowRecord& window) noexcept;
 // The first window of a thread that needs painting, parents before children, siblings in
 // z-order; matches filters by retrieval filter.
 template <typename Match>

@@ -4,6 +4,7 @@
 #include "win/impl/Paint.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Tovik::Platform::Win {
 
@@ -113,6 +114,38 @@ int GetRgnBox(HRGN rgn, RECT* rect) noexcept {
     }
     *rect = RegionBox(region->region);
     return RegionType(region->region);
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    CRegion* region = FindRegionLocked(rgn);
+    if (!region)
+        return 0;
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&region->region, &count);
+    const auto rectBytes = static_cast<DWORD>(count) * static_cast<DWORD>(sizeof(RECT));
+    const DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER)) + rectBytes;
+    if (!data)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof(RGNDATAHEADER);
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(count);
+    header.nRgnSize = rectBytes;
+    header.rcBound = RegionBox(region->region);
+    auto* out = reinterpret_cast<unsigned char*>(data);
+    std::memcpy(out, &header, sizeof header);
+    for (int i = 0; i < count; ++i) {
+        const RECT rect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2};
+        std::memcpy(out + sizeof header + static_cast<std::size_t>(i) * sizeof rect, &rect,
+                    sizeof rect);
+    }
+    return needed;
 }
 
 } // namespace Tovik::Platform::Win

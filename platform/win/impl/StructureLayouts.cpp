@@ -1,5 +1,6 @@
 // The Windows x64 layouts of the window system's structures: callers write these sizes into
 // size fields, so any drift must stop the build.
+#include "win/Gdi.h"
 #include "win/Types.h"
 
 #include <cstddef>
@@ -120,6 +121,22 @@ TOVIK_AT(BROWSEINFOA, iImage, 56);
 TOVIK_LAYOUT(SHDRAGIMAGE, 32);
 TOVIK_AT(SHDRAGIMAGE, hbmpDragImage, 16);
 TOVIK_AT(SHDRAGIMAGE, crColorKey, 24);
+
+TOVIK_LAYOUT(BITMAPINFOHEADER, 40);
+TOVIK_AT(BITMAPINFOHEADER, biBitCount, 14);
+TOVIK_AT(BITMAPINFOHEADER, biClrUsed, 32);
+TOVIK_LAYOUT(RGBQUAD, 4);
+TOVIK_LAYOUT(BITMAPINFO, 44);
+TOVIK_LAYOUT(BITMAP, 32);
+TOVIK_AT(BITMAP, bmBitsPixel, 18);
+TOVIK_AT(BITMAP, bmBits, 24);
+TOVIK_LAYOUT(DIBSECTION, 104);
+TOVIK_AT(DIBSECTION, dsBmih, 32);
+TOVIK_AT(DIBSECTION, dsBitfields, 72);
+TOVIK_AT(DIBSECTION, dshSection, 88);
+TOVIK_AT(DIBSECTION, dsOffset, 96);
+TOVIK_LAYOUT(RGNDATAHEADER, 32);
+TOVIK_AT(RGNDATAHEADER, rcBound, 16);
 
 #undef TOVIK_AT
 #undef TOVIK_LAYOUT

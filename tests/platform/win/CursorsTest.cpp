@@ -1,6 +1,7 @@
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
 #include "win/Files.h"
+#include "win/Images.h"
 #include "win/Input.h"
 #include "win/Styles.h"
 #include "win/Window.h"
@@ -114,7 +115,9 @@ TEST_F(Cursors, ACursorFileIsReadOnlyWhenEveryOffsetAndSizeFitsTheFile) {
         std::vector<unsigned char> bytes = valid;
         each.spoil(bytes);
         const std::string path = TemporaryFile(bytes);
-        const HCURSOR cursor = LoadCursorFromFileA(path.c_str());
+        // Through LoadImageA, as the framework loads its cursor files.
+        const auto cursor = static_cast<HCURSOR>(LoadImageA(nullptr, path.c_str(), IMAGE_CURSOR, 0,
+                                                            0, LR_DEFAULTSIZE | LR_LOADFROMFILE));
         EXPECT_EQ(cursor != nullptr, each.loads) << each.name;
         if (cursor) {
             EXPECT_TRUE(DestroyCursor(cursor));

@@ -47,6 +47,16 @@ const char* DoubleClickClass() {
     return name;
 }
 
+const char* RegisterScriptedClass(const char* name, Win::HBRUSH background) {
+    Win::WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &ScriptedProc;
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    Win::RegisterClassExA(&windowClass);
+    return name;
+}
+
 Win::HWND MakeWindow(const Handler* handler, Win::DWORD style, Win::HWND parent, Win::RECT rect,
                      Win::DWORD exStyle, const char* title, const char* className) {
     return Win::CreateWindowExA(exStyle, className ? className : ScriptedClass(), title, style,

@@ -24,6 +24,10 @@ const char* ScriptedClass();
 // The same with CS_DBLCLKS.
 const char* DoubleClickClass();
 
+// Registers a scripted class with a background brush (or a system colour index + 1), once per
+// name; answers the name.
+const char* RegisterScriptedClass(const char* name, Win::HBRUSH background);
+
 Win::HWND MakeWindow(const Handler* handler, Win::DWORD style, Win::HWND parent = nullptr,
                      Win::RECT rect = {0, 0, 200, 100}, Win::DWORD exStyle = 0,
                      const char* title = "", const char* className = nullptr);

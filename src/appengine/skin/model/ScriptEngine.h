@@ -67,3 +67,13 @@ public:
 };
 
 } // namespace Tovik::AppEngine
+
+namespace Tovik::AppEngine {
+
+// The process-wide engine factory that every skin model loaded without an outer model receives.
+// The script engine registers it when its library loads; null until then (models then have no
+// script engine unless their creator gives them one). Not owned; set before any skin loads.
+IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory();
+void SetDefaultAppScriptEngineFactory(IAppScriptEngineFactory* factory);
+
+} // namespace Tovik::AppEngine

@@ -63,6 +63,9 @@ public:
     void SetDuration(int ms);
     int GetDuration() const { return m_duration; }
 
+    // The description, for the creator to name and comment before the first connection.
+    CParamInfo& GetEditableInfo() { return m_info; }
+
     // 0 to 3 forces that parameter type onto the description copied from the target; any other
     // value (-1 at first) keeps the target's. Read at the next connection or description change.
     int m_typeOverride = -1;

@@ -181,8 +181,13 @@ public:
         return count;
     }
     void Disconnect() override {}
+    bool PreCompile() override {
+        ++preCompiles;
+        return true;
+    }
 
     int count = 0;
+    int preCompiles = 0;
     int cap = 1000;
     int sets = 0;
     std::function<void()> onSet;

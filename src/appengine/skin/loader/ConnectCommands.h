@@ -1,0 +1,119 @@
+#pragma once
+
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "core/Command.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// Deferred links: an element of a model document may name objects declared further down, so its
+// handler queues one of these commands per name instead of looking the name up; the build
+// sequence runs them once the whole MODEL element has been read. Each command looks its
+// identifier up in the objects dictionary as one interface (reporting a missing or wrongly typed
+// object to the dictionary's log) and hands what it finds to a member function of its target.
+//
+// A command refers to the dictionary and the target without owning them (both belong to the
+// model and outlive the build); it owns its copies of the texts. Deleting a command never
+// touches the target. The loading thread only.
+
+namespace Tovik::AppEngine {
+
+// A C-string copy that stays null for null, freed on destruction.
+class CCommandText {
+public:
+    explicit CCommandText(const char* text)
+        : m_text(text ? ::strdup(text) : nullptr) {}
+    ~CCommandText() { std::free(m_text); }
+    CCommandText(const CCommandText&) = delete;
+    CCommandText& operator=(const CCommandText&) = delete;
+
+    const char* Get() const { return m_text; }
+
+private:
+    char* m_text;
+};
+
+// Hands the source to target's member by pointer. With report clear a missing source is silent
+// and the command succeeds (a weak link).
+template <class TTarget, class TSource, class TMethod = void (TTarget::*)(TSource*)>
+class TConnectCommand : public Core::TIReturnCommand<bool> {
+public:
+    TConnectCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
+                    const char* identifier, bool report)
+        : m_objects(objects)
+        , m_target(target)
+        , m_method(method)
+        , m_identifier(identifier)
+        , m_report(report) {}
+
+    bool Execute() override {
+        TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), m_report);
+        if (source)
+            (m_target->*m_method)(source);
+        return source || !m_report;
+    }
+
+private:
+    const IConstAppObjectsDictionary& m_objects;
+    TTarget* m_target;
+    TMethod m_method;
+    CCommandText m_identifier;
+    bool m_report;
+};
+
+// Hands the source to target's member by reference; a missing source is always reported.
+template <class TTarget, class TSource, class TMethod = void (TTarget::*)(TSource&)>
+class TConnectByRefCommand : public Core::TIReturnCommand<bool> {
+public:
+    TConnectByRefCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
+                         const char* identifier)
+        : m_objects(objects)
+        , m_target(target)
+        , m_method(method)
+        , m_identifier(identifier) {}
+
+    bool Execute() override {
+        TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), true);
+        if (!source)
+            return false;
+        (m_target->*m_method)(*source);
+        return true;
+    }
+
+private:
+    const IConstAppObjectsDictionary& m_objects;
+    TTarget* m_target;
+    TMethod m_method;
+    CCommandText m_identifier;
+};
+
+// Hands a name and the source to target's member: the alias when one is given (the name a
+// formula uses), else the identifier. A missing source is always reported.
+template <class TTarget, class TSource, class TMethod = void (TTarget::*)(const char*, TSource&)>
+class TConnectByRefWithIdCommand : public Core::TIReturnCommand<bool> {
+public:
+    TConnectByRefWithIdCommand(const IConstAppObjectsDictionary& objects, TTarget* target,
+                               TMethod method, const char* identifier, const char* alias)
+        : m_objects(objects)
+        , m_target(target)
+        , m_method(method)
+        , m_identifier(identifier)
+        , m_alias(alias) {}
+
+    bool Execute() override {
+        TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), true);
+        if (!source)
+            return false;
+        (m_target->*m_method)(m_alias.Get() ? m_alias.Get() : m_identifier.Get(), *source);
+        return true;
+    }
+
+private:
+    const IConstAppObjectsDictionary& m_objects;
+    TTarget* m_target;
+    TMethod m_method;
+    CCommandText m_identifier;
+    CCommandText m_alias;
+};
+
+} // namespace Tovik::AppEngine

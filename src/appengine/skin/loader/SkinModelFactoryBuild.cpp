@@ -1,0 +1,142 @@
+// The build sequence that runs at the end of a model document's MODEL element.
+
+#include "appengine/skin/loader/SkinModelFactory.h"
+
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/model/ScriptEngine.h"
+#include "core/log/MessageLog.h"
+#include "core/runtime/DynamicObject.h"
+#include "datamodel/capture/Collection.h"
+#include "datamodel/capture/persistence/ModelState.h"
+
+#include <functional>
+#include <memory>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+// Calls visit with every name and object of the dictionary, in the dictionary's order. The
+// names are gathered first, so a visit that changes another dictionary is safe.
+void ForEachObject(const IAppObjectsDictionary& objects,
+                   const std::function<void(const char*, Runtime::IDynamicObject*)>& visit) {
+    std::vector<Core::CCharString> names;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> it(objects.CreateNamesIterator());
+    if (!it)
+        return;
+    for (it->First(); !it->IsEnd(); it->Next())
+        names.emplace_back(it->GetValue());
+    for (const Core::CCharString& name : names) {
+        if (Runtime::IDynamicObject* object = objects.GetObject(name))
+            visit(name, object);
+    }
+}
+
+} // namespace
+
+bool CSkinModelFactory::EndModel() {
+    return RunBuildSequence();
+}
+
+bool CSkinModelFactory::PublishInOuterModel() {
+    bool result = true;
+    IAppObjectsDictionary& outer = m_outerModel->GetObjects();
+    ForEachObject(m_targetModel->GetObjects(),
+                  [&](const char* name, Runtime::IDynamicObject* object) {
+                      result = outer.AddObject(name, object, false) && result;
+                  });
+    return result;
+}
+
+bool CSkinModelFactory::PreCompileCollections() {
+    bool result = true;
+    for (DataModel::IConstCollection* collection : m_pendingCollections)
+        result = collection->PreCompile() && result;
+    return result;
+}
+
+bool CSkinModelFactory::PreCompileScriptModel(IAppScriptEngine& engine) {
+    ISkinModel& model = GetEffectiveModel();
+    CAppObjectsDictionary scriptObjects(nullptr);
+    ForEachObject(model.GetObjects(), [&](const char* name, Runtime::IDynamicObject* object) {
+        if (m_exposedObjects->IsExposed(name))
+            scriptObjects.AddObject(name, object, false);
+    });
+    ForEachObject(model.GetExportedObjects(),
+                  [&](const char* name, Runtime::IDynamicObject* object) {
+                      scriptObjects.AddObject(name, object, false);
+                  });
+    return engine.PrepareObjectTypes(scriptObjects, m_log);
+}
+
+bool CSkinModelFactory::StoreObjects() {
+    ISkinModel& model = GetEffectiveModel();
+    ForEachObject(m_targetModel->GetObjects(),
+                  [&](const char* name, Runtime::IDynamicObject* object) {
+                      if (m_persistentObjects.IsExposed(name))
+                          model.AddPersistentObject(name, object, true);
+                      if (m_exposedObjects->IsExposed(name))
+                          model.AddExportedObject(name, object);
+                  });
+    IAppScriptEngine* engine = model.GetExistingScriptEngine();
+    if (!engine)
+        return true;
+    bool result = true;
+    if (!m_outerModel) {
+        Log(2, "Building Script Model...");
+        result = engine->BuildObjects(model.GetExportedObjects(), nullptr) && result;
+    }
+    Log(2, "Compiling Scripts...");
+    result = engine->CompileScripts(m_log) && result;
+    return result;
+}
+
+bool CSkinModelFactory::RunBuildSequence() {
+    bool result = true;
+    if (m_outerModel)
+        result = PublishInOuterModel() && result;
+
+    Log(2, "Pre-Linking objects (managing dynamic collections)...");
+    result = RunCommands(m_preLinkCommands) && result;
+
+    // A nested model's collections are pre-compiled by the model that holds it, unless this
+    // build is only a pre-compilation.
+    if (!m_outerModel || m_preCompileOnly) {
+        Log(2, "Pre-Compiling Collections...");
+        result = PreCompileCollections() && result;
+        IAppScriptEngine* engine = GetEffectiveModel().GetExistingScriptEngine();
+        if (engine && !m_outerModel) {
+            Log(2, "Pre-Compiling Script Model...");
+            result = PreCompileScriptModel(*engine) && result;
+        }
+        m_pendingCollections.clear();
+    }
+
+    if (!m_preCompileOnly) {
+        Log(2, "Storing objects information...");
+        result = StoreObjects() && result;
+    }
+
+    Log(2, "Setting up collections count...");
+    if (!m_preCompileOnly && result)
+        RunCommands(m_collectionCountCommands);
+    else
+        ClearCommands(m_collectionCountCommands);
+
+    Log(2, "Linking objects...");
+    result = RunCommands(m_linkCommands) && result;
+
+    Log(2, "Executing Post Build Commands");
+    result = RunCommands(m_postBuildCommands) && result;
+
+    Log(2, "Cleaning...");
+    Clean();
+
+    if (m_initialState && !m_preCompileOnly)
+        m_targetModel->SetState(*m_initialState);
+    if (m_enableAfterBuild && !m_preCompileOnly)
+        m_targetModel->SetEnabled(true);
+    return result;
+}
+
+} // namespace Tovik::AppEngine
