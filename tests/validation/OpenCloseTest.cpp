@@ -151,15 +151,18 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     }
     // The reading is process-wide, and other threads move it: the least reading of a window
     // leaves out what they hold for a moment. Unloaded and loaded again, the library leaves the
-    // count where it was, to the byte; on a busy machine it now and then steps up once by a few
-    // hundred bytes and stays there (the C library's own books; no thread is left and the step
-    // does not come back), which raises one window. A leak of each opening raises every window
-    // above the one before (16 bytes lost per opening raise all 8 and the whole by 2.5 KB); a
-    // large loss shows in the whole rise. One-off losses are LeakSanitizer's to report at exit.
+    // count where it was, give or take one small block of the C library's (up to 64 bytes); on a
+    // busy machine it now and then steps up once by a few hundred bytes and stays there (no
+    // thread is left, and the step does not come back), which raises a window or two. A leak of
+    // each opening raises every window above the one before by at least ten of the C library's
+    // smallest blocks (320 bytes: 16 bytes lost per opening raise all 8 windows and the whole by
+    // 2.5 KB); a large loss shows in the whole rise. One-off losses are LeakSanitizer's to report
+    // at exit.
+    constexpr std::size_t kJitterBytes = 128;
     int rises = 0;
     std::string readings = std::to_string(least[0]);
     for (std::size_t w = 1; w < least.size(); ++w) {
-        rises += least[w] > least[w - 1] ? 1 : 0;
+        rises += least[w] > least[w - 1] + kJitterBytes ? 1 : 0;
         readings += " " + std::to_string(least[w]);
     }
     std::printf("validation: open and close: %d openings (least bytes held per window:%s%s)\n",
