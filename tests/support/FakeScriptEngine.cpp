@@ -107,7 +107,9 @@ bool CFakeScriptEngine::CompileScripts(Core::IMessageLog*) {
 }
 
 bool CFakeScriptEngine::DeclareObjectClass(const char* objectPath, const char* className) {
-    return Answer("DeclareObjectClass", Text(objectPath) + "," + Text(className));
+    // As a real engine: one class per object, the first stays.
+    const bool answer = Answer("DeclareObjectClass", Text(objectPath) + "," + Text(className));
+    return answer && m_classes.emplace(Text(objectPath), Text(className)).second;
 }
 
 bool CFakeScriptEngine::PrepareObjectTypes(const Runtime::IConstDynamicObjectsDictionary&,

@@ -17,7 +17,8 @@ namespace Tovik::Testing {
 // test scripted it. A script command runs the callback registered for its code once
 // CompileScripts has compiled it; code listed as failing does not compile (CompileScripts
 // answers false and the command stays inert); EvaluateToString answers the scripted result of
-// its code. Operations named in failingOperations answer false. Disconnect and destruction
+// its code. Operations named in failingOperations answer false; a second DeclareObjectClass for
+// one object answers false as well. Disconnect and destruction
 // leave every command inert, as a real engine does.
 //
 // Serves both the skin's engine (IAppScriptEngine) and the reader's build-time engine. Tests
@@ -80,6 +81,8 @@ private:
     std::shared_ptr<std::set<CCommand*>> m_commands;
     std::vector<CCommand*> m_pending;
     bool m_moduleBuilt = false;
+    // The class declared for each object path.
+    std::map<std::string, std::string> m_classes;
 };
 
 // Makes fake engines over one script, records each creation with its options as

@@ -1,5 +1,6 @@
 // Bitmap records: DIB sections, compatible bitmaps, their pixel formats and GetObject.
 #include "win/impl/Bitmap.h"
+#include "win/impl/BitmapLimits.h"
 
 #include "win/Errors.h"
 #include "win/Gdi.h"
@@ -13,9 +14,6 @@ namespace Tovik::Platform::Win {
 namespace Impl {
 
 namespace {
-
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxBytes = std::int64_t{1} << 30;
 
 constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr std::array<DWORD, 3> kMasks565{0xF800, 0x07E0, 0x001F};
@@ -117,12 +115,12 @@ HBITMAP CreateBitmapLocked(int width, int height, bool topDown, int bitCount, DW
                            const std::array<DWORD, 3>& masks, const std::vector<RGBQUAD>& colours,
                            bool dibSection) {
     // Checked in 64 bits before anything is allocated: a side or a total beyond the caps fails.
-    const std::int64_t stride = (static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        stride * height > kMaxBytes) {
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+        DibRowBytes(width, bitCount) * static_cast<std::uint64_t>(height) > kMaxBitmapBytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    const auto stride = static_cast<std::int64_t>(DibRowBytes(width, bitCount));
     auto pixels = std::make_shared<SBitmapPixels>();
     pixels->bits =
         static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(stride * height), 1));

@@ -10,8 +10,6 @@ namespace Tovik::Platform::Win::Impl {
 namespace {
 
 constexpr std::size_t kFileHeader = 14;
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 
@@ -100,10 +98,6 @@ void ConvertRow(unsigned char* row, int width, int bitCount, const SBitFields& f
 
 } // namespace
 
-std::uint64_t DibRowBytes(std::int64_t width, int bitCount) noexcept {
-    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
-}
-
 std::optional<SBmpImage> DecodeBmp(const unsigned char* data, std::size_t size) {
     if (!data || size < kFileHeader + 4 || data[0] != 'B' || data[1] != 'M')
         return std::nullopt;
@@ -123,7 +117,8 @@ std::optional<SBmpImage> DecodeBmp(const unsigned char* data, std::size_t size) 
     const std::uint32_t coloursUsed = Read(data, 46, 4);
     const std::int64_t height = rawHeight < 0 ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
     const bool topDown = rawHeight < 0;
-    if (width <= 0 || height == 0 || width > kMaxSide || height > kMaxSide || planes != 1)
+    if (width <= 0 || height == 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+        planes != 1)
         return std::nullopt;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
         bitCount != 32)
@@ -165,7 +160,7 @@ std::optional<SBmpImage> DecodeBmp(const unsigned char* data, std::size_t size) 
     // The pixels may neither overlap the headers and palette nor run past the end of the file.
     const std::uint64_t rowBytes = DibRowBytes(width, bitCount);
     const std::uint64_t imageBytes = rowBytes * static_cast<std::uint64_t>(height);
-    if (imageBytes > kMaxBytes || pixelOffset < tableEnd || pixelOffset > size ||
+    if (imageBytes > kMaxBitmapBytes || pixelOffset < tableEnd || pixelOffset > size ||
         imageBytes > size - pixelOffset)
         return std::nullopt;
     if (sizeImage != 0 && sizeImage < imageBytes)

@@ -2,6 +2,8 @@
 
 // The window system's BMP decoder: a pure function over the bytes of a file.
 
+#include "win/impl/BitmapLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,9 +23,6 @@ struct SBmpImage {
     std::vector<std::uint32_t> palette;
     std::vector<unsigned char> pixels;
 };
-
-// Bytes in one DIB row of the given width and depth (padded to 4 bytes).
-std::uint64_t DibRowBytes(std::int64_t width, int bitCount) noexcept;
 
 // Decodes a BMP file: the file header, BITMAPINFOHEADER or its larger forms (52, 56, 108 and
 // 124 bytes), 1, 4, 8, 16, 24 and 32 bits, uncompressed or with bit fields (16 and 32 bits;

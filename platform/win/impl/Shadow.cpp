@@ -1,5 +1,6 @@
 // Shadows: top-down copies of bitmaps in a format cairo draws on, and their write-back.
 #include "win/impl/Bitmap.h"
+#include "win/impl/BitmapLimits.h"
 
 #include <mutex>
 #include <new>
@@ -7,9 +8,6 @@
 namespace Tovik::Platform::Win::Impl {
 
 namespace {
-
-// The cap of bitmaps holds for shadows too: an 8-bit section over a quarter of it has none.
-constexpr std::int64_t kMaxShadowBytes = std::int64_t{1} << 30;
 
 const cairo_user_data_key_t kShadowKey{};
 const cairo_user_data_key_t kPixelsKey{};
@@ -79,7 +77,8 @@ SShadow* EnsureShadowLocked(SBitmapPixels& pixels) {
     const cairo_format_t format = pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32;
     const std::int64_t bytes =
         std::int64_t{cairo_format_stride_for_width(format, pixels.width)} * pixels.height;
-    if (bytes > kMaxShadowBytes)
+    // The cap of bitmaps holds for shadows too: an 8-bit section over a quarter of it has none.
+    if (static_cast<std::uint64_t>(bytes) > kMaxBitmapBytes)
         return nullptr;
     try {
         pixels.shadow = std::make_unique<SShadow>(format, pixels.width, pixels.height);

@@ -62,6 +62,8 @@ public:
 
     // Installs a target built after the action (a derived action may target itself, not owned).
     void SetTarget(Core::ICommand* target, bool owned);
+    // The command that Execute runs (null once disconnected).
+    Core::ICommand* GetTarget() const { return m_target.Get(); }
 
 private:
     void EndExecution();

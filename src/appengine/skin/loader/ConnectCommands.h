@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 // Deferred links: an element of a model document may name objects declared further down, so its
 // handler queues one of these commands per name instead of looking the name up; the build
@@ -104,7 +105,12 @@ public:
         TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), true);
         if (!source)
             return false;
-        (m_target->*m_method)(m_alias.Get() ? m_alias.Get() : m_identifier.Get(), *source);
+        const char* name = m_alias.Get() ? m_alias.Get() : m_identifier.Get();
+        // Members that take the source by pointer are served as well.
+        if constexpr (std::is_invocable_v<TMethod, TTarget*, const char*, TSource*>)
+            (m_target->*m_method)(name, source);
+        else
+            (m_target->*m_method)(name, *source);
         return true;
     }
 
@@ -115,5 +121,15 @@ private:
     CCommandText m_identifier;
     CCommandText m_alias;
 };
+
+// A reporting TConnectCommand whose member type is deduced (a setter taking a pointer to const,
+// a member of a base class); the caller owns the new command.
+template <class TSource, class TTarget, class TMethod>
+Core::TIReturnCommand<bool>* NewConnectCommand(const IConstAppObjectsDictionary& objects,
+                                               TTarget* target, TMethod method,
+                                               const char* identifier) {
+    return new TConnectCommand<TTarget, TSource, TMethod>(objects, target, method, identifier,
+                                                          true);
+}
 
 } // namespace Tovik::AppEngine

@@ -16,6 +16,8 @@ namespace Tovik::Math {
 class IFunction;
 template <class F>
 class TNFunctionsAggregate;
+template <class T>
+class TIParametrizedFunction;
 } // namespace Tovik::Math
 
 namespace Tovik::Core {
@@ -30,7 +32,9 @@ class IReverse;
 namespace Objects {
 class CParamDataToText;
 class CParamValueToText;
+class ICurveInfo;
 class IParamInfo;
+class ISurfaceInfo;
 class IStringInfo;
 } // namespace Objects
 } // namespace Tovik::DataModel
@@ -203,6 +207,19 @@ public:
     // keeps the format (also for the published "<id>.value_format" strings).
     bool ApplyValueFormat(DataModel::Objects::CParamValueToText& converter, const char* text) const;
 
+    // The pre-parse check of a formula (T: IConstant, IFunction or IBinaryFunction): a null
+    // formula logs "<identifier>: cannot create object (invalid formula)" and answers false;
+    // otherwise every parameter, curve and surface name it reads is required. The formula stays
+    // the caller's.
+    template <class T>
+    bool CheckFormulaObject(const char* identifier, const Math::TIParametrizedFunction<T>* formula);
+    // The common set-up of a multi-link (parameter, curve or string link): its trigger and
+    // capture flags, one deferred add-source link per "from" field and one add-target link per
+    // "to" field (empty fields kept), then its "enabled" switch. False, with nothing queued, when
+    // "from" or "to" is missing.
+    template <class TLink>
+    bool SetUpMultiLink(const Containers::IConstNamedAttributes& attributes, TLink& link);
+
 private:
     struct CElementHandlers;
     static const CElementHandlers kElementHandlers[];
@@ -230,11 +247,60 @@ private:
     bool StartString(const Containers::IConstNamedAttributes& attributes);
     bool StartProperty(const Containers::IConstNamedAttributes& attributes);
     bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    // Selectors, groups, timers, the URL action and scripts.
+    bool StartConstParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartGroup(const Containers::IConstNamedAttributes& attributes);
+    bool StartTimer(const Containers::IConstNamedAttributes& attributes);
+    bool StartFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool StartScript(const Containers::IConstNamedAttributes& attributes);
+    bool StartScriptObjectClass(const Containers::IConstNamedAttributes& attributes);
+    // Curves, surfaces and the values read from them at a point.
+    bool StartCurve(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveFromParamOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurface(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceFromCurveOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool StartExposedObjects(const Containers::IConstNamedAttributes& attributes);
+    // Links and connections.
+    bool StartParamLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamConnection(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamToStringLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamAnimatedLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartPropertyLink(const Containers::IConstNamedAttributes& attributes);
+    // Formula-driven objects, and their pre-parse checks.
+    bool StartFormulaParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartFormulaCurve(const Containers::IConstNamedAttributes& attributes);
+    bool StartFormulaSurface(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaCurve(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaSurface(const Containers::IConstNamedAttributes& attributes);
     void AddBuiltInObjects();
     // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
     // for a missing or empty one.
     bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* kind,
                        const char*& id) const;
+    // Read the axes of a curve (prefixes "x_", "y_") or of a surface ("x_", "y_", "z_") with
+    // ReadParamInfo into descriptions the target model keeps, which copy every change, run-time
+    // ones included, into the axes. The object that owns info must have been handed to the model.
+    bool ReadAxes(DataModel::Objects::ICurveInfo& info,
+                  const Containers::IConstNamedAttributes& attributes);
+    bool ReadAxes(DataModel::Objects::ISurfaceInfo& info,
+                  const Containers::IConstNamedAttributes& attributes);
+    // Publishes a parameter link's or connection's difference mode as "<id>.mode".
+    template <class TLink>
+    bool PublishLinkMode(const Containers::IConstNamedAttributes& attributes, TLink& link);
     // Runs the code of "on_value_changed_script" whenever the parameter changes.
     void AttachValueChangedScript(DataModel::ICaptureParam& param, const char* id,
                                   const char* code);

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
+#include "appengine/skin/loader/IdList.h"
 #include "core/files/Files.h"
 #include "core/log/MessageLog.h"
 #include "datamodel/capture/links/MultipleCaptureCurveLink.h"
@@ -16,17 +17,8 @@ void CSkinModelFactory::AddRequiredObjects(const char* list, ISkinModelExposure*
     if (!list)
         return;
     ISkinModelExposure& into = target ? *target : *m_requiredObjects;
-    std::string field;
-    for (const char* p = list;; ++p) {
-        if (*p == ';' || *p == '\0') {
-            into.Expose(field.c_str());
-            field.clear();
-            if (*p == '\0')
-                break;
-        } else {
-            field += *p;
-        }
-    }
+    for (const std::string& field : SplitIdList(list))
+        into.Expose(field.c_str());
 }
 
 void CSkinModelFactory::MarkPersistent(const char* name) {

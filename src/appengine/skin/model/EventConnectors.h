@@ -80,6 +80,8 @@ public:
     void Execute() override;
     void Disconnect() override { m_string = nullptr; }
     void Connect(DataModel::IConstCaptureString* string) override { m_string = string; }
+    // The string whose text Execute opens (null while none is connected).
+    DataModel::IConstCaptureString* GetUrlSource() const { return m_string; }
 
 private:
     DataModel::IConstCaptureString* m_string = nullptr;

@@ -99,6 +99,8 @@ public:
     void SetCurrentDirectory(const char* folder) { m_context.currentDirectory = folder; }
     const char* GetCurrentDirectory() const { return m_context.currentDirectory; }
     const char* GetCurrentFile() const { return m_context.currentFile; }
+    // Makes the path (normalised) the current file, with the variables "_FILE_" and "_DIR_".
+    void SetCurrentFile(const char* path);
     // The line of the parse under way; 0 outside a parse.
     int GetCurrentLine() const;
     const char* GetMessagePrefix() const { return m_messagePrefix; }
@@ -245,7 +247,6 @@ private:
     void PrepareParse();
     void ClearRepeatState();
     void EndParse();
-    void SetCurrentFile(const char* path);
     // Runs one XML parse of a file (path) or a text into the current state.
     bool RunXmlParse(const char* systemId, const char* data, std::size_t size);
     void LogError(int type, const char* text) const;

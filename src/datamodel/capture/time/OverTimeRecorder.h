@@ -71,6 +71,8 @@ public:
     bool IsCapturing() const override { return false; }
     const Info& GetInfo() const override { return m_info; }
     const Info& GetInfo() override { return m_info; }
+    // The description, for its creator to name; the source's axes replace the recorded ones.
+    typename TTraits::InfoClass& GetEditableInfo() { return m_info; }
     // The description's name, as for every curve and surface.
     char* GetValueAsText() const override;
 

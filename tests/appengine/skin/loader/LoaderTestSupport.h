@@ -75,6 +75,16 @@ private:
     static inline int s_counter = 0;
 };
 
+// The messages of one type in the log, in order.
+inline std::vector<std::string> MessagesOfType(const CTextLog& log, int type) {
+    std::vector<std::string> out;
+    const std::string prefix = std::to_string(type) + ":";
+    for (const std::string& message : log.messages)
+        if (message.rfind(prefix, 0) == 0)
+            out.push_back(message.substr(prefix.size()));
+    return out;
+}
+
 // One load's setting: a model, its reader and a loader over both.
 struct CLoaderFixture {
     CTextLog log;
@@ -85,14 +95,7 @@ struct CLoaderFixture {
     CDocuments documents;
 
     // The messages of one type, in order.
-    std::vector<std::string> Messages(int type) const {
-        std::vector<std::string> out;
-        const std::string prefix = std::to_string(type) + ":";
-        for (const std::string& message : log.messages)
-            if (message.rfind(prefix, 0) == 0)
-                out.push_back(message.substr(prefix.size()));
-        return out;
-    }
+    std::vector<std::string> Messages(int type) const { return MessagesOfType(log, type); }
 };
 
 // The object published under the name, as interface I; null when there is none.

@@ -41,11 +41,11 @@ private:
 
     std::string Value() {
         static const std::vector<std::string> values = {
-            "0",           "1",       "-1",      "10",     "true",    "false",
-            "enumeration", "boolean", "integer", ".2",     "5s",      ".1f%s%n",
-            "99999",       "",        "nan",     "inf",    "-inf",    "1/0",
-            "1e308*10",    "((",      "p0",      "s0",     "a;b;c",   "Off;On",
-            "*.wav;*.*",   "always",  "never",   "{nope}", "'quoted'"};
+            "0",        "1",       "-1",     "10",        "true",     "false", "enumeration",
+            "boolean",  "integer", ".2",     "5s",        ".1f%s%n",  "99999", "",
+            "nan",      "inf",     "-inf",   "1/0",       "1e308*10", "((",    "p0",
+            "s0",       "a;b;c",   "Off;On", "*.wav;*.*", "always",   "never", "{nope}",
+            "'quoted'", "OpenUrl", "p*",     "*"};
         switch (Pick(8)) {
         case 0:
             return std::string(20000 + Pick(20000), 'x');
@@ -101,7 +101,14 @@ private:
                                                       "EXPOSED_OBJECTS",
                                                       "PARAM_LINK",
                                                       "GROUP",
-                                                      "SCRIPT"};
+                                                      "SCRIPT",
+                                                      "SCRIPT_OBJECT_CLASS",
+                                                      "TIMER",
+                                                      "FUNCTION_INVOKE_ACTION",
+                                                      "PARAM_SELECTOR",
+                                                      "CONST_PARAM_SELECTOR",
+                                                      "STRING_SELECTOR",
+                                                      "CONST_PROPERTY_SELECTOR"};
         const std::string tag = tags[Pick(static_cast<int>(tags.size()))];
         std::string id;
         if (Pick(6) != 0) {
@@ -109,8 +116,11 @@ private:
             id = " id='" + std::string(1, prefix) + std::to_string(index % 3) + "'";
         }
         std::vector<std::string> names = common;
-        names.insert(names.end(), {"param_id", "duration_ms", "refresh_time_ms", "param_ids",
-                                   "object_ids", "from", "to"});
+        names.insert(names.end(),
+                     {"param_id", "duration_ms", "refresh_time_ms", "param_ids", "object_ids",
+                      "from", "to", "string_ids", "object_aliases", "weak_link", "function",
+                      "arg_url", "src", "script", "preprocess", "object_id", "class_name",
+                      "selected_index.max", "is_target_valid.name"});
         return "<" + tag + id + Attributes(names) + "/>";
     }
 
