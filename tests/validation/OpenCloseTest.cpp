@@ -37,11 +37,12 @@ std::size_t AllocatedBytes() {
 #endif
 }
 
-// The sanitizers register an exit handler of their own, never removed, beside each one that a
-// library registers: every load of the library leaves some behind, so their books grow with the
-// openings by design. There LeakSanitizer takes the check over: an unloaded library's memory is
-// reachable from nowhere, so whatever an opening fails to free is reported at exit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// AddressSanitizer keeps a record of its own, never freed, of each exit handler a library
+// registers: every load of the library (and of the libraries it brings) leaves some behind, so its
+// books grow with the openings by design. There LeakSanitizer takes the check over: an unloaded
+// library's memory is reachable from nowhere, so whatever an opening fails to free is reported
+// at exit. ThreadSanitizer's books stay level, and are read.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr bool kCountHeldBytes = false;
 #else
 constexpr bool kCountHeldBytes = true;
