@@ -7,6 +7,10 @@ set(TOVIK_PLATFORM_ROOT ${PROJECT_SOURCE_DIR}/platform)
 add_library(tovik_options INTERFACE)
 target_include_directories(tovik_options INTERFACE ${TOVIK_SOURCE_ROOT} ${TOVIK_PLATFORM_ROOT})
 target_compile_options(tovik_options INTERFACE -Wall -Wextra $<$<BOOL:${TOVIK_WERROR}>:-Werror>)
+# GCC marks the static variables of inline functions and templates as process-wide unique
+# symbols, and a library that defines one can never be unloaded: a host that closes the plug-in
+# library and opens it again would keep the old copy, its statics included.
+target_compile_options(tovik_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 target_link_libraries(tovik_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 # GCC's type-based devirtualization (GCC 12 at least) turns a virtual call on a data member's
 # virtual base into a call of nothing when the enclosing object's constructor first calls a

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace Tovik::System {
 
@@ -20,6 +21,7 @@ struct CNativeThread::CState {
     std::condition_variable changed;
     pid_t kernelId = 0; // known once the thread runs
     bool finished = false;
+    std::thread handle; // under the registry's lock; handed to the join when the thread ends
 };
 
 namespace {
@@ -37,22 +39,72 @@ unsigned AllocateId() noexcept {
     return id;
 }
 
-// Running threads by id, for waits by id. Never destroyed: detached threads may still remove
-// themselves while the process runs its static destructors.
+// Running threads by id, for waits by id, and the handles of the threads that have left their
+// procedure. A thread runs code of this library up to its very end (the handle's own teardown
+// included), so before the library may be unloaded each one is joined, not only waited for:
+// ended threads are joined by the next start and by the unload.
 struct CRegistry {
     std::mutex mutex;
     std::unordered_map<unsigned, StatePtr> threads;
+    std::vector<std::thread> ended;
 };
 
-CRegistry& Registry() {
+CRegistry*& RegistrySlot() {
     static CRegistry* registry = new CRegistry;
+    return registry;
+}
+
+CRegistry& Registry() {
+    CRegistry*& registry = RegistrySlot();
+    if (!registry) // a thread started by a static object torn down after the unload join
+        registry = new CRegistry;
     return *registry;
 }
 
-void Unregister(unsigned id) {
+void JoinEnded(CRegistry& registry) {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(registry.mutex);
+        ended.swap(registry.ended);
+    }
+    for (std::thread& thread : ended)
+        thread.join();
+}
+
+// At unload (or exit): every thread that has left its procedure is joined, those about to leave
+// it included (their owner saw them finish); the books are freed unless a thread still runs its
+// procedure, which then keeps them (its owner failed to stop it).
+struct CUnloadJoin {
+    ~CUnloadJoin() {
+        CRegistry& registry = Registry();
+        bool ending = true;
+        bool running = false;
+        while (ending) {
+            JoinEnded(registry);
+            std::lock_guard lock(registry.mutex);
+            ending = !registry.ended.empty();
+            running = false;
+            for (const auto& [id, state] : registry.threads) {
+                std::lock_guard stateLock(state->mutex);
+                (state->finished ? ending : running) = true;
+            }
+            if (ending)
+                std::this_thread::yield();
+        }
+        if (!running) {
+            delete &registry;
+            RegistrySlot() = nullptr;
+        }
+    }
+} g_unloadJoin;
+
+// The thread's last step: it leaves the running threads and hands its handle to the next join.
+void Unregister(const StatePtr& state) {
     CRegistry& registry = Registry();
     std::lock_guard lock(registry.mutex);
-    registry.threads.erase(id);
+    registry.threads.erase(state->id);
+    if (state->handle.joinable())
+        registry.ended.push_back(std::move(state->handle));
 }
 
 void RunThread(StatePtr state) {
@@ -70,7 +122,7 @@ void RunThread(StatePtr state) {
         state->finished = true;
     }
     state->changed.notify_all();
-    Unregister(state->id);
+    Unregister(state);
 }
 
 bool WaitFinished(CNativeThread::CState& state, int ms) {
@@ -117,19 +169,20 @@ bool CNativeThread::Start(Procedure procedure, void* argument) {
     state->id = AllocateId();
     state->procedure = procedure;
     state->argument = argument;
-    {
-        CRegistry& registry = Registry();
-        std::lock_guard lock(registry.mutex);
-        registry.threads.emplace(state->id, state);
-    }
+    CRegistry& registry = Registry();
+    JoinEnded(registry);
     // Published before the thread exists, so the thread sees its own id from its first step.
     m_id.store(state->id, std::memory_order_release);
-    try {
-        std::thread(RunThread, state).detach();
-    } catch (const std::system_error&) {
-        m_id.store(0, std::memory_order_release);
-        Unregister(state->id);
-        return false;
+    {
+        // Held until the handle is stored: the thread cannot end (and hand it on) before.
+        std::lock_guard lock(registry.mutex);
+        try {
+            state->handle = std::thread(RunThread, state);
+        } catch (const std::system_error&) {
+            m_id.store(0, std::memory_order_release);
+            return false;
+        }
+        registry.threads.emplace(state->id, state);
     }
     m_state = std::move(state);
     return true;

@@ -20,9 +20,10 @@ enum class ENativeThreadPriority {
 
 // One operating-system thread started by the framework.
 //
-// The thread is detached from the start: destroying this object or starting it again neither
-// stops nor waits for a running thread, it only drops the handle. Forced termination is not
-// offered: every framework thread ends by returning from its procedure.
+// Destroying this object or starting it again neither stops nor waits for a running thread, it
+// only drops the handle. Forced termination is not offered: every framework thread ends by
+// returning from its procedure. Ended threads are joined behind the scenes (by later starts and
+// when the library is unloaded), so that none still runs the library's code once it is unmapped.
 //
 // Start, Wait and SetPriority belong to the owning thread; GetId may be read from any thread and
 // already holds the new thread's id when its procedure begins.

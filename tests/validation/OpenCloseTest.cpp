@@ -1,7 +1,8 @@
 // The plug-in library opened and closed (dlopen, dlclose) a hundred times, as a host opens and
-// closes it, described and instantiated each time: it describes itself the same way every time,
-// and the memory it holds does not grow (the leak checker of the sanitized build sees what is
-// never freed).
+// closes it, described and instantiated each time: each close really unloads it (each opening
+// starts from fresh statics), it describes itself and takes parameter values the same way every
+// time, and the memory it holds does not grow (the leak checker of the sanitized build sees what
+// is never freed).
 
 #include "validation/ValidationHost.h"
 
@@ -11,8 +12,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <dlfcn.h>
+#include <exception>
 #include <malloc.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -33,6 +37,17 @@ std::size_t AllocatedBytes() {
 #endif
 }
 
+// AddressSanitizer keeps a record of its own, never freed, of each exit handler a library
+// registers: every load of the library (and of the libraries it brings) leaves some behind, so its
+// books grow with the openings by design. There LeakSanitizer takes the check over: an unloaded
+// library's memory is reachable from nowhere, so whatever an opening fails to free is reported
+// at exit. ThreadSanitizer's books stay level, and are read.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountHeldBytes = false;
+#else
+constexpr bool kCountHeldBytes = true;
+#endif
+
 // The C library's count of bytes in use includes the books of each allocation arena, and it
 // opens a new arena whenever a thread finds the others busy: on a loaded machine that adds a
 // few kilobytes at unforeseeable moments. No further arenas from here on (the ones open stay).
@@ -42,8 +57,17 @@ void StopNewAllocationArenas() {
 #endif
 }
 
+// Whether the library is still mapped in the process (a load that only finds it).
+bool StillLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
 // What a host shows of the plug-in: names, layouts, and per parameter its identifier, name,
-// default and the text of its default.
+// default and the text of its default; then the values of a new instance, and the values and
+// texts it holds once every parameter is set to a value of the suite's seed.
 std::string Description(const Host::CPluginLibrary& library) {
     std::string text;
     for (const auto& effect : library.Collection().Effects())
@@ -59,12 +83,46 @@ std::string Description(const Host::CPluginLibrary& library) {
                     " " + Host::ParameterText(instance.Parameters(), parameter.identifier, value) +
                     "\n";
         }
+        for (const double value : instance.Values())
+            text += " " + std::to_string(value);
+        std::mt19937 generator = Generator(0x0c105e);
+        for (const std::string& identifier : instance.ParameterIDs())
+            instance.Set(identifier, RandomNormalized(generator));
         // One block, so that the audio side is set up and taken down too.
         const SSignal input = MakeSignal(ESignal::kNoise, channels, 64, 48000.0, 7000);
         SSignal output(channels, 64);
         instance.ProcessBlock(input, output, 0, 64);
+        instance.Session().Idle();
+        text += "\nset:";
+        const std::vector<double> values = instance.Values();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            text +=
+                " " + std::to_string(values[i]) + " " +
+                Host::ParameterText(instance.Parameters(), instance.ParameterIDs()[i], values[i]);
+        text += "\n";
     }
     return text;
+}
+
+// One opening, from load to unload, on a thread of its own. The C library keeps a cache of
+// freed blocks per thread that its count reports as in use; one thread opening the library again
+// and again fills its cache a little further each time, for some 50 openings (a rise of 15 to
+// 20 KB that looks like a leak and then flattens). A thread's cache goes back to the arena when
+// the thread ends, so that the count read after each opening holds only what is really kept.
+std::string OpenDescribeAndClose(const std::string& path) {
+    std::string description;
+    std::exception_ptr failure;
+    std::thread([&] {
+        try {
+            const Host::CPluginLibrary library(path);
+            description = Description(library);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return description;
 }
 
 TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
@@ -74,19 +132,18 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     constexpr int kWindow = 10;
     constexpr int kWindows = (kOpenings - kSettled) / kWindow;
     StopNewAllocationArenas();
+    const std::string path = PluginPath();
     std::string first;
     std::vector<std::size_t> least(kWindows, SIZE_MAX);
     for (int opening = 1; opening <= kOpenings; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
-        {
-            const Host::CPluginLibrary library(PluginPath());
-            const std::string description = Description(library);
-            if (opening == 1) {
-                first = description;
-                ASSERT_NE(first, "");
-            } else
-                ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
-        }
+        const std::string description = OpenDescribeAndClose(path);
+        if (opening == 1) {
+            first = description;
+            ASSERT_NE(first, "");
+        } else
+            ASSERT_EQ(description, first) << "the plug-in describes itself otherwise";
+        ASSERT_FALSE(StillLoaded(path)) << "closing the plug-in did not unload it";
         if (opening > kSettled) {
             std::size_t& window =
                 least[static_cast<std::size_t>((opening - kSettled - 1) / kWindow)];
@@ -94,23 +151,32 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
         }
     }
     // The reading is process-wide, and other threads move it: the least reading of a window
-    // leaves out what they hold for a moment, and a lasting high-water mark (a container that
-    // grew while its thread waited for a core) raises one window or two. A leak of each opening
-    // raises every window above the one before; a large loss shows in the whole rise. Smaller
-    // one-off losses are LeakSanitizer's to report at exit.
+    // leaves out what they hold for a moment. Unloaded and loaded again, the library leaves the
+    // count where it was, give or take one small block of the C library's (up to 64 bytes); on a
+    // busy machine it now and then steps up once by a few hundred bytes and stays there (no
+    // thread is left, and the step does not come back), which raises a window or two. A leak of
+    // each opening raises every window above the one before by at least ten of the C library's
+    // smallest blocks (320 bytes: 16 bytes lost per opening raise all 8 windows and the whole by
+    // 2.5 KB); a large loss shows in the whole rise. One-off losses are LeakSanitizer's to report
+    // at exit.
+    constexpr std::size_t kJitterBytes = 128;
     int rises = 0;
     std::string readings = std::to_string(least[0]);
     for (std::size_t w = 1; w < least.size(); ++w) {
-        rises += least[w] > least[w - 1] ? 1 : 0;
+        rises += least[w] > least[w - 1] + kJitterBytes ? 1 : 0;
         readings += " " + std::to_string(least[w]);
     }
-    EXPECT_LE(rises, kWindows - 4) << "the memory held rises from window to window of " << kWindow
-                                   << " openings (least bytes of each: " << readings << ")";
-    constexpr std::size_t kHighWaterBytes = 4096;
-    EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
-        << "more memory held after " << (kOpenings - kSettled - kWindow)
-        << " more openings (least bytes of each window: " << readings << ")";
-    std::printf("validation: open and close: %d openings\n", kOpenings);
+    std::printf("validation: open and close: %d openings (least bytes held per window:%s%s)\n",
+                kOpenings, kCountHeldBytes ? " " : " not counted, ", readings.c_str());
+    if (kCountHeldBytes) {
+        EXPECT_LE(rises, kWindows - 4)
+            << "the memory held rises from window to window of " << kWindow
+            << " openings (least bytes of each: " << readings << ")";
+        constexpr std::size_t kHighWaterBytes = 2048;
+        EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
+            << "more memory held after " << (kOpenings - kSettled - kWindow)
+            << " more openings (least bytes of each window: " << readings << ")";
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/threads/MessageLoop.h"
 
+#include "core/threads/ThreadWaits.h"
+
 #include "core/ScopedLock.h"
 #include "core/threads/PreciseCPUWatch.h"
 
@@ -18,6 +20,16 @@ constexpr long long kMaxTicks = std::numeric_limits<long long>::max();
 
 long long SaturatedAdd(long long a, long long b) {
     return (b > 0 && a > kMaxTicks - b) ? kMaxTicks : a + b;
+}
+
+// What the exit command slot holds once the loop thread has left the loop.
+Tovik::Core::ICommand* ExitedMark() {
+    class CMark : public Tovik::Core::ICommand {
+    public:
+        void Execute() override {}
+    };
+    static CMark mark;
+    return &mark;
 }
 
 } // namespace
@@ -55,8 +67,11 @@ CMessageLoop::~CMessageLoop() {
     m_wake.Set();
     // Also when the loop has already stopped itself (Stop on its own thread): its thread may
     // still be on its way out of Run. Returns at once for a thread that has ended.
-    if (!IsInvokerThread())
-        CThread::WaitForThreadToFinish(m_loopThreadId.load(std::memory_order_acquire));
+    if (!IsInvokerThread()) {
+        const unsigned thread = m_loopThreadId.load(std::memory_order_acquire);
+        CScopedThreadWait wait(thread);
+        CThread::WaitForThreadToFinish(thread);
+    }
     {
         CScopedLock lock(m_requestLock);
         m_closed.store(true, std::memory_order_release);
@@ -71,6 +86,7 @@ bool CMessageLoop::Start(float priority) {
     if (m_running.load(std::memory_order_acquire))
         return false;
     m_keepRunning.store(true, std::memory_order_release);
+    m_exitCommand.store(nullptr, std::memory_order_release);
     // What an earlier run left queued may have had its wake-up consumed on the way out: the new
     // run looks at both queues and scans the timers before it first sleeps.
     m_wake.Set();
@@ -88,8 +104,27 @@ void CMessageLoop::Stop() {
         return;
     m_keepRunning.store(false, std::memory_order_release);
     m_wake.Set();
-    if (!IsInvokerThread())
-        CThread::WaitForThreadToFinish(m_loopThreadId.load(std::memory_order_acquire));
+    if (!IsInvokerThread()) {
+        const unsigned thread = m_loopThreadId.load(std::memory_order_acquire);
+        CScopedThreadWait wait(thread);
+        CThread::WaitForThreadToFinish(thread);
+    }
+}
+
+bool CMessageLoop::StopWithin(int boundMs) {
+    if (!m_running.load(std::memory_order_acquire))
+        return m_loopThread.Wait(boundMs) != CThread::kWaitTimeout;
+    m_keepRunning.store(false, std::memory_order_release);
+    m_wake.Set();
+    if (IsInvokerThread())
+        return false;
+    CScopedThreadWait wait(m_loopThreadId.load(std::memory_order_acquire));
+    return m_loopThread.Wait(boundMs) != CThread::kWaitTimeout;
+}
+
+bool CMessageLoop::SetExitCommand(Tovik::Core::ICommand* command) {
+    Tovik::Core::ICommand* expected = nullptr;
+    return m_exitCommand.compare_exchange_strong(expected, command, std::memory_order_acq_rel);
 }
 
 bool CMessageLoop::IsInvokerThread() const {
@@ -126,6 +161,13 @@ bool CMessageLoop::InvokeSync(ICommand* command, bool deleteAfter) {
         if (deleteAfter)
             delete command;
         return true;
+    }
+    // A loop thread that waits (through any chain) on this thread would never run the command.
+    CScopedThreadWait wait(m_loopThreadId.load(std::memory_order_acquire));
+    if (!wait.IsAllowed()) {
+        if (deleteAfter)
+            delete command;
+        return false;
     }
     CCompletion completion;
     if (!Enqueue(command, deleteAfter, &completion))
@@ -321,6 +363,10 @@ void CMessageLoop::Run() {
 
     m_started.Reset();
     m_running.store(false, std::memory_order_release);
+    // Last: the exit command may delete the loop.
+    Tovik::Core::ICommand* exit = m_exitCommand.exchange(ExitedMark(), std::memory_order_acq_rel);
+    if (exit && exit != ExitedMark())
+        exit->Execute();
 }
 
 void CMessageLoop::RemoveAll() {

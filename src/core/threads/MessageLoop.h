@@ -46,6 +46,15 @@ public:
     // thread has ended; from the loop thread, returns at once. Queued requests stay queued.
     void Stop();
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+    // Stop, waiting at most boundMs (negative: without limit) for the loop thread to end; true
+    // when it has ended. From the loop thread it returns false at once (the loop ends after the
+    // command in progress).
+    bool StopWithin(int boundMs);
+    // A command the loop thread runs, once, as the very last thing it does when the loop ends
+    // (the loop ends for good then: the command may delete the loop, which is then not restarted).
+    // False, nothing set, when a command is already set or the loop thread has already left the
+    // loop since. The command is borrowed.
+    bool SetExitCommand(Tovik::Core::ICommand* command);
 
     // Many timers from a single timer of this loop, at 10 ms granularity. Like every timer
     // serializer it is used on its provider's thread: here, from commands the loop runs.
@@ -53,7 +62,9 @@ public:
 
     // On the loop thread: runs the command at once. Elsewhere: queues it and waits until it has
     // run; false when the loop is destroyed before running it (an owned command is then deleted
-    // unrun). An owned command is deleted before the call returns. A null command is refused.
+    // unrun), and false at once, the command unrun (deleted when owned), when the loop thread
+    // itself waits, directly or through other threads, on the caller (see CScopedThreadWait). An
+    // owned command is deleted before the call returns. A null command is refused.
     bool InvokeSync(Tovik::Core::ICommand* command, bool deleteAfter) override;
     // Queues the command, also on the loop thread (it then runs after the current command). A
     // null command is refused.
@@ -111,6 +122,8 @@ private:
     double m_waitTime = -1.0; // ms; loop thread only
     CTimerSerializer m_timerSerializer;
     std::atomic<unsigned> m_loopThreadId{0};
+    // The exit command; a mark of its own once the loop thread has left the loop.
+    std::atomic<Tovik::Core::ICommand*> m_exitCommand{nullptr};
 };
 
 // A message loop that starts itself (priority unchanged) when constructed.

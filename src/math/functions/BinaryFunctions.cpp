@@ -1,17 +1,18 @@
 #include "math/functions/BinaryFunctions.h"
 
+#include "core/NeverDestroyed.h"
 #include "core/runtime/ObjectsFactory.h"
 
 namespace Tovik::Math {
 
 namespace {
 
-// One object per kind for the whole process: created with new on first use and never deleted,
-// so that no static destructor at exit can pull it away from a user that is still alive.
+// One object per kind for the whole process: built on first use and never destroyed, so that
+// no static destructor at exit can pull it away from a user that is still alive.
 template <BinaryLibraryFunction F>
 const IBinaryFunction& SharedBinaryFunction() {
-    static const IBinaryFunction* const instance = new TBinaryFunction<F>();
-    return *instance;
+    static Core::TNeverDestroyed<TBinaryFunction<F>> instance;
+    return instance.Get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "math/functions/Constant.h"
 
+#include "core/NeverDestroyed.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "math/functions/ConstantFunction.h"
 #include "serialization/DataStream.h"
@@ -19,8 +20,8 @@ bool CConstant::DeSerialize(const Serialization::IReadDataStream& stream) {
 }
 
 const IConstant& GetZeroConstant() {
-    static const IConstant* const instance = new CConstant(0.0);
-    return *instance;
+    static Core::TNeverDestroyed<CConstant> instance(0.0);
+    return instance.Get();
 }
 
 } // namespace Tovik::Math

@@ -1,17 +1,18 @@
 #include "math/functions/UnaryFunctions.h"
 
+#include "core/NeverDestroyed.h"
 #include "core/runtime/ObjectsFactory.h"
 
 namespace Tovik::Math {
 
 namespace {
 
-// One object per kind for the whole process: created with new on first use and never deleted,
-// so that no static destructor at exit can pull it away from a user that is still alive.
+// One object per kind for the whole process: built on first use and never destroyed, so that
+// no static destructor at exit can pull it away from a user that is still alive.
 template <UnaryLibraryFunction F>
 const IFunction& SharedFunction() {
-    static const IFunction* const instance = new TFunction<F>();
-    return *instance;
+    static Core::TNeverDestroyed<TFunction<F>> instance;
+    return instance.Get();
 }
 
 } // namespace

@@ -96,14 +96,14 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         CSkinParser parser(&log, nullptr);
         parser.SetReportUnknownTags(false);
         parser.SetCurrentDirectory((folder.Path() + "/").c_str());
-        const auto start = Testing::ThreadTime();
+        const auto start = Tovik::Testing::ThreadTime();
         const bool result = c.document.rfind("file:", 0) == 0
                                 ? parser.ParseFile((folder / c.document.substr(5)).c_str())
                                 : parser.ParseText(c.document.c_str());
         EXPECT_FALSE(result) << label;
         EXPECT_TRUE(Contains(log.messages, c.error)) << label << "\n"
                                                      << ::testing::PrintToString(log.messages);
-        const auto took = Testing::ThreadTime() - start;
+        const auto took = Tovik::Testing::ThreadTime() - start;
         EXPECT_LT(took, std::chrono::seconds(20)) << label;
     }
 }

@@ -295,6 +295,8 @@ void LendFactory(AppEngine::ISkinModel&,
 TEST(ConnectDynamicObject, ModelObjectsComeFromTheRegisteredLender) {
     // Any address stands for a model: only the lender looks at it.
     auto* model = reinterpret_cast<AppEngine::ISkinModel*>(&g_lendings);
+    // The skin floor of the library registered its own lender when the library loaded.
+    SetModelProxyFactoryLender(nullptr);
     CTarget before({"preferences"});
     ConnectDynamicObjectToModel(before, nullptr, model, nullptr);
     EXPECT_TRUE(before.m_calls.empty()); // no skin model layer: no named objects

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Math {
@@ -247,6 +248,7 @@ private:
     bool StartString(const Containers::IConstNamedAttributes& attributes);
     bool StartProperty(const Containers::IConstNamedAttributes& attributes);
     bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    bool StartWorkerModel(const Containers::IConstNamedAttributes& attributes);
     // Selectors, groups, timers, the URL action and scripts.
     bool StartConstParamSelector(const Containers::IConstNamedAttributes& attributes);
     bool StartParamSelector(const Containers::IConstNamedAttributes& attributes);
@@ -366,6 +368,9 @@ private:
     bool m_enableAfterBuild = true;
     Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
+    // The worker documents being loaded by the loaders above this one, outermost first.
+    static constexpr std::size_t kMaxWorkerNesting = 8;
+    std::vector<std::string> m_workerDocuments;
 };
 
 } // namespace Tovik::AppEngine
