@@ -43,8 +43,8 @@ public:
     }
 
 private:
-    void* LookUpInterface(const char* identifier, const char* interfaceGUID,
-                          Core::IMessageLog* log, const char* kind);
+    void* LookUpInterface(const char* identifier, const char* interfaceGUID, Core::IMessageLog* log,
+                          const char* kind);
 };
 
 // A kind of action that a skin creates by type name. Link finds the model objects named by its

@@ -35,7 +35,9 @@ TEST(CustomActionWrapperTest, SynchronousActionExecutesOnlyInsideExecute) {
     AppEngine::CCustomActionWrapper wrapper(action);
     CExecutingLog log(wrapper);
     bool executingInside = false;
-    action->onExecute = [&] { executingInside = wrapper.IsExecuting(); };
+    action->onExecute = [&] {
+        executingInside = wrapper.IsExecuting();
+    };
     wrapper.Execute();
     wrapper.Execute();
     EXPECT_TRUE(executingInside);
@@ -78,7 +80,9 @@ TEST(CustomActionWrapperTest, SupersededExecutionKeepsRunningUntilTheNewerComple
     CExecutingLog log(wrapper);
     wrapper.Execute();
     // The second request supersedes the first, whose completion arrives inside Execute.
-    action->onExecute = [&] { action->Complete(); };
+    action->onExecute = [&] {
+        action->Complete();
+    };
     wrapper.Execute();
     EXPECT_TRUE(wrapper.IsExecuting());
     EXPECT_EQ(log.text, "start;");

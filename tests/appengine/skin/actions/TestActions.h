@@ -39,8 +39,8 @@ public:
             found[i] = nullptr;
             if (m_ids[i].empty())
                 continue;
-            found[i] = model.GetTypedObject<DataModel::ICaptureParam>(m_ids[i].c_str(),
-                                                                      GetMessageLog());
+            found[i] =
+                model.GetTypedObject<DataModel::ICaptureParam>(m_ids[i].c_str(), GetMessageLog());
             all = all && found[i];
         }
         ++links;
