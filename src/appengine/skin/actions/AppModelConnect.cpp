@@ -71,9 +71,8 @@ bool CCustomActionFactoriesMap::CFactoryEntry::AddAction(
     const char* id = attributes.GetAttribute("id");
     if (!id || !*id) {
         if (Core::IMessageLog* log = m_appModel->GetMessageLog()) {
-            const std::string text =
-                std::string("Cannot create action of type ") + static_cast<const char*>(m_name) +
-                ": id field is empty.";
+            const std::string text = std::string("Cannot create action of type ") +
+                                     static_cast<const char*>(m_name) + ": id field is empty.";
             log->LogMessage(0, text.c_str(), 0);
         }
         return false;

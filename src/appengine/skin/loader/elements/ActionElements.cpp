@@ -83,9 +83,9 @@ bool CSkinModelFactory::StartAction(const IConstNamedAttributes& attributes) {
         Core::ICommand* command = nullptr;
         if (!m_preCompileOnly) {
             const char* script = attributes.GetAttribute("script");
-            command = engine->CreateScriptCommand(script ? script : "", id,
-                                                  m_reader->GetCurrentFile(),
-                                                  m_reader->GetCurrentLine() - 1);
+            command =
+                engine->CreateScriptCommand(script ? script : "", id, m_reader->GetCurrentFile(),
+                                            m_reader->GetCurrentLine() - 1);
         }
         auto* action = new DataModel::Objects::CAction(command, true);
         ExposeEnabled(*action, attributes, nullptr);

@@ -10,7 +10,7 @@
 #include "datamodel/info/Action.h"
 #include "support/FakeScriptEngine.h"
 
-#include "../../actions/TestActions.h"
+#include "appengine/skin/actions/TestActions.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,13 @@ struct CActionFixture : CLoaderFixture {
     }
 
     bool Load(const std::string& body, bool preParse = true) {
-        return factory->ParseModel(
-            documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(), preParse);
+        return factory->ParseModel(documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
+                                   preParse);
     }
     // The action built in the build pass (the last one the factory made).
-    CTestAction* Built() const { return actions->created.empty() ? nullptr : actions->created.back(); }
+    CTestAction* Built() const {
+        return actions->created.empty() ? nullptr : actions->created.back();
+    }
     void Run(const char* id) {
         auto* action = Find<DataModel::Objects::IConstAction>(model, id);
         ASSERT_NE(action, nullptr) << id;
@@ -107,19 +109,20 @@ TEST(ActionElement, ActionNobodyRequiresPublishesAndLinksNothing) {
 
 TEST(ActionElement, LinkReportsWrongObjectsToTheLoaderLogOnly) {
     CActionFixture f;
-    EXPECT_FALSE(f.Load(std::string(kParams) + "<ACTION type='Test' id='act' a_id='s' b_id='z'/>",
-                        false));
+    EXPECT_FALSE(
+        f.Load(std::string(kParams) + "<ACTION type='Test' id='act' a_id='s' b_id='z'/>", false));
     std::vector<std::string> errors = f.Messages(0);
     errors.resize(2);
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "s: Unknown parameter identifier (wrong object type).",
-                          "z: Unknown identifier (object does not exist)."}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"s: Unknown parameter identifier (wrong object type).",
+                                        "z: Unknown identifier (object does not exist)."}));
     // The log was the action's only while it linked.
     EXPECT_EQ(f.Built()->SetMessageLog(nullptr), nullptr);
 
     // A connection's typed lookup carries its caller's kind word.
     CLinkAppModel connection(*f.factory);
-    EXPECT_EQ(connection.GetTypedObject<DataModel::ICollection>("a", &f.log, "collection"), nullptr);
+    EXPECT_EQ(connection.GetTypedObject<DataModel::ICollection>("a", &f.log, "collection"),
+              nullptr);
     EXPECT_EQ(f.Messages(0).back(), "a: Unknown collection identifier (wrong object type).");
 }
 
@@ -130,14 +133,17 @@ TEST(ActionElement, RefusedActionsReportWhy) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"<ACTION type='Test' a_id='a'/>", true,
+        {"<ACTION type='Test' a_id='a'/>",
+         true,
          {"Cannot create action of type Test: id field is empty."}},
         {"<ACTION type='script' id='x'/>", true, {"script: unkown action type"}},
         {"<ACTION id='x'/>", true, {": unkown action type"}},
         {"<ACTION type='Test' id='x' fail='1'/>", true, {"cannot create action: fail"}},
-        {"<ACTION type='Script' script='go()'/>", true,
+        {"<ACTION type='Script' script='go()'/>",
+         true,
          {"cannot create script action, id field is empty"}},
-        {"<ACTION type='Script' id='x' script='go()'/>", false,
+        {"<ACTION type='Script' id='x' script='go()'/>",
+         false,
          {"no script engine available, cannot use script actions."}},
     };
     for (const Case& c : cases) {
@@ -154,7 +160,9 @@ TEST(ActionElement, RefusedActionsReportWhy) {
 TEST(ActionElement, ScriptActionCompilesOnlyWhenRequired) {
     CActionFixture f;
     int runs = 0;
-    f.engines.script->commands["go()"] = [&] { ++runs; };
+    f.engines.script->commands["go()"] = [&] {
+        ++runs;
+    };
     ASSERT_TRUE(f.Load("<REQUIRED_OBJECTS object_ids='run'/>"
                        "<ACTION type='Script' id='run' script='go()'/>"
                        "<ACTION type='Script' id='unused' script='no()'/>"));
@@ -187,7 +195,9 @@ TEST(ActionTriggerElement, RunsItsScriptOrItsActionWhenEventsFire) {
     for (const Case& c : cases) {
         CActionFixture f(c.withEngine);
         int scriptRuns = 0;
-        f.engines.script->commands["go()"] = [&] { ++scriptRuns; };
+        f.engines.script->commands["go()"] = [&] {
+            ++scriptRuns;
+        };
         ASSERT_TRUE(f.Load(std::string(kParams) +
                            "<REQUIRED_OBJECTS object_ids='act'/><ACTION type='Test' id='act'/>"
                            "<ACTION_TRIGGER " +
@@ -218,14 +228,20 @@ TEST(ActionTriggerElement, FaultsAreReported) {
         int actionRuns;
     };
     const Case cases[] = {
-        {"event_id='ev'", false,
-         {"Cannot create action trigger: empty 'action_id' and 'script' attributes."}, 0},
+        {"event_id='ev'",
+         false,
+         {"Cannot create action trigger: empty 'action_id' and 'script' attributes."},
+         0},
         {"action_id='act'", false, {"Cannot create action trigger: 'event_id' field is empty."}, 0},
         // The trigger of the empty name fails to link and listens to nothing; the others run.
-        {"action_id='act' event_ids='ev;;ev'", false,
-         {": Unknown identifier (object does not exist)."}, 2},
-        {"action_id='act' event_id='ev' condition_formula='(('", false,
-         {"Cannot create action trigger, invalid condition formula."}, 1},
+        {"action_id='act' event_ids='ev;;ev'",
+         false,
+         {": Unknown identifier (object does not exist)."},
+         2},
+        {"action_id='act' event_id='ev' condition_formula='(('",
+         false,
+         {"Cannot create action trigger, invalid condition formula."},
+         1},
     };
     for (const Case& c : cases) {
         CActionFixture f;
