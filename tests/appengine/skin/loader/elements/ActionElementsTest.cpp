@@ -278,3 +278,18 @@ TEST(ActionFrame, ClonedFactoryHasNoLogAndBaseActionKeepsOne) {
     EXPECT_EQ(action.SetMessageLog(nullptr), &log);
     EXPECT_EQ(action.GetCompletionEvent(), nullptr);
 }
+
+TEST(ActionTriggerElement, ConditionFollowsTheObjectsItReads) {
+    CActionFixture f;
+    // Pre-parsed: "flag" exists only because the condition reads it.
+    ASSERT_TRUE(f.Load("<PARAM id='flag' max='1'/><REQUIRED_OBJECTS object_ids='act'/>"
+                       "<ACTION type='Test' id='act'/>"
+                       "<ACTION_TRIGGER action_id='act' event_id='ev' condition_formula='flag'/>"));
+    auto* flag = Find<DataModel::ICaptureParam>(f.model, "flag");
+    ASSERT_NE(flag, nullptr);
+    f.ev.Notify();
+    EXPECT_EQ(f.Built()->executions, 0);
+    flag->SetValue(1);
+    f.ev.Notify();
+    EXPECT_EQ(f.Built()->executions, 1);
+}
