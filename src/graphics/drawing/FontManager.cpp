@@ -131,7 +131,8 @@ Win::HFONT CreateNativeFont(const IFontDescription& description) {
     Win::LOGFONTA record{};
     const char* face = description.GetFaceName();
     std::memcpy(record.lfFaceName, face, CutAtCharacterBoundary(face, Win::LF_FACESIZE - 1));
-    record.lfHeight = description.GetSizeMode() == 1 ? -description.GetSize() : description.GetSize();
+    record.lfHeight =
+        description.GetSizeMode() == 1 ? -description.GetSize() : description.GetSize();
     record.lfWeight = description.GetWeight();
     record.lfItalic = description.IsItalic() ? 1 : 0;
     record.lfUnderline = description.IsUnderline() ? 1 : 0;

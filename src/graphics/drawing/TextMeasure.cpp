@@ -38,7 +38,7 @@ Geometry::Rectangle<double> MeasureOn(IDrawSurface& surface, const char* text, c
     surface.GetTransform().Scale(scale, scale);
     if (font != nullptr)
         surface.GetFont().SetFont(font);
-    Geometry::Rectangle<double> extents = 
+    Geometry::Rectangle<double> extents =
         surface.GetFont().GetTextExtents(text, kTextAsTypographicLine);
     surface.RestoreState();
     return extents;

@@ -34,7 +34,9 @@ CFontDescription Description(const char* face, int size, int weight = 400) {
 }
 
 struct SChangeCounter : Tovik::Core::ICommand {
-    explicit SChangeCounter(CFontDescription& description) { description.GetChangeEvent().AddListener(this); }
+    explicit SChangeCounter(CFontDescription& description) {
+        description.GetChangeEvent().AddListener(this);
+    }
     void Execute() override { ++count; }
     int count = 0;
 };
