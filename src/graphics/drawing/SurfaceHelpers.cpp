@@ -68,8 +68,7 @@ void IDrawSurface::DrawBitmapScaled(const IBitmap& bitmap, const Core::C2DRectan
     transform.Translate(destination.x, destination.y);
     transform.Scale(static_cast<double>(destination.width) / source.width,
                     static_cast<double>(destination.height) / source.height);
-    GetSource().SetBitmap(&bitmap, source.x, source.y, padEdges ? kExtendPad : kExtendNone,
-                          filter);
+    GetSource().SetBitmap(&bitmap, source.x, source.y, padEdges ? kExtendPad : kExtendNone, filter);
     IDrawPath& path = GetPath();
     path.Clear();
     path.Rectangle(0, 0, source.width, source.height);

@@ -83,9 +83,8 @@ TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
     EXPECT_EQ(canvas.image.Pixel(11, 11), kBlue);
     EXPECT_EQ(canvas.image.Pixel(12, 12), 0u);
 
-    const C2DRectangle empties[][2] = {{{0, 0, 0, 4}, {0, 0, 8, 8}},
-                                       {{0, 0, 4, 4}, {0, 0, 0, 8}},
-                                       {{0, 0, 4, 4}, {0, 0, 8, -3}}};
+    const C2DRectangle empties[][2] = {
+        {{0, 0, 0, 4}, {0, 0, 8, 8}}, {{0, 0, 4, 4}, {0, 0, 0, 8}}, {{0, 0, 4, 4}, {0, 0, 8, -3}}};
     for (const auto& e : empties) {
         canvas.surface.DrawBitmapScaled(quarters.bitmap, e[0], e[1], kFilterBilinear, 0.5, true);
         EXPECT_EQ(cairo_status(canvas.image.cairo), CAIRO_STATUS_SUCCESS);
