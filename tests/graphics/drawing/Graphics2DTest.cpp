@@ -86,8 +86,11 @@ TEST(Graphics2D, EmptyGraphicsHitInsideWhenMouseSensitive) {
         bool sensitive;
         C2DPoint point;
         bool hit;
-    } cases[] = {{true, {9, 0}, true},   {true, {10, 0}, false}, {true, {0, 5}, false},
-                 {true, {-1, 0}, false}, {false, {0, 0}, false}};
+    } cases[] = {{true, {9, 0}, true},
+                 {true, {10, 0}, false},
+                 {true, {0, 5}, false},
+                 {true, {-1, 0}, false},
+                 {false, {0, 0}, false}};
     for (const SCase& c : cases) {
         C2DEmptyGraphics graphics(true, c.sensitive);
         graphics.SetSize(C2DSize(10, 5));
@@ -106,7 +109,7 @@ TEST(Graphics2D, OnlyOpaqueGraphicsClipOutWhatTheyCover) {
         bool paintedAt5;
     } cases[] = {{true, {4, 4}, {0, 0, 20, 20}, false},
                  {false, {4, 4}, {0, 0, 20, 20}, true},
-                 {true, {4, 4}, {10, 10, 5, 5}, true},   // covered part outside the clip
+                 {true, {4, 4}, {10, 10, 5, 5}, true},    // covered part outside the clip
                  {true, {30, 30}, {0, 0, 20, 20}, true}}; // entirely outside
     for (const SCase& c : cases) {
         DrawingTest::SImage image(20, 20);
