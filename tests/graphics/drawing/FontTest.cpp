@@ -127,6 +127,8 @@ TEST_F(Fonts, NativeFontsAndDescriptionsConvertBothWays) {
         Win::DeleteObject(font);
     }
     EXPECT_EQ(GetFontHeight(nullptr, nullptr), 0.0);
+    EXPECT_FALSE(AddPrivateFontFile("/nonexistent/font.ttf"));
+    EXPECT_FALSE(RemovePrivateFontFile("/nonexistent/font.ttf"));
 }
 
 TEST_F(Fonts, SharedFontsFollowTheirDescription) {
@@ -266,6 +268,37 @@ TEST_F(Fonts, TextDrawnThroughTheSurfaceLandsWhereCairoMeasuresIt) {
     EXPECT_NEAR(top, 40 + extents.y_bearing, 1.0);
     EXPECT_NEAR(right - left, extents.width, 1.0);
     EXPECT_NEAR(bottom - top, extents.height, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Fonts, SurfacesTakeANativeFontsFaceAndCharacterHeight) {
+    DrawingTest::SImage image(4, 4);
+    CairoDrawSurface surface(image.cairo);
+    const Win::HFONT cell = FontTest::MakeFont(16, "DejaVu Serif");
+    surface.GetFont().SetSystemFont(cell);
+    cairo_matrix_t matrix{};
+    cairo_get_font_matrix(image.cairo, &matrix);
+    EXPECT_EQ(matrix.xx, GetFontHeight(cell, nullptr)); // the em height, not the cell's 16
+    EXPECT_LT(matrix.xx, 16.0);
+    EXPECT_EQ(cairo_font_face_get_type(cairo_get_font_face(image.cairo)), CAIRO_FONT_TYPE_FT);
+
+    CFontDescription description = Description("DejaVu Sans", 11);
+    description.SetAntialiasing(3);
+    CSharedFont font(CFontManager::GetInstance(), description);
+    surface.GetFont().SetFont(&font);
+    cairo_get_font_matrix(image.cairo, &matrix);
+    EXPECT_EQ(matrix.xx, 11.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(image.cairo, options);
+    EXPECT_EQ(cairo_font_options_get_antialias(options), CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_destroy(options);
+
+    surface.GetFont().SetFont(nullptr); // back to cairo's default face
+    EXPECT_EQ(cairo_font_face_get_type(cairo_get_font_face(image.cairo)), CAIRO_FONT_TYPE_TOY);
+    Win::DeleteObject(cell);
 }
 
 } // namespace
