@@ -104,7 +104,7 @@ TEST(DragDropModel, SourceStatesAndResetCommandsOnMove) {
     source.EndDrag(kDragDropMove);
     EXPECT_EQ(resets.m_count, 1);
     EXPECT_EQ(log.m_entries, (std::vector<std::string>{"dragging 1", "operation 1", "operation 2",
-                                                        "dragging 0", "operation 0"}));
+                                                       "dragging 0", "operation 0"}));
 
     // Copy and cancelled drags, and moves the source does not allow, leave the data in place.
     for (int ended : {kDragDropCopy, kDragDropNone}) {

@@ -104,7 +104,8 @@ public:
     explicit CProvider(std::vector<std::string> types, bool refuse = false)
         : m_types(std::move(types))
         , m_refuse(refuse) {}
-    Tovik::Containers::IConstValueIterator<const char*>* BuildProvidedTypesIterator() const override {
+    Tovik::Containers::IConstValueIterator<const char*>*
+    BuildProvidedTypesIterator() const override {
         return new CNames(m_types);
     }
     bool ProvideData(Tovik::System::IClipboard& destination, const char* type) override {

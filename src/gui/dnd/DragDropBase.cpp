@@ -28,7 +28,9 @@ public:
         if (m_index < m_names.size())
             ++m_index;
     }
-    const char* GetValue() const override { return IsEnd() ? nullptr : (const char*)m_names[m_index]; }
+    const char* GetValue() const override {
+        return IsEnd() ? nullptr : (const char*)m_names[m_index];
+    }
 
 private:
     std::vector<Core::CCharString> m_names;
@@ -154,8 +156,8 @@ CDragDropTargetBase::BuildSupportedTypesIterator() const {
     return new CTypeNamesIterator(m_supportedTypes);
 }
 
-DragDropOperation CDragDropTargetBase::TrackDrag(System::IClipboard& data,
-                                                 const IMouseEvent& event, int allowed) {
+DragDropOperation CDragDropTargetBase::TrackDrag(System::IClipboard& data, const IMouseEvent& event,
+                                                 int allowed) {
     int mask = 0;
     for (const auto& [receiver, operations] : m_receivers) {
         if (receiver->CanReceiveData(data))
@@ -188,8 +190,8 @@ void CDragDropTargetBase::OnDragLeave() {
     ChangeDropping(false);
 }
 
-DragDropOperation CDragDropTargetBase::OnDrop(System::IClipboard& data,
-                                              const IMouseEvent& event, int allowed) {
+DragDropOperation CDragDropTargetBase::OnDrop(System::IClipboard& data, const IMouseEvent& event,
+                                              int allowed) {
     DragDropOperation result = ChooseDragDropOperation(allowed, event);
     ChangeOperation(result);
     m_dropped.Notify();

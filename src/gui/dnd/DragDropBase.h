@@ -94,8 +94,7 @@ public:
                              int allowed) override;
 
 private:
-    DragDropOperation TrackDrag(System::IClipboard& data, const IMouseEvent& event,
-                                int allowed);
+    DragDropOperation TrackDrag(System::IClipboard& data, const IMouseEvent& event, int allowed);
     void ChangeOperation(DragDropOperation operation);
     void ChangeDropping(bool dropping);
 

@@ -75,8 +75,8 @@ public:
                                          int allowed) = 0;
     virtual void OnDragLeave() = 0;
     // What a drop here would do now; asked right before OnDrop.
-    virtual DragDropOperation QueryDropOperation(System::IClipboard& data,
-                                                 const IMouseEvent& event, int allowed) = 0;
+    virtual DragDropOperation QueryDropOperation(System::IClipboard& data, const IMouseEvent& event,
+                                                 int allowed) = 0;
     // The operation performed.
     virtual DragDropOperation OnDrop(System::IClipboard& data, const IMouseEvent& event,
                                      int allowed) = 0;
