@@ -43,7 +43,8 @@ public:
             delete this;
         return left;
     }
-    Win::HRESULT DragEnter(Win::IDataObject*, Win::DWORD, Win::POINTL, Win::DWORD* effect) override {
+    Win::HRESULT DragEnter(Win::IDataObject*, Win::DWORD, Win::POINTL,
+                           Win::DWORD* effect) override {
         *effect = Win::DROPEFFECT_COPY;
         return Win::S_OK;
     }
@@ -52,11 +53,12 @@ public:
         return Win::S_OK;
     }
     Win::HRESULT DragLeave() override { return Win::S_OK; }
-    Win::HRESULT Drop(Win::IDataObject* data, Win::DWORD, Win::POINTL, Win::DWORD* effect) override {
+    Win::HRESULT Drop(Win::IDataObject* data, Win::DWORD, Win::POINTL,
+                      Win::DWORD* effect) override {
         for (const char* name : {kType, kType, "Tovik gui test never provided"}) {
-            Win::FORMATETC format{static_cast<Win::CLIPFORMAT>(
-                                      Tovik::System::GetClipboardFormatId(name)),
-                                  nullptr, Win::DVASPECT_CONTENT, -1, Win::TYMED_HGLOBAL};
+            Win::FORMATETC format{
+                static_cast<Win::CLIPFORMAT>(Tovik::System::GetClipboardFormatId(name)), nullptr,
+                Win::DVASPECT_CONTENT, -1, Win::TYMED_HGLOBAL};
             Win::STGMEDIUM medium{};
             m_answers.push_back(data->GetData(&format, &medium));
             if (m_answers.back() == Win::S_OK)
@@ -333,9 +335,9 @@ TEST(ClipboardFormatData, BlocksFromOtherProgramsAreReadOnlyWithinTheirSize) {
         const char* expected;
     };
     const TextCase texts[] = {
-        {std::string("h\0i\0", 4), "hi"},          // no terminator: the block's end
-        {std::string("h\0i\0j", 5), "hi"},         // an odd last byte is not a unit
-        {std::string("h\0\0\0x\0", 6), "h"},       // the first NUL ends it
+        {std::string("h\0i\0", 4), "hi"},    // no terminator: the block's end
+        {std::string("h\0i\0j", 5), "hi"},   // an odd last byte is not a unit
+        {std::string("h\0\0\0x\0", 6), "h"}, // the first NUL ends it
         {std::string("\0\0", 2), ""},
     };
     for (const TextCase& c : texts) {

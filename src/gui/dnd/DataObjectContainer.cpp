@@ -12,8 +12,8 @@ void CopyStorageMedium(Win::STGMEDIUM* destination, const Win::STGMEDIUM* source
     case Win::TYMED_GDI:
     case Win::TYMED_MFPICT:
     case Win::TYMED_ENHMF:
-        destination->hGlobal = static_cast<Win::HGLOBAL>(
-            Win::OleDuplicateData(source->hGlobal, format->cfFormat, 0));
+        destination->hGlobal =
+            static_cast<Win::HGLOBAL>(Win::OleDuplicateData(source->hGlobal, format->cfFormat, 0));
         break;
     case Win::TYMED_ISTREAM:
         destination->pstm = source->pstm;
@@ -53,8 +53,7 @@ CGenericDataObjectContainer::Find(const Win::FORMATETC& format) {
     return nullptr;
 }
 
-Win::HRESULT CGenericDataObjectContainer::GetData(Win::FORMATETC* format,
-                                                  Win::STGMEDIUM* medium) {
+Win::HRESULT CGenericDataObjectContainer::GetData(Win::FORMATETC* format, Win::STGMEDIUM* medium) {
     if (!format)
         return Win::E_INVALIDARG;
     if (!medium)

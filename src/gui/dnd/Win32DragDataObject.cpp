@@ -17,8 +17,7 @@ Win::FORMATETC MakeFormat(unsigned id) {
 }
 
 template <class Object>
-Win::HRESULT AnswerInterface(Object* object, const Win::IID& own, const Win::IID& iid,
-                             void** out) {
+Win::HRESULT AnswerInterface(Object* object, const Win::IID& own, const Win::IID& iid, void** out) {
     if (!out)
         return Win::E_POINTER;
     if (iid == Win::IID_IUnknown || iid == own) {
@@ -182,8 +181,8 @@ Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::QueryGetData(Win::FORMAT
                                                                        : Win::DV_E_CLIPFORMAT;
 }
 
-Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::GetCanonicalFormatEtc(
-    Win::FORMATETC* in, Win::FORMATETC* out) {
+Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::GetCanonicalFormatEtc(Win::FORMATETC* in,
+                                                                              Win::FORMATETC* out) {
     if (in && out) {
         *out = *in;
         out->ptd = nullptr;
@@ -197,8 +196,9 @@ Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::SetData(Win::FORMATETC* 
     return m_container.SetData(format, medium, release);
 }
 
-Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::EnumFormatEtc(
-    Win::DWORD, Win::IEnumFORMATETC** enumerator) {
+Win::HRESULT
+CWin32DragDropHelper::Win32DragDataObject::EnumFormatEtc(Win::DWORD,
+                                                         Win::IEnumFORMATETC** enumerator) {
     if (enumerator)
         *enumerator = new Win32DragDataObjectEnumFormatEtc(this);
     return Win::S_OK;

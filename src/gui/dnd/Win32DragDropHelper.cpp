@@ -44,19 +44,28 @@ public:
     Core::C2DPoint GetPosition() const override { return m_point; }
     bool IsModifierKeyDown(int modifier) const override {
         switch (modifier) {
-        case 0: return (m_keyState & Win::MK_ALT) != 0;
-        case 1: return (m_keyState & Win::MK_SHIFT) != 0;
-        case 3: return (m_keyState & Win::MK_CONTROL) != 0;
-        default: return false;
+        case 0:
+            return (m_keyState & Win::MK_ALT) != 0;
+        case 1:
+            return (m_keyState & Win::MK_SHIFT) != 0;
+        case 3:
+            return (m_keyState & Win::MK_CONTROL) != 0;
+        default:
+            return false;
         }
     }
     bool IsButtonDown(int button) const override {
         switch (button) {
-        case 0: return (m_keyState & Win::MK_LBUTTON) != 0;
-        case 1: return (m_keyState & Win::MK_RBUTTON) != 0;
-        case 2: return (m_keyState & Win::MK_MBUTTON) != 0;
-        case 3: return (m_keyState & (Win::MK_XBUTTON1 | Win::MK_XBUTTON2)) != 0;
-        default: return false;
+        case 0:
+            return (m_keyState & Win::MK_LBUTTON) != 0;
+        case 1:
+            return (m_keyState & Win::MK_RBUTTON) != 0;
+        case 2:
+            return (m_keyState & Win::MK_MBUTTON) != 0;
+        case 3:
+            return (m_keyState & (Win::MK_XBUTTON1 | Win::MK_XBUTTON2)) != 0;
+        default:
+            return false;
         }
     }
     bool IsAnyButtonDown() const override { return (m_keyState & 0x73) != 0; }
@@ -181,9 +190,8 @@ public:
             m_current = found;
             if (m_current) {
                 Win32DataObjectClipboard clipboard(m_data);
-                answer = ToOperation(static_cast<Win::DWORD>(
-                    m_current->OnDragEnter(clipboard, CDragDropMouseEvent(keyState, client),
-                                           allowed)));
+                answer = ToOperation(static_cast<Win::DWORD>(m_current->OnDragEnter(
+                    clipboard, CDragDropMouseEvent(keyState, client), allowed)));
             }
         }
         SetEffect(effect, answer);
@@ -204,15 +212,15 @@ public:
             const CDragDropMouseEvent event(keyState, client);
             if (found == m_current) {
                 if (m_current)
-                    answer = ToOperation(static_cast<Win::DWORD>(
-                        m_current->OnDragOver(clipboard, event, allowed)));
+                    answer = ToOperation(
+                        static_cast<Win::DWORD>(m_current->OnDragOver(clipboard, event, allowed)));
             } else {
                 if (m_current)
                     m_current->OnDragLeave();
                 m_current = found;
                 if (m_current)
-                    answer = ToOperation(static_cast<Win::DWORD>(
-                        m_current->OnDragEnter(clipboard, event, allowed)));
+                    answer = ToOperation(
+                        static_cast<Win::DWORD>(m_current->OnDragEnter(clipboard, event, allowed)));
             }
         }
         SetEffect(effect, answer);
@@ -468,7 +476,8 @@ void CWin32DragDropHelper::ShowDragImage(Win::IDataObject* data, IDragDropSource
     Graphics::I2DGraphics* graphics = source.GetDragImage();
     bool shown = false;
     if (graphics && graphicsFunctions.getSize && graphicsFunctions.draw) {
-        const Core::C2DSize size = LogicalToPhysical(m_window, graphicsFunctions.getSize(*graphics));
+        const Core::C2DSize size =
+            LogicalToPhysical(m_window, graphicsFunctions.getSize(*graphics));
         Graphics::CDIBBitmap bitmap(size, 32);
         if (bitmap.GetSystemHandle()) {
             bitmap.Clear();
