@@ -36,8 +36,8 @@ class Menus : public GuiTest::CFixture {
 protected:
     Menus() {
         owner = GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 0, 0, 200, 100);
-        GuiTest::CurrentHandler() = [this](Win::HWND, Win::UINT message, Win::WPARAM,
-                                           Win::LPARAM, Win::LRESULT&) {
+        GuiTest::CurrentHandler() = [this](Win::HWND, Win::UINT message, Win::WPARAM, Win::LPARAM,
+                                           Win::LRESULT&) {
             if (message == Win::WM_MENUCOMMAND)
                 ++dispatched;
             return false;
@@ -48,8 +48,7 @@ protected:
     // What the user saw of the last menu shown.
     std::vector<Win::SMenuItemView> LastShown() {
         const std::vector<Win::SAgentRequest> requests = driver.Agent().TakeRequests();
-        return requests.empty() ? std::vector<Win::SMenuItemView>{}
-                                : requests.back().menu.Items();
+        return requests.empty() ? std::vector<Win::SMenuItemView>{} : requests.back().menu.Items();
     }
 
     Win::HWND owner = nullptr;
@@ -174,15 +173,15 @@ TEST_F(Menus, ForeignItemDataIsDispatchedAndNeverRead) {
     other.AddTextItem("Other", nullptr);
     info.dwItemData = ours.dwItemData;
     ASSERT_TRUE(Win::InsertMenuItemA(other.GetHandle(), 1, 1, &info));
-    const Win::MSG moved{owner, Win::WM_MENUCOMMAND, 1,
-                         reinterpret_cast<Win::LPARAM>(other.GetHandle()), 0, {}, 0};
+    const Win::MSG moved{
+        owner, Win::WM_MENUCOMMAND, 1, reinterpret_cast<Win::LPARAM>(other.GetHandle()), 0, {}, 0};
     EXPECT_EQ(CMenuBase::HandleMenuCommand(moved), -1);
     Win::RemoveMenu(other.GetHandle(), 1, Win::MF_BYPOSITION);
-    const Win::MSG own{owner, Win::WM_MENUCOMMAND, 0,
-                       reinterpret_cast<Win::LPARAM>(menu.GetHandle()), 0, {}, 0};
+    const Win::MSG own{
+        owner, Win::WM_MENUCOMMAND, 0, reinterpret_cast<Win::LPARAM>(menu.GetHandle()), 0, {}, 0};
     EXPECT_EQ(CMenuBase::HandleMenuCommand(own), 0);
-    const Win::MSG wrongMessage{owner, Win::WM_COMMAND, 0,
-                                reinterpret_cast<Win::LPARAM>(menu.GetHandle()), 0, {}, 0};
+    const Win::MSG wrongMessage{
+        owner, Win::WM_COMMAND, 0, reinterpret_cast<Win::LPARAM>(menu.GetHandle()), 0, {}, 0};
     EXPECT_EQ(CMenuBase::HandleMenuCommand(wrongMessage), -1);
     Win::RemoveMenu(menu.GetHandle(), 1, Win::MF_BYPOSITION);
 }

@@ -2,6 +2,7 @@
 
 #include "core/clipboard/ClipboardFormats.h"
 #include "core/clipboard/ConstBuffer.h"
+#include "gui/dnd/DataObjectContainer.h"
 
 #include <cstring>
 
@@ -10,11 +11,6 @@ namespace Tovik::GUI {
 namespace Win = Platform::Win;
 
 namespace {
-
-Win::FORMATETC MakeFormat(unsigned id) {
-    return {static_cast<Win::CLIPFORMAT>(id), nullptr, Win::DVASPECT_CONTENT, -1,
-            Win::TYMED_HGLOBAL};
-}
 
 // The global memory of a storage medium, locked on first use; freed (or its release object
 // released) with the buffer.
@@ -132,7 +128,7 @@ bool Win32DataObjectClipboard::SetData(const void* data, int size, const char* f
     }
     std::memcpy(bytes, data, static_cast<std::size_t>(size));
     Win::GlobalUnlock(memory);
-    Win::FORMATETC format = MakeFormat(id);
+    Win::FORMATETC format = MakeHGlobalFormat(id);
     Win::STGMEDIUM medium{};
     medium.tymed = Win::TYMED_HGLOBAL;
     medium.hGlobal = memory;
@@ -148,7 +144,7 @@ bool Win32DataObjectClipboard::HasFormat(const char* formatName) {
     const unsigned id = System::GetClipboardFormatId(formatName);
     if (!m_data || id == 0)
         return false;
-    Win::FORMATETC format = MakeFormat(id);
+    Win::FORMATETC format = MakeHGlobalFormat(id);
     return m_data->QueryGetData(&format) == Win::S_OK;
 }
 
@@ -160,7 +156,7 @@ Core::IConstBuffer* Win32DataObjectClipboard::GetData(const char* formatName) {
     const unsigned id = System::GetClipboardFormatId(formatName);
     if (!m_data || id == 0)
         return nullptr;
-    Win::FORMATETC format = MakeFormat(id);
+    Win::FORMATETC format = MakeHGlobalFormat(id);
     Win::STGMEDIUM medium{};
     if (m_data->GetData(&format, &medium) != Win::S_OK)
         return nullptr;

@@ -4,6 +4,12 @@
 
 namespace Tovik::GUI {
 
+// The format of data handed over in global memory: content aspect, no target device.
+inline Platform::Win::FORMATETC MakeHGlobalFormat(unsigned id) {
+    return {static_cast<Platform::Win::CLIPFORMAT>(id), nullptr, Platform::Win::DVASPECT_CONTENT,
+            -1, Platform::Win::TYMED_HGLOBAL};
+}
+
 // Copies a storage medium: memory, file, GDI and metafile handles are duplicated, streams and
 // storages shared with a reference taken; the release object is shared with a reference taken.
 void CopyStorageMedium(Platform::Win::STGMEDIUM* destination,

@@ -9,50 +9,20 @@ namespace Tovik::GUI {
 
 namespace Win = Platform::Win;
 
-namespace {
-
-Win::FORMATETC MakeFormat(unsigned id) {
-    return {static_cast<Win::CLIPFORMAT>(id), nullptr, Win::DVASPECT_CONTENT, -1,
-            Win::TYMED_HGLOBAL};
-}
-
-template <class Object>
-Win::HRESULT AnswerInterface(Object* object, const Win::IID& own, const Win::IID& iid, void** out) {
-    if (!out)
-        return Win::E_POINTER;
-    if (iid == Win::IID_IUnknown || iid == own) {
-        object->AddRef();
-        *out = object;
-        return Win::S_OK;
-    }
-    *out = nullptr;
-    return Win::E_NOINTERFACE;
-}
-
-} // namespace
+namespace {} // namespace
 
 // The container's entries first, then the source's type names that have a format number and
 // were not rendered yet. Holds a
 // reference to its data object, whose container it reads, so that it may outlive the drag.
 class CWin32DragDropHelper::Win32DragDataObject::Win32DragDataObjectEnumFormatEtc final
-    : public Win::IEnumFORMATETC {
+    : public TComObject<Win::IEnumFORMATETC> {
 public:
     explicit Win32DragDataObjectEnumFormatEtc(Win32DragDataObject* data)
-        : m_data(data)
+        : TComObject(Win::IID_IEnumFORMATETC)
+        , m_data(data)
         , m_types(data->m_source ? data->m_source->BuildProvidedTypesIterator() : nullptr)
         , m_container(data->m_container) {
         m_data->AddRef();
-    }
-
-    Win::HRESULT QueryInterface(const Win::IID& iid, void** object) override {
-        return AnswerInterface(this, Win::IID_IEnumFORMATETC, iid, object);
-    }
-    Win::ULONG AddRef() override { return ++m_references; }
-    Win::ULONG Release() override {
-        const Win::ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     Win::HRESULT Next(Win::ULONG count, Win::FORMATETC* formats, Win::ULONG* fetched) override {
@@ -90,7 +60,7 @@ public:
     }
 
 private:
-    ~Win32DragDataObjectEnumFormatEtc() {
+    ~Win32DragDataObjectEnumFormatEtc() override {
         m_types.reset();
         m_data->Release();
     }
@@ -121,28 +91,15 @@ private:
                 return false;
         }
         if (out)
-            *out = MakeFormat(id);
+            *out = MakeHGlobalFormat(id);
         return true;
     }
 
-    Win::ULONG m_references = 1;
     Win32DragDataObject* m_data;
     std::unique_ptr<Containers::IConstValueIterator<const char*>> m_types;
     int m_index = -1;
     const CGenericDataObjectContainer& m_container;
 };
-
-Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::QueryInterface(const Win::IID& iid,
-                                                                       void** object) {
-    return AnswerInterface(this, Win::IID_IDataObject, iid, object);
-}
-
-Win::ULONG CWin32DragDropHelper::Win32DragDataObject::Release() {
-    const Win::ULONG left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 Win::HRESULT CWin32DragDropHelper::Win32DragDataObject::GetData(Win::FORMATETC* format,
                                                                 Win::STGMEDIUM* medium) {

@@ -2,6 +2,7 @@
 
 // The data object of a drag started by CWin32DragDropHelper (internal to the drag-and-drop code).
 
+#include "gui/dnd/ComObject.h"
 #include "gui/dnd/DataObjectContainer.h"
 #include "gui/dnd/Win32DragDropHelper.h"
 
@@ -9,16 +10,14 @@ namespace Tovik::GUI {
 
 // Renders each format through the drag source's providers the first time someone asks for it and
 // keeps the result for later requests. Reference counted; deletes itself at the last Release.
-class CWin32DragDropHelper::Win32DragDataObject final : public Platform::Win::IDataObject {
+class CWin32DragDropHelper::Win32DragDataObject final
+    : public TComObject<Platform::Win::IDataObject> {
 public:
     explicit Win32DragDataObject(IDragDropSource* source)
-        : m_source(source) {}
+        : TComObject(Platform::Win::IID_IDataObject)
+        , m_source(source) {}
     // The drag is over: formats not yet rendered are no longer available.
     void DetachSource() { m_source = nullptr; }
-
-    Platform::Win::HRESULT QueryInterface(const Platform::Win::IID& iid, void** object) override;
-    Platform::Win::ULONG AddRef() override { return ++m_references; }
-    Platform::Win::ULONG Release() override;
 
     Platform::Win::HRESULT GetData(Platform::Win::FORMATETC* format,
                                    Platform::Win::STGMEDIUM* medium) override;
@@ -40,9 +39,8 @@ public:
 
 private:
     class Win32DragDataObjectEnumFormatEtc;
-    ~Win32DragDataObject() = default;
+    ~Win32DragDataObject() override = default;
 
-    Platform::Win::ULONG m_references = 1;
     IDragDropSource* m_source;
     CGenericDataObjectContainer m_container;
 };

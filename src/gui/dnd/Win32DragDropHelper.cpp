@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
+#include "gui/dnd/ComObject.h"
 #include "gui/dnd/DataObjectClipboard.h"
 #include "gui/dnd/Win32DragDataObject.h"
 #include "gui/input/Win32Events.h"
@@ -84,30 +85,12 @@ void SetDragImageGraphics(const SDragImageGraphics& functions) {
 
 // ---- drop source
 
-class CWin32DragDropHelper::CWin32DropSource final : public Win::IDropSource {
+class CWin32DragDropHelper::CWin32DropSource final : public TComObject<Win::IDropSource> {
 public:
     CWin32DropSource(CWin32DragDropHelper* helper, Win::IDataObject* data)
-        : m_helper(helper)
+        : TComObject(Win::IID_IDropSource)
+        , m_helper(helper)
         , m_data(data) {}
-
-    Win::HRESULT QueryInterface(const Win::IID& iid, void** object) override {
-        if (!object)
-            return Win::E_POINTER;
-        if (iid == Win::IID_IUnknown || iid == Win::IID_IDropSource) {
-            AddRef();
-            *object = this;
-            return Win::S_OK;
-        }
-        *object = nullptr;
-        return Win::E_NOINTERFACE;
-    }
-    Win::ULONG AddRef() override { return ++m_references; }
-    Win::ULONG Release() override {
-        const Win::ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     Win::HRESULT QueryContinueDrag(Win::BOOL escapePressed, Win::DWORD keyState) override {
         if (escapePressed)
@@ -123,19 +106,19 @@ public:
     }
 
 private:
-    ~CWin32DropSource() = default;
+    ~CWin32DropSource() override = default;
 
-    Win::ULONG m_references = 1;
     CWin32DragDropHelper* m_helper;
     Win::IDataObject* m_data; // no reference: the drag holds it
 };
 
 // ---- drop target
 
-class CWin32DragDropHelper::CWin32DropTarget final : public Win::IDropTarget {
+class CWin32DragDropHelper::CWin32DropTarget final : public TComObject<Win::IDropTarget> {
 public:
     explicit CWin32DropTarget(CWin32DragDropHelper* helper)
-        : m_helper(helper) {
+        : TComObject(Win::IID_IDropTarget)
+        , m_helper(helper) {
         void* dropHelper = nullptr;
         if (Win::CoCreateInstance(Win::CLSID_DragDropHelper, nullptr, Win::CLSCTX_INPROC_SERVER,
                                   Win::IID_IDropTargetHelper, &dropHelper) == Win::S_OK)
@@ -155,25 +138,6 @@ public:
     void Forget(IDragDropTarget* target) {
         if (m_current == target)
             m_current = nullptr;
-    }
-
-    Win::HRESULT QueryInterface(const Win::IID& iid, void** object) override {
-        if (!object)
-            return Win::E_POINTER;
-        if (iid == Win::IID_IUnknown || iid == Win::IID_IDropTarget) {
-            AddRef();
-            *object = this;
-            return Win::S_OK;
-        }
-        *object = nullptr;
-        return Win::E_NOINTERFACE;
-    }
-    Win::ULONG AddRef() override { return ++m_references; }
-    Win::ULONG Release() override {
-        const Win::ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     Win::HRESULT DragEnter(Win::IDataObject* data, Win::DWORD keyState, Win::POINTL point,
@@ -272,7 +236,7 @@ public:
     }
 
 private:
-    ~CWin32DropTarget() {
+    ~CWin32DropTarget() override {
         if (m_dropHelper)
             m_dropHelper->Release();
         ForgetData();
@@ -311,7 +275,6 @@ private:
         m_data = nullptr;
     }
 
-    Win::ULONG m_references = 1;
     CWin32DragDropHelper* m_helper;
     Win::IDropTargetHelper* m_dropHelper = nullptr;
     Win::IDataObject* m_data = nullptr;

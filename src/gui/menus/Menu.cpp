@@ -185,9 +185,8 @@ int CMenuBase::AddSubMenu(IMenu* subMenu, bool owned) {
         return -1;
     const int position = GetItemCount();
     const std::string text = DoubleAmpersands(subMenu->GetTitle());
-    Win::MENUITEMINFOA info =
-        MakeItemInfo(Win::MIIM_FTYPE | Win::MIIM_BITMAP | Win::MIIM_STRING | Win::MIIM_DATA |
-                     Win::MIIM_SUBMENU | Win::MIIM_ID);
+    Win::MENUITEMINFOA info = MakeItemInfo(Win::MIIM_FTYPE | Win::MIIM_BITMAP | Win::MIIM_STRING |
+                                           Win::MIIM_DATA | Win::MIIM_SUBMENU | Win::MIIM_ID);
     info.fType = Win::MFT_STRING;
     info.hSubMenu = subMenu->GetHandle();
     info.wID = static_cast<Win::UINT>(position + 1);
