@@ -353,3 +353,50 @@ TEST(ClipboardFormatData, BlocksFromOtherProgramsAreReadOnlyWithinTheirSize) {
     EXPECT_FALSE(Tovik::Win32::GetUnicodeText(empty, none));
     EXPECT_EQ(none, nullptr);
 }
+
+// A target that stops answering for the point is left, and the drop there does nothing.
+TEST_F(Win32DragDrop, ATargetThatStopsAnsweringIsLeftAndGetsNoDrop) {
+    std::vector<bool> dropping;
+    driver.MoveTo(a, {10, 10});
+    driver.Press();
+    driver.OnIdle([&] { driver.MoveTo(a, {410, 40}); });
+    driver.OnIdle([&] {
+        dropping.push_back(target.IsDropping());
+        target.SetEnabled(false);
+        driver.MoveTo(a, {420, 40});
+    });
+    driver.OnIdle([&] {
+        dropping.push_back(target.IsDropping());
+        driver.Release();
+    });
+    driver.MoveTo(a, {20, 10});
+    EXPECT_EQ(dropping, (std::vector<bool>{true, false}));
+    EXPECT_EQ(receiver.m_receptions, 0);
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(Win32DragDrop, GraphicsBecomeTheDragImageThroughABitmap) {
+    SDragImageGraphics functions;
+    functions.getSize = [](Tovik::Graphics::I2DGraphics&) {
+        return Tovik::Core::C2DSize(8, 4);
+    };
+    functions.draw = [](Tovik::Graphics::I2DGraphics&, Tovik::Graphics::IDrawSurface&) {
+    };
+    SetDragImageGraphics(functions);
+    int stand_in = 0; // only handed to the functions above
+    source.SetDragImage(reinterpret_cast<Tovik::Graphics::I2DGraphics*>(&stand_in));
+    driver.Drag(a, {10, 10}, {110, 10}, 2);
+    SetDragImageGraphics({});
+    std::vector<Win::SDragHelperCall> bitmaps;
+    for (Win::SDragHelperCall& call : driver.TakeDragHelperCalls()) {
+        EXPECT_NE(call.kind, ECall::SourceWindow);
+        if (call.kind == ECall::SourceBitmap)
+            bitmaps.push_back(call);
+    }
+    ASSERT_EQ(bitmaps.size(), 1u);
+    EXPECT_EQ(bitmaps[0].image.sizeDragImage.cx, 8);
+    EXPECT_EQ(bitmaps[0].image.sizeDragImage.cy, 4);
+    // The drag starts at the first move, (60, 10), with the image's corner at (0, 0).
+    EXPECT_EQ(bitmaps[0].image.ptOffset.x, 60);
+    EXPECT_EQ(bitmaps[0].image.ptOffset.y, 10);
+}
