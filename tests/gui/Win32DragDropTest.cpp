@@ -400,3 +400,24 @@ TEST_F(Win32DragDrop, GraphicsBecomeTheDragImageThroughABitmap) {
     EXPECT_EQ(bitmaps[0].image.ptOffset.x, 60);
     EXPECT_EQ(bitmaps[0].image.ptOffset.y, 10);
 }
+
+TEST_F(Win32DragDrop, ADragLoopThatCannotRunEndsTheDragAsCancelled) {
+    CDragDropSourceBase second;
+    second.AddProvider(provider);
+    CWin32DragDropHelper secondHelper;
+    secondHelper.SetWindow(a);
+    secondHelper.AddDragSource(&second);
+    bool ran = true;
+    driver.MoveTo(a, {10, 10});
+    driver.Press();
+    driver.OnIdle([&] {
+        // A second drag on the same thread while the first loop runs: the system refuses it.
+        secondHelper.OnMouseDown(CMouseEvent(0, {10, 10}));
+        ran = secondHelper.TryStartDrag(CMouseEvent(0, {50, 10}));
+        driver.Release();
+    });
+    driver.MoveTo(a, {30, 10});
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(second.IsDragging());
+    EXPECT_FALSE(source.IsDragging());
+}

@@ -406,10 +406,8 @@ bool CWin32DragDropHelper::TryStartDrag(const IMouseEvent& event) {
     Win::DWORD effect = Win::DROPEFFECT_NONE;
     const Win::HRESULT result =
         Win::DoDragDrop(data, dropSource, static_cast<Win::DWORD>(allowed & 7), &effect);
-    if (result == Win::DRAGDROP_S_DROP)
-        source->EndDrag(ToOperation(effect));
-    else if (result == Win::DRAGDROP_S_CANCEL)
-        source->EndDrag(kDragDropNone);
+    // A loop that failed to run ends the drag as a cancel: the source must not stay dragging.
+    source->EndDrag(result == Win::DRAGDROP_S_DROP ? ToOperation(effect) : kDragDropNone);
     Win::OleUninitialize();
     m_pendingSource = nullptr;
     // Whoever still holds the data object can no longer reach the source.
