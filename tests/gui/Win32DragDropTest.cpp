@@ -3,6 +3,7 @@
 
 #include "core/Command.h"
 #include "core/clipboard/ClipboardFormats.h"
+#include "graphics/drawing/Graphics2D.h"
 #include "gui/dnd/ClipboardFormatData.h"
 #include "gui/dnd/DataObjectClipboard.h"
 #include "gui/dnd/DragDropBase.h"
@@ -376,17 +377,11 @@ TEST_F(Win32DragDrop, ATargetThatStopsAnsweringIsLeftAndGetsNoDrop) {
 }
 
 TEST_F(Win32DragDrop, GraphicsBecomeTheDragImageThroughABitmap) {
-    SDragImageGraphics functions;
-    functions.getSize = [](Tovik::Graphics::I2DGraphics&) {
-        return Tovik::Core::C2DSize(8, 4);
-    };
-    functions.draw = [](Tovik::Graphics::I2DGraphics&, Tovik::Graphics::IDrawSurface&) {
-    };
-    SetDragImageGraphics(functions);
-    int stand_in = 0; // only handed to the functions above
-    source.SetDragImage(reinterpret_cast<Tovik::Graphics::I2DGraphics*>(&stand_in));
+    Tovik::Graphics::C2DEmptyGraphics image(true, false);
+    image.SetSize(Tovik::Core::C2DSize(8, 4));
+    source.SetDragImage(&image);
     driver.Drag(a, {10, 10}, {110, 10}, 2);
-    SetDragImageGraphics({});
+    source.SetDragImage(nullptr);
     std::vector<Win::SDragHelperCall> bitmaps;
     for (Win::SDragHelperCall& call : driver.TakeDragHelperCalls()) {
         EXPECT_NE(call.kind, ECall::SourceWindow);

@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
+#include "graphics/drawing/Graphics2D.h"
 #include "gui/dnd/ComObject.h"
 #include "gui/dnd/DataObjectClipboard.h"
 #include "gui/dnd/Win32DragDataObject.h"
@@ -21,11 +22,6 @@ namespace Tovik::GUI {
 namespace Win = Platform::Win;
 
 namespace {
-
-SDragImageGraphics& DragImageGraphics() {
-    static SDragImageGraphics functions;
-    return functions;
-}
 
 DragDropOperation ToOperation(Win::DWORD effect) {
     return effect == Win::DROPEFFECT_COPY || effect == Win::DROPEFFECT_MOVE ||
@@ -78,10 +74,6 @@ private:
 };
 
 } // namespace
-
-void SetDragImageGraphics(const SDragImageGraphics& functions) {
-    DragImageGraphics() = functions;
-}
 
 // ---- drop source
 
@@ -433,12 +425,10 @@ void CWin32DragDropHelper::ShowDragImage(Win::IDataObject* data, IDragDropSource
         helper = helper2;
     }
 
-    const SDragImageGraphics& graphicsFunctions = DragImageGraphics();
     Graphics::I2DGraphics* graphics = source.GetDragImage();
     bool shown = false;
-    if (graphics && graphicsFunctions.getSize && graphicsFunctions.draw) {
-        const Core::C2DSize size =
-            LogicalToPhysical(m_window, graphicsFunctions.getSize(*graphics));
+    if (graphics) {
+        const Core::C2DSize size = LogicalToPhysical(m_window, graphics->GetSize());
         Graphics::CDIBBitmap bitmap(size, 32);
         if (bitmap.GetSystemHandle()) {
             bitmap.Clear();
@@ -446,7 +436,7 @@ void CWin32DragDropHelper::ShowDragImage(Win::IDataObject* data, IDragDropSource
                 surface) {
                 const double scale = GetWindowScaleFactor(m_window);
                 surface->GetTransform().Scale(scale, scale);
-                graphicsFunctions.draw(*graphics, *surface);
+                graphics->Draw(*surface);
             }
             Core::C2DPoint imagePosition;
             source.GetDragImagePosition(imagePosition);

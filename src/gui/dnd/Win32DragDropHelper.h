@@ -14,14 +14,6 @@ namespace Tovik::GUI {
 
 class CGenericDataObjectContainer;
 
-// How a drag image's graphics are measured and drawn. The graphics floor fills it when its
-// library loads; until then a drag with graphics shows the window's image instead.
-struct SDragImageGraphics {
-    Core::C2DSize (*getSize)(Graphics::I2DGraphics& graphics) = nullptr;
-    void (*draw)(Graphics::I2DGraphics& graphics, Graphics::IDrawSurface& surface) = nullptr;
-};
-void SetDragImageGraphics(const SDragImageGraphics& functions);
-
 // Carries a native widget's drag sources and drop targets onto OLE drag and drop: registers the
 // window as a drop target while it has targets, starts a drag when the mouse leaves the drag
 // rectangle with a source chosen at the button press, and runs the OLE loop with a data object
