@@ -151,8 +151,9 @@ TEST_F(CMessageBoxRun, EscapeAnswersOkWithoutLabelsAndMinusOneWithThem) {
     for (const auto& [labels, expected] : cases) {
         driver.OnIdle([] { PostKey(Win::VK_ESCAPE); });
         const MessageBoxOptions options = WithLabels(labels);
-        EXPECT_EQ(ShowCustomMessageBox(nullptr, "Text", "Caption", kMessageBoxBuiltInTexts, &options),
-                  expected)
+        EXPECT_EQ(
+            ShowCustomMessageBox(nullptr, "Text", "Caption", kMessageBoxBuiltInTexts, &options),
+            expected)
             << labels;
     }
 }

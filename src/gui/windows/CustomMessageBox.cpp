@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace Tovik::GUI {
 
 namespace Win = Platform::Win;
@@ -33,7 +32,8 @@ constexpr Win::DWORD kChildVisible = 0x50000000;
 constexpr Win::DWORD kButtonStyle = 0x50010000;
 constexpr Win::WORD kButtonAtom = 0x80;
 constexpr Win::WORD kStaticAtom = 0x82;
-constexpr Win::UINT kMeasureFormat = 0xC50; // DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX
+constexpr Win::UINT kMeasureFormat =
+    0xC50; // DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX
 const char* const kSeparator = "---------------------------\r\n";
 
 const char* IconOfFlags(unsigned flags) {
@@ -94,7 +94,8 @@ Win::LRESULT IconWindowProc(Win::HWND window, Win::UINT message, Win::WPARAM, Wi
     if (message == Win::WM_PAINT) {
         Win::PAINTSTRUCT paint{};
         Win::HDC dc = Win::BeginPaint(window, &paint);
-        auto icon = reinterpret_cast<Win::HICON>(Win::GetWindowLongPtrW(window, Win::GWLP_USERDATA));
+        auto icon =
+            reinterpret_cast<Win::HICON>(Win::GetWindowLongPtrW(window, Win::GWLP_USERDATA));
         if (dc != nullptr && icon != nullptr)
             Win::DrawIcon(dc, 0, 0, icon);
         Win::EndPaint(window, &paint);
@@ -116,9 +117,12 @@ void CutUtf8(std::string& text, std::size_t maxBytes) {
 
 CXDialogTemplate::CXDialogTemplate(Win::HWND owner, const char* text, const char* caption,
                                    unsigned flags, const MessageBoxOptions& options, bool newLook)
-    : m_text(text != nullptr ? text : ""), m_caption(caption != nullptr ? caption : "Error"),
-      m_textColor(options.textColor), m_backgroundColor(options.backgroundColor), m_owner(owner),
-      m_autoCloseSeconds(options.autoCloseSeconds) {
+    : m_text(text != nullptr ? text : "")
+    , m_caption(caption != nullptr ? caption : "Error")
+    , m_textColor(options.textColor)
+    , m_backgroundColor(options.backgroundColor)
+    , m_owner(owner)
+    , m_autoCloseSeconds(options.autoCloseSeconds) {
     CutUtf8(m_text, kMaxText);
     CutUtf8(m_caption, kMaxCaption);
     std::string labels = options.customButtons;
@@ -213,8 +217,8 @@ CXDialogTemplate::CXDialogTemplate(Win::HWND owner, const char* text, const char
 
     int x = newLook ? boxWidth - rowWidth - 16 : (boxWidth - rowWidth) / 2;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto id = static_cast<Win::WORD>(m_labels.empty() ? Win::IDOK
-                                                                : kFirstCustomButtonId + i);
+        const auto id =
+            static_cast<Win::WORD>(m_labels.empty() ? Win::IDOK : kFirstCustomButtonId + i);
         x += AddButton(texts[i].c_str(), id, x, rowTop);
     }
 
@@ -279,7 +283,8 @@ Win::HLOCAL CXDialogTemplate::CreateTemplateBlock() const {
     std::size_t size = sizeof(Win::DLGTEMPLATE) + 2 * 2 + (caption.size() + 1) * 2;
     for (const CXDialogItem& item : m_items) {
         texts.push_back(ToWideText(item.text));
-        size = Aligned4(size) + sizeof(Win::DLGITEMTEMPLATE) + 2 * 2 + (texts.back().size() + 1) * 2 + 2;
+        size = Aligned4(size) + sizeof(Win::DLGITEMTEMPLATE) + 2 * 2 +
+               (texts.back().size() + 1) * 2 + 2;
     }
     Win::HLOCAL block = Win::LocalAlloc(Win::LMEM_MOVEABLE | Win::LMEM_ZEROINIT, size);
     if (block == nullptr)
@@ -294,10 +299,15 @@ Win::HLOCAL CXDialogTemplate::CreateTemplateBlock() const {
         std::memcpy(base + at, data, bytes);
         at += bytes;
     };
-    const auto putWord = [&](Win::WORD word) { put(&word, sizeof word); };
-    const auto putText = [&](const std::u16string& text) { put(text.c_str(), (text.size() + 1) * 2); };
+    const auto putWord = [&](Win::WORD word) {
+        put(&word, sizeof word);
+    };
+    const auto putText = [&](const std::u16string& text) {
+        put(text.c_str(), (text.size() + 1) * 2);
+    };
 
-    const Win::DLGTEMPLATE header{kStyle, 0, static_cast<Win::WORD>(m_items.size()), 0, 0, m_cx, m_cy};
+    const Win::DLGTEMPLATE header{kStyle, 0,   static_cast<Win::WORD>(m_items.size()), 0, 0,
+                                  m_cx,   m_cy};
     put(&header, sizeof header);
     putWord(0); // no menu
     putWord(0); // the dialog class
@@ -305,8 +315,8 @@ Win::HLOCAL CXDialogTemplate::CreateTemplateBlock() const {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const CXDialogItem& item = m_items[i];
         at = Aligned4(at);
-        const Win::DLGITEMTEMPLATE record{item.style, item.extendedStyle, item.x, item.y,
-                                          item.cx,    item.cy,            item.id};
+        const Win::DLGITEMTEMPLATE record{
+            item.style, item.extendedStyle, item.x, item.y, item.cx, item.cy, item.id};
         put(&record, sizeof record);
         putWord(0xFFFF);
         putWord(item.classAtom);
@@ -326,8 +336,8 @@ int CXDialogTemplate::Display() {
         Win::LocalFree(block);
         return 2;
     }
-    Win::HWND dialog = Win::CreateDialogIndirectParamW(nullptr, dialogTemplate, m_owner, &DialogProc,
-                                                       reinterpret_cast<Win::LPARAM>(this));
+    Win::HWND dialog = Win::CreateDialogIndirectParamW(
+        nullptr, dialogTemplate, m_owner, &DialogProc, reinterpret_cast<Win::LPARAM>(this));
     if (dialog == nullptr) {
         Win::LocalUnlock(block);
         Win::LocalFree(block);
@@ -365,7 +375,8 @@ Win::LONG_PTR CXDialogTemplate::DialogProc(Win::HWND dialog, Win::UINT message, 
                                            Win::LPARAM lParam) {
     if (message == Win::WM_INITDIALOG)
         Win::SetWindowLongPtrW(dialog, Win::GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<CXDialogTemplate*>(Win::GetWindowLongPtrW(dialog, Win::GWLP_USERDATA));
+    auto* self =
+        reinterpret_cast<CXDialogTemplate*>(Win::GetWindowLongPtrW(dialog, Win::GWLP_USERDATA));
     return self != nullptr ? self->OnMessage(dialog, message, wParam, lParam) : 0;
 }
 
@@ -382,7 +393,8 @@ Win::LONG_PTR CXDialogTemplate::OnMessage(Win::HWND dialog, Win::UINT message, W
         if (Win::HWND button = Win::GetDlgItem(dialog, m_defaultButtonId))
             Win::SetFocus(button);
         if (Win::HWND icon = Win::GetDlgItem(dialog, kIconId)) {
-            Win::SetWindowLongPtrW(icon, Win::GWLP_USERDATA, reinterpret_cast<Win::LONG_PTR>(m_icon));
+            Win::SetWindowLongPtrW(icon, Win::GWLP_USERDATA,
+                                   reinterpret_cast<Win::LONG_PTR>(m_icon));
             Win::SetWindowLongPtrW(icon, Win::GWLP_WNDPROC,
                                    reinterpret_cast<Win::LONG_PTR>(&IconWindowProc));
         }
@@ -394,11 +406,12 @@ Win::LONG_PTR CXDialogTemplate::OnMessage(Win::HWND dialog, Win::UINT message, W
             const int width = box.right - box.left;
             const int height = box.bottom - box.top;
             Win::MoveWindow(dialog, (ownerRect.left + ownerRect.right) / 2 - width / 2,
-                            (ownerRect.top + ownerRect.bottom) / 2 - height / 2, width, height, Win::TRUE);
+                            (ownerRect.top + ownerRect.bottom) / 2 - height / 2, width, height,
+                            Win::TRUE);
         }
         if (m_autoCloseSeconds > 0)
-            Win::SetTimer(dialog, kAutoCloseTimer, static_cast<Win::UINT>(m_autoCloseSeconds) * 1000,
-                          nullptr);
+            Win::SetTimer(dialog, kAutoCloseTimer,
+                          static_cast<Win::UINT>(m_autoCloseSeconds) * 1000, nullptr);
         Win::SetForegroundWindow(dialog);
         return 0;
     }

@@ -80,7 +80,8 @@ public:
     const std::string& GetCaption() const noexcept { return m_caption; }
 
 private:
-    static Platform::Win::LONG_PTR DialogProc(Platform::Win::HWND dialog, Platform::Win::UINT message,
+    static Platform::Win::LONG_PTR DialogProc(Platform::Win::HWND dialog,
+                                              Platform::Win::UINT message,
                                               Platform::Win::WPARAM wParam,
                                               Platform::Win::LPARAM lParam);
     Platform::Win::LONG_PTR OnMessage(Platform::Win::HWND dialog, Platform::Win::UINT message,
