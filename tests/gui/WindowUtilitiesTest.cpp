@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
-#include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,10 +45,10 @@ TEST_F(CWindowState, ConstrainToScreenKeepsTheCornerOnTheVirtualScreen) {
     const int vw = Win::GetSystemMetrics(Win::SM_CXVIRTUALSCREEN);
     const int vh = Win::GetSystemMetrics(Win::SM_CYVIRTUALSCREEN);
     const std::pair<C2DRectangle, C2DPoint> cases[] = {
-        {{vx + 10, vy + 20, 100, 50}, {vx + 10, vy + 20}},             // inside: unchanged
+        {{vx + 10, vy + 20, 100, 50}, {vx + 10, vy + 20}}, // inside: unchanged
         {{vx + vw - 20, vy + vh - 5, 100, 50}, {vx + vw - 100, vy + vh - 50}},
         {{vx - 30, vy - 40, 100, 50}, {vx, vy}},
-        {{vx + 50, vy + 50, vw + 200, vh + 100}, {vx, vy}},            // larger than the screen
+        {{vx + 50, vy + 50, vw + 200, vh + 100}, {vx, vy}}, // larger than the screen
     };
     for (const auto& [rect, expected] : cases) {
         const C2DPoint position = ConstrainToScreen(rect);
@@ -89,7 +89,8 @@ TEST_F(CWindowState, PropertyNamesBelongToOneCopyOfTheLibraryExceptTheNullMark) 
 
 TEST(SystemColor, KindsMapToTheWindowColoursInRgbOrder) {
     const auto bytes = [](Win::COLORREF c) {
-        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c),
+                                           static_cast<std::uint8_t>(c >> 8),
                                            static_cast<std::uint8_t>(c >> 16)};
     };
     const auto text = bytes(Win::GetSysColor(Win::COLOR_WINDOWTEXT));
@@ -102,8 +103,8 @@ TEST(SystemColor, KindsMapToTheWindowColoursInRgbOrder) {
 }
 
 TEST(StandardCursors, OpenHandIsMadeOnceAndLeavesNoFile) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tovik-cursor-test-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tovik-cursor-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const char* previous = std::getenv("TMPDIR");
     const std::string saved = previous != nullptr ? previous : "";

@@ -27,11 +27,13 @@ struct CCursor::SHolder {
     }
 };
 
-CCursor::CCursor(Win::HCURSOR cursor) : m_holder(new SHolder) {
+CCursor::CCursor(Win::HCURSOR cursor)
+    : m_holder(new SHolder) {
     m_holder->cursor = cursor;
 }
 
-CCursor::CCursor(SHolder* shared) : m_holder(shared) {}
+CCursor::CCursor(SHolder* shared)
+    : m_holder(shared) {}
 
 CCursor::~CCursor() {
     if (m_holder != nullptr)
@@ -68,7 +70,8 @@ bool InHand(int x, int y, bool inside) {
     const int fingers[4][2] = {{8, 4}, {12, 2}, {16, 2}, {20, 4}}; // left edge, top
     const int shrink = inside ? 1 : 0;
     for (const auto& finger : fingers)
-        if (x >= finger[0] + shrink && x < finger[0] + 4 - shrink && y >= finger[1] + shrink && y < 16)
+        if (x >= finger[0] + shrink && x < finger[0] + 4 - shrink && y >= finger[1] + shrink &&
+            y < 16)
             return true;
     if (x >= 3 + shrink && x < 8 && y >= 12 + shrink && y < 20 - shrink) // the thumb
         return true;
@@ -140,9 +143,9 @@ Win::HCURSOR MakeOpenHandCursor() {
 }
 
 const char* const kSystemCursors[13] = {
-    Win::IDC_ARROW,  Win::IDC_HAND,   Win::IDC_CROSS,  Win::IDC_WAIT,      Win::IDC_UPARROW,
-    Win::IDC_SIZEALL, Win::IDC_SIZEWE, Win::IDC_SIZENS, Win::IDC_SIZENWSE, Win::IDC_SIZENESW,
-    Win::IDC_NO,     Win::IDC_APPSTARTING, Win::IDC_IBEAM,
+    Win::IDC_ARROW,   Win::IDC_HAND,        Win::IDC_CROSS,  Win::IDC_WAIT,     Win::IDC_UPARROW,
+    Win::IDC_SIZEALL, Win::IDC_SIZEWE,      Win::IDC_SIZENS, Win::IDC_SIZENWSE, Win::IDC_SIZENESW,
+    Win::IDC_NO,      Win::IDC_APPSTARTING, Win::IDC_IBEAM,
 };
 
 } // namespace

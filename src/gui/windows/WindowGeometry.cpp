@@ -16,13 +16,15 @@ namespace Win = Platform::Win;
 namespace {
 
 constexpr Win::UINT kZOrderFlags = 0x213; // no owner z-order, no activation, no move, no size
-constexpr Win::UINT kMoveFlags = 0x21D;   // no size, no z-order, no redraw, no activation, no owner z-order
-constexpr Win::UINT kSizeFlags = 0x216;   // no move, no z-order, no activation, no owner z-order
+constexpr Win::UINT kMoveFlags =
+    0x21D; // no size, no z-order, no redraw, no activation, no owner z-order
+constexpr Win::UINT kSizeFlags = 0x216; // no move, no z-order, no activation, no owner z-order
 
 // The calling thread DPI-unaware for one scope, restored also when an exception passes.
 class CUnawareScope {
 public:
-    CUnawareScope() : m_previous(SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1))) {}
+    CUnawareScope()
+        : m_previous(SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1))) {}
     ~CUnawareScope() { SwapThreadDpiAwarenessContext(m_previous); }
     CUnawareScope(const CUnawareScope&) = delete;
     CUnawareScope& operator=(const CUnawareScope&) = delete;
@@ -87,11 +89,13 @@ Core::C2DSize GetWindowLogicalExtent(Win::HWND window) {
 }
 
 Core::C2DSize GetWindowLogicalSize(Win::HWND window) {
-    return window != nullptr ? PhysicalToLogical(window, Extent(WindowRect(window))) : Core::C2DSize{};
+    return window != nullptr ? PhysicalToLogical(window, Extent(WindowRect(window)))
+                             : Core::C2DSize{};
 }
 
 Core::C2DSize GetClientLogicalSize(Win::HWND window) {
-    return window != nullptr ? PhysicalToLogical(window, Extent(ClientRect(window))) : Core::C2DSize{};
+    return window != nullptr ? PhysicalToLogical(window, Extent(ClientRect(window)))
+                             : Core::C2DSize{};
 }
 
 Core::C2DRectangle GetClientRectLogical(Win::HWND window) {
@@ -162,7 +166,8 @@ void MoveChildWindowBy(Win::HWND window, const Core::C2DPoint& logicalOffset) {
     if (offset.x == 0 && offset.y == 0)
         return;
     const Core::C2DPoint position = LogicalToPhysical(window, GetWindowLogicalPosition(window));
-    Win::SetWindowPos(window, nullptr, position.x + offset.x, position.y + offset.y, 0, 0, kMoveFlags);
+    Win::SetWindowPos(window, nullptr, position.x + offset.x, position.y + offset.y, 0, 0,
+                      kMoveFlags);
 }
 
 void MoveWindowBy(Win::HWND window, const Core::C2DPoint& logicalOffset) {

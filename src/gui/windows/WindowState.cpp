@@ -9,8 +9,8 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace Tovik::GUI {
@@ -106,8 +106,8 @@ void SetLayeredAlpha(Win::HWND window, float opacity) {
 void SendNativeEventToWindow(Win::HWND window, INativeEvent& event) {
     if (window == nullptr)
         return;
-    event.SetResult(Win::SendMessageW(window, event.GetMessage(), event.GetWParam(),
-                                      event.GetLParam()));
+    event.SetResult(
+        Win::SendMessageW(window, event.GetMessage(), event.GetWParam(), event.GetLParam()));
 }
 
 std::string MakeModuleScopedName(const void* module, const char* suffix) {
@@ -158,7 +158,8 @@ void SetNullWindowMark(Win::HWND window, bool set) {
 }
 
 bool IsNullWindow(Win::HWND window) {
-    return window != nullptr && Win::GetPropA(window, Win::MakeIntAtom(GetNullWindowAtom())) != nullptr;
+    return window != nullptr &&
+           Win::GetPropA(window, Win::MakeIntAtom(GetNullWindowAtom())) != nullptr;
 }
 
 std::array<std::uint8_t, 3> GetSystemColor(int kind) {
@@ -167,7 +168,8 @@ std::array<std::uint8_t, 3> GetSystemColor(int kind) {
         colour = Win::GetSysColor(Win::COLOR_WINDOWTEXT);
     else if (kind >= 1 && kind <= 3)
         colour = Win::GetSysColor(Win::COLOR_WINDOW);
-    return {static_cast<std::uint8_t>(colour & 0xFF), static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+    return {static_cast<std::uint8_t>(colour & 0xFF),
+            static_cast<std::uint8_t>((colour >> 8) & 0xFF),
             static_cast<std::uint8_t>((colour >> 16) & 0xFF)};
 }
 
