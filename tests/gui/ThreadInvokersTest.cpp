@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -22,7 +23,8 @@ using namespace Tovik::GUI;
 // Records the thread it ran on and counts its runs and deletions.
 class CProbe : public Tovik::Core::ICommand {
 public:
-    explicit CProbe(std::atomic<int>* deleted = nullptr) : m_deleted(deleted) {}
+    explicit CProbe(std::atomic<int>* deleted = nullptr)
+        : m_deleted(deleted) {}
     ~CProbe() override {
         if (m_deleted != nullptr)
             m_deleted->fetch_add(1);
@@ -119,6 +121,28 @@ TEST_F(CThreadInvokers, CancelledJobsNeverRunAndDetachedOnesRunOnTheCaller) {
     Drain();
     EXPECT_EQ(detached.runs.load(), 1);
     EXPECT_FALSE(invoker.InvokeSync(&detached, false)); // no target after Detach
+}
+
+TEST_F(CThreadInvokers, ASendToAWindowThatGoesUnservedIsWithdrawnAndFails) {
+    std::unique_ptr<CWin32ThreadInvoker> invoker;
+    std::latch created(1);
+    std::thread owner([&] {
+        Win::HWND ownParent = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 10, 10);
+        invoker = std::make_unique<CWin32ThreadInvoker>(ownParent);
+        created.count_down();
+        // Gives the send time to queue, then destroys the window without serving it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        invoker->SetParent(nullptr);
+        Win::DestroyWindow(ownParent);
+    });
+    created.wait();
+    std::atomic<int> deleted{0};
+    auto* probe = new CProbe(&deleted);
+    const bool result = invoker->InvokeSync(probe, true);
+    owner.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(deleted.load(), 1);
+    invoker->Detach(); // the withdrawn job (its command deleted) is not run later
 }
 
 TEST_F(CThreadInvokers, ForgedAndForeignMessagesRunNothing) {

@@ -1,7 +1,7 @@
 #include "gui/windows/CustomMessageBox.h"
 
 #include "core/text/WideCharConverter.h"
-#include "gui/windows/DpiConversion.h"
+#include "gui/windows/WindowGeometry.h"
 #include "win/Clipboard.h"
 #include "win/Dialogs.h"
 #include "win/Dpi.h"
@@ -508,7 +508,7 @@ bool MessageBoxOnKeyDown(Win::HWND dialog, Win::WPARAM key) {
 int ShowCustomMessageBox(Win::HWND owner, const char* text, const char* caption, unsigned flags,
                          const MessageBoxOptions* options) {
     // The box is scaled by the system as a bitmap on high-DPI screens.
-    const DpiAwarenessContext previous = SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1));
+    CDpiUnawareScope unaware;
     if (owner == nullptr) {
         if (Win::HWND active = Win::GetActiveWindow())
             owner = Win::GetLastActivePopup(active);
@@ -523,7 +523,6 @@ int ShowCustomMessageBox(Win::HWND owner, const char* text, const char* caption,
         Win::MessageBeep(flags & 0xF0);
         result = box.Display();
     }
-    SwapThreadDpiAwarenessContext(previous);
     return result;
 }
 

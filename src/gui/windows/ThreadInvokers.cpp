@@ -23,7 +23,8 @@ struct CWin32ThreadInvokerBase::SJob {
     enum EState { kPending, kRan, kDropped };
 
     SJob(Core::ICommand* command, bool owned, bool synchronous)
-        : command(command, owned), synchronous(synchronous) {}
+        : command(command, owned)
+        , synchronous(synchronous) {}
 
     Core::TOwnership<Core::ICommand> command;
     const bool synchronous;
@@ -46,7 +47,8 @@ void CWin32ThreadInvokerBase::SetHandle(Win::HWND window) {
 
 bool CWin32ThreadInvokerBase::IsInvokerThread() const {
     Win::HWND target = GetTarget();
-    return target != nullptr && Win::GetWindowThreadProcessId(target, nullptr) == Win::GetCurrentThreadId();
+    return target != nullptr &&
+           Win::GetWindowThreadProcessId(target, nullptr) == Win::GetCurrentThreadId();
 }
 
 void CWin32ThreadInvokerBase::Settle(SJob* job, bool ran) {
@@ -185,10 +187,14 @@ std::string RegisterInvokerClass(const char* suffix) {
 
 enum class EInvokerWindow { Owned, MessageOnly };
 
-Win::HWND CreateInvokerWindow(EInvokerWindow kind, Win::DWORD style, Win::HWND parent, void* invoker) {
-    static const std::string threadInvokerClass = RegisterInvokerClass("_Tovik_GUI_ThreadInvokerWindow64_");
-    static const std::string mainInvokerClass = RegisterInvokerClass("_Tovik_GUI_MainThreadInvokerWindow_");
-    const std::string& name = kind == EInvokerWindow::MessageOnly ? mainInvokerClass : threadInvokerClass;
+Win::HWND CreateInvokerWindow(EInvokerWindow kind, Win::DWORD style, Win::HWND parent,
+                              void* invoker) {
+    static const std::string threadInvokerClass =
+        RegisterInvokerClass("_Tovik_GUI_ThreadInvokerWindow64_");
+    static const std::string mainInvokerClass =
+        RegisterInvokerClass("_Tovik_GUI_MainThreadInvokerWindow_");
+    const std::string& name =
+        kind == EInvokerWindow::MessageOnly ? mainInvokerClass : threadInvokerClass;
     return Win::CreateWindowExA(0, name.c_str(), nullptr, style, 0, 0, 0, 0, parent, nullptr,
                                 static_cast<Win::HINSTANCE>(ModuleHandle()), invoker);
 }
@@ -224,7 +230,8 @@ void CWin32ThreadInvoker::SetParent(Win::HWND parent) {
     }
     if (m_window != nullptr)
         return;
-    m_window = CreateInvokerWindow(EInvokerWindow::Owned, Win::WS_DISABLED, parent, static_cast<CWin32ThreadInvokerBase*>(this));
+    m_window = CreateInvokerWindow(EInvokerWindow::Owned, Win::WS_DISABLED, parent,
+                                   static_cast<CWin32ThreadInvokerBase*>(this));
     SetHandle(m_window);
 }
 
@@ -239,7 +246,8 @@ void CMainThreadInvoker::AttachToCurrentThread() {
     if (m_window != nullptr && IsInvokerThread())
         return;
     DestroyInvokerWindow(m_window);
-    m_window = CreateInvokerWindow(EInvokerWindow::MessageOnly, 0, Win::HWND_MESSAGE, static_cast<CWin32ThreadInvokerBase*>(this));
+    m_window = CreateInvokerWindow(EInvokerWindow::MessageOnly, 0, Win::HWND_MESSAGE,
+                                   static_cast<CWin32ThreadInvokerBase*>(this));
     Detach();
     SetHandle(m_window);
 }

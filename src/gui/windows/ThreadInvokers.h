@@ -93,6 +93,7 @@ private:
 
 // The procedure of the invokers' own windows.
 Platform::Win::LRESULT InvokerWindowProc(Platform::Win::HWND window, Platform::Win::UINT message,
-                                         Platform::Win::WPARAM wParam, Platform::Win::LPARAM lParam);
+                                         Platform::Win::WPARAM wParam,
+                                         Platform::Win::LPARAM lParam);
 
 } // namespace Tovik::GUI

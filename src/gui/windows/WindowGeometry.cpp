@@ -20,19 +20,6 @@ constexpr Win::UINT kMoveFlags =
     0x21D; // no size, no z-order, no redraw, no activation, no owner z-order
 constexpr Win::UINT kSizeFlags = 0x216; // no move, no z-order, no activation, no owner z-order
 
-// The calling thread DPI-unaware for one scope, restored also when an exception passes.
-class CUnawareScope {
-public:
-    CUnawareScope()
-        : m_previous(SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1))) {}
-    ~CUnawareScope() { SwapThreadDpiAwarenessContext(m_previous); }
-    CUnawareScope(const CUnawareScope&) = delete;
-    CUnawareScope& operator=(const CUnawareScope&) = delete;
-
-private:
-    DpiAwarenessContext m_previous;
-};
-
 void SetZOrder(Win::HWND window, Win::HWND insertAfter) {
     if (window != nullptr)
         Win::SetWindowPos(window, insertAfter, 0, 0, 0, 0, kZOrderFlags);
@@ -61,6 +48,13 @@ Win::RECT EmptyFrame(Win::HWND window) {
 }
 
 } // namespace
+
+CDpiUnawareScope::CDpiUnawareScope()
+    : m_previous(SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1))) {}
+
+CDpiUnawareScope::~CDpiUnawareScope() {
+    SwapThreadDpiAwarenessContext(m_previous);
+}
 
 void PlaceWindowAbove(Win::HWND window, Win::HWND other) {
     SetZOrder(window, Win::GetWindow(other, Win::GW_HWNDPREV));
@@ -124,7 +118,7 @@ Core::C2DRectangle GetClientRectFromSize(Win::HWND window, const Core::C2DSize& 
 Core::C2DPoint GetWindowTopLeft(Win::HWND window) {
     if (window == nullptr)
         return {};
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     const Win::RECT rect = WindowRect(window);
     return {rect.left, rect.top};
 }
@@ -183,7 +177,7 @@ void MoveWindowBy(Win::HWND window, const Core::C2DPoint& logicalOffset) {
 void SetWindowScreenPosition(Win::HWND window, const Core::C2DPoint& position) {
     if (window == nullptr)
         return;
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     Win::SetWindowPos(window, nullptr, position.x, position.y, 0, 0, kMoveFlags);
 }
 
@@ -212,7 +206,7 @@ void SetWindowSizeNoFrame(Win::HWND window, const Core::C2DSize& logical) {
 void ScreenToClientUnaware(Win::HWND window, Core::C2DPoint& point) {
     if (window == nullptr)
         return;
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     Win::POINT p{point.x, point.y};
     Win::ScreenToClient(window, &p);
     point = {p.x, p.y};
@@ -221,21 +215,21 @@ void ScreenToClientUnaware(Win::HWND window, Core::C2DPoint& point) {
 void ClientToScreenUnaware(Win::HWND window, Core::C2DPoint& point) {
     if (window == nullptr)
         return;
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     Win::POINT p{point.x, point.y};
     Win::ClientToScreen(window, &p);
     point = {p.x, p.y};
 }
 
 Core::C2DPoint GetMouseScreenPosition() {
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     Win::POINT p{};
     Win::GetCursorPos(&p);
     return {p.x, p.y};
 }
 
 Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect) {
-    CUnawareScope unaware;
+    CDpiUnawareScope unaware;
     const int vx = GetDpiAwareSystemMetrics(Win::SM_XVIRTUALSCREEN);
     const int vy = GetDpiAwareSystemMetrics(Win::SM_YVIRTUALSCREEN);
     const int vw = GetDpiAwareSystemMetrics(Win::SM_CXVIRTUALSCREEN);

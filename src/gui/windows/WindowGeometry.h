@@ -10,6 +10,18 @@
 // the neutral value. Calls belong on the window's thread.
 namespace Tovik::GUI {
 
+// The calling thread DPI-unaware for one scope, restored also when an exception passes.
+class CDpiUnawareScope {
+public:
+    CDpiUnawareScope();
+    ~CDpiUnawareScope();
+    CDpiUnawareScope(const CDpiUnawareScope&) = delete;
+    CDpiUnawareScope& operator=(const CDpiUnawareScope&) = delete;
+
+private:
+    void* m_previous;
+};
+
 // Z-order
 void PlaceWindowAbove(Platform::Win::HWND window, Platform::Win::HWND other);
 void PlaceWindowBelow(Platform::Win::HWND window, Platform::Win::HWND other);

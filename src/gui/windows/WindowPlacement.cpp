@@ -15,10 +15,9 @@ namespace Win = Platform::Win;
 namespace {
 
 Win::RECT UnawareWindowRect(Win::HWND window) {
-    const DpiAwarenessContext previous = SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1));
+    CDpiUnawareScope unaware;
     Win::RECT rect{};
     Win::GetWindowRect(window, &rect);
-    SwapThreadDpiAwarenessContext(previous);
     return rect;
 }
 
@@ -26,14 +25,10 @@ void ConvertUnaware(const IWidget& widget, Core::C2DPoint& point, bool toScreen)
     Win::HWND window = widget.GetHandle();
     if (window == nullptr)
         return;
-    const DpiAwarenessContext previous = SwapThreadDpiAwarenessContext(reinterpret_cast<void*>(-1));
-    Win::POINT p{point.x, point.y};
     if (toScreen)
-        Win::ClientToScreen(window, &p);
+        ClientToScreenUnaware(window, point);
     else
-        Win::ScreenToClient(window, &p);
-    SwapThreadDpiAwarenessContext(previous);
-    point = {p.x, p.y};
+        ScreenToClientUnaware(window, point);
 }
 
 } // namespace
