@@ -57,6 +57,24 @@ TEST_F(CWindowState, ConstrainToScreenKeepsTheCornerOnTheVirtualScreen) {
     }
 }
 
+TEST_F(CWindowState, HitTestAsksTheWindowAtTheScreenPoint) {
+    Win::HWND window = CreateTestWindow(Win::WS_POPUP, 200, 100, 100, 100);
+    Win::LPARAM asked = 0;
+    CurrentHandler() = [&](Win::HWND, Win::UINT message, Win::WPARAM, Win::LPARAM lParam,
+                           Win::LRESULT& result) {
+        if (message != Win::WM_NCHITTEST)
+            return false;
+        asked = lParam;
+        result = (lParam & 0xFFFF) < 250 ? Win::HTCLIENT : Win::HTTRANSPARENT;
+        return true;
+    };
+    EXPECT_TRUE(HitTestWindow(window, {10, 20}));
+    EXPECT_EQ(asked, Win::LPARAM{(120 << 16) | 210});
+    EXPECT_FALSE(HitTestWindow(window, {60, 20}));
+    EXPECT_FALSE(HitTestWindow(nullptr, {0, 0}));
+    Win::DestroyWindow(window);
+}
+
 TEST_F(CWindowState, PropertyNamesBelongToOneCopyOfTheLibraryExceptTheNullMark) {
     int first = 0;
     int second = 0;

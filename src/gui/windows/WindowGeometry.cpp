@@ -4,10 +4,13 @@
 #include "gui/windows/WindowFunctions.h"
 #include "win/Dpi.h"
 #include "win/Input.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Tovik::GUI {
 
@@ -240,6 +243,18 @@ Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect) {
     position.y = std::min(position.y, vy + vh - std::min(rect.height, vh));
     position.y = std::max(position.y, vy);
     return position;
+}
+
+bool HitTestWindow(Win::HWND window, const Core::C2DPoint& logical) {
+    if (window == nullptr)
+        return false;
+    const Core::C2DPoint physical = LogicalToPhysical(window, logical);
+    Win::POINT screen{physical.x, physical.y};
+    Win::ClientToScreen(window, &screen);
+    const auto lParam =
+        static_cast<Win::LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFF) |
+                                 ((static_cast<std::uint32_t>(screen.y) & 0xFFFF) << 16));
+    return Win::SendMessageW(window, Win::WM_NCHITTEST, 0, lParam) != Win::HTTRANSPARENT;
 }
 
 } // namespace Tovik::GUI

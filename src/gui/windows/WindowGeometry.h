@@ -56,5 +56,8 @@ Core::C2DPoint GetMouseScreenPosition();
 // The rectangle's top-left corner moved so that it stays inside the virtual screen, its corner
 // visible when it is larger.
 Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect);
+// Whether the window takes the mouse at the logical client point: its WM_NCHITTEST answer is not
+// HTTRANSPARENT.
+bool HitTestWindow(Platform::Win::HWND window, const Core::C2DPoint& logical);
 
 } // namespace Tovik::GUI
