@@ -124,9 +124,15 @@ IDynamicObject*
 IConstDynamicObjectsDictionary::LookUpObject(const IConstDynamicObjectsDictionary& dictionary,
                                              const char* identifier, Core::IMessageLog* log) {
     IDynamicObject* object = dictionary.GetObject(identifier);
-    if (!object && log)
-        LogError(*log, identifier, ": Unknown identifier (object does not exist).", "", "");
+    if (!object)
+        ReportMissingObject(log, identifier);
     return object;
+}
+
+void IConstDynamicObjectsDictionary::ReportMissingObject(Core::IMessageLog* log,
+                                                         const char* identifier) {
+    if (log)
+        LogError(*log, identifier, ": Unknown identifier (object does not exist).", "", "");
 }
 
 void* IConstDynamicObjectsDictionary::LookUpInterface(IDynamicObject& object,

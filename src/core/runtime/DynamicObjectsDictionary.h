@@ -61,13 +61,17 @@ public:
             LookUpInterface(*object, identifier, TTypeInfo<T>::GetInstance().GetGUID(), log, kind));
     }
 
-protected:
-    // The two steps of a typed lookup, each writing its own message to the log when one is given.
-    static IDynamicObject* LookUpObject(const IConstDynamicObjectsDictionary& dictionary,
-                                        const char* identifier, Core::IMessageLog* log);
+    // The two messages of a typed lookup, for lookups that find their objects elsewhere (a custom
+    // action's link to its model): the object-does-not-exist error, and the interface step.
+    static void ReportMissingObject(Core::IMessageLog* log, const char* identifier);
     static void* LookUpInterface(IDynamicObject& object, const char* identifier,
                                  const char* interfaceGUID, Core::IMessageLog* log,
                                  const char* kind);
+
+protected:
+    // The first step of a typed lookup, writing its message to the log when one is given.
+    static IDynamicObject* LookUpObject(const IConstDynamicObjectsDictionary& dictionary,
+                                        const char* identifier, Core::IMessageLog* log);
 };
 
 // Adding and removing objects. An object added as owned is deleted by the dictionary when its

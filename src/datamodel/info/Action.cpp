@@ -34,6 +34,16 @@ void CAction::EndExecution() {
         m_executingChanged.Notify();
 }
 
+void CAction::HoldExecution() {
+    if (m_executing > 0)
+        ++m_executing;
+}
+
+void CAction::ReleaseExecution() {
+    if (m_executing > 0)
+        EndExecution();
+}
+
 void CAction::SetEnabled(bool enabled) {
     if (m_enabled == enabled)
         return;

@@ -65,6 +65,14 @@ public:
     // The command that Execute runs (null once disconnected).
     Core::ICommand* GetTarget() const { return m_target.Get(); }
 
+protected:
+    // Keeps the action executing past the end of Execute, for work a target left running in the
+    // background (no notification: only an Execute in progress may take a hold). Each hold is
+    // given back by one ReleaseExecution, which notifies the end when the action becomes idle.
+    // The caller counts its holds; the counter never goes below 0.
+    void HoldExecution();
+    void ReleaseExecution();
+
 private:
     void EndExecution();
 

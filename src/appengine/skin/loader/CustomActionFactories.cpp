@@ -26,7 +26,7 @@ CCustomActionFactoriesMap::CCustomActionFactoriesMap(const CCustomActionFactorie
 CCustomActionFactoriesMap::~CCustomActionFactoriesMap() = default;
 
 bool CCustomActionFactoriesMap::Add(const char* name, ICustomActionFactory* factory, bool owned,
-                                    ICustomAppModel* appModel) {
+                                    CSkinModelFactory* appModel) {
     if (!name || !*name || m_entries.find(std::string_view(name)) != m_entries.end()) {
         // The refused entry goes at once, taking an owned factory with it.
         CFactoryEntry refused(name ? name : "", factory, owned, appModel);

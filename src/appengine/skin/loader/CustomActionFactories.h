@@ -18,6 +18,7 @@ class IConstNamedAttributes;
 
 namespace Tovik::AppEngine {
 
+class CSkinModelFactory;
 class ICustomAction;
 
 // Makes the actions of one ACTION type from the element's attributes. A factory logs why it
@@ -47,26 +48,36 @@ public:
 };
 
 // Action factories by type name (compared exactly). Each entry holds the factory, owned or
-// borrowed, and the application model that added it (null for copies). Entries keep their
+// borrowed, and the model loader that added it, its application model (null for copies, which
+// create no actions). Entries keep their
 // address until removed. The loading thread only; no lock.
 class CCustomActionFactoriesMap {
 public:
     class CFactoryEntry {
     public:
         CFactoryEntry(const char* name, ICustomActionFactory* factory, bool owned,
-                      ICustomAppModel* appModel)
+                      CSkinModelFactory* appModel)
             : m_name(name)
             , m_factory(factory, owned)
             , m_appModel(appModel) {}
 
         const char* GetName() const { return m_name; }
         ICustomActionFactory* GetFactory() const { return m_factory.Get(); }
-        ICustomAppModel* GetAppModel() const { return m_appModel; }
+        CSkinModelFactory* GetAppModel() const { return m_appModel; }
+
+        // The pre-parse pass of an ACTION element of this type: a throw-away action, linked
+        // without log to a connection that requires every identifier it asks for. False without
+        // application model or action.
+        bool PreProcessAction(const Containers::IConstNamedAttributes& attributes) const;
+        // The build pass: the action, wrapped in its model action, is published under "id" and
+        // linked at the link step. False without application model or action, and for an empty
+        // "id" (reported); true, with nothing published or queued, for an id nobody requires.
+        bool AddAction(const Containers::IConstNamedAttributes& attributes) const;
 
     private:
         Core::CCharString m_name;
         Core::TOwnership<ICustomActionFactory> m_factory;
-        ICustomAppModel* m_appModel;
+        CSkinModelFactory* m_appModel;
     };
 
     CCustomActionFactoriesMap();
@@ -78,7 +89,7 @@ public:
     // False for a null or empty name or one already present: the refused factory is deleted
     // at once when owned.
     bool Add(const char* name, ICustomActionFactory* factory, bool owned,
-             ICustomAppModel* appModel);
+             CSkinModelFactory* appModel);
     // Deletes an owned factory; false when the name is absent.
     bool Remove(const char* name);
     const CFactoryEntry* Find(const char* name) const;

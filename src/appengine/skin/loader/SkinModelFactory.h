@@ -22,6 +22,8 @@ class TIParametrizedFunction;
 } // namespace Tovik::Math
 
 namespace Tovik::Core {
+template <class T>
+class TIConstValue;
 class ICapture;
 class IEnable;
 class IRefreshTime;
@@ -241,6 +243,8 @@ private:
     bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
     bool PreParseScript(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseAction(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseActionTrigger(const Containers::IConstNamedAttributes& attributes);
     // The build-pass handlers.
     bool StartModel(const Containers::IConstNamedAttributes& attributes);
     bool StartPersistentObjects(const Containers::IConstNamedAttributes& attributes);
@@ -261,6 +265,14 @@ private:
     bool StartFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
     bool StartScript(const Containers::IConstNamedAttributes& attributes);
     bool StartScriptObjectClass(const Containers::IConstNamedAttributes& attributes);
+    // Script and custom actions, and the triggers that run them.
+    bool StartAction(const Containers::IConstNamedAttributes& attributes);
+    bool StartActionTrigger(const Containers::IConstNamedAttributes& attributes);
+    // The entry of an action type: the custom action types first, then the model action types.
+    const CCustomActionFactoriesMap::CFactoryEntry* FindActionType(const char* type) const;
+    // The condition of an action trigger over the formula text, handed to the target model with
+    // its inputs bound at the link step; null (reported) when the formula does not build.
+    const Core::TIConstValue<double>* AddTriggerCondition(const char* text);
     // Curves, surfaces and the values read from them at a point.
     bool StartCurve(const Containers::IConstNamedAttributes& attributes);
     bool StartCurveFromParamOverTime(const Containers::IConstNamedAttributes& attributes);

@@ -223,4 +223,19 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
     return result;
 }
 
+const Core::TIConstValue<double>* CSkinModelFactory::AddTriggerCondition(const char* text) {
+    using DataModel::Objects::CParametrizedCaptureParam;
+    std::unique_ptr<TIParametrizedFunction<IConstant>> formula(
+        text ? Math::CreateParametrizedConstantFromFormula(text, m_log) : nullptr);
+    if (!formula) {
+        Log(0, "Cannot create action trigger, invalid condition formula.");
+        return nullptr;
+    }
+    const auto& inputs = *formula; // the names stay readable in the object
+    auto* condition = new CParametrizedCaptureParam(formula.release());
+    QueueInputs(*this, condition, inputs);
+    m_targetModel->AddDisconnectableObject(condition, true);
+    return condition;
+}
+
 } // namespace Tovik::AppEngine
