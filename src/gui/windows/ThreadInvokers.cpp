@@ -59,18 +59,26 @@ void CWin32ThreadInvokerBase::Settle(SJob* job, bool ran) {
         delete job;
 }
 
-bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAfter) {
-    Win::HWND target = GetTarget();
+CWin32ThreadInvokerBase::SJob* CWin32ThreadInvokerBase::AddJob(Core::ICommand* command,
+                                                               bool deleteAfter, bool synchronous,
+                                                               Win::HWND& target) {
+    target = GetTarget();
     if (target == nullptr || Win::IsWindow(target) != 1) {
         if (deleteAfter)
             delete command;
+        return nullptr;
+    }
+    auto* job = new SJob(command, deleteAfter, synchronous);
+    System::CScopedLock lock(m_setLock);
+    m_pending.insert(job);
+    return job;
+}
+
+bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAfter) {
+    Win::HWND target = nullptr;
+    SJob* job = AddJob(command, deleteAfter, true, target);
+    if (job == nullptr)
         return false;
-    }
-    auto* job = new SJob(command, deleteAfter, true);
-    {
-        System::CScopedLock lock(m_setLock);
-        m_pending.insert(job);
-    }
     Win::SendMessageW(target, kInvokeMessage, reinterpret_cast<Win::WPARAM>(job), kInvokeTag);
     {
         // An unserved job (the window went, the send failed) is withdrawn so that it never runs
@@ -84,17 +92,10 @@ bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAft
 }
 
 bool CWin32ThreadInvokerBase::InvokeAsync(Core::ICommand* command, bool deleteAfter) {
-    Win::HWND target = GetTarget();
-    if (target == nullptr || Win::IsWindow(target) != 1) {
-        if (deleteAfter)
-            delete command;
+    Win::HWND target = nullptr;
+    SJob* job = AddJob(command, deleteAfter, false, target);
+    if (job == nullptr)
         return false;
-    }
-    auto* job = new SJob(command, deleteAfter, false);
-    {
-        System::CScopedLock lock(m_setLock);
-        m_pending.insert(job);
-    }
     if (Win::PostMessageW(target, kInvokeMessage, reinterpret_cast<Win::WPARAM>(job), kInvokeTag))
         return true;
     bool withdrawn = false;

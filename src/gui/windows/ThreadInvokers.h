@@ -51,6 +51,10 @@ private:
     // Takes the pending jobs out of the set and runs or drops them, under the execution lock.
     void FinishPending(EFinish finish);
     static void Settle(SJob* job, bool ran);
+    // A new pending job for the live target (given back in target); null, an owned command
+    // deleted, without one.
+    SJob* AddJob(Core::ICommand* command, bool deleteAfter, bool synchronous,
+                 Platform::Win::HWND& target);
 
     Platform::Win::HWND m_target = nullptr;
     std::set<SJob*> m_pending;

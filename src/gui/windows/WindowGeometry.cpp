@@ -206,22 +206,25 @@ void SetWindowSizeNoFrame(Win::HWND window, const Core::C2DSize& logical) {
     Win::SetWindowPos(window, nullptr, 0, 0, size.width, size.height, kSizeFlags);
 }
 
-void ScreenToClientUnaware(Win::HWND window, Core::C2DPoint& point) {
+namespace {
+
+void MapUnaware(Win::HWND window, Core::C2DPoint& point, Win::BOOL (*map)(Win::HWND, Win::POINT*)) {
     if (window == nullptr)
         return;
     CDpiUnawareScope unaware;
     Win::POINT p{point.x, point.y};
-    Win::ScreenToClient(window, &p);
+    map(window, &p);
     point = {p.x, p.y};
 }
 
+} // namespace
+
+void ScreenToClientUnaware(Win::HWND window, Core::C2DPoint& point) {
+    MapUnaware(window, point, [](Win::HWND w, Win::POINT* p) { return Win::ScreenToClient(w, p); });
+}
+
 void ClientToScreenUnaware(Win::HWND window, Core::C2DPoint& point) {
-    if (window == nullptr)
-        return;
-    CDpiUnawareScope unaware;
-    Win::POINT p{point.x, point.y};
-    Win::ClientToScreen(window, &p);
-    point = {p.x, p.y};
+    MapUnaware(window, point, [](Win::HWND w, Win::POINT* p) { return Win::ClientToScreen(w, p); });
 }
 
 Core::C2DPoint GetMouseScreenPosition() {
