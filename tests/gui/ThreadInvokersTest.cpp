@@ -77,8 +77,8 @@ TEST_F(CThreadInvokers, SyncOnTheOwnThreadRunsBeforeReturning) {
 }
 
 TEST_F(CThreadInvokers, OtherThreadsRunTheirCommandsOnTheWindowsThread) {
+    std::atomic<int> deleted{0}; // outlives the invoker, which deletes what it still holds
     CWin32ThreadInvoker invoker(parent);
-    std::atomic<int> deleted{0};
     CProbe syncProbe;
     auto* asyncProbe = new CProbe(&deleted);
     std::atomic<bool> done{false};
@@ -97,7 +97,9 @@ TEST_F(CThreadInvokers, OtherThreadsRunTheirCommandsOnTheWindowsThread) {
     EXPECT_TRUE(syncResult);
     EXPECT_EQ(syncProbe.thread.load(), Win::GetCurrentThreadId());
     EXPECT_EQ(syncProbe.runs.load(), 1);
-    EXPECT_EQ(deleted.load(), 1); // the async command ran (queued first) and was deleted
+    // Sends come before posted messages: the posted command may still wait in the queue.
+    Drain();
+    EXPECT_EQ(deleted.load(), 1);
 }
 
 TEST_F(CThreadInvokers, CancelledJobsNeverRunAndDetachedOnesRunOnTheCaller) {
