@@ -61,9 +61,7 @@ inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 
 inline constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
 
-inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 
 // GetSystemMetrics indices
 inline constexpr int SM_CXSCREEN = 0;

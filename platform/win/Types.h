@@ -20,6 +20,9 @@ using BOOL = int;
 using ATOM = std::uint16_t;
 using COLORREF = std::uint32_t; // red in the low byte
 using HRESULT = std::int32_t;
+// Shared by the headers that answer HRESULTs (DPI functions, OLE).
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;

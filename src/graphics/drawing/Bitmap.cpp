@@ -93,9 +93,7 @@ W::HBITMAP CreateTopDownDIB(const Core::C2DSize& size, int bitsPerPixel) {
     return bitmap;
 }
 
-namespace {
-
-IDrawSurface* CreateSurfaceOn(cairo_surface_t* surface) {
+IDrawSurface* CreateDrawSurfaceOn(cairo_surface_t* surface) {
     if (surface == nullptr)
         return nullptr;
     cairo_t* cairo = cairo_create(surface);
@@ -108,6 +106,8 @@ IDrawSurface* CreateSurfaceOn(cairo_surface_t* surface) {
     cairo_destroy(cairo);
     return result;
 }
+
+namespace {
 
 // Bytes a row of a DIB section takes, padded to 4 bytes.
 std::size_t DIBRowBytes(int width, int depth) {
@@ -165,11 +165,11 @@ void* CBitmap::GetData() {
 }
 
 IDrawSurface* CBitmap::CreateDrawSurface() const {
-    return CreateSurfaceOn(CreateCairoSurfaceForDrawing(*this));
+    return CreateDrawSurfaceOn(CreateCairoSurfaceForDrawing(*this));
 }
 
 IDrawSurface* CBitmap::CreateDrawSurface() {
-    return CreateSurfaceOn(CreateCairoSurfaceForDrawing(*this));
+    return CreateDrawSurfaceOn(CreateCairoSurfaceForDrawing(*this));
 }
 
 void CBitmap::Clear() {
@@ -317,7 +317,7 @@ IDrawSurface* CCairoBitmap::CreateDrawSurface() const {
 IDrawSurface* CCairoBitmap::CreateDrawSurface() {
     if (m_surface == nullptr)
         return nullptr;
-    return CreateSurfaceOn(cairo_surface_reference(m_surface));
+    return CreateDrawSurfaceOn(cairo_surface_reference(m_surface));
 }
 
 void CCairoBitmap::Clear() {

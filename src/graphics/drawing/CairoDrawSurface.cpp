@@ -2,6 +2,8 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DeviceContext.h"
+#include "graphics/drawing/Font.h"
+#include "graphics/drawing/FontManager.h"
 #include "win/GdiCairo.h"
 
 #include <cairo.h>
@@ -394,15 +396,27 @@ void CairoDrawSurface::SetFontSize(double size) {
 }
 
 void CairoDrawSurface::SetSystemFont(Platform::Win::HFONT font) {
-    // A native font's description is read by the font manager, which completes this step.
-    if (font == nullptr)
+    if (font == nullptr) {
         cairo_set_font_face(m_cairo, nullptr);
+        return;
+    }
+    CFontDescription description;
+    FillFontDescription(font, description);
+    ApplyFont(description.GetAntialiasing(), description.GetFaceName(), description.IsItalic(),
+              description.GetWeight(), font, GetFontHeight(font, GetCairoTargetDC(m_cairo)));
 }
 
 void CairoDrawSurface::SetFont(const IFont* font) {
-    // A font's description and native font come from the font manager, which completes this step.
-    if (font == nullptr)
+    if (font == nullptr) {
         SetSystemFont(nullptr);
+        return;
+    }
+    const IFontDescription& description = font->GetDescription();
+    Platform::Win::HFONT nativeFont = font->GetSystemFont();
+    const double height =
+        nativeFont != nullptr ? GetFontHeight(nativeFont, GetCairoTargetDC(m_cairo)) : 0.0;
+    ApplyFont(description.GetAntialiasing(), description.GetFaceName(), description.IsItalic(),
+              description.GetWeight(), nativeFont, height);
 }
 
 void CairoDrawSurface::ApplyFont(int antialias, const char* faceName, bool italic, int weight,

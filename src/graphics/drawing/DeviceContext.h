@@ -49,6 +49,9 @@ _cairo* CreateCairoContextForDC(Platform::Win::HDC hdc);
 _cairo_surface* CreateCairoSurfaceForDrawing(const IBitmap& bitmap);
 _cairo_surface* CreateCairoSurfaceForBitmap(const IBitmap& bitmap);
 _cairo_surface* CreateCairoSurfaceForHandle(Platform::Win::HBITMAP bitmap);
+// A drawing surface on a context over the cairo surface, whose reference it takes; null for a
+// null surface or when no context can be made.
+IDrawSurface* CreateDrawSurfaceOn(_cairo_surface* surface);
 // The DC of the context's target, or null.
 Platform::Win::HDC GetCairoTargetDC(_cairo* cairo);
 // A bitmap viewing the target's pixels (not owning a DIB section someone selected), or null.

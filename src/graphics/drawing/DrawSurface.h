@@ -7,7 +7,9 @@
 #include "win/Types.h"
 
 namespace Tovik::Core {
+struct C2DPoint;
 struct C2DRectangle;
+struct C2DSize;
 } // namespace Tovik::Core
 
 namespace Tovik::Graphics {
@@ -191,6 +193,27 @@ public:
     void ClipToRectangle(const Core::C2DRectangle& rectangle);
     // True unless the clip extents have both a width and a height.
     bool IsClipEmpty();
+    // The clip loses the rectangle (traced against the clip extents, winding rule); the fill rule
+    // stays winding.
+    void ClipOutRectangle(const Core::C2DRectangle& rectangle);
+
+    // Paints the part of the bitmap of the size at the source point, with its corner at the
+    // destination, at opacity / 255 (or fully opaque).
+    void DrawBitmapPart(const IBitmap& bitmap, const Core::C2DPoint& source,
+                        const Core::C2DPoint& destination, const Core::C2DSize& size,
+                        unsigned char opacity);
+    void DrawBitmapPart(const IBitmap& bitmap, const Core::C2DPoint& source,
+                        const Core::C2DPoint& destination, const Core::C2DSize& size);
+    // Paints the bitmap's source rectangle scaled onto the destination rectangle, with the
+    // pattern filter and opacity; padEdges repeats the edge pixels (pad extend) where the
+    // filter reaches past the source rectangle. Nothing for an empty source or a destination
+    // without a positive width and height.
+    void DrawBitmapScaled(const IBitmap& bitmap, const Core::C2DRectangle& source,
+                          const Core::C2DRectangle& destination, int filter, double opacity,
+                          bool padEdges);
+    // A one-pixel line through the centres of the pixels from p to q (a horizontal one starts at
+    // p's left edge), stroked with the current settings.
+    void DrawPixelLine(const Core::C2DPoint& p, const Core::C2DPoint& q);
 };
 
 // The surface a script draws on while it runs (not owned); null when none. GUI thread only.

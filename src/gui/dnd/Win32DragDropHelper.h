@@ -1,0 +1,71 @@
+#pragma once
+
+#include "graphics/drawing/IntegerGeometry.h"
+#include "gui/dnd/DragDropInterfaces.h"
+#include "win/Ole.h"
+
+#include <vector>
+
+namespace Tovik::Graphics {
+class IDrawSurface;
+} // namespace Tovik::Graphics
+
+namespace Tovik::GUI {
+
+class CGenericDataObjectContainer;
+
+// How a drag image's graphics are measured and drawn. The graphics floor fills it when its
+// library loads; until then a drag with graphics shows the window's image instead.
+struct SDragImageGraphics {
+    Core::C2DSize (*getSize)(Graphics::I2DGraphics& graphics) = nullptr;
+    void (*draw)(Graphics::I2DGraphics& graphics, Graphics::IDrawSurface& surface) = nullptr;
+};
+void SetDragImageGraphics(const SDragImageGraphics& functions);
+
+// Carries a native widget's drag sources and drop targets onto OLE drag and drop: registers the
+// window as a drop target while it has targets, starts a drag when the mouse leaves the drag
+// rectangle with a source chosen at the button press, and runs the OLE loop with a data object
+// that renders each format only when a target asks for it. Sources and targets are borrowed and
+// must stay alive while registered. One per native widget; the widget's window thread only.
+class CWin32DragDropHelper {
+public:
+    CWin32DragDropHelper() = default;
+    ~CWin32DragDropHelper();
+    CWin32DragDropHelper(const CWin32DragDropHelper&) = delete;
+    CWin32DragDropHelper& operator=(const CWin32DragDropHelper&) = delete;
+
+    bool AddDragSource(IDragDropSource* source);
+    bool RemoveDragSource(IDragDropSource* source);
+    bool AddDropTarget(IDragDropTarget* target);
+    bool RemoveDropTarget(IDragDropTarget* target);
+    // The widget's window, or null when it goes; registration follows the window.
+    void SetWindow(Platform::Win::HWND window);
+    Platform::Win::HRESULT RegisterDropTarget();
+
+    // Fed by the widget's window procedure: a left press chooses the pending source (true when
+    // one was found), moves may start its drag (true when a drag ran), a release forgets it.
+    bool OnMouseDown(const IMouseEvent& event);
+    void OnMouseUp();
+    bool TryStartDrag(const IMouseEvent& event);
+
+    IDragDropSource* FindDragSource(const Core::C2DPoint& point) const;
+    IDragDropTarget* FindDropTarget(const Core::C2DPoint& point) const;
+
+private:
+    class CWin32DropSource;
+    class CWin32DropTarget;
+    class Win32DragDataObject;
+
+    void Unregister();
+    void ShowDragImage(Platform::Win::IDataObject* data, IDragDropSource& source,
+                       const IMouseEvent& event);
+
+    std::vector<IDragDropSource*> m_dragSources;
+    std::vector<IDragDropTarget*> m_dropTargets;
+    Platform::Win::HWND m_window = nullptr;
+    CWin32DropTarget* m_registeredTarget = nullptr;
+    IDragDropSource* m_pendingSource = nullptr;
+    Core::C2DPoint m_mouseDownPosition;
+};
+
+} // namespace Tovik::GUI

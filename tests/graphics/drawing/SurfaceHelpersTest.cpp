@@ -1,0 +1,114 @@
+#include "DrawingTestSupport.h"
+
+#include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/CairoDrawSurface.h"
+#include "graphics/drawing/IntegerGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using namespace Tovik::Graphics;
+using DrawingTest::SImage;
+using Tovik::Core::C2DPoint;
+using Tovik::Core::C2DRectangle;
+using Tovik::Core::C2DSize;
+
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+constexpr std::uint32_t kGreen = 0xFF00FF00;
+
+// A 4 x 4 bitmap: red with a blue bottom-right 2 x 2 quarter.
+struct SQuarters {
+    SQuarters()
+        : image(4, 4)
+        , bitmap(image.surface) {
+        cairo_set_source_rgb(image.cairo, 1, 0, 0);
+        cairo_paint(image.cairo);
+        cairo_set_source_rgb(image.cairo, 0, 0, 1);
+        cairo_rectangle(image.cairo, 2, 2, 2, 2);
+        cairo_fill(image.cairo);
+        cairo_surface_flush(image.surface);
+    }
+    SImage image;
+    CCairoBitmap bitmap;
+};
+
+struct SCanvas {
+    SCanvas()
+        : image(20, 20)
+        , surface(image.cairo) {}
+    SImage image;
+    CairoDrawSurface surface;
+};
+
+TEST(SurfaceHelpers, PixelLinesRunThroughPixelCentres) {
+    struct SCase {
+        C2DPoint p, q;
+        double x1, y1, x2, y2;
+    } cases[] = {{{0, 5}, {10, 5}, 0.0, 5.5, 10.5, 5.5}, {{5, 0}, {5, 10}, 5.5, 0.5, 5.5, 10.5}};
+    for (const SCase& c : cases) {
+        SCanvas canvas;
+        canvas.surface.DrawPixelLine(c.p, c.q);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        canvas.surface.GetPath().GetExtents(x1, y1, x2, y2); // the path stays
+        EXPECT_EQ(x1, c.x1);
+        EXPECT_EQ(y1, c.y1);
+        EXPECT_EQ(x2, c.x2);
+        EXPECT_EQ(y2, c.y2);
+    }
+}
+
+TEST(SurfaceHelpers, BitmapPartsLandAtTheDestination) {
+    SQuarters quarters;
+    SCanvas canvas;
+    canvas.surface.DrawBitmapPart(quarters.bitmap, C2DPoint(1, 1), C2DPoint(10, 10), C2DSize(2, 2),
+                                  255);
+    EXPECT_EQ(canvas.image.Pixel(10, 10), kRed);  // source (1, 1)
+    EXPECT_EQ(canvas.image.Pixel(11, 11), kBlue); // source (2, 2)
+    EXPECT_EQ(canvas.image.Pixel(12, 12), 0u);    // clipped to the size
+    EXPECT_EQ(canvas.image.Pixel(9, 9), 0u);
+    canvas.surface.DrawBitmapPart(quarters.bitmap, C2DPoint(0, 0), C2DPoint(0, 0), C2DSize(1, 1));
+    EXPECT_EQ(canvas.image.Pixel(0, 0), kRed);
+}
+
+TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
+    SQuarters quarters;
+    SCanvas canvas;
+    canvas.surface.DrawBitmapScaled(quarters.bitmap, C2DRectangle(2, 2, 2, 2),
+                                    C2DRectangle(4, 4, 8, 8), kFilterNearest, 1.0, false);
+    EXPECT_EQ(canvas.image.Pixel(4, 4), kBlue);
+    EXPECT_EQ(canvas.image.Pixel(11, 11), kBlue);
+    EXPECT_EQ(canvas.image.Pixel(12, 12), 0u);
+
+    const C2DRectangle empties[][2] = {
+        {{0, 0, 0, 4}, {0, 0, 8, 8}}, {{0, 0, 4, 4}, {0, 0, 0, 8}}, {{0, 0, 4, 4}, {0, 0, 8, -3}}};
+    for (const auto& e : empties) {
+        canvas.surface.DrawBitmapScaled(quarters.bitmap, e[0], e[1], kFilterBilinear, 0.5, true);
+        EXPECT_EQ(cairo_status(canvas.image.cairo), CAIRO_STATUS_SUCCESS);
+    }
+    canvas.surface.GetSource().SetRGB(0, 1, 0);
+    canvas.surface.ClipToRectangle(C2DRectangle(15, 15, 2, 2));
+    canvas.surface.Paint();
+    EXPECT_EQ(canvas.image.Pixel(16, 16), kGreen);
+}
+
+TEST(SurfaceHelpers, ClipOutRectangleRemovesOnlyTheRectangle) {
+    SCanvas canvas;
+    canvas.surface.ClipToRectangle(C2DRectangle(0, 0, 10, 10));
+    canvas.surface.ClipOutRectangle(C2DRectangle(2, 2, 4, 4));
+    canvas.surface.ClipOutRectangle(C2DRectangle(15, 15, 3, 3)); // outside the clip: no change
+    EXPECT_FALSE(canvas.surface.IsClipEmpty());
+    canvas.surface.GetSource().SetRGB(1, 0, 0);
+    canvas.surface.Paint();
+    EXPECT_EQ(canvas.image.Pixel(0, 0), kRed);
+    EXPECT_EQ(canvas.image.Pixel(9, 9), kRed);
+    EXPECT_EQ(canvas.image.Pixel(3, 3), 0u);
+    EXPECT_EQ(canvas.image.Pixel(5, 5), 0u);
+    EXPECT_EQ(canvas.image.Pixel(6, 6), kRed);
+    EXPECT_EQ(canvas.image.Pixel(12, 12), 0u);
+}
+
+} // namespace
