@@ -1,0 +1,238 @@
+#include "gui/windows/ThreadInvokers.h"
+
+#include "GuiTestSupport.h"
+#include "core/Command.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
+#include "win/Styles.h"
+#include "win/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace GuiTest;
+using namespace Tovik::GUI;
+
+// Records the thread it ran on and counts its runs and deletions.
+class CProbe : public Tovik::Core::ICommand {
+public:
+    explicit CProbe(std::atomic<int>* deleted = nullptr)
+        : m_deleted(deleted) {}
+    ~CProbe() override {
+        if (m_deleted != nullptr)
+            m_deleted->fetch_add(1);
+    }
+    void Execute() override {
+        thread.store(Win::GetCurrentThreadId());
+        runs.fetch_add(1);
+    }
+    std::atomic<Win::DWORD> thread{0};
+    std::atomic<int> runs{0};
+
+private:
+    std::atomic<int>* m_deleted;
+};
+
+// Serves the calling thread's messages until the flag is set; whoever sets it posts to the
+// thread's window so that the wait ends.
+void ServeUntil(const std::atomic<bool>& done) {
+    while (!done.load()) {
+        Win::MSG msg{};
+        while (Win::PeekMessageW(&msg, nullptr, 0, 0, Win::PM_REMOVE))
+            Win::DispatchMessageW(&msg);
+        if (!done.load())
+            Win::WaitMessage();
+    }
+}
+
+void Drain() {
+    Win::MSG msg{};
+    while (Win::PeekMessageW(&msg, nullptr, 0, 0, Win::PM_REMOVE))
+        Win::DispatchMessageW(&msg);
+}
+
+class CThreadInvokers : public CFixture {
+protected:
+    CThreadInvokers() { parent = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 100, 100); }
+    ~CThreadInvokers() override {
+        Drain();
+        Win::DestroyWindow(parent);
+    }
+    Win::HWND parent = nullptr;
+};
+
+TEST_F(CThreadInvokers, SyncOnTheOwnThreadRunsBeforeReturning) {
+    CWin32ThreadInvoker invoker(parent);
+    EXPECT_TRUE(invoker.IsInvokerThread());
+    CProbe probe;
+    EXPECT_TRUE(invoker.InvokeSync(&probe, false));
+    EXPECT_EQ(probe.runs.load(), 1);
+}
+
+TEST_F(CThreadInvokers, OtherThreadsRunTheirCommandsOnTheWindowsThread) {
+    std::atomic<int> deleted{0}; // outlives the invoker, which deletes what it still holds
+    CWin32ThreadInvoker invoker(parent);
+    CProbe syncProbe;
+    auto* asyncProbe = new CProbe(&deleted);
+    std::atomic<bool> done{false};
+    bool syncResult = false;
+    bool asyncResult = false;
+    std::thread worker([&] {
+        EXPECT_FALSE(invoker.IsInvokerThread());
+        asyncResult = invoker.InvokeAsync(asyncProbe, true);
+        syncResult = invoker.InvokeSync(&syncProbe, false);
+        done.store(true);
+        Win::PostMessageW(parent, Win::WM_NULL, 0, 0);
+    });
+    ServeUntil(done);
+    worker.join();
+    EXPECT_TRUE(asyncResult);
+    EXPECT_TRUE(syncResult);
+    EXPECT_EQ(syncProbe.thread.load(), Win::GetCurrentThreadId());
+    EXPECT_EQ(syncProbe.runs.load(), 1);
+    // Sends come before posted messages: the posted command may still wait in the queue.
+    Drain();
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+TEST_F(CThreadInvokers, CancelledJobsNeverRunAndDetachedOnesRunOnTheCaller) {
+    CWin32ThreadInvoker invoker(parent);
+    std::atomic<int> deleted{0};
+    auto* cancelled = new CProbe(&deleted);
+    ASSERT_TRUE(invoker.InvokeAsync(cancelled, true));
+    invoker.CancelAll();
+    EXPECT_EQ(deleted.load(), 1);
+    Drain(); // the posted message finds no pending job and reads nothing
+
+    CProbe detached;
+    ASSERT_TRUE(invoker.InvokeAsync(&detached, false));
+    std::thread other([&] { invoker.Detach(); });
+    const Win::DWORD otherId = [&] {
+        other.join();
+        return detached.thread.load();
+    }();
+    EXPECT_EQ(detached.runs.load(), 1);
+    EXPECT_NE(otherId, Win::GetCurrentThreadId());
+    Drain();
+    EXPECT_EQ(detached.runs.load(), 1);
+    EXPECT_FALSE(invoker.InvokeSync(&detached, false)); // no target after Detach
+}
+
+TEST_F(CThreadInvokers, ASendToAWindowThatGoesUnservedIsWithdrawnAndFails) {
+    std::unique_ptr<CWin32ThreadInvoker> invoker;
+    std::latch created(1);
+    std::thread owner([&] {
+        Win::HWND ownParent = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 10, 10);
+        invoker = std::make_unique<CWin32ThreadInvoker>(ownParent);
+        created.count_down();
+        // Gives the send time to queue, then destroys the window without serving it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        invoker->SetParent(nullptr);
+        Win::DestroyWindow(ownParent);
+    });
+    created.wait();
+    std::atomic<int> deleted{0};
+    auto* probe = new CProbe(&deleted);
+    const bool result = invoker->InvokeSync(probe, true);
+    owner.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(deleted.load(), 1);
+    invoker->Detach(); // the withdrawn job (its command deleted) is not run later
+}
+
+TEST_F(CThreadInvokers, ForgedAndForeignMessagesRunNothing) {
+    CWin32ThreadInvoker invoker(parent);
+    CProbe probe;
+    // A job address the invoker never made, with the right tag, and a foreign tag.
+    EXPECT_TRUE(invoker.HandleInvokeMessage(reinterpret_cast<Win::WPARAM>(&probe), kInvokeTag));
+    EXPECT_FALSE(invoker.HandleInvokeMessage(reinterpret_cast<Win::WPARAM>(&probe), 0));
+    EXPECT_FALSE(invoker.HandleInvokeMessage(0, kInvokeTag));
+    EXPECT_EQ(probe.runs.load(), 0);
+}
+
+TEST_F(CThreadInvokers, NoWindowRefusesAndDeletesAnOwnedCommand) {
+    CMainThreadInvoker invoker;
+    EXPECT_FALSE(invoker.HasWindow());
+    std::atomic<int> deleted{0};
+    EXPECT_FALSE(invoker.InvokeSync(new CProbe(&deleted), true));
+    EXPECT_FALSE(invoker.InvokeAsync(new CProbe(&deleted), true));
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST_F(CThreadInvokers, MainInvokerMovesToAnotherThreadWithItsPendingCommands) {
+    CMainThreadInvoker invoker;
+    invoker.AttachToCurrentThread();
+    ASSERT_TRUE(invoker.HasWindow());
+    CProbe pending;
+    CProbe later;
+    ASSERT_TRUE(invoker.InvokeAsync(&pending, false));
+    std::atomic<bool> attached{false};
+    std::atomic<bool> done{false};
+    Win::DWORD secondId = 0;
+    std::atomic<Win::HWND> wake{nullptr};
+    std::thread second([&] {
+        secondId = Win::GetCurrentThreadId();
+        wake.store(CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 10, 10));
+        invoker.AttachToCurrentThread();
+        attached.store(true);
+        ServeUntil(done);
+        Drain(); // the close request of the window this thread gave up
+        Win::DestroyWindow(wake.load());
+    });
+    while (!attached.load())
+        std::this_thread::yield();
+    EXPECT_EQ(pending.thread.load(), secondId);
+    EXPECT_FALSE(invoker.IsInvokerThread());
+    EXPECT_TRUE(invoker.InvokeSync(&later, false));
+    EXPECT_EQ(later.thread.load(), secondId);
+    // Back to this thread: the second thread's window is closed on its own thread.
+    invoker.AttachToCurrentThread();
+    EXPECT_TRUE(invoker.IsInvokerThread());
+    done.store(true);
+    Win::PostMessageW(wake.load(), Win::WM_NULL, 0, 0);
+    second.join();
+    Drain(); // the first window closes on this thread; its posted job is not run again
+    EXPECT_EQ(pending.runs.load(), 1);
+}
+
+TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
+    CMainThreadInvoker mine;
+    mine.AttachToCurrentThread();
+    std::unique_ptr<CMainThreadInvoker> theirs;
+    std::latch ready(2);
+    std::atomic<bool> done{false};
+    CProbe onMine;
+    CProbe onTheirs;
+    bool theirResult = false;
+    std::thread other([&] {
+        theirs = std::make_unique<CMainThreadInvoker>();
+        theirs->AttachToCurrentThread();
+        ready.arrive_and_wait();
+        theirResult = mine.InvokeSync(&onMine, false);
+        ServeUntil(done);
+        theirs.reset();
+    });
+    ready.arrive_and_wait();
+    EXPECT_TRUE(theirs->InvokeSync(&onTheirs, false));
+    // Keep serving until the other thread's call has come through as well.
+    while (onMine.runs.load() == 0) {
+        Drain();
+        std::this_thread::yield();
+    }
+    CProbe wake;
+    done.store(true);
+    theirs->InvokeAsync(&wake, false);
+    other.join();
+    EXPECT_TRUE(theirResult);
+    EXPECT_EQ(onMine.thread.load(), Win::GetCurrentThreadId());
+    EXPECT_NE(onTheirs.thread.load(), Win::GetCurrentThreadId());
+}
+
+} // namespace
