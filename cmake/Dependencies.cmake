@@ -7,6 +7,14 @@ find_package(Boost 1.74 REQUIRED)
 find_package(utf8cpp CONFIG REQUIRED)
 find_package(tinyxml2 CONFIG REQUIRED)
 
+# tovik_dep_<name> over the pkg-config module <module>.
+function(tovik_pkg_dep name module)
+  string(TOUPPER "tovik_${name}" prefix)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${module})
+  add_library(tovik_dep_${name} INTERFACE)
+  target_link_libraries(tovik_dep_${name} INTERFACE PkgConfig::${prefix})
+endfunction()
+
 add_library(tovik_dep_boost INTERFACE)
 target_link_libraries(tovik_dep_boost INTERFACE Boost::headers)
 
@@ -16,54 +24,32 @@ target_link_libraries(tovik_dep_utf8 INTERFACE utf8cpp)
 add_library(tovik_dep_tinyxml2 INTERFACE)
 target_link_libraries(tovik_dep_tinyxml2 INTERFACE tinyxml2::tinyxml2)
 
-pkg_check_modules(EIGEN3 REQUIRED IMPORTED_TARGET eigen3)
-add_library(tovik_dep_eigen INTERFACE)
-target_link_libraries(tovik_dep_eigen INTERFACE PkgConfig::EIGEN3)
+tovik_pkg_dep(eigen eigen3)
 
-pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
-add_library(tovik_dep_samplerate INTERFACE)
-target_link_libraries(tovik_dep_samplerate INTERFACE PkgConfig::SAMPLERATE)
+tovik_pkg_dep(samplerate samplerate)
 
 # The window system draws with cairo over pixman and reads and writes PNG images.
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
-add_library(tovik_dep_cairo INTERFACE)
-target_link_libraries(tovik_dep_cairo INTERFACE PkgConfig::CAIRO)
+tovik_pkg_dep(cairo cairo)
 
-pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
-add_library(tovik_dep_pixman INTERFACE)
-target_link_libraries(tovik_dep_pixman INTERFACE PkgConfig::PIXMAN)
+tovik_pkg_dep(pixman pixman-1)
 
-pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
-add_library(tovik_dep_png INTERFACE)
-target_link_libraries(tovik_dep_png INTERFACE PkgConfig::PNG)
+tovik_pkg_dep(png libpng)
 
 # Fonts: fontconfig resolves face names to files, FreeType reads them, cairo-ft draws with them.
-pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-add_library(tovik_dep_fontconfig INTERFACE)
-target_link_libraries(tovik_dep_fontconfig INTERFACE PkgConfig::FONTCONFIG)
+tovik_pkg_dep(fontconfig fontconfig)
 
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-add_library(tovik_dep_freetype INTERFACE)
-target_link_libraries(tovik_dep_freetype INTERFACE PkgConfig::FREETYPE)
+tovik_pkg_dep(freetype freetype2)
 
-pkg_check_modules(CAIRO_FT REQUIRED IMPORTED_TARGET cairo-ft)
-add_library(tovik_dep_cairo_ft INTERFACE)
-target_link_libraries(tovik_dep_cairo_ft INTERFACE PkgConfig::CAIRO_FT)
+tovik_pkg_dep(cairo_ft cairo-ft)
 
 # OpenGL without a display: Mesa's off-screen renderer and GLU. The window system's OpenGL layer
 # links OSMesa before GLU: GLU brings glvnd's libOpenGL, whose GL entry points must not shadow
 # OSMesa's (GLU's own GL calls then reach the context OSMesa made current).
-pkg_check_modules(OSMESA REQUIRED IMPORTED_TARGET osmesa)
-add_library(tovik_dep_osmesa INTERFACE)
-target_link_libraries(tovik_dep_osmesa INTERFACE PkgConfig::OSMESA)
+tovik_pkg_dep(osmesa osmesa)
 
-pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
-add_library(tovik_dep_glu INTERFACE)
-target_link_libraries(tovik_dep_glu INTERFACE PkgConfig::GLU)
+tovik_pkg_dep(glu glu)
 
-pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-add_library(tovik_dep_sndfile INTERFACE)
-target_link_libraries(tovik_dep_sndfile INTERFACE PkgConfig::SNDFILE)
+tovik_pkg_dep(sndfile sndfile)
 
 # ANTLR3 C runtime (no pkg-config file in Debian) and the antlr3 tool that generates the
 # formula recognizers at build time.
