@@ -129,4 +129,11 @@ private:
     std::function<void()> m_action;
 };
 
+// Loads the body inside MODEL; without pre-parse everything is required.
+inline bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
+                 bool preParse = false) {
+    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
+                              preParse);
+}
+
 } // namespace Tovik::AppEngine::Testing

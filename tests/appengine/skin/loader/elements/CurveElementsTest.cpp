@@ -19,15 +19,7 @@ using DataModel::Objects::CCaptureSurfaceFromCurveOverTime;
 using DataModel::Objects::CCurveFromParamOverTime;
 using DataModel::Objects::SOverTimeLimits;
 
-namespace {
-
-bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
-          bool preParse = false) {
-    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
-                              preParse);
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(CurveElements, CurvesAndSurfacesStartAtTheirValueAxisDefault) {
     CLoaderFixture f;

@@ -20,12 +20,6 @@ using namespace Tovik::AppEngine::Testing;
 
 namespace {
 
-bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
-          bool preParse = false) {
-    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
-                              preParse);
-}
-
 // The member names of a group, in name order, each with the id of the model object it is.
 std::vector<std::string> Members(ISkinModel& model, const char* group) {
     std::vector<std::string> out;

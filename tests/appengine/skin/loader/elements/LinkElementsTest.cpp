@@ -21,12 +21,6 @@ using namespace Tovik::AppEngine::Testing;
 
 namespace {
 
-bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
-          bool preParse = false) {
-    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
-                              preParse);
-}
-
 DataModel::ICaptureParam& Param(CLoaderFixture& f, const char* name) {
     auto* param = Find<DataModel::ICaptureParam>(f.model, name);
     EXPECT_NE(param, nullptr) << name;

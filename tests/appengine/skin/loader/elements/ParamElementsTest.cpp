@@ -15,16 +15,7 @@ using namespace Tovik;
 using namespace Tovik::AppEngine;
 using namespace Tovik::AppEngine::Testing;
 
-namespace {
-
-// Loads the body inside MODEL, without pre-parse (everything is required).
-bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
-          bool preParse = false) {
-    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
-                              preParse);
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(ParamElements, ParametersClampUnlessClipValueIsFalse) {
     struct Case {

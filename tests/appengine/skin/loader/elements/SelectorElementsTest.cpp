@@ -14,12 +14,6 @@ using namespace Tovik::AppEngine::Testing;
 
 namespace {
 
-bool Load(CLoaderFixture& f, CSkinModelFactory& factory, const std::string& body,
-          bool preParse = false) {
-    return factory.ParseModel(f.documents.Write("m.xml", "<MODEL>" + body + "</MODEL>").c_str(),
-                              preParse);
-}
-
 const char* kThreeParams = "<PARAM id='a' max='10' default='1'/><PARAM id='b' max='10' "
                            "default='2'/><PARAM id='c' max='10' default='3'/>";
 
