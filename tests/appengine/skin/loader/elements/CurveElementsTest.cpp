@@ -19,8 +19,6 @@ using DataModel::Objects::CCaptureSurfaceFromCurveOverTime;
 using DataModel::Objects::CCurveFromParamOverTime;
 using DataModel::Objects::SOverTimeLimits;
 
-namespace {} // namespace
-
 TEST(CurveElements, CurvesAndSurfacesStartAtTheirValueAxisDefault) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);

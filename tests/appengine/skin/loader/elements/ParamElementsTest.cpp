@@ -15,8 +15,6 @@ using namespace Tovik;
 using namespace Tovik::AppEngine;
 using namespace Tovik::AppEngine::Testing;
 
-namespace {} // namespace
-
 TEST(ParamElements, ParametersClampUnlessClipValueIsFalse) {
     struct Case {
         const char* clip;
