@@ -4,16 +4,25 @@
 
 namespace Tovik::Graphics {
 
-void CColorDrawer::SetColor(const Core::CColor& color) {
+void CColoredGraphicsBase::SetColor(const Core::CColor& color) {
     if (color == m_color)
         return;
     m_color = color;
     Invalidate();
 }
 
+bool CColoredGraphicsBase::SetOpacity(double opacity) {
+    m_opacity = opacity;
+    return true;
+}
+
+void CColoredGraphicsBase::SelectColor(IDrawSurface& surface) const {
+    surface.SetSourceColor(m_color, m_opacity);
+}
+
 void CColorDrawer::Draw(IDrawSurface& surface) {
     const Core::C2DSize size = GetSize();
-    surface.SetSourceColor(m_color, m_opacity);
+    SelectColor(surface);
     surface.FillRectangle(Core::C2DRectangle(0, 0, size.width, size.height));
 }
 
@@ -21,34 +30,17 @@ bool CColorDrawer::HitTest(const Core::C2DPoint&) {
     return m_hitTestable;
 }
 
-bool CColorDrawer::SetOpacity(double opacity) {
-    m_opacity = opacity;
-    return true;
-}
-
-void C2DRectangleGraphics::SetColor(const Core::CColor& color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Invalidate();
-}
-
 void C2DRectangleGraphics::Draw(IDrawSurface& surface) {
     const Core::C2DSize size = GetSize();
     if (size.width == 0 && size.height == 0)
         return;
-    surface.SetSourceColor(m_color, m_opacity);
+    SelectColor(surface);
     surface.GetSettings().SetLineWidth(1.0);
     surface.StrokeRectangle(Core::C2DRectangle(0, 0, size.width, size.height));
 }
 
 bool C2DRectangleGraphics::HitTest(const Core::C2DPoint&) {
     return false;
-}
-
-bool C2DRectangleGraphics::SetOpacity(double opacity) {
-    m_opacity = opacity;
-    return true;
 }
 
 } // namespace Tovik::Graphics

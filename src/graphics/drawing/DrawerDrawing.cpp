@@ -32,8 +32,8 @@ bool DrawPart(I2DDrawer& drawer, IDrawSurface& surface, const Geometry::Rectangl
 
 bool DrawPart(I2DDrawer& drawer, IDrawSurface& surface, const Core::C2DRectangle& part,
               const Core::C2DPoint& destination, double opacity) {
-    return DrawPart(drawer, surface, Geometry::Rectangle<double>(part.x, part.y, part.width,
-                                                                 part.height),
+    return DrawPart(drawer, surface,
+                    Geometry::Rectangle<double>(part.x, part.y, part.width, part.height),
                     Geometry::Point<double>(destination.x, destination.y), opacity);
 }
 

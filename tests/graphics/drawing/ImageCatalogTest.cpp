@@ -1,7 +1,8 @@
 #include "DrawingTestSupport.h"
-#include "FakeImageResource.h"
+#include "GraphicsTestSupport.h"
 
 #include "graphics/drawing/CairoDrawSurface.h"
+#include "graphics/drawing/DrawerDrawing.h"
 #include "graphics/drawing/ImageCatalog.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ TEST(ImageCatalog, HitTestsUseTheMaskOrElseTheImageSize) {
         C2DPoint point;
         bool hit;
     } cases[] = {
-        {0, {100, 200}, true},  {0, {109, 203}, true},  {0, {110, 200}, false},
-        {0, {100, 204}, false}, {0, {99, 200}, false},  {1, {104, 200}, true},
+        {0, {100, 200}, true},  {0, {109, 203}, true}, {0, {110, 200}, false},
+        {0, {100, 204}, false}, {0, {99, 200}, false}, {1, {104, 200}, true},
         {1, {105, 200}, false}, {1, {100, 250}, true}, // the mask alone decides
     };
     for (const SCase& c : cases)
@@ -123,6 +124,23 @@ TEST(ImageCatalog, PartsAreDrawnOpaqueAtTheDestinationAndClipped) {
                           Tovik::Geometry::Point<double>(0, 0));
     EXPECT_EQ(image.Pixel(1, 1), kRed);
     EXPECT_EQ(image.Pixel(2, 2), 0u);
+}
+
+TEST(DrawerDrawing, BelowFullOpacityTheDrawerFadesItselfOrIsNotDrawn) {
+    CFakeImage picture({4, 4}, kRedColor);
+    SImage image(10, 10);
+    CairoDrawSurface surface(image.cairo);
+    EXPECT_TRUE(DrawAt(picture, surface, C2DPoint(5, 5), 0.5));
+    EXPECT_EQ(picture.opacity, 0.5);
+    EXPECT_EQ(image.Pixel(6, 6) >> 24, 0x80u);
+    EXPECT_EQ(image.Pixel(4, 4), 0u);
+
+    picture.fades = false;
+    EXPECT_FALSE(DrawPart(picture, surface, C2DRectangle(0, 0, 4, 4), C2DPoint(0, 0), 0.25));
+    EXPECT_EQ(image.Pixel(1, 1), 0u);
+    EXPECT_TRUE(DrawPart(picture, surface, C2DRectangle(0, 0, 4, 4), C2DPoint(0, 0), 1.0));
+    EXPECT_EQ(picture.opacity, 0.5); // full opacity leaves the drawer's own as it was
+    EXPECT_EQ(image.Pixel(1, 1) >> 24, 0x80u);
 }
 
 } // namespace

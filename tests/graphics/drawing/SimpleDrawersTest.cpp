@@ -1,5 +1,5 @@
 #include "DrawingTestSupport.h"
-#include "FakeImageResource.h"
+#include "GraphicsTestSupport.h"
 
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/ColorDrawer.h"
@@ -13,17 +13,11 @@ using namespace Tovik::Graphics;
 using DrawingTest::CFakeImage;
 using DrawingTest::CHalfMask;
 using DrawingTest::SImage;
+using DrawingTest::SRedrawCounter;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 using Tovik::Core::CColor;
-
-// Counts the redraw requests of a graphics.
-struct SRedrawCounter : Tovik::Core::TIArgCommand<const C2DRectangle&> {
-    explicit SRedrawCounter(I2DGraphics& graphics) { graphics.GetInvalidateEvent().AddListener(this); }
-    void Execute(const C2DRectangle&) override { ++count; }
-    int count = 0;
-};
 
 struct SCanvas {
     SCanvas()
@@ -50,7 +44,8 @@ TEST(SimpleDrawers, RectangleOutlinesCoverTheOutermostPixels) {
             EXPECT_EQ(y1, 0.5);
             EXPECT_EQ(x2, 1.5);
             EXPECT_EQ(y2, 1.5);
-            for (const C2DPoint p : {C2DPoint(0, 0), C2DPoint(1, 0), C2DPoint(0, 1), C2DPoint(1, 1)})
+            for (const C2DPoint p :
+                 {C2DPoint(0, 0), C2DPoint(1, 0), C2DPoint(0, 1), C2DPoint(1, 1)})
                 EXPECT_EQ(canvas.image.Pixel(p.x, p.y), 0xFFFFFFFFu); // white, opaque
             EXPECT_EQ(canvas.image.Pixel(2, 2), 0u);
         } else {
@@ -58,6 +53,9 @@ TEST(SimpleDrawers, RectangleOutlinesCoverTheOutermostPixels) {
             EXPECT_EQ(canvas.image.Pixel(0, 0), 0u);
         }
         EXPECT_FALSE(outline.HitTest(C2DPoint(0, 0)));
+        SRedrawCounter redraws(outline);
+        outline.SetColor(CColor(255, 255, 255)); // its colour from the start
+        EXPECT_EQ(redraws.count, 0);
         EXPECT_TRUE(outline.IsTransparent());
     }
 }

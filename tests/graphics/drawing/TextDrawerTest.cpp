@@ -1,4 +1,5 @@
 #include "DrawingTestSupport.h"
+#include "GraphicsTestSupport.h"
 
 #include "core/EventProvider.h"
 #include "datamodel/capture/ValueInterfaces.h"
@@ -21,6 +22,7 @@ namespace {
 
 using namespace Tovik::Graphics;
 using DrawingTest::SImage;
+using DrawingTest::SRedrawCounter;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
@@ -53,14 +55,6 @@ public:
         CairoDrawSurface::WriteText(text);
     }
     std::vector<std::string> written;
-};
-
-struct SRedrawCounter : Tovik::Core::TIArgCommand<const C2DRectangle&> {
-    explicit SRedrawCounter(I2DGraphics& graphics) {
-        graphics.GetInvalidateEvent().AddListener(this);
-    }
-    void Execute(const C2DRectangle&) override { ++count; }
-    int count = 0;
 };
 
 // The ink's bounding box: every pixel the glyphs touch.
@@ -150,16 +144,17 @@ TEST_F(TextDrawer, AutoSizeFollowsTheTextFontAndAngle) {
               static_cast<int>(std::lround(reference.Advance("Wah") + 3.0)));
     drawer.SetAutoSize(false);
     text.Set("Wah wah wah");
-    EXPECT_EQ(drawer.GetSize().height, static_cast<int>(std::lround(reference.Advance("Wah") + 3.0)));
+    EXPECT_EQ(drawer.GetSize().height,
+              static_cast<int>(std::lround(reference.Advance("Wah") + 3.0)));
 }
 
 TEST_F(TextDrawer, FittingComparesTheRoundedUpWidthThenTheNearest) {
     scale = 1.25;
     // Find a text whose width has a small fraction, and one whose width without its last letter
     // has: the first decides whether fitting starts, the second where it stops.
-    const std::vector<std::string> candidates = {"Wah", "Wah wah", "Filter", "Resonance",
-                                                 "Sweep", "Qwerty", "Pedal", "Bypass",
-                                                 "Mix", "Envelope", "Gain", "Frequency"};
+    const std::vector<std::string> candidates = {"Wah",   "Wah wah",  "Filter", "Resonance",
+                                                 "Sweep", "Qwerty",   "Pedal",  "Bypass",
+                                                 "Mix",   "Envelope", "Gain",   "Frequency"};
     std::string startsEarly, stopsEarly;
     for (const std::string& text : candidates) {
         const double full = Width(text);
@@ -181,8 +176,7 @@ TEST_F(TextDrawer, FittingComparesTheRoundedUpWidthThenTheNearest) {
     EXPECT_EQ(Fitted(startsEarly.c_str(), 1, floorOfFull + 1), startsEarly);
     // After a removal 99.3 fits in 99.
     const std::string shorter = stopsEarly.substr(0, stopsEarly.size() - 1);
-    EXPECT_EQ(Fitted(stopsEarly.c_str(), 1, static_cast<int>(std::floor(Width(shorter)))),
-              shorter);
+    EXPECT_EQ(Fitted(stopsEarly.c_str(), 1, static_cast<int>(std::floor(Width(shorter)))), shorter);
 }
 
 TEST_F(TextDrawer, TextsThatNeverFitEndShortened) {
@@ -192,10 +186,8 @@ TEST_F(TextDrawer, TextsThatNeverFitEndShortened) {
         int width;
         const char* written;
     } cases[] = {
-        {0, "Resonance", 0, "Resonance"},
-        {1, "Resonance", 0, ""},
-        {2, "Resonance", 0, "..."},
-        {3, "Resonance", 0, ""},
+        {0, "Resonance", 0, "Resonance"}, {1, "Resonance", 0, ""},
+        {2, "Resonance", 0, "..."},       {3, "Resonance", 0, ""},
         {4, "Resonance", 0, "Resonance"}, // not a mode: as it is
         {2, "Wah", 1000, "Wah"},
     };

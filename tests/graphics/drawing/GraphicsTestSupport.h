@@ -7,6 +7,15 @@
 
 namespace DrawingTest {
 
+// Counts the redraw requests of a graphics.
+struct SRedrawCounter : Tovik::Core::TIArgCommand<const Tovik::Core::C2DRectangle&> {
+    explicit SRedrawCounter(Tovik::Graphics::I2DGraphics& graphics) {
+        graphics.GetInvalidateEvent().AddListener(this);
+    }
+    void Execute(const Tovik::Core::C2DRectangle&) override { ++count; }
+    int count = 0;
+};
+
 // An image resource that fills its size with one colour and tells when it is deleted; images
 // with the same native pointer count as the same image.
 class CFakeImage : public Tovik::Graphics::ISharedImageResource {
