@@ -126,8 +126,9 @@ void CLightWidget::InsertChild(ILightWidget* child, bool owned, ILightWidget* ab
         return;
     m_busy = true;
     child->SetParent(this, owned, above);
-    auto found = std::find_if(m_children.rbegin(), m_children.rend(),
-                              [child](const ChildRecord* record) { return record->Get() == child; });
+    auto found =
+        std::find_if(m_children.rbegin(), m_children.rend(),
+                     [child](const ChildRecord* record) { return record->Get() == child; });
     if (found != m_children.rend()) {
         (*found)->Set(child, owned);
     } else {
@@ -150,8 +151,9 @@ bool CLightWidget::RemoveChild(ILightWidget* child) {
         return false;
     m_busy = true;
     bool owned = false;
-    auto found = std::find_if(m_children.begin(), m_children.end(),
-                              [child](const ChildRecord* record) { return record->Get() == child; });
+    auto found =
+        std::find_if(m_children.begin(), m_children.end(),
+                     [child](const ChildRecord* record) { return record->Get() == child; });
     if (found != m_children.end()) {
         ChildRecord* record = *found;
         owned = record->IsOwned();

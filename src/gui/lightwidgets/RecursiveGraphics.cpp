@@ -205,7 +205,8 @@ void CLightWidget::CRecursiveGraphics::DrawContentAndChildren(Graphics::IDrawSur
     ChildrenIterator children(m_widget->CreateChildrenIterator());
     surface.SaveState();
     const Core::C2DSize size = GetSize();
-    ClipOutOpaqueChildren(*m_widget, surface, {0, 0}, Core::C2DRectangle(0, 0, size.width, size.height));
+    ClipOutOpaqueChildren(*m_widget, surface, {0, 0},
+                          Core::C2DRectangle(0, 0, size.width, size.height));
     if (!surface.IsClipEmpty()) {
         const Geometry::Point<double> deviceScale = surface.GetDeviceScale();
         if (!IsWhole(deviceScale.x) || !IsWhole(deviceScale.y)) {

@@ -46,7 +46,8 @@ TEST_F(LightWidgetTree, InsertChildPlacesTheChildAboveItsNamedSibling) {
         std::vector<int> order;
     };
     const SCase cases[] = {
-        {0, {0, 3, 1, 2}}, {2, {0, 1, 2, 3}}, {-1, {0, 1, 2, 3}}, {3, {0, 1, 2, 3}}, {4, {0, 1, 2, 3}},
+        {0, {0, 3, 1, 2}}, {2, {0, 1, 2, 3}}, {-1, {0, 1, 2, 3}},
+        {3, {0, 1, 2, 3}}, {4, {0, 1, 2, 3}},
     };
     for (const SCase& c : cases) {
         CTestLightWidget widget;
@@ -168,10 +169,9 @@ TEST_F(LightWidgetTree, MovesAndVisibilityRedrawOldAndNewAreasWithoutOwnEvents) 
     EXPECT_EQ(child[0]->GetPosition(), (C2DPoint{15, 5}));
     child[0]->SetVisible(false);
     child[0]->SetVisible(true);
-    EXPECT_EQ(hostWidget.invalidated, (std::vector<C2DRectangle>{{10, 10, 20, 10},
-                                                                 {15, 5, 20, 10},
-                                                                 {15, 5, 20, 10},
-                                                                 {15, 5, 20, 10}}));
+    EXPECT_EQ(hostWidget.invalidated,
+              (std::vector<C2DRectangle>{
+                  {10, 10, 20, 10}, {15, 5, 20, 10}, {15, 5, 20, 10}, {15, 5, 20, 10}}));
     EXPECT_EQ(invalidated.count, 0);
     EXPECT_EQ(inHost.count, 1);
 }
