@@ -1,6 +1,5 @@
 #include "graphics/drawing/ImageCatalog.h"
 
-#include "graphics/drawing/DrawerDrawing.h"
 #include "graphics/drawing/SharedImageResource.h"
 
 namespace Tovik::Graphics {

@@ -2,8 +2,8 @@
 #include "GraphicsTestSupport.h"
 
 #include "graphics/drawing/CairoDrawSurface.h"
-#include "graphics/drawing/DrawerDrawing.h"
 #include "graphics/drawing/ImageCatalog.h"
+#include "graphics/drawing/SharedImageResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "graphics/drawing/DrawerDrawing.h"
+#include "graphics/drawing/SharedImageResource.h"
 
 #include "graphics/drawing/DrawSurface.h"
-#include "graphics/drawing/Graphics2D.h"
 
 namespace Tovik::Graphics {
 
 namespace {
 
+// Offers an opacity below 1 to the drawer; false when the drawer cannot apply it.
 bool AcceptsOpacity(I2DDrawer& drawer, double opacity) {
-    return opacity >= 1.0 || drawer.SetOpacity(opacity);
+    return opacity >= 1 || drawer.SetOpacity(opacity);
 }
 
 } // namespace
@@ -18,13 +18,13 @@ bool DrawPart(I2DDrawer& drawer, IDrawSurface& surface, const Geometry::Rectangl
     if (!AcceptsOpacity(drawer, opacity))
         return false;
     surface.SaveState();
-    IDrawTransform& transform = surface.GetTransform();
-    transform.Translate(destination.x, destination.y);
-    transform.Translate(-part.x, -part.y);
+    surface.GetTransform().Translate(destination.x, destination.y);
+    surface.GetTransform().Translate(-part.x, -part.y);
     IDrawPath& path = surface.GetPath();
     path.Clear();
     path.Rectangle(part.x, part.y, part.width, part.height);
     surface.ClipWithPath();
+    path.Clear();
     drawer.Draw(surface);
     surface.RestoreState();
     return true;
@@ -37,7 +37,7 @@ bool DrawPart(I2DDrawer& drawer, IDrawSurface& surface, const Core::C2DRectangle
                     Geometry::Point<double>(destination.x, destination.y), opacity);
 }
 
-bool DrawAt(I2DDrawer& drawer, IDrawSurface& surface, const Core::C2DPoint& destination,
+bool DrawAt(I2DDrawer& drawer, IDrawSurface& surface, const Geometry::Point<double>& destination,
             double opacity) {
     if (!AcceptsOpacity(drawer, opacity))
         return false;
@@ -46,6 +46,11 @@ bool DrawAt(I2DDrawer& drawer, IDrawSurface& surface, const Core::C2DPoint& dest
     drawer.Draw(surface);
     surface.RestoreState();
     return true;
+}
+
+bool DrawAt(I2DDrawer& drawer, IDrawSurface& surface, const Core::C2DPoint& destination,
+            double opacity) {
+    return DrawAt(drawer, surface, Geometry::Point<double>(destination.x, destination.y), opacity);
 }
 
 } // namespace Tovik::Graphics
