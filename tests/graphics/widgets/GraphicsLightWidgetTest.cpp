@@ -1,13 +1,12 @@
+#include "WidgetPaintSupport.h"
 #include "gui/lightwidgets/LightWidgetTestSupport.h"
 
-#include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/ColorDrawer.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -79,14 +78,9 @@ TEST(GraphicsLightWidget, WidgetElementContentsWithAndWithoutABackground) {
         EXPECT_TRUE(widget.HitTest(C2DPoint(9, 9)));
         EXPECT_FALSE(widget.HitTest(C2DPoint(10, 9)));
 
-        Graphics::CDIBBitmap target({12, 12}, 32);
-        target.Clear();
-        std::unique_ptr<Graphics::IDrawSurface> surface(target.CreateDrawSurface());
-        widget.GetRecursiveGraphics().Draw(*surface);
-        surface->Flush();
-        const auto* pixels = static_cast<const std::uint32_t*>(target.GetData());
-        EXPECT_EQ(pixels[9 * 12 + 9], c.pixel);
-        EXPECT_EQ(pixels[10 * 12 + 10], 0u);
+        const WidgetTest::CPainted painted(widget, C2DSize(12, 12));
+        EXPECT_EQ(painted.Pixel(9, 9), c.pixel);
+        EXPECT_EQ(painted.Pixel(10, 10), 0u);
     }
 }
 

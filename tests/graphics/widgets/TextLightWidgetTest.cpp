@@ -1,7 +1,6 @@
+#include "WidgetPaintSupport.h"
 #include "gui/lightwidgets/LightWidgetTestSupport.h"
 
-#include "graphics/drawing/Bitmap.h"
-#include "graphics/drawing/TextMeasure.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "gui/windows/WindowState.h"
 #include "support/WindowSystemTest.h"
@@ -9,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -37,16 +35,11 @@ TEST_F(TextLightWidget, StartsEmptyInTheSystemColours) {
         EXPECT_EQ(widget.IsTransparent(), transparent);
 
         widget.SetSize(C2DSize(30, 20));
-        Graphics::CDIBBitmap target({40, 30}, 32);
-        target.Clear();
-        std::unique_ptr<Graphics::IDrawSurface> surface(target.CreateDrawSurface());
-        widget.GetRecursiveGraphics().Draw(*surface);
-        surface->Flush();
-        const auto* pixels = static_cast<const std::uint32_t*>(target.GetData());
+        const WidgetTest::CPainted painted(widget, C2DSize(40, 30));
         for (const C2DPoint p : {C2DPoint(0, 0), C2DPoint(29, 19)})
-            EXPECT_EQ(pixels[p.y * 40 + p.x], transparent ? 0u : Opaque(SystemColor(3)))
+            EXPECT_EQ(painted.Pixel(p.x, p.y), transparent ? 0u : Opaque(SystemColor(3)))
                 << transparent;
-        EXPECT_EQ(pixels[20 * 40 + 30], 0u); // only its own area
+        EXPECT_EQ(painted.Pixel(30, 20), 0u); // only its own area
     }
 }
 
