@@ -10,8 +10,8 @@
 #include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/text/NamedAttributes.h"
 #include "core/threads/ThreadInvoker.h"
-#include "datamodel/capture/Collection.h"
 #include "datamodel/capture/CaptureString.h"
+#include "datamodel/capture/Collection.h"
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 #include "datamodel/info/Action.h"
 
