@@ -90,8 +90,8 @@ bool CScanDirectoryAction::Link(IAppModelConnect& model) {
         m_filesCollection = model.GetTypedObject<DataModel::ICollection>(
             m_settings.filesCollectionId, log, "collection");
     if (!m_settings.dirsCollectionId.IsEmpty())
-        m_dirsCollection = model.GetTypedObject<DataModel::ICollection>(
-            m_settings.dirsCollectionId, log, "collection");
+        m_dirsCollection = model.GetTypedObject<DataModel::ICollection>(m_settings.dirsCollectionId,
+                                                                        log, "collection");
 
     // In the pre-parse pass nothing is found yet: asking for the item members tells the loader
     // which ones the collections' items need.
@@ -178,7 +178,7 @@ void CScanDirectoryAction::Run() {
     if (!m_walk.listFiles && !m_walk.listFolders)
         return;
     EntryList* files = m_walk.listFiles ? &m_files : nullptr;
-    EntryList* folders = !m_walk.listFolders      ? nullptr
+    EntryList* folders = !m_walk.listFolders       ? nullptr
                          : m_walk.foldersWithFiles ? &m_files
                                                    : &m_folders;
     System::CVisitedFolders visited;

@@ -22,8 +22,8 @@ const std::vector<std::string> kMembers{"name", "path", "relative_path", "absolu
 
 struct CScanFixture : ::testing::Test {
     CScanFixture() {
-        for (const char* file : {"a.wav", "b.aif", "c.WAV", "noext", "kick.01.wav",
-                                 "sub/Drums.wav", "sub/x.txt"})
+        for (const char* file :
+             {"a.wav", "b.aif", "c.WAV", "noext", "kick.01.wav", "sub/Drums.wav", "sub/x.txt"})
             one.MakeFile(file);
         two.MakeFile("other/z.wav");
         files = model.AddCollection("files", kMembers);
@@ -71,7 +71,8 @@ TEST_F(CScanFixture, FileTypesAcceptWholeExtensionItemsCaseSensitively) {
 }
 
 TEST_F(CScanFixture, WildcardsMatchTheRelativePathIgnoringLetterCase) {
-    auto scan = Scan({{"wildcards", "*drum*"}, {"recursive", "1"}, {"files_collection_id", "files"}});
+    auto scan =
+        Scan({{"wildcards", "*drum*"}, {"recursive", "1"}, {"files_collection_id", "files"}});
     EXPECT_EQ(files->Column("relative_path"), "sub/Drums.wav");
     EXPECT_EQ(files->Column("name"), "Drums");
 
@@ -141,8 +142,8 @@ TEST_F(CScanFixture, LinkReportsWhatIsMissingAndAsksForTheItemMembers) {
     EXPECT_EQ(model.LogText(), "files: Unknown string identifier (wrong object type).\n"
                                "nope: Unknown identifier (object does not exist).\n");
     const std::vector<std::string> asked(model.asked.end() - 4, model.asked.end());
-    EXPECT_EQ(asked, (std::vector<std::string>{"nope[].name", "nope[].path",
-                                               "nope[].relative_path", "nope[].absolute_path"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"nope[].name", "nope[].path", "nope[].relative_path",
+                                               "nope[].absolute_path"}));
 
     // Only a folders collection: linked false, and every entry, files included, lands there.
     scan = Scan({{"root_path", one.Path().c_str()}, {"dirs_collection_id", "dirs"}});
