@@ -152,10 +152,15 @@ TEST_F(CScanFixture, LinkReportsWhatIsMissingAndAsksForTheItemMembers) {
 }
 
 TEST_F(CScanFixture, AnEmptyDirectoryWithoutRootsWalksNothing) {
-    model.AddString("empty", "");
-    files->SetCount(2);
-    Scan({{"root_path", ""}, {"directory_string_id", "empty"}, {"files_collection_id", "files"}});
-    EXPECT_EQ(files->GetCount(), 0);
+    auto* directory = model.AddString("folder", "");
+    auto scan = Scan(
+        {{"root_path", ""}, {"directory_string_id", "folder"}, {"files_collection_id", "files"}});
+    for (const char* empty : {"", ".", "a/.."}) {
+        files->SetCount(2);
+        directory->SetValue(empty);
+        scan.action->Execute();
+        EXPECT_EQ(files->GetCount(), 0) << empty;
+    }
 }
 
 // Runs the model's queue until the collection was published once, then a little longer.
