@@ -31,8 +31,8 @@ constexpr std::size_t kCharsPerResultLine = 50;
 // process locale says.
 void AppendNumber(std::string& text, double value) {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                      std::chars_format::fixed, 20);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 20);
     text.append(buffer, result.ptr);
 }
 
@@ -125,7 +125,8 @@ void CPCAnalyzeAction::CollectSamples() {
     if (m_inputFiles) {
         const int count = m_inputFiles->GetCount();
         for (int i = 0; i < count; ++i) {
-            const auto* path = GetItemMember<DataModel::IConstCaptureString>(*m_inputFiles, i, "path");
+            const auto* path =
+                GetItemMember<DataModel::IConstCaptureString>(*m_inputFiles, i, "path");
             if (path)
                 AddFile(nullptr, NormalizedPath(path->GetValue()));
         }

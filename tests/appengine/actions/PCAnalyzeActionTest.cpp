@@ -123,19 +123,19 @@ TEST(PCAParameterFile, ReadsEachPathAsAPosition) {
         std::vector<double> positions;
         int fields;
     } cases[] = {
-        {"A/B/c", {0.75}, 1},      // nested element, mapped by the range 0..10
-        {"c", {0.05}, 1},          // attribute of the root
-        {"word", {0.0}, 1},        // not a number
-        {"lead", {0.2}, 1},        // a number followed by text
-        {"A/X/c", {0.4}, 1},       // missing element: the default of the parameter
-        {"A/B/missing", {0.4}, 1}, // missing attribute
+        {"A/B/c", {0.75}, 1},         // nested element, mapped by the range 0..10
+        {"c", {0.05}, 1},             // attribute of the root
+        {"word", {0.0}, 1},           // not a number
+        {"lead", {0.2}, 1},           // a number followed by text
+        {"A/X/c", {0.4}, 1},          // missing element: the default of the parameter
+        {"A/B/missing", {0.4}, 1},    // missing attribute
         {"c;;A/B/c", {0.05, 7.5}, 3}, // an empty field counts; no parameter at index 2
     };
     for (const auto& c : cases) {
         std::vector<double> positions;
         int fields = -1;
-        ASSERT_TRUE(CPCAParameterFile::Read(file.c_str(), c.paths, {&wide, &wide}, positions,
-                                            fields))
+        ASSERT_TRUE(
+            CPCAParameterFile::Read(file.c_str(), c.paths, {&wide, &wide}, positions, fields))
             << c.paths;
         EXPECT_EQ(positions, c.positions) << c.paths;
         EXPECT_EQ(fields, c.fields) << c.paths;
@@ -155,8 +155,8 @@ TEST_F(PCAnalyzeTest, AnalysesTheFilesFoundBelowTheRootFolder) {
     folder.Write("sub/f1.preset", Preset("0.333333333333333333", "0", "0"));
     folder.Write("sub/deeper/f2.preset", Preset("0", "0.666666666666666667", "0"));
     folder.Write("f3.preset", Preset("0", "0", "1"));
-    folder.Write("notes.txt", Preset("1", "1", "1"));     // refused by the wildcards
-    folder.Write("broken.preset", "<Preset a=\"1\">");   // no XML document
+    folder.Write("notes.txt", Preset("1", "1", "1"));  // refused by the wildcards
+    folder.Write("broken.preset", "<Preset a=\"1\">"); // no XML document
     auto accuracy = model.AddParam("accuracy");
     SLinkedAction linked = Link({{"wildcards", "*.preset"}, {"accuracy_param_id", "accuracy"}});
     ASSERT_TRUE(linked.linked) << model.LogText();
@@ -289,7 +289,7 @@ TEST_F(PCAnalyzeTest, ListedFilesAreReadAndTheListKeepsTheAcceptedOnes) {
 
     EXPECT_EQ(files->Column("path"), "a.preset|sub/b.preset|" + absolute);
     EXPECT_EQ(seen.values, (std::vector<std::string>{folder.Path() + "/a.preset",
-                                              folder.Path() + "/sub/b.preset", absolute}));
+                                                     folder.Path() + "/sub/b.preset", absolute}));
     ASSERT_EQ(table->GetCount(), 3);
     EXPECT_EQ(std::string(table->items[1]->name.GetValue()), "b");
     const std::vector<SResult> lines = ParseResults(results->GetValue());
@@ -301,8 +301,8 @@ TEST_F(PCAnalyzeTest, ListedFilesAreReadAndTheListKeepsTheAcceptedOnes) {
 }
 
 TEST_F(PCAnalyzeTest, PreparingTheModelAsksForTheItemMembers) {
-    SLinkedAction linked = Link({{"io_files_collection_id", "files"},
-                                 {"results_collection_id", "table"}});
+    SLinkedAction linked =
+        Link({{"io_files_collection_id", "files"}, {"results_collection_id", "table"}});
     EXPECT_TRUE(linked.linked); // the collections are optional
     for (const char* member : {"files[].path", "table[].name", "table[].x", "table[].y"})
         EXPECT_NE(std::find(model.asked.begin(), model.asked.end(), member), model.asked.end())
