@@ -23,8 +23,8 @@ bool CSequenceAction::Link(IAppModelConnect& model) {
                            static_cast<const char*>(id));
             GetMessageLog()->LogMessage(1, warning, 0);
         }
-        auto* action = model.GetTypedObject<DataModel::Objects::IConstAction>(id, GetMessageLog(),
-                                                                               "action");
+        auto* action =
+            model.GetTypedObject<DataModel::Objects::IConstAction>(id, GetMessageLog(), "action");
         all = all && action;
         m_actions.push_back(action);
     }
@@ -51,8 +51,8 @@ void CSequenceAction::Execute() {
     }
 }
 
-ICustomAction* CSequenceActionFactory::CreateAction(
-    const Containers::IConstNamedAttributes& attributes) {
+ICustomAction*
+CSequenceActionFactory::CreateAction(const Containers::IConstNamedAttributes& attributes) {
     const char* ids = attributes.GetAttribute("action_ids");
     if (!ids || !*ids) {
         if (GetMessageLog())

@@ -79,12 +79,12 @@ TEST_F(CSequenceFixture, AnEmptyListMakesNoAction) {
 
 TEST_F(CSequenceFixture, ASequenceThatReachesItselfSkipsTheNestedStart) {
     // "one" lists itself; "two" and "three" list each other.
-    auto one = CreateAndLink(factory, MakeAttributes({{"id", "one"}, {"action_ids", "a;one;b"}}),
-                             model);
-    auto two = CreateAndLink(factory, MakeAttributes({{"id", "two"}, {"action_ids", "a;three"}}),
-                             model);
-    auto three = CreateAndLink(
-        factory, MakeAttributes({{"id", "three"}, {"action_ids", "b;two;b"}}), model);
+    auto one =
+        CreateAndLink(factory, MakeAttributes({{"id", "one"}, {"action_ids", "a;one;b"}}), model);
+    auto two =
+        CreateAndLink(factory, MakeAttributes({{"id", "two"}, {"action_ids", "a;three"}}), model);
+    auto three =
+        CreateAndLink(factory, MakeAttributes({{"id", "three"}, {"action_ids", "b;two;b"}}), model);
     // Published after the first links, as a later link pass would find them.
     model.AddAction("one", one.action.get());
     model.AddAction("two", two.action.get());
