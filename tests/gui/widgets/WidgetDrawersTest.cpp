@@ -134,13 +134,14 @@ TEST_F(CWidgetDrawersTest, RecursiveDrawingMatchesCairo) {
     CTestWidget parent;
     CTestWidget faded;
     CTestWidget hidden;
-    Win::HWND host = CreateWidgetWindow(parent, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 120, 80, top);
+    Win::HWND host =
+        CreateWidgetWindow(parent, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 120, 80, top);
     Win::HWND fadedWindow =
         CreateWidgetWindow(faded, Win::WS_CHILD | Win::WS_VISIBLE, 20, 10, 60, 40, host);
     Win::HWND foreign = CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 90, 50, 20, 20, host);
     Win::HWND hiddenWindow = CreateWidgetWindow(hidden, Win::WS_CHILD, 0, 60, 30, 20, host);
-    Win::HWND underHidden = CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 10, 10,
-                                             hiddenWindow);
+    Win::HWND underHidden =
+        CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 10, 10, hiddenWindow);
     colours = {{host, kRed},
                {fadedWindow, kBlue},
                {foreign, 0x00FF00},
