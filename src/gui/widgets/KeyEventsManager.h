@@ -45,6 +45,8 @@ public:
     void Notify(const IKeyEvent& event) override;
     // The provider for the filter (identity of the pointer; null allowed), made on first request.
     virtual Core::TIArgEventProvider<const IKeyEvent&>* GetKeyEvent(const IKeyEventFilter* filter);
+    // How many filters hold a provider.
+    int GetProviderCount() const { return static_cast<int>(m_entries.size()); }
 
 private:
     class CProvider;

@@ -82,10 +82,11 @@ TEST(CKeyEventsManager, AProviderWithoutListenerIsDiscardedByTheNextKeyEvent) {
     CKeyFilter enter(Keys::kEnter);
     auto* unused = manager.GetKeyEvent(&enter);
     EXPECT_EQ(manager.GetKeyEvent(&enter), unused); // no key event in between
+    EXPECT_EQ(manager.GetProviderCount(), 1);
     EXPECT_FALSE(manager.Accepts(kEnter));
-    // The freed provider stays quarantined under the address sanitizer, so a new one differs.
+    EXPECT_EQ(manager.GetProviderCount(), 0);
     auto* fresh = manager.GetKeyEvent(&enter);
-    EXPECT_NE(fresh, unused);
+    EXPECT_EQ(manager.GetProviderCount(), 1);
     CListener listener;
     fresh->AddListener(&listener);
     manager.Notify(kEnter);
@@ -120,6 +121,7 @@ TEST(CKeyEventsManager, ListenersMayAddFiltersAndLeaveDuringANotification) {
     handedOut->AddListener(&late); // still valid after the event it was handed out in
     manager.Notify(kEscape);
     EXPECT_EQ(late.keys, std::vector<Keys::EVirtualKey>{Keys::kEscape});
+    EXPECT_EQ(manager.GetProviderCount(), 3); // the unused ones went after the second event
     EXPECT_EQ(leaving.keys.size(), 1u);
     EXPECT_EQ(adding.keys.size(), 3u);
 }
