@@ -6,6 +6,7 @@
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/input/ForwardingTargets.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "gui/widgets/KeyEventsManager.h"
 
 #include <memory>
 #include <vector>
@@ -305,6 +306,8 @@ private:
     Core::TArgEventProvider<const IMouseEvent&> m_mouseDoubleClick;
     Core::TArgEventProvider<const IMouseWheelEvent&> m_mouseWheel;
     Core::TArgEventProvider<const IEvent&> m_input;
+    CKeyEventsManager m_keyPressed;
+    CKeyEventsManager m_keyReleased;
     CKeyboardTarget m_keyboardTargetChain;
     CMouseTarget m_mouseTargetChain;
     CLightMouseTarget m_lightMouseTarget;

@@ -5,9 +5,9 @@
 #include "gui/windows/WindowFunctions.h"
 #include "gui/windows/WindowGeometry.h"
 #include "gui/windows/WindowState.h"
+#include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Messages.h"
-#include "win/Gdi.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
@@ -92,9 +92,9 @@ void CWidgetBase::CallDefaultWindowProc(INativeEvent& event) {
         event.SetResult(0);
         return;
     }
-    event.SetResult(Win::CallWindowProcW(m_savedProc != nullptr ? m_savedProc : &Win::DefWindowProcW,
-                                         m_handle, event.GetMessage(), event.GetWParam(),
-                                         event.GetLParam()));
+    event.SetResult(
+        Win::CallWindowProcW(m_savedProc != nullptr ? m_savedProc : &Win::DefWindowProcW, m_handle,
+                             event.GetMessage(), event.GetWParam(), event.GetLParam()));
 }
 
 Win::LRESULT CWidgetBase::WidgetWindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,

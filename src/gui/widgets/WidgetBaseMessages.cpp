@@ -163,14 +163,14 @@ bool CWidgetBase::PreProcessNativeEvent(INativeEvent& event, Core::CEventProvide
     case Win::WM_NOTIFY: {
         const auto* header = reinterpret_cast<const Win::NMHDR*>(lParam);
         if (header != nullptr && header->hwndFrom != nullptr)
-            event.SetResult(
-                Win::SendMessageW(header->hwndFrom, kReflectedMessageBase + message, wParam, lParam));
+            event.SetResult(Win::SendMessageW(header->hwndFrom, kReflectedMessageBase + message,
+                                              wParam, lParam));
         break;
     }
     case Win::WM_COMMAND:
         if (lParam != 0)
-            event.SetResult(
-                Win::SendMessageW(HandleOf(lParam), kReflectedMessageBase + message, wParam, lParam));
+            event.SetResult(Win::SendMessageW(HandleOf(lParam), kReflectedMessageBase + message,
+                                              wParam, lParam));
         break;
     case Win::WM_TIMER:
         m_timers.Execute(wParam);
@@ -178,8 +178,8 @@ bool CWidgetBase::PreProcessNativeEvent(INativeEvent& event, Core::CEventProvide
     case Win::WM_CTLCOLOREDIT:
     case Win::WM_CTLCOLORSTATIC:
         if (HandleOf(lParam) != m_handle && GetWidgetBaseOfWindow(HandleOf(lParam)) != nullptr) {
-            event.SetResult(
-                Win::SendMessageW(HandleOf(lParam), kReflectedMessageBase + message, wParam, lParam));
+            event.SetResult(Win::SendMessageW(HandleOf(lParam), kReflectedMessageBase + message,
+                                              wParam, lParam));
             process = false;
         }
         break;

@@ -23,8 +23,7 @@ namespace {
 
 // Check visible, non-client, client, background, children.
 constexpr Win::LPARAM kPrintWindowTree = Win::PRF_CHECKVISIBLE | Win::PRF_NONCLIENT |
-                                         Win::PRF_CLIENT | Win::PRF_ERASEBKGND |
-                                         Win::PRF_CHILDREN;
+                                         Win::PRF_CLIENT | Win::PRF_ERASEBKGND | Win::PRF_CHILDREN;
 
 Core::C2DSize OuterSize(Win::HWND window) {
     Win::RECT rect{};
@@ -62,7 +61,8 @@ void DrawWindow(Win::HWND window, Graphics::IDrawSurface& surface) {
             size = {client.right, client.bottom};
         }
         surface.SaveState();
-        surface.ClipToRectangle(Core::C2DRectangle(position.x, position.y, size.width, size.height));
+        surface.ClipToRectangle(
+            Core::C2DRectangle(position.x, position.y, size.width, size.height));
         surface.GetPath().Clear();
         if (!surface.IsClipEmpty()) {
             surface.GetTransform().Translate(position.x, position.y);
@@ -80,7 +80,8 @@ Win::HDC BeginNativeDrawing(Graphics::IDrawSurface& surface) {
         return nullptr;
     surface.Flush();
     Graphics::SaveDCState(hdc);
-    if (auto* cairo = static_cast<_cairo*>(surface.GetInterface(Graphics::kCairoContextInterfaceID))) {
+    if (auto* cairo =
+            static_cast<_cairo*>(surface.GetInterface(Graphics::kCairoContextInterfaceID))) {
         Graphics::OffsetDCToCairoOrigin(cairo, hdc);
         Graphics::ApplyCairoClipToDC(cairo, hdc);
     }

@@ -20,28 +20,27 @@ void CWidgetIterator::First() {
 
 void CWidgetIterator::Next() {
     if (m_current != nullptr)
-        m_current = ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDNEXT),
-                              Win::GW_HWNDNEXT);
+        m_current =
+            ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDNEXT), Win::GW_HWNDNEXT);
 }
 
 void CWidgetIterator::Last() {
     First();
     if (m_current != nullptr)
-        m_current = ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDLAST),
-                              Win::GW_HWNDPREV);
+        m_current =
+            ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDLAST), Win::GW_HWNDPREV);
 }
 
 void CWidgetIterator::Previous() {
     if (m_current != nullptr)
-        m_current = ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDPREV),
-                              Win::GW_HWNDPREV);
+        m_current =
+            ElementAt(Win::GetWindow(m_current->GetHandle(), Win::GW_HWNDPREV), Win::GW_HWNDPREV);
 }
 
 IWidget* CWidgetIterator::ElementAt(Win::HWND window, unsigned direction) const {
     if (m_mode != kFrameworkWidgetsOnly)
         return GetWidgetOrAdapter(window);
-    for (; window != nullptr && Win::IsWindow(window);
-         window = Win::GetWindow(window, direction)) {
+    for (; window != nullptr && Win::IsWindow(window); window = Win::GetWindow(window, direction)) {
         if (CWidgetBase* widget = GetWidgetBaseOfWindow(window))
             return widget;
     }

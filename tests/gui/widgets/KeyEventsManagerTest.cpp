@@ -108,7 +108,9 @@ TEST(CKeyEventsManager, ListenersMayAddFiltersAndLeaveDuringANotification) {
                 manager.GetKeyEvent(reinterpret_cast<const IKeyEventFilter*>(0x1000 + 16 * i));
         }
     };
-    leaving.action = [&] { manager.GetKeyEvent(nullptr)->RemoveListener(&leaving); };
+    leaving.action = [&] {
+        manager.GetKeyEvent(nullptr)->RemoveListener(&leaving);
+    };
     manager.GetKeyEvent(nullptr)->AddListener(&adding);
     manager.GetKeyEvent(nullptr)->AddListener(&leaving);
     manager.GetKeyEvent(&enter)->AddListener(&adding);
@@ -126,7 +128,9 @@ TEST(CKeyEventsManager, AListenerMayDestroyTheManager) {
     auto manager = std::make_unique<CKeyEventsManager>();
     CListener destroying;
     CListener other;
-    destroying.action = [&] { manager.reset(); };
+    destroying.action = [&] {
+        manager.reset();
+    };
     manager->GetKeyEvent(nullptr)->AddListener(&destroying);
     CKeyFilter enter(Keys::kEnter);
     manager->GetKeyEvent(&enter)->AddListener(&other);

@@ -96,7 +96,8 @@ TEST_F(CWidgetBaseTest, KeepsItsStateBeforeAndAfterItsWindow) {
 
 TEST_F(CWidgetBaseTest, SetCursorAnswersTheMessageOnlyWithACursor) {
     CTestWidget widget;
-    Win::HWND child = CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
+    Win::HWND child =
+        CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
     const auto setCursor = [&] {
         return Win::SendMessageW(child, Win::WM_SETCURSOR, reinterpret_cast<Win::WPARAM>(child),
                                  Win::HTCLIENT | (Win::WM_MOUSEMOVE << 16));
@@ -117,7 +118,8 @@ TEST_F(CWidgetBaseTest, SetCursorAnswersTheMessageOnlyWithACursor) {
 
 TEST_F(CWidgetBaseTest, DeferredUpdatePostsOneUpdateUntilItRan) {
     CTestWidget widget;
-    Win::HWND child = CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
+    Win::HWND child =
+        CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
     driver.Pump();
     widget.SetDeferredUpdate(true);
     driver.Trace(child, {kInvokeMessage, Win::WM_PAINT});
@@ -129,8 +131,7 @@ TEST_F(CWidgetBaseTest, DeferredUpdatePostsOneUpdateUntilItRan) {
     int posted = 0;
     int paints = 0;
     for (const auto& entry : driver.TakeTrace()) {
-        if (entry.message == kInvokeMessage &&
-            entry.kind == Win::STraceEntry::EKind::Posted)
+        if (entry.message == kInvokeMessage && entry.kind == Win::STraceEntry::EKind::Posted)
             ++posted;
         if (entry.message == Win::WM_PAINT && entry.kind == Win::STraceEntry::EKind::Sent)
             ++paints;
@@ -143,7 +144,8 @@ TEST_F(CWidgetBaseTest, DeferredUpdatePostsOneUpdateUntilItRan) {
 TEST_F(CWidgetBaseTest, ControlColoursAndNotificationsAreReflectedToOtherWidgetsOnly) {
     CTestWidget parent;
     CTestWidget control;
-    Win::HWND host = CreateWidgetWindow(parent, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 100, 100, top);
+    Win::HWND host =
+        CreateWidgetWindow(parent, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 100, 100, top);
     Win::HWND child =
         CreateWidgetWindow(control, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, host);
     const auto send = [&](Win::UINT message, Win::HWND from) {
@@ -170,7 +172,8 @@ TEST_F(CWidgetBaseTest, TimersFollowTheWindowAndKeepTheirRecordedPeriod) {
     driver.RunFor(200);
     EXPECT_EQ(command.runs, 0);
 
-    Win::HWND child = CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
+    Win::HWND child =
+        CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
     driver.RunFor(100);
     EXPECT_EQ(command.runs, 2);
     widget.GetTimerProvider().AddTimer(20, &command); // the running timer changes

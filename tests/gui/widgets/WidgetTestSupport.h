@@ -31,8 +31,8 @@ public:
 
 // Creates a test window with the widget attached from its WM_CREATE on; other messages go to the
 // handler the test set (CurrentHandler), which must stay set while the window lives.
-inline Win::HWND CreateWidgetWindow(Tovik::GUI::CWidgetBase& widget, Win::DWORD style, int x,
-                                    int y, int width, int height, Win::HWND parent = nullptr) {
+inline Win::HWND CreateWidgetWindow(Tovik::GUI::CWidgetBase& widget, Win::DWORD style, int x, int y,
+                                    int width, int height, Win::HWND parent = nullptr) {
     thread_local Tovik::GUI::CWidgetBase* pending = nullptr;
     pending = &widget;
     Handler previous = CurrentHandler();
