@@ -270,7 +270,7 @@ private:
     // moves and visibility changes.
     void InvalidateWhole();
     void OnContentSizeChanged();
-    // A host that gained a tree learns of its drag sources and drop types.
+    // Adds the widget's drag sources and drop types to a host's counts, or takes them off.
     void RegisterDragDropWith(IInputManager* host, bool add);
     void RegisterDropTypes(IDragDropTarget& target, IInputManager* host, bool add);
     // The content graphics learn the scale of a new, created host widget.
