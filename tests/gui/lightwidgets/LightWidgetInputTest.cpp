@@ -205,4 +205,15 @@ TEST_F(LightWidgetInput, SwitchingAutoFocusOnWhileTheMouseIsOverFocusesAtOnce) {
     EXPECT_TRUE(widget.IsAutoFocus());
 }
 
+TEST_F(LightWidgetInput, AWidgetsScreenPositionAddsItsAncestorsAndItsHostWindow) {
+    const W::HWND window = GuiTest::CreateTestWindow(W::WS_POPUP | W::WS_VISIBLE, 100, 50, 80, 60);
+    hostWidget.handle = window;
+    auto* child = new CTestLightWidget();
+    child->SetPosition({4, 6});
+    widget.SetPosition({10, 20});
+    widget.InsertChild(child, true, nullptr);
+    EXPECT_EQ(child->GetScreenPosition(), (C2DPoint{114, 76}));
+    W::DestroyWindow(window);
+}
+
 } // namespace
