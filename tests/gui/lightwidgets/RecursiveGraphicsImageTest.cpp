@@ -2,6 +2,7 @@
 #include "LightWidgetTestSupport.h"
 
 #include "graphics/drawing/DeviceContext.h"
+#include "support/CairoImage.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
 
@@ -62,13 +63,7 @@ W::CImage DrawWithCairo(double scale) {
         cairo_fill(cairo);
     }
     cairo_destroy(cairo);
-    cairo_surface_flush(surface);
-    W::CImage image(width, height);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.SetPixel(x, y, reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
+    W::CImage image = ImageOfCairoSurface(surface);
     cairo_surface_destroy(surface);
     return image;
 }
