@@ -1,0 +1,22 @@
+// The built-in model action types, registered with the skin model loader when the library
+// loads, in the order every loader offers them.
+#include "appengine/actions/LoadURLAction.h"
+#include "appengine/skin/loader/ModelActionRegistry.h"
+
+namespace Tovik::AppEngine::ModelActions {
+
+namespace {
+
+template <class TFactory>
+ICustomActionFactory* MakeFactory() {
+    return new TFactory;
+}
+
+const bool g_registered = [] {
+    RegisterModelActionFactory("LoadURL", &MakeFactory<CLoadURLActionFactory>);
+    return true;
+}();
+
+} // namespace
+
+} // namespace Tovik::AppEngine::ModelActions
