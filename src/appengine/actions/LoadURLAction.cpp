@@ -332,8 +332,8 @@ void CLoadURLAction::OnRequestDone(std::uint64_t request) {
 }
 
 void CLoadURLAction::BeginCaptures() {
-    Core::ICapture* results[6] = {m_body, m_responseUrl, m_headers, m_status, m_progress,
-                                  m_maxProgress};
+    Core::ICapture* results[6] = {m_body,   m_responseUrl, m_headers,
+                                  m_status, m_progress,    m_maxProgress};
     for (int i = 0; i < 6; ++i) {
         m_begunCaptures[i] = nullptr;
         if (results[i] && !results[i]->IsCapturing()) {
@@ -367,8 +367,8 @@ Core::CCharString ReadId(const Containers::IConstNamedAttributes& attributes, co
 
 } // namespace
 
-ICustomAction* CLoadURLActionFactory::CreateAction(
-    const Containers::IConstNamedAttributes& attributes) {
+ICustomAction*
+CLoadURLActionFactory::CreateAction(const Containers::IConstNamedAttributes& attributes) {
     return DoCreateAction(attributes);
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <regex>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,39 @@ const std::regex& GetUrlPattern() {
         std::regex::ECMAScript | std::regex::optimize);
     return pattern;
 }
+
+// Writing to a connection that the server (or Stop) has closed raises SIGPIPE, whose default
+// action ends the process: the transfer runs with it blocked on its thread, and one it raised
+// is taken off again before the thread's mask is restored.
+class CSigPipeBlock {
+public:
+    CSigPipeBlock() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+        m_wasPending = IsPending();
+    }
+    ~CSigPipeBlock() {
+        if (!m_wasPending && IsPending()) {
+            const timespec none{0, 0};
+            sigtimedwait(&m_pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    CSigPipeBlock(const CSigPipeBlock&) = delete;
+    CSigPipeBlock& operator=(const CSigPipeBlock&) = delete;
+
+private:
+    static bool IsPending() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+};
 
 } // namespace
 
@@ -109,6 +144,7 @@ void CRequestState::CloseSockets() {
 }
 
 void CRequestState::Perform(IRequestListener& listener) {
+    const CSigPipeBlock noSigPipe;
     std::unique_ptr<httplib::ClientImpl> http;
     if (url.secure) {
         auto secure = std::make_unique<httplib::SSLClient>(url.host, url.port);

@@ -68,8 +68,8 @@ public:
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
 
     // The action's thread, before the transfer starts: the fields below, results reset.
-    void Begin(const CRequestUrl& url, const std::string& outputPath,
-               const CClientSettings& client, bool keepBody, bool wantHeaders);
+    void Begin(const CRequestUrl& url, const std::string& outputPath, const CClientSettings& client,
+               bool keepBody, bool wantHeaders);
 
     // Performs the GET (on the calling thread) and reports to the listener as data arrives.
     // Afterwards the status is the server's, or 1 when no response came.
@@ -79,9 +79,9 @@ public:
     System::CCriticalSection lock;
     int status = -1;
     std::string headers;
-    std::string unreadBody;         // body bytes kept and not yet taken by a publication
-    bool bodyCut = false;           // bytes beyond kMaxBodyBytes were not kept
-    std::string responseUrl;        // the location after redirects (empty: none)
+    std::string unreadBody;  // body bytes kept and not yet taken by a publication
+    bool bodyCut = false;    // bytes beyond kMaxBodyBytes were not kept
+    std::string responseUrl; // the location after redirects (empty: none)
     std::uint64_t received = 0;
     std::uint64_t expected = 0;
     bool publishPermitted = true;
