@@ -67,7 +67,8 @@ DataModel::Objects::IDynamicPropertyValue* CPCADataPropertyValue::Clone() const 
 }
 
 bool CPCADataPropertyValue::IsEqual(const IDynamicPropertyValue& other) const {
-    const auto* value = static_cast<const CPCADataPropertyValue*>(other.GetConstInterface(ClassGUID));
+    const auto* value =
+        static_cast<const CPCADataPropertyValue*>(other.GetConstInterface(ClassGUID));
     if (!value)
         return false;
     if (value->m_model->GetVariablesCount() != m_model->GetVariablesCount())
@@ -97,8 +98,8 @@ bool CPCADataPropertyValue::DeSerialize(const Serialization::IReadDataStream& st
     const long long currentValues = model.GetSamples().rows();
     long long variables = 0;
     long long values = 0;
-    bool ok = ReadCount(stream, kVariablesCountEntry, kMaxVariablesCount,
-                        model.GetVariablesCount(), variables) &&
+    bool ok = ReadCount(stream, kVariablesCountEntry, kMaxVariablesCount, model.GetVariablesCount(),
+                        variables) &&
               ReadCount(stream, kValuesCountEntry, kMaxValuesCount, currentValues, values);
 
     // Both counts are bounded, so the byte count cannot overflow.

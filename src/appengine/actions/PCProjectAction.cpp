@@ -77,10 +77,9 @@ void CPCProjectAction::Unlink() {
 
 ICustomAction*
 CPCProjectActionFactory::CreateAction(const Containers::IConstNamedAttributes& attributes) {
-    return new CPCProjectAction(attributes.GetAttribute("property_id"),
-                                attributes.GetAttribute("param_ids"),
-                                attributes.GetAttribute("x_param_id"),
-                                attributes.GetAttribute("y_param_id"));
+    return new CPCProjectAction(
+        attributes.GetAttribute("property_id"), attributes.GetAttribute("param_ids"),
+        attributes.GetAttribute("x_param_id"), attributes.GetAttribute("y_param_id"));
 }
 
 } // namespace Tovik::AppEngine::ModelActions

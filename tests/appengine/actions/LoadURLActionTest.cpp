@@ -123,8 +123,7 @@ TEST(LoadURLAction, ExecuteThatStartsNothingCompletesAtOnce) {
 
 TEST(LoadURLAction, CancelEventEndsTheDownloadWithWhatHadArrived) {
     CRawServer server(
-        [](const std::string&) { return Answer("Content-Length: 1000\r\n", "first part"); },
-        true);
+        [](const std::string&) { return Answer("Content-Length: 1000\r\n", "first part"); }, true);
     CLoadURLFixture f;
     int completions = 0;
     Tovik::Test::CLambdaCommand completed([&] { ++completions; });

@@ -5,8 +5,8 @@
 #include "appengine/skin/actions/AppModelConnect.h"
 #include "appengine/skin/actions/CustomActionWrapper.h"
 #include "appengine/skin/loader/LoaderTestSupport.h"
-#include "core/threads/ThreadTestSupport.h"
 #include "core/text/NamedAttributes.h"
+#include "core/threads/ThreadTestSupport.h"
 #include "datamodel/info/Action.h"
 
 #include <gtest/gtest.h>
@@ -62,16 +62,15 @@ struct CLoadURLFixture {
                                 "<PARAM id='max_progress' max='1e12'/></MODEL>")
                 .c_str(),
             false));
-        std::map<std::string, std::string> attributes = {
-            {"url_string_id", "url"},
-            {"response_body_string_id", "body"},
-            {"response_headers_string_id", "headers"},
-            {"response_status_param_id", "status"},
-            {"response_url_string_id", "final_url"},
-            {"response_file_path_id", "file"},
-            {"cancel_event_id", "cancel"},
-            {"progress_param_id", "progress"},
-            {"max_progress_param_id", "max_progress"}};
+        std::map<std::string, std::string> attributes = {{"url_string_id", "url"},
+                                                         {"response_body_string_id", "body"},
+                                                         {"response_headers_string_id", "headers"},
+                                                         {"response_status_param_id", "status"},
+                                                         {"response_url_string_id", "final_url"},
+                                                         {"response_file_path_id", "file"},
+                                                         {"cancel_event_id", "cancel"},
+                                                         {"progress_param_id", "progress"},
+                                                         {"max_progress_param_id", "max_progress"}};
         for (const auto& [name, value] : overrides)
             attributes[name] = value;
         Containers::CNamedAttributes element;

@@ -1,9 +1,9 @@
 // The parts of a LoadURL request that need no server: URL splitting, the client's settings from
 // the element's attributes, and the body's text.
 
+#include "appengine/actions/LoadURLRequest.h"
 #include "appengine/actions/BodyText.h"
 #include "appengine/actions/LoadURLAction.h"
-#include "appengine/actions/LoadURLRequest.h"
 #include "appengine/skin/SkinParserTestSupport.h"
 #include "core/text/NamedAttributes.h"
 
@@ -44,8 +44,8 @@ TEST(LoadURLRequest, SplitsUrlsIntoClientAddressAndPath) {
         EXPECT_EQ(url.port, c.port) << c.text;
     }
     // No host, an unbalanced bracket, another scheme, a port out of range.
-    for (const char* refused : {"http://[::1:8080/x", "http://::1]/x", "ftp://host/x",
-                                "http:///x", "http://host:99999/", "http://host:0/"}) {
+    for (const char* refused : {"http://[::1:8080/x", "http://::1]/x", "ftp://host/x", "http:///x",
+                                "http://host:99999/", "http://host:0/"}) {
         CRequestUrl url;
         EXPECT_FALSE(ParseRequestUrl(refused, url)) << refused;
     }
@@ -91,16 +91,16 @@ TEST(LoadURLRequest, BodyTextReplacesInvalidSequencesAcrossPieces) {
         std::vector<std::string> pieces;
         std::string text;
     };
-    const std::string e = "\xC3\xA9";       // é
+    const std::string e = "\xC3\xA9";        // é
     const std::string euro = "\xE2\x82\xAC"; // €
     const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
     const Case cases[] = {
         {{"plain"}, "plain"},
-        {{"a\xC3", "\xA9z"}, "a" + e + "z"},                   // split inside a sequence
-        {{"\xE2", "\x82", "\xAC"}, euro},                       // one byte at a time
-        {{"ok \xFF\xFE end"}, "ok " + bad + bad + " end"},     // bytes that never lead
-        {{"cut \xE2\x82"}, "cut " + bad},                       // the body ends inside one
-        {{"x\xC3", "y"}, "x" + bad + "y"},                      // a lead without its follower
+        {{"a\xC3", "\xA9z"}, "a" + e + "z"},               // split inside a sequence
+        {{"\xE2", "\x82", "\xAC"}, euro},                  // one byte at a time
+        {{"ok \xFF\xFE end"}, "ok " + bad + bad + " end"}, // bytes that never lead
+        {{"cut \xE2\x82"}, "cut " + bad},                  // the body ends inside one
+        {{"x\xC3", "y"}, "x" + bad + "y"},                 // a lead without its follower
     };
     for (const Case& c : cases) {
         CBodyText text;

@@ -181,8 +181,7 @@ CTestCertificates MakeTestCertificates(const std::string& folder) {
     Key caKey(EVP_EC_gen("P-256"));
     Key serverKey(EVP_EC_gen("P-256"));
     Certificate ca = MakeCertificate(caKey.get(), "Tovik Test CA", 1, nullptr, nullptr);
-    Certificate server =
-        MakeCertificate(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get());
+    Certificate server = MakeCertificate(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get());
     CTestCertificates files{folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
     WritePem(files.caFile, ca.get(), nullptr);
     WritePem(files.certificateFile, server.get(), nullptr);

@@ -64,17 +64,17 @@ TEST(OpenDirectoryActionTest, RelativePathsAreFoundBelowTheRootFoldersAndAString
     CTestAppModel model;
     COpenDirectoryActionFactory factory;
 
-    auto kit = CreateAndLink(factory, MakeAttributes({{"url", "kits/k.wav"}, {"root_path", roots.c_str()}}),
-                             model);
+    auto kit = CreateAndLink(
+        factory, MakeAttributes({{"url", "kits/k.wav"}, {"root_path", roots.c_str()}}), model);
     EXPECT_EQ(Opened(*kit.action), Open(two / "kits"));
     // Found nowhere: taken below the first folder.
-    auto missing = CreateAndLink(factory, MakeAttributes({{"url", "new.wav"}, {"root_path", roots.c_str()}}),
-                                 model);
+    auto missing = CreateAndLink(
+        factory, MakeAttributes({{"url", "new.wav"}, {"root_path", roots.c_str()}}), model);
     EXPECT_EQ(Opened(*missing.action), Open(one.Path()));
 
     // An unknown string is reported and the url kept; a linked one replaces it at each run.
-    auto unknown = CreateAndLink(factory, MakeAttributes({{"url", one.Path().c_str()}, {"url_string_id", "where"}}),
-                                 model);
+    auto unknown = CreateAndLink(
+        factory, MakeAttributes({{"url", one.Path().c_str()}, {"url_string_id", "where"}}), model);
     EXPECT_TRUE(unknown.linked);
     EXPECT_EQ(model.LogText(), "where: Unknown identifier (object does not exist).\n");
     EXPECT_EQ(Opened(*unknown.action), Open(one.Path()));
@@ -92,8 +92,8 @@ TEST(OpenDirectoryActionTest, ExecuteStartsTheDesktopOpenerOnTheFolder) {
     Tests::CTempFolder tree;
     tree.MakeFile("docs/a.txt");
     const std::string record = tree / "opened.txt";
-    tree.MakeFile("bin/xdg-open", "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$@\" > '" + record + ".part' && mv '" + record +
-                                      ".part' '" + record + "'\n");
+    tree.MakeFile("bin/xdg-open", "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$@\" > '" + record +
+                                      ".part' && mv '" + record + ".part' '" + record + "'\n");
     std::filesystem::permissions(tree / "bin/xdg-open", std::filesystem::perms::owner_all);
     Tests::CScopedEnvironment path("PATH", (tree / "bin").c_str());
 

@@ -129,26 +129,52 @@ TEST(PCADataPropertyValue, DamagedStoredValuesAreRefusedAndLeaveItEmpty) {
         const char* name;
         Damage damage;
     } cases[] = {
-        {"negative variables", [](CMemDataObject& s) { s.WriteInt64("variables_count", -2); }},
-        {"negative values", [](CMemDataObject& s) { s.WriteInt64("values_count", -2); }},
+        {"negative variables",
+         [](CMemDataObject& s) {
+             s.WriteInt64("variables_count", -2);
+         }},
+        {"negative values",
+         [](CMemDataObject& s) {
+             s.WriteInt64("values_count", -2);
+         }},
         {"huge variables",
-         [](CMemDataObject& s) { s.WriteInt64("variables_count", std::int64_t(1) << 40); }},
+         [](CMemDataObject& s) {
+             s.WriteInt64("variables_count", std::int64_t(1) << 40);
+         }},
         {"overflowing product",
          [](CMemDataObject& s) {
              s.WriteInt64("variables_count", std::int64_t(1) << 31);
              s.WriteInt64("values_count", std::int64_t(1) << 33);
          }},
-        {"more values than data", [](CMemDataObject& s) { s.WriteInt64("values_count", 3); }},
-        {"fewer values than data", [](CMemDataObject& s) { s.WriteInt64("values_count", 1); }},
-        {"short data", [&](CMemDataObject& s) { s.WriteData("binary_data", data, 24); }},
+        {"more values than data",
+         [](CMemDataObject& s) {
+             s.WriteInt64("values_count", 3);
+         }},
+        {"fewer values than data",
+         [](CMemDataObject& s) {
+             s.WriteInt64("values_count", 1);
+         }},
+        {"short data",
+         [&](CMemDataObject& s) {
+             s.WriteData("binary_data", data, 24);
+         }},
         {"long data",
          [&](CMemDataObject& s) {
              const double more[5] = {1, 3, 2, 4, 5};
              s.WriteData("binary_data", more, sizeof(more));
          }},
-        {"missing data", [](CMemDataObject& s) { s.RemoveValue("binary_data"); }},
-        {"missing count", [](CMemDataObject& s) { s.RemoveValue("values_count"); }},
-        {"count as text", [](CMemDataObject& s) { s.WriteString("variables_count", "2"); }},
+        {"missing data",
+         [](CMemDataObject& s) {
+             s.RemoveValue("binary_data");
+         }},
+        {"missing count",
+         [](CMemDataObject& s) {
+             s.RemoveValue("values_count");
+         }},
+        {"count as text",
+         [](CMemDataObject& s) {
+             s.WriteString("variables_count", "2");
+         }},
     };
     CPCADataPropertyValue original;
     AddSamples(original, 2, {{1, 2}, {3, 4}});
@@ -180,7 +206,8 @@ TEST(PCADataPropertyValue, IncrementalStreamKeepsWhatItLeavesOut) {
 TEST(PCADataPropertyValue, MutatedStoredValuesReadCleanly) {
     CPCADataPropertyValue original;
     AddFourFiles(original);
-    Serialization::CXmlDataObject document("PCA", Serialization::CXmlBaseDataObject::kAttributeMode);
+    Serialization::CXmlDataObject document("PCA",
+                                           Serialization::CXmlBaseDataObject::kAttributeMode);
     original.Serialize(document);
     char* text = nullptr;
     document.ToString(text);
@@ -191,7 +218,8 @@ TEST(PCADataPropertyValue, MutatedStoredValuesReadCleanly) {
     int refused = 0;
     for (CFuzzBudget budget; budget.Next();) {
         const std::string damaged = mutator.MutateRepeatedly(stored, 3);
-        Serialization::CXmlDataObject read("PCA", Serialization::CXmlBaseDataObject::kAttributeMode);
+        Serialization::CXmlDataObject read("PCA",
+                                           Serialization::CXmlBaseDataObject::kAttributeMode);
         if (!read.Parse(damaged.c_str()))
             continue;
         CPCADataPropertyValue value;
