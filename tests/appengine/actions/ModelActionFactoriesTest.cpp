@@ -46,9 +46,11 @@ TEST(ModelActionFactories, EveryLoaderOffersTheBuiltInTypesByExactName) {
     };
     const Case cases[] = {
         {"<ACTION type='LoadURL' id='load' url_string_id='url'/>", true, {}},
-        {"<ACTION type='loadurl' id='load' url_string_id='url'/>", false,
+        {"<ACTION type='loadurl' id='load' url_string_id='url'/>",
+         false,
          {"loadurl: unkown action type", "Fatal error: model parsing failed"}},
-        {"<ACTION type='LoadURL' id='load'/>", false,
+        {"<ACTION type='LoadURL' id='load'/>",
+         false,
          {"cannot create LoadURL action: url_string_id attribute is empty.",
           "Fatal error: model parsing failed"}},
     };
