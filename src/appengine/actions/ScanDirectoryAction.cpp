@@ -183,14 +183,13 @@ void CScanDirectoryAction::Run() {
                                                    : &m_folders;
     System::CVisitedFolders visited;
     if (m_walk.useDirectory) {
-        // An empty directory with no root folder names no folder: nothing is walked.
-        if (!m_walk.directory.IsEmpty()) {
-            System::CPath normalized(m_walk.directory);
-            normalized.Normalize();
-            Core::CCharString folder(normalized.GetString());
-            System::ResolveInFolders(m_settings.rootFolders, folder, true, -1);
+        System::CPath normalized(m_walk.directory);
+        normalized.Normalize();
+        Core::CCharString folder(normalized.GetString());
+        System::ResolveInFolders(m_settings.rootFolders, folder, true, -1);
+        // An empty directory with no root folder names no folder (not the current one).
+        if (!folder.IsEmpty())
             ScanFolder(folder, "", files, folders, 0, visited);
-        }
     } else {
         for (const Core::CCharString& root : m_settings.rootFolders) {
             visited.Clear();

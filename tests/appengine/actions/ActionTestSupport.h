@@ -1,97 +1,28 @@
 #pragma once
 
 // What the tests of the model and GUI actions link them to: a model of named objects behind
-// IAppModelConnect, a thread invoker whose queued commands the test runs as the model's thread,
-// and a collection whose items hold named string members (in place of the skin's collections).
+// IAppModelConnect, with an invoker whose queue the test runs as the model's thread, and a
+// collection whose items hold named string members (in place of the skin's collections).
 
 #include "appengine/skin/actions/CustomAction.h"
 #include "core/Command.h"
 #include "core/log/MemMessageLog.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/text/NamedAttributes.h"
-#include "core/threads/ThreadInvoker.h"
+#include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/Collection.h"
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 #include "datamodel/info/Action.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace Tovik::Testing {
-
-// The model's thread as the test drives it: InvokeAsync queues from any thread; the test thread
-// (the invoker's thread) runs the queue with RunPending. InvokeSync runs at once on the caller.
-class CTestThreadInvoker : public System::IThreadInvoker {
-public:
-    CTestThreadInvoker()
-        : m_owner(std::this_thread::get_id()) {}
-    ~CTestThreadInvoker() override {
-        for (auto& [command, owned] : m_queue)
-            if (owned)
-                delete command;
-    }
-
-    bool InvokeSync(Core::ICommand* command, bool deleteAfter) override {
-        command->Execute();
-        if (deleteAfter)
-            delete command;
-        return true;
-    }
-    bool InvokeAsync(Core::ICommand* command, bool deleteAfter) override {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.emplace_back(command, deleteAfter);
-        }
-        m_queued.notify_all();
-        return true;
-    }
-    bool IsInvokerThread() const override { return std::this_thread::get_id() == m_owner; }
-
-    // Runs what is queued, in order (commands queued meanwhile too); returns how many ran.
-    int RunPending() {
-        int ran = 0;
-        for (;;) {
-            std::pair<Core::ICommand*, bool> next;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_queue.empty())
-                    return ran;
-                next = m_queue.front();
-                m_queue.pop_front();
-            }
-            next.first->Execute();
-            if (next.second)
-                delete next.first;
-            ++ran;
-        }
-    }
-    // Waits up to ms for at least count commands to be queued.
-    bool WaitForQueued(std::size_t count, int ms = 10000) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_queued.wait_for(lock, std::chrono::milliseconds(ms),
-                                 [&] { return m_queue.size() >= count; });
-    }
-    std::size_t GetQueuedCount() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_queue.size();
-    }
-
-private:
-    std::thread::id m_owner;
-    std::mutex m_mutex;
-    std::condition_variable m_queued;
-    std::deque<std::pair<Core::ICommand*, bool>> m_queue;
-};
 
 // An item whose members are string objects named as the collection says.
 class CTestCollectionItem : public DataModel::ICollectionItem {
@@ -159,7 +90,8 @@ private:
 };
 
 // A model behind IAppModelConnect: objects by identifier, the identifiers asked for in order,
-// the test's thread invoker (none when noInvoker is set) and a log for the actions.
+// the invoker of the model's thread, whose queue the test runs (none when noInvoker is set), and
+// a log for the actions.
 class CTestAppModel : public AppEngine::IAppModelConnect {
 public:
     Runtime::IDynamicObject* GetObject(const char* identifier) override {
@@ -196,7 +128,7 @@ public:
 
     DataModel::CDynamicModelObjectFactory factory;
     Runtime::CDynamicObjectsDictionary objects;
-    CTestThreadInvoker invoker;
+    Test::CQueueInvoker invoker;
     CoreUtilities::CMemMessageLog log;
     std::vector<std::string> asked;
     bool noInvoker = false;

@@ -152,20 +152,25 @@ TEST_F(CScanFixture, LinkReportsWhatIsMissingAndAsksForTheItemMembers) {
 }
 
 TEST_F(CScanFixture, AnEmptyDirectoryWithoutRootsWalksNothing) {
-    model.AddString("empty", "");
-    files->SetCount(2);
-    Scan({{"root_path", ""}, {"directory_string_id", "empty"}, {"files_collection_id", "files"}});
-    EXPECT_EQ(files->GetCount(), 0);
+    auto* directory = model.AddString("folder", "");
+    auto scan = Scan(
+        {{"root_path", ""}, {"directory_string_id", "folder"}, {"files_collection_id", "files"}});
+    for (const char* empty : {"", ".", "a/.."}) {
+        files->SetCount(2);
+        directory->SetValue(empty);
+        scan.action->Execute();
+        EXPECT_EQ(files->GetCount(), 0) << empty;
+    }
 }
 
 // Runs the model's queue until the collection was published once, then a little longer.
 void PumpUntilPublished(CTestAppModel& model, const CTestCollection& collection) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (collection.countSets == 0 && std::chrono::steady_clock::now() < deadline) {
-        model.invoker.RunPending();
+        model.invoker.RunAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    model.invoker.RunPending();
+    model.invoker.RunAll();
 }
 
 TEST_F(CScanFixture, ThreadedScanPublishesOnlyTheNewestWalk) {
@@ -186,7 +191,7 @@ TEST_F(CScanFixture, ThreadedScanPublishesOnlyTheNewestWalk) {
         scan.action->Execute();
         EXPECT_EQ(list->countSets, 0); // nothing reaches the model before its thread runs
         if (firstDone) {
-            ASSERT_TRUE(threadModel.invoker.WaitForQueued(1));
+            ASSERT_TRUE(threadModel.invoker.WaitForCount(1));
         }
         one.MakeFile("late.wav");
         scan.action->Execute();
@@ -199,9 +204,9 @@ TEST_F(CScanFixture, ThreadedScanPublishesOnlyTheNewestWalk) {
 
 TEST_F(CScanFixture, UnlinkDropsAQueuedPublication) {
     auto scan = Scan({{"threaded", "true"}, {"files_collection_id", "files"}});
-    ASSERT_TRUE(model.invoker.WaitForQueued(1));
+    ASSERT_TRUE(model.invoker.WaitForCount(1));
     scan.action->Unlink();
-    model.invoker.RunPending();
+    model.invoker.RunAll();
     EXPECT_EQ(files->countSets, 0);
 
     // Linked again, it walks again; destroyed while a walk may run, it waits for it.
@@ -211,7 +216,7 @@ TEST_F(CScanFixture, UnlinkDropsAQueuedPublication) {
     EXPECT_EQ(files->Column("name"), "a|b|c|kick.01|noext");
     scan.action->Execute();
     scan.action.reset();
-    model.invoker.RunPending();
+    model.invoker.RunAll();
     EXPECT_EQ(files->countSets, 1);
 
     // Without a model thread to publish on, the walk runs within Execute.
