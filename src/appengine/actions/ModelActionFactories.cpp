@@ -1,6 +1,7 @@
 // The built-in model action types, registered with the skin model loader when the library
 // loads, in the order every loader offers them.
 #include "appengine/actions/LoadURLAction.h"
+#include "appengine/actions/PCAnalyzeAction.h"
 #include "appengine/actions/PCProjectAction.h"
 #include "appengine/actions/PCSynthesizeAction.h"
 #include "appengine/actions/ScanDirectoryAction.h"
@@ -17,6 +18,7 @@ ICustomActionFactory* MakeFactory() {
 }
 
 const bool g_registered = [] {
+    RegisterModelActionFactory("PCAnalyze", &MakeFactory<CPCAnalyzeActionFactory>);
     RegisterModelActionFactory("PCSynthesize", &MakeFactory<CPCSynthesizeActionFactory>);
     RegisterModelActionFactory("PCProject", &MakeFactory<CPCProjectActionFactory>);
     RegisterModelActionFactory("ScanDirectory", &MakeFactory<CScanDirectoryActionFactory>);

@@ -180,6 +180,21 @@ TEST(LoadURLAction, SupersedingOrUnlinkingEndsAStalledRequestAtOnceAndItsGesture
     }
 }
 
+TEST(LoadURLAction, UnlinkEndsARequestRedirectedToAListenerThatNeverAnswers) {
+    CSilentListener silent;
+    CRawServer server([&](const std::string&) {
+        return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+               std::to_string(silent.GetPort()) + "/\r\nContent-Length: 0\r\n\r\n";
+    });
+    CLoadURLFixture f;
+    const auto start = std::chrono::steady_clock::now();
+    f.Start(server.Url("/"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    f.wrapper->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(f.ends, 1);
+}
+
 TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {
     const std::size_t size = ModelActions::kMaxBodyBytes + 1000;
     CRawServer server([&](const std::string&) {

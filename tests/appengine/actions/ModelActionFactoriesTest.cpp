@@ -19,8 +19,8 @@ TEST(ModelActionFactories, EveryLoaderOffersTheBuiltInTypesByExactName) {
     std::vector<std::string> registered;
     for (std::size_t i = 0; i < GetModelActionFactoryCount(); ++i)
         registered.push_back(GetModelActionFactoryName(i));
-    EXPECT_EQ(registered, (std::vector<std::string>{"PCSynthesize", "PCProject", "ScanDirectory",
-                                                    "Sequence", "LoadURL"}));
+    EXPECT_EQ(registered, (std::vector<std::string>{"PCAnalyze", "PCSynthesize", "PCProject",
+                                                    "ScanDirectory", "Sequence", "LoadURL"}));
     EXPECT_FALSE(RegisterModelActionFactory("LoadURL", GetModelActionFactoryMaker(0)));
 
     CLoaderFixture f;
@@ -64,6 +64,23 @@ TEST(ModelActionFactories, EveryLoaderOffersTheBuiltInTypesByExactName) {
         g.model.Unlink();
         g.model.Clear();
     }
+}
+
+TEST(ModelActionFactories, PreParseLearnsTheObjectsABuiltInActionNeeds) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    EXPECT_TRUE(Load(f, factory,
+                     "<STRING id='url'/><STRING id='body'/><STRING id='unused'/>"
+                     "<REQUIRED_OBJECTS object_ids='load'/>"
+                     "<ACTION type='LoadURL' id='load' url_string_id='url' "
+                     "response_body_string_id='body'/>",
+                     true));
+    EXPECT_NE(Find<DataModel::ICaptureString>(f.model, "url"), nullptr);
+    EXPECT_NE(Find<DataModel::ICaptureString>(f.model, "body"), nullptr);
+    EXPECT_EQ(Find<DataModel::ICaptureString>(f.model, "unused"), nullptr);
+    EXPECT_NE(Find<DataModel::Objects::IConstAction>(f.model, "load"), nullptr);
+    f.model.Unlink();
+    f.model.Clear();
 }
 
 TEST(ModelActionFactories, ACustomTypeOfTheSameNameWinsAndItsClonesReachItemLoaders) {
