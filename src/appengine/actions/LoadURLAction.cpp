@@ -46,7 +46,7 @@ public:
         : m_action(action) {}
 
     void OnStatusAndHeaders() override {
-        if (!m_action.m_settings.threaded)
+        if (!m_action.m_onWorker)
             m_action.PublishStatusAndHeaders();
         else
             m_action.Post(EStep::StatusAndHeaders);
@@ -54,7 +54,7 @@ public:
     void OnBodyOrProgress() override {
         if (!m_action.m_body && !m_action.m_progress && !m_action.m_maxProgress)
             return;
-        if (!m_action.m_settings.threaded) {
+        if (!m_action.m_onWorker) {
             m_action.PublishBodyAndProgress(false);
             return;
         }
@@ -111,8 +111,10 @@ bool CLoadURLAction::Link(IAppModelConnect& model) {
         m_endCapture =
             model.GetTypedObject<DataModel::Objects::IConstAction>("gui.EndCapture", nullptr);
     }
-    if (m_settings.threaded)
-        m_invoker = std::make_unique<System::CCancellableThreadInvoker>(model.GetThreadInvoker());
+    if (m_settings.threaded) {
+        if (System::IThreadInvoker* invoker = model.GetThreadInvoker())
+            m_invoker = std::make_unique<System::CCancellableThreadInvoker>(invoker);
+    }
 
     Core::IMessageLog* log = GetMessageLog();
     const auto find = [&](auto*& link, const Core::CCharString& id, const char* kind) {
@@ -190,7 +192,10 @@ bool CLoadURLAction::StartRequest() {
                    m_headers != nullptr);
     const std::uint64_t request = m_activeRequest = m_transferRequest = ++m_requestCount;
 
-    if (m_settings.threaded) {
+    // Results cross to the model's thread through its invoker; a model without one gets them
+    // from a request run within Execute.
+    m_onWorker = m_invoker != nullptr;
+    if (m_onWorker) {
         m_workerStarted = m_worker.Start(-1.0f);
         if (m_workerStarted)
             return true;

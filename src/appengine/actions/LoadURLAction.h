@@ -104,6 +104,7 @@ private:
     Core::TCommand<CLoadURLAction> m_onCancel;
     System::CCommandThread m_worker;
     bool m_workerStarted = false;
+    bool m_onWorker = false; // the running request's transfer runs on the worker
     std::unique_ptr<System::CCancellableThreadInvoker> m_invoker;
 
     // Requests are numbered: the running one's (0: none), and the one the transfer reports

@@ -21,6 +21,8 @@ namespace {
 
 // Scheme, IPv6 literal, host name, port, path, query; the fragment is dropped. A host name holds
 // no bracket, so an unbalanced "[" matches nothing but a path, which names no host.
+constexpr std::size_t kMaxUrlLength = 8192;
+
 const std::regex& GetUrlPattern() {
     static const std::regex pattern(
         R"((?:(https?):)?(?://(?:\[([0-9A-Fa-f:.]+)\]|([^:/?#\[\]]+))(?::(\d+))?)?([^?#]*)(\?[^#]*)?(?:#.*)?)",
@@ -64,6 +66,9 @@ private:
 } // namespace
 
 bool ParseRequestUrl(const std::string& text, CRequestUrl& out) {
+    // Servers refuse longer request targets, and the pattern's matcher recurses per character.
+    if (text.size() > kMaxUrlLength)
+        return false;
     std::string url = text.find("://") == std::string::npos ? "http://" + text : text;
     std::smatch match;
     if (!std::regex_match(url, match, GetUrlPattern()))

@@ -24,9 +24,9 @@ struct CRequestUrl {
     int port = 0;
 };
 
-// Splits a URL; false when it does not match or names no host. An IPv6 literal keeps its
-// brackets in the host ("http://[fe80::1]:8080/x" gives "http://[fe80::1]:8080" and "/x"); an
-// unbalanced "[" is refused. Any thread.
+// Splits a URL; false when it does not match, names no host or is longer than 8192 characters. An
+// IPv6 literal keeps its brackets in the host ("http://[fe80::1]:8080/x" gives
+// "http://[fe80::1]:8080" and "/x"); an unbalanced "[" is refused. Any thread.
 bool ParseRequestUrl(const std::string& text, CRequestUrl& out);
 
 // How the HTTP client is set up for one request.

@@ -1,6 +1,7 @@
 // The LoadURL action against servers of its own on 127.0.0.1: what it publishes, how each
 // request is one gesture however it ends, and how it stops without waiting for timeouts.
 
+#include "ActionTestSupport.h"
 #include "LoadURLFixture.h"
 
 #include <chrono>
@@ -82,6 +83,29 @@ TEST(LoadURLAction, UnthreadedExecuteReturnsWithEverythingPublished) {
     EXPECT_EQ(f.Text("body"), "hi");
     EXPECT_EQ(f.ends, 1);
     EXPECT_EQ(f.invoker.Count(), 0);
+}
+
+TEST(LoadURLAction, ThreadedRequestOfAModelWithoutInvokerRunsWithinExecute) {
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    Tovik::Testing::CTestAppModel model;
+    model.noInvoker = true;
+    model.AddString("url", server.Url("/").c_str());
+    DataModel::Objects::CCaptureString* body = model.AddString("body", "");
+    ModelActions::CLoadURLActionFactory factory;
+    Tovik::Testing::SLinkedAction linked = Tovik::Testing::CreateAndLink(
+        factory,
+        Tovik::Testing::MakeAttributes(
+            {{"url_string_id", "url"}, {"response_body_string_id", "body"}}),
+        model);
+    ASSERT_TRUE(linked.linked);
+    int completions = 0;
+    Tovik::Test::CLambdaCommand completed([&] { ++completions; });
+    linked.action->GetCompletionEvent()->AddListener(&completed);
+    linked.action->Execute();
+    EXPECT_STREQ(body->GetValue(), "hi");
+    EXPECT_EQ(completions, 1);
+    linked.action->GetCompletionEvent()->RemoveListener(&completed);
+    linked.action->Unlink();
 }
 
 TEST(LoadURLAction, CaptureBracketsLeaveWhatWasAlreadyCapturingAndFollowTrackUndo) {

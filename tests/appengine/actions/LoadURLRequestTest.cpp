@@ -43,11 +43,17 @@ TEST(LoadURLRequest, SplitsUrlsIntoClientAddressAndPath) {
         EXPECT_EQ(url.host, c.host) << c.text;
         EXPECT_EQ(url.port, c.port) << c.text;
     }
-    // No host, an unbalanced bracket, another scheme, a port out of range.
-    for (const char* refused : {"http://[::1:8080/x", "http://::1]/x", "ftp://host/x", "http:///x",
-                                "http://host:99999/", "http://host:0/"}) {
+    // No host, an unbalanced bracket, another scheme, a port out of range, too long.
+    const std::string refusedUrls[] = {"http://[::1:8080/x",
+                                       "http://::1]/x",
+                                       "ftp://host/x",
+                                       "http:///x",
+                                       "http://host:99999/",
+                                       "http://host:0/",
+                                       "http://host/" + std::string(9000, 'a')};
+    for (const std::string& refused : refusedUrls) {
         CRequestUrl url;
-        EXPECT_FALSE(ParseRequestUrl(refused, url)) << refused;
+        EXPECT_FALSE(ParseRequestUrl(refused, url)) << refused.substr(0, 40);
     }
 }
 
