@@ -231,11 +231,13 @@ void CLoadURLAction::StopAndJoinWorker() {
 }
 
 void CLoadURLAction::EndRunningRequest() {
-    if (m_activeRequest == 0)
-        return;
-    StopAndJoinWorker();
-    // Its queued steps are stale from here on.
-    OnRequestDone(m_activeRequest);
+    // A listener of the completion event may start another request from inside it: that one is
+    // ended too.
+    while (m_activeRequest != 0) {
+        StopAndJoinWorker();
+        // Its queued steps are stale from here on.
+        OnRequestDone(m_activeRequest);
+    }
 }
 
 void CLoadURLAction::OnCancel() {

@@ -204,6 +204,26 @@ TEST(LoadURLAction, SupersedingOrUnlinkingEndsAStalledRequestAtOnceAndItsGesture
     }
 }
 
+TEST(LoadURLAction, ARequestStartedByTheCompletionOfASupersededOneIsEndedToo) {
+    CSilentListener silent;
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    CLoadURLFixture f;
+    int completions = 0;
+    Tovik::Test::CLambdaCommand again([&] {
+        if (++completions == 1)
+            f.wrapper->Execute(); // from inside the superseding Execute
+    });
+    f.action->GetCompletionEvent()->AddListener(&again);
+    f.Start("http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/");
+    f.Start(server.Url("/"));
+    ASSERT_TRUE(f.Settle());
+    f.action->GetCompletionEvent()->RemoveListener(&again);
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.begins, 3);
+    EXPECT_EQ(f.ends, 3);
+    EXPECT_FALSE(f.AnyCapturing());
+}
+
 TEST(LoadURLAction, UnlinkEndsARequestRedirectedToAListenerThatNeverAnswers) {
     CSilentListener silent;
     CRawServer server([&](const std::string&) {
