@@ -48,4 +48,15 @@ void SetCaptured(DataModel::ICaptureString& string, const char* text);
 // The analysis the property holds, or null when its value is of another kind.
 const CPCADataPropertyValue* GetPCAValue(const DataModel::IConstCaptureCustomProperty& property);
 
+// The analysis a navigation action runs on; null while the property or a coordinate is not
+// linked, a listed parameter named nothing, or the property holds no analysis.
+template <class TParam>
+const CPCADataPropertyValue*
+GetRunnableAnalysis(const DataModel::IConstCaptureCustomProperty* property, bool coordinatesLinked,
+                    const std::vector<TParam*>& params) {
+    if (!property || !coordinatesLinked || HasMissingParam(params))
+        return nullptr;
+    return GetPCAValue(*property);
+}
+
 } // namespace Tovik::AppEngine::ModelActions

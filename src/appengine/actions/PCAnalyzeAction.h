@@ -46,9 +46,6 @@ public:
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
 
-    // The result of the last run.
-    const CPCADataPropertyValue& GetValue() const { return m_value; }
-
 private:
     class CScan;
 

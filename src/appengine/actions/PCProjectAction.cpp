@@ -31,9 +31,7 @@ CPCProjectAction::CPCProjectAction(Core::CCharString propertyId, Core::CCharStri
     , m_yParamId(std::move(yParamId)) {}
 
 void CPCProjectAction::Execute() {
-    if (!m_property || !m_x || !m_y || HasMissingParam(m_params))
-        return;
-    const CPCADataPropertyValue* value = GetPCAValue(*m_property);
+    const CPCADataPropertyValue* value = GetRunnableAnalysis(m_property, m_x && m_y, m_params);
     if (!value)
         return;
     const int variables = value->GetModel().GetVariablesCount();

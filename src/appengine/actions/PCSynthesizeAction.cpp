@@ -65,9 +65,7 @@ CPCSynthesizeAction::~CPCSynthesizeAction() {
 }
 
 void CPCSynthesizeAction::Execute() {
-    if (!m_property || !m_x || !m_y || HasMissingParam(m_params))
-        return;
-    const CPCADataPropertyValue* value = GetPCAValue(*m_property);
+    const CPCADataPropertyValue* value = GetRunnableAnalysis(m_property, m_x && m_y, m_params);
     if (!value)
         return;
     const int variables = value->GetModel().GetVariablesCount();

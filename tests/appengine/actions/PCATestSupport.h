@@ -1,48 +1,20 @@
 #pragma once
 
-// What the tests of the principal-component actions share: a folder of preset-like files, and a
-// model holding the parameters, strings and the custom property the actions link to.
+// What the tests of the principal-component actions share: a model holding the parameters, strings
+// and the custom property the actions link to.
 
 #include "ActionTestSupport.h"
 
 #include "appengine/actions/PCADataPropertyValue.h"
+#include "core/files/TempFolder.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 namespace Tovik::Testing {
 
-// A temporary folder, removed with everything in it.
-class CTempFolder {
-public:
-    CTempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovik-pca-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~CTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-    // Writes the text into the file (relative to the folder), creating its folders.
-    std::string Write(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path file = std::filesystem::path(m_path) / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-        return file.string();
-    }
-
-private:
-    std::string m_path;
-};
+using Tests::CTempFolder;
 
 // The model of the action tests with parameters (range 0..1 unless told) and a custom property.
 class CPCAModelFixture : public CTestAppModel {

@@ -112,8 +112,9 @@ protected:
 
 TEST(PCAParameterFile, ReadsEachPathAsAPosition) {
     CTempFolder folder;
-    const std::string file = folder.Write(
-        "p.xml", "<Root c=\"0.5\" word=\"abc\" lead=\"2x\"><A><B c=\"7.5\"/></A></Root>");
+    folder.MakeFile("p.xml",
+                    "<Root c=\"0.5\" word=\"abc\" lead=\"2x\"><A><B c=\"7.5\"/></A></Root>");
+    const std::string file = folder / "p.xml";
     DataModel::Objects::CCaptureParam wide;
     wide.m_info.SetMin(0);
     wide.m_info.SetMax(10);
@@ -144,19 +145,19 @@ TEST(PCAParameterFile, ReadsEachPathAsAPosition) {
     int fields = 0;
     EXPECT_FALSE(CPCAParameterFile::Read((folder.Path() + "/none.xml").c_str(), "c", {&wide},
                                          positions, fields));
-    folder.Write("bad.xml", "<Root c=\"1\">");
+    folder.MakeFile("bad.xml", "<Root c=\"1\">");
     EXPECT_FALSE(CPCAParameterFile::Read((folder.Path() + "/bad.xml").c_str(), "c", {&wide},
                                          positions, fields));
     EXPECT_TRUE(positions.empty());
 }
 
 TEST_F(PCAnalyzeTest, AnalysesTheFilesFoundBelowTheRootFolder) {
-    folder.Write("f0.preset", Preset("0", "0", "0"));
-    folder.Write("sub/f1.preset", Preset("0.333333333333333333", "0", "0"));
-    folder.Write("sub/deeper/f2.preset", Preset("0", "0.666666666666666667", "0"));
-    folder.Write("f3.preset", Preset("0", "0", "1"));
-    folder.Write("notes.txt", Preset("1", "1", "1"));  // refused by the wildcards
-    folder.Write("broken.preset", "<Preset a=\"1\">"); // no XML document
+    folder.MakeFile("f0.preset", Preset("0", "0", "0"));
+    folder.MakeFile("sub/f1.preset", Preset("0.333333333333333333", "0", "0"));
+    folder.MakeFile("sub/deeper/f2.preset", Preset("0", "0.666666666666666667", "0"));
+    folder.MakeFile("f3.preset", Preset("0", "0", "1"));
+    folder.MakeFile("notes.txt", Preset("1", "1", "1"));  // refused by the wildcards
+    folder.MakeFile("broken.preset", "<Preset a=\"1\">"); // no XML document
     auto accuracy = model.AddParam("accuracy");
     SLinkedAction linked = Link({{"wildcards", "*.preset"}, {"accuracy_param_id", "accuracy"}});
     ASSERT_TRUE(linked.linked) << model.LogText();
@@ -179,13 +180,13 @@ TEST_F(PCAnalyzeTest, AnalysesTheFilesFoundBelowTheRootFolder) {
 }
 
 TEST_F(PCAnalyzeTest, ResultsLineHasTwentyDecimalsAndIdenticalFilesMeet) {
-    folder.Write("a.preset", Preset("0", "0", "0"));
-    folder.Write("b.preset", Preset("1", "0", "0"));
-    folder.Write("kick.preset", Preset("0.25", "0.25", "0"));
-    folder.Write("d.preset", Preset("0.75", "0.25", "0"));
+    folder.MakeFile("a.preset", Preset("0", "0", "0"));
+    folder.MakeFile("b.preset", Preset("1", "0", "0"));
+    folder.MakeFile("kick.preset", Preset("0.25", "0.25", "0"));
+    folder.MakeFile("d.preset", Preset("0.75", "0.25", "0"));
     // Copies on both sides keep the two variables uncorrelated, so the axes stay exact.
-    folder.Write("kick copy.preset", Preset("0.25", "0.25", "0"));
-    folder.Write("d copy.preset", Preset("0.75", "0.25", "0"));
+    folder.MakeFile("kick copy.preset", Preset("0.25", "0.25", "0"));
+    folder.MakeFile("d copy.preset", Preset("0.75", "0.25", "0"));
     SLinkedAction linked = Link({{"param_ids", "pa;pb"}, {"param_paths", "a;Group/Inner/b"}});
     ASSERT_TRUE(linked.linked);
     linked.action->Execute();
@@ -211,9 +212,9 @@ TEST_F(PCAnalyzeTest, ResultsLineHasTwentyDecimalsAndIdenticalFilesMeet) {
 }
 
 TEST_F(PCAnalyzeTest, MisspeltParameterIsReportedAndNothingRuns) {
-    folder.Write("a.preset", Preset("0", "0", "0"));
-    folder.Write("b.preset", Preset("1", "0", "1"));
-    folder.Write("c.preset", Preset("0", "1", "0"));
+    folder.MakeFile("a.preset", Preset("0", "0", "0"));
+    folder.MakeFile("b.preset", Preset("1", "0", "1"));
+    folder.MakeFile("c.preset", Preset("0", "1", "0"));
     SLinkedAction linked = Link({{"param_ids", "pa;pbb;pc"}});
     EXPECT_FALSE(linked.linked);
     EXPECT_EQ(model.LogText(), "pbb: Unknown identifier (object does not exist).\n");
@@ -266,9 +267,10 @@ public:
 };
 
 TEST_F(PCAnalyzeTest, ListedFilesAreReadAndTheListKeepsTheAcceptedOnes) {
-    const std::string absolute = folder.Write("elsewhere/abs.preset", Preset("1", "0", "1"));
-    folder.Write("a.preset", Preset("0", "0", "0"));
-    folder.Write("sub/b.preset", Preset("0", "1", "0"));
+    folder.MakeFile("elsewhere/abs.preset", Preset("1", "0", "1"));
+    const std::string absolute = folder / "elsewhere/abs.preset";
+    folder.MakeFile("a.preset", Preset("0", "0", "0"));
+    folder.MakeFile("sub/b.preset", Preset("0", "1", "0"));
     CTestCollection* files = model.AddCollection("files", {"path"});
     files->SetCount(4);
     const char* listed[] = {"a.preset", "missing.preset", "sub\\b.preset", absolute.c_str()};
@@ -310,10 +312,10 @@ TEST_F(PCAnalyzeTest, PreparingTheModelAsksForTheItemMembers) {
 }
 
 TEST_F(PCAnalyzeTest, ScanSurvivesALinkLoopAndCountsEachFileOnce) {
-    folder.Write("a.preset", Preset("0", "0", "0"));
-    folder.Write("sub/b.preset", Preset("1", "0", "0"));
-    folder.Write("sub/c.preset", Preset("0", "1", "0"));
-    std::filesystem::create_directory_symlink(folder.Path(), folder.Path() + "/sub/loop");
+    folder.MakeFile("a.preset", Preset("0", "0", "0"));
+    folder.MakeFile("sub/b.preset", Preset("1", "0", "0"));
+    folder.MakeFile("sub/c.preset", Preset("0", "1", "0"));
+    folder.MakeLink("sub/loop", folder.Path());
     SLinkedAction linked = Link({});
     ASSERT_TRUE(linked.linked);
     linked.action->Execute();
@@ -321,7 +323,7 @@ TEST_F(PCAnalyzeTest, ScanSurvivesALinkLoopAndCountsEachFileOnce) {
 }
 
 TEST_F(PCAnalyzeTest, NoAcceptedFileLeavesAnEmptyAnalysis) {
-    folder.Write("a.preset", Preset("0", "0", "0"));
+    folder.MakeFile("a.preset", Preset("0", "0", "0"));
     auto accuracy = model.AddParam("accuracy", 0, 1, 0.5);
     // More paths than parameters: no file can be accepted.
     SLinkedAction linked =
@@ -341,9 +343,9 @@ TEST_F(PCAnalyzeTest, MalformedParameterFilesAreDroppedCleanly) {
     SLinkedAction linked = Link({});
     ASSERT_TRUE(linked.linked);
     for (CFuzzBudget budget(300); budget.Next();) {
-        folder.Write("a.preset", mutator.MutateRepeatedly(good, 3));
-        folder.Write("b.preset", mutator.MutateRepeatedly(good, 3));
-        folder.Write("c.preset", Preset("0", "0", "0"));
+        folder.MakeFile("a.preset", mutator.MutateRepeatedly(good, 3));
+        folder.MakeFile("b.preset", mutator.MutateRepeatedly(good, 3));
+        folder.MakeFile("c.preset", Preset("0", "0", "0"));
         linked.action->Execute();
         const auto* value = PCAValueOf(*property);
         ASSERT_NE(value, nullptr);
