@@ -44,9 +44,9 @@ void* FrameworkModule() {
 // The class name carries every extra class style, so that a class registered first by a widget
 // with one style is never reused by a widget that asks for another.
 std::string ChildClassName(bool doubleClicks, unsigned classStyle) {
-    std::string name = MakeModuleScopedName(FrameworkModule(),
-                                            doubleClicks ? "_Tovik_GUI_DoubleClickChildWindowClass64_"
-                                                         : "_Tovik_GUI_ChildWindowClass64_");
+    std::string name = MakeModuleScopedName(
+        FrameworkModule(), doubleClicks ? "_Tovik_GUI_DoubleClickChildWindowClass64_"
+                                        : "_Tovik_GUI_ChildWindowClass64_");
     const unsigned extra = classStyle & ~static_cast<unsigned>(Win::CS_DBLCLKS);
     if (extra != 0) {
         char suffix[16];

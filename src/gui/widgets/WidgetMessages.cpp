@@ -269,18 +269,18 @@ void CWidget::OnKeyPress(INativeEvent& event) {
     Win::HWND parent = Win::GetParent(m_handle);
     if (message == Win::WM_SYSKEYDOWN || message == Win::WM_CHAR || handled || parent == nullptr)
         return;
-    // A key that types a character the widget takes as WM_CHAR stays here: the character
-    // message follows.
+    // A key that types a character the widget takes stays here: the character message follows,
+    // and it is taken when the target wants it or a listener accepts it, as above.
     Win::BYTE state[256] = {};
     Win::GetKeyboardState(state);
     char16_t buffer[4] = {};
     const auto scanCode = static_cast<Win::UINT>((event.GetLParam() >> 16) & 0xFF);
-    const int composed = Win::ToUnicode(static_cast<Win::UINT>(event.GetWParam()), scanCode, state,
-                                        buffer, 4, 0);
+    const int composed =
+        Win::ToUnicode(static_cast<Win::UINT>(event.GetWParam()), scanCode, state, buffer, 4, 0);
     if (composed > 0) {
         CWin32NativeEvent charMessage(m_handle, Win::WM_CHAR, buffer[0], event.GetLParam());
         const CWin32KeyEvent charKey(charMessage);
-        if (GetKeyboardTarget().WantsKey(charKey) && m_keyPressed.Accepts(charKey))
+        if (GetKeyboardTarget().WantsKey(charKey) || m_keyPressed.Accepts(charKey))
             return;
     }
     Win::PostMessageW(parent, message, event.GetWParam(), event.GetLParam());

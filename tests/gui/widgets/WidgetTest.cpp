@@ -5,6 +5,7 @@
 #include "gui/windows/WindowFunctions.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
+#include "win/Messages.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -106,11 +107,20 @@ TEST_F(CWidgetTest, ClicksReachTheMouseTarget) {
         Calls expected;
     };
     const std::vector<SCase> cases = {
-        {"click", false, [](auto& d, Win::HWND w) { d.Click(w, {5, 5}); },
+        {"click",
+         false,
+         [](auto& d, Win::HWND w) {
+             d.Click(w, {5, 5});
+         },
          {"Enter", "LeftDown", "LeftUp", "LeftClick"}},
-        {"right click", false, [](auto& d, Win::HWND w) { d.Click(w, {5, 5}, Button::Right); },
+        {"right click",
+         false,
+         [](auto& d, Win::HWND w) {
+             d.Click(w, {5, 5}, Button::Right);
+         },
          {"Enter", "RightDown", "RightUp", "RightClick"}},
-        {"release without press", false,
+        {"release without press",
+         false,
          [this](auto& d, Win::HWND w) {
              d.MoveTo(top, {200, 150});
              d.Press();
@@ -118,10 +128,17 @@ TEST_F(CWidgetTest, ClicksReachTheMouseTarget) {
              d.Release();
          },
          {"Enter", "LeftUp"}},
-        {"double click", true, [](auto& d, Win::HWND w) { d.DoubleClick(w, {5, 5}); },
+        {"double click",
+         true,
+         [](auto& d, Win::HWND w) {
+             d.DoubleClick(w, {5, 5});
+         },
          {"Enter", "LeftDown", "LeftUp", "LeftClick", "LeftDouble", "LeftUp"}},
-        {"double click without the class", false,
-         [](auto& d, Win::HWND w) { d.DoubleClick(w, {5, 5}); },
+        {"double click without the class",
+         false,
+         [](auto& d, Win::HWND w) {
+             d.DoubleClick(w, {5, 5});
+         },
          {"Enter", "LeftDown", "LeftUp", "LeftClick", "LeftDown", "LeftUp", "LeftClick"}},
     };
     for (const SCase& c : cases) {
@@ -184,6 +201,152 @@ TEST_F(CWidgetTest, PaintsItsContentIntoItsWindow) {
     EXPECT_EQ(image.GetPixel(49, 39), 0xFF0000FFu);
     EXPECT_NE(image.GetPixel(50, 40), 0xFF0000FFu);
     EXPECT_GE(widget.content.draws, 1);
+}
+
+TEST_F(CWidgetTest, AHalfTransparentWidgetLetsClicksOutsideItsShapeThrough) {
+    int belowClicks = 0;
+    CurrentHandler() = [&](Win::HWND hwnd, Win::UINT message, Win::WPARAM, Win::LPARAM,
+                           Win::LRESULT&) {
+        if (hwnd == top && message == Win::WM_LBUTTONDOWN)
+            ++belowClicks;
+        return false;
+    };
+    CChildWidget widget;
+    widget.content.shape = C2DRectangle(0, 0, 20, 20);
+    widget.SetOpacity(0.5f);
+    Create(widget, *host);
+    EXPECT_TRUE(widget.IsTransparent());
+
+    driver.Click(widget.GetHandle(), {50, 40});
+    EXPECT_EQ(belowClicks, 1);
+    EXPECT_EQ(widget.mouse.calls, Calls{});
+    driver.Click(widget.GetHandle(), {5, 5});
+    EXPECT_EQ(belowClicks, 1);
+    EXPECT_EQ(widget.mouse.calls, (Calls{"Enter", "LeftDown", "LeftUp", "LeftClick"}));
+
+    // An opaque widget takes every click.
+    widget.SetOpacity(1.0f);
+    EXPECT_FALSE(widget.IsTransparent());
+    driver.Click(widget.GetHandle(), {50, 40});
+    EXPECT_EQ(belowClicks, 1);
+}
+
+TEST_F(CWidgetTest, AnswersEraseBackgroundItselfWhenItHasContent) {
+    CChildWidget widget;
+    Create(widget, *host);
+    Win::HDC hdc = Win::GetDC(widget.GetHandle());
+    const int draws = widget.content.draws;
+    EXPECT_EQ(Win::SendMessageW(widget.GetHandle(), Win::WM_ERASEBKGND,
+                                reinterpret_cast<Win::WPARAM>(hdc), 0),
+              1);
+    EXPECT_EQ(widget.content.draws, draws);
+    // With erase painting the content is drawn into the erased device context.
+    widget.SetWidgetFlag(true);
+    EXPECT_EQ(Win::SendMessageW(widget.GetHandle(), Win::WM_ERASEBKGND,
+                                reinterpret_cast<Win::WPARAM>(hdc), 0),
+              1);
+    EXPECT_EQ(widget.content.draws, draws + 1);
+    Win::ReleaseDC(widget.GetHandle(), hdc);
+}
+
+TEST_F(CWidgetTest, PassesUnwantedKeysOnToItsParent) {
+    struct SCase {
+        const char* name;
+        int vk;
+        unsigned modifiers;
+        bool wantsCharacters;
+        std::vector<Win::UINT> atParent;
+    };
+    const std::vector<SCase> cases = {
+        {"letter", 'A', 0, false, {Win::WM_KEYDOWN, Win::WM_KEYUP}},
+        {"letter typed here", 'A', 0, true, {Win::WM_KEYUP}},
+        {"system key", Win::VK_F10, 0, false, {}},
+        {"arrow", Win::VK_LEFT, 0, true, {Win::WM_KEYDOWN, Win::WM_KEYUP}},
+        {"with Alt", 'A', Win::CTestDriver::kAlt, false, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Win::UINT> atParent;
+        CurrentHandler() = [&](Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam, Win::LPARAM,
+                               Win::LRESULT&) {
+            if (hwnd == top && message >= Win::WM_KEYDOWN && message <= Win::WM_SYSKEYUP &&
+                static_cast<int>(wParam) == c.vk)
+                atParent.push_back(message);
+            return false;
+        };
+        CChildWidget widget;
+        widget.keyboard.wants = [&](const IKeyEvent& key) {
+            return c.wantsCharacters && key.GetNativeEvent()->GetMessage() == Win::WM_CHAR;
+        };
+        Create(widget, *host);
+        widget.SetFocus(true);
+        driver.PressKey(c.vk, c.modifiers);
+        EXPECT_EQ(atParent, c.atParent);
+    }
+}
+
+TEST_F(CWidgetTest, BufferedPaintingDrawsOnlyWhatWasInvalidated) {
+    CChildWidget widget;
+    std::vector<C2DRectangle> clips;
+    widget.content.draw = [&](Tovik::Graphics::IDrawSurface& surface) {
+        const auto clip = surface.GetClipping().GetClipExtents();
+        clips.emplace_back(static_cast<int>(clip.x), static_cast<int>(clip.y),
+                           static_cast<int>(clip.width), static_cast<int>(clip.height));
+        surface.GetSource().SetRGB(0, 0, 1);
+        surface.FillRectangle(C2DRectangle(0, 0, 100, 60));
+    };
+    widget.SetDoubleBuffered(2);
+    Create(widget, *host);
+    driver.CaptureWindow(top);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0], C2DRectangle(0, 0, 100, 60));
+
+    // Another window across the widget: the widget shows again from its buffer, undrawn.
+    Win::HWND cover = CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 20, 20, 50, 30, top);
+    Win::SetWindowPos(cover, Win::HWND_TOP, 0, 0, 0, 0, Win::SWP_NOMOVE | Win::SWP_NOSIZE);
+    driver.CaptureWindow(top);
+    Win::DestroyWindow(cover);
+    const Win::CImage uncovered = driver.CaptureWindow(top);
+    EXPECT_EQ(clips.size(), 1u);
+    EXPECT_EQ(uncovered.GetPixel(40, 40), 0xFF0000FFu);
+
+    widget.Redraw(C2DRectangle(5, 6, 10, 12), false);
+    driver.CaptureWindow(top);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1], C2DRectangle(5, 6, 10, 12));
+
+    // Without buffer every paint draws.
+    widget.SetDoubleBuffered(0);
+    widget.InvalidateAll();
+    driver.CaptureWindow(top);
+    EXPECT_EQ(clips.size(), 3u);
+}
+
+TEST_F(CWidgetTest, CreatesAStandardControl) {
+    class CButton : public CWidget {
+    public:
+        bool CreateSystemObject(IWidget& parent) override {
+            return CreateNativeControl(0, "Button", "Press", Win::WS_CHILD | Win::BS_PUSHBUTTON,
+                                       &parent);
+        }
+    } button;
+    button.SetPosition({20, 30});
+    button.SetSize({80, 24});
+    ASSERT_TRUE(button.CreateSystemObject(*host));
+    EXPECT_EQ(ClassOf(button.GetHandle()), "Button");
+    EXPECT_EQ(GetWidgetBaseOfWindow(button.GetHandle()), &button);
+    EXPECT_EQ(button.GetPosition(), (C2DPoint{20, 30}));
+    EXPECT_TRUE(HasWindowStyle(button.GetHandle(), Win::WS_VISIBLE));
+
+    // The control keeps its own behaviour: its click reaches its parent as a command.
+    int commands = 0;
+    CurrentHandler() = [&](Win::HWND hwnd, Win::UINT message, Win::WPARAM, Win::LPARAM,
+                           Win::LRESULT&) {
+        commands += hwnd == top && message == Win::WM_COMMAND;
+        return false;
+    };
+    driver.Click(button.GetHandle(), {10, 10});
+    EXPECT_EQ(commands, 1);
 }
 
 } // namespace
