@@ -11,12 +11,12 @@ namespace {
 
 using namespace WidgetTest;
 using namespace Tovik::GUI;
+using ::testing::NiceMock;
+using ::testing::Return;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 using Tovik::Core::IEventProvider;
-using ::testing::NiceMock;
-using ::testing::Return;
 
 // A top-level window of the framework as the widget sees it: its handle, and where its content
 // widget goes.
