@@ -113,16 +113,22 @@ Win::LRESULT PaintProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam, Wi
     return 0;
 }
 
+// Scene rectangle i filled in its colour; answers the rectangle.
+const Win::RECT& FillSceneRectangle(cairo_t* cairo, const SScene& scene, int i) {
+    const Win::RECT& rect = scene.rects[static_cast<std::size_t>(i)];
+    const Win::COLORREF colour = scene.colours[static_cast<std::size_t>(i)];
+    cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
+    cairo_rectangle(cairo, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cairo);
+    return rect;
+}
+
 void PaintWithCairo(cairo_surface_t* target, cairo_surface_t* bitmap, const SScene& scene) {
     cairo_t* cairo = cairo_create(target);
     cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
     for (int i = 0; i < kShapes; ++i) {
-        const Win::RECT& rect = scene.rects[static_cast<std::size_t>(i)];
-        const Win::COLORREF colour = scene.colours[static_cast<std::size_t>(i)];
-        cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                             ((colour >> 16) & 0xFF) / 255.0);
-        cairo_rectangle(cairo, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_fill(cairo);
+        FillSceneRectangle(cairo, scene, i);
         const Win::POINT at = scene.blits[static_cast<std::size_t>(i)];
         cairo_set_source_surface(cairo, bitmap, at.x, at.y);
         cairo_rectangle(cairo, at.x, at.y, kSide, kSide);
@@ -381,12 +387,7 @@ void DrawSceneWithCairo(cairo_surface_t* target, const SScene& scene) {
     cairo_t* cairo = cairo_create(target);
     cairo_set_font_size(cairo, 12);
     for (int i = 0; i < kShapes; ++i) {
-        const Win::RECT& rect = scene.rects[static_cast<std::size_t>(i)];
-        const Win::COLORREF colour = scene.colours[static_cast<std::size_t>(i)];
-        cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                             ((colour >> 16) & 0xFF) / 255.0);
-        cairo_rectangle(cairo, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_fill(cairo);
+        const Win::RECT& rect = FillSceneRectangle(cairo, scene, i);
         cairo_set_source_rgb(cairo, 0, 0, 0);
         cairo_move_to(cairo, rect.left + 2, rect.top + 14);
         cairo_text_path(cairo, CSceneGraphics::Label(i).c_str());
