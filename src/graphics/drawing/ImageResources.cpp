@@ -55,9 +55,13 @@ void CSharedBitmapResource::Draw(IDrawSurface& surface) {
         const double height = size.height * deviceScale.x;
         if (width > 0 && height > 0 && IsWhole(width) && IsWhole(height) &&
             width <= kMaxDeviceSide && height <= kMaxDeviceSide) {
+            // Kept per device size asked for: its own size may differ by a rounding (an odd side
+            // scaled by a half), and asking again would not change it.
             const Core::C2DSize wanted{static_cast<int>(width), static_cast<int>(height)};
-            if (m_deviceBitmap == nullptr || !(m_deviceBitmap->GetSize() == wanted))
+            if (m_deviceBitmap == nullptr || !(m_deviceSize == wanted)) {
                 m_deviceBitmap.reset(GetScaledBitmap(deviceScale.x));
+                m_deviceSize = wanted;
+            }
         }
     }
     const IBitmap& bitmap = m_deviceBitmap != nullptr ? *m_deviceBitmap : *m_bitmap;

@@ -51,6 +51,7 @@ private:
     IGraphicResourcesManager* m_manager;
     Core::CCharString m_name;
     std::unique_ptr<ISharedBitmap> m_deviceBitmap;
+    Core::C2DSize m_deviceSize;
     double m_opacity = 1.0;
     bool m_extendEdges = false;
 };
