@@ -85,8 +85,8 @@ bool CGraphicResourcesManagerBase::FindShared(const CBitmapCache& cache, const S
     return true;
 }
 
-void CGraphicResourcesManagerBase::Store(CBitmapCache& cache, std::uint64_t& bytes,
-                                         const SKey& key, ISharedBitmap* bitmap, bool hasAlpha) {
+void CGraphicResourcesManagerBase::Store(CBitmapCache& cache, std::uint64_t& bytes, const SKey& key,
+                                         ISharedBitmap* bitmap, bool hasAlpha) {
     ISharedBitmap* share = bitmap != nullptr ? bitmap->Share() : nullptr;
     if (!cache.emplace(key, SEntry{share, hasAlpha}).second) {
         delete share;
@@ -95,8 +95,7 @@ void CGraphicResourcesManagerBase::Store(CBitmapCache& cache, std::uint64_t& byt
     bytes += CountBytes(share);
 }
 
-void CGraphicResourcesManagerBase::PurgeCache(CBitmapCache& cache, std::uint64_t& bytes,
-                                              bool all) {
+void CGraphicResourcesManagerBase::PurgeCache(CBitmapCache& cache, std::uint64_t& bytes, bool all) {
     if (all) {
         for (auto& entry : cache)
             delete entry.second.bitmap;
@@ -287,8 +286,8 @@ ISharedImageResource* CGraphicResourcesManagerBase::CreateMaskedImageResource(co
     ISharedBitmap* bitmap = LoadMaskedBitmap(name, maskName, loadScale, &hasAlpha);
     if (bitmap == nullptr)
         return nullptr;
-    return new CSharedBitmapResource(bitmap, drawScale, hasAlpha, this,
-                                     Join(name, "<+>", maskName), loadScale, false);
+    return new CSharedBitmapResource(bitmap, drawScale, hasAlpha, this, Join(name, "<+>", maskName),
+                                     loadScale, false);
 }
 
 // ---- purge and trim
@@ -331,8 +330,7 @@ std::uint64_t CGraphicResourcesManagerBase::GetCachedBytes() const {
     return m_imageBytes + m_maskBytes;
 }
 
-const ISharedBitmap* CGraphicResourcesManagerBase::FindCachedBitmap(const char* name,
-                                                                    double scale,
+const ISharedBitmap* CGraphicResourcesManagerBase::FindCachedBitmap(const char* name, double scale,
                                                                     bool maskCache) const {
     const System::CScopedLock lock(m_lock);
     const CBitmapCache& cache = maskCache ? m_maskCache : m_imageCache;
@@ -389,8 +387,7 @@ ISharedBitmap* CGraphicResourcesManager::CreateAlphaMaskBitmap(const SKey& key) 
     return ExtractAlphaMask(*image);
 }
 
-ISharedBitmap* CGraphicResourcesManager::CreateMaskedBitmap(const char* name,
-                                                            const char* maskName,
+ISharedBitmap* CGraphicResourcesManager::CreateMaskedBitmap(const char* name, const char* maskName,
                                                             bool& maskMissing, double scale,
                                                             bool& hasAlpha) {
     maskMissing = false;

@@ -27,10 +27,9 @@ Core::C2DPoint Unscale(const Core::C2DPoint& point, double scale) {
 
 // ---- CSharedBitmapResource
 
-CSharedBitmapResource::CSharedBitmapResource(ISharedBitmap* bitmap, double drawScale,
-                                             bool hasAlpha, IGraphicResourcesManager* manager,
-                                             const char* name, double loadScale,
-                                             bool fromMaskCache)
+CSharedBitmapResource::CSharedBitmapResource(ISharedBitmap* bitmap, double drawScale, bool hasAlpha,
+                                             IGraphicResourcesManager* manager, const char* name,
+                                             double loadScale, bool fromMaskCache)
     : m_fromMaskCache(fromMaskCache)
     , m_loadScale(loadScale)
     , m_bitmap(bitmap)
@@ -151,7 +150,8 @@ bool CSharedSVGResource::SetOpacity(double) {
 
 ISharedBitmap* CSharedSVGResource::GetScaledBitmap(double displayScale) {
     if (m_manager != nullptr)
-        if (ISharedBitmap* cached = m_manager->GetCachedBitmap(m_name, displayScale * m_scale, false))
+        if (ISharedBitmap* cached =
+                m_manager->GetCachedBitmap(m_name, displayScale * m_scale, false))
             return cached;
     Platform::Win::HBITMAP raster =
         RasterizeSVGImage(m_item->Get(), displayScale * m_scale, nullptr);

@@ -255,8 +255,9 @@ void CSVGSourceGraphics::UpdateNaturalSize() {
     Rebuild(false);
     m_inner.UpdateSizeFromImage();
     const Core::C2DSize inner = m_inner.GetSize();
-    SetSize({Core::RoundToPixel(inner.width * m_scale) + Core::RoundToPixel(2 * m_horizontalMargin),
-             Core::RoundToPixel(inner.height * m_scale) + Core::RoundToPixel(2 * m_verticalMargin)});
+    SetSize(
+        {Core::RoundToPixel(inner.width * m_scale) + Core::RoundToPixel(2 * m_horizontalMargin),
+         Core::RoundToPixel(inner.height * m_scale) + Core::RoundToPixel(2 * m_verticalMargin)});
 }
 
 } // namespace Tovik::Graphics

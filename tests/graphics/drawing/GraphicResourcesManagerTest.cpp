@@ -267,9 +267,9 @@ TEST_F(GraphicResources, BitmapResourcesDrawAndHitTestAtTheirScale) {
     CairoDrawSurface surface(image.cairo);
     const Tovik::Core::C2DRectangle part(10, 10, 8, 8);
     EXPECT_TRUE(DrawPart(*dot, surface, part, C2DPoint(0, 0), 0.5));
-    EXPECT_EQ(image.Pixel(0, 0), 0x80000000u); // black at half opacity
-    EXPECT_EQ(image.Pixel(7, 7), 0x80808080u); // white at half opacity
-    EXPECT_EQ(image.Pixel(8, 8), 0u);          // clipped to the part
+    EXPECT_EQ(image.Pixel(0, 0), 0x80000000u);                  // black at half opacity
+    EXPECT_EQ(image.Pixel(7, 7), 0x80808080u);                  // white at half opacity
+    EXPECT_EQ(image.Pixel(8, 8), 0u);                           // clipped to the part
     EXPECT_FALSE(DrawAt(*white, surface, C2DPoint(0, 0), 0.5)); // SVG: the caller buffers
 }
 

@@ -10,8 +10,7 @@
 namespace DrawingTest {
 
 CTempFolder::CTempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tovik-images-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-images-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "no temporary folder";
     m_folder = pattern;

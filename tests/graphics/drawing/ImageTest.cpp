@@ -34,11 +34,11 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         bool alpha;
     };
     const SCase cases[] = {
-        {folder.Path("upper.PNG"), {3, 2}, true},            // any letter case
-        {folder.Path("bitmap"), {5, 4}, false},              // no extension: the BMP reader
+        {folder.Path("upper.PNG"), {3, 2}, true},              // any letter case
+        {folder.Path("bitmap"), {5, 4}, false},                // no extension: the BMP reader
         {folder.Path("png-without-extension"), {0, 0}, false}, // ... which refuses a PNG
-        {folder.Path("a.d/file"), {6, 1}, false},            // the folder's '.' is no extension
-        {folder.Path("a.d\\file"), {6, 1}, false},           // '\' separates too
+        {folder.Path("a.d/file"), {6, 1}, false},              // the folder's '.' is no extension
+        {folder.Path("a.d\\file"), {6, 1}, false},             // '\' separates too
         {folder.Path("shape.svg"), {7, 3}, false},
         {folder.Path("empty.svg"), {0, 0}, false},
         {folder.Path("missing.png"), {0, 0}, false},

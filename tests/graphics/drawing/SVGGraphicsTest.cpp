@@ -18,12 +18,12 @@
 namespace {
 
 using namespace Tovik::Graphics;
+using DrawingTest::SImage;
 using Tovik::Containers::CNamedAttributes;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 using Tovik::Core::CColor;
-using DrawingTest::SImage;
 namespace W = Tovik::Platform::Win;
 
 // 20 x 10: the left half opaque white, the right half opaque black.
@@ -109,9 +109,9 @@ TEST(SVGGraphics, DrawsStretchedAndHitTestsByBrightness) {
     EXPECT_EQ(graphics.GetSize(), C2DSize(20, 10));
     EXPECT_FALSE(graphics.IsTransparent());
     EXPECT_FALSE(graphics.SetOpacity(0.5));
-    EXPECT_TRUE(graphics.HitTest({9, 9}));    // white
-    EXPECT_FALSE(graphics.HitTest({10, 0}));  // black: brightness 0
-    EXPECT_FALSE(graphics.HitTest({20, 0}));  // outside
+    EXPECT_TRUE(graphics.HitTest({9, 9}));   // white
+    EXPECT_FALSE(graphics.HitTest({10, 0})); // black: brightness 0
+    EXPECT_FALSE(graphics.HitTest({20, 0})); // outside
     EXPECT_FALSE(graphics.HitTest({-1, 0}));
 
     // Resized, the cache follows the new size.
@@ -149,14 +149,16 @@ TEST(SVGSourceGraphics, OpeningTagOfTheRebuiltDocument) {
         {"fill", "a\"b",
          R"(<svg fill="a&quot;b" width="100.000000" height="50.000000" )"
          R"(viewBox="0 0 100.000000 50.000000">)"},
-        {"fill", "", R"(<svg fill="" width="100.000000" height="50.000000" )"
-                     R"(viewBox="0 0 100.000000 50.000000">)"},
+        {"fill", "",
+         R"(<svg fill="" width="100.000000" height="50.000000" )"
+         R"(viewBox="0 0 100.000000 50.000000">)"},
         // A reference cut short cannot let a quote close the attribute.
         {"fill", "&#x\" onload=\"alert(1)",
          R"x(<svg fill="&amp;#x&quot; onload=&quot;alert(1)" width="100.000000" )x"
          R"(height="50.000000" viewBox="0 0 100.000000 50.000000">)"},
         // The element's own viewBox stays the only one.
-        {"viewBox", "0 0 10 5", R"(<svg viewBox="0 0 10 5" width="100.000000" height="50.000000">)"},
+        {"viewBox", "0 0 10 5",
+         R"(<svg viewBox="0 0 10 5" width="100.000000" height="50.000000">)"},
     };
     for (const SCase& c : cases) {
         CSVGSourceGraphics graphics;

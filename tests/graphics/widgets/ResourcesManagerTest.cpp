@@ -1,6 +1,6 @@
+#include "graphics/widgets/ResourcesManager.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/GraphicResourcesManager.h"
-#include "graphics/widgets/ResourcesManager.h"
 #include "gui/windows/Cursor.h"
 #include "win/Input.h"
 
