@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -312,6 +314,34 @@ TEST_F(GraphicResources, SVGNamesAndResources) {
     Bitmap upperDoubled(manager.LoadBitmap(upper.c_str(), 2.0, nullptr));
     EXPECT_EQ(upperDoubled->GetSize(), C2DSize(20, 20));
     EXPECT_EQ(manager.decodes, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphicResources, GUIsOnSeveralThreadsShareOneCache) {
+    std::vector<std::thread> guis;
+    for (int gui = 0; gui < 4; ++gui)
+        guis.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                CGraphicResourcesManagerProxy proxy(manager);
+                Resource image(proxy.CreateImageResource(opaque.c_str(), 1.5));
+                Bitmap doubled(proxy.LoadBitmap(opaque.c_str(), 2.0, nullptr));
+                Bitmap masked(proxy.LoadMaskedBitmap(colours.c_str(), mask.c_str(), 1.0, nullptr));
+                Resource vector(proxy.CreateImageResource(svg.c_str(), 1.0));
+                EXPECT_NE(image, nullptr);
+                EXPECT_NE(doubled, nullptr);
+                EXPECT_NE(masked, nullptr);
+                EXPECT_NE(vector, nullptr);
+                Bitmap scaled(image->GetScaledBitmap(2.0));
+                EXPECT_NE(scaled, nullptr);
+            }
+        });
+    for (std::thread& gui : guis)
+        gui.join();
+    // Every GUI gave its shares back as it closed, so nothing is held any more.
+    EXPECT_EQ(manager.GetCachedBytes(), 0u);
 }
 
 } // namespace
