@@ -237,25 +237,26 @@ IConstSVGImage* CGraphicResourcesManagerBase::LoadSVGImage(const char* path) {
 
 ISharedImageResource* CGraphicResourcesManagerBase::CreateMaskResource(const char* name,
                                                                        double scale) {
-    double loadScale = 1.0;
-    double drawScale = scale;
-    SplitScales(name, scale, loadScale, drawScale);
-    ISharedBitmap* bitmap = GetMaskBitmap(name, loadScale);
-    if (bitmap == nullptr)
-        return nullptr;
-    return new CSharedBitmapResource(bitmap, drawScale, false, this, name, loadScale, true);
+    return CreateMaskCacheResource(name, scale, false);
 }
 
 ISharedImageResource* CGraphicResourcesManagerBase::CreateAlphaMaskResource(const char* name,
                                                                             double scale) {
+    return CreateMaskCacheResource(name, scale, true);
+}
+
+ISharedImageResource*
+CGraphicResourcesManagerBase::CreateMaskCacheResource(const char* name, double scale, bool alpha) {
     double loadScale = 1.0;
     double drawScale = scale;
     SplitScales(name, scale, loadScale, drawScale);
-    ISharedBitmap* bitmap = GetAlphaMaskBitmap(name, loadScale);
+    ISharedBitmap* bitmap =
+        alpha ? GetAlphaMaskBitmap(name, loadScale) : GetMaskBitmap(name, loadScale);
     if (bitmap == nullptr)
         return nullptr;
-    // Named as cached, so that its device bitmaps come from the alpha mask's entries.
-    return new CSharedBitmapResource(bitmap, drawScale, false, this, Join(name, ":alpha"),
+    // Named as cached, so that its device bitmaps come from the same mask's entries.
+    return new CSharedBitmapResource(bitmap, drawScale, false, this,
+                                     alpha ? Join(name, ":alpha") : Core::CCharString(name),
                                      loadScale, true);
 }
 

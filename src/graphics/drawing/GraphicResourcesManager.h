@@ -130,6 +130,8 @@ private:
     static void Store(CBitmapCache& cache, std::uint64_t& bytes, const SKey& key,
                       ISharedBitmap* bitmap, bool hasAlpha);
     static void PurgeCache(CBitmapCache& cache, std::uint64_t& bytes, bool all);
+    // A resource over the mask cache's bitmap of the name: the 1-bit mask or the alpha mask.
+    ISharedImageResource* CreateMaskCacheResource(const char* name, double scale, bool alpha);
 
     CBitmapCache m_maskCache;
     CBitmapCache m_imageCache;
