@@ -118,7 +118,7 @@ void CGraphicResourcesManagerBase::PurgeCache(CBitmapCache& cache, std::uint64_t
 // ---- lookups
 
 ISharedBitmap* CGraphicResourcesManagerBase::GetMaskBitmap(const char* name, double scale) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (IsEmptyName(name))
         return nullptr;
     const SKey key{name, scale};
@@ -131,7 +131,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMaskBitmap(const char* name, dou
 }
 
 ISharedBitmap* CGraphicResourcesManagerBase::GetAlphaMaskBitmap(const char* name, double scale) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (IsEmptyName(name))
         return nullptr;
     const SKey key{Join(name, ":alpha"), scale};
@@ -145,7 +145,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetAlphaMaskBitmap(const char* name
 
 ISharedBitmap* CGraphicResourcesManagerBase::LoadBitmap(const char* name, double scale,
                                                         bool* hasAlpha) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (hasAlpha != nullptr)
         *hasAlpha = false;
     if (IsEmptyName(name))
@@ -165,7 +165,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::LoadBitmap(const char* name, double
 ISharedBitmap* CGraphicResourcesManagerBase::LoadMaskedBitmap(const char* name,
                                                               const char* maskName, double scale,
                                                               bool* hasAlpha) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (IsEmptyName(maskName))
         return LoadBitmap(name, scale, hasAlpha);
     if (hasAlpha != nullptr)
@@ -188,7 +188,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::LoadMaskedBitmap(const char* name,
 
 ISharedBitmap* CGraphicResourcesManagerBase::GetCachedBitmap(const char* name, double scale,
                                                              bool fromMaskCache) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (IsEmptyName(name))
         return nullptr;
     if (!fromMaskCache && IsSVGResourceName(name))
@@ -210,7 +210,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetCachedBitmap(const char* name, d
 }
 
 SVGImageItem* CGraphicResourcesManagerBase::GetSVGImage(const char* path) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (IsEmptyName(path))
         return nullptr;
     const auto found = m_svgCache.find(path);
@@ -294,7 +294,7 @@ ISharedImageResource* CGraphicResourcesManagerBase::CreateMaskedImageResource(co
 // ---- purge and trim
 
 void CGraphicResourcesManagerBase::PurgeCaches(bool all) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     PurgeCache(m_imageCache, m_imageBytes, all);
     PurgeCache(m_maskCache, m_maskBytes, all);
     for (auto item = m_svgCache.begin(); item != m_svgCache.end();) {
@@ -308,7 +308,7 @@ void CGraphicResourcesManagerBase::PurgeCaches(bool all) {
 }
 
 void CGraphicResourcesManagerBase::TrimCaches() {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     if (m_imageBytes + m_maskBytes > m_memoryBudget)
         PurgeCaches(false);
 }
@@ -322,7 +322,7 @@ void CGraphicResourcesManagerBase::Trim() {
 }
 
 void CGraphicResourcesManagerBase::SetMemoryBudget(std::uint64_t bytes) {
-    const System::CScopedLock lock(m_lock);
+    const System::CScopedLock lock(*this);
     m_memoryBudget = bytes;
 }
 

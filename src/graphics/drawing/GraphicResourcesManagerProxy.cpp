@@ -97,6 +97,16 @@ CGraphicResourcesManagerProxy::~CGraphicResourcesManagerProxy() {
     CGraphicResourcesManagerProxy::Purge(true);
 }
 
+void CGraphicResourcesManagerProxy::Lock() {
+    m_target.Lock();
+    CGraphicResourcesManagerBase::Lock();
+}
+
+void CGraphicResourcesManagerProxy::Unlock() {
+    CGraphicResourcesManagerBase::Unlock();
+    m_target.Unlock();
+}
+
 ISharedBitmap* CGraphicResourcesManagerProxy::GetCachedBitmap(const char* name, double scale,
                                                               bool fromMaskCache) {
     return Wrap(m_target.GetCachedBitmap(name, scale, fromMaskCache));

@@ -51,6 +51,12 @@ public:
     explicit CGraphicResourcesManagerProxy(IGraphicResourcesManager& target);
     ~CGraphicResourcesManagerProxy() override;
 
+    // The target's lock, then the proxy's own: every proxy operation takes them in this order
+    // (its creators reach the target while the proxy's caches are held), so no two threads can
+    // each hold one of them while waiting for the other.
+    void Lock() override;
+    void Unlock() override;
+
     ISharedBitmap* GetCachedBitmap(const char* name, double scale, bool fromMaskCache) override;
     void Purge(bool all) override;
     void Trim() override;
