@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,13 +30,13 @@ using Bitmap = std::unique_ptr<ISharedBitmap>;
 using Resource = std::unique_ptr<ISharedImageResource>;
 
 // The file manager, counting what reaches the files: decodes of raster files (scale 1, not SVG),
-// SVG parses, and requests for scaled device bitmaps.
+// SVG parses, and requests for scaled device bitmaps (from any thread).
 class CCountingManager : public CGraphicResourcesManager {
 public:
-    int decodes = 0;
-    int svgParses = 0;
-    int alphaMasks = 0;
-    int cachedRequests = 0;
+    std::atomic<int> decodes = 0;
+    std::atomic<int> svgParses = 0;
+    std::atomic<int> alphaMasks = 0;
+    std::atomic<int> cachedRequests = 0;
 
     ISharedBitmap* GetCachedBitmap(const char* name, double scale, bool fromMaskCache) override {
         ++cachedRequests;
