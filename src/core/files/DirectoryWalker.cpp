@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <utility>
 
 namespace Tovik::System {
@@ -110,6 +109,15 @@ bool CSortedDirectoryWalker::IsFolder() const {
     return !IsEnd() && m_entries[static_cast<std::size_t>(m_cursor)].isFolder;
 }
 
+bool CVisitedFolders::Enter(const char* folder) {
+    Platform::CFileIdentity identity;
+    const Core::CCharString native = ToNativePath(folder);
+    if (!Platform::GetFileIdentity(native.IsEmpty() ? "." : static_cast<const char*>(native),
+                                   identity))
+        return false;
+    return m_visited.insert(identity).second;
+}
+
 namespace {
 
 class CFileSearch {
@@ -120,7 +128,7 @@ public:
 
     // True, with found set, when the file was found in the folder or below it.
     bool Search(const char* folder, int depth, char*& found) {
-        if (depth > kMaxFindDepth || !Enter(folder))
+        if (depth > kMaxFindDepth || !m_visited.Enter(folder))
             return false;
         CDirectoryWalker walker(folder);
         for (walker.First(); !walker.IsEnd(); walker.Next()) {
@@ -148,20 +156,9 @@ private:
                        : Core::StringUtils::AreEqual(name, m_fileName);
     }
 
-    // Records the folder as visited; false when it was visited before (reached again through a
-    // link) or cannot be identified.
-    bool Enter(const char* folder) {
-        Platform::CFileIdentity identity;
-        const Core::CCharString native = ToNativePath(folder);
-        if (!Platform::GetFileIdentity(native.IsEmpty() ? "." : static_cast<const char*>(native),
-                                       identity))
-            return false;
-        return m_visited.insert(identity).second;
-    }
-
     const char* m_fileName;
     IFindFileCheck* m_check;
-    std::set<Platform::CFileIdentity> m_visited;
+    CVisitedFolders m_visited;
 };
 
 } // namespace

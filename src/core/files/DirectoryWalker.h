@@ -2,8 +2,10 @@
 
 #include "core/CharString.h"
 #include "core/text/ConstValueIterator.h"
+#include "system/FileSystem.h"
 #include "system/FolderReader.h"
 
+#include <set>
 #include <vector>
 
 namespace Tovik::System {
@@ -81,6 +83,19 @@ private:
     int m_cursor = 0;
     Core::CCharString m_folder;
     int m_sortOrder;
+};
+
+// The folders one recursive walk has entered, told apart however they were reached (through a
+// link, "..", another mount point), so that a link back up the tree cannot make the walk loop.
+// One walk, one thread; does I/O, so not for the audio thread.
+class CVisitedFolders {
+public:
+    // Records the folder as entered; false when it was entered before or cannot be identified.
+    bool Enter(const char* folder);
+    void Clear() { m_visited.clear(); }
+
+private:
+    std::set<Platform::CFileIdentity> m_visited;
 };
 
 // Decides whether a file found during a search is the one wanted (the plug-in hosts recognise

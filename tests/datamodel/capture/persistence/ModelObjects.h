@@ -181,6 +181,7 @@ public:
         return count;
     }
     void Disconnect() override {}
+    DataModel::ICollectionItem* GetItem(int) const override { return nullptr; }
     bool PreCompile() override {
         ++preCompiles;
         return true;
