@@ -18,6 +18,14 @@ class CDefaultButtonManager;
 // What native and light widgets share (coordinate rules: ObjectInterfaces.h).
 class IWidgetBase : public virtual IObject {
 public:
+    // What a light widget shows itself as (its state value).
+    enum EWidgetState : int {
+        kStateDisabled = 0,
+        kStateNormal = 1,
+        kStateFocused = 2,
+        kStateMouseOver = 3,
+    };
+
     virtual void SetAcceptFocus(bool accept) = 0;
     virtual bool AcceptsFocus() const = 0;
     // Whether the widget takes the focus when the mouse moves over it.

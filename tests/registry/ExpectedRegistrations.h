@@ -5,6 +5,7 @@
 // the registration test fails while the registry holds a pair that is not listed, or lacks one
 // that is (a class whose registration the library lost).
 
+#include "appengine/actions/PCADataPropertyValue.h"
 #include "audio/dsp/functions/BiquadResponse.h"
 #include "audio/dsp/functions/FilterCascadeGainResponse.h"
 #include "audio/dsp/functions/MonoQuadResponse.h"
@@ -88,6 +89,10 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::DataModel::Objects::CEmptyDynamicPropertyValue",
             "{161949FE-1A10-44e5-80F6-0B946CA65F5B}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<AppEngine::ModelActions::CPCADataPropertyValue,
+               DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::AppEngine::ModelActions::CPCADataPropertyValue",
+            "{8A0BC79F-ADAB-4435-9537-FBEF9CBB138C}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Audio::MIDI::CMIDIRoutingTable, DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::MIDI::CMIDIRoutingTable", "{8AEA2701-2745-4DF5-A676-A38410DC2723}",
             "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),

@@ -7,6 +7,7 @@
 #include "win/Types.h"
 
 namespace Tovik::Core {
+struct CColor;
 struct C2DPoint;
 struct C2DRectangle;
 struct C2DSize;
@@ -16,6 +17,7 @@ namespace Tovik::Graphics {
 
 class IBitmap;
 class IFont;
+struct CTextFormat;
 
 // The drawing API of the whole system: graphics, widgets, SVG images and scripts draw only
 // through these interfaces; only the drawing core touches cairo. Enumerations carry cairo's
@@ -214,6 +216,19 @@ public:
     // A one-pixel line through the centres of the pixels from p to q (a horizontal one starts at
     // p's left edge), stroked with the current settings.
     void DrawPixelLine(const Core::C2DPoint& p, const Core::C2DPoint& q);
+
+    // The colour as source: plain RGB at full opacity, RGBA below it.
+    void SetSourceColor(const Core::CColor& color, double opacity);
+    // One line of text placed in the rectangle by the format's alignment and angle, with the
+    // current font and source. extents are the text's typographic-line extents when the caller
+    // has them (null: measured here).
+    void DrawTextInRectangle(const char* text, const Core::C2DRectangle& rectangle,
+                             const CTextFormat& format, const Geometry::Rectangle<double>* extents);
+    // Fills the rectangle with the current source; the rectangle stays as the current path.
+    void FillRectangle(const Core::C2DRectangle& rectangle);
+    // Strokes the rectangle's outermost pixels with a one-unit line: the path runs through the
+    // pixel centres. Nothing when a side is below 1.
+    void StrokeRectangle(const Core::C2DRectangle& rectangle);
 };
 
 // The surface a script draws on while it runs (not owned); null when none. GUI thread only.

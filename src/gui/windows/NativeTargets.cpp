@@ -8,13 +8,6 @@ namespace {
 
 namespace Win = Platform::Win;
 
-// Runs the owner's original procedure for the message behind an event. The native event is the
-// window procedure's own, on its stack for this message: its result is what the message returns.
-void CallDefault(IWindowProc& owner, const IEvent& event) {
-    if (const INativeEvent* native = event.GetNativeEvent())
-        owner.CallDefaultWindowProc(const_cast<INativeEvent&>(*native));
-}
-
 bool HasCode(Win::LRESULT code, Win::LRESULT bits) {
     return (code & bits) != 0;
 }
@@ -55,12 +48,19 @@ bool WantsKeyForCode(Win::LRESULT code, Keys::EVirtualKey key) {
 
 } // namespace
 
+// The native event is the window procedure's own, on its stack for this message: its result is
+// what the message returns.
+void CallDefaultWindowProcFor(IWindowProc& owner, const IEvent& event) {
+    if (const INativeEvent* native = event.GetNativeEvent())
+        owner.CallDefaultWindowProc(const_cast<INativeEvent&>(*native));
+}
+
 void CNativeMouseTarget::PassOn(const IEvent& event) {
-    CallDefault(*m_owner, event);
+    CallDefaultWindowProcFor(*m_owner, event);
 }
 
 void CNativeKeyboardTarget::PassOn(const IEvent& event) {
-    CallDefault(*m_owner, event);
+    CallDefaultWindowProcFor(*m_owner, event);
 }
 
 bool CNativeKeyboardTarget::WantsKey(const IKeyEvent& event) {

@@ -4,6 +4,10 @@
 
 namespace Tovik::GUI {
 
+// Runs the owner's original window procedure for the message behind an event; the message's
+// result is stored in the event's native event.
+void CallDefaultWindowProcFor(IWindowProc& owner, const IEvent& event);
+
 // The default mouse target of native widgets and windows: every mouse message goes back,
 // unchanged, to the window procedure the window had before the framework subclassed it, so a
 // standard control keeps its own behaviour. Clicks and enter have no message of their own and

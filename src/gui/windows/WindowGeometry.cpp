@@ -249,15 +249,19 @@ Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect) {
 }
 
 bool HitTestWindow(Win::HWND window, const Core::C2DPoint& logical) {
+    return window != nullptr && GetHitTestCode(window, logical) != Win::HTTRANSPARENT;
+}
+
+Win::LRESULT GetHitTestCode(Win::HWND window, const Core::C2DPoint& logical) {
     if (window == nullptr)
-        return false;
+        return Win::HTNOWHERE;
     const Core::C2DPoint physical = LogicalToPhysical(window, logical);
     Win::POINT screen{physical.x, physical.y};
     Win::ClientToScreen(window, &screen);
     const auto lParam =
         static_cast<Win::LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFF) |
                                  ((static_cast<std::uint32_t>(screen.y) & 0xFFFF) << 16));
-    return Win::SendMessageW(window, Win::WM_NCHITTEST, 0, lParam) != Win::HTTRANSPARENT;
+    return Win::SendMessageW(window, Win::WM_NCHITTEST, 0, lParam);
 }
 
 } // namespace Tovik::GUI

@@ -59,5 +59,7 @@ Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect);
 // Whether the window takes the mouse at the logical client point: its WM_NCHITTEST answer is not
 // HTTRANSPARENT.
 bool HitTestWindow(Platform::Win::HWND window, const Core::C2DPoint& logical);
+// The window's WM_NCHITTEST answer at the logical client point; HTNOWHERE without window.
+Platform::Win::LRESULT GetHitTestCode(Platform::Win::HWND window, const Core::C2DPoint& logical);
 
 } // namespace Tovik::GUI

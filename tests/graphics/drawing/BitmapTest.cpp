@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -222,7 +223,8 @@ struct SPngSpec {
 };
 
 std::string WritePng(const std::string& name, const SPngSpec& spec) {
-    const std::string path = ::testing::TempDir() + "tovik-drawing-" + name + ".png";
+    const std::string path =
+        ::testing::TempDir() + "tovik-drawing-" + std::to_string(getpid()) + "-" + name + ".png";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -361,7 +363,8 @@ TEST_F(Bitmaps, BrokenAndOversizedPngsGiveNothing) {
     EXPECT_EQ(ReadPNGFile(WritePng("cut", cut).c_str(), &transparent), nullptr);
     EXPECT_FALSE(transparent);
 
-    const std::string text = ::testing::TempDir() + "tovik-drawing-text.png";
+    const std::string text =
+        ::testing::TempDir() + "tovik-drawing-text-" + std::to_string(getpid()) + ".png";
     std::FILE* file = std::fopen(text.c_str(), "wb");
     std::fputs("not an image", file);
     std::fclose(file);
@@ -375,7 +378,8 @@ TEST_F(Bitmaps, SavedPngsReadBack) {
     auto* pixels = static_cast<std::uint32_t*>(bitmap.GetData());
     pixels[0] = 0xFF102030;
     pixels[5] = 0x80404040;
-    const std::string path = ::testing::TempDir() + "tovik-drawing-saved.png";
+    const std::string path =
+        ::testing::TempDir() + "tovik-drawing-saved-" + std::to_string(getpid()) + ".png";
     ASSERT_TRUE(SaveBitmapToPNG(bitmap, path.c_str()));
     const SLoaded png(path);
     ASSERT_NE(png.bitmap, nullptr);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -241,7 +242,8 @@ TEST_F(DeviceContexts, OneBitMasksDrawnByCairoHitTest) {
 
 std::string WriteBmp(const std::string& name, int depth, const std::vector<std::uint8_t>& pixels,
                      int width, int height) {
-    const std::string path = ::testing::TempDir() + "tovik-drawing-" + name + ".bmp";
+    const std::string path =
+        ::testing::TempDir() + "tovik-drawing-" + std::to_string(getpid()) + "-" + name + ".bmp";
     const std::uint32_t offset = 14 + 40;
     const std::uint32_t size = offset + static_cast<std::uint32_t>(pixels.size());
     std::vector<std::uint8_t> file(offset, 0);
@@ -537,7 +539,8 @@ TEST_F(DeviceContexts, ASceneOnAWindowMatchesBareCairo) {
     EXPECT_EQ(difference.pixelsOverTolerance, 0);
     EXPECT_NE(captured.GetPixel(30, 40), 0xFFFFFFFFu); // the scene was drawn at all
     if (difference.pixelsOverTolerance != 0) {
-        const std::string base = ::testing::TempDir() + "tovik-drawing-scene-";
+        const std::string base =
+            ::testing::TempDir() + "tovik-drawing-scene-" + std::to_string(getpid()) + "-";
         captured.SavePng(base + "captured.png");
         expected.SavePng(base + "expected.png");
         ADD_FAILURE() << "see " << base << "captured.png and " << base << "expected.png";

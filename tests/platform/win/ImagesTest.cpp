@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Tovik::Platform::Win;
@@ -130,7 +131,8 @@ std::vector<unsigned char> Build(const SBmp& bmp) {
 }
 
 std::string WriteFile(const std::vector<unsigned char>& bytes) {
-    const std::string path = ::testing::TempDir() + "tovik-image-test.bmp";
+    const std::string path =
+        ::testing::TempDir() + "tovik-image-test-" + std::to_string(getpid()) + ".bmp";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

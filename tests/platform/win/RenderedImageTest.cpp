@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Tovik::Platform::Win;
@@ -149,7 +150,8 @@ TEST_F(RenderedImages, ClippedChildrenAndSiblingsMatchBareCairo) {
     const SImageDifference difference = Compare(captured, expected, 1);
     EXPECT_LE(difference.largest, 1);
     if (difference.pixelsOverTolerance != 0) {
-        const std::string base = ::testing::TempDir() + "tovik-rendered-";
+        const std::string base =
+            ::testing::TempDir() + "tovik-rendered-" + std::to_string(getpid()) + "-";
         captured.SavePng(base + "captured.png");
         expected.SavePng(base + "expected.png");
         ADD_FAILURE() << difference.pixelsOverTolerance << " pixels differ; see " << base
