@@ -1,4 +1,5 @@
 #include "DrawingTestSupport.h"
+#include "GraphicsTestSupport.h"
 
 #include "core/Command.h"
 #include "graphics/drawing/CairoDrawSurface.h"
@@ -55,11 +56,6 @@ struct SRecordingMask : I2DDrawer {
     std::vector<C2DPoint>& hits;
     explicit SRecordingMask(std::vector<C2DPoint>& record)
         : hits(record) {}
-};
-
-struct SRedraws : Tovik::Core::TIArgCommand<const C2DRectangle&> {
-    void Execute(const C2DRectangle&) override { ++count; }
-    int count = 0;
 };
 
 // A drawer over one strip with a recording mask; the drawer owns the strip, the test keeps a
@@ -142,8 +138,7 @@ TEST(FilmStrips, StatesShowingTheSameImageDoNotRedraw) {
     drawer.GetCatalog().SetNormalImage(0, new CRecordingStrip({10, 10}, &shared), nullptr);
     drawer.GetCatalog().SetNormalImage(1, new CRecordingStrip({10, 10}, &shared), nullptr);
     drawer.GetCatalog().SetNormalImage(2, new CRecordingStrip({10, 10}, &other), nullptr);
-    SRedraws redraws;
-    drawer.GetInvalidateEvent().AddListener(&redraws);
+    DrawingTest::SRedrawCounter redraws(drawer);
     drawer.SetImageIndex(1);
     EXPECT_EQ(redraws.count, 0);
     drawer.SetImageIndex(2);

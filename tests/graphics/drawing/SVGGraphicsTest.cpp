@@ -1,4 +1,5 @@
 #include "DrawingTestSupport.h"
+#include "GraphicsTestSupport.h"
 
 #include "core/Command.h"
 #include "core/text/Color.h"
@@ -39,11 +40,6 @@ std::string OpeningTag(const CSVGSourceGraphics& graphics, bool withSize) {
     const std::string document(graphics.ComposeDocument(withSize));
     return document.substr(0, document.find('\n'));
 }
-
-struct SCounter : Tovik::Core::TIArgCommand<const C2DRectangle&> {
-    void Execute(const C2DRectangle&) override { ++count; }
-    int count = 0;
-};
 
 TEST(SVGImages, NaturalSizeAndRasterisation) {
     const auto image = Parse(kHalves);
@@ -219,8 +215,7 @@ TEST(SVGSourceGraphics, OnlyChangesRebuild) {
     surface.RestoreState();
     EXPECT_EQ(image.Pixel(1, 1), 0xFFFF0000u);
 
-    SCounter redraws;
-    graphics.GetInvalidateEvent().AddListener(&redraws);
+    DrawingTest::SRedrawCounter redraws(graphics);
     graphics.SetCurrentColor({255, 0, 0});
     graphics.SetSkinScale(1.0);
     graphics.SetHorizontalMargin(0);
