@@ -54,6 +54,12 @@ tovik_pkg_dep(glu glu)
 
 tovik_pkg_dep(sndfile sndfile)
 
+# The HTTP client of the model actions, with TLS, zlib and Brotli as the packaged library was
+# built; OpenSSL itself for the tests that make their own certificates.
+tovik_pkg_dep(httplib cpp-httplib)
+
+tovik_pkg_dep(openssl openssl)
+
 # ANTLR3 C runtime (no pkg-config file in Debian) and the antlr3 tool that generates the
 # formula recognizers at build time.
 find_path(ANTLR3C_INCLUDE_DIR antlr3.h REQUIRED)

@@ -202,15 +202,24 @@ void CLightWidget::SetParent(ILightWidget* parent, bool owned, ILightWidget* abo
         oldHost->ForgetWidget(this);
     if (m_parent != nullptr)
         m_parent->RemoveChild(this);
+    // Read after the removal, which may already have taken the widget out of its tree.
+    IInputManager* hostBefore = GetLightWidgetHost();
     m_parent = parent;
     if (parent != nullptr)
         parent->InsertChild(this, owned, above);
     m_hostWidget = nullptr;
     m_host = nullptr;
-    if (IInputManager* newHost = GetLightWidgetHost()) {
-        RegisterDragDropWith(newHost, true);
-        newHost->UpdateAutoFocus();
+    IInputManager* newHost = GetLightWidgetHost();
+    // The hosts count drag sources and drop types: a widget that changes trees is taken off the
+    // old host's counts as it is added to the new one's, so neither drifts.
+    if (newHost != hostBefore) {
+        if (hostBefore != nullptr)
+            RegisterDragDropWith(hostBefore, false);
+        if (newHost != nullptr)
+            RegisterDragDropWith(newHost, true);
     }
+    if (newHost != nullptr)
+        newHost->UpdateAutoFocus();
     TakeScaleOfHostWidget(oldHostWidget);
 }
 

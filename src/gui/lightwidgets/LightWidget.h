@@ -6,6 +6,7 @@
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/input/ForwardingTargets.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "gui/widgets/KeyEventsManager.h"
 
 #include <memory>
 #include <vector>
@@ -269,7 +270,7 @@ private:
     // moves and visibility changes.
     void InvalidateWhole();
     void OnContentSizeChanged();
-    // A host that gained a tree learns of its drag sources and drop types.
+    // Adds the widget's drag sources and drop types to a host's counts, or takes them off.
     void RegisterDragDropWith(IInputManager* host, bool add);
     void RegisterDropTypes(IDragDropTarget& target, IInputManager* host, bool add);
     // The content graphics learn the scale of a new, created host widget.
@@ -305,6 +306,8 @@ private:
     Core::TArgEventProvider<const IMouseEvent&> m_mouseDoubleClick;
     Core::TArgEventProvider<const IMouseWheelEvent&> m_mouseWheel;
     Core::TArgEventProvider<const IEvent&> m_input;
+    CKeyEventsManager m_keyPressed;
+    CKeyEventsManager m_keyReleased;
     CKeyboardTarget m_keyboardTargetChain;
     CMouseTarget m_mouseTargetChain;
     CLightMouseTarget m_lightMouseTarget;

@@ -167,11 +167,13 @@ void CLightWidget::CLightMouseTarget::OnMouseWheel(const IMouseWheelEvent& event
 void CLightWidget::CLightKeyboardTarget::OnKeyDown(const IKeyEvent& event) {
     m_widget->GetKeyboardTargetChain().OnKeyDown(event);
     m_widget->m_input.Notify(event);
+    m_widget->m_keyPressed.Notify(event);
 }
 
 void CLightWidget::CLightKeyboardTarget::OnKeyUp(const IKeyEvent& event) {
     m_widget->GetKeyboardTargetChain().OnKeyUp(event);
     m_widget->m_input.Notify(event);
+    m_widget->m_keyReleased.Notify(event);
 }
 
 void CLightWidget::CLightKeyboardTarget::OnHotKey(const IHotKeyEvent& event) {
@@ -180,7 +182,9 @@ void CLightWidget::CLightKeyboardTarget::OnHotKey(const IHotKeyEvent& event) {
 }
 
 bool CLightWidget::CLightKeyboardTarget::WantsKey(const IKeyEvent& event) {
-    const bool wanted = m_widget->GetKeyboardTargetChain().WantsKey(event);
+    const bool wanted = m_widget->GetKeyboardTargetChain().WantsKey(event) ||
+                        m_widget->m_keyPressed.Accepts(event) ||
+                        m_widget->m_keyReleased.Accepts(event);
     m_widget->m_input.Notify(event);
     return wanted;
 }
@@ -205,14 +209,12 @@ void CLightWidget::CLightKeyboardTarget::OnFocusLost(const IEvent& event) {
 
 Core::TIArgEventProvider<const IKeyEvent&>*
 CLightWidget::GetKeyPressedEvent(const IKeyEventFilter* filter) {
-    (void)filter; // per-key listeners come with the key events manager
-    return nullptr;
+    return m_keyPressed.GetKeyEvent(filter);
 }
 
 Core::TIArgEventProvider<const IKeyEvent&>*
 CLightWidget::GetKeyReleasedEvent(const IKeyEventFilter* filter) {
-    (void)filter;
-    return nullptr;
+    return m_keyReleased.GetKeyEvent(filter);
 }
 
 } // namespace Tovik::GUI

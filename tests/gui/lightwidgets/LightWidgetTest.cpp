@@ -1,5 +1,6 @@
 #include "LightWidgetTestSupport.h"
 
+#include "../DragDropTestSupport.h"
 #include "gui/dnd/DragDropBase.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,28 @@ TEST_F(LightWidgetTree, DragSourcesFollowTheWidgetBetweenHosts) {
     EXPECT_EQ(other.dragSources, 0);
     child[0]->SetHost(nullptr, nullptr);
     delete child[0];
+}
+
+TEST_F(LightWidgetTree, DropTypesAreRegisteredWithTheHostOfTheTree) {
+    DragDropTest::CReceiver receiver("a");
+    GUI::CDragDropTargetBase target;
+    target.AddReceiver(receiver, GUI::kDragDropCopy);
+    EXPECT_TRUE(child[1]->AddDropTarget(&target));
+    EXPECT_FALSE(child[1]->AddDropTarget(&target));
+    EXPECT_EQ(host.dropTypes["a"], 1);
+
+    CFakeHostWidget otherWidget;
+    CFakeInputManager other;
+    child[1]->SetHost(&otherWidget, &other);
+    EXPECT_EQ(other.dropTypes["a"], 1);
+    EXPECT_EQ(host.dropTypes["a"], 0);
+    child[1]->SetParent(child[0], true, nullptr); // back into the first tree: counts stay balanced
+    EXPECT_EQ(other.dropTypes["a"], 0);
+    EXPECT_EQ(host.dropTypes["a"], 1);
+    child[1]->SetParent(&root, true, nullptr); // within the tree: no change
+    EXPECT_EQ(host.dropTypes["a"], 1);
+    EXPECT_TRUE(child[1]->RemoveDropTarget(&target));
+    EXPECT_EQ(host.dropTypes["a"], 0);
 }
 
 } // namespace

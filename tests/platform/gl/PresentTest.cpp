@@ -1,6 +1,7 @@
 #include "GlTestSupport.h"
 
 #include "gl/GlHeaders.h"
+#include "support/CairoImage.h"
 #include "win/GdiCairo.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,7 @@ Win::CImage CairoScene() {
     cairo_rectangle(cairo, kQuadLeft, kQuadTop, kQuadRight - kQuadLeft, kQuadBottom - kQuadTop);
     cairo_fill(cairo);
     cairo_destroy(cairo);
-    cairo_surface_flush(surface);
-    Win::CImage image(kWidth, kHeight);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            image.SetPixel(x, y, reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
+    Win::CImage image = ImageOfCairoSurface(surface);
     cairo_surface_destroy(surface);
     return image;
 }

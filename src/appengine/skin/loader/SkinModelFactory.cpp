@@ -1,5 +1,6 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 
+#include "appengine/skin/loader/ModelActionRegistry.h"
 #include "appengine/skin/loader/ModelTags.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/log/MessageLog.h"
@@ -157,7 +158,8 @@ bool CSkinModelFactory::AddModelActionFactory(const char* name, ICustomActionFac
 }
 
 void CSkinModelFactory::RegisterModelActionFactories() {
-    // The built-in model action types join here as they are built.
+    for (std::size_t i = 0; i < GetModelActionFactoryCount(); ++i)
+        AddModelActionFactory(GetModelActionFactoryName(i), GetModelActionFactoryMaker(i)(), true);
 }
 
 void CSkinModelFactory::SetVariable(const char* name, const char* value) {

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tovik::AppEngine::ModelActions {
+
+// What a LoadURL request asks the HTTP client for: the request URL (given "http://" when the
+// text names no scheme), the client address (scheme, "://", host and, with a port, ":" and the
+// port) and the path with its query (the fragment dropped).
+// The client connects to host (an IPv6 literal without its brackets) at port (80 or 443 when
+// the URL names none).
+struct CRequestUrl {
+    std::string url;
+    std::string clientAddress;
+    std::string pathAndQuery;
+    bool secure = false;
+    std::string host;
+    int port = 0;
+};
+
+// Splits a URL; false when it does not match, names no host or is longer than 8192 characters. An
+// IPv6 literal keeps its brackets in the host ("http://[fe80::1]:8080/x" gives
+// "http://[fe80::1]:8080" and "/x"); an unbalanced "[" is refused. Any thread.
+bool ParseRequestUrl(const std::string& text, CRequestUrl& out);
+
+// How the HTTP client is set up for one request.
+struct CClientSettings {
+    bool followRedirects = true;
+    long connectTimeoutSeconds = 300; // whole seconds, no microseconds
+    long readTimeoutSeconds = 5;
+};
+
+// The body bytes a request keeps in memory at most; the output file still receives the rest.
+constexpr std::size_t kMaxBodyBytes = 16u << 20;
+
+// What the transfer tells its action while it runs (worker thread, or the action's own thread
+// when not threaded).
+class IRequestListener {
+public:
+    // The status line and headers have arrived and are stored.
+    virtual void OnStatusAndHeaders() = 0;
+    // Body bytes or progress counters have changed.
+    virtual void OnBodyOrProgress() = 0;
+    virtual ~IRequestListener() = default;
+};
+
+// One request of a LoadURL action, shared by the action's thread and its worker. The action's
+// thread sets the request fields before the transfer starts and reads the results only under
+// the lock; the worker writes the results under the lock. The running flag is read without
+// the lock: clearing it (Stop) makes the transfer's next callback abandon it, and Stop also
+// shuts the request's sockets down so that a transfer waiting to connect, for a TLS handshake
+// or for data ends at once instead of after its timeout.
+class CRequestState {
+public:
+    CRequestState() = default;
+    ~CRequestState();
+    CRequestState(const CRequestState&) = delete;
+    CRequestState& operator=(const CRequestState&) = delete;
+
+    // Any thread.
+    void Stop();
+    bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+
+    // The action's thread, before the transfer starts: the fields below, results reset.
+    void Begin(const CRequestUrl& url, const std::string& outputPath, const CClientSettings& client,
+               bool keepBody, bool wantHeaders);
+
+    // Performs the GET (on the calling thread) and reports to the listener as data arrives.
+    // Afterwards the status is the server's, or 1 when no response came.
+    void Perform(IRequestListener& listener);
+
+    // The lock and the results it guards.
+    System::CCriticalSection lock;
+    int status = -1;
+    std::string headers;
+    std::string unreadBody;  // body bytes kept and not yet taken by a publication
+    bool bodyCut = false;    // bytes beyond kMaxBodyBytes were not kept
+    std::string responseUrl; // the location after redirects (empty: none)
+    std::uint64_t received = 0;
+    std::uint64_t expected = 0;
+    bool publishPermitted = true;
+
+    // Set by Begin; read-only while the transfer runs.
+    CRequestUrl url;
+    std::string outputPath;
+    CClientSettings client;
+
+private:
+    // Under the lock: keeps a duplicate of a socket the client opened (shut down at once when
+    // the request was stopped before), so that Stop can reach it whatever phase it is in.
+    void AddSocket(int socket);
+    void CloseSockets();
+
+    std::atomic<bool> m_running{false};
+    bool m_keepBody = false;
+    bool m_wantHeaders = false;
+    std::size_t m_keptBytes = 0;
+    std::vector<int> m_sockets;
+};
+
+} // namespace Tovik::AppEngine::ModelActions

@@ -1,0 +1,284 @@
+// The LoadURL action against servers of its own on 127.0.0.1: what it publishes, how each
+// request is one gesture however it ends, and how it stops without waiting for timeouts.
+
+#include "ActionTestSupport.h"
+#include "LoadURLFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace Tovik::AppEngine::Testing {
+namespace {
+
+using Tovik::Testing::CRawServer;
+using Tovik::Testing::CSilentListener;
+
+std::string Answer(const std::string& head, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\n" + head + "\r\n" + body;
+}
+
+TEST(LoadURLAction, PublishesStatusHeadersTextAndKeepsTheRawBytesInItsFile) {
+    const std::string bytes = "ok \xFF\xFE end";
+    CRawServer server([&](const std::string&) {
+        return Answer("Content-Type: text/plain\r\nServer: x\r\n", bytes);
+    });
+    CLoadURLFixture f;
+    EXPECT_TRUE(f.linked);
+    const std::string file = f.documents.Path("out.bin");
+    f.String("file").SetValue(file.c_str());
+    // No scheme: http is assumed; the fragment is not sent.
+    const std::string url = "127.0.0.1:" + std::to_string(server.GetPort()) + "/a?b#c";
+    ASSERT_TRUE(f.Run(url));
+    EXPECT_EQ(server.GetRequests().at(0).rfind("GET /a?b HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(server.GetRequests().at(0).find("User-Agent: Tovik-HttpClient\r\n"),
+              std::string::npos);
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.Text("headers"), "Content-Type=text/plain\r\nServer=x\r\n");
+    EXPECT_EQ(f.Text("body"), "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(f.Text("final_url"), "http://" + url);
+    // One gesture, every capture it began ended.
+    EXPECT_EQ(f.begins, 1);
+    EXPECT_EQ(f.ends, 1);
+    EXPECT_FALSE(f.AnyCapturing());
+}
+
+TEST(LoadURLAction, ProgressFollowsTheAnnouncedLengthAndTheBytesReceived) {
+    const std::string body(100000, 'p');
+    CRawServer server([&](const std::string&) {
+        return Answer("Content-Length: " + std::to_string(body.size()) + "\r\n", body);
+    });
+    CLoadURLFixture f;
+    ASSERT_TRUE(f.Run(server.Url("/big")));
+    EXPECT_EQ(f.Value("progress"), 100000);
+    EXPECT_EQ(f.Value("max_progress"), 100000);
+    EXPECT_EQ(f.Text("body"), body);
+}
+
+TEST(LoadURLAction, FollowsRedirectsOnlyWhenAsked) {
+    int port = 0;
+    CRawServer server([&](const std::string& head) {
+        if (head.rfind("GET /final", 0) == 0)
+            return Answer("Content-Length: 4\r\n", "done");
+        return std::string("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:") +
+               std::to_string(port) + "/final\r\nContent-Length: 0\r\n\r\n";
+    });
+    port = server.GetPort();
+    for (const bool follow : {true, false}) {
+        CLoadURLFixture f(Overrides{{"follow_redirects", follow ? "true" : "false"}});
+        ASSERT_TRUE(f.Run(server.Url("/start")));
+        EXPECT_EQ(f.Value("status"), follow ? 200 : 302);
+        EXPECT_EQ(f.Text("body"), follow ? "done" : "");
+        EXPECT_EQ(f.Text("final_url"), server.Url(follow ? "/final" : "/start"));
+    }
+}
+
+TEST(LoadURLAction, UnthreadedExecuteReturnsWithEverythingPublished) {
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    CLoadURLFixture f(Overrides{{"threaded", "0"}});
+    EXPECT_EQ(f.action->GetCompletionEvent(), nullptr);
+    f.Start(server.Url("/"));
+    EXPECT_FALSE(f.wrapper->IsExecuting());
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.Text("body"), "hi");
+    EXPECT_EQ(f.ends, 1);
+    EXPECT_EQ(f.invoker.Count(), 0);
+}
+
+TEST(LoadURLAction, ThreadedRequestOfAModelWithoutInvokerRunsWithinExecute) {
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    Tovik::Testing::CTestAppModel model;
+    model.noInvoker = true;
+    model.AddString("url", server.Url("/").c_str());
+    DataModel::Objects::CCaptureString* body = model.AddString("body", "");
+    ModelActions::CLoadURLActionFactory factory;
+    Tovik::Testing::SLinkedAction linked = Tovik::Testing::CreateAndLink(
+        factory,
+        Tovik::Testing::MakeAttributes(
+            {{"url_string_id", "url"}, {"response_body_string_id", "body"}}),
+        model);
+    ASSERT_TRUE(linked.linked);
+    int completions = 0;
+    Tovik::Test::CLambdaCommand completed([&] { ++completions; });
+    linked.action->GetCompletionEvent()->AddListener(&completed);
+    linked.action->Execute();
+    EXPECT_STREQ(body->GetValue(), "hi");
+    EXPECT_EQ(completions, 1);
+    linked.action->GetCompletionEvent()->RemoveListener(&completed);
+    linked.action->Unlink();
+}
+
+TEST(LoadURLAction, CaptureBracketsLeaveWhatWasAlreadyCapturingAndFollowTrackUndo) {
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    for (const bool track : {true, false}) {
+        CLoadURLFixture f(Overrides{{"track_undo", track ? "true" : "false"}});
+        int bodyCaptures = 0;
+        Tovik::Test::CLambdaCommand counter([&] { ++bodyCaptures; });
+        f.String("body").GetBeginCaptureEvent().AddListener(&counter);
+        f.Param("status").BeginCapture();
+        ASSERT_TRUE(f.Run(server.Url("/")));
+        f.String("body").GetBeginCaptureEvent().RemoveListener(&counter);
+        EXPECT_EQ(bodyCaptures, 1);
+        EXPECT_TRUE(f.Param("status").IsCapturing()) << "ended a capture it did not begin";
+        f.Param("status").EndCapture();
+        EXPECT_FALSE(f.AnyCapturing());
+        EXPECT_EQ(f.begins, track ? 1 : 0);
+        EXPECT_EQ(f.ends, track ? 1 : 0);
+    }
+}
+
+TEST(LoadURLAction, ExecuteThatStartsNothingCompletesAtOnce) {
+    for (const char* url : {"", "http://[::1:8080/x", "ftp://host/"}) {
+        CLoadURLFixture f;
+        f.Start(url);
+        EXPECT_FALSE(f.wrapper->IsExecuting()) << url;
+        EXPECT_EQ(f.begins, 0);
+        EXPECT_EQ(f.Value("status"), 0);
+    }
+    // Without its URL string the action is not linked and starts nothing either.
+    CLoadURLFixture f(Overrides{{"url_string_id", "missing"}, {"cancel_event_id", "status"}});
+    EXPECT_FALSE(f.linked);
+    EXPECT_EQ(MessagesOfType(f.log, 0),
+              (std::vector<std::string>{"missing: Unknown identifier (object does not exist).",
+                                        "status: Unknown event identifier (wrong object type)."}));
+    f.wrapper->Execute();
+    EXPECT_FALSE(f.wrapper->IsExecuting());
+}
+
+TEST(LoadURLAction, CancelEventEndsTheDownloadWithWhatHadArrived) {
+    CRawServer server(
+        [](const std::string&) { return Answer("Content-Length: 1000\r\n", "first part"); }, true);
+    CLoadURLFixture f;
+    int completions = 0;
+    Tovik::Test::CLambdaCommand completed([&] { ++completions; });
+    f.action->GetCompletionEvent()->AddListener(&completed);
+    f.Start(server.Url("/slow"));
+    // Wait until the first part is published, then cancel.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.Text("body").empty() && std::chrono::steady_clock::now() < end) {
+        f.invoker.WaitForCount(1);
+        f.invoker.RunAll();
+    }
+    ASSERT_EQ(f.Text("body"), "first part");
+    f.cancel.Notify();
+    ASSERT_TRUE(f.Settle());
+    f.action->GetCompletionEvent()->RemoveListener(&completed);
+    EXPECT_EQ(f.Value("status"), 1);
+    EXPECT_EQ(f.Text("body"), "first part");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(f.ends, 1);
+    EXPECT_FALSE(f.AnyCapturing());
+}
+
+// A request to a listener that never answers is ended at once by a new Execute or by Unlink,
+// over HTTP (waiting for the answer) and over HTTPS (waiting for the TLS handshake).
+TEST(LoadURLAction, SupersedingOrUnlinkingEndsAStalledRequestAtOnceAndItsGesture) {
+    CSilentListener silent;
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    for (const char* scheme : {"http", "https"}) {
+        const std::string stalled =
+            std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.GetPort()) + "/";
+        CLoadURLFixture f;
+        const auto start = std::chrono::steady_clock::now();
+        f.Start(stalled);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        f.invoker.RunAll();
+        EXPECT_TRUE(f.wrapper->IsExecuting());
+        // The new request ends the stalled one first: its gesture closes, its result is 1.
+        f.Start(server.Url("/"));
+        EXPECT_EQ(f.ends, 1);
+        EXPECT_EQ(f.Value("status"), 1) << scheme;
+        ASSERT_TRUE(f.Settle());
+        EXPECT_EQ(f.Value("status"), 200);
+        EXPECT_EQ(f.begins, 2);
+        EXPECT_EQ(f.ends, 2);
+
+        f.Start(stalled);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        f.wrapper->Disconnect();
+        EXPECT_EQ(f.begins, 3);
+        EXPECT_EQ(f.ends, 3);
+        EXPECT_FALSE(f.AnyCapturing());
+        EXPECT_FALSE(f.wrapper->IsExecuting());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << scheme;
+    }
+}
+
+TEST(LoadURLAction, ARequestStartedByTheCompletionOfASupersededOneIsEndedToo) {
+    CSilentListener silent;
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    CLoadURLFixture f;
+    int completions = 0;
+    Tovik::Test::CLambdaCommand again([&] {
+        if (++completions == 1)
+            f.wrapper->Execute(); // from inside the superseding Execute
+    });
+    f.action->GetCompletionEvent()->AddListener(&again);
+    f.Start("http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/");
+    f.Start(server.Url("/"));
+    ASSERT_TRUE(f.Settle());
+    f.action->GetCompletionEvent()->RemoveListener(&again);
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.begins, 3);
+    EXPECT_EQ(f.ends, 3);
+    EXPECT_FALSE(f.AnyCapturing());
+}
+
+TEST(LoadURLAction, UnlinkEndsARequestRedirectedToAListenerThatNeverAnswers) {
+    CSilentListener silent;
+    CRawServer server([&](const std::string&) {
+        return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+               std::to_string(silent.GetPort()) + "/\r\nContent-Length: 0\r\n\r\n";
+    });
+    CLoadURLFixture f;
+    const auto start = std::chrono::steady_clock::now();
+    f.Start(server.Url("/"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    f.wrapper->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(f.ends, 1);
+}
+
+TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {
+    const std::size_t size = ModelActions::kMaxBodyBytes + 1000;
+    CRawServer server([&](const std::string&) {
+        return Answer("Content-Length: " + std::to_string(size) + "\r\n", std::string(size, 'z'));
+    });
+    CLoadURLFixture f;
+    const std::string file = f.documents.Path("big.bin");
+    f.String("file").SetValue(file.c_str());
+    ASSERT_TRUE(f.Run(server.Url("/huge")));
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.Text("body").size(), ModelActions::kMaxBodyBytes);
+    EXPECT_EQ(f.Value("progress"), static_cast<double>(size));
+    EXPECT_EQ(ReadFile(file).size(), size);
+    const auto warnings = MessagesOfType(f.log, 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(server.Url("/huge")), std::string::npos);
+    EXPECT_NE(warnings[0].find(std::to_string(ModelActions::kMaxBodyBytes)), std::string::npos);
+}
+
+TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {
+    Testing::CDocuments folder;
+    const Tovik::Testing::CTestCertificates certificates =
+        Tovik::Testing::MakeTestCertificates(folder.Path(""));
+    Tovik::Testing::CHttpsServer server(certificates);
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.GetPort()) + "/secure";
+    const char* previous = std::getenv("SSL_CERT_FILE");
+    const std::string saved = previous ? previous : "";
+    for (const bool trusted : {false, true}) {
+        ::setenv("SSL_CERT_FILE",
+                 trusted ? certificates.caFile.c_str() : folder.Path("none.pem").c_str(), 1);
+        CLoadURLFixture f;
+        ASSERT_TRUE(f.Run(url));
+        EXPECT_EQ(f.Value("status"), trusted ? 200 : 1);
+        EXPECT_EQ(f.Text("body"), trusted ? "secret" : "");
+    }
+    if (previous)
+        ::setenv("SSL_CERT_FILE", saved.c_str(), 1);
+    else
+        ::unsetenv("SSL_CERT_FILE");
+}
+
+} // namespace
+} // namespace Tovik::AppEngine::Testing

@@ -1,0 +1,79 @@
+#pragma once
+
+// Servers on 127.0.0.1 for the HTTP tests: a raw one that answers every connection with bytes
+// the test chooses, a listener that never answers, and (with the HTTP library's own server) an
+// HTTPS server whose certificate comes from a CA made by the test.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tovik::Testing {
+
+// Accepts connections one after another; for each it reads the request head and hands it to the
+// responder, writes what that returns and closes. With holdOpen the connection stays open after
+// the answer until the server stops (a body that never ends).
+class CRawServer {
+public:
+    using Responder = std::function<std::string(const std::string& requestHead)>;
+
+    explicit CRawServer(Responder responder, bool holdOpen = false);
+    ~CRawServer();
+
+    int GetPort() const { return m_port; }
+    std::string Url(const std::string& path) const;
+    // The request heads received so far.
+    std::vector<std::string> GetRequests() const;
+
+private:
+    void Serve();
+
+    Responder m_responder;
+    bool m_holdOpen;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+
+// A socket that listens and never accepts: connections complete in the kernel's backlog and then
+// hear nothing, neither an HTTP answer nor a TLS handshake.
+class CSilentListener {
+public:
+    CSilentListener();
+    ~CSilentListener();
+    int GetPort() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+};
+
+// A CA and a server certificate for 127.0.0.1 signed by it, written as PEM files into folder.
+struct CTestCertificates {
+    std::string caFile;
+    std::string certificateFile;
+    std::string keyFile;
+};
+CTestCertificates MakeTestCertificates(const std::string& folder);
+
+// An HTTPS server on 127.0.0.1 answering GET /secure with "secret".
+class CHttpsServer {
+public:
+    explicit CHttpsServer(const CTestCertificates& certificates);
+    ~CHttpsServer();
+    int GetPort() const { return m_port; }
+
+private:
+    struct CImpl;
+    CImpl* m_impl;
+    int m_port = 0;
+};
+
+} // namespace Tovik::Testing

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "win/Driver.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+
+// The pixels of a cairo ARGB32 image surface as a window-system image, for comparing bare-cairo
+// drawings with captured windows.
+inline Tovik::Platform::Win::CImage ImageOfCairoSurface(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    Tovik::Platform::Win::CImage image(width, height);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixel(x, y, reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
+    return image;
+}
