@@ -60,8 +60,10 @@ TEST(LoadURLAction, FollowsRedirectsOnlyWhenAsked) {
     CRawServer server([&](const std::string& head) {
         if (head.rfind("GET /final", 0) == 0)
             return Answer("Content-Length: 4\r\n", "done");
+        // The server closes every connection after its answer and says so: the client must not
+        // send the redirected request on the closed one.
         return std::string("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:") +
-               std::to_string(port) + "/final\r\nContent-Length: 0\r\n\r\n";
+               std::to_string(port) + "/final\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     });
     port = server.GetPort();
     for (const bool follow : {true, false}) {
