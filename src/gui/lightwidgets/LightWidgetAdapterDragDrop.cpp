@@ -66,8 +66,7 @@ CLightWidgetAdapterDragSource::BuildProvidedTypesIterator() const {
     return m_source != nullptr ? m_source->BuildProvidedTypesIterator() : nullptr;
 }
 
-bool CLightWidgetAdapterDragSource::ProvideData(System::IClipboard& destination,
-                                                const char* type) {
+bool CLightWidgetAdapterDragSource::ProvideData(System::IClipboard& destination, const char* type) {
     return m_source != nullptr && m_source->ProvideData(destination, type);
 }
 
@@ -144,8 +143,7 @@ DragDropOperation CLightWidgetAdapterDropTarget::OnDragEnter(System::IClipboard&
 }
 
 DragDropOperation CLightWidgetAdapterDropTarget::OnDragOver(System::IClipboard& data,
-                                                            const IMouseEvent& event,
-                                                            int allowed) {
+                                                            const IMouseEvent& event, int allowed) {
     Refresh(event.GetPosition());
     if (m_cachedTarget != m_target || m_cachedWidget != m_widget)
         return SwitchToCached(data, event, allowed);
