@@ -72,13 +72,15 @@ TEST_F(LightWidgetInputManager, TheMouseSearchFindsTheDeepestAnsweringWidgetInIt
         {"left edge of a child", [](auto&) {}, {10, 20}, "root:LeftDown(10,20)"},
         {"top edge of a grandchild", [](auto&) {}, {20, 15}, "a:LeftDown(10,5)"},
         {"hidden child", [](auto& t) { t.a1.SetVisible(false); }, {20, 20}, "a:LeftDown(10,10)"},
-        {"insensitive child", [](auto& t) { t.a1.SetMouseSensitive(false); }, {20, 20},
+        {"insensitive child",
+         [](auto& t) { t.a1.SetMouseSensitive(false); },
+         {20, 20},
          "a:LeftDown(10,10)"},
-        {"disabled parent", [](auto& t) { t.a.SetEnabled(false); }, {20, 20},
-         "a1:LeftDown(5,5)"},
-        {"hidden parent", [](auto& t) { t.a.SetVisible(false); }, {20, 20},
-         "root:LeftDown(20,20)"},
-        {"not hit by the content", [](auto& t) { t.b.content.hittable = false; }, {45, 45},
+        {"disabled parent", [](auto& t) { t.a.SetEnabled(false); }, {20, 20}, "a1:LeftDown(5,5)"},
+        {"hidden parent", [](auto& t) { t.a.SetVisible(false); }, {20, 20}, "root:LeftDown(20,20)"},
+        {"not hit by the content",
+         [](auto& t) { t.b.content.hittable = false; },
+         {45, 45},
          "a:LeftDown(35,35)"},
     };
     for (const SCase& c : cases) {
@@ -107,12 +109,12 @@ TEST_F(LightWidgetInputManager, TheCapturedWidgetGetsTheDragBeyondItsAreaAndTheC
     EXPECT_EQ(manager.GetMouseCapture(), &a1);
     Take();
     // Out of a1 and back, twice over: one leave and one enter per crossing.
-    for (C2DPoint p : {C2DPoint{30, 30}, C2DPoint{50, 50}, C2DPoint{55, 55}, C2DPoint{25, 25},
-                       C2DPoint{26, 26}})
+    for (C2DPoint p :
+         {C2DPoint{30, 30}, C2DPoint{50, 50}, C2DPoint{55, 55}, C2DPoint{25, 25}, C2DPoint{26, 26}})
         EXPECT_TRUE(mouse.OnMouseDrag(CButtonsEvent(p, true)));
-    EXPECT_EQ(Take(), (Log{"a1:Enter(15,15)", "a1:Drag(15,15)", "a1:Drag(35,35)", "a1:Leave",
-                           "a1:Drag(40,40)", "a1:Enter(10,10)", "a1:Drag(10,10)",
-                           "a1:Drag(11,11)"}));
+    EXPECT_EQ(Take(),
+              (Log{"a1:Enter(15,15)", "a1:Drag(15,15)", "a1:Drag(35,35)", "a1:Leave",
+                   "a1:Drag(40,40)", "a1:Enter(10,10)", "a1:Drag(10,10)", "a1:Drag(11,11)"}));
     mouse.OnMouseMove(CButtonsEvent({70, 70}, true));
     EXPECT_EQ(Take(), (Log{"a1:Leave", "a1:Move(55,55)"})); // over b, still a1's
     // Releasing the right button while the left is down keeps the capture.
@@ -205,9 +207,18 @@ TEST_F(LightWidgetInputManager, ASubtreeLeavingTheTreeTakesItsFocusCaptureAndHov
         std::function<void(LightWidgetInputManager&, CLoggingWidget*)> remove;
     };
     const SCase cases[] = {
-        {"removed", [](auto& t, CLoggingWidget* panel) { t.tree.root.RemoveChild(panel); }},
-        {"all deleted", [](auto& t, CLoggingWidget*) { t.tree.root.DeleteAllChildren(); }},
-        {"detached", [](auto&, CLoggingWidget* panel) { panel->SetParent(nullptr, false, nullptr); }},
+        {"removed",
+         [](auto& t, CLoggingWidget* panel) {
+             t.tree.root.RemoveChild(panel);
+         }},
+        {"all deleted",
+         [](auto& t, CLoggingWidget*) {
+             t.tree.root.DeleteAllChildren();
+         }},
+        {"detached",
+         [](auto&, CLoggingWidget* panel) {
+             panel->SetParent(nullptr, false, nullptr);
+         }},
     };
     for (const SCase& c : cases) {
         auto* panel = new CLoggingWidget("panel", tree.log, {0, 0, 100, 100});
