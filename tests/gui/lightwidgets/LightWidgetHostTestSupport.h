@@ -5,6 +5,7 @@
 #include "gui/lightwidgets/LightWidgetInputManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,14 @@ public:
     }
     GUI::CMouseTarget& GetMouseTargetChain() override { return m_mouse; }
     GUI::CKeyboardTarget& GetKeyboardTargetChain() override { return m_keys; }
-    void Write(const std::string& entry) { m_log.push_back(m_name + ":" + entry); }
+    void Write(const std::string& entry) {
+        m_log.push_back(m_name + ":" + entry);
+        if (onEntry)
+            onEntry(entry);
+    }
+
+    // Runs after each entry of this widget is written.
+    std::function<void(const std::string&)> onEntry;
 
 private:
     std::string m_name;

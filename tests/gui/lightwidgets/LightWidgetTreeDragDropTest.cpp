@@ -86,8 +86,8 @@ public:
     void GetDragImagePosition(C2DPoint& position) override { position = {-1, -2}; }
     bool ProvidesType(const char* type) override { return std::string(type) == "text"; }
     int BeginDrag(const C2DPoint& down, const GUI::IMouseEvent& e) override {
-        m_log.push_back(m_name + ":Begin(" + std::to_string(down.x) + "," +
-                        std::to_string(down.y) + ")" + At("", e));
+        m_log.push_back(m_name + ":Begin(" + std::to_string(down.x) + "," + std::to_string(down.y) +
+                        ")" + At("", e));
         return GUI::kDragDropCopy;
     }
     bool SetDragOperation(GUI::DragDropOperation) override { return false; }
@@ -183,9 +183,9 @@ TEST_F(LightWidgetTreeDragDrop, ADragPassesFromWidgetToWidgetInTheirOwnCoordinat
     EXPECT_EQ(target.OnDrop(clipboard, DragDropTest::CMouseEvent(0, {50, 51}), copy),
               GUI::kDragDropCopy);
     source.EndDrag(GUI::kDragDropCopy);
-    EXPECT_EQ(log, (Log{"a:Begin(5,6)(5,6)", "a:Enter(5,6)", "a:Over(10,10)", "a:Leave",
-                        "b:Enter(5,5)", "b:Leave", "b:Enter(10,11)", "b:Query(10,11)",
-                        "b:Drop(10,11)", "a:End1"}));
+    EXPECT_EQ(log,
+              (Log{"a:Begin(5,6)(5,6)", "a:Enter(5,6)", "a:Over(10,10)", "a:Leave", "b:Enter(5,5)",
+                   "b:Leave", "b:Enter(10,11)", "b:Query(10,11)", "b:Drop(10,11)", "a:End1"}));
     EXPECT_EQ(bTarget.received, "a data");
     // The drag is over: the adapter has no current source left.
     EXPECT_FALSE(source.ProvidesType("text"));
