@@ -49,7 +49,8 @@ protected:
     Log log;
     CLoggingWidget* root = new CLoggingWidget("root", log, {0, 0, 100, 80});
     CLoggingWidget child{"child", log, {20, 10, 30, 20}};
-    std::unique_ptr<CLightWidgetAdapter> adapter = std::make_unique<CLightWidgetAdapter>(root, true);
+    std::unique_ptr<CLightWidgetAdapter> adapter =
+        std::make_unique<CLightWidgetAdapter>(root, true);
 };
 
 TEST_F(LightWidgetAdapter, SizeAndEnabledStateFollowEachOtherBothWays) {
@@ -121,6 +122,90 @@ TEST_F(LightWidgetAdapter, AClickReachesTheWidgetAndRedrawsExactlyItsRectangle) 
     EXPECT_EQ(image.GetPixel(10 + 35, 10 + 25) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(image.GetPixel(10 + 55, 10 + 25) & 0xFFFFFFu, 0x0000FFu);
     child.onEntry = nullptr;
+}
+
+TEST_F(LightWidgetAdapter, MouseInputPassesThroughWhereNoLightWidgetTakesIt) {
+    Create(*adapter, {10, 10});               // a tree shows only in a shown window
+    adapter->SetMouseSensitive(false);        // the root's flag too
+    EXPECT_TRUE(adapter->IsMouseSensitive()); // the child still takes the mouse
+    EXPECT_TRUE(adapter->IsMouseHitAt({25, 15}));
+    EXPECT_FALSE(adapter->IsMouseHitAt({5, 5}));
+    child.SetVisible(false);
+    EXPECT_FALSE(adapter->IsMouseSensitive());
+    EXPECT_FALSE(adapter->IsMouseHitAt({25, 15}));
+    child.SetVisible(true);
+    child.SetEnabled(false);
+    EXPECT_FALSE(adapter->IsMouseHitAt({25, 15}));
+    adapter->SetMouseSensitive(true);
+    EXPECT_TRUE(adapter->IsMouseHitAt({5, 5}));
+}
+
+TEST_F(LightWidgetAdapter, DestroyingTheWindowOrClearingTheContentLeavesNoPointerIntoTheTree) {
+    Create(*adapter, {10, 10});
+    driver.MoveTo(adapter->GetHandle(), {25, 15});
+    driver.Press();
+    ASSERT_EQ(Manager().GetFocusedWidget(), &child);
+    ASSERT_EQ(Manager().GetMouseCapture(), &child);
+    driver.Release();
+    log.clear();
+    adapter->DestroySystemObject();
+    EXPECT_EQ(Manager().GetFocusedWidget(), nullptr);
+    EXPECT_EQ(log, (Log{"child:Focus-"})); // no mouse events
+    EXPECT_FALSE(child.IsMouseOver() && log.size() > 1);
+
+    // Clearing the content while a press is still down on an owned widget of the tree.
+    Create(*adapter, {10, 10});
+    root->RemoveChild(&child);
+    auto* owned = new CLoggingWidget("owned", log, {20, 10, 30, 20});
+    root->InsertChild(owned, true, nullptr);
+    driver.MoveTo(adapter->GetHandle(), {25, 15});
+    driver.Press();
+    ASSERT_EQ(Manager().GetMouseCapture(), owned);
+    adapter->ClearContent();
+    EXPECT_EQ(Manager().GetMouseCapture(), nullptr);
+    EXPECT_EQ(Manager().GetFocusedWidget(), nullptr);
+    driver.MoveTo(adapter->GetHandle(), {27, 16});
+    driver.Release();
+    driver.Wheel(1);
+}
+
+TEST_F(LightWidgetAdapter, ADragGoesFromWidgetToWidgetOfOneAdapterAndIntoAnotherWindow) {
+    // The left adapter holds the source (child) and a target at (60, 10); the right adapter, a
+    // window further right, holds another target.
+    DragDropTest::CProvider provider{{kType}};
+    DragDropTest::CReceiver nearReceiver{kType};
+    DragDropTest::CReceiver farReceiver{kType};
+    GUI::CDragDropSourceBase source;
+    GUI::CDragDropTargetBase nearTarget;
+    GUI::CDragDropTargetBase farTarget;
+    source.AddProvider(provider);
+    source.SetAllowedOperations(GUI::kDragDropCopy);
+    nearTarget.AddReceiver(nearReceiver, GUI::kDragDropCopy);
+    farTarget.AddReceiver(farReceiver, GUI::kDragDropCopy);
+    CLoggingWidget nearWidget("near", log, {60, 10, 30, 20});
+    root->InsertChild(&nearWidget, false, nullptr);
+    auto* farRoot = new CLoggingWidget("far", log, {0, 0, 80, 80});
+    CLightWidgetAdapter right(farRoot, true);
+    Create(*adapter, {0, 0});
+    Create(right, {150, 0});
+    child.AddDragSource(&source);
+    child.handlesDrag = false;
+    nearWidget.AddDropTarget(&nearTarget);
+    farRoot->AddDropTarget(&farTarget);
+
+    driver.Drag(adapter->GetHandle(), {25, 15}, {170, 20}, 4);
+    EXPECT_EQ(farReceiver.m_received, std::string(kType) + " data");
+    EXPECT_EQ(nearReceiver.m_receptions, 0);
+    driver.AdvanceTime(1000); // the next press is no double click
+    driver.Drag(adapter->GetHandle(), {25, 15}, {70, 20}, 4);
+    EXPECT_EQ(nearReceiver.m_received, std::string(kType) + " data");
+    EXPECT_EQ(farReceiver.m_receptions, 1);
+    EXPECT_FALSE(source.IsDragging());
+
+    child.RemoveDragSource(&source);
+    nearWidget.RemoveDropTarget(&nearTarget);
+    farRoot->RemoveDropTarget(&farTarget);
+    root->RemoveChild(&nearWidget);
 }
 
 } // namespace

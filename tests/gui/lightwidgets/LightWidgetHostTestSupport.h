@@ -100,7 +100,7 @@ public:
         void OnMouseLeave(const GUI::IEvent&) override { m_owner.Write("Leave"); }
         bool OnMouseDrag(const GUI::IMouseEvent& e) override {
             Log("Drag", e);
-            return true;
+            return m_owner.handlesDrag;
         }
         void OnMouseWheel(const GUI::IMouseWheelEvent&) override { m_owner.Write("Wheel"); }
 
@@ -138,6 +138,8 @@ public:
             onEntry(entry);
     }
 
+    // Whether the widget takes mouse drags itself (else a drag and drop may start).
+    bool handlesDrag = true;
     // Runs after each entry of this widget is written.
     std::function<void(const std::string&)> onEntry;
 
