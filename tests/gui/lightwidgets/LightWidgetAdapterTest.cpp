@@ -43,6 +43,10 @@ protected:
         ASSERT_TRUE(widget.CreateSystemObject(*host));
     }
     GUI::IInputManager& Manager() { return *root->GetLightWidgetHost(); }
+    GUI::ILightWidget* Hover() {
+        return static_cast<CLightWidgetAdapter::CMouseTarget&>(adapter->GetMouseTarget())
+            .GetHoverWidget();
+    }
 
     W::HWND top = nullptr;
     GUI::IWidget* host = nullptr;
@@ -144,6 +148,7 @@ TEST_F(LightWidgetAdapter, DestroyingTheWindowOrClearingTheContentLeavesNoPointe
     Create(*adapter, {10, 10});
     driver.MoveTo(adapter->GetHandle(), {25, 15});
     driver.Press();
+    ASSERT_EQ(Hover(), &child);
     ASSERT_EQ(Manager().GetFocusedWidget(), &child);
     ASSERT_EQ(Manager().GetMouseCapture(), &child);
     driver.Release();
@@ -151,7 +156,7 @@ TEST_F(LightWidgetAdapter, DestroyingTheWindowOrClearingTheContentLeavesNoPointe
     adapter->DestroySystemObject();
     EXPECT_EQ(Manager().GetFocusedWidget(), nullptr);
     EXPECT_EQ(log, (Log{"child:Focus-"})); // no mouse events
-    EXPECT_FALSE(child.IsMouseOver() && log.size() > 1);
+    EXPECT_EQ(Hover(), nullptr);
 
     // Clearing the content while a press is still down on an owned widget of the tree.
     Create(*adapter, {10, 10});
@@ -167,6 +172,16 @@ TEST_F(LightWidgetAdapter, DestroyingTheWindowOrClearingTheContentLeavesNoPointe
     driver.MoveTo(adapter->GetHandle(), {27, 16});
     driver.Release();
     driver.Wheel(1);
+    // A press held on the root itself is dropped too, also where no focus moves (whose loss
+    // would drop it anyway).
+    root->SetAcceptFocus(false);
+    adapter->SetAcceptFocus(false);
+    driver.AdvanceTime(1000);
+    driver.Press();
+    ASSERT_EQ(Manager().GetMouseCapture(), root);
+    adapter->ClearContent();
+    EXPECT_EQ(Manager().GetMouseCapture(), nullptr);
+    driver.Release();
 }
 
 TEST_F(LightWidgetAdapter, ADragGoesFromWidgetToWidgetOfOneAdapterAndIntoAnotherWindow) {
