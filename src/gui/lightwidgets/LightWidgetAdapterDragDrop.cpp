@@ -102,6 +102,10 @@ void CLightWidgetAdapterDropTarget::Refresh(const Core::C2DPoint& point) {
     if (m_cacheValid && m_cachedTarget != nullptr && m_cachedWidget != nullptr &&
         m_cachedPoint == point)
         return;
+    SearchAt(point);
+}
+
+void CLightWidgetAdapterDropTarget::SearchAt(const Core::C2DPoint& point) {
     const SLightDropTargetHit hit = FindDropTargetAt(*m_root, point);
     m_cachedPoint = point;
     m_cachedTarget = hit.target;
@@ -120,6 +124,12 @@ DragDropOperation CLightWidgetAdapterDropTarget::SwitchToCached(System::IClipboa
         return kDragDropNone;
     if (m_target != nullptr)
         m_target->OnDragLeave();
+    return EnterCached(data, event, allowed);
+}
+
+DragDropOperation CLightWidgetAdapterDropTarget::EnterCached(System::IClipboard& data,
+                                                             const IMouseEvent& event,
+                                                             int allowed) {
     m_target = m_cachedTarget;
     m_widget = m_cachedWidget;
     if (m_target == nullptr)
@@ -131,15 +141,8 @@ DragDropOperation CLightWidgetAdapterDropTarget::OnDragEnter(System::IClipboard&
                                                              const IMouseEvent& event,
                                                              int allowed) {
     m_cacheValid = true;
-    const SLightDropTargetHit hit = FindDropTargetAt(*m_root, event.GetPosition());
-    m_cachedPoint = event.GetPosition();
-    m_cachedTarget = hit.target;
-    m_cachedWidget = hit.target != nullptr ? hit.widget : nullptr;
-    m_target = m_cachedTarget;
-    m_widget = m_cachedWidget;
-    if (m_target == nullptr)
-        return kDragDropNone;
-    return m_target->OnDragEnter(data, TranslateForWidget(*m_widget, event), allowed);
+    SearchAt(event.GetPosition());
+    return EnterCached(data, event, allowed);
 }
 
 DragDropOperation CLightWidgetAdapterDropTarget::OnDragOver(System::IClipboard& data,

@@ -69,6 +69,9 @@ public:
 private:
     // Searches again unless the last search, at the same point, found a target.
     void Refresh(const Core::C2DPoint& point);
+    void SearchAt(const Core::C2DPoint& point);
+    // The cached target becomes the current one and is entered; none without one.
+    DragDropOperation EnterCached(System::IClipboard& data, const IMouseEvent& event, int allowed);
     // Leaves the current target and enters the cached one when they differ; the enter's answer,
     // or none.
     DragDropOperation SwitchToCached(System::IClipboard& data, const IMouseEvent& event,
