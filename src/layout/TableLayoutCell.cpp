@@ -142,8 +142,9 @@ void CTableLayoutCell::SetInsertionPoint(ILayoutCell* after) {
     }
     for (auto rowIt = m_rows.begin(); rowIt != m_rows.end(); ++rowIt) {
         auto& cells = (*rowIt)->m_cells;
-        const auto found = std::find_if(
-            cells.begin(), cells.end(), [after](const CLayoutElement& e) { return e.cell == after; });
+        const auto found =
+            std::find_if(cells.begin(), cells.end(),
+                         [after](const CLayoutElement& e) { return e.cell == after; });
         if (found == cells.end())
             continue;
         m_rowInsertion = std::next(rowIt);

@@ -51,8 +51,8 @@ void CTableLayoutCell::ComputeContentSize(bool updateChildren) {
     if (m_rowHeights.size() != static_cast<std::size_t>(m_rowCount))
         m_rowHeights.resize(static_cast<std::size_t>(m_rowCount), 0);
 
-    long long contentHeight = static_cast<long long>(m_rowCount - 1) * m_vSpacing +
-                              2LL * GetVMargin();
+    long long contentHeight =
+        static_cast<long long>(m_rowCount - 1) * m_vSpacing + 2LL * GetVMargin();
     std::size_t index = 0;
     for (const auto& row : m_rows) {
         int& height = m_rowHeights[index++];
@@ -76,8 +76,8 @@ void CTableLayoutCell::ComputeContentSize(bool updateChildren) {
             contentHeight += height;
     }
 
-    long long contentWidth = static_cast<long long>(m_columnCount - 1) * m_hSpacing +
-                             2LL * GetHMargin();
+    long long contentWidth =
+        static_cast<long long>(m_columnCount - 1) * m_hSpacing + 2LL * GetHMargin();
     for (const int width : m_columnWidths)
         contentWidth += width;
     SetContentSize({SaturatedPixels(contentWidth), SaturatedPixels(contentHeight)});
@@ -197,9 +197,8 @@ bool CTableLayoutCell::DistributeCellFlex(const std::vector<double>& columnFlex)
     double totalColumnFlex = 0.0;
     for (const double flex : columnFlex)
         totalColumnFlex += flex;
-    const double unit = totalColumnFlex == 0.0
-                            ? 0.0
-                            : (GetSize().width - GetContentSize().width) / totalColumnFlex;
+    const double unit =
+        totalColumnFlex == 0.0 ? 0.0 : (GetSize().width - GetContentSize().width) / totalColumnFlex;
     bool changed = false;
     std::size_t index = 0;
     for (const auto& row : m_rows) {

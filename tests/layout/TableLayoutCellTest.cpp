@@ -105,8 +105,7 @@ TEST(TableLayoutCellTest, RowFlexSharesTheSpareHeightWithCarry) {
         CTableLayoutCell table(50, 100, 0, 0, 0, 0);
         table.SetAutoSize(false);
         const CTableLayoutCell::CRowOptions flexible{-1.0, -1, 1.0};
-        const Row first = AddRow(table, {{{10, 10}}, {{10, 10}, cellFlex ? 1.0f : 0.0f}},
-                                 flexible);
+        const Row first = AddRow(table, {{{10, 10}}, {{10, 10}, cellFlex ? 1.0f : 0.0f}}, flexible);
         const Row second = AddRow(table, {{{10, 10}}}, flexible);
         const Row third = AddRow(table, {{{10, 10}}}, flexible);
         LayOut(table);
@@ -145,7 +144,10 @@ TEST(TableLayoutCellTest, CellFlexSharesTheSpareWidth) {
          40,
          {{{{10, 5}, -1.0f}, {{10, 5}, 1.0f}}},
          {{10, 30}}},
-        {"too little room shrinks the flexible cell", 15, {{{{10, 5}}, {{10, 5}, 1.0f}}}, {{10, 5}}},
+        {"too little room shrinks the flexible cell",
+         15,
+         {{{{10, 5}}, {{10, 5}, 1.0f}}},
+         {{10, 5}}},
     };
     for (const Case& c : cases) {
         CTableLayoutCell table(c.tableWidth, 0, 0, 0, 0, 0);
