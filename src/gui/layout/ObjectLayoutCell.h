@@ -45,8 +45,8 @@ public:
 
 protected:
     // The requested size is the widget's at construction; automatic width and height are off.
-    CObjectLayoutCell(IObject& widget, const Core::C2DSize& requestedSize, int hMargin,
-                      int vMargin, int spacing, int layoutType);
+    CObjectLayoutCell(IObject& widget, const Core::C2DSize& requestedSize, int hMargin, int vMargin,
+                      int spacing, int layoutType);
 
     virtual bool MovesWidget() const { return true; }
     virtual bool ManagesVisibility() const { return true; }

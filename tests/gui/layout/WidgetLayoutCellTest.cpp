@@ -1,7 +1,7 @@
 #include "gui/layout/WidgetLayoutCell.h"
 
-#include "../widgets/WidgetTestSupport.h"
 #include "../../layout/LayoutTestCells.h"
+#include "../widgets/WidgetTestSupport.h"
 #include "datamodel/info/InfoTestSupport.h"
 
 #include <gtest/gtest.h>
