@@ -99,8 +99,10 @@ void CObjectLayoutCell::UpdateLayout() {
     OnSizeComputed();
 }
 
-void CObjectLayoutCell::Place(const Geometry::Point<double>& origin,
+void CObjectLayoutCell::Place(const Geometry::Point<double>& placementPoint,
                               const Core::C2DPoint& position) {
+    // By value: the point may be the stored one, which placing the children changes.
+    const Geometry::Point<double> origin = placementPoint;
     const bool displayed = IsDisplayedInTree();
     if (ManagesVisibility())
         m_widget->SetVisible(displayed && m_widgetVisible);

@@ -79,8 +79,8 @@ TEST(LightWidgetLayoutCellTest, AWidgetResizedBeyondTheCellsLimitsIsPutBack) {
     auto* cell = new CLightWidgetLayoutCell(widget, 0, 0, 0, Layout::kVerticalLayout);
     cell->SetMinSize({20, 20});
     column.AddCell(cell, TopLeft(), true);
-    column.AddCell(new CLightWidgetLayoutCell(sibling, 0, 0, 0, Layout::kVerticalLayout),
-                   TopLeft(), true);
+    column.AddCell(new CLightWidgetLayoutCell(sibling, 0, 0, 0, Layout::kVerticalLayout), TopLeft(),
+                   true);
     column.SetLayoutEnabled(true, true);
     ASSERT_EQ(sibling.GetPosition(), C2DPoint(0, 30));
 
