@@ -7,7 +7,7 @@ namespace Tovik::GUI {
 CWidgetLayoutCell::CWidgetLayoutCell(IWidget& widget, int hMargin, int vMargin, int spacing,
                                      int layoutType)
     : CObjectLayoutCell(widget, widget.GetSize(), hMargin, vMargin, spacing, layoutType)
-    , m_widget(&widget) {}
+    , m_nativeWidget(&widget) {}
 
 void CWidgetLayoutCell::OnSizeComputed() {
     if (!IsAutoWidth() && !IsAutoHeight())
@@ -15,8 +15,8 @@ void CWidgetLayoutCell::OnSizeComputed() {
     const double scaling = GetEffectiveScaling();
     if (scaling <= 0.0)
         return;
-    const Core::C2DSize outer = m_widget->GetSize();
-    const Core::C2DRectangle client = m_widget->GetClientRect();
+    const Core::C2DSize outer = m_nativeWidget->GetSize();
+    const Core::C2DRectangle client = m_nativeWidget->GetClientRect();
     const Core::C2DSize scaled = Layout::ScaleCellSize(GetSize(), scaling);
     Core::C2DSize withFrame = scaled;
     if (IsAutoWidth())

@@ -30,7 +30,7 @@ protected:
     void OnSizeComputed() override;
 
 private:
-    IWidget* m_widget;
+    IWidget* m_nativeWidget;
     bool m_moveWidget = true;
     bool m_manageVisibility = true;
     void* m_loaderContext = nullptr;
