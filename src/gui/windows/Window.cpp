@@ -51,7 +51,7 @@ void CWindow::ProcessNativeEvent(INativeEvent& event) {
         GetEventsHandler().OnMove(CWin32PositionEvent(event));
         return;
     case Win::WM_SIZE:
-        GetSize();
+        StoreSize();
         GetEventsHandler().OnSize(CWin32SizeEvent(event));
         return;
     case Win::WM_SETFOCUS:
@@ -105,9 +105,9 @@ void CWindow::HandleKeyDownOrChar(INativeEvent& event) {
     Win::BYTE state[256] = {};
     Win::GetKeyboardState(state);
     char16_t buffer[4] = {};
-    const int count =
-        Win::ToUnicode(static_cast<Win::UINT>(event.GetWParam()),
-                       static_cast<Win::UINT>((event.GetLParam() >> 16) & 0xFF), state, buffer, 4, 0);
+    const int count = Win::ToUnicode(static_cast<Win::UINT>(event.GetWParam()),
+                                     static_cast<Win::UINT>((event.GetLParam() >> 16) & 0xFF),
+                                     state, buffer, 4, 0);
     if (count >= 1) {
         const CWin32NativeEvent character(m_handle, Win::WM_CHAR,
                                           static_cast<Win::WPARAM>(buffer[0]), event.GetLParam());
@@ -151,9 +151,9 @@ void CWindow::MoveFocusByTab() {
     const Win::UINT direction = shift ? Win::GW_HWNDNEXT : Win::GW_HWNDPREV;
     const Win::UINT wrap = shift ? Win::GW_HWNDFIRST : Win::GW_HWNDLAST;
     Win::HWND focus = Win::GetFocus();
-    Win::HWND start = focus == m_handle ? Win::GetWindow(m_handle, Win::GW_CHILD)
-                                        : (focus != nullptr ? StepSibling(focus, direction, wrap)
-                                                            : nullptr);
+    Win::HWND start = focus == m_handle
+                          ? Win::GetWindow(m_handle, Win::GW_CHILD)
+                          : (focus != nullptr ? StepSibling(focus, direction, wrap) : nullptr);
     if (start == nullptr)
         return;
     Win::HWND candidate = start;

@@ -1,6 +1,7 @@
 #include "gui/windows/WindowBase.h"
 
 #include "gui/widgets/WidgetAdapter.h"
+#include "gui/windows/DpiConversion.h"
 #include "gui/windows/WindowState.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -68,6 +69,7 @@ void CWindowBase::Attach(Win::HWND window) {
     SetWindowObjectOfWindow(window, static_cast<CWindowBase*>(this));
     m_handle = window;
     m_invoker.SetHandle(window);
+    m_sizeDpi = GetWindowDpi(window);
 }
 
 void CWindowBase::Detach() {
@@ -110,8 +112,8 @@ void CWindowBase::SetVisible(bool visible) {
         return;
     m_visible = visible;
     if (m_handle != nullptr)
-        m_invoker.InvokeAsync(
-            new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Show, visible), true);
+        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Show, visible),
+                              true);
     m_visibleChanged.Notify();
 }
 
@@ -120,8 +122,8 @@ void CWindowBase::SetEnabled(bool enabled) {
         return;
     m_enabled = enabled;
     if (m_handle != nullptr)
-        m_invoker.InvokeAsync(
-            new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Enable, enabled), true);
+        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Enable, enabled),
+                              true);
     m_enabledChanged.Notify();
 }
 
@@ -143,7 +145,8 @@ void CWindowBase::SetContentWidget(IWidget* widget, bool owned) {
 
 void CWindowBase::SetOwnerHandle(Win::HWND owner) {
     if (m_handle != nullptr)
-        Win::SetWindowLongPtrW(m_handle, Win::GWLP_HWNDPARENT, reinterpret_cast<Win::LONG_PTR>(owner));
+        Win::SetWindowLongPtrW(m_handle, Win::GWLP_HWNDPARENT,
+                               reinterpret_cast<Win::LONG_PTR>(owner));
 }
 
 void CWindowBase::SetOwnerDisabled(bool disabled) {

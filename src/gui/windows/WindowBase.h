@@ -64,6 +64,8 @@ public:
 
 protected:
     bool IsModalLoopRunning() const { return m_modalRunning; }
+    // Takes the window's outer size as the stored size, unless a DPI change is on its way.
+    void StoreSize();
 
 private:
     bool PreProcess(INativeEvent& event, Core::CEventProvider*& notifyFirst);
@@ -81,6 +83,7 @@ private:
     bool m_modalRunning = false;
     bool m_ownerDisabled = false;
     int m_dpiDepth = 0;
+    unsigned m_sizeDpi = 96; // the DPI the stored size was taken at
 };
 
 // The framework window of a native window; null for any other.

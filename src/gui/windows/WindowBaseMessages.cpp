@@ -18,8 +18,8 @@ namespace Win = Platform::Win;
 
 Win::LRESULT CWindowBase::WindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,
                                      Win::LPARAM lParam) {
-    if ((message == Win::WM_COMMAND || message == Win::WM_SYSCOMMAND) &&
-        Win::HiWord(wParam) == 1 && lParam == 0) {
+    if ((message == Win::WM_COMMAND || message == Win::WM_SYSCOMMAND) && Win::HiWord(wParam) == 1 &&
+        lParam == 0) {
         CAcceleratorTable* table = GetAcceleratorTable();
         if (table != nullptr && table->Dispatch(Win::LoWord(wParam), wParam, lParam))
             return 0;
@@ -48,7 +48,7 @@ bool CWindowBase::PreProcess(INativeEvent& event, Core::CEventProvider*& notifyF
         GetPosition();
         return true;
     case Win::WM_SIZE: {
-        GetSize();
+        StoreSize();
         IWidget* content = GetContentWidget();
         if (content != nullptr && content->GetHandle() != m_handle)
             content->SetSize(GetClientSize());
@@ -194,6 +194,14 @@ void CWindowBase::KeepClientSizeForDpi(Win::LPARAM suggested) {
     SetWindowLogicalSize(m_handle, client);
     const Core::C2DSize frame = GetFrameAtDpi(96);
     m_size = {client.width + frame.width, client.height + frame.height};
+    m_sizeDpi = GetWindowDpi(m_handle);
+}
+
+void CWindowBase::StoreSize() {
+    // Between a monitor's DPI change and its notification the window still has the size it had
+    // at the old DPI; read at the new one, it would lose the logical size the notification keeps.
+    if (GetWindowDpi(m_handle) == m_sizeDpi)
+        GetSize();
 }
 
 bool CWindowBase::GetDpiScaledSize(unsigned dpi, Win::LPARAM size) {

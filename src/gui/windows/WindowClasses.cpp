@@ -59,8 +59,8 @@ void* GetFrameworkModule() {
 
 bool CWindow::CreateFrameWindow(Win::HWND owner, Win::DWORD exStyle) {
     const Win::DWORD style = kOverlappedClipping | (m_enabled ? 0 : Win::WS_DISABLED);
-    return CreateWithClass(owner, {"_Tovik_GUI_FrameWindowClass_", 0, Win::COLOR_WINDOW, style,
-                                   exStyle});
+    return CreateWithClass(owner,
+                           {"_Tovik_GUI_FrameWindowClass_", 0, Win::COLOR_WINDOW, style, exStyle});
 }
 
 bool CWindow::CreateDialogWindow(Win::HWND owner, Win::DWORD styleBits) {
@@ -87,10 +87,9 @@ bool CWindow::CreateGenericWindow(Win::HWND owner, unsigned flags) {
     if (!m_enabled)
         style |= Win::WS_DISABLED;
     const Win::DWORD exStyle = (flags & kFlagFloating) ? Win::WS_EX_TOOLWINDOW : 0;
-    return CreateWithClass(owner, {close ? "_Tovik_GUI_GenericWindowClass_"
-                                         : "_Tovik_GUI_GenericWindowClass_NoClose",
-                                   close ? 0u : Win::CS_NOCLOSE, Win::COLOR_BTNFACE, style,
-                                   exStyle});
+    return CreateWithClass(
+        owner, {close ? "_Tovik_GUI_GenericWindowClass_" : "_Tovik_GUI_GenericWindowClass_NoClose",
+                close ? 0u : Win::CS_NOCLOSE, Win::COLOR_BTNFACE, style, exStyle});
 }
 
 bool CWindow::CreateWithClass(Win::HWND owner, const SWindowClass& windowClass) {
