@@ -1,7 +1,7 @@
 #include "gui/windows/FrameWindow.h"
 #include "gui/windows/NullWindow.h"
 
-#include "../GuiTestSupport.h"
+#include "../widgets/ChildWidgetSupport.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowState.h"
 #include "win/Input.h"
@@ -30,7 +30,8 @@ std::string ClassOf(Win::HWND window) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class CWindowClassesTest : public CFixture {};
@@ -100,8 +101,8 @@ TEST_F(CWindowClassesTest, OwnersThatAreNullWindowsOrMessageOnlyWindows) {
     EXPECT_FALSE(generic.IsCreated());
 
     // A message-only owner gives a window without owner.
-    Win::HWND messageOnly = Win::CreateWindowExA(0, "Message", "", 0, 0, 0, 0, 0,
-                                                 Win::HWND_MESSAGE, nullptr, nullptr, nullptr);
+    Win::HWND messageOnly = Win::CreateWindowExA(0, "Message", "", 0, 0, 0, 0, 0, Win::HWND_MESSAGE,
+                                                 nullptr, nullptr, nullptr);
     ASSERT_NE(messageOnly, nullptr);
     CNullWindow second;
     ASSERT_TRUE(second.Create(messageOnly));
@@ -110,6 +111,53 @@ TEST_F(CWindowClassesTest, OwnersThatAreNullWindowsOrMessageOnlyWindows) {
     second.DestroySystemObject();
     null.DestroySystemObject();
     Win::DestroyWindow(messageOnly);
+}
+
+TEST_F(CWindowClassesTest, AWidgetCreatedInANullWindowGetsAWindowAndSizesTheHiddenWindow) {
+    CNullWindow null;
+    ASSERT_TRUE(null.Create(nullptr));
+    // Owned, as an editor's content: it goes with the window object.
+    auto* editor = new WidgetTest::CChildWidget;
+    editor->SetSize({320, 240});
+    ASSERT_TRUE(editor->CreateInWindow(null));
+    null.SetContentWidget(editor, true);
+    ASSERT_NE(editor->GetHandle(), nullptr);
+    EXPECT_EQ(Win::GetParent(editor->GetHandle()), null.GetHandle());
+    EXPECT_EQ(null.GetContentWidget(), editor);
+    EXPECT_EQ(null.GetClientSize(), (Tovik::Core::C2DSize{320, 240}));
+    editor->SetSize({400, 300});
+    EXPECT_EQ(null.GetClientSize(), (Tovik::Core::C2DSize{400, 300}));
+    EXPECT_FALSE(Win::IsWindowVisible(null.GetHandle()));
+    // The editor keeps its object when the system window goes, and the window lets go of it.
+    null.DestroySystemObject();
+    EXPECT_EQ(null.GetContentWidget(), editor);
+    EXPECT_FALSE(editor->IsCreated());
+}
+
+// A push button that counts its clicks and default-look changes.
+class CCountingButton : public WidgetTest::CChildWidget, public IButton {
+public:
+    void SetDefault(bool isDefault) override { defaultLooks.push_back(isDefault); }
+    void Click() override { ++clicks; }
+    std::vector<bool> defaultLooks;
+    int clicks = 0;
+};
+
+TEST_F(CWindowClassesTest, EnterPressesTheDefaultButtonWhichTheNewWindowShowsAsDefault) {
+    CCountingButton button; // outlives the window, whose manager lets go of it first
+    CFrameWindow window;
+    window.SetSize({300, 200});
+    window.SetCloseOnEscape(true);
+    window.GetDefaultButtonManager().SetDefaultButton(&button);
+    button.defaultLooks.clear();
+    ASSERT_TRUE(window.Create(nullptr));
+    ASSERT_FALSE(button.defaultLooks.empty());
+    EXPECT_TRUE(button.defaultLooks.back());
+    window.SetFocus(true);
+    driver.PressKey(Win::VK_RETURN);
+    EXPECT_EQ(button.clicks, 1);
+    EXPECT_TRUE(window.IsCreated());
+    window.DestroySystemObject();
 }
 
 // A frame window whose keyboard target wants characters only, and records what it receives.
@@ -160,8 +208,8 @@ TEST_F(CWindowKeysTest, KeysTheWindowDoesNotTakeGoToItsOwner) {
     ASSERT_TRUE(window.Create(owner));
     window.SetFocus(true);
     driver.PressKey(Win::VK_LEFT);
-    EXPECT_EQ(ownerKeys, (std::vector<SKey>{{Win::WM_KEYDOWN, Win::VK_LEFT},
-                                            {Win::WM_KEYUP, Win::VK_LEFT}}));
+    EXPECT_EQ(ownerKeys,
+              (std::vector<SKey>{{Win::WM_KEYDOWN, Win::VK_LEFT}, {Win::WM_KEYUP, Win::VK_LEFT}}));
     // A letter gives a character the window takes: only its release goes on.
     ownerKeys.clear();
     driver.PressKey('A');
@@ -214,9 +262,8 @@ TEST_F(CWindowKeysTest, TabMovesTheFocusAmongEnabledTabStopsAndWraps) {
         Win::HWND expected;
     };
     const SCase cases[] = {
-        {middle, false, nullptr, first},
-        {first, false, nullptr, last},   // wraps to the last
-        {last, true, nullptr, first},    // wraps to the first
+        {middle, false, nullptr, first}, {first, false, nullptr, last}, // wraps to the last
+        {last, true, nullptr, first},                                   // wraps to the first
         {first, true, middle, last},     // a disabled window is skipped
         {parent, true, nullptr, first},  // from the window itself: its first child
         {parent, false, nullptr, first}, // the first child when it qualifies
