@@ -71,6 +71,8 @@ private:
     bool PreProcess(INativeEvent& event, Core::CEventProvider*& notifyFirst);
     void PostProcess(INativeEvent& event, Core::CEventProvider* notifyFirst);
     void StopFollowingContent();
+    // Stores a flag and notifies its change at once; the window follows on its own thread.
+    void ChangeFlag(bool& stored, bool value, bool visibility, Core::CEventProvider& changed);
     void KeepClientSizeForDpi(Platform::Win::LPARAM suggested);
     bool GetDpiScaledSize(unsigned dpi, Platform::Win::LPARAM size);
     Core::C2DSize GetLogicalClientOfStoredSize() const;

@@ -150,11 +150,9 @@ void CWindowBase::ProcessNativeEvent(INativeEvent& event) {
     const unsigned message = event.GetMessage();
     if (message == Win::WM_NCDESTROY) {
         const Win::WNDPROC previous = m_savedProc;
-        Win::HWND window = event.GetHandle();
+        Win::HWND window = m_handle;
         Detach();
-        event.SetResult(Win::CallWindowProcW(previous != nullptr ? previous : &Win::DefWindowProcW,
-                                             window, message, event.GetWParam(),
-                                             event.GetLParam()));
+        CallPreviousWindowProc(window, previous, event);
         return;
     }
     CallDefaultWindowProc(event);
