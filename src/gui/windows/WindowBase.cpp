@@ -51,6 +51,8 @@ CWindowBase::~CWindowBase() {
     Win::HWND window = m_handle;
     Detach();
     DestroyWindowIfAny(window);
+    // The manager lets go of its buttons while they exist: an owned content widget holds them.
+    m_defaultButtons.Clear();
     ReleaseContentWidget();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,19 @@ TEST_F(CWindowClassesTest, EnterPressesTheDefaultButtonWhichTheNewWindowShowsAsD
     EXPECT_EQ(button.clicks, 1);
     EXPECT_TRUE(window.IsCreated());
     window.DestroySystemObject();
+}
+
+TEST_F(CWindowClassesTest, AWindowLetsGoOfItsDefaultButtonBeforeItDeletesItsContent) {
+    auto window = std::make_unique<CFrameWindow>();
+    window->SetSize({300, 200});
+    ASSERT_TRUE(window->Create(nullptr));
+    auto* button = new CCountingButton; // the content, owned: it goes with the window
+    button->SetSize({80, 24});
+    ASSERT_TRUE(button->CreateInWindow(*window));
+    window->SetContentWidget(button, true);
+    window->GetDefaultButtonManager().AddButton(button);
+    window->GetDefaultButtonManager().SetDefaultButton(button);
+    window.reset();
 }
 
 // A frame window whose keyboard target wants characters only, and records what it receives.
