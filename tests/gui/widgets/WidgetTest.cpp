@@ -351,4 +351,46 @@ TEST_F(CWidgetTest, CreatesAStandardControl) {
     CurrentHandler() = nullptr;
 }
 
+TEST_F(CWidgetTest, AMovedWidgetUncoversItsParentWidget) {
+    CChildWidget parent;
+    parent.content.red = 1;
+    parent.content.blue = 0;
+    Create(parent, *host, {0, 0}, {200, 120});
+    CChildWidget child;
+    Create(child, parent, {10, 10}, {40, 30});
+    EXPECT_EQ(driver.CaptureWindow(parent.GetHandle()).GetPixel(20, 20), 0xFF0000FFu);
+
+    // The window moves without redrawing: the widgets redraw what it left and where it went.
+    child.SetPosition({100, 60});
+    const Win::CImage moved = driver.CaptureWindow(parent.GetHandle());
+    EXPECT_EQ(moved.GetPixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(moved.GetPixel(110, 70), 0xFF0000FFu);
+
+    child.SetSize({20, 20});
+    const Win::CImage shrunk = driver.CaptureWindow(parent.GetHandle());
+    EXPECT_EQ(shrunk.GetPixel(130, 85), 0xFFFF0000u);
+    EXPECT_EQ(shrunk.GetPixel(110, 70), 0xFF0000FFu);
+}
+
+TEST_F(CWidgetTest, KeepsTheAnswerOfAControlANotificationWasReflectedTo) {
+    class CAnsweringButton : public CWidget {
+    public:
+        bool CreateSystemObject(IWidget& parent) override {
+            return CreateNativeControl(0, "Button", "", Win::WS_CHILD, &parent);
+        }
+        void ProcessNativeEvent(INativeEvent& event) override {
+            if (event.GetMessage() == kReflectedMessageBase + Win::WM_COMMAND)
+                event.SetResult(42);
+            else
+                CWidget::ProcessNativeEvent(event);
+        }
+    } button;
+    CChildWidget parent;
+    Create(parent, *host);
+    ASSERT_TRUE(button.CreateSystemObject(parent));
+    EXPECT_EQ(Win::SendMessageW(parent.GetHandle(), Win::WM_COMMAND, 0,
+                                reinterpret_cast<Win::LPARAM>(button.GetHandle())),
+              42);
+}
+
 } // namespace
