@@ -53,9 +53,7 @@ void CWidgetBase::Detach() {
 void CWidgetBase::Unhook() {
     if (m_handle == nullptr)
         return;
-    if (m_savedProc != nullptr)
-        Win::SetWindowLongPtrW(m_handle, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(m_savedProc));
+    RestoreWindowProc(m_handle, m_savedProc);
     m_savedProc = nullptr;
     SetWidgetOfWindow(m_handle, nullptr);
     m_handle = nullptr;

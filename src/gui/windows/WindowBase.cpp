@@ -72,19 +72,22 @@ void CWindowBase::Detach() {
     StopFollowingContent();
     if (m_handle == nullptr)
         return;
-    IWidget* content = GetContentWidget();
-    if (content != nullptr && content->GetHandle() == m_handle) {
-        m_content.Set(content, false);
-        m_content.Set(nullptr, false);
-    }
-    if (m_savedProc != nullptr)
-        Win::SetWindowLongPtrW(m_handle, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(m_savedProc));
+    ReleaseOwnWidget();
+    RestoreWindowProc(m_handle, m_savedProc);
     m_savedProc = nullptr;
     SetWindowObjectOfWindow(m_handle, nullptr);
     m_handle = nullptr;
     m_invoker.SetHandle(nullptr);
     m_invoker.CancelAll();
+}
+
+void CWindowBase::ReleaseOwnWidget() {
+    // The window's own widget lives and dies with the native window, never with this object.
+    IWidget* content = GetContentWidget();
+    if (content != nullptr && content->GetHandle() == m_handle) {
+        m_content.Set(content, false);
+        m_content.Set(nullptr, false);
+    }
 }
 
 void CWindowBase::StopFollowingContent() {

@@ -73,11 +73,7 @@ bool CWindowBase::PreProcess(INativeEvent& event, Core::CEventProvider*& notifyF
     case Win::WM_NCDESTROY: {
         SetOwnerDisabled(false);
         StopFollowingContent();
-        IWidget* content = GetContentWidget();
-        if (content != nullptr && content->GetHandle() == m_handle) {
-            m_content.Set(content, false);
-            m_content.Set(nullptr, false);
-        }
+        ReleaseOwnWidget();
         return true;
     }
     case Win::WM_KEYDOWN: {

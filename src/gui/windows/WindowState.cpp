@@ -119,6 +119,12 @@ Win::WNDPROC SubclassWindowProc(Win::HWND window, Win::WNDPROC procedure) {
     return current;
 }
 
+void RestoreWindowProc(Win::HWND window, Win::WNDPROC previous) {
+    if (window != nullptr && previous != nullptr)
+        Win::SetWindowLongPtrW(window, Win::GWLP_WNDPROC,
+                               reinterpret_cast<Win::LONG_PTR>(previous));
+}
+
 void CallPreviousWindowProc(Win::HWND window, Win::WNDPROC previous, INativeEvent& event) {
     if (window == nullptr || event.GetHandle() != window) {
         event.SetResult(0);
