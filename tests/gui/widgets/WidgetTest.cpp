@@ -365,6 +365,8 @@ TEST_F(CWidgetTest, CreatesAStandardControl) {
     };
     driver.Click(button.GetHandle(), {10, 10});
     EXPECT_EQ(commands, 1);
+    // The button's window goes after this body: its messages must not reach the handler's locals.
+    CurrentHandler() = nullptr;
 }
 
 TEST_F(CWidgetTest, AMovedWidgetUncoversItsParentWidget) {
