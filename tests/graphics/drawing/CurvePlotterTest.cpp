@@ -93,8 +93,10 @@ const struct SRoutine {
      [](const CCurvePlotter& p, Graphics::IDrawSurface& s, int n, double step, bool v) {
          p.PlotBarGraph(s, n, step, v);
      }},
-    {"filled", [](const CCurvePlotter& p, Graphics::IDrawSurface& s, int n, double step,
-                  bool v) { p.PlotFilled(s, n, step, v); }},
+    {"filled",
+     [](const CCurvePlotter& p, Graphics::IDrawSurface& s, int n, double step, bool v) {
+         p.PlotFilled(s, n, step, v);
+     }},
 };
 
 TEST(CurvePlotter, NonFiniteCurvesLieAFullAxisOutsideTheGraph) {
@@ -146,8 +148,7 @@ TEST(CurvePlotter, SamplesOnlyWhereTheClipLetsThrough) {
         graph.surface.GetTransform().Translate(0.5, 0.5);
         const SCurve curve([](double) { return 0.5; });
         const double step = 2;
-        routine.plot(CCurvePlotter(curve, C2DSize(100, 10), false), graph.surface, 50, step,
-                     false);
+        routine.plot(CCurvePlotter(curve, C2DSize(100, 10), false), graph.surface, 50, step, false);
         ASSERT_FALSE(curve.positions.empty());
         double first = 1e9;
         for (const double position : curve.positions)
