@@ -158,9 +158,9 @@ const IBitmap& CImageGraphics::GetTileBuffer(double scale) {
     if (bitmap != nullptr && imageSize.width != 0 && imageSize.height != 0) {
         const Core::C2DSize size = GetSize();
         const Core::C2DSize tile = bitmap->GetSize();
-        needed = {Core::RoundToPixel(static_cast<double>(size.width) * tile.width / imageSize.width),
-                  Core::RoundToPixel(static_cast<double>(size.height) * tile.height /
-                                     imageSize.height)};
+        needed = {
+            Core::RoundToPixel(static_cast<double>(size.width) * tile.width / imageSize.width),
+            Core::RoundToPixel(static_cast<double>(size.height) * tile.height / imageSize.height)};
     }
     if (scale != m_bufferScale || m_bufferDirty || !(needed == m_buffer.GetSize())) {
         m_bufferScale = scale;
@@ -186,7 +186,8 @@ const IBitmap& CImageGraphics::GetTileBuffer(double scale) {
 
 const IBitmap& CImageGraphics::GetStretchBuffer(double scaleX, double scaleY) {
     const Core::C2DSize size = GetSize();
-    ResizeBuffer({Core::RoundToPixel(size.width * scaleX), Core::RoundToPixel(size.height * scaleY)});
+    ResizeBuffer(
+        {Core::RoundToPixel(size.width * scaleX), Core::RoundToPixel(size.height * scaleY)});
     if (m_bufferDirty) {
         ISharedImageResource* image = m_catalog.GetImage(0);
         const Core::C2DSize imageSize = image->GetSize();
@@ -196,8 +197,7 @@ const IBitmap& CImageGraphics::GetStretchBuffer(double scaleX, double scaleY) {
         if (target != nullptr && imageSize.width != 0 && imageSize.height != 0 &&
             bufferSize.width != 0 && bufferSize.height != 0) {
             target->GetTransform().Scale(static_cast<double>(bufferSize.width) / imageSize.width,
-                                         static_cast<double>(bufferSize.height) /
-                                             imageSize.height);
+                                         static_cast<double>(bufferSize.height) / imageSize.height);
             image->SetExtendEdges(true);
             image->Draw(*target);
             image->SetExtendEdges(false);

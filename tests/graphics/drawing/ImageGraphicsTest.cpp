@@ -186,11 +186,10 @@ TEST(ImageGraphics, EdgesSnapToDevicePixelsOnlyAtFractionalScales) {
         int edges;
         Geometry::Rectangle<double> expected;
     } cases[] = {
-        {1.5, 15, {0, 0, 10, 10}},         // 0.3 and 15.3 device pixels round to 0 and 15
-        {1.5, 1 | 2, {0, 0, 10.2, 10.2}},  // top and left only
+        {1.5, 15, {0, 0, 10, 10}},          // 0.3 and 15.3 device pixels round to 0 and 15
+        {1.5, 1 | 2, {0, 0, 10.2, 10.2}},   // top and left only
         {1.5, 4 | 8, {0.2, 0.2, 9.8, 9.8}}, // bottom and right only
-        {1.5, 0, {0.2, 0.2, 10, 10}},
-        {2.0, 15, {0.2, 0.2, 10, 10}},
+        {1.5, 0, {0.2, 0.2, 10, 10}},       {2.0, 15, {0.2, 0.2, 10, 10}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.edges);
