@@ -10,8 +10,7 @@ CBitmapLightWidget::~CBitmapLightWidget() {
     DisconnectGraphics();
 }
 
-void SetUpImageElement(CBitmapLightWidget& widget, const SImageElement& element,
-                       double skinScale) {
+void SetUpImageElement(CBitmapLightWidget& widget, const SImageElement& element, double skinScale) {
     Graphics::CImageGraphics& graphics = widget.GetImageGraphics();
     if (element.image != nullptr)
         graphics.SetImage(element.image, element.mask);

@@ -22,12 +22,12 @@ TEST(BitmapLightWidget, ImageElementSizes) {
         std::optional<double> height;
         C2DSize size;
     } cases[] = {
-        {true, {}, {}, {10, 8}},      {true, 30, {}, {45, 8}}, {true, 30, 5, {45, 8}},
-        {false, {}, {}, {0, 0}},      {false, 4, 6, {6, 9}},
+        {true, {}, {}, {10, 8}}, {true, 30, {}, {45, 8}}, {true, 30, 5, {45, 8}},
+        {false, {}, {}, {0, 0}}, {false, 4, 6, {6, 9}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.found << " " << c.width.value_or(-1) << " "
-                                        << c.height.value_or(-1));
+        SCOPED_TRACE(testing::Message()
+                     << c.found << " " << c.width.value_or(-1) << " " << c.height.value_or(-1));
         CBitmapLightWidget widget;
         SImageElement element;
         if (c.found)

@@ -49,7 +49,8 @@ protected:
     Log log;
     CLoggingWidget* root = new CLoggingWidget("root", log, {0, 0, 100, 80});
     CLoggingWidget child{"child", log, {20, 10, 30, 20}};
-    std::unique_ptr<CLightWidgetAdapter> adapter = std::make_unique<CLightWidgetAdapter>(root, true);
+    std::unique_ptr<CLightWidgetAdapter> adapter =
+        std::make_unique<CLightWidgetAdapter>(root, true);
 };
 
 TEST_F(LightWidgetAdapter, SizeAndEnabledStateFollowEachOtherBothWays) {
