@@ -90,8 +90,8 @@ inline Graphics::CDIBBitmap* SolidBitmap(int width, const CColor* colours, int c
     for (int y = 0; y < side * count; ++y) {
         const CColor& c = colours[y / side];
         for (int x = 0; x < width; ++x)
-            pixels[y * width + x] = 0xFF000000u | (std::uint32_t{c.r} << 16) |
-                                    (std::uint32_t{c.g} << 8) | c.b;
+            pixels[y * width + x] =
+                0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     }
     return bitmap;
 }
