@@ -47,8 +47,8 @@ struct SEditor {
         adapter.SetDoubleBuffered(bufferingMode);
         adapter.SetPosition({0, 0});
         adapter.SetVisible(true);
-        created = top != nullptr &&
-                  adapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
+        created =
+            top != nullptr && adapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
         if (created)
             Repaint(); // the first paint makes the buffers and the scaled bitmaps
     }
@@ -56,8 +56,10 @@ struct SEditor {
         if (top != nullptr)
             Win::DestroyWindow(top);
     }
+    // As the root light widget's redraw request does: the whole tree is drawn into the buffer
+    // again, then the buffer reaches the window.
     void Repaint() {
-        Win::InvalidateRect(adapter.GetHandle(), nullptr, Win::FALSE);
+        adapter.Invalidate({0, 0, EditorScene::kWidth, EditorScene::kHeight});
         Win::UpdateWindow(adapter.GetHandle());
     }
     std::uint32_t Pixel(int x, int y) {
@@ -75,7 +77,8 @@ struct SEditor {
 
 void BM_EditorRepaint(benchmark::State& state) {
     const double scale = static_cast<double>(state.range(0)) / 10.0;
-    Win::CTestDriver driver([&](const std::string& failure) { state.SkipWithError(failure.c_str()); });
+    Win::CTestDriver driver(
+        [&](const std::string& failure) { state.SkipWithError(failure.c_str()); });
     driver.SetMonitors({{{0, 0, 1920, 1080}, static_cast<Win::UINT>(96 * scale), true}});
     Win::SetThreadDpiAwarenessContext(Win::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const int width = static_cast<int>(EditorScene::kWidth * scale);
@@ -93,6 +96,7 @@ void BM_EditorRepaint(benchmark::State& state) {
         double mode2 = 0.0;
         double mode1 = 0.0;
         double bare = 0.0;
+        EditorScene::CCurveGraph::draws = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
             buffered24.Repaint();
@@ -121,6 +125,9 @@ void BM_EditorRepaint(benchmark::State& state) {
             0xFFFFFF;
         if (buffered24.Pixel(x, y) != cairoPixel || buffered32.Pixel(x, y) != cairoPixel)
             state.SkipWithError("the adapter and cairo drew different pixels");
+        // Every repaint drew the whole tree again, not only the buffer.
+        if (EditorScene::CCurveGraph::draws != 2 * static_cast<int>(state.iterations()))
+            state.SkipWithError("a repaint did not redraw the tree");
         cairo_surface_destroy(target);
 
         const auto passes = static_cast<double>(state.iterations());

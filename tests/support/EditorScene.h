@@ -106,6 +106,7 @@ public:
     double GetCurveValue(double position, bool) const override { return CurveValue(position); }
     double GetBaseline() const override { return 0.5; }
     void Draw(Graphics::IDrawSurface& surface) override {
+        ++draws;
         const C2DSize size = GetSize();
         surface.SetSourceColor(kCurveColour, 1.0);
         surface.GetSettings().SetLineWidth(2);
@@ -116,6 +117,9 @@ public:
     }
     bool HitTest(const C2DPoint&) override { return false; }
     bool IsTransparent() override { return true; }
+
+    // Draws of every curve graph, for checking that a repaint redrew the tree.
+    static inline int draws = 0;
 };
 
 // The tree: an opaque background root owning every widget.
