@@ -243,6 +243,17 @@ TEST(CurvePlotter, TheDenseCurveSpansEveryColumnsSamples) {
     }
 }
 
+TEST(CurvePlotter, TheDenseCurveDrawsTheSpanOfItsLastColumn) {
+    // Flat at the bottom until the very last sample, which reaches the top inside the last
+    // column: only that column's own span shows the rise.
+    SGraph graph(10, 11);
+    const SCurve curve(
+        [](double position) { return std::lround(position * 36) == 37 ? 1.0 : 0.0; });
+    CCurvePlotter(curve, C2DSize(10, 11), false).PlotDenseCurve(graph.surface, 38, 0.25);
+    EXPECT_TRUE(graph.Lit(9, 5));
+    EXPECT_FALSE(graph.Lit(8, 5));
+}
+
 TEST(CurvePlotter, TheGraphPicksItsRoutineByStyleOrientationAndDensity) {
     // A dense polyline with the option evaluates no closing point; the plain one ends at
     // position 1. Unknown styles draw nothing.
