@@ -1,0 +1,256 @@
+#include "appengine/skinui/widget/GUISkinData.h"
+
+#include "core/Ownership.h"
+#include "gui/ObjectInterfaces.h"
+#include "gui/WidgetInterfaces.h"
+#include "gui/lightwidgets/InputManager.h"
+#include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "layout/LayoutCellInterfaces.h"
+#include "win/Fonts.h"
+
+#include <algorithm>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+template <class T>
+void EraseFirst(std::vector<T>& list, T item) {
+    auto found = std::find(list.begin(), list.end(), item);
+    if (found != list.end())
+        list.erase(found);
+}
+
+// Deletes every object of the list through its virtual destructor and empties it; the list is
+// taken first, so a destructor that reaches back finds it empty.
+template <class T>
+void DeleteAll(std::vector<T*>& list) {
+    std::vector<T*> taken;
+    taken.swap(list);
+    for (T* object : taken)
+        delete object;
+}
+
+} // namespace
+
+CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
+                           ISkinModel::PropertyCreatedCommand* propertyCreated,
+                           Core::IMessageLog* log, ISkinUI* parent)
+    : m_model(timers, invoker, propertyCreated, log)
+    , m_parentAliveCommand(this, &CGUISkinData::OnParentAliveChanged)
+    , m_beginCommand(this, &CGUISkinData::OnSourceBegin)
+    , m_endCommand(this, &CGUISkinData::OnSourceEnd)
+    , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
+    , m_parent(parent) {
+    if (m_parent) {
+        m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
+        m_parent->AddChildCommand(&m_disconnectAllCommand);
+        m_threadInvoker = m_parent->GetThreadInvoker();
+    }
+}
+
+CGUISkinData::~CGUISkinData() {
+    if (m_parent) {
+        m_parent->GetAliveChangedEvent().RemoveListener(&m_parentAliveCommand);
+        m_parent->RemoveChildCommand(&m_disconnectAllCommand);
+    }
+    Unload();
+}
+
+void CGUISkinData::SetThreadInvoker(System::IThreadInvoker* invoker) {
+    m_threadInvoker = invoker;
+}
+
+void CGUISkinData::AddFontFile(const char* path) {
+    if (path)
+        m_fontFiles.emplace_back(path);
+}
+
+void CGUISkinData::AddWindow(GUI::ISystemObjectDestroy* window) {
+    m_windows.push_back(window);
+}
+
+void CGUISkinData::AddWidget(GUI::IWidget* widget) {
+    m_widgets.push_back(widget);
+}
+
+void CGUISkinData::AddLightWidget(GUI::ILightWidget* widget) {
+    m_lightWidgets.push_back(widget);
+}
+
+void CGUISkinData::AddRootLayoutCell(Layout::ILayoutCell* cell) {
+    m_rootLayoutCells.push_back(cell);
+}
+
+void CGUISkinData::AddDestroyable(Core::IDestroy* object) {
+    m_destroyables.push_back(object);
+}
+
+void CGUISkinData::AddDisconnectCommand(Core::ICommand* command) {
+    m_disconnectCommands.push_back(command);
+}
+
+void CGUISkinData::AddCaptureSource(const Core::IConstCapture* source) {
+    AddCaptureBeginSource(source);
+    AddCaptureEndSource(source);
+}
+
+void CGUISkinData::RemoveCaptureSource(const Core::IConstCapture* source) {
+    EraseFirst(m_captureSources, source);
+    ReleaseCaptureSource(source);
+}
+
+void CGUISkinData::AddCaptureBeginSource(const Core::IConstCapture* source) {
+    m_captureSources.push_back(source);
+    source->GetBeginCaptureEvent().AddListener(&m_beginCommand);
+}
+
+void CGUISkinData::AddCaptureEndSource(const Core::IConstCapture* source) {
+    source->GetEndCaptureEvent().AddListener(&m_endCommand);
+}
+
+void CGUISkinData::ReleaseCaptureSource(const Core::IConstCapture* source) {
+    source->GetBeginCaptureEvent().RemoveListener(&m_beginCommand);
+    source->GetEndCaptureEvent().RemoveListener(&m_endCommand);
+    // Its end will never be heard: close its share now so the merged gesture still ends.
+    if (source->IsCapturing())
+        EndCapture();
+}
+
+void CGUISkinData::SetParentOpenList(ISkinWidgetOpenList* list) {
+    if (list) {
+        m_openList.SetEnabled(list->IsEnabled());
+        list->AddChildList(&m_openList, &m_openList);
+    } else {
+        m_openList.Execute();
+    }
+    m_parentOpenList = list;
+}
+
+void CGUISkinData::AddChildCommand(Core::ICommand* command) {
+    m_childCommands.push_back(command);
+}
+
+void CGUISkinData::RemoveChildCommand(Core::ICommand* command) {
+    EraseFirst(m_childCommands, command);
+}
+
+System::IThreadInvoker* CGUISkinData::GetThreadInvoker() {
+    if (IsAlive() && m_threadInvoker)
+        return m_threadInvoker;
+    return m_model.GetThreadInvoker();
+}
+
+bool CGUISkinData::IsAlive() const {
+    return m_loaded && (m_parent == nullptr || m_parent->IsAlive());
+}
+
+void CGUISkinData::BeginCapture() {
+    if (++m_captureCount == 1)
+        m_beginCapture.Notify();
+}
+
+void CGUISkinData::EndCapture() {
+    if (m_captureCount <= 0)
+        return;
+    if (--m_captureCount == 0)
+        m_endCapture.Notify();
+}
+
+void CGUISkinData::SetLoaded(bool loaded) {
+    if (loaded == m_loaded)
+        return;
+    const bool wasAlive = IsAlive();
+    m_loaded = loaded;
+    if (IsAlive() != wasAlive)
+        m_aliveChanged.Notify();
+}
+
+void CGUISkinData::OnParentAliveChanged() {
+    if (m_loaded)
+        m_aliveChanged.Notify();
+}
+
+void CGUISkinData::DisconnectAll() {
+    for (GUI::ISystemObjectDestroy* window : m_windows)
+        window->DestroySystemObject();
+    for (GUI::IWidget* widget : m_widgets)
+        widget->DestroySystemObject();
+    const std::vector<Core::ICommand*> children = m_childCommands;
+    for (Core::ICommand* command : children)
+        command->Execute();
+}
+
+void CGUISkinData::Disconnect() {
+    std::vector<const Core::IConstCapture*> sources;
+    sources.swap(m_captureSources);
+    for (const Core::IConstCapture* source : sources)
+        ReleaseCaptureSource(source);
+    if (m_parentOpenList) {
+        m_parentOpenList->RemoveChildList(&m_openList);
+        m_parentOpenList = nullptr;
+    }
+    m_openList.Clear();
+    m_model.Clear();
+    SetLoaded(false);
+    DetachRootLayoutCells();
+    DetachLightWidgets();
+    RunDisconnectCommands();
+}
+
+void CGUISkinData::DetachRootLayoutCells() {
+    if (m_rootLayoutCells.empty())
+        return;
+    for (Layout::ILayoutCell* cell : m_rootLayoutCells)
+        cell->SetLayoutEnabled(false, false);
+    // One relayout of the host's cell for all the cells that leave it, not one per cell.
+    Layout::ILayoutCell* parent = m_rootLayoutCells.front()->GetParentCell();
+    const bool parentLayoutOn = parent != nullptr && parent->IsLayoutEnabled();
+    if (parent)
+        parent->SetLayoutEnabled(false, false);
+    for (Layout::ILayoutCell* cell : m_rootLayoutCells)
+        cell->DetachFromParent();
+    if (parentLayoutOn)
+        parent->SetLayoutEnabled(true, true);
+}
+
+void CGUISkinData::DetachLightWidgets() {
+    for (GUI::ILightWidget* widget : m_lightWidgets) {
+        if (GUI::IInputManager* host = widget->GetLightWidgetHost())
+            host->ForgetWidget(widget);
+        widget->SetParent(nullptr, false, nullptr);
+    }
+}
+
+void CGUISkinData::RunDisconnectCommands() {
+    std::vector<Core::ICommand*> commands;
+    commands.swap(m_disconnectCommands);
+    for (Core::ICommand* command : commands)
+        command->Execute();
+    DeleteAll(commands);
+}
+
+void CGUISkinData::Unload() {
+    DisconnectAll();
+    Disconnect();
+    m_model.Clear();
+    DeleteOwnedObjects();
+    RemoveFontFiles();
+}
+
+void CGUISkinData::DeleteOwnedObjects() {
+    DeleteAll(m_rootLayoutCells);
+    DeleteAll(m_destroyables);
+    DeleteAll(m_windows);
+    DeleteAll(m_widgets);
+    DeleteAll(m_lightWidgets);
+}
+
+void CGUISkinData::RemoveFontFiles() {
+    std::vector<std::string> files;
+    files.swap(m_fontFiles);
+    for (const std::string& file : files)
+        Platform::Win::RemoveFontResourceExA(file.c_str(), Platform::Win::FR_PRIVATE, nullptr);
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "appengine/skin/model/SkinModel.h"
+#include "appengine/skinui/widget/SkinUI.h"
+#include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "core/Command.h"
+#include "core/EventProvider.h"
+
+#include <string>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+// One loaded skin: its model and everything the UI loader built for it. It merges the gestures of
+// the skin's controls into one (counted: the first begin opens it, the matching last end closes
+// it, an end without a begin is ignored), tells whether the skin is alive (loaded, and the
+// enclosing skin alive), and tears the skin down in a fixed order: native windows destroyed
+// first (children's too), then the model cleared, layout cells detached, then everything deleted
+// and the skin's font files removed from the process.
+//
+// A sub-skin's data is built with its parent's: it follows the parent's alive state, takes its
+// thread invoker and joins its disconnect-all.
+//
+// Ownership: see ISkinUI; the parent outlives the child. Threads: the skin's GUI thread only;
+// the counts and flags are plain values.
+class CGUISkinData : public virtual ISkinUI {
+public:
+    CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
+                 ISkinModel::PropertyCreatedCommand* propertyCreated, Core::IMessageLog* log,
+                 ISkinUI* parent = nullptr);
+    ~CGUISkinData() override;
+    CGUISkinData(const CGUISkinData&) = delete;
+    CGUISkinData& operator=(const CGUISkinData&) = delete;
+
+    // The skin's GUI thread invoker, used while the skin is alive.
+    virtual void SetThreadInvoker(System::IThreadInvoker* invoker);
+
+    // ISkinUI
+    void AddFontFile(const char* path) override;
+    void AddWindow(GUI::ISystemObjectDestroy* window) override;
+    void AddWidget(GUI::IWidget* widget) override;
+    void AddLightWidget(GUI::ILightWidget* widget) override;
+    void AddRootLayoutCell(Layout::ILayoutCell* cell) override;
+    void AddDestroyable(Core::IDestroy* object) override;
+    void AddDisconnectCommand(Core::ICommand* command) override;
+    void AddCaptureSource(const Core::IConstCapture* source) override;
+    void RemoveCaptureSource(const Core::IConstCapture* source) override;
+    void AddCaptureBeginSource(const Core::IConstCapture* source) override;
+    void AddCaptureEndSource(const Core::IConstCapture* source) override;
+    ISkinWidgetOpenList& GetWidgetOpenList() override { return m_openList; }
+    void SetParentOpenList(ISkinWidgetOpenList* list) override;
+    void AddChildCommand(Core::ICommand* command) override;
+    void RemoveChildCommand(Core::ICommand* command) override;
+    int GetRefreshPriority() const override { return m_refreshPriority; }
+    void SetRefreshPriority(int priority) override { m_refreshPriority = priority; }
+    double GetZoom() const override { return m_zoom; }
+    double GetScreenScaleFactor() const override { return m_screenScaleFactor; }
+    const ISkinModel& GetModel() const override { return m_model; }
+    ISkinModel& GetModel() override { return m_model; }
+    System::IThreadInvoker* GetThreadInvoker() override;
+    bool IsAlive() const override;
+    Core::IEventProvider& GetAliveChangedEvent() override { return m_aliveChanged; }
+
+    // ICapture, IConstCapture
+    void BeginCapture() override;
+    void EndCapture() override;
+    bool IsCapturing() const override { return m_captureCount > 0; }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_beginCapture; }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_endCapture; }
+
+    // IDisconnect: lets go of the sources, the parent's open list and the model, marks the skin
+    // not loaded, detaches the root cells and light widgets and runs the disconnect commands.
+    void Disconnect() override;
+
+    // Destroys the native windows of the skin's windows and widgets, then of every child skin's.
+    void DisconnectAll();
+    // Disconnects everything, then deletes what the skin owns and removes its font files.
+    void Unload();
+    // Marks the skin loaded or not; the alive-changed event fires when IsAlive changes.
+    void SetLoaded(bool loaded);
+    bool IsLoaded() const { return m_loaded; }
+
+    // Written by the skin widget (and copied from the parent by a sub-skin) before a build.
+    void SetZoom(double zoom) { m_zoom = zoom; }
+    void SetScreenScaleFactor(double factor) { m_screenScaleFactor = factor; }
+    CSkinModel& GetSkinModel() { return m_model; }
+    CWidgetOpenList& GetOpenList() { return m_openList; }
+    Core::ICommand& GetDisconnectAllCommand() { return m_disconnectAllCommand; }
+
+private:
+    void OnParentAliveChanged();
+    void OnSourceBegin() { BeginCapture(); }
+    void OnSourceEnd() { EndCapture(); }
+    // Stops listening to a source; a gesture it still has open ends here.
+    void ReleaseCaptureSource(const Core::IConstCapture* source);
+    void DetachRootLayoutCells();
+    void DetachLightWidgets();
+    void RunDisconnectCommands();
+    void DeleteOwnedObjects();
+    void RemoveFontFiles();
+
+    CSkinModel m_model;
+    int m_refreshPriority = 0;
+    double m_zoom = 1.0;
+    double m_screenScaleFactor = 1.0;
+    Core::TCommand<CGUISkinData> m_parentAliveCommand;
+    std::vector<GUI::ISystemObjectDestroy*> m_windows;
+    std::vector<GUI::IWidget*> m_widgets;
+    std::vector<GUI::ILightWidget*> m_lightWidgets;
+    std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
+    std::vector<Core::IDestroy*> m_destroyables;
+    std::vector<std::string> m_fontFiles;
+    std::vector<const Core::IConstCapture*> m_captureSources;
+    std::vector<Core::ICommand*> m_childCommands;
+    std::vector<Core::ICommand*> m_disconnectCommands;
+    System::IThreadInvoker* m_threadInvoker = nullptr;
+    CWidgetOpenList m_openList;
+    ISkinWidgetOpenList* m_parentOpenList = nullptr;
+    int m_captureCount = 0;
+    mutable Core::CEventProvider m_beginCapture;
+    mutable Core::CEventProvider m_endCapture;
+    Core::TCommand<CGUISkinData> m_beginCommand;
+    Core::TCommand<CGUISkinData> m_endCommand;
+    Core::TCommand<CGUISkinData> m_disconnectAllCommand;
+    ISkinUI* m_parent;
+    bool m_loaded = false;
+    Core::CEventProvider m_aliveChanged;
+};
+
+} // namespace Tovik::AppEngine
