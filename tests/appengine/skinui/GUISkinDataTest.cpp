@@ -186,10 +186,14 @@ TEST_F(CSkinData, SubSkinOpenListJoinsTheParentsUntilDisconnect) {
     EXPECT_TRUE(skin.GetOpenList().Execute());
     EXPECT_EQ(asked, 1);
 
-    // Without a parent list the skin checks its own list once.
+    // Without a parent list the skin checks its own list once, and leaves the previous one.
     child.GetWidgetOpenList().AddCheck(new CNeverOpen(asked));
-    child.SetParentOpenList(nullptr);
+    child.SetParentOpenList(&skin.GetWidgetOpenList());
     EXPECT_EQ(asked, 2);
+    child.SetParentOpenList(nullptr);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(skin.GetOpenList().Execute());
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(CSkinData, DisconnectOfASkinNeverLoadedIsQuiet) {

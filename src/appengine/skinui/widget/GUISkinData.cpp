@@ -118,6 +118,11 @@ void CGUISkinData::ReleaseCaptureSource(const Core::IConstCapture* source) {
 }
 
 void CGUISkinData::SetParentOpenList(ISkinWidgetOpenList* list) {
+    // A list left behind would keep asking this skin's list after it is gone.
+    if (m_parentOpenList && m_parentOpenList != list)
+        m_parentOpenList->RemoveChildList(&m_openList);
+    if (list == m_parentOpenList && list)
+        return;
     if (list) {
         m_openList.SetEnabled(list->IsEnabled());
         list->AddChildList(&m_openList, &m_openList);
