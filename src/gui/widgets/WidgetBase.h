@@ -71,6 +71,9 @@ public:
     // Redraws the rectangle, then the transparent sibling widgets above that it touches, up
     // through the host widgets.
     void Invalidate(const Core::C2DRectangle& rect) override;
+    // The same, with every visible child widget under the rectangle redrawn too: for a widget
+    // that moved or changed size, whose children show it through.
+    void InvalidateWithChildren(const Core::C2DRectangle& rect);
     bool AddDragSource(IDragDropSource* source) override;
     bool RemoveDragSource(IDragDropSource* source) override;
     bool AddDropTarget(IDragDropTarget* target) override;
@@ -107,6 +110,7 @@ protected:
 
 private:
     void Unhook();
+    void InvalidateArea(const Core::C2DRectangle& logicalRect, bool redrawChildren);
     void Dispatch(INativeEvent& event);
     void RunDeferredUpdate();
     void TakeFocusOnMouseMove();

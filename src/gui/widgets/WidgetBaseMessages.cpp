@@ -35,6 +35,15 @@ void SendToDescendants(Win::HWND window, Win::UINT message) {
     }
 }
 
+// Whether the client point of a mouse message (signed words) lies in the client area.
+bool IsInClientArea(Win::HWND window, Win::LPARAM lParam) {
+    const int x = static_cast<short>(lParam & 0xFFFF);
+    const int y = static_cast<short>((lParam >> 16) & 0xFFFF);
+    Win::RECT client{};
+    Win::GetClientRect(window, &client);
+    return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+}
+
 void NotifyEvent(Core::IEventProvider& provider) {
     if (auto* notify = dynamic_cast<Core::INotify*>(&provider))
         notify->Notify();
@@ -185,9 +194,13 @@ bool CWidgetBase::PreProcessNativeEvent(INativeEvent& event, Core::CEventProvide
         break;
     case Win::WM_MOUSEMOVE: {
         TakeFocusOnMouseMove();
-        Win::TRACKMOUSEEVENT track{sizeof(Win::TRACKMOUSEEVENT), Win::TME_HOVER | Win::TME_LEAVE,
-                                   m_handle, m_hoverTime};
-        Win::TrackMouseEvent(&track);
+        // With the capture held and the mouse outside, the tracking armed before stands: the
+        // system defers its leave until the capture goes, where arming anew would leave at once.
+        if (!HasMouseCapture() || IsInClientArea(m_handle, lParam)) {
+            Win::TRACKMOUSEEVENT track{sizeof(Win::TRACKMOUSEEVENT),
+                                       Win::TME_HOVER | Win::TME_LEAVE, m_handle, m_hoverTime};
+            Win::TrackMouseEvent(&track);
+        }
         break;
     }
     case Win::WM_DPICHANGED:

@@ -79,12 +79,20 @@ void CWidgetBase::Redraw(const Core::C2DRectangle& physicalRect, bool redrawChil
 }
 
 void CWidgetBase::Invalidate(const Core::C2DRectangle& logicalRect) {
+    InvalidateArea(logicalRect, false);
+}
+
+void CWidgetBase::InvalidateWithChildren(const Core::C2DRectangle& logicalRect) {
+    InvalidateArea(logicalRect, true);
+}
+
+void CWidgetBase::InvalidateArea(const Core::C2DRectangle& logicalRect, bool redrawChildren) {
     if (m_handle == nullptr)
         return;
     Core::C2DRectangle rect =
         ScaleRectangle(logicalRect, GetWindowScaleFactorX(m_handle, m_size.width),
                        GetWindowScaleFactorY(m_handle, m_size.height));
-    Redraw(rect, false);
+    Redraw(rect, redrawChildren);
     if (!IsVisible())
         return;
     for (Win::HWND current = m_handle; current != nullptr && IsChildWindow(current);) {
@@ -100,7 +108,7 @@ void CWidgetBase::Invalidate(const Core::C2DRectangle& logicalRect) {
             Core::C2DRectangle part;
             if (widget != nullptr && HasWindowStyle(sibling, Win::WS_VISIBLE) &&
                 widget->IsTransparent() && OverlapInWindow(sibling, parent, rect, part))
-                widget->Redraw(part, false);
+                widget->Redraw(part, redrawChildren);
         }
         if (GetWidgetBaseOfWindow(parent) == nullptr)
             return;
