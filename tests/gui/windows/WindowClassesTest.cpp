@@ -30,7 +30,8 @@ std::string ClassOf(Win::HWND window) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class CWindowClassesTest : public CFixture {};
@@ -100,8 +101,8 @@ TEST_F(CWindowClassesTest, OwnersThatAreNullWindowsOrMessageOnlyWindows) {
     EXPECT_FALSE(generic.IsCreated());
 
     // A message-only owner gives a window without owner.
-    Win::HWND messageOnly = Win::CreateWindowExA(0, "Message", "", 0, 0, 0, 0, 0,
-                                                 Win::HWND_MESSAGE, nullptr, nullptr, nullptr);
+    Win::HWND messageOnly = Win::CreateWindowExA(0, "Message", "", 0, 0, 0, 0, 0, Win::HWND_MESSAGE,
+                                                 nullptr, nullptr, nullptr);
     ASSERT_NE(messageOnly, nullptr);
     CNullWindow second;
     ASSERT_TRUE(second.Create(messageOnly));
@@ -160,8 +161,8 @@ TEST_F(CWindowKeysTest, KeysTheWindowDoesNotTakeGoToItsOwner) {
     ASSERT_TRUE(window.Create(owner));
     window.SetFocus(true);
     driver.PressKey(Win::VK_LEFT);
-    EXPECT_EQ(ownerKeys, (std::vector<SKey>{{Win::WM_KEYDOWN, Win::VK_LEFT},
-                                            {Win::WM_KEYUP, Win::VK_LEFT}}));
+    EXPECT_EQ(ownerKeys,
+              (std::vector<SKey>{{Win::WM_KEYDOWN, Win::VK_LEFT}, {Win::WM_KEYUP, Win::VK_LEFT}}));
     // A letter gives a character the window takes: only its release goes on.
     ownerKeys.clear();
     driver.PressKey('A');
@@ -214,9 +215,8 @@ TEST_F(CWindowKeysTest, TabMovesTheFocusAmongEnabledTabStopsAndWraps) {
         Win::HWND expected;
     };
     const SCase cases[] = {
-        {middle, false, nullptr, first},
-        {first, false, nullptr, last},   // wraps to the last
-        {last, true, nullptr, first},    // wraps to the first
+        {middle, false, nullptr, first}, {first, false, nullptr, last}, // wraps to the last
+        {last, true, nullptr, first},                                   // wraps to the first
         {first, true, middle, last},     // a disabled window is skipped
         {parent, true, nullptr, first},  // from the window itself: its first child
         {parent, false, nullptr, first}, // the first child when it qualifies
