@@ -5,13 +5,26 @@
 // so they share the machine's state; "ratio" is the window system's time over cairo's. Goal: at
 // most 1.2.
 //
+// A child-window widget buffered through its 24-bit bitmap: a full WM_PAINT of an 800 x 600
+// widget (everything invalidated) and a partial one (a rectangle of 10 % of its area), its
+// content drawing 50 filled rectangles and 50 texts through the draw surface, against bare cairo
+// drawing the same content into an 800 x 600 ARGB32 image. "conversion_share" is the part of a
+// full paint spent moving pixels through the 24-bit buffer (its 32-bit drawing shadow made and
+// written back, and the copy to the window), timed alone on the same buffer.
+//
 // The draw surface against bare cairo: the same paths built, filled and stroked through
 // IDrawSurface and through the cairo calls it makes, in turn on one 800 x 600 ARGB32 image.
 // Reported: ns per path building, per fill and per stroke on each side, their ratios (goal:
 // within 10 %), and the operator new calls per fill and per stroke through the surface (goal: 0;
 // this counts the framework's allocations only, not the malloc of cairo and pixman).
 
+#include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/CairoDrawSurface.h"
+#include "graphics/drawing/DeviceContext.h"
+#include "graphics/drawing/Graphics2D.h"
+#include "gui/widgets/Widget.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "win/Bitmaps.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
 #include "win/Styles.h"
@@ -24,7 +37,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,16 +113,22 @@ Win::LRESULT PaintProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam, Wi
     return 0;
 }
 
+// Scene rectangle i filled in its colour; answers the rectangle.
+const Win::RECT& FillSceneRectangle(cairo_t* cairo, const SScene& scene, int i) {
+    const Win::RECT& rect = scene.rects[static_cast<std::size_t>(i)];
+    const Win::COLORREF colour = scene.colours[static_cast<std::size_t>(i)];
+    cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
+    cairo_rectangle(cairo, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cairo);
+    return rect;
+}
+
 void PaintWithCairo(cairo_surface_t* target, cairo_surface_t* bitmap, const SScene& scene) {
     cairo_t* cairo = cairo_create(target);
     cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
     for (int i = 0; i < kShapes; ++i) {
-        const Win::RECT& rect = scene.rects[static_cast<std::size_t>(i)];
-        const Win::COLORREF colour = scene.colours[static_cast<std::size_t>(i)];
-        cairo_set_source_rgb(cairo, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                             ((colour >> 16) & 0xFF) / 255.0);
-        cairo_rectangle(cairo, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_fill(cairo);
+        FillSceneRectangle(cairo, scene, i);
         const Win::POINT at = scene.blits[static_cast<std::size_t>(i)];
         cairo_set_source_surface(cairo, bitmap, at.x, at.y);
         cairo_rectangle(cairo, at.x, at.y, kSide, kSide);
@@ -318,5 +339,139 @@ void BM_DrawSurfacePaths(benchmark::State& state) {
     cairo_surface_destroy(target);
 }
 BENCHMARK(BM_DrawSurfacePaths)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// The widget's content: 50 rectangles with a label each.
+class CSceneGraphics : public Tovik::Graphics::C2DGraphicsBase {
+public:
+    explicit CSceneGraphics(const SScene& scene)
+        : m_scene(&scene) {}
+    void Draw(Tovik::Graphics::IDrawSurface& surface) override {
+        surface.GetFont().SetFontSize(12);
+        for (int i = 0; i < kShapes; ++i) {
+            const Win::RECT& rect = m_scene->rects[static_cast<std::size_t>(i)];
+            const Win::COLORREF colour = m_scene->colours[static_cast<std::size_t>(i)];
+            surface.GetSource().SetRGB((colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                                       ((colour >> 16) & 0xFF) / 255.0);
+            surface.FillRectangle(Tovik::Core::C2DRectangle(
+                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+            surface.GetSource().SetRGB(0, 0, 0);
+            surface.GetPath().Clear();
+            surface.GetPath().MoveTo(rect.left + 2, rect.top + 14);
+            surface.GetPath().Text(Label(i).c_str());
+            surface.FillPath();
+        }
+    }
+    bool HitTest(const Tovik::Core::C2DPoint&) override { return true; }
+    bool IsTransparent() override { return false; }
+
+    static std::string Label(int i) { return "Item " + std::to_string(i); }
+
+private:
+    const SScene* m_scene;
+};
+
+class CSceneWidget : public Tovik::GUI::CWidget {
+public:
+    explicit CSceneWidget(const SScene& scene)
+        : m_content(scene) {}
+    bool CreateSystemObject(Tovik::GUI::IWidget& parent) override {
+        return CreateChildWindow(parent, false, false, 0);
+    }
+    Tovik::Graphics::I2DGraphics* GetContentGraphics() override { return &m_content; }
+
+private:
+    CSceneGraphics m_content;
+};
+
+void DrawSceneWithCairo(cairo_surface_t* target, const SScene& scene) {
+    cairo_t* cairo = cairo_create(target);
+    cairo_set_font_size(cairo, 12);
+    for (int i = 0; i < kShapes; ++i) {
+        const Win::RECT& rect = FillSceneRectangle(cairo, scene, i);
+        cairo_set_source_rgb(cairo, 0, 0, 0);
+        cairo_move_to(cairo, rect.left + 2, rect.top + 14);
+        cairo_text_path(cairo, CSceneGraphics::Label(i).c_str());
+        cairo_fill(cairo);
+    }
+    cairo_destroy(cairo);
+    cairo_surface_flush(target);
+}
+
+// The pixels of the full buffer moved as a paint moves them: into a 32-bit drawing shadow and
+// back, then copied to the window.
+void MoveBufferPixels(Win::HWND window, Tovik::Graphics::CDIBBitmap& buffer) {
+    const Win::HDC hdc = Win::GetDC(window);
+    const Win::HDC memory = Win::CreateCompatibleDC(hdc);
+    const Win::HGDIOBJ previous = Win::SelectObject(memory, buffer.GetSystemHandle());
+    if (std::unique_ptr<Tovik::Graphics::IAdaptedDrawSurface> surface{
+            Tovik::Graphics::CreateAdaptedDrawSurface(memory)}) {
+        surface->MarkDirty();
+        surface->Detach();
+    }
+    Win::SelectObject(memory, previous);
+    Win::DeleteDC(memory);
+    Tovik::Graphics::BlitBitmap(hdc, buffer.GetSystemHandle(), {0, 0}, {0, 0}, {kWidth, kHeight});
+    Win::ReleaseDC(window, hdc);
+}
+
+void BM_BufferedWidgetPaint(benchmark::State& state) {
+    const SScene scene;
+    Win::WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win::DefWindowProcW;
+    windowClass.lpszClassName = "TovikBenchWidgetHost";
+    Win::RegisterClassExA(&windowClass);
+    const Win::HWND top =
+        Win::CreateWindowExA(0, "TovikBenchWidgetHost", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0,
+                             kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    auto widget = std::make_unique<CSceneWidget>(scene);
+    widget->SetDoubleBuffered(2);
+    widget->SetSize({kWidth, kHeight});
+    if (!widget->CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top))) {
+        state.SkipWithError("no widget window");
+        return;
+    }
+    const Win::HWND window = widget->GetHandle();
+    Win::UpdateWindow(window);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    Tovik::Graphics::CDIBBitmap buffer({kWidth, kHeight}, 24);
+    // 10 % of the area.
+    const Tovik::Core::C2DRectangle part(100, 100, 253, 190);
+
+    double full = 0.0;
+    double partial = 0.0;
+    double bare = 0.0;
+    double conversion = 0.0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        widget->Redraw(Tovik::Core::C2DRectangle(0, 0, kWidth, kHeight), false);
+        Win::UpdateWindow(window);
+        full += std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+        t = Clock::now();
+        widget->Redraw(part, false);
+        Win::UpdateWindow(window);
+        partial += std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+        t = Clock::now();
+        DrawSceneWithCairo(target, scene);
+        benchmark::ClobberMemory();
+        bare += std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+        t = Clock::now();
+        MoveBufferPixels(window, buffer);
+        conversion += std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+    }
+    const auto passes = static_cast<double>(state.iterations());
+    state.counters["full_us"] = full / passes;
+    state.counters["partial_us"] = partial / passes;
+    state.counters["cairo_us"] = bare / passes;
+    state.counters["full_ratio"] = bare > 0.0 ? full / bare : 0.0;
+    state.counters["partial_ratio"] = bare > 0.0 ? partial / bare : 0.0;
+    state.counters["conversion_share"] = full > 0.0 ? conversion / full : 0.0;
+
+    cairo_surface_destroy(target);
+    widget.reset();
+    Win::DestroyWindow(top);
+}
+BENCHMARK(BM_BufferedWidgetPaint)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -42,6 +42,9 @@ tovik_pkg_dep(freetype freetype2)
 
 tovik_pkg_dep(cairo_ft cairo-ft)
 
+# SVG images: librsvg parses them and draws them with cairo.
+tovik_pkg_dep(rsvg librsvg-2.0)
+
 # OpenGL without a display: Mesa's off-screen renderer and GLU. The window system's OpenGL layer
 # links OSMesa before GLU: GLU brings glvnd's libOpenGL, whose GL entry points must not shadow
 # OSMesa's (GLU's own GL calls then reach the context OSMesa made current).

@@ -53,6 +53,23 @@ CBaseGroupLayoutCell::GetChildPlacementPoint(const Geometry::Point<double>& orig
                 offset.y * offsetScale};
 }
 
+void CBaseGroupLayoutCell::LinkChild(CLayoutElement& element) {
+    element.cell->SetParentCell(this, &element.options);
+    RequestLayout();
+    element.options.GetChangedEvent().AddListener(&m_relayoutCommand);
+}
+
+void CBaseGroupLayoutCell::UnlinkChild(CLayoutElement& element) {
+    element.options.GetChangedEvent().RemoveListener(&m_relayoutCommand);
+    ILayoutCell* child = element.cell;
+    if (!child)
+        return;
+    if (child->GetParentCell() == static_cast<ILayoutCell*>(this))
+        child->SetParentCell(nullptr, nullptr);
+    if (element.owned)
+        delete child;
+}
+
 void CBaseGroupLayoutCell::SetAutoSize(bool autoSize) {
     if (autoSize == m_autoWidth && autoSize == m_autoHeight)
         return;
@@ -103,6 +120,17 @@ void CBaseGroupLayoutCell::SetHMargin(int margin) {
 
 void CBaseGroupLayoutCell::SetVMargin(int margin) {
     SetAndRelayout(m_margins.y, margin);
+}
+
+CSuspendedCellEvents::~CSuspendedCellEvents() {
+    for (const auto& [cell, wasEnabled] : m_cells)
+        if (wasEnabled)
+            cell->SetEventsEnabled(true);
+}
+
+void CSuspendedCellEvents::Suspend(ILayoutCell* cell) {
+    if (cell)
+        m_cells.emplace_back(cell, cell->SetEventsEnabled(false));
 }
 
 } // namespace Tovik::Layout

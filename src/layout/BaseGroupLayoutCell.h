@@ -3,6 +3,9 @@
 #include "core/Command.h"
 #include "layout/LayoutCell.h"
 
+#include <utility>
+#include <vector>
+
 namespace Tovik::Layout {
 
 // The base of the cells that hold children: margins, requested size, automatic width and
@@ -56,7 +59,16 @@ protected:
                                                    const Core::C2DPoint& position,
                                                    double scale) const;
     void SetContentSize(const Core::C2DSize& size) { m_contentSize = size; }
+    // Stores the requested size without asking for a layout (the caller is laying out).
+    void StoreCellSize(const Core::C2DSize& size) { m_cellSize = size; }
     Core::ICommand* GetRelayoutCommand() { return &m_relayoutCommand; }
+    // Takes the child just stored in element: parent link to its options copy, a layout request,
+    // and this cell's listener on those options.
+    void LinkChild(CLayoutElement& element);
+    // Lets the child go: the listener leaves its options, its parent link is cleared when it
+    // still points here (it pointed at the options copy that goes with the element), and an
+    // owned child is deleted.
+    void UnlinkChild(CLayoutElement& element);
 
 private:
     void OnChildOptionsChanged() { RequestLayout(); }
@@ -71,6 +83,22 @@ private:
     bool m_autoWidth = true;
     bool m_autoHeight = true;
     Core::C2DSize m_contentSize;
+};
+
+// Suspends the events of cells while their parent places them, so that listeners see each
+// cell's final place and size once; the destructor resumes every cell whose events were on.
+class CSuspendedCellEvents {
+public:
+    CSuspendedCellEvents() = default;
+    ~CSuspendedCellEvents();
+    CSuspendedCellEvents(const CSuspendedCellEvents&) = delete;
+    CSuspendedCellEvents& operator=(const CSuspendedCellEvents&) = delete;
+
+    void Reserve(std::size_t count) { m_cells.reserve(count); }
+    void Suspend(ILayoutCell* cell);
+
+private:
+    std::vector<std::pair<ILayoutCell*, bool>> m_cells;
 };
 
 } // namespace Tovik::Layout

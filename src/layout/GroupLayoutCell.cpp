@@ -76,19 +76,6 @@ CGroupLayoutCell::~CGroupLayoutCell() {
         UnlinkChild(element);
 }
 
-void CGroupLayoutCell::UnlinkChild(Element& element) {
-    element.options.GetChangedEvent().RemoveListener(GetRelayoutCommand());
-    ILayoutCell* child = element.cell;
-    if (!child)
-        return;
-    // The child's link points at the options copy that goes with the element: never leave it
-    // dangling.
-    if (child->GetParentCell() == static_cast<ILayoutCell*>(this))
-        child->SetParentCell(nullptr, nullptr);
-    if (element.owned)
-        delete child;
-}
-
 std::unique_ptr<Containers::IIterator<Element>> CGroupLayoutCell::CreateCellsIterator() {
     return std::make_unique<CCellsIterator>(m_cells, m_flip);
 }
@@ -98,9 +85,7 @@ ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOption
     if (!cell)
         return nullptr;
     Element& element = *m_cells.emplace(m_insertionPoint, cell, options, owned);
-    cell->SetParentCell(this, &element.options);
-    RequestLayout();
-    element.options.GetChangedEvent().AddListener(GetRelayoutCommand());
+    LinkChild(element);
     return &element.options;
 }
 
@@ -281,12 +266,10 @@ void CGroupLayoutCell::Place(const Geometry::Point<double>& origin,
     SetPlacementPoint(origin);
     SetPlacedPosition(position, true);
 
-    // Listeners see each child's final place and size once, when its events resume.
-    std::vector<std::pair<ILayoutCell*, bool>> suspended;
-    suspended.reserve(m_cells.size());
+    CSuspendedCellEvents suspended;
+    suspended.Reserve(m_cells.size());
     for (Element& element : m_cells)
-        if (element.cell)
-            suspended.emplace_back(element.cell, element.cell->SetEventsEnabled(false));
+        suspended.Suspend(element.cell);
 
     const double totalFlex = ApplyRatios();
     const bool flowLayout = m_layoutType == kHorizontalLayout || m_layoutType == kVerticalLayout;
@@ -305,10 +288,6 @@ void CGroupLayoutCell::Place(const Geometry::Point<double>& origin,
     } else if (m_layoutType == kStackLayout) {
         PlaceStack();
     }
-
-    for (const auto& [child, wasEnabled] : suspended)
-        if (wasEnabled)
-            child->SetEventsEnabled(true);
 }
 
 double CGroupLayoutCell::ApplyRatios() {

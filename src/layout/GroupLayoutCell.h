@@ -97,7 +97,6 @@ private:
     void PlaceFlow(const CAxis& axis);
     void PlaceStack();
     void PlaceReflow(const CAxis& axis);
-    void UnlinkChild(CLayoutElement& element);
 
     std::list<CLayoutElement> m_cells;
     std::list<CLayoutElement>::iterator m_insertionPoint;

@@ -92,6 +92,8 @@ protected:
     bool IsWidthFixed() const { return m_widthFixed; }
     bool IsHeightFixed() const { return m_heightFixed; }
     bool IsLayoutDirty() const { return m_layoutDirty.IsDirty(); }
+    // Marks the size for recomputation without a request: for a cell that is computing it.
+    void MarkLayoutDirty() { m_layoutDirty.SetDirty(); }
     void ClearLayoutDirty() { m_layoutDirty.ClearDirty(); }
 
 private:

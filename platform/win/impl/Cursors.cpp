@@ -112,9 +112,11 @@ bool DestroyRecord(HCURSOR handle, EHandleKind kind) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (!record->standardId) // standard ones are shared: they stay valid
-        desktop.handles.Remove(value);
-    if (Shared().current == handle && !record->standardId)
+    if (record->standardId) // standard ones are shared: they stay valid
+        return true;
+    // Removing the handle frees the record: nothing of it is read afterwards.
+    desktop.handles.Remove(value);
+    if (Shared().current == handle)
         Shared().current = nullptr;
     return true;
 }

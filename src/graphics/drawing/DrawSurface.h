@@ -216,6 +216,12 @@ public:
     // A one-pixel line through the centres of the pixels from p to q (a horizontal one starts at
     // p's left edge), stroked with the current settings.
     void DrawPixelLine(const Core::C2DPoint& p, const Core::C2DPoint& q);
+    // One straight line stroked with the current settings; it stays as the current path.
+    void DrawLine(double x1, double y1, double x2, double y2);
+    // Moves the rectangle's edges named by the bits (1 top, 2 left, 4 bottom, 8 right) onto the
+    // device-pixel grid, so that an image's edges stay sharp at fractional display scales. Nothing
+    // without bits, or when either device scale is a whole number (the grid then matches).
+    void AlignToDevicePixels(Geometry::Rectangle<double>& rectangle, int edges);
 
     // The colour as source: plain RGB at full opacity, RGBA below it.
     void SetSourceColor(const Core::CColor& color, double opacity);

@@ -1,6 +1,8 @@
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/IntegerGeometry.h"
 
+#include <cmath>
+
 // The helpers that turn integer geometry into a surface's path, clip and paint calls. Each is a
 // fixed sequence: the clip and the source are surface state, so the order matters.
 namespace Tovik::Graphics {
@@ -89,6 +91,41 @@ void IDrawSurface::DrawPixelLine(const Core::C2DPoint& p, const Core::C2DPoint& 
         path.MoveTo(p.x + 0.5, p.y + 0.5);
     path.LineTo(q.x + 0.5, q.y + 0.5);
     StrokePath();
+}
+
+void IDrawSurface::DrawLine(double x1, double y1, double x2, double y2) {
+    IDrawPath& path = GetPath();
+    path.Clear();
+    path.MoveTo(x1, y1);
+    path.LineTo(x2, y2);
+    StrokePath();
+}
+
+void IDrawSurface::AlignToDevicePixels(Geometry::Rectangle<double>& rectangle, int edges) {
+    if (edges == 0)
+        return;
+    const Geometry::Point<double> scale = GetDeviceScale();
+    if (std::floor(scale.x) == scale.x || std::floor(scale.y) == scale.y)
+        return;
+    double left = rectangle.x;
+    double top = rectangle.y;
+    double right = rectangle.x + rectangle.width;
+    double bottom = rectangle.y + rectangle.height;
+    double snappedLeft = left;
+    double snappedTop = top;
+    double snappedRight = right;
+    double snappedBottom = bottom;
+    SnapToDevicePixel(snappedLeft, snappedTop);
+    SnapToDevicePixel(snappedRight, snappedBottom);
+    if ((edges & 1) != 0)
+        top = snappedTop;
+    if ((edges & 2) != 0)
+        left = snappedLeft;
+    if ((edges & 4) != 0)
+        bottom = snappedBottom;
+    if ((edges & 8) != 0)
+        right = snappedRight;
+    rectangle = {left, top, right - left, bottom - top};
 }
 
 } // namespace Tovik::Graphics

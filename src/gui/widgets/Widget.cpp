@@ -107,47 +107,25 @@ bool CWidget::CreateChildWindow(IWidget& parent, bool clipChildren, bool doubleC
 
 bool CWidget::CreateChildWindow(Win::HWND parent, bool clipChildren, bool doubleClicks,
                                 unsigned classStyle) {
-    if (m_handle != nullptr)
-        DestroySystemObject();
     const std::string className = ChildClassName(doubleClicks, classStyle);
     RegisterChildClass(className, doubleClicks, classStyle);
-
     Win::DWORD style = Win::WS_CHILD | Win::WS_CLIPSIBLINGS;
     if (clipChildren)
         style |= Win::WS_CLIPCHILDREN;
-    if (IsVisible())
-        style |= Win::WS_VISIBLE;
-    if (!IsEnabled())
-        style |= Win::WS_DISABLED;
-    const Core::C2DPoint position = LogicalToPhysical(parent, GetPositionInHost());
-    const Core::C2DSize size = LogicalToPhysical(parent, GetSize());
-    Win::HWND window = Win::CreateWindowExA(
-        0, className.c_str(), "", style, position.x, position.y, size.width, size.height, parent,
-        nullptr, static_cast<Win::HINSTANCE>(FrameworkModule()), static_cast<CWidget*>(this));
-    if (window == nullptr)
-        return false;
-    TakeGeometryOfWindow();
-    return true;
+    return CreateWindowAtPlace(0, className.c_str(), "", style, parent,
+                               static_cast<Win::HINSTANCE>(FrameworkModule()),
+                               static_cast<CWidget*>(this)) != nullptr;
 }
 
 bool CWidget::CreateNativeControl(unsigned exStyle, const char* className, const char* text,
                                   unsigned style, IObject* parent) {
-    if (m_handle != nullptr)
-        DestroySystemObject();
     Win::HWND parentWindow = nullptr;
     if (auto* parentWidget = dynamic_cast<IWidget*>(parent))
         parentWindow = parentWidget->GetHandle();
     else if (parent != nullptr)
         parentWindow = parent->GetParentHandle();
-    if (IsVisible())
-        style |= Win::WS_VISIBLE;
-    if (!IsEnabled())
-        style |= Win::WS_DISABLED;
-    const Core::C2DPoint position = LogicalToPhysical(parentWindow, GetPositionInHost());
-    const Core::C2DSize size = LogicalToPhysical(parentWindow, GetSize());
     Win::HWND window =
-        Win::CreateWindowExA(exStyle, className, text, style, position.x, position.y, size.width,
-                             size.height, parentWindow, nullptr, nullptr, nullptr);
+        CreateWindowAtPlace(exStyle, className, text, style, parentWindow, nullptr, nullptr);
     if (window == nullptr)
         return false;
     Attach(window);
@@ -155,6 +133,25 @@ bool CWidget::CreateNativeControl(unsigned exStyle, const char* className, const
     if (IsChildWindow(window))
         Win::SetWindowPos(window, Win::HWND_TOP, 0, 0, 0, 0, kToTopFlags);
     return true;
+}
+
+Win::HWND CWidget::CreateWindowAtPlace(unsigned exStyle, const char* className, const char* text,
+                                       unsigned style, Win::HWND parent, Win::HINSTANCE instance,
+                                       void* parameter) {
+    if (m_handle != nullptr)
+        DestroySystemObject();
+    if (IsVisible())
+        style |= Win::WS_VISIBLE;
+    if (!IsEnabled())
+        style |= Win::WS_DISABLED;
+    const Core::C2DPoint position = LogicalToPhysical(parent, GetPositionInHost());
+    const Core::C2DSize size = LogicalToPhysical(parent, GetSize());
+    Win::HWND window =
+        Win::CreateWindowExA(exStyle, className, text, style, position.x, position.y, size.width,
+                             size.height, parent, nullptr, instance, parameter);
+    if (window != nullptr)
+        TakeGeometryOfWindow();
+    return window;
 }
 
 void CWidget::TakeGeometryOfWindow() {

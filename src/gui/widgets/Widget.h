@@ -107,6 +107,12 @@ private:
         bool Any() const { return left || right || middle; }
     };
 
+    // Destroys the old window, then creates one with the widget's visibility, enabled state,
+    // position and size; the stored geometry follows the new window.
+    Platform::Win::HWND CreateWindowAtPlace(unsigned exStyle, const char* className,
+                                            const char* text, unsigned style,
+                                            Platform::Win::HWND parent,
+                                            Platform::Win::HINSTANCE instance, void* parameter);
     void TakeGeometryOfWindow();
     void HandleContentOpacity();
     void OnMoveOrSize(INativeEvent& event, bool sized);

@@ -34,13 +34,8 @@ CWidgetBase::~CWidgetBase() {
 }
 
 void CWidgetBase::Attach(Win::HWND window) {
-    const auto current =
-        reinterpret_cast<Win::WNDPROC>(Win::GetWindowLongPtrW(window, Win::GWLP_WNDPROC));
-    if (current != &CWidgetBase::WidgetWindowProc) {
-        m_savedProc = current;
-        Win::SetWindowLongPtrW(window, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(&CWidgetBase::WidgetWindowProc));
-    }
+    if (Win::WNDPROC previous = SubclassWindowProc(window, &CWidgetBase::WidgetWindowProc))
+        m_savedProc = previous;
     SetWidgetOfWindow(window, static_cast<CWidgetBase*>(this));
     m_handle = window;
     m_lastParent = GetParentHandle();
@@ -58,9 +53,7 @@ void CWidgetBase::Detach() {
 void CWidgetBase::Unhook() {
     if (m_handle == nullptr)
         return;
-    if (m_savedProc != nullptr)
-        Win::SetWindowLongPtrW(m_handle, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(m_savedProc));
+    RestoreWindowProc(m_handle, m_savedProc);
     m_savedProc = nullptr;
     SetWidgetOfWindow(m_handle, nullptr);
     m_handle = nullptr;
@@ -88,13 +81,7 @@ void CWidgetBase::ProcessNativeEvent(INativeEvent& event) {
 }
 
 void CWidgetBase::CallDefaultWindowProc(INativeEvent& event) {
-    if (m_handle == nullptr || event.GetHandle() != m_handle) {
-        event.SetResult(0);
-        return;
-    }
-    event.SetResult(
-        Win::CallWindowProcW(m_savedProc != nullptr ? m_savedProc : &Win::DefWindowProcW, m_handle,
-                             event.GetMessage(), event.GetWParam(), event.GetLParam()));
+    CallPreviousWindowProc(m_handle, m_savedProc, event);
 }
 
 Win::LRESULT CWidgetBase::WidgetWindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,

@@ -27,15 +27,18 @@ CWidgetBase* ParentWidget(Win::HWND window) {
     return parent != nullptr ? GetWidgetBaseOfWindow(parent) : nullptr;
 }
 
-// Whether a control notification was reflected to the control that sent it: its answer is
-// already the message's result and must survive.
-bool IsReflectedNotification(const INativeEvent& event) {
-    if (event.GetMessage() == Win::WM_COMMAND)
-        return event.GetLParam() != 0;
-    if (event.GetMessage() != Win::WM_NOTIFY)
-        return false;
-    const auto* header = reinterpret_cast<const Win::NMHDR*>(event.GetLParam());
-    return header != nullptr && header->hwndFrom != nullptr;
+// Whether a control notification was reflected to a framework control, whose answer is then
+// the message's result and must survive. Notifications of foreign controls (the parts of a
+// standard control) still reach the window's own procedure.
+bool IsReflectedToFramework(const INativeEvent& event) {
+    Win::HWND sender = nullptr;
+    if (event.GetMessage() == Win::WM_COMMAND) {
+        sender = reinterpret_cast<Win::HWND>(event.GetLParam());
+    } else if (event.GetMessage() == Win::WM_NOTIFY) {
+        if (const auto* header = reinterpret_cast<const Win::NMHDR*>(event.GetLParam()))
+            sender = header->hwndFrom;
+    }
+    return sender != nullptr && GetWidgetBaseOfWindow(sender) != nullptr;
 }
 
 } // namespace
@@ -193,7 +196,7 @@ void CWidget::ProcessNativeEvent(INativeEvent& event) {
         return;
     default:
         // The answer of the control a notification was reflected to stays the result.
-        if (m_handle != nullptr && !IsReflectedNotification(event))
+        if (m_handle != nullptr && !IsReflectedToFramework(event))
             CWidgetBase::ProcessNativeEvent(event);
         return;
     }

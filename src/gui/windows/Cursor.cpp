@@ -40,6 +40,16 @@ CCursor::~CCursor() {
         m_holder->Release();
 }
 
+CCursor* CCursor::CreateStandard(int kind) {
+    Win::HCURSOR handle = GetStandardCursorHandle(kind);
+    if (handle == nullptr)
+        return nullptr;
+    auto* holder = new SHolder;
+    holder->cursor = handle;
+    holder->owned = false;
+    return new CCursor(holder);
+}
+
 Win::HCURSOR CCursor::GetNativeCursor() const {
     return m_holder != nullptr ? m_holder->cursor : nullptr;
 }

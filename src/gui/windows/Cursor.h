@@ -27,6 +27,10 @@ public:
     CCursor(const CCursor&) = delete;
     CCursor& operator=(const CCursor&) = delete;
 
+    // The standard cursor of that kind (see GetStandardCursorHandle), or null. Standard cursors
+    // are shared by the whole process: the object never destroys the handle.
+    static CCursor* CreateStandard(int kind);
+
     Platform::Win::HCURSOR GetNativeCursor() const override;
     ICursor* Clone() const override;
     virtual void SetNativeCursor(Platform::Win::HCURSOR cursor);

@@ -15,16 +15,15 @@ namespace Win = Platform::Win;
 
 namespace {
 
-// A window call that runs on the window's thread through its invoker.
+// Shows, hides, enables or disables a window on the window's thread, through its invoker.
 class CWindowFlagJob : public Core::ICommand {
 public:
-    enum class EKind { Show, Enable };
-    CWindowFlagJob(Win::HWND window, EKind kind, bool on)
+    CWindowFlagJob(Win::HWND window, bool visibility, bool on)
         : m_window(window)
-        , m_kind(kind)
+        , m_visibility(visibility)
         , m_on(on) {}
     void Execute() override {
-        if (m_kind == EKind::Show)
+        if (m_visibility)
             ShowWindowFlag(m_window, m_on);
         else
             EnableWindowFlag(m_window, m_on);
@@ -32,7 +31,7 @@ public:
 
 private:
     Win::HWND m_window;
-    EKind m_kind;
+    bool m_visibility;
     bool m_on;
 };
 
@@ -52,6 +51,8 @@ CWindowBase::~CWindowBase() {
     Win::HWND window = m_handle;
     Detach();
     DestroyWindowIfAny(window);
+    // The manager lets go of its buttons while they exist: an owned content widget holds them.
+    m_defaultButtons.Clear();
     ReleaseContentWidget();
 }
 
@@ -59,13 +60,8 @@ void CWindowBase::Attach(Win::HWND window) {
     IWidget* own = GetWidgetOrAdapter(window);
     if (GetContentWidget() == nullptr && own != nullptr)
         SetContentWidget(own, false);
-    const auto current =
-        reinterpret_cast<Win::WNDPROC>(Win::GetWindowLongPtrW(window, Win::GWLP_WNDPROC));
-    if (current != &CWindowBase::WindowProc) {
-        m_savedProc = current;
-        Win::SetWindowLongPtrW(window, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(&CWindowBase::WindowProc));
-    }
+    if (Win::WNDPROC previous = SubclassWindowProc(window, &CWindowBase::WindowProc))
+        m_savedProc = previous;
     SetWindowObjectOfWindow(window, static_cast<CWindowBase*>(this));
     m_handle = window;
     m_invoker.SetHandle(window);
@@ -76,19 +72,22 @@ void CWindowBase::Detach() {
     StopFollowingContent();
     if (m_handle == nullptr)
         return;
-    IWidget* content = GetContentWidget();
-    if (content != nullptr && content->GetHandle() == m_handle) {
-        m_content.Set(content, false);
-        m_content.Set(nullptr, false);
-    }
-    if (m_savedProc != nullptr)
-        Win::SetWindowLongPtrW(m_handle, Win::GWLP_WNDPROC,
-                               reinterpret_cast<Win::LONG_PTR>(m_savedProc));
+    ReleaseOwnWidget();
+    RestoreWindowProc(m_handle, m_savedProc);
     m_savedProc = nullptr;
     SetWindowObjectOfWindow(m_handle, nullptr);
     m_handle = nullptr;
     m_invoker.SetHandle(nullptr);
     m_invoker.CancelAll();
+}
+
+void CWindowBase::ReleaseOwnWidget() {
+    // The window's own widget lives and dies with the native window, never with this object.
+    IWidget* content = GetContentWidget();
+    if (content != nullptr && content->GetHandle() == m_handle) {
+        m_content.Set(content, false);
+        m_content.Set(nullptr, false);
+    }
 }
 
 void CWindowBase::StopFollowingContent() {
@@ -98,33 +97,25 @@ void CWindowBase::StopFollowingContent() {
 }
 
 void CWindowBase::CallDefaultWindowProc(INativeEvent& event) {
-    if (m_handle == nullptr || event.GetHandle() != m_handle) {
-        event.SetResult(0);
-        return;
-    }
-    event.SetResult(
-        Win::CallWindowProcW(m_savedProc != nullptr ? m_savedProc : &Win::DefWindowProcW, m_handle,
-                             event.GetMessage(), event.GetWParam(), event.GetLParam()));
+    CallPreviousWindowProc(m_handle, m_savedProc, event);
 }
 
 void CWindowBase::SetVisible(bool visible) {
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    if (m_handle != nullptr)
-        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Show, visible),
-                              true);
-    m_visibleChanged.Notify();
+    ChangeFlag(m_visible, visible, true, m_visibleChanged);
 }
 
 void CWindowBase::SetEnabled(bool enabled) {
-    if (enabled == m_enabled)
+    ChangeFlag(m_enabled, enabled, false, m_enabledChanged);
+}
+
+void CWindowBase::ChangeFlag(bool& stored, bool value, bool visibility,
+                             Core::CEventProvider& changed) {
+    if (value == stored)
         return;
-    m_enabled = enabled;
+    stored = value;
     if (m_handle != nullptr)
-        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, CWindowFlagJob::EKind::Enable, enabled),
-                              true);
-    m_enabledChanged.Notify();
+        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, visibility, value), true);
+    changed.Notify();
 }
 
 void CWindowBase::SetContentWidget(IWidget* widget, bool owned) {

@@ -71,6 +71,10 @@ private:
     bool PreProcess(INativeEvent& event, Core::CEventProvider*& notifyFirst);
     void PostProcess(INativeEvent& event, Core::CEventProvider* notifyFirst);
     void StopFollowingContent();
+    // Forgets the content widget, without deleting it, when it is the window's own widget.
+    void ReleaseOwnWidget();
+    // Stores a flag and notifies its change at once; the window follows on its own thread.
+    void ChangeFlag(bool& stored, bool value, bool visibility, Core::CEventProvider& changed);
     void KeepClientSizeForDpi(Platform::Win::LPARAM suggested);
     bool GetDpiScaledSize(unsigned dpi, Platform::Win::LPARAM size);
     Core::C2DSize GetLogicalClientOfStoredSize() const;

@@ -73,11 +73,7 @@ bool CWindowBase::PreProcess(INativeEvent& event, Core::CEventProvider*& notifyF
     case Win::WM_NCDESTROY: {
         SetOwnerDisabled(false);
         StopFollowingContent();
-        IWidget* content = GetContentWidget();
-        if (content != nullptr && content->GetHandle() == m_handle) {
-            m_content.Set(content, false);
-            m_content.Set(nullptr, false);
-        }
+        ReleaseOwnWidget();
         return true;
     }
     case Win::WM_KEYDOWN: {
@@ -150,11 +146,9 @@ void CWindowBase::ProcessNativeEvent(INativeEvent& event) {
     const unsigned message = event.GetMessage();
     if (message == Win::WM_NCDESTROY) {
         const Win::WNDPROC previous = m_savedProc;
-        Win::HWND window = event.GetHandle();
+        Win::HWND window = m_handle;
         Detach();
-        event.SetResult(Win::CallWindowProcW(previous != nullptr ? previous : &Win::DefWindowProcW,
-                                             window, message, event.GetWParam(),
-                                             event.GetLParam()));
+        CallPreviousWindowProc(window, previous, event);
         return;
     }
     CallDefaultWindowProc(event);

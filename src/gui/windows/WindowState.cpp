@@ -110,6 +110,31 @@ void SendNativeEventToWindow(Win::HWND window, INativeEvent& event) {
         Win::SendMessageW(window, event.GetMessage(), event.GetWParam(), event.GetLParam()));
 }
 
+Win::WNDPROC SubclassWindowProc(Win::HWND window, Win::WNDPROC procedure) {
+    const auto current =
+        reinterpret_cast<Win::WNDPROC>(Win::GetWindowLongPtrW(window, Win::GWLP_WNDPROC));
+    if (current == procedure)
+        return nullptr;
+    Win::SetWindowLongPtrW(window, Win::GWLP_WNDPROC, reinterpret_cast<Win::LONG_PTR>(procedure));
+    return current;
+}
+
+void RestoreWindowProc(Win::HWND window, Win::WNDPROC previous) {
+    if (window != nullptr && previous != nullptr)
+        Win::SetWindowLongPtrW(window, Win::GWLP_WNDPROC,
+                               reinterpret_cast<Win::LONG_PTR>(previous));
+}
+
+void CallPreviousWindowProc(Win::HWND window, Win::WNDPROC previous, INativeEvent& event) {
+    if (window == nullptr || event.GetHandle() != window) {
+        event.SetResult(0);
+        return;
+    }
+    event.SetResult(Win::CallWindowProcW(previous != nullptr ? previous : &Win::DefWindowProcW,
+                                         window, event.GetMessage(), event.GetWParam(),
+                                         event.GetLParam()));
+}
+
 std::string MakeModuleScopedName(const void* module, const char* suffix) {
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "%p", module);

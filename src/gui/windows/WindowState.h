@@ -32,6 +32,16 @@ bool IsMessageOnlyWindow(Platform::Win::HWND window);
 void SetLayeredAlpha(Platform::Win::HWND window, float opacity);
 // Sends the event's message; the answer becomes the event's result.
 void SendNativeEventToWindow(Platform::Win::HWND window, INativeEvent& event);
+// Makes the procedure the window's; returns the one it replaced, null when it was in place.
+Platform::Win::WNDPROC SubclassWindowProc(Platform::Win::HWND window,
+                                          Platform::Win::WNDPROC procedure);
+// Gives a subclassed window back the procedure it had before; nothing for a null one.
+void RestoreWindowProc(Platform::Win::HWND window, Platform::Win::WNDPROC previous);
+// Runs the procedure a subclassed window had before (the default one when null) for an event of
+// that window; the answer becomes the event's result. An event of another window (or without a
+// window) gets 0.
+void CallPreviousWindowProc(Platform::Win::HWND window, Platform::Win::WNDPROC previous,
+                            INativeEvent& event);
 
 // The name of a property that belongs to one copy of the framework code: its module handle
 // printed with "%p", "::", then the suffix.

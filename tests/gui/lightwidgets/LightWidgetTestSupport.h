@@ -59,6 +59,7 @@ public:
     bool IsTransparent() override { return transparent || m_color.a < 1; }
     void SetScale(double scale) override { lastScale = scale; }
     void RequestRedraw(const C2DRectangle& rect) { GetInvalidateEvent().Notify(rect); }
+    void SetColor(SColor color) { m_color = color; }
 
     int draws = 0;
     bool hittable = true;

@@ -286,40 +286,58 @@ TEST_F(CWidgetTest, PassesUnwantedKeysOnToItsParent) {
 }
 
 TEST_F(CWidgetTest, BufferedPaintingDrawsOnlyWhatWasInvalidated) {
-    CChildWidget widget;
-    std::vector<C2DRectangle> clips;
-    widget.content.draw = [&](Tovik::Graphics::IDrawSurface& surface) {
-        const auto clip = surface.GetClipping().GetClipExtents();
-        clips.emplace_back(static_cast<int>(clip.x), static_cast<int>(clip.y),
-                           static_cast<int>(clip.width), static_cast<int>(clip.height));
-        surface.GetSource().SetRGB(0, 0, 1);
-        surface.FillRectangle(C2DRectangle(0, 0, 100, 60));
-    };
-    widget.SetDoubleBuffered(2);
-    Create(widget, *host);
-    driver.CaptureWindow(top);
-    ASSERT_EQ(clips.size(), 1u);
-    EXPECT_EQ(clips[0], C2DRectangle(0, 0, 100, 60));
+    // 1: a device-dependent off-screen, 2: a 24-bit bitmap.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        CChildWidget widget;
+        std::vector<C2DRectangle> clips;
+        widget.content.draw = [&](Tovik::Graphics::IDrawSurface& surface) {
+            const auto clip = surface.GetClipping().GetClipExtents();
+            clips.emplace_back(static_cast<int>(clip.x), static_cast<int>(clip.y),
+                               static_cast<int>(clip.width), static_cast<int>(clip.height));
+            surface.GetSource().SetRGB(0, 0, 1);
+            surface.FillRectangle(C2DRectangle(0, 0, 100, 60));
+        };
+        widget.SetDoubleBuffered(mode);
+        Create(widget, *host);
+        driver.CaptureWindow(top);
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_EQ(clips[0], C2DRectangle(0, 0, 100, 60));
 
-    // Another window across the widget: the widget shows again from its buffer, undrawn.
-    Win::HWND cover = CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 20, 20, 50, 30, top);
-    Win::SetWindowPos(cover, Win::HWND_TOP, 0, 0, 0, 0, Win::SWP_NOMOVE | Win::SWP_NOSIZE);
-    driver.CaptureWindow(top);
-    Win::DestroyWindow(cover);
-    const Win::CImage uncovered = driver.CaptureWindow(top);
-    EXPECT_EQ(clips.size(), 1u);
-    EXPECT_EQ(uncovered.GetPixel(40, 40), 0xFF0000FFu);
+        // Another window across the widget: the widget shows again from its buffer, undrawn.
+        CurrentHandler() = [this](Win::HWND hwnd, Win::UINT message, Win::WPARAM, Win::LPARAM,
+                                  Win::LRESULT&) {
+            if (hwnd == top || message != Win::WM_PAINT)
+                return false;
+            Win::PAINTSTRUCT paint{};
+            Win::HDC hdc = Win::BeginPaint(hwnd, &paint);
+            Win::HBRUSH red = Win::CreateSolidBrush(0x0000FF);
+            Win::FillRect(hdc, &paint.rcPaint, red);
+            Win::DeleteObject(red);
+            Win::EndPaint(hwnd, &paint);
+            return true;
+        };
+        Win::HWND cover = CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 20, 20, 50, 30, top);
+        Win::SetWindowPos(cover, Win::HWND_TOP, 0, 0, 0, 0, Win::SWP_NOMOVE | Win::SWP_NOSIZE);
+        driver.CaptureWindow(top);
+        EXPECT_EQ(driver.CaptureWindow(top).GetPixel(40, 40), 0xFFFF0000u);
+        Win::MoveWindow(cover, 200, 120, 50, 30, Win::TRUE);
+        const Win::CImage uncovered = driver.CaptureWindow(top);
+        Win::DestroyWindow(cover);
+        EXPECT_EQ(clips.size(), 1u);
+        EXPECT_EQ(uncovered.GetPixel(40, 40), 0xFF0000FFu);
 
-    widget.Redraw(C2DRectangle(5, 6, 10, 12), false);
-    driver.CaptureWindow(top);
-    ASSERT_EQ(clips.size(), 2u);
-    EXPECT_EQ(clips[1], C2DRectangle(5, 6, 10, 12));
+        widget.Redraw(C2DRectangle(5, 6, 10, 12), false);
+        driver.CaptureWindow(top);
+        ASSERT_EQ(clips.size(), 2u);
+        EXPECT_EQ(clips[1], C2DRectangle(5, 6, 10, 12));
 
-    // Without buffer every paint draws.
-    widget.SetDoubleBuffered(0);
-    widget.InvalidateAll();
-    driver.CaptureWindow(top);
-    EXPECT_EQ(clips.size(), 3u);
+        // Without buffer every paint draws.
+        widget.SetDoubleBuffered(0);
+        widget.InvalidateAll();
+        driver.CaptureWindow(top);
+        EXPECT_EQ(clips.size(), 3u);
+    }
 }
 
 TEST_F(CWidgetTest, CreatesAStandardControl) {
@@ -347,6 +365,50 @@ TEST_F(CWidgetTest, CreatesAStandardControl) {
     };
     driver.Click(button.GetHandle(), {10, 10});
     EXPECT_EQ(commands, 1);
+    // The button's window goes after this body: its messages must not reach the handler's locals.
+    CurrentHandler() = nullptr;
+}
+
+TEST_F(CWidgetTest, AMovedWidgetUncoversItsParentWidget) {
+    CChildWidget parent;
+    parent.content.red = 1;
+    parent.content.blue = 0;
+    Create(parent, *host, {0, 0}, {200, 120});
+    CChildWidget child;
+    Create(child, parent, {10, 10}, {40, 30});
+    EXPECT_EQ(driver.CaptureWindow(parent.GetHandle()).GetPixel(20, 20), 0xFF0000FFu);
+
+    // The window moves without redrawing: the widgets redraw what it left and where it went.
+    child.SetPosition({100, 60});
+    const Win::CImage moved = driver.CaptureWindow(parent.GetHandle());
+    EXPECT_EQ(moved.GetPixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(moved.GetPixel(110, 70), 0xFF0000FFu);
+
+    child.SetSize({20, 20});
+    const Win::CImage shrunk = driver.CaptureWindow(parent.GetHandle());
+    EXPECT_EQ(shrunk.GetPixel(130, 85), 0xFFFF0000u);
+    EXPECT_EQ(shrunk.GetPixel(110, 70), 0xFF0000FFu);
+}
+
+TEST_F(CWidgetTest, KeepsTheAnswerOfAControlANotificationWasReflectedTo) {
+    class CAnsweringButton : public CWidget {
+    public:
+        bool CreateSystemObject(IWidget& parent) override {
+            return CreateNativeControl(0, "Button", "", Win::WS_CHILD, &parent);
+        }
+        void ProcessNativeEvent(INativeEvent& event) override {
+            if (event.GetMessage() == kReflectedMessageBase + Win::WM_COMMAND)
+                event.SetResult(42);
+            else
+                CWidget::ProcessNativeEvent(event);
+        }
+    } button;
+    CChildWidget parent;
+    Create(parent, *host);
+    ASSERT_TRUE(button.CreateSystemObject(parent));
+    EXPECT_EQ(Win::SendMessageW(parent.GetHandle(), Win::WM_COMMAND, 0,
+                                reinterpret_cast<Win::LPARAM>(button.GetHandle())),
+              42);
 }
 
 } // namespace

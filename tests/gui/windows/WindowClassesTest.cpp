@@ -1,7 +1,7 @@
 #include "gui/windows/FrameWindow.h"
 #include "gui/windows/NullWindow.h"
 
-#include "../GuiTestSupport.h"
+#include "../widgets/ChildWidgetSupport.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowState.h"
 #include "win/Input.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,66 @@ TEST_F(CWindowClassesTest, OwnersThatAreNullWindowsOrMessageOnlyWindows) {
     second.DestroySystemObject();
     null.DestroySystemObject();
     Win::DestroyWindow(messageOnly);
+}
+
+TEST_F(CWindowClassesTest, AWidgetCreatedInANullWindowGetsAWindowAndSizesTheHiddenWindow) {
+    CNullWindow null;
+    ASSERT_TRUE(null.Create(nullptr));
+    // Owned, as an editor's content: it goes with the window object.
+    auto* editor = new WidgetTest::CChildWidget;
+    editor->SetSize({320, 240});
+    ASSERT_TRUE(editor->CreateInWindow(null));
+    null.SetContentWidget(editor, true);
+    ASSERT_NE(editor->GetHandle(), nullptr);
+    EXPECT_EQ(Win::GetParent(editor->GetHandle()), null.GetHandle());
+    EXPECT_EQ(null.GetContentWidget(), editor);
+    EXPECT_EQ(null.GetClientSize(), (Tovik::Core::C2DSize{320, 240}));
+    editor->SetSize({400, 300});
+    EXPECT_EQ(null.GetClientSize(), (Tovik::Core::C2DSize{400, 300}));
+    EXPECT_FALSE(Win::IsWindowVisible(null.GetHandle()));
+    // The editor keeps its object when the system window goes, and the window lets go of it.
+    null.DestroySystemObject();
+    EXPECT_EQ(null.GetContentWidget(), editor);
+    EXPECT_FALSE(editor->IsCreated());
+}
+
+// A push button that counts its clicks and default-look changes.
+class CCountingButton : public WidgetTest::CChildWidget, public IButton {
+public:
+    void SetDefault(bool isDefault) override { defaultLooks.push_back(isDefault); }
+    void Click() override { ++clicks; }
+    std::vector<bool> defaultLooks;
+    int clicks = 0;
+};
+
+TEST_F(CWindowClassesTest, EnterPressesTheDefaultButtonWhichTheNewWindowShowsAsDefault) {
+    CCountingButton button; // outlives the window, whose manager lets go of it first
+    CFrameWindow window;
+    window.SetSize({300, 200});
+    window.SetCloseOnEscape(true);
+    window.GetDefaultButtonManager().SetDefaultButton(&button);
+    button.defaultLooks.clear();
+    ASSERT_TRUE(window.Create(nullptr));
+    ASSERT_FALSE(button.defaultLooks.empty());
+    EXPECT_TRUE(button.defaultLooks.back());
+    window.SetFocus(true);
+    driver.PressKey(Win::VK_RETURN);
+    EXPECT_EQ(button.clicks, 1);
+    EXPECT_TRUE(window.IsCreated());
+    window.DestroySystemObject();
+}
+
+TEST_F(CWindowClassesTest, AWindowLetsGoOfItsDefaultButtonBeforeItDeletesItsContent) {
+    auto window = std::make_unique<CFrameWindow>();
+    window->SetSize({300, 200});
+    ASSERT_TRUE(window->Create(nullptr));
+    auto* button = new CCountingButton; // the content, owned: it goes with the window
+    button->SetSize({80, 24});
+    ASSERT_TRUE(button->CreateInWindow(*window));
+    window->SetContentWidget(button, true);
+    window->GetDefaultButtonManager().AddButton(button);
+    window->GetDefaultButtonManager().SetDefaultButton(button);
+    window.reset();
 }
 
 // A frame window whose keyboard target wants characters only, and records what it receives.

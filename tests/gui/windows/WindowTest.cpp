@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +123,31 @@ TEST_F(CWindowTest, SetFocusFalseLeavesAnotherWindowsFocusAlone) {
     EXPECT_TRUE(window.HasFocus());
     window.SetFocus(false);
     EXPECT_EQ(Win::GetFocus(), nullptr);
+}
+
+TEST_F(CWindowTest, AnotherThreadHidesAndDisablesTheWindowThroughItsThread) {
+    CFrameWindow window;
+    window.SetSize({200, 100});
+    ASSERT_TRUE(window.Create(nullptr));
+    CRecorder events;
+    events.Listen(window.GetVisibleChangedEvent(), "visible");
+    events.Listen(window.GetEnabledChangedEvent(), "enabled");
+    std::thread other([&] {
+        window.SetVisible(false);
+        window.SetEnabled(false);
+    });
+    other.join();
+    // The flags and notifications changed at once; the window changes on its own thread.
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_FALSE(window.IsEnabled());
+    EXPECT_EQ(events.log, (std::vector<std::string>{"visible", "enabled"}));
+    EXPECT_TRUE(Win::IsWindowVisible(window.GetHandle()));
+    driver.Pump();
+    EXPECT_FALSE(Win::IsWindowVisible(window.GetHandle()));
+    EXPECT_FALSE(Win::IsWindowEnabled(window.GetHandle()));
+    // The window's own disabling comes back as a message that changes nothing more.
+    EXPECT_EQ(events.log.size(), 2u);
+    window.DestroySystemObject();
 }
 
 TEST_F(CWindowTest, EscapeClosesOnlyWhenAskedAndTellsTheUserClosedItFirst) {

@@ -1,0 +1,147 @@
+#include "graphics/drawing/GraphicResourcesManagerProxy.h"
+
+#include "core/ScopedLock.h"
+
+#include <atomic>
+
+namespace Tovik::Graphics {
+
+namespace {
+
+ISharedBitmap* Wrap(ISharedBitmap* bitmap) {
+    return bitmap != nullptr ? new CSharedBitmapProxy(bitmap) : nullptr;
+}
+
+} // namespace
+
+// ---- CSharedBitmapProxy
+
+struct CSharedBitmapProxy::SBlock {
+    ISharedBitmap* target;
+    std::atomic<int> handles{1};
+};
+
+CSharedBitmapProxy::CSharedBitmapProxy(ISharedBitmap* target)
+    : m_block(new SBlock{target}) {}
+
+CSharedBitmapProxy::CSharedBitmapProxy(SBlock* block)
+    : m_block(block) {
+    m_block->handles.fetch_add(1, std::memory_order_relaxed);
+}
+
+CSharedBitmapProxy::~CSharedBitmapProxy() {
+    if (m_block->handles.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    delete m_block->target;
+    delete m_block;
+}
+
+Platform::Win::HBITMAP CSharedBitmapProxy::GetSystemHandle() const {
+    return m_block->target->GetSystemHandle();
+}
+
+Core::C2DSize CSharedBitmapProxy::GetSize() const {
+    return m_block->target->GetSize();
+}
+
+int CSharedBitmapProxy::GetBitsPerPixel() const {
+    return m_block->target->GetBitsPerPixel();
+}
+
+const void* CSharedBitmapProxy::GetData() const {
+    return static_cast<const IBitmap*>(m_block->target)->GetData();
+}
+
+void* CSharedBitmapProxy::GetData() {
+    return m_block->target->GetData();
+}
+
+IDrawSurface* CSharedBitmapProxy::CreateDrawSurface() const {
+    return static_cast<const IBitmap*>(m_block->target)->CreateDrawSurface();
+}
+
+IDrawSurface* CSharedBitmapProxy::CreateDrawSurface() {
+    return m_block->target->CreateDrawSurface();
+}
+
+void CSharedBitmapProxy::Clear() {
+    m_block->target->Clear();
+}
+
+IRGBPixelAccess* CSharedBitmapProxy::CreatePixelAccess() const {
+    return static_cast<const IBitmap*>(m_block->target)->CreatePixelAccess();
+}
+
+IRGBPixelAccess* CSharedBitmapProxy::CreatePixelAccess() {
+    return m_block->target->CreatePixelAccess();
+}
+
+ISharedBitmap* CSharedBitmapProxy::Share() const {
+    return new CSharedBitmapProxy(m_block);
+}
+
+ISharedBitmap* CSharedBitmapProxy::Share() {
+    return new CSharedBitmapProxy(m_block);
+}
+
+int CSharedBitmapProxy::GetShareCount() const {
+    return m_block->handles.load(std::memory_order_acquire);
+}
+
+// ---- CGraphicResourcesManagerProxy
+
+CGraphicResourcesManagerProxy::CGraphicResourcesManagerProxy(IGraphicResourcesManager& target)
+    : m_target(target) {}
+
+CGraphicResourcesManagerProxy::~CGraphicResourcesManagerProxy() {
+    CGraphicResourcesManagerProxy::Purge(true);
+}
+
+void CGraphicResourcesManagerProxy::Lock() {
+    m_target.Lock();
+    CGraphicResourcesManagerBase::Lock();
+}
+
+void CGraphicResourcesManagerProxy::Unlock() {
+    CGraphicResourcesManagerBase::Unlock();
+    m_target.Unlock();
+}
+
+ISharedBitmap* CGraphicResourcesManagerProxy::GetCachedBitmap(const char* name, double scale,
+                                                              bool fromMaskCache) {
+    return Wrap(m_target.GetCachedBitmap(name, scale, fromMaskCache));
+}
+
+void CGraphicResourcesManagerProxy::Purge(bool all) {
+    const System::CScopedLock lock(m_target);
+    PurgeCaches(all);
+    m_target.Purge(false);
+}
+
+void CGraphicResourcesManagerProxy::Trim() {
+    const System::CScopedLock lock(m_target);
+    TrimCaches();
+    m_target.Purge(false);
+}
+
+ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskBitmap(const SKey& key) {
+    return Wrap(m_target.GetMaskBitmap(key.name, key.scale));
+}
+
+ISharedBitmap* CGraphicResourcesManagerProxy::CreateAlphaMaskBitmap(const SKey& key) {
+    return m_target.GetAlphaMaskBitmap(key.name, key.scale);
+}
+
+ISharedBitmap* CGraphicResourcesManagerProxy::CreateBitmap(const SKey& key, bool& hasAlpha) {
+    return Wrap(m_target.LoadBitmap(key.name, key.scale, &hasAlpha));
+}
+
+ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskedBitmap(const char* name,
+                                                                 const char* maskName,
+                                                                 bool& maskMissing, double scale,
+                                                                 bool& hasAlpha) {
+    maskMissing = false;
+    return Wrap(m_target.LoadMaskedBitmap(name, maskName, scale, &hasAlpha));
+}
+
+} // namespace Tovik::Graphics

@@ -1,0 +1,134 @@
+#include "graphics/drawing/SVGImage.h"
+
+#include "core/files/Files.h"
+#include "core/text/Color.h"
+#include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/DrawSurface.h"
+
+#include <librsvg/rsvg.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Tovik::Graphics {
+
+namespace W = Platform::Win;
+
+namespace {
+
+constexpr double kDotsPerInch = 96;
+// Skins are untrusted files: a document larger than this is not read.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// The natural size: the document's width and height in pixels, else its viewBox (as a document
+// that gives only a viewBox is sized by it), else nothing.
+void ReadNaturalSize(RsvgHandle* handle, double& width, double& height) {
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
+        return;
+    gboolean hasViewBox = FALSE;
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, nullptr, nullptr, nullptr, nullptr, &hasViewBox,
+                                         &viewBox);
+    width = hasViewBox ? viewBox.width : 0;
+    height = hasViewBox ? viewBox.height : 0;
+}
+
+IConstSVGImage* Parse(const char* bytes, std::size_t length, const Core::CColor& currentColor) {
+    if (bytes == nullptr || length == 0)
+        return nullptr;
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes), length, nullptr);
+    if (handle == nullptr)
+        return nullptr;
+    rsvg_handle_set_dpi(handle, kDotsPerInch);
+    char css[32];
+    const int cssLength = std::snprintf(css, sizeof css, "svg { color: #%02x%02x%02x }",
+                                        currentColor.r, currentColor.g, currentColor.b);
+    rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css),
+                               static_cast<gsize>(cssLength), nullptr);
+    return new CRsvgSVGImage(handle);
+}
+
+} // namespace
+
+CRsvgSVGImage::CRsvgSVGImage(RsvgHandle* handle)
+    : m_handle(handle) {
+    ReadNaturalSize(m_handle, m_width, m_height);
+}
+
+CRsvgSVGImage::~CRsvgSVGImage() {
+    g_object_unref(m_handle);
+}
+
+void CRsvgSVGImage::Render(IDrawSurface& surface) const {
+    auto* cairo = static_cast<cairo_t*>(surface.GetInterface(kCairoContextInterfaceID));
+    if (cairo == nullptr || m_width <= 0 || m_height <= 0)
+        return;
+    const RsvgRectangle viewport{0, 0, m_width, m_height};
+    cairo_save(cairo);
+    rsvg_handle_render_document(m_handle, cairo, &viewport, nullptr);
+    cairo_restore(cairo);
+    cairo_new_path(cairo);
+}
+
+IConstSVGImage* LoadSVGImageFile(const char* path) {
+    if (path == nullptr || *path == 0)
+        return nullptr;
+    std::string content;
+    if (System::ReadRegularFile(path, kMaxFileBytes, content) != 0)
+        return nullptr;
+    return Parse(content.data(), content.size(), Core::CColor{});
+}
+
+IConstSVGImage* ParseSVGImage(const char* text, const Core::CColor& currentColor) {
+    return Parse(text, text != nullptr ? std::strlen(text) : 0, currentColor);
+}
+
+bool HasTransparentPixels(W::HBITMAP bitmap) {
+    const auto* pixels = static_cast<const std::uint8_t*>(GetBitmapBits(bitmap));
+    if (pixels == nullptr || GetBitmapBitsPerPixel(bitmap) != 32)
+        return true;
+    const Core::C2DSize size = GetBitmapSize(bitmap);
+    const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
+    for (std::size_t i = 0; i < count; ++i)
+        if (pixels[4 * i + 3] != 255)
+            return true;
+    return false;
+}
+
+W::HBITMAP RasterizeSVGImage(const IConstSVGImage& image, double scale, bool* hasTransparency) {
+    if (hasTransparency != nullptr)
+        *hasTransparency = true;
+    const Core::C2DSize size{Core::RoundToPixel(image.GetWidth() * scale),
+                             Core::RoundToPixel(image.GetHeight() * scale)};
+    if (size.width < 1 || size.height < 1)
+        return nullptr;
+    CBitmapAdapter bitmap(CreateTopDownDIB(size, 32));
+    {
+        // The surface goes before the pixels are read: its end writes them back.
+        const std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface());
+        if (surface == nullptr)
+            return nullptr;
+        surface->GetTransform().Scale(size.width / image.GetWidth(),
+                                      size.height / image.GetHeight());
+        image.Render(*surface);
+    }
+    if (hasTransparency != nullptr)
+        *hasTransparency = HasTransparentPixels(bitmap.GetSystemHandle());
+    return bitmap.Detach();
+}
+
+W::HBITMAP RasterizeSVGFile(const char* path, double scale, bool* hasTransparency) {
+    const std::unique_ptr<IConstSVGImage> image(LoadSVGImageFile(path));
+    if (image == nullptr) {
+        if (hasTransparency != nullptr)
+            *hasTransparency = true;
+        return nullptr;
+    }
+    return RasterizeSVGImage(*image, scale, hasTransparency);
+}
+
+} // namespace Tovik::Graphics
