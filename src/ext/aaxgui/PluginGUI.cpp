@@ -40,8 +40,8 @@ AAX_Result CAAXPluginGUI::FetchEditor(ICustomPluginGUI*& editor) const {
         return AAX_SUCCESS;
     void* data = nullptr;
     std::uint32_t size = 0;
-    const AAX_Result result = parameters->GetCustomData(CAAXPluginParametersBase::kEditorData,
-                                                        sizeof data, &data, &size);
+    const AAX_Result result =
+        parameters->GetCustomData(CAAXPluginParametersBase::kEditorData, sizeof data, &data, &size);
     if (result != AAX_SUCCESS)
         return result;
     // A success that hands over no pointer opens nothing: the host is told so.

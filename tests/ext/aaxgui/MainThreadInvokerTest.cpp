@@ -1,12 +1,12 @@
 #include "aax/CallLog.h"
 #include "aax/Chunk.h"
 #include "aax/RecordingController.h"
-#include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "core/Command.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginParameters.h"
+#include "ext/aaxgui/TestProduct.h"
 #include "gui/windows/ThreadInvokers.h"
 #include "support/WindowMessages.h"
 #include "support/WindowSystemTest.h"
@@ -23,36 +23,13 @@ namespace {
 using namespace TovikExt::AAXPlugin;
 namespace Win = Tovik::Platform::Win;
 
-Tovik::Audio::DSP::IFilter* CreateFilter() {
-    return new Tovik::Testing::CTestFilter();
-}
-const Tovik::Audio::DSP::IConstFilterProductInfo& ProductInfo() {
-    static const Tovik::Testing::CTestFilter filter;
-    return filter.GetProductInfo();
-}
-const char* Bundle() {
-    return "com.example";
-}
-std::uint32_t Manufacturer() {
-    return AAX_FourCC("orvl");
-}
-std::uint32_t Product() {
-    return AAX_FourCC("Thrd");
-}
 // A product that asks the host to run its main-thread work on the host's main thread.
 void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
     options.editorOption6 = true;
 }
 
-constexpr SAAXPluginDefinition kDefinition{
-    .createFilter = &CreateFilter,
-    .getProductInfo = &ProductInfo,
-    .getBundleIdentifier = &Bundle,
-    .getManufacturerCode = &Manufacturer,
-    .getProductCode = &Product,
-    .getPluginOptions = &Options,
-};
+const SAAXPluginDefinition kDefinition = Tovik::Testing::TestProductDefinition(&Options);
 
 // Records the thread it ran on.
 class CThreadProbe final : public Tovik::Core::ICommand {

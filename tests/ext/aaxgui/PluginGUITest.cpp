@@ -4,12 +4,12 @@
 #include "aax/EntryPoints.h"
 #include "aax/RecordingController.h"
 #include "aax/RecordingDescription.h"
-#include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "core/EventProvider.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginDescribe.h"
 #include "ext/aax/PluginParametersBase.h"
+#include "ext/aaxgui/TestProduct.h"
 #include "graphics/drawing/IntegerGeometry.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowState.h"
@@ -74,22 +74,6 @@ public:
 
 CTestEditor* g_editor = nullptr;
 
-Tovik::Audio::DSP::IFilter* CreateFilter() {
-    return new Tovik::Testing::CTestFilter();
-}
-const Tovik::Audio::DSP::IConstFilterProductInfo& ProductInfo() {
-    static const Tovik::Testing::CTestFilter filter;
-    return filter.GetProductInfo();
-}
-const char* Bundle() {
-    return "com.example";
-}
-std::uint32_t Manufacturer() {
-    return AAX_FourCC("orvl");
-}
-std::uint32_t Product() {
-    return AAX_FourCC("Edtr");
-}
 void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
 }
@@ -97,15 +81,8 @@ ICustomPluginGUI* CreateEditor() {
     return g_editor = new CTestEditor();
 }
 
-constexpr SAAXPluginDefinition kDefinition{
-    .createFilter = &CreateFilter,
-    .getProductInfo = &ProductInfo,
-    .getBundleIdentifier = &Bundle,
-    .getManufacturerCode = &Manufacturer,
-    .getProductCode = &Product,
-    .getPluginOptions = &Options,
-    .createGUI = &CreateEditor,
-};
+const SAAXPluginDefinition kDefinition =
+    Tovik::Testing::TestProductDefinition(&Options, &CreateEditor);
 
 const Win::HWND kHostWindow = reinterpret_cast<Win::HWND>(0x4711);
 
