@@ -6,6 +6,8 @@
 #include "win/Messages.h"
 #include "win/Messaging.h"
 
+#include <cmath>
+
 namespace Tovik::GUI {
 
 namespace Win = Platform::Win;
@@ -64,8 +66,12 @@ void CNativeControlFont::SyncFromWindow(Win::HWND window) {
     const double scale = GetWindowScaleFactor(window);
     const bool scaled = scale > 0.0 && scale != 1.0;
     if (m_native != nullptr && m_native->GetSystemFont() == current) {
-        // The window shows the held native font: rebuild the logical font around it, never
-        // destroying the handle the window uses.
+        if (scaled && m_logical != nullptr &&
+            std::lround(m_logical->GetDescription().GetSize() * scale) ==
+                m_native->GetDescription().GetSize())
+            return;
+        // The window shows the held native font at another scale: rebuild the logical font
+        // around it, never destroying the handle the window uses.
         DeleteFont(m_logical);
         if (scaled) {
             m_logical = UnscaleFontForWindow(window, m_native);
