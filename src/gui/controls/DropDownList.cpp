@@ -48,9 +48,9 @@ void CDropDownListWidgetBase::SetVisible(bool visible) {
 
 int CDropDownListWidgetBase::AddItem(const char* text) {
     System::CWideCharConverter converter;
-    return static_cast<int>(
-        SendToControl(GetHandle(), Win::CB_ADDSTRING, 0,
-                      reinterpret_cast<Win::LPARAM>(converter.ToWide(text != nullptr ? text : ""))));
+    return static_cast<int>(SendToControl(
+        GetHandle(), Win::CB_ADDSTRING, 0,
+        reinterpret_cast<Win::LPARAM>(converter.ToWide(text != nullptr ? text : ""))));
 }
 
 int CDropDownListWidgetBase::GetCount() const {

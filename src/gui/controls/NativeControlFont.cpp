@@ -54,8 +54,7 @@ void CNativeControlFont::ApplyToWindow(Win::HWND window) {
 void CNativeControlFont::SyncFromWindow(Win::HWND window) {
     if (window == nullptr)
         return;
-    auto current =
-        reinterpret_cast<Win::HFONT>(Win::SendMessageW(window, Win::WM_GETFONT, 0, 0));
+    auto current = reinterpret_cast<Win::HFONT>(Win::SendMessageW(window, Win::WM_GETFONT, 0, 0));
     if (current == nullptr) {
         if (m_logical == nullptr)
             m_logical = Graphics::GetDefaultFont().Clone();

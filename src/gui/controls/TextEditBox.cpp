@@ -82,8 +82,7 @@ void CTextEditBoxBase::SetWindowTextFromValue(const char* text) {
 void CTextEditBoxBase::SelectAll() {
     const char* text = m_value->GetValue();
     if (text != nullptr)
-        SendToControl(GetHandle(), Win::EM_SETSEL, 0,
-                      static_cast<Win::LPARAM>(std::strlen(text)));
+        SendToControl(GetHandle(), Win::EM_SETSEL, 0, static_cast<Win::LPARAM>(std::strlen(text)));
 }
 
 void CTextEditBoxBase::SetTextColor(Win::COLORREF color) {
@@ -118,7 +117,8 @@ Graphics::IFont* CTextEditBoxBase::GetFont() {
 
 void CTextEditBoxBase::InvalidateAll() {
     CWidget::InvalidateAll();
-    if (m_synchronising || GetHandle() == nullptr)
+    // An edit not yet written to the value stays until it is committed.
+    if (m_synchronising || m_modified || GetHandle() == nullptr)
         return;
     m_synchronising = true;
     const char* value = m_value->GetValue();

@@ -22,7 +22,8 @@ public:
 
     bool CreateSystemObject(IWidget& parent) override;
     void ProcessNativeEvent(INativeEvent& event) override;
-    // Invalidates, then brings the window text in line with the value.
+    // Invalidates, then brings the window text in line with the value, unless the user's edit
+    // is still to be written to it.
     void InvalidateAll() override;
 
     // The window text, valid until the next call; "" without window.

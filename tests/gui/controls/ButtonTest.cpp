@@ -60,8 +60,7 @@ protected:
     void SetUp() override { MakeParent(); }
     // A notification as the control would send it to its parent.
     void Notify(Tovik::GUI::CWidget& control, int code) {
-        Win::SendMessageW(parent.GetHandle(), Win::WM_COMMAND,
-                          static_cast<Win::WPARAM>(code) << 16,
+        Win::SendMessageW(parent.GetHandle(), Win::WM_COMMAND, static_cast<Win::WPARAM>(code) << 16,
                           reinterpret_cast<Win::LPARAM>(control.GetHandle()));
     }
     static bool HasStyle(Tovik::GUI::CWidget& control, Win::DWORD bits) {
@@ -122,8 +121,8 @@ TEST_F(Buttons, ACheckBoxRunsItsHandlerAfterTheToggleAndBeforeTheClickedEvent) {
     box.SetPushLike(true);
     Create(box);
     EXPECT_FALSE(box.IsChecked());
-    EXPECT_TRUE(HasStyle(box, Win::WS_CHILD | Win::WS_TABSTOP | Win::BS_AUTOCHECKBOX |
-                                  Win::BS_PUSHLIKE));
+    EXPECT_TRUE(
+        HasStyle(box, Win::WS_CHILD | Win::WS_TABSTOP | Win::BS_AUTOCHECKBOX | Win::BS_PUSHLIKE));
     char caption[8] = {};
     Win::GetWindowTextA(box.GetHandle(), caption, sizeof caption);
     EXPECT_STREQ(caption, "Loud");
