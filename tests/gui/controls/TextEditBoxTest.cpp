@@ -125,8 +125,7 @@ TEST_F(TextEditBox, EditsThatAreNotTypedAreWrittenWhenTheFocusLeaves) {
     // As a drop or a paste inserts text, and a cut removes it.
     Win::SendMessageW(box.GetHandle(), Win::EM_SETSEL, 0, 2);
     Win::SendMessageW(box.GetHandle(), Win::WM_CLEAR, 0, 0);
-    Win::SendMessageW(box.GetHandle(), Win::EM_REPLACESEL, 0,
-                      reinterpret_cast<Win::LPARAM>(u"re"));
+    Win::SendMessageW(box.GetHandle(), Win::EM_REPLACESEL, 0, reinterpret_cast<Win::LPARAM>(u"re"));
     EXPECT_STREQ(value.GetValue(), "start");
     // A refresh of the box (another value listener, a repaint) keeps the edit.
     box.InvalidateAll();
