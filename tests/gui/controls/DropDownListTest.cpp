@@ -106,9 +106,8 @@ TEST_F(DropDownList, AListCreatedHiddenRedrawsOnlyOnceShownAndThenWhole) {
     for (const Win::STraceEntry& entry : driver.TakeTrace()) {
         if (entry.hwnd != list.GetHandle() || entry.kind != Win::STraceEntry::EKind::Sent)
             continue;
-        seen.push_back(entry.message == Win::WM_SETREDRAW
-                           ? "redraw " + std::to_string(entry.wParam)
-                           : "frame");
+        seen.push_back(entry.message == Win::WM_SETREDRAW ? "redraw " + std::to_string(entry.wParam)
+                                                          : "frame");
     }
     driver.StopTrace();
     ASSERT_GE(seen.size(), 3u);
