@@ -17,20 +17,6 @@ namespace {
 using namespace ControlTest;
 using Tovik::GUI::Widgets::CButton;
 using Tovik::GUI::Widgets::CCheckBoxBase;
-using Log = std::vector<std::string>;
-
-// Appends a name to the log when run.
-class CLogCommand : public Tovik::Core::ICommand {
-public:
-    CLogCommand(Log& log, std::string name)
-        : m_log(&log)
-        , m_name(std::move(name)) {}
-    void Execute() override { m_log->push_back(m_name); }
-
-private:
-    Log* m_log;
-    std::string m_name;
-};
 
 class CLoggingButton : public CButton {
 public:

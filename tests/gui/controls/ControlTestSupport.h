@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../widgets/ChildWidgetSupport.h"
+#include "core/Command.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "win/Controls.h"
 #include "win/Driver.h"
@@ -9,6 +10,7 @@
 #include "win/Messaging.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 // A visible top-level test window with a framework child widget in it, the parent that reflects
@@ -18,6 +20,21 @@ namespace ControlTest {
 
 using namespace WidgetTest;
 namespace Win = Tovik::Platform::Win;
+
+using Log = std::vector<std::string>;
+
+// Appends a name to the log when run.
+class CLogCommand : public Tovik::Core::ICommand {
+public:
+    CLogCommand(Log& log, std::string name)
+        : m_log(&log)
+        , m_name(std::move(name)) {}
+    void Execute() override { m_log->push_back(m_name); }
+
+private:
+    Log* m_log;
+    std::string m_name;
+};
 
 class CControlFixture : public CFixture {
 protected:

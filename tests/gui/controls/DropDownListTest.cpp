@@ -13,7 +13,6 @@ namespace {
 using namespace ControlTest;
 using Tovik::GUI::Widgets::CDropDownList;
 using Tovik::GUI::Widgets::CDropDownListWidgetBase;
-using Log = std::vector<std::string>;
 
 class CLoggingList : public CDropDownListWidgetBase, public IDropDownListEventsHandler {
 public:

@@ -17,19 +17,6 @@ namespace {
 
 using namespace ControlTest;
 using Tovik::GUI::Widgets::CTextEditBoxBase;
-using Log = std::vector<std::string>;
-
-class CLogCommand : public Tovik::Core::ICommand {
-public:
-    CLogCommand(Log& log, std::string name)
-        : m_log(&log)
-        , m_name(std::move(name)) {}
-    void Execute() override { m_log->push_back(m_name); }
-
-private:
-    Log* m_log;
-    std::string m_name;
-};
 
 // An edit box bound to a text whose writes, gestures and enter events are logged, with a push
 // button beside it to take the focus away.

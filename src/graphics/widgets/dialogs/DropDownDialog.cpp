@@ -84,7 +84,8 @@ void CDropDownDialog::BuildContent(IWidget& parent) {
     LayOut();
 
     if (m_okListener == nullptr) {
-        m_okListener = std::make_unique<Core::TCommand<CDropDownDialog>>(this, &CDropDownDialog::OnOk);
+        m_okListener =
+            std::make_unique<Core::TCommand<CDropDownDialog>>(this, &CDropDownDialog::OnOk);
         m_cancelListener =
             std::make_unique<Core::TCommand<CDropDownDialog>>(this, &CDropDownDialog::OnCancel);
         m_okButton.GetClickedEvent().AppendListener(m_okListener.get());
@@ -99,8 +100,8 @@ void CDropDownDialog::LayOut() {
     // around it.
     m_layout = std::make_unique<Layout::CGroupLayoutCell>(0, 0, kMarginX, kMarginY, kSpacing,
                                                           Layout::kVerticalLayout);
-    m_layout->AddCell(
-        new CWidgetLayoutCell(m_messageAdapter, 0, 0, 0, Layout::kVerticalLayout), {}, true);
+    m_layout->AddCell(new CWidgetLayoutCell(m_messageAdapter, 0, 0, 0, Layout::kVerticalLayout), {},
+                      true);
     Layout::CLayoutOptions fullWidth;
     fullWidth.SetWidthRatio(1.0f);
     m_layout->AddCell(new CWidgetLayoutCell(m_list, 0, 0, 0, Layout::kVerticalLayout), fullWidth,
@@ -113,8 +114,7 @@ void CDropDownDialog::LayOut() {
     rightAligned.SetHAlign(Core::Align::kRight);
     rightAligned.SetVAlign(Core::Align::kVCenter);
     m_layout->AddCell(buttons, rightAligned, true);
-    buttons->AddCell(new CWidgetLayoutCell(m_okButton, 0, 0, 0, Layout::kVerticalLayout), {},
-                     true);
+    buttons->AddCell(new CWidgetLayoutCell(m_okButton, 0, 0, 0, Layout::kVerticalLayout), {}, true);
     buttons->AddCell(new CWidgetLayoutCell(m_cancelButton, 0, 0, 0, Layout::kVerticalLayout), {},
                      true);
     m_layout->SetAutoWidth(true);
