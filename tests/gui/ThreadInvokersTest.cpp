@@ -208,6 +208,7 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
     std::unique_ptr<CMainThreadInvoker> theirs;
     std::latch ready(2);
     std::atomic<bool> done{false};
+    std::latch posted(1);
     CProbe onMine;
     CProbe onTheirs;
     bool theirResult = false;
@@ -217,6 +218,8 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
         ready.arrive_and_wait();
         theirResult = mine.InvokeSync(&onMine, false);
         ServeUntil(done);
+        // The invoker outlives the wake-up that the main thread posts to it.
+        posted.wait();
         theirs.reset();
     });
     ready.arrive_and_wait();
@@ -229,6 +232,7 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
     CProbe wake;
     done.store(true);
     theirs->InvokeAsync(&wake, false);
+    posted.count_down();
     other.join();
     EXPECT_TRUE(theirResult);
     EXPECT_EQ(onMine.thread.load(), Win::GetCurrentThreadId());

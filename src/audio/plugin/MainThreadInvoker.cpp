@@ -11,19 +11,16 @@ namespace Tovik::Audio::Plugin {
 
 namespace {
 
-// The framework's stand-in for the window-based invoker: a message loop of its own, replaced
-// (with its pending commands) each time another thread attaches.
+// The framework's stand-in for the window-based invoker: a message loop of its own, started by
+// the first attach. Attaching from another thread keeps the loop, so what was posted before
+// still runs (on the loop's thread).
 class CLoopMainThreadInvoker : public virtual IMainThreadInvoker {
 public:
     void AttachToCurrentThread() override {
-        const unsigned thread = System::CThread::GetCurrentThreadId();
         std::lock_guard guard(m_mutex);
-        if (m_loop && m_attachedThread.load() == thread)
-            return;
-        // Dropping the previous loop discards what was posted for the previous thread (once the
-        // last caller using it has returned).
-        m_loop = std::make_shared<System::CMessageLoopThread>();
-        m_attachedThread.store(thread);
+        if (!m_loop)
+            m_loop = std::make_shared<System::CMessageLoopThread>();
+        m_attachedThread.store(System::CThread::GetCurrentThreadId());
     }
 
     bool InvokeSync(Core::ICommand* command, bool deleteAfter) override {

@@ -6,6 +6,7 @@
 #include "audio/dsp/filter/Filter.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/MIDICCSetting.h"
+#include "audio/plugin/MainThreadInvoker.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "core/threads/MessageLoop.h"
 #include "datamodel/capture/MetadataItems.h"
@@ -30,11 +31,13 @@ constexpr double kDefaultOutputRefreshRate = 50.0;
 std::unique_ptr<CAudioPluginInternals>
 BuildInternals(const SAAXPluginDefinition& definition,
                Tovik::Audio::Plugin::ICustomPluginGUI*& editor, bool& stateEnabled,
-               bool& outputUpdate) {
+               bool& outputUpdate, bool& hostThread) {
     Tovik::Audio::Plugin::AudioPluginDescription description;
     definition.getPluginOptions(description.options);
     stateEnabled = description.options.stateEnabled;
-    outputUpdate = DescribeOptionsOf(description.options).secondIdentifier;
+    const SAAXDescribeOptions describe = DescribeOptionsOf(description.options);
+    outputUpdate = describe.secondIdentifier;
+    hostThread = describe.hostThread;
     description.productInfo = &definition.getProductInfo();
     description.packageInfo = definition.getPackageInfo ? &definition.getPackageInfo() : nullptr;
     description.defaultOutputRefreshRate = definition.getPluginOutputRefreshRate
@@ -60,7 +63,8 @@ SettingOf(const Tovik::Audio::Plugin::IMIDICCSettings& settings, int index) {
 } // namespace
 
 CAAXPluginInstance::CAAXPluginInstance(const SAAXPluginDefinition& definition)
-    : m_internals(BuildInternals(definition, m_pluginEditor, m_stateEnabled, m_outputUpdate))
+    : m_internals(
+          BuildInternals(definition, m_pluginEditor, m_stateEnabled, m_outputUpdate, m_hostThread))
     , m_processor(*m_internals, m_inputAdapters, m_outputAdapters)
     , m_algorithm(m_processor) {
     m_inputAdapters.Fill(m_internals->GetParamsInfo(), "");
@@ -190,6 +194,15 @@ AAX_Result CAAXPluginParameters::NotificationReceived(AAX_CTypeID type, const vo
         return AAX_ERROR_INVALID_ARGUMENT;
     OnStateRestored();
     return AAX_SUCCESS;
+}
+
+void CAAXPluginParameters::OnFirstStateChunk() {
+    if (!m_hostThread)
+        return;
+    // Null once the internals have shut down.
+    if (auto* invoker = dynamic_cast<Tovik::Audio::Plugin::IMainThreadInvoker*>(
+            m_internals->GetMainThreadInvoker()))
+        invoker->AttachToCurrentThread();
 }
 
 void CAAXPluginParameters::OnStateRestored() {

@@ -34,6 +34,8 @@ protected:
     Tovik::Audio::Plugin::ICustomPluginGUI* m_pluginEditor = nullptr;
     bool m_stateEnabled = true;
     bool m_outputUpdate = false;
+    // The host runs the plug-in's main-thread work on its own main thread.
+    bool m_hostThread = false;
     std::unique_ptr<Tovik::Audio::Plugin::CAudioPluginInternals> m_internals;
     CAAXPluginBlockProcessor m_processor;
     CAAXPluginAlgo m_algorithm;
@@ -47,7 +49,9 @@ protected:
 // parameters when the plug-in's display names change ('AXpm' then tells the host).
 //
 // The host creates it through Create (registered with the description when the library loads),
-// initialises it, uninitialises it and deletes it.
+// initialises it, uninitialises it and deletes it. With the host-thread option, the host's first
+// restore of the private chunk moves the internals' main-thread work to the calling thread, whose
+// window messages must then be retrieved for that work to run.
 //
 // Threads: the host's main thread; PushParameterNames also runs on the internals' timer thread.
 // The algorithm's Render runs on the audio thread.
@@ -86,6 +90,8 @@ public:
 protected:
     AAX_Result EffectInit() override;
     void OnStateRestored() override;
+    // With the host-thread option, moves the internals' main-thread invoker to the host's thread.
+    void OnFirstStateChunk() override;
 
 private:
     void AddHostParameters();

@@ -51,6 +51,10 @@ AAX_Result CAAXPluginParametersBase::SetChunk(AAX_CTypeID id, const AAX_SPlugInC
                                               std::uint32_t dataSize) {
     if (id != m_chunk.GetID())
         return AAX_CEffectParameters::SetChunk(id, chunk, dataSize);
+    if (!m_stateChunkSeen) {
+        m_stateChunkSeen = true;
+        OnFirstStateChunk();
+    }
     const AAX_Result result = m_chunk.Set(chunk, dataSize);
     if (result == AAX_SUCCESS)
         OnStateRestored();

@@ -35,7 +35,8 @@ public:
     AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) const override;
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
     // For the private chunk: an error for a state the plug-in cannot read; after a restore the
-    // subclass's OnStateRestored runs.
+    // subclass's OnStateRestored runs. The object's first call for the private chunk runs
+    // OnFirstStateChunk before anything else, whatever the record holds.
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk,
                         std::uint32_t dataSize) override;
     AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, std::uint32_t dataSize,
@@ -47,11 +48,15 @@ public:
 protected:
     // After the private chunk was read into the state (main thread).
     virtual void OnStateRestored() {}
+    // On the thread of the first set call for the private chunk: the host's main thread, which
+    // hosts that ask for it give the plug-in's main-thread work.
+    virtual void OnFirstStateChunk() {}
 
 private:
     CAAXStateChunk m_chunk;
     CAAXPluginAlgo& m_algo;
     void* m_editor;
+    bool m_stateChunkSeen = false;
 };
 
 } // namespace TovikExt::AAXPlugin

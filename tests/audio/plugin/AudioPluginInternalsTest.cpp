@@ -10,6 +10,7 @@
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
+#include "support/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -255,8 +256,11 @@ TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
 
     internals.GetEditorTickCommand().Execute();
     releaseOnTheLoop();
-    for (int wait = 0; wait < 200 && element.GetSupersededCount() > 0; ++wait)
+    // This thread ticked: with a window-based invoker, the release runs as it serves its queue.
+    for (int wait = 0; wait < 200 && element.GetSupersededCount() > 0; ++wait) {
+        Tests::DispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(element.GetSupersededCount(), 0);
     internals.Shutdown();
 }
@@ -385,6 +389,9 @@ TEST(AudioPluginInternalsConcurrency, ShutdownWhileTheEditorAndTheTimersRun) {
             internals.GetEditorTickCommand().Execute();
             internals.GetInputStrings().GetElement(0).SetValue(i % 2 ? "a" : "b");
             internals.SetConnected(i % 2 == 0);
+            // The thread that ticked serves its queue, as an editor's thread does: a window-based
+            // invoker's jobs run here, and its window closes here after the shutdown.
+            Tests::DispatchPendingMessages();
             ++rounds;
         }
     });

@@ -81,6 +81,7 @@ protected:
         registeredGUI = GetCreateEffectGUIProc();
         registeredProcess = GetProcessProc();
         SetCreateEffectParametersProc(&CreateParameters);
+        SetCreateEffectGUIProc(nullptr);
         SetProcessProc(&Process);
         ACFStartup(&services);
         folder =

@@ -97,6 +97,19 @@ constexpr SAAXPluginDefinition kDefinition{
     .getProductCode = &Product,
     .getPluginOptions = &Options,
 };
+// The same product, asking the host to run its main-thread work on the host's own thread.
+void HostThreadOptions(Tovik::Audio::Plugin::AudioPluginOptions& options) {
+    Options(options);
+    options.editorOption6 = true;
+}
+constexpr SAAXPluginDefinition kHostThreadDefinition{
+    .createFilter = &CreateLevelFilter,
+    .getProductInfo = &ProductInfo,
+    .getBundleIdentifier = &Bundle,
+    .getManufacturerCode = &Manufacturer,
+    .getProductCode = &Product,
+    .getPluginOptions = &HostThreadOptions,
+};
 
 // A stereo host of one instance: the recording controller, a component with the adapter's
 // fields, buffers of kFrames samples.
@@ -329,6 +342,25 @@ TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()),
               AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
+}
+
+// With the host-thread option, the first restore of the private chunk (readable or not) binds the
+// internals' main-thread invoker to the restoring thread; another chunk's restore does not, nor
+// does any restore without the option.
+TEST_F(PluginParametersTest, TheFirstStateRestoreMovesTheMainThreadWorkToTheHostsThread) {
+    const AAX_CChunkBuffer broken(8);
+    for (const bool hostThread : {true, false}) {
+        SCOPED_TRACE(hostThread);
+        CAAXPluginParameters restored(hostThread ? kHostThreadDefinition : kDefinition);
+        ASSERT_EQ(restored.Initialize(&controller), AAX_SUCCESS);
+        Tovik::System::IThreadInvoker* invoker = restored.GetInternals().GetMainThreadInvoker();
+        ASSERT_NE(invoker, nullptr);
+        restored.SetChunk(AAX_FourCC("othr"), broken.Record(), broken.DataCapacity());
+        EXPECT_FALSE(invoker->IsInvokerThread());
+        restored.SetChunk(kOrvl, broken.Record(), broken.DataCapacity());
+        EXPECT_EQ(invoker->IsInvokerThread(), hostThread);
+        restored.Uninitialize();
+    }
 }
 
 TEST_F(PluginParametersTest, NamesArePushedOnlyAfterTheInternalsFlagAChange) {

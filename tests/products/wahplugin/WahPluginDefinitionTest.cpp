@@ -23,6 +23,12 @@ namespace {
 // An editor that counts its deletions; nothing else.
 class CCountingEditor : public ICustomPluginGUI, public Serialization::ISerializable {
 public:
+    bool Open(Platform::Win::HWND__*) override { return false; }
+    void Close() override {}
+    void SetVisible(bool) override {}
+    Core::C2DSize& GetSize(Core::C2DSize& size) override { return size; }
+    Platform::Win::HWND__* GetWindowHandle() const override { return nullptr; }
+    Core::IEventProvider* GetSizeChangedEvent() override { return &m_changed; }
     void Connect(const IPluginGUIConnections*) override {}
     Core::IEventProvider& GetChangedEvent() override { return m_changed; }
     Serialization::ISerializable& GetSettings() override { return *this; }
