@@ -140,8 +140,7 @@ bool CFileDialog::Show(Win::HWND owner, char*& path) {
         request.lpstrFilter = filter.data();
     }
 
-    DpiAwarenessContext previous =
-        SwapThreadDpiAwarenessContext(
+    DpiAwarenessContext previous = SwapThreadDpiAwarenessContext(
         static_cast<DpiAwarenessContext>(Win::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
     Win::BOOL chosen = RunSystemDialog(request);
     if (previous != nullptr)
@@ -156,10 +155,10 @@ bool CFileDialog::Show(Win::HWND owner, char*& path) {
     const Win::DWORD lastError = Win::GetLastError();
     const Win::DWORD extendedError = Win::CommDlgExtendedError();
     if (extendedError != 0) {
-        std::string text = "Failed to Open File Dialog. Error code:" +
-                           std::to_string(extendedError) + " / " + std::to_string(lastError) +
-                           ")\nFile:" + file.data() + "\nDirectory:" +
-                           (request.lpstrInitialDir != nullptr ? request.lpstrInitialDir : "NULL");
+        std::string text =
+            "Failed to Open File Dialog. Error code:" + std::to_string(extendedError) + " / " +
+            std::to_string(lastError) + ")\nFile:" + file.data() + "\nDirectory:" +
+            (request.lpstrInitialDir != nullptr ? request.lpstrInitialDir : "NULL");
         ShowErrorMessage(owner, text.c_str(), "System File Dialog Error");
     }
     return false;

@@ -117,9 +117,10 @@ void CColorDialog::SetInitialColor(const unsigned char* rgb) {
 
 bool CColorDialog::Show(Win::HWND owner, IColorDialogCallback& callback) {
     const Win::COLORREF initial =
-        m_initialColorSet ? static_cast<Win::COLORREF>(m_initialColor[0] | (m_initialColor[1] << 8) |
-                                                       (m_initialColor[2] << 16))
-                          : 0;
+        m_initialColorSet
+            ? static_cast<Win::COLORREF>(m_initialColor[0] | (m_initialColor[1] << 8) |
+                                         (m_initialColor[2] << 16))
+            : 0;
     Win::COLORREF customColors[16] = {};
     Win::CHOOSECOLORA request{};
     request.lStructSize = sizeof request;

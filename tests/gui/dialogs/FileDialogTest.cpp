@@ -1,5 +1,5 @@
-#include "gui/GuiTestSupport.h"
 #include "gui/dialogs/FileDialog.h"
+#include "gui/GuiTestSupport.h"
 #include "win/Dialogs.h"
 #include "win/Errors.h"
 #include "win/ScriptedAgent.h"
@@ -188,8 +188,8 @@ TEST(FileDialogBuffers, AProposedNameTooLongIsCutAtACharacterBoundary) {
     const SCase cases[] = {
         {"abc", 4, "abc", true},
         {"abcd", 4, "abc", false},
-        {"a\xC3\xA9", 3, "a", false},               // 'é' does not fit whole
-        {"ab\xE2\x82\xAC", 5, "ab", false},         // nor does a three-byte character
+        {"a\xC3\xA9", 3, "a", false},       // 'é' does not fit whole
+        {"ab\xE2\x82\xAC", 5, "ab", false}, // nor does a three-byte character
         {"\xE2\x82\xAC\xE2\x82\xAC", 7, "\xE2\x82\xAC\xE2\x82\xAC", true},
     };
     for (const SCase& each : cases) {

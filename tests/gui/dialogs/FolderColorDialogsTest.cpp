@@ -1,5 +1,5 @@
-#include "gui/GuiTestSupport.h"
 #include "gui/dialogs/FolderColorDialogs.h"
+#include "gui/GuiTestSupport.h"
 #include "win/Dialogs.h"
 #include "win/ScriptedAgent.h"
 
@@ -84,8 +84,12 @@ TEST_F(SystemDialogs, TheColourDialogReportsEachNewPreviewOnceAndTheInitialColou
         bool confirmed;
     };
     const SCase cases[] = {
-        {"confirmed", true, {0xFF, 0xFF, 0x00FF00, initialRef}, 0x00FF00,
-         {0xFF, 0x00FF00, initialRef, 0x00FF00}, true},
+        {"confirmed",
+         true,
+         {0xFF, 0xFF, 0x00FF00, initialRef},
+         0x00FF00,
+         {0xFF, 0x00FF00, initialRef, 0x00FF00},
+         true},
         {"cancelled", true, {0xFF}, std::nullopt, {0xFF, initialRef}, false},
         {"cancelled without initial", false, {0xFF, 0}, std::nullopt, {0xFF, 0}, false},
         {"untouched cancel", false, {}, std::nullopt, {}, false},
