@@ -58,8 +58,7 @@ CTabWidget::~CTabWidget() {
 
 bool CTabWidget::CreateSystemObject(IWidget& parent) {
     Win::InitCommonControls();
-    if (!CreateNativeControl(0, Win::WC_TABCONTROLA, "", Win::WS_CHILD | Win::WS_TABSTOP,
-                             &parent))
+    if (!CreateNativeControl(0, Win::WC_TABCONTROLA, "", Win::WS_CHILD | Win::WS_TABSTOP, &parent))
         return false;
     m_font.ApplyToWindow(GetHandle());
     SetCurrentIndex(m_currentIndex);
@@ -102,8 +101,8 @@ int CTabWidget::GetCurrentIndex() {
 void CTabWidget::SetCurrentIndex(int index) {
     m_currentIndex = index;
     if (GetHandle() != nullptr) {
-        const int previous = static_cast<int>(SendToControl(
-            GetHandle(), Win::TCM_SETCURSEL, static_cast<Win::WPARAM>(index), 0));
+        const int previous = static_cast<int>(
+            SendToControl(GetHandle(), Win::TCM_SETCURSEL, static_cast<Win::WPARAM>(index), 0));
         if (previous != -1)
             HidePage(previous);
     }

@@ -1,5 +1,5 @@
-#include "ControlTestSupport.h"
 #include "gui/controls/TabWidget.h"
+#include "ControlTestSupport.h"
 #include "win/Controls.h"
 
 #include <gtest/gtest.h>
