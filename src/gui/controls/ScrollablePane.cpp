@@ -76,8 +76,8 @@ void CScrollablePane::ApplyScrollBarStyles() {
     Win::SetWindowLongW(window, Win::GWL_STYLE, static_cast<Win::LONG>(style));
     // The bars take their room from the client area once the frame is recomputed.
     Win::SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                      Win::SWP_NOMOVE | Win::SWP_NOSIZE | Win::SWP_NOZORDER |
-                          Win::SWP_NOACTIVATE | Win::SWP_FRAMECHANGED);
+                      Win::SWP_NOMOVE | Win::SWP_NOSIZE | Win::SWP_NOZORDER | Win::SWP_NOACTIVATE |
+                          Win::SWP_FRAMECHANGED);
 }
 
 void CScrollablePane::ShowHorizontalScrollBar(bool show) {

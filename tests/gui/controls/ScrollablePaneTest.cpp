@@ -1,5 +1,5 @@
-#include "ControlTestSupport.h"
 #include "gui/controls/ScrollablePane.h"
+#include "ControlTestSupport.h"
 #include "win/Controls.h"
 #include "win/Input.h"
 
