@@ -14,11 +14,12 @@ namespace {
 constexpr const char* kRootTag = "SKIN";
 } // namespace
 
-CSkinUIFactory::CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser,
-                               ISkinWidget* skinWidget, GUI::IResourcesManager* resources,
-                               ISkinUI* parent)
-    : m_log(log), m_parser(parser), m_skinWidget(skinWidget),
-      m_handler(log, parser, skinWidget->GetSkinUI(), resources, parent) {
+CSkinUIFactory::CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinWidget* skinWidget,
+                               GUI::IResourcesManager* resources, ISkinUI* parent)
+    : m_log(log)
+    , m_parser(parser)
+    , m_skinWidget(skinWidget)
+    , m_handler(log, parser, skinWidget->GetSkinUI(), resources, parent) {
     m_handler.GetModelLoader().SetVariable("_blend_mode_requires_buffering_", "false");
     ResetState();
 }
@@ -108,9 +109,9 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
     handler.PushOpenList(&list);
     handler.OpenScope();
     bool result = handler.PushElementStyle(attributes, handler.IsTopLevelRoot());
-    CSkinUIElementsHandler::CContainerRecord container{
-        handler.GetCurrentWindow(), handler.GetCurrentNativeWidget(),
-        m_skinWidget->GetLightWidget(), nullptr};
+    CSkinUIElementsHandler::CContainerRecord container{handler.GetCurrentWindow(),
+                                                       handler.GetCurrentNativeWidget(),
+                                                       m_skinWidget->GetLightWidget(), nullptr};
     CSkinUIElementsHandler::CContainerRecord lastCreated = handler.GetCurrentLastCreated();
     lastCreated.lightParent = nullptr;
     handler.PushContainer(container, lastCreated);

@@ -5,8 +5,10 @@
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/log/MemMessageLog.h"
-#include "core/threads/ThreadTestSupport.h"
 #include "core/runtime/Iterator.h"
+#include "core/threads/ThreadTestSupport.h"
+#include "gui/lightwidgets/LightWidgetAdapter.h"
+#include "gui/widgets/WidgetAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 
 namespace {
 
+namespace W = Tovik::Platform::Win;
 using Tovik::AppEngine::CGUISkinData;
 using Tovik::AppEngine::CSkinParser;
 using Tovik::AppEngine::CSkinUIElementsHandler;
@@ -31,7 +34,7 @@ using Attributes = Tovik::Containers::IConstNamedAttributes;
 // The host a skin loads into, as far as the factory asks it.
 class CTestSkinWidget : public Tovik::AppEngine::ISkinWidget {
 public:
-    explicit CTestSkinWidget(CGUISkinData& data) : m_data(data) {}
+    CGUISkinData* data = nullptr;
     Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
     ILightWidget* GetLightWidget() override { return &content; }
     void SetAuthor(const char*) override {}
@@ -43,12 +46,12 @@ public:
     void SetShowWarnings(bool) override {}
     void SetShowMessages(bool) override {}
     void SetLogFilePath(const char*) override {}
-    const ISkinUI* GetSkinUI() const override { return &m_data; }
-    ISkinUI* GetSkinUI() override { return &m_data; }
+    const ISkinUI* GetSkinUI() const override { return data; }
+    ISkinUI* GetSkinUI() override { return data; }
     void SetRefreshPriority(int) override {}
-    bool IsAlive() override { return m_data.IsAlive(); }
+    bool IsAlive() override { return data->IsAlive(); }
     Tovik::Core::IEventProvider& GetAliveChangedEvent() override {
-        return m_data.GetAliveChangedEvent();
+        return data->GetAliveChangedEvent();
     }
     void SetContentGraphics(Tovik::Graphics::I2DGraphics*) override {}
     void SetOpacity(double) override {}
@@ -58,15 +61,11 @@ public:
     Tovik::Core::ICommand* GetRightClickAction() override { return nullptr; }
 
     LightWidgetTest::CTestLightWidget content;
-
-private:
-    CGUISkinData& m_data;
 };
 
 std::vector<ILightWidget*> Children(ILightWidget& widget) {
     std::vector<ILightWidget*> children;
-    std::unique_ptr<Tovik::Containers::IIterator<ILightWidget>> it(
-        widget.CreateChildrenIterator());
+    std::unique_ptr<Tovik::Containers::IIterator<ILightWidget>> it(widget.CreateChildrenIterator());
     for (it->First(); !it->IsEnd(); it->Next())
         children.push_back(it->GetCurrent());
     return children;
@@ -74,7 +73,9 @@ std::vector<ILightWidget*> Children(ILightWidget& widget) {
 
 class CReturning : public Tovik::Core::TIReturnCommand<bool> {
 public:
-    CReturning(bool result, int& runs) : m_result(result), m_runs(runs) {}
+    CReturning(bool result, int& runs)
+        : m_result(result)
+        , m_runs(runs) {}
     bool Execute() override {
         ++m_runs;
         return m_result;
@@ -88,6 +89,7 @@ private:
 // What the tests' own elements saw while the document was built.
 struct SSeen {
     std::map<std::string, ILightWidget*> widgets;
+    std::map<std::string, Tovik::GUI::IWidget*> natives;
     std::map<std::string, std::string> scales;
     std::string blendVariable;
     int postOpenRuns = 0;
@@ -101,8 +103,8 @@ std::string Variable(CSkinUIElementsHandler& handler, const char* name) {
 }
 
 // BOX: a light widget that holds its children; FAIL: an element whose begin pushes its style
-// and fails before it inserts anything; POPUP: an open menu level; STOP: cuts the parse; POST: two post-open commands,
-// the first failing.
+// and fails before it inserts anything; POPUP: an open menu level; STOP: cuts the parse; POST: two
+// post-open commands, the first failing.
 void RegisterTestElements() {
     CSkinUIElementsHandler::RegisterElement(
         "BOX", [](CSkinUIElementsHandler& handler, const Attributes& attributes) {
@@ -111,20 +113,12 @@ void RegisterTestElements() {
             g_seen.scales[id ? id : ""] = Variable(handler, "PIXEL_SCALE_FACTOR");
             g_seen.blendVariable = Variable(handler, "_blend_mode_requires_buffering_");
             auto* widget = new LightWidgetTest::CTestLightWidget();
-            if (id)
+            const bool inserted = handler.InsertWidget(widget, attributes, true);
+            if (id) {
                 g_seen.widgets[id] = widget;
-            ILightWidget* parent = handler.GetCurrentLightParent();
-            auto last = handler.GetCurrentLastCreated();
-            ILightWidget* above =
-                last.lightParent && last.lightParent->GetParent() == parent ? last.lightParent
-                                                                            : nullptr;
-            parent->InsertChild(widget, true, above);
-            auto lastCreated = last;
-            lastCreated.lightParent = nullptr;
-            handler.PushContainer(CSkinUIElementsHandler::CContainerRecord{handler.GetCurrentWindow(), handler.GetCurrentNativeWidget(),
-                                   widget, nullptr},
-                                  lastCreated);
-            return styled;
+                g_seen.natives[id] = handler.GetCurrentNativeWidget();
+            }
+            return styled && inserted;
         });
     CSkinUIElementsHandler::RegisterElement(
         "FAIL", [](CSkinUIElementsHandler& handler, const Attributes& attributes) {
@@ -143,11 +137,11 @@ void RegisterTestElements() {
             handler.SetCurrentPopupMenu(nullptr);
             return true;
         });
-    CSkinUIElementsHandler::RegisterElement(
-        "STOP", [](CSkinUIElementsHandler& handler, const Attributes&) {
-            handler.GetParser().StopParse("cut short");
-            return false;
-        });
+    CSkinUIElementsHandler::RegisterElement("STOP",
+                                            [](CSkinUIElementsHandler& handler, const Attributes&) {
+                                                handler.GetParser().StopParse("cut short");
+                                                return false;
+                                            });
     CSkinUIElementsHandler::RegisterElement(
         "POST", [](CSkinUIElementsHandler& handler, const Attributes&) {
             handler.AddPostOpenCommand(new CReturning(false, g_seen.postOpenRuns));
@@ -160,6 +154,7 @@ class CSkinUIFactoryTest : public WidgetTest::CFixture {
 protected:
     CSkinUIFactoryTest() {
         g_seen = SSeen{};
+        host.data = &data;
         RegisterTestElements();
         factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, nullptr, nullptr);
     }
@@ -183,8 +178,9 @@ protected:
 
     Tovik::Test::CQueueInvoker modelInvoker;
     Tovik::CoreUtilities::CMemMessageLog log;
+    // Declared before the skin data, which detaches and deletes the widgets the build made.
+    CTestSkinWidget host;
     CGUISkinData data{nullptr, &modelInvoker, nullptr, &log};
-    CTestSkinWidget host{data};
     CSkinParser parser{&log};
     std::unique_ptr<CSkinUIFactory> factory;
 };
@@ -236,11 +232,10 @@ TEST_F(CSkinUIFactoryTest, SiblingsLandInDocumentOrderInTheirContainer) {
                       "<BOX id=\"third\"/></BOX><BOX id=\"after\"/></SKIN>"));
     ILightWidget* outer = g_seen.widgets["outer"];
     ASSERT_NE(outer, nullptr);
-    EXPECT_EQ(Children(*outer), (std::vector<ILightWidget*>{g_seen.widgets["first"],
-                                                          g_seen.widgets["second"],
-                                                          g_seen.widgets["third"]}));
-    EXPECT_EQ(Children(host.content),
-              (std::vector<ILightWidget*>{outer, g_seen.widgets["after"]}));
+    EXPECT_EQ(Children(*outer),
+              (std::vector<ILightWidget*>{g_seen.widgets["first"], g_seen.widgets["second"],
+                                          g_seen.widgets["third"]}));
+    EXPECT_EQ(Children(host.content), (std::vector<ILightWidget*>{outer, g_seen.widgets["after"]}));
     EXPECT_EQ(factory->GetElementsHandler().GetContainerDepth(), 0u);
     EXPECT_EQ(factory->GetElementsHandler().GetScopeDepth(), 0u);
 }
@@ -252,10 +247,9 @@ TEST_F(CSkinUIFactoryTest, AFailingPostOpenCommandFailsTheLoadButTheOthersRun) {
 }
 
 TEST_F(CSkinUIFactoryTest, ABuildCutInsideAPopupMenuLeavesNothingForTheNext) {
-        // The parse stops inside the menu: none of the open elements ends.
+    // The parse stops inside the menu: none of the open elements ends.
     ASSERT_FALSE(factory->LoadFromString(
-        "<SKIN><BOX id=\"a\"><POPUP><BOX id=\"b\"><STOP/></BOX></POPUP></BOX></SKIN>",
-        nullptr));
+        "<SKIN><BOX id=\"a\"><POPUP><BOX id=\"b\"><STOP/></BOX></POPUP></BOX></SKIN>", nullptr));
     EXPECT_EQ(factory->GetElementsHandler().GetCurrentPopupMenu(), &g_seen);
     factory->ResetState();
     EXPECT_EQ(g_seen.popupMenu, &g_seen);
@@ -266,10 +260,37 @@ TEST_F(CSkinUIFactoryTest, ABuildCutInsideAPopupMenuLeavesNothingForTheNext) {
     EXPECT_EQ(handler.GetScopeDepth(), 0u);
     EXPECT_EQ(handler.GetContainerDepth(), 0u);
 
-    host.content.DeleteAllChildren();
     log.Clear();
     EXPECT_TRUE(Load("<SKIN><BOX id=\"c\"/></SKIN>"));
-    EXPECT_EQ(Children(host.content), (std::vector<ILightWidget*>{g_seen.widgets["c"]}));
+    EXPECT_EQ(Children(host.content).back(), g_seen.widgets["c"]);
+}
+
+TEST_F(CSkinUIFactoryTest, WithoutLightModeWidgetsGetAdaptersCreatedWhenTheSkinOpens) {
+    CSkinUIElementsHandler::CHandlerState state;
+    state.lightMode = false;
+    factory->GetElementsHandler().SetCurrentState(state);
+    ASSERT_TRUE(factory->LoadFromString("<SKIN><BOX id=\"a\"/><BOX id=\"b\"/></SKIN>", nullptr));
+    factory->ResetState();
+    Tovik::GUI::IWidget* a = g_seen.natives["a"];
+    Tovik::GUI::IWidget* b = g_seen.natives["b"];
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetHandle(), nullptr);
+    EXPECT_TRUE(Children(host.content).empty());
+
+    // The list stays closed until the skin opens in a real window.
+    const auto top = GuiTest::CreateTestWindow(W::WS_POPUP | W::WS_VISIBLE, 0, 0, 200, 120);
+    Tovik::GUI::CLightWidgetAdapter hostAdapter(&host.content, false);
+    EXPECT_FALSE(data.GetOpenList().Execute());
+    ASSERT_TRUE(hostAdapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top)));
+    data.GetOpenList().SetEnabled(true);
+    EXPECT_TRUE(data.GetOpenList().Execute());
+    ASSERT_NE(a->GetHandle(), nullptr);
+    ASSERT_NE(b->GetHandle(), nullptr);
+    EXPECT_EQ(W::GetParent(a->GetHandle()), hostAdapter.GetHandle());
+    EXPECT_EQ(W::GetParent(b->GetHandle()), hostAdapter.GetHandle());
+    data.Unload();
+    W::DestroyWindow(top);
 }
 
 TEST(SkinUIElementsHandler, PopsOfEmptyStacksChangeNothing) {

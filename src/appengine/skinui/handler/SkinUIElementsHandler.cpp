@@ -37,7 +37,8 @@ class CElementBeginCommand
 public:
     CElementBeginCommand(CSkinUIElementsHandler& handler,
                          CSkinUIElementsHandler::ElementBegin begin)
-        : m_handler(handler), m_begin(std::move(begin)) {}
+        : m_handler(handler)
+        , m_begin(std::move(begin)) {}
     bool Execute(const Containers::IConstNamedAttributes& attributes) override {
         m_handler.OpenScope();
         return m_begin(m_handler, attributes);
@@ -51,7 +52,8 @@ private:
 class CElementEndCommand : public Core::TIReturnCommand<bool> {
 public:
     CElementEndCommand(CSkinUIElementsHandler& handler, CSkinUIElementsHandler::ElementEnd end)
-        : m_handler(handler), m_end(std::move(end)) {}
+        : m_handler(handler)
+        , m_end(std::move(end)) {}
     bool Execute() override {
         const bool result = m_end ? m_end(m_handler) : true;
         return m_handler.EndElement() && result;
@@ -85,8 +87,12 @@ std::string FormatScale(double scale) {
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser,
                                                ISkinUI* host, GUI::IResourcesManager* resources,
                                                ISkinUI* parent)
-    : m_parser(parser), m_log(log), m_resources(resources),
-      m_modelLoader(log, parser, &host->GetModel(), nullptr), m_host(host), m_parent(parent) {
+    : m_parser(parser)
+    , m_log(log)
+    , m_resources(resources)
+    , m_modelLoader(log, parser, &host->GetModel(), nullptr)
+    , m_host(host)
+    , m_parent(parent) {
     if (parent)
         m_modelLoader.SetOuterModel(&parent->GetModel());
     m_modelLoader.SetUIHost(host);
@@ -98,8 +104,7 @@ CSkinUIElementsHandler::~CSkinUIElementsHandler() {
     Reset();
 }
 
-void CSkinUIElementsHandler::RegisterElement(const char* tag, ElementBegin begin,
-                                             ElementEnd end) {
+void CSkinUIElementsHandler::RegisterElement(const char* tag, ElementBegin begin, ElementEnd end) {
     ElementRegistry()[tag] = CElementEntry{std::move(begin), std::move(end)};
 }
 

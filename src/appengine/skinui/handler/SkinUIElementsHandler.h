@@ -111,6 +111,22 @@ public:
     void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
     void* GetLastClosed3D() const { return m_lastClosed3D; }
 
+    // Model-bound widget: a child of the current light-widget parent, after the last light
+    // widget created in it; in a native adapter (with an open command) when there is no light
+    // parent, light mode is off or "system_widget" is "true". takeOver: the widget is new and
+    // its owner is the tree (or the adapter) and the host.
+    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool takeOver);
+    // A native widget in the current container; createNow queues its open command when it has
+    // no system object yet.
+    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent, bool createNow);
+    // A native control: as InsertNativeWidget, also handed to the host when queued, and its
+    // container has no light parent.
+    bool InsertSystemWidget(GUI::IWidget* widget, bool createNow);
+    // The open commands, in the current open list, for the current container (the light
+    // parent, else the native widget, else the window; none: nothing queued).
+    void AddOpenWidgetCommand(GUI::IWidget* widget);
+    void AddOpenWindowCommand(GUI::IWindow* window);
+
     // The common end: closes the innermost element scope (containers first, with their merge).
     bool EndElement();
 
