@@ -2,6 +2,7 @@
 
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/log/MemMessageLog.h"
@@ -215,6 +216,14 @@ TEST_F(CSkinUIFactoryTest, EveryLoadPreParsesAndEveryBuildSeesTheFactoryVariable
     EXPECT_EQ(Count("Pre-Parsing the model..."), 1);
     EXPECT_EQ(Count("Parsing the skin..."), 1);
     EXPECT_EQ(Children(host.content).size(), 3u);
+}
+
+TEST_F(CSkinUIFactoryTest, TheModelPartIsBuiltInTheSamePass) {
+    ASSERT_TRUE(Load("<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.5\"/>"
+                     "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL><BOX id=\"a\"/></SKIN>"));
+    EXPECT_EQ(log.GetMessagesCount(0), 0u);
+    EXPECT_NE(data.GetModel().GetObjects().GetObject("gain"), nullptr);
+    EXPECT_NE(g_seen.widgets["a"], nullptr);
 }
 
 TEST_F(CSkinUIFactoryTest, ThePixelScaleFollowsTheZoomAndTheElementScaling) {
