@@ -21,7 +21,9 @@ template <class TContainer>
 class TOpenWidgetCommand : public Core::TIReturnCommand<bool> {
 public:
     TOpenWidgetCommand(GUI::IWidget& widget, TContainer& container, GUI::IWidget* previous)
-        : m_widget(widget), m_container(container), m_previous(previous) {}
+        : m_widget(widget)
+        , m_container(container)
+        , m_previous(previous) {}
     bool Execute() override;
 
 private:
@@ -35,7 +37,8 @@ template <class TContainer>
 class TOpenWindowCommand : public Core::TIReturnCommand<bool> {
 public:
     TOpenWindowCommand(GUI::IWindow& window, TContainer& container)
-        : m_window(window), m_container(container) {}
+        : m_window(window)
+        , m_container(container) {}
     bool Execute() override;
 
 private:

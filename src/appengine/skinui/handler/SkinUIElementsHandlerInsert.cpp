@@ -27,8 +27,7 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     if (!widget)
         return false;
     GUI::ILightWidget* parent = GetCurrentLightParent();
-    if (!parent || !m_initialState.lightMode ||
-        IsTrue(attributes.GetAttribute("system_widget"))) {
+    if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
         auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
         m_host->AddWidget(adapter);
         return InsertNativeWidget(adapter, widget, true);
