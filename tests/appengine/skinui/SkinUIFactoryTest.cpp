@@ -10,6 +10,7 @@
 #include "core/threads/ThreadTestSupport.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "layout/GroupLayoutCell.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,33 @@ TEST(SkinUIElementsHandler, PopsOfEmptyStacksChangeNothing) {
     EXPECT_EQ(handler.GetCurrentColor(), 0x123456u);
     EXPECT_EQ(handler.GetCurrentLayoutParent(), nullptr);
     EXPECT_EQ(handler.GetCurrentOpenList(), &data.GetWidgetOpenList());
+}
+
+TEST(SkinUIElementsHandler, TheScaleOfAnElementIsItsScalingTimesItsLayoutParents) {
+    Tovik::Test::CQueueInvoker invoker;
+    CGUISkinData data{nullptr, &invoker, nullptr, nullptr};
+    data.SetZoom(4.0); // not used: the layout parent's scaling stands for the zoom
+    CSkinParser parser{nullptr};
+    CSkinUIElementsHandler handler(nullptr, &parser, &data, nullptr, nullptr);
+    Tovik::Layout::CGroupLayoutCell root(10, 10, 0, 0, 0, 0);
+    root.SetScaling(1.5);
+    CSkinUIElementsHandler::CHandlerState state;
+    state.rootLayoutParent = &root;
+    handler.SetCurrentState(state);
+
+    Tovik::Containers::CNamedAttributes scaled;
+    scaled.SetAttribute("scaling", "2");
+    handler.OpenScope();
+    EXPECT_TRUE(handler.PushElementStyle(scaled, false));
+    EXPECT_DOUBLE_EQ(handler.GetScale(), 3.0);
+    EXPECT_STREQ(parser.GetContext().variables.GetAttribute("PIXEL_SCALE_FACTOR"), "3");
+    handler.CloseScope();
+
+    Tovik::Containers::CNamedAttributes plain;
+    handler.OpenScope();
+    EXPECT_TRUE(handler.PushElementStyle(plain, false));
+    EXPECT_STREQ(parser.GetContext().variables.GetAttribute("PIXEL_SCALE_FACTOR"), "1.5");
+    handler.CloseScope();
 }
 
 } // namespace
