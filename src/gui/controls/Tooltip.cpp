@@ -247,7 +247,6 @@ void CTooltipBase::CEventsTarget::OnDestroy(const IEvent& event) {
 }
 
 CTooltip::CTooltip(int style)
-    : CTooltipBase(&GetHeld(), style, false) {
-}
+    : CTooltipBase(&GetHeld(), style, false) {}
 
 } // namespace Tovik::GUI::Widgets

@@ -1,6 +1,6 @@
+#include "gui/controls/Tooltip.h"
 #include "ControlTestSupport.h"
 #include "datamodel/capture/CaptureText.h"
-#include "gui/controls/Tooltip.h"
 #include "win/Controls.h"
 
 #include <gtest/gtest.h>
