@@ -17,6 +17,9 @@ public:
     explicit CGUISysStringEditBox(ICaptureString* string = nullptr);
 
     Controls::CStringControl& GetStringControl() { return m_held; }
+
+    // Escape, which the native control ignores, goes on to the parent as other keys do.
+    void ProcessNativeEvent(GUI::INativeEvent& event) override;
 };
 
 // A native edit box on a parameter as text: the parameter's text is shown, and what the user
@@ -29,6 +32,9 @@ public:
     explicit CGUISysParamTextEditBox(ICaptureParam* param = nullptr);
 
     Controls::CParamTextControl& GetParamTextControl() { return m_held; }
+
+    // As the string box's.
+    void ProcessNativeEvent(GUI::INativeEvent& event) override;
 };
 
 } // namespace Tovik::DataModel::GUIWidgets

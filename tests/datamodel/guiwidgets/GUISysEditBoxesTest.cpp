@@ -112,7 +112,7 @@ TEST_F(GUISysEditBoxes, TheParamBoxShowsWhatTheParameterTook) {
         const char* shown;
     };
     const Case cases[] = {
-        {"12", 10, "10"}, // limited to the range
+        {"12", 10, "10"},  // limited to the range
         {"abc", 10, "10"}, // not a value: the parameter's text comes back
         {"4", 4, "4"},
     };
