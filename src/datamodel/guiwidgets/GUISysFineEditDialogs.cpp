@@ -1,9 +1,9 @@
 #include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 
+#include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/controls/ParamControl.h"
 #include "datamodel/info/ParamInfo.h"
-#include "core/runtime/NamedObjectsFactory.h"
 #include "win/Styles.h"
 #include "win/Window.h"
 
@@ -82,7 +82,6 @@ bool CGUISysFineEditDialogBase::BuildContent() {
     GUI::IWidget* content = GetContentWidget();
     if (content == nullptr)
         return false;
-    // The content widget takes exactly the box's size; the cells only compute it.
     if (!m_box.CreateSystemObject(*content))
         return false;
     m_box.SelectAll();
