@@ -72,6 +72,10 @@ void CSkinModelFactory::SetInitialModelState(std::unique_ptr<CModelState> state)
     m_initialState = std::move(state);
 }
 
+std::unique_ptr<CModelState> CSkinModelFactory::ReleaseInitialModelState() {
+    return std::move(m_initialState);
+}
+
 IAppScriptEngine* CSkinModelFactory::GetScriptEngine() {
     return GetEffectiveModel().GetScriptEngine();
 }

@@ -88,6 +88,8 @@ public:
     Core::ICapture* GetUIHost() const { return m_uiHost; }
     // The state applied to the target model at the end of the next builds (null: none).
     void SetInitialModelState(std::unique_ptr<CModelState> state);
+    // Gives the state back to a caller that only lent it for one parse.
+    std::unique_ptr<CModelState> ReleaseInitialModelState();
     void SetEnableAfterBuild(bool enable) { m_enableAfterBuild = enable; }
     void SetPreCompileOnly(bool preCompileOnly) { m_preCompileOnly = preCompileOnly; }
     bool IsPreCompileOnly() const { return m_preCompileOnly; }

@@ -1,0 +1,126 @@
+#include "appengine/skinui/SkinUIFactory.h"
+
+#include "appengine/skinui/SkinWidget.h"
+#include "appengine/skinui/widget/SkinUI.h"
+#include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "core/log/MessageLog.h"
+#include "datamodel/capture/persistence/ModelState.h"
+
+#include <memory>
+
+namespace Tovik::AppEngine {
+
+namespace {
+constexpr const char* kRootTag = "SKIN";
+} // namespace
+
+CSkinUIFactory::CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinWidget* skinWidget,
+                               GUI::IResourcesManager* resources, ISkinUI* parent)
+    : m_log(log)
+    , m_parser(parser)
+    , m_skinWidget(skinWidget)
+    , m_handler(log, parser, skinWidget->GetSkinUI(), resources, parent) {
+    m_handler.GetModelLoader().SetVariable("_blend_mode_requires_buffering_", "false");
+    ResetState();
+}
+
+CSkinUIFactory::~CSkinUIFactory() {
+    ResetState();
+}
+
+void CSkinUIFactory::Log(int type, const char* text) const {
+    if (m_log)
+        m_log->LogMessage(type, text, 0);
+}
+
+void CSkinUIFactory::ResetState() {
+    m_handler.SetCurrentState(CSkinUIElementsHandler::CHandlerState{});
+    m_handler.Reset();
+}
+
+void CSkinUIFactory::PreparePreParse() {
+    m_parser->ResetElementHandlers();
+    m_parser->SetRootElement(kRootTag);
+}
+
+bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes&) {
+    m_parser->SetVariable("PIXEL_SCALE_FACTOR", FormatScale(m_handler.GetScale()).c_str());
+    return true;
+}
+
+bool CSkinUIFactory::PreParseFile(const char* path) {
+    m_preParsed = true;
+    PreparePreParse();
+    Log(2, "Pre-Parsing the model...");
+    RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::PreParseRoot);
+    m_handler.RegisterPreParseHandlers();
+    m_handler.GetModelLoader().ApplyVariablesToReader();
+    m_preParsed = m_parser->ParseFile(path);
+    return m_preParsed;
+}
+
+bool CSkinUIFactory::PreParseString(const char* text) {
+    PreparePreParse();
+    Log(2, "Pre-Parsing the skin...");
+    RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::PreParseRoot);
+    m_handler.RegisterPreParseHandlers();
+    m_handler.GetModelLoader().ApplyVariablesToReader();
+    m_preParsed = m_parser->ParseText(text);
+    return m_preParsed;
+}
+
+bool CSkinUIFactory::LoadFromFile(const char* path, CModelState* state) {
+    return Load(path, true, state);
+}
+
+bool CSkinUIFactory::LoadFromString(const char* text, CModelState* state) {
+    return Load(text, false, state);
+}
+
+bool CSkinUIFactory::Load(const char* source, bool isFile, CModelState* state) {
+    bool result = m_preParsed || (isFile ? PreParseFile(source) : PreParseString(source));
+    if (result) {
+        Log(2, isFile ? "Parsing the skin..." : "Parsing the string...");
+        m_parser->ResetElementHandlers();
+        m_parser->SetRootElement(kRootTag);
+        RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::StartSkin);
+        RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::EndSkin);
+        m_handler.RegisterBuildHandlers();
+        CSkinModelFactory& loader = m_handler.GetModelLoader();
+        loader.ApplyVariablesToReader();
+        // The state is only lent to the loader for this parse.
+        loader.SetInitialModelState(std::unique_ptr<CModelState>(state));
+        result = isFile ? m_parser->ParseFile(source) : m_parser->ParseText(source);
+        (void)loader.ReleaseInitialModelState().release();
+    }
+    if (!result)
+        Log(0, "Fatal error: skin loading failed");
+    m_preParsed = false;
+    return result;
+}
+
+bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attributes) {
+    CSkinUIElementsHandler& handler = m_handler;
+    handler.SetTopLevelRoot(handler.GetInitialState().rootLayoutParent == nullptr);
+    // The skin's own list collects the open commands of the build; it stays closed until the
+    // skin widget opens the skin. Post-open pops this level.
+    ISkinWidgetOpenList& list = handler.GetHost().GetWidgetOpenList();
+    list.SetEnabled(false);
+    handler.PushOpenList(&list);
+    handler.OpenScope();
+    bool result = handler.PushElementStyle(attributes, handler.IsTopLevelRoot());
+    CSkinUIElementsHandler::CContainerRecord container{handler.GetCurrentWindow(),
+                                                       handler.GetCurrentNativeWidget(),
+                                                       m_skinWidget->GetLightWidget(), nullptr};
+    CSkinUIElementsHandler::CContainerRecord lastCreated = handler.GetCurrentLastCreated();
+    lastCreated.lightParent = nullptr;
+    handler.PushContainer(container, lastCreated);
+    return result;
+}
+
+bool CSkinUIFactory::EndSkin() {
+    m_handler.CloseScope();
+    return m_handler.PostOpen();
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "core/Command.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Tovik::GUI {
+class ILightWidget;
+class IResourcesManager;
+class IWidget;
+class IWindow;
+} // namespace Tovik::GUI
+
+namespace Tovik::Layout {
+class ILayoutCell;
+} // namespace Tovik::Layout
+
+namespace Tovik::AppEngine {
+
+class ISkinUI;
+class ISkinWidgetOpenList;
+
+// The frame that every widget element of a skin document is built in: the registration of the
+// element tags with the reader, the state a build starts from, the stacks that follow the
+// nesting of the document, the embedded model loader that builds the model part of the same
+// document, the post-open commands and the post-open step that ends a build.
+//
+// Scopes: the begin of every registered element opens one scope record and every push of the
+// element counts in it; the element's end closes exactly that record. An element whose begin
+// failed part-way therefore pops only what it pushed, never a level of its parent's.
+//
+// Ownership: the post-open commands are owned; the host, the parent, the reader, the log, the
+// resources manager, the layout cells, containers and open lists are borrowed. Threads: the
+// GUI thread that parses the skin; no lock; one parse at a time; never on the audio thread.
+class CSkinUIElementsHandler {
+public:
+    using Attributes = Containers::IConstNamedAttributes;
+    // An element's begin (false: the element failed; the parse goes on) and optional end.
+    using ElementBegin = std::function<bool(CSkinUIElementsHandler&, const Attributes&)>;
+    using ElementEnd = std::function<bool(CSkinUIElementsHandler&)>;
+    using PostOpenCommand = Core::TIReturnCommand<bool>;
+    // 24-bit RGB, red in the low byte.
+    using Color = std::uint32_t;
+
+    // The containers new widgets go into, and the last widgets created in one.
+    struct CContainerRecord {
+        GUI::IWindow* window = nullptr;
+        GUI::IWidget* nativeWidget = nullptr;
+        GUI::ILightWidget* lightParent = nullptr;
+        GUI::IWindow* tooltip = nullptr;
+    };
+
+    // The state a build starts from; every stack falls back to it when empty.
+    struct CHandlerState {
+        Layout::ILayoutCell* rootLayoutParent = nullptr;
+        Layout::ILayoutCell* table = nullptr;
+        CContainerRecord containers;
+        CContainerRecord lastCreated;
+        void* parent3D = nullptr;
+        void* lastClosed3D = nullptr;
+        ISkinWidgetOpenList* openList = nullptr;
+        double fontEscapement = 0.0;
+        Color textColor = 0;
+        bool lightMode = true;
+    };
+
+    CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* host,
+                           GUI::IResourcesManager* resources, ISkinUI* parent);
+    ~CSkinUIElementsHandler();
+    CSkinUIElementsHandler(const CSkinUIElementsHandler&) = delete;
+    CSkinUIElementsHandler& operator=(const CSkinUIElementsHandler&) = delete;
+
+    // Element registry: the element tags built so far register here; a later registration of a
+    // tag replaces the earlier one. Without an end the common end closes the element's scope.
+    static void RegisterElement(const char* tag, ElementBegin begin, ElementEnd end = nullptr);
+    static void UnregisterElement(const char* tag);
+
+    void RegisterBuildHandlers();
+    void RegisterPreParseHandlers();
+    // Empties every stack, clears the current popup menu and the last closed 3D object, deletes
+    // the post-open commands and resets the model loader: a build cut short leaves no pointer
+    // into the skin it was building.
+    void Reset();
+    void SetCurrentState(const CHandlerState& state);
+    CHandlerState CaptureCurrentState() const;
+    const CHandlerState& GetInitialState() const { return m_initialState; }
+    void SetShowOnOpen(bool show) { m_showOnOpen = show; }
+
+    // The element's effective scale: its own scaling times that of the layout parent (the
+    // host's zoom when there is none).
+    double GetScale() const;
+    // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", text colour and escapement levels.
+    bool PushElementStyle(const Attributes& attributes, bool rootDefaults);
+    void PopElementStyle();
+    // Pops one container level and merges its last-created record into its parent's.
+    void PopContainer();
+
+    // Pushes, each counted in the open element's scope.
+    void PushLayoutParent(Layout::ILayoutCell* cell);
+    void PushTable(Layout::ILayoutCell* table);
+    void Push3DParent(void* object);
+    void PushContainer(const CContainerRecord& container, const CContainerRecord& lastCreated);
+    void PushMenu(void* menu);
+    void PushOpenList(ISkinWidgetOpenList* list);
+    void SetCurrentPopupMenu(void* menu) { m_currentPopupMenu = menu; }
+    void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
+    void* GetLastClosed3D() const { return m_lastClosed3D; }
+
+    // Model-bound widget: a child of the current light-widget parent, after the last light
+    // widget created in it; in a native adapter (with an open command) when there is no light
+    // parent, light mode is off or "system_widget" is "true". takeOver: the widget is new and
+    // its owner is the tree (or the adapter) and the host.
+    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool takeOver);
+    // A native widget in the current container; createNow queues its open command when it has
+    // no system object yet.
+    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent, bool createNow);
+    // A native control: as InsertNativeWidget, also handed to the host when queued, and its
+    // container has no light parent.
+    bool InsertSystemWidget(GUI::IWidget* widget, bool createNow);
+    // The open commands, in the current open list, for the current container (the light
+    // parent, else the native widget, else the window; none: nothing queued).
+    void AddOpenWidgetCommand(GUI::IWidget* widget);
+    void AddOpenWindowCommand(GUI::IWindow* window);
+
+    // The common end: closes the innermost element scope (containers first, with their merge).
+    bool EndElement();
+
+    Layout::ILayoutCell* GetCurrentLayoutParent() const;
+    Layout::ILayoutCell* GetCurrentTable() const;
+    void* GetCurrent3DParent() const;
+    void* GetCurrentMenu() const;
+    GUI::IWindow* GetCurrentWindow() const;
+    GUI::IWidget* GetCurrentNativeWidget() const;
+    GUI::ILightWidget* GetCurrentLightParent() const;
+    GUI::IWindow* GetCurrentTooltip() const;
+    CContainerRecord GetCurrentLastCreated() const;
+    Color GetCurrentColor() const;
+    double GetCurrentEscapement() const;
+    ISkinWidgetOpenList* GetCurrentOpenList() const;
+    std::size_t GetScopeDepth() const { return m_scopes.size(); }
+    std::size_t GetContainerDepth() const { return m_containers.size(); }
+
+    // A root layout cell: opened and shown at post-open.
+    void AddRootLayoutCell(Layout::ILayoutCell* cell) { m_rootLayoutCells.push_back(cell); }
+    void AddPostOpenCommand(PostOpenCommand* command);
+    // The end of a build: model build sequence, root cells opened, post-open commands run and
+    // deleted, root cells shown, the root's open-list level popped, the state's open list handed
+    // to the host. The AND of the model build and every post-open command.
+    bool PostOpen();
+
+    CSkinModelFactory& GetModelLoader() { return m_modelLoader; }
+    CSkinParser& GetParser() const { return *m_parser; }
+    Core::IMessageLog* GetMessageLog() const { return m_log; }
+    GUI::IResourcesManager* GetResourcesManager() const { return m_resources; }
+    ISkinUI& GetHost() const { return *m_host; }
+    ISkinUI* GetParent() const { return m_parent; }
+    bool IsTopLevelRoot() const { return m_topLevelRoot; }
+    void SetTopLevelRoot(bool topLevel) { m_topLevelRoot = topLevel; }
+
+    // Opens and closes the scope record of one element (the registered elements do it
+    // themselves; the root element of the factory uses them too).
+    void OpenScope();
+    void CloseScope();
+
+private:
+    // What one element pushed, so its end pops exactly that.
+    struct CScope {
+        int layoutParents = 0;
+        int tables = 0;
+        int parents3D = 0;
+        int containers = 0;
+        int menus = 0;
+        int openLists = 0;
+        int styles = 0;
+    };
+    CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
+    void DefineScaleVariable();
+
+    bool m_topLevelRoot = false;
+    double m_scale = 1.0;
+    CSkinParser* m_parser;
+    std::deque<Layout::ILayoutCell*> m_layoutParents;
+    std::deque<Layout::ILayoutCell*> m_tables;
+    std::deque<void*> m_parents3D;
+    std::deque<CContainerRecord> m_containers;
+    std::deque<CContainerRecord> m_lastCreated;
+    void* m_lastClosed3D = nullptr;
+    std::deque<double> m_escapements;
+    std::deque<Color> m_textColors;
+    void* m_currentPopupMenu = nullptr;
+    std::deque<void*> m_menus;
+    std::deque<ISkinWidgetOpenList*> m_openLists;
+    std::deque<CScope> m_scopes;
+    Core::IMessageLog* m_log;
+    GUI::IResourcesManager* m_resources;
+    CSkinModelFactory m_modelLoader;
+    ISkinUI* m_host;
+    ISkinUI* m_parent;
+    bool m_showOnOpen = true;
+    CHandlerState m_initialState;
+    TCommandList<PostOpenCommand> m_postOpenCommands;
+    std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
+};
+
+// Formats a scale as the parser variables show it ("C" locale, up to 20 significant digits).
+std::string FormatScale(double scale);
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,100 @@
+#include "appengine/skinui/handler/OpenCommands.h"
+#include "appengine/skinui/handler/SkinUIElementsHandler.h"
+#include "appengine/skinui/widget/SkinUI.h"
+#include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "datamodel/capture/persistence/ModelState.h"
+#include "gui/WidgetInterfaces.h"
+#include "gui/lightwidgets/LightWidgetAdapter.h"
+#include "gui/lightwidgets/LightWidgetInterfaces.h"
+
+#include <cstring>
+
+// Inserting the widgets the elements create into the element tree, and queuing the commands
+// that create their system objects when the skin opens.
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+bool IsTrue(const char* text) {
+    return text && (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
+}
+
+} // namespace
+
+bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes,
+                                          bool takeOver) {
+    if (!widget)
+        return false;
+    GUI::ILightWidget* parent = GetCurrentLightParent();
+    if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
+        auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
+        m_host->AddWidget(adapter);
+        return InsertNativeWidget(adapter, widget, true);
+    }
+    const CContainerRecord last = GetCurrentLastCreated();
+    GUI::ILightWidget* above =
+        last.lightParent && last.lightParent->GetParent() == parent ? last.lightParent : nullptr;
+    parent->InsertChild(widget, true, above);
+    if (takeOver)
+        m_host->AddLightWidget(widget);
+    CContainerRecord lastCreated = last;
+    lastCreated.lightParent = nullptr;
+    PushContainer({GetCurrentWindow(), GetCurrentNativeWidget(), widget, GetCurrentTooltip()},
+                  lastCreated);
+    return true;
+}
+
+bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
+                                                GUI::ILightWidget* lightParent, bool createNow) {
+    if (!widget)
+        return false;
+    if (createNow && !widget->GetHandle())
+        AddOpenWidgetCommand(widget);
+    CContainerRecord lastCreated = GetCurrentLastCreated();
+    lastCreated.nativeWidget = nullptr;
+    lastCreated.lightParent = nullptr;
+    PushContainer({GetCurrentWindow(), widget, lightParent, nullptr}, lastCreated);
+    return true;
+}
+
+bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget, bool createNow) {
+    if (!widget)
+        return false;
+    if (createNow && !widget->GetHandle()) {
+        AddOpenWidgetCommand(widget);
+        m_host->AddWidget(widget);
+    }
+    CContainerRecord lastCreated = GetCurrentLastCreated();
+    lastCreated.nativeWidget = nullptr;
+    lastCreated.lightParent = nullptr;
+    PushContainer({GetCurrentWindow(), widget, nullptr, nullptr}, lastCreated);
+    return true;
+}
+
+void CSkinUIElementsHandler::AddOpenWidgetCommand(GUI::IWidget* widget) {
+    ISkinWidgetOpenList* list = GetCurrentOpenList();
+    if (!widget || m_modelLoader.IsPreCompileOnly() || !list)
+        return;
+    GUI::IWidget* previous = GetCurrentLastCreated().nativeWidget;
+    if (GUI::ILightWidget* light = GetCurrentLightParent())
+        list->AddCheck(new TOpenWidgetCommand<GUI::ILightWidget>(*widget, *light, previous));
+    else if (GUI::IWidget* native = GetCurrentNativeWidget())
+        list->AddCheck(new TOpenWidgetCommand<GUI::IWidget>(*widget, *native, previous));
+    else if (GUI::IWindow* window = GetCurrentWindow())
+        list->AddCheck(new TOpenWidgetCommand<GUI::IWindow>(*widget, *window, previous));
+}
+
+void CSkinUIElementsHandler::AddOpenWindowCommand(GUI::IWindow* window) {
+    ISkinWidgetOpenList* list = GetCurrentOpenList();
+    if (!window || m_modelLoader.IsPreCompileOnly() || !list)
+        return;
+    if (GUI::ILightWidget* light = GetCurrentLightParent())
+        list->AddCheck(new TOpenWindowCommand<GUI::ILightWidget>(*window, *light));
+    else if (GUI::IWidget* native = GetCurrentNativeWidget())
+        list->AddCheck(new TOpenWindowCommand<GUI::IWidget>(*window, *native));
+    else if (GUI::IWindow* owner = GetCurrentWindow())
+        list->AddCheck(new TOpenWindowCommand<GUI::IWindow>(*window, *owner));
+}
+
+} // namespace Tovik::AppEngine
