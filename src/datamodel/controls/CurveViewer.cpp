@@ -20,6 +20,13 @@ void CCurveViewer::SetVisible(bool visible) {
     m_events.NotifyDisplayChanged();
 }
 
+void CCurveViewer::SetOrientation(bool vertical) {
+    if (vertical == m_vertical)
+        return;
+    m_vertical = vertical;
+    m_events.NotifyDisplayChanged();
+}
+
 double CCurveViewer::EvaluatePosition(double xPosition, bool clip) const {
     const double x = m_axes[0].PositionToValue(xPosition);
     if (!m_object)

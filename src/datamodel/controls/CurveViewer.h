@@ -12,6 +12,10 @@ class ICurveViewer : public virtual Core::IConstCapture {
 public:
     virtual void SetVisible(bool visible) = 0;
     virtual bool IsVisible() const = 0;
+    // False: x runs left to right and values upwards; true: x runs downwards and values to the
+    // right.
+    virtual void SetOrientation(bool vertical) = 0;
+    virtual bool GetOrientation() const = 0;
     virtual const IParamViewerConfig& GetXConfig() const = 0;
     virtual IParamViewerConfig& GetXConfig() = 0;
     virtual const IParamViewerConfig& GetYConfig() const = 0;
@@ -36,6 +40,8 @@ public:
 
     void SetVisible(bool visible) override;
     bool IsVisible() const override { return m_visible; }
+    void SetOrientation(bool vertical) override;
+    bool GetOrientation() const override { return m_vertical; }
     const IParamViewerConfig& GetXConfig() const override { return m_axes[0]; }
     IParamViewerConfig& GetXConfig() override { return m_axes[0]; }
     const IParamViewerConfig& GetYConfig() const override { return m_axes[1]; }
@@ -46,6 +52,7 @@ public:
 
 private:
     bool m_visible = false;
+    bool m_vertical = false;
 };
 
 } // namespace Tovik::DataModel::Controls

@@ -71,6 +71,10 @@ TEST(CurveViewer, RelaysValueGestureAndDisplayChanges) {
     viewer.SetVisible(true);
     EXPECT_EQ(log.Take(), "display changed");
     EXPECT_TRUE(viewer.IsVisible());
+    viewer.SetOrientation(true);
+    viewer.SetOrientation(true);
+    EXPECT_EQ(log.Take(), "display changed");
+    EXPECT_TRUE(viewer.GetOrientation());
 
     curve.SetValue(Math::GetSquareRootFunction());
     EXPECT_EQ(log.Take(), "changed");

@@ -1,0 +1,187 @@
+#include "datamodel/guiwidgets/GUICurveViewer.h"
+
+#include "datamodel/capture/CaptureCurve.h"
+#include "graphics/drawing/CairoDrawSurface.h"
+#include "graphics/drawing/DrawingTestSupport.h"
+#include "math/functions/UnaryFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace Tovik::DataModel::GUIWidgets {
+namespace {
+
+using Core::C2DPoint;
+using Core::C2DRectangle;
+using Core::C2DSize;
+using Objects::CParamInfo;
+
+// y = x² over 0..1 on both axes.
+struct CSquareCurve : Objects::CCaptureCurve {
+    CSquareCurve()
+        : CCaptureCurve(&Math::GetSquareFunction(), false) {
+        m_info.SetXInfo(CParamInfo(2, 0, 1));
+        m_info.SetYInfo(CParamInfo(2, 0, 1));
+    }
+};
+
+// A viewer that counts the curve evaluations a paint makes.
+struct CCountingViewer : Controls::CCurveViewer {
+    using CCurveViewer::CCurveViewer;
+    double EvaluatePosition(double x, bool clip) const override {
+        ++evaluations;
+        return CCurveViewer::EvaluatePosition(x, clip);
+    }
+    mutable int evaluations = 0;
+};
+
+// One paint of a curve graph of the given size, opaque white lines without antialiasing.
+struct SPaint {
+    SPaint(CCurveGraphics& graphics, C2DSize size, const C2DRectangle* clip = nullptr)
+        : image(size.width, size.height)
+        , surface(image.cairo) {
+        graphics.SetSize(size);
+        graphics.SetColor(Core::CColor(255, 255, 255));
+        graphics.SetAntiAlias(false);
+        if (clip)
+            surface.ClipToRectangle(*clip);
+        graphics.Draw(surface);
+    }
+    bool Lit(int x, int y) const { return image.Pixel(x, y) != 0; }
+    int LitCount() const {
+        int lit = 0;
+        for (int y = 0; y < cairo_image_surface_get_height(image.surface); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(image.surface); ++x)
+                lit += Lit(x, y) ? 1 : 0;
+        return lit;
+    }
+    DrawingTest::SImage image;
+    Graphics::CairoDrawSurface surface;
+};
+
+int Round(double v) { return static_cast<int>(v + 0.5); }
+
+TEST(CurveGraphics, DrawsTheCurveInBothOrientations) {
+    CSquareCurve curve;
+    Controls::CCurveViewer viewer(&curve);
+    CCurveGraphics graphics(viewer);
+    {
+        SPaint paint(graphics, C2DSize(101, 101));
+        for (int u : {10, 30, 50, 80, 95}) {
+            const int v = Round(u / 100.0 * u / 100.0 * 100);
+            EXPECT_TRUE(paint.Lit(u, 100 - v)) << u;
+        }
+        EXPECT_FALSE(paint.Lit(50, 50)); // x² lies below the diagonal
+    }
+    viewer.SetOrientation(true); // x runs downwards, values grow to the right
+    SPaint paint(graphics, C2DSize(101, 101));
+    for (int u : {10, 30, 50, 80, 95}) {
+        const int v = Round(u / 100.0 * u / 100.0 * 100);
+        EXPECT_TRUE(paint.Lit(v, u)) << u;
+    }
+}
+
+TEST(CurveGraphics, BarsAndAreaFillFromTheOrigin) {
+    CSquareCurve curve;
+    Controls::CCurveViewer viewer(&curve);
+    CCurveGraphics graphics(viewer);
+    graphics.SetGraphStyle(Graphics::kCurvePlotFilled);
+    {
+        SPaint paint(graphics, C2DSize(101, 101));
+        EXPECT_TRUE(paint.Lit(80, 90));  // under the curve at 0.64
+        EXPECT_FALSE(paint.Lit(80, 20)); // above it
+    }
+    graphics.SetGraphStyle(Graphics::kCurvePlotBarGraph);
+    {
+        SPaint paint(graphics, C2DSize(101, 101));
+        EXPECT_TRUE(paint.Lit(80, 90));
+        EXPECT_FALSE(paint.Lit(80, 20));
+    }
+    graphics.SetGraphStyle(7);
+    SPaint paint(graphics, C2DSize(101, 101));
+    EXPECT_EQ(paint.LitCount(), 0);
+}
+
+TEST(CurveGraphics, APartialRepaintSamplesOnlyItsPart) {
+    CSquareCurve curve;
+    CCountingViewer viewer(&curve);
+    CCurveGraphics graphics(viewer);
+    graphics.SetSize(C2DSize(200, 50));
+    viewer.evaluations = 0;
+    { SPaint paint(graphics, C2DSize(200, 50)); }
+    const int whole = viewer.evaluations;
+    EXPECT_GE(whole, 200);
+    viewer.evaluations = 0;
+    const C2DRectangle clip(100, 0, 20, 50);
+    SPaint paint(graphics, C2DSize(200, 50), &clip);
+    EXPECT_GE(viewer.evaluations, 20);
+    EXPECT_LE(viewer.evaluations, 26);
+    EXPECT_EQ(paint.Lit(50, 49), false);
+}
+
+TEST(CurveGraphics, DegenerateLayoutsDrawNothing) {
+    CSquareCurve curve;
+    Controls::CCurveViewer viewer(&curve);
+    CCurveGraphics graphics(viewer);
+    graphics.SetSampleRate(0);
+    EXPECT_EQ(SPaint(graphics, C2DSize(50, 50)).LitCount(), 0);
+    graphics.SetSampleRate(1);
+    viewer.GetXConfig().SetPositionsCount(11);
+    EXPECT_EQ(SPaint(graphics, C2DSize(1, 50)).LitCount(), 0); // a zero step
+    EXPECT_GT(SPaint(graphics, C2DSize(50, 50)).LitCount(), 0);
+}
+
+TEST(CurveGraphics, NonFinitePositionsLandBeyondTheEdges) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double in, out;
+    } cases[] = {{kInf, 2.0}, {-kInf, -1.0}, {std::nan(""), -1.0}, {0.25, 0.25}, {3.0, 3.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FiniteCurvePosition(c.in), c.out) << c.in;
+}
+
+// Counts the redraw requests of a graphics and the notifications of an event.
+struct SCounter : Core::TIArgCommand<const C2DRectangle&>, Core::ICommand {
+    void Execute(const C2DRectangle&) override { ++redraws; }
+    void Execute() override { ++notifications; }
+    int redraws = 0;
+    int notifications = 0;
+};
+
+TEST(CurveGraphics, SettersRedrawOnceAndExtraPixelsFollowTheZoom) {
+    CGUICurveViewer widget;
+    CCurveGraphics& graphics = widget.GetCurveGraphics();
+    EXPECT_EQ(&widget.GetGraphics(), &graphics);
+    EXPECT_FALSE(widget.IsMouseSensitive());
+    SCounter counter;
+    graphics.GetInvalidateEvent().AddListener(&counter);
+    graphics.GetExtraPixelsChangedEvent().AddListener(&counter);
+    graphics.SetSize(C2DSize(100, 40));
+    EXPECT_EQ(counter.notifications, 1);
+
+    counter.redraws = 0;
+    graphics.SetLineWidth(2);
+    graphics.SetLineWidth(2);
+    graphics.SetPenStyle(1);
+    EXPECT_EQ(counter.redraws, 2);
+    graphics.SetAntiAliasMode(0); // stored without a redraw
+    EXPECT_EQ(counter.redraws, 2);
+    graphics.SetAntiAliasMode(4);
+    EXPECT_EQ(counter.redraws, 3);
+    widget.GetCurveViewer().SetOrientation(true);
+    EXPECT_EQ(counter.redraws, 4);
+
+    counter.notifications = 0;
+    widget.GetCurveViewer().GetXConfig().SetZoom(2);
+    widget.GetCurveViewer().GetYConfig().SetZoom(3);
+    EXPECT_EQ(counter.notifications, 2);
+    EXPECT_DOUBLE_EQ(graphics.GetXExtraPixels(), 100);
+    EXPECT_DOUBLE_EQ(graphics.GetYExtraPixels(), 80);
+    graphics.GetExtraPixelsChangedEvent().RemoveListener(&counter);
+    graphics.GetInvalidateEvent().RemoveListener(&counter);
+}
+
+} // namespace
+} // namespace Tovik::DataModel::GUIWidgets
