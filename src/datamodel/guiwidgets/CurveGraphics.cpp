@@ -98,12 +98,24 @@ void CCurveGraphics::Change(T& field, const T& value) {
     Invalidate();
 }
 
-void CCurveGraphics::SetColor(const Core::CColor& color) { Change(m_color, color); }
-void CCurveGraphics::SetPenStyle(int style) { Change(m_penStyle, style); }
-void CCurveGraphics::SetGraphStyle(int style) { Change(m_graphStyle, style); }
-void CCurveGraphics::SetAntiAlias(bool on) { Change(m_antiAlias, on); }
-void CCurveGraphics::SetSampleRate(float rate) { Change(m_sampleRate, rate); }
-void CCurveGraphics::SetLineWidth(double width) { Change(m_lineWidth, width); }
+void CCurveGraphics::SetColor(const Core::CColor& color) {
+    Change(m_color, color);
+}
+void CCurveGraphics::SetPenStyle(int style) {
+    Change(m_penStyle, style);
+}
+void CCurveGraphics::SetGraphStyle(int style) {
+    Change(m_graphStyle, style);
+}
+void CCurveGraphics::SetAntiAlias(bool on) {
+    Change(m_antiAlias, on);
+}
+void CCurveGraphics::SetSampleRate(float rate) {
+    Change(m_sampleRate, rate);
+}
+void CCurveGraphics::SetLineWidth(double width) {
+    Change(m_lineWidth, width);
+}
 
 void CCurveGraphics::SetAntiAliasMode(int mode) {
     if (mode == m_antiAliasMode)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/text/Color.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "core/text/Color.h"
 #include "graphics/drawing/CurvePlotter.h"
 #include "graphics/drawing/Graphics2D.h"
 

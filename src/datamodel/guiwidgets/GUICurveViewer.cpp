@@ -8,6 +8,8 @@ CGUICurveViewer::CGUICurveViewer()
     SetMouseSensitive(false);
 }
 
-CGUICurveViewer::~CGUICurveViewer() { DisconnectGraphics(); }
+CGUICurveViewer::~CGUICurveViewer() {
+    DisconnectGraphics();
+}
 
 } // namespace Tovik::DataModel::GUIWidgets

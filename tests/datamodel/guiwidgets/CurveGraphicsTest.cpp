@@ -1,6 +1,7 @@
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 
 #include "datamodel/capture/CaptureCurve.h"
+#include "datamodel/guiwidgets/GraphTestSupport.h"
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/DrawingTestSupport.h"
 #include "math/functions/UnaryFunctions.h"
@@ -61,7 +62,9 @@ struct SPaint {
     Graphics::CairoDrawSurface surface;
 };
 
-int Round(double v) { return static_cast<int>(v + 0.5); }
+int Round(double v) {
+    return static_cast<int>(v + 0.5);
+}
 
 TEST(CurveGraphics, DrawsTheCurveInBothOrientations) {
     CSquareCurve curve;
@@ -142,20 +145,12 @@ TEST(CurveGraphics, NonFinitePositionsLandBeyondTheEdges) {
         EXPECT_EQ(FiniteCurvePosition(c.in), c.out) << c.in;
 }
 
-// Counts the redraw requests of a graphics and the notifications of an event.
-struct SCounter : Core::TIArgCommand<const C2DRectangle&>, Core::ICommand {
-    void Execute(const C2DRectangle&) override { ++redraws; }
-    void Execute() override { ++notifications; }
-    int redraws = 0;
-    int notifications = 0;
-};
-
 TEST(CurveGraphics, SettersRedrawOnceAndExtraPixelsFollowTheZoom) {
     CGUICurveViewer widget;
     CCurveGraphics& graphics = widget.GetCurveGraphics();
     EXPECT_EQ(&widget.GetGraphics(), &graphics);
     EXPECT_FALSE(widget.IsMouseSensitive());
-    SCounter counter;
+    SRedrawCounter counter;
     graphics.GetInvalidateEvent().AddListener(&counter);
     graphics.GetExtraPixelsChangedEvent().AddListener(&counter);
     graphics.SetSize(C2DSize(100, 40));
