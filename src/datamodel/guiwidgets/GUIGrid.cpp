@@ -8,7 +8,9 @@ CGUIGrid::CGUIGrid()
     SetMouseSensitive(false);
 }
 
-CGUIGrid::~CGUIGrid() { DisconnectGraphics(); }
+CGUIGrid::~CGUIGrid() {
+    DisconnectGraphics();
+}
 
 CGUICurveGridViewer::CGUICurveGridViewer()
     : m_graphics(m_viewer.GetXConfig(), m_viewer.GetYConfig()) {
@@ -16,6 +18,8 @@ CGUICurveGridViewer::CGUICurveGridViewer()
     SetMouseSensitive(false);
 }
 
-CGUICurveGridViewer::~CGUICurveGridViewer() { DisconnectGraphics(); }
+CGUICurveGridViewer::~CGUICurveGridViewer() {
+    DisconnectGraphics();
+}
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -65,7 +65,8 @@ struct CGridGraphics::SAxis {
     std::int64_t NextIndex(std::int64_t k, std::int64_t q, int direction) const {
         const double scale = length - 1;
         if (direction > 0) {
-            std::int64_t next = std::max(k + 1, ToIndex(std::ceil(((q + 0.5) / scale - origin) / step)));
+            std::int64_t next =
+                std::max(k + 1, ToIndex(std::ceil(((q + 0.5) / scale - origin) / step)));
             for (int guard = 0; guard < 16 && PixelOfIndex(next) <= q; ++guard)
                 ++next;
             for (int guard = 0; guard < 16 && next - 1 > k && PixelOfIndex(next - 1) > q; ++guard)
@@ -73,7 +74,8 @@ struct CGridGraphics::SAxis {
             return next;
         }
         const double threshold = q > 0 ? q - 0.5 : -1.5;
-        std::int64_t next = std::min(k - 1, ToIndex(std::floor((threshold / scale - origin) / step)));
+        std::int64_t next =
+            std::min(k - 1, ToIndex(std::floor((threshold / scale - origin) / step)));
         for (int guard = 0; guard < 16 && PixelOfIndex(next) >= q; ++guard)
             --next;
         for (int guard = 0; guard < 16 && next + 1 < k && PixelOfIndex(next + 1) < q; ++guard)
@@ -160,8 +162,8 @@ void CGridGraphics::Draw(Graphics::IDrawSurface& surface) {
     const double yCount = yVisible < 0 ? size.height : yVisible;
     if (yCount > 1 && m_yLinesOn) {
         const double yOrigin = m_yConfig.GetDefaultPosition(false);
-        const SAxis yAxis{true, size.height, size.width, yOrigin, 1.0 / (yCount - 1),
-                          m_ySubdivCount};
+        const SAxis yAxis{true,    size.height,        size.width,
+                          yOrigin, 1.0 / (yCount - 1), m_ySubdivCount};
         ApplyStyle(surface, m_origin);
         const std::int64_t row = size.height - 1 - yAxis.Pixel(yOrigin);
         if (row >= 0 && row < size.height)
@@ -193,19 +195,45 @@ void CGridGraphics::Change(T& field, const T& value) {
     Invalidate();
 }
 
-void CGridGraphics::SetXLinesOn(bool on) { Change(m_xLinesOn, on); }
-void CGridGraphics::SetYLinesOn(bool on) { Change(m_yLinesOn, on); }
-void CGridGraphics::SetColor(const Core::CColor& color) { Change(m_line.color, color); }
-void CGridGraphics::SetOriginColor(const Core::CColor& color) { Change(m_origin.color, color); }
-void CGridGraphics::SetSubdivColor(const Core::CColor& color) { Change(m_subdiv.color, color); }
-void CGridGraphics::SetPenStyle(int style) { Change(m_line.penStyle, style); }
-void CGridGraphics::SetOriginPenStyle(int style) { Change(m_origin.penStyle, style); }
-void CGridGraphics::SetSubdivPenStyle(int style) { Change(m_subdiv.penStyle, style); }
-void CGridGraphics::SetLineWidth(double width) { Change(m_line.width, width); }
-void CGridGraphics::SetOriginLineWidth(double width) { Change(m_origin.width, width); }
-void CGridGraphics::SetSubdivLineWidth(double width) { Change(m_subdiv.width, width); }
-void CGridGraphics::SetXSubdivCount(int count) { Change(m_xSubdivCount, count); }
-void CGridGraphics::SetYSubdivCount(int count) { Change(m_ySubdivCount, count); }
+void CGridGraphics::SetXLinesOn(bool on) {
+    Change(m_xLinesOn, on);
+}
+void CGridGraphics::SetYLinesOn(bool on) {
+    Change(m_yLinesOn, on);
+}
+void CGridGraphics::SetColor(const Core::CColor& color) {
+    Change(m_line.color, color);
+}
+void CGridGraphics::SetOriginColor(const Core::CColor& color) {
+    Change(m_origin.color, color);
+}
+void CGridGraphics::SetSubdivColor(const Core::CColor& color) {
+    Change(m_subdiv.color, color);
+}
+void CGridGraphics::SetPenStyle(int style) {
+    Change(m_line.penStyle, style);
+}
+void CGridGraphics::SetOriginPenStyle(int style) {
+    Change(m_origin.penStyle, style);
+}
+void CGridGraphics::SetSubdivPenStyle(int style) {
+    Change(m_subdiv.penStyle, style);
+}
+void CGridGraphics::SetLineWidth(double width) {
+    Change(m_line.width, width);
+}
+void CGridGraphics::SetOriginLineWidth(double width) {
+    Change(m_origin.width, width);
+}
+void CGridGraphics::SetSubdivLineWidth(double width) {
+    Change(m_subdiv.width, width);
+}
+void CGridGraphics::SetXSubdivCount(int count) {
+    Change(m_xSubdivCount, count);
+}
+void CGridGraphics::SetYSubdivCount(int count) {
+    Change(m_ySubdivCount, count);
+}
 
 double CGridGraphics::GetXExtraPixels() const {
     return (m_xConfig.GetZoom() - 1) * GetSize().width;

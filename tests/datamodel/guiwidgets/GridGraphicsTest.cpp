@@ -32,11 +32,20 @@ std::string PaintColumns(CGUIGrid& grid, int width) {
     std::string columns;
     for (int x = 0; x < width; ++x) {
         switch (image.Pixel(x, 0) & 0xFFFFFF) {
-        case 0xFF0000: columns += 'M'; break;
-        case 0x00FF00: columns += 's'; break;
-        case 0x0000FF: columns += 'O'; break;
-        case 0: columns += '.'; break;
-        default: columns += '?';
+        case 0xFF0000:
+            columns += 'M';
+            break;
+        case 0x00FF00:
+            columns += 's';
+            break;
+        case 0x0000FF:
+            columns += 'O';
+            break;
+        case 0:
+            columns += '.';
+            break;
+        default:
+            columns += '?';
         }
     }
     return columns;

@@ -1,0 +1,119 @@
+#include "datamodel/guiwidgets/XYCurvesGraphics.h"
+
+#include "datamodel/controls/CurveViewer.h"
+#include "datamodel/guiwidgets/CurveGraphics.h"
+#include "graphics/drawing/DrawSurface.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace Tovik::DataModel::GUIWidgets {
+
+CXYCurvesGraphics::CXYCurvesGraphics(Controls::ICurveViewer& xViewer,
+                                     Controls::ICurveViewer& yViewer)
+    : m_xViewer(xViewer)
+    , m_yViewer(yViewer)
+    , m_extraPixelsCommand(this, &CXYCurvesGraphics::NotifyExtraPixels)
+    , m_redrawCommand(this, &CXYCurvesGraphics::Redraw) {
+    m_xViewer.GetZoomChangedEvent().AddListener(&m_extraPixelsCommand);
+    m_yViewer.GetZoomChangedEvent().AddListener(&m_extraPixelsCommand);
+    GetSizeChangedEvent().AddListener(&m_extraPixelsCommand);
+    m_xViewer.GetChangedEvent().AddListener(&m_redrawCommand);
+    m_yViewer.GetChangedEvent().AddListener(&m_redrawCommand);
+}
+
+CXYCurvesGraphics::~CXYCurvesGraphics() {
+    m_yViewer.GetChangedEvent().RemoveListener(&m_redrawCommand);
+    m_xViewer.GetChangedEvent().RemoveListener(&m_redrawCommand);
+    GetSizeChangedEvent().RemoveListener(&m_extraPixelsCommand);
+    m_yViewer.GetZoomChangedEvent().RemoveListener(&m_extraPixelsCommand);
+    m_xViewer.GetZoomChangedEvent().RemoveListener(&m_extraPixelsCommand);
+}
+
+void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface) {
+    // The count is a published property: a skin or a script may ask for billions of points.
+    const int count = std::min(m_positionsCount, kMaxPointsPerPaint);
+    if (count <= 1)
+        return;
+    struct SPoint {
+        double x, y;
+    };
+    std::vector<SPoint> points;
+    try {
+        points.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return; // nothing to draw with; the next paint tries again
+    }
+    const Core::C2DSize size = GetSize();
+    const double width = size.width - 1;
+    const double height = size.height - 1;
+    const double step = 1.0 / (count - 1);
+    double t = 0;
+    for (SPoint& point : points) {
+        const double x = FiniteCurvePosition(m_xViewer.EvaluatePosition(t, false));
+        const double y = FiniteCurvePosition(m_yViewer.EvaluatePosition(t, false));
+        point.x = static_cast<float>(x * width);
+        point.y = static_cast<float>(height - y * height);
+        t += step;
+    }
+
+    surface.SaveState();
+    surface.SetSourceColor(m_color, m_opacity);
+    surface.GetSettings().SetLineWidth(m_lineWidth);
+    surface.GetSettings().SetAntialias(m_antiAlias ? m_antiAliasMode : 1);
+    Graphics::IDrawPath& path = surface.GetPath();
+    if (m_graphStyle == kCurve) {
+        for (int i = 1; i < count; ++i) {
+            path.Clear();
+            path.MoveTo(points[i - 1].x, points[i - 1].y);
+            path.LineTo(points[i].x, points[i].y);
+            surface.StrokePath();
+        }
+    } else {
+        path.Clear();
+        const double w = m_lineWidth;
+        for (const SPoint& point : points)
+            path.Rectangle(point.x - w / 2, point.y - w / 2, w, w);
+        surface.FillPath();
+    }
+    surface.RestoreState();
+}
+
+bool CXYCurvesGraphics::SetOpacity(double opacity) {
+    m_opacity = opacity;
+    return true;
+}
+
+template <class T>
+void CXYCurvesGraphics::Change(T& field, const T& value) {
+    if (field == value)
+        return;
+    field = value;
+    Invalidate();
+}
+
+void CXYCurvesGraphics::SetColor(const Core::CColor& color) { Change(m_color, color); }
+void CXYCurvesGraphics::SetPenStyle(int style) { Change(m_penStyle, style); }
+void CXYCurvesGraphics::SetGraphStyle(int style) { Change(m_graphStyle, style); }
+void CXYCurvesGraphics::SetAntiAlias(bool on) { Change(m_antiAlias, on); }
+void CXYCurvesGraphics::SetPositionsCount(int count) { Change(m_positionsCount, count); }
+void CXYCurvesGraphics::SetLineWidth(double width) { Change(m_lineWidth, width); }
+
+void CXYCurvesGraphics::SetAntiAliasMode(int mode) {
+    if (mode == m_antiAliasMode)
+        return;
+    m_antiAliasMode = mode;
+    if (mode != 0)
+        Invalidate();
+}
+
+double CXYCurvesGraphics::GetXExtraPixels() const {
+    return (m_xViewer.GetYConfig().GetZoom() - 1) * GetSize().width;
+}
+
+double CXYCurvesGraphics::GetYExtraPixels() const {
+    return (m_yViewer.GetYConfig().GetZoom() - 1) * GetSize().height;
+}
+
+} // namespace Tovik::DataModel::GUIWidgets
