@@ -1,41 +1,22 @@
 #include "datamodel/guiwidgets/GridGraphics.h"
 
 #include "datamodel/controls/ParamViewerConfig.h"
+#include "datamodel/guiwidgets/AxisPixelWalk.h"
 #include "graphics/drawing/DrawSurface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace Tovik::DataModel::GUIWidgets {
 
-namespace {
-
-// Bounds every index computation, far beyond any pixel count.
-constexpr double kIndexLimit = 1e15;
-
-std::int64_t ToIndex(double value) {
-    return static_cast<std::int64_t>(std::clamp(value, -kIndexLimit, kIndexLimit));
-}
-
-} // namespace
-
 // One axis in pixel indices q along growing positions: a column for x, the row H - 1 - q for y.
-struct CGridGraphics::SAxis {
+struct CGridGraphics::SAxis : SAxisPixelWalk {
     bool horizontalLines; // the y axis
     int length;           // pixels along the axis
     int across;           // pixels across it
-    double origin;
-    double step;
     int subdivs;
 
-    std::int64_t Pixel(double position) const {
-        return ToIndex(std::trunc(position * (length - 1) + 0.5));
-    }
-    std::int64_t PixelOfIndex(std::int64_t k) const {
-        return Pixel(origin + static_cast<double>(k) * step);
-    }
     // The distinct offsets of the subdivisions from a main line, smallest first. When the
     // subdivisions are closer than a pixel they cover every pixel between their first and last.
     std::vector<std::int64_t> SubdivOffsets() const {
@@ -43,12 +24,9 @@ struct CGridGraphics::SAxis {
         if (subdivs <= 0)
             return offsets;
         const auto offset = [this](int i) {
-            return ToIndex(std::trunc(static_cast<float>(i) * step /
-                                          static_cast<float>(subdivs + 1.0) * (length - 1) +
-                                      0.5));
+            return Pixel(static_cast<float>(i) * step / static_cast<float>(subdivs + 1.0));
         };
-        const double spacing = step * (length - 1);
-        if (spacing / (subdivs + 1.0) <= 1.0) {
+        if (step * scale / (subdivs + 1.0) <= 1.0) {
             const std::int64_t last = std::min<std::int64_t>(offset(subdivs), length);
             for (std::int64_t d = offset(1); d <= last; ++d)
                 offsets.push_back(d);
@@ -60,27 +38,6 @@ struct CGridGraphics::SAxis {
                 offsets.push_back(d);
         }
         return offsets;
-    }
-    // The next index after k, in the direction, whose pixel differs from q.
-    std::int64_t NextIndex(std::int64_t k, std::int64_t q, int direction) const {
-        const double scale = length - 1;
-        if (direction > 0) {
-            std::int64_t next =
-                std::max(k + 1, ToIndex(std::ceil(((q + 0.5) / scale - origin) / step)));
-            for (int guard = 0; guard < 16 && PixelOfIndex(next) <= q; ++guard)
-                ++next;
-            for (int guard = 0; guard < 16 && next - 1 > k && PixelOfIndex(next - 1) > q; ++guard)
-                --next;
-            return next;
-        }
-        const double threshold = q > 0 ? q - 0.5 : -1.5;
-        std::int64_t next =
-            std::min(k - 1, ToIndex(std::floor((threshold / scale - origin) / step)));
-        for (int guard = 0; guard < 16 && PixelOfIndex(next) >= q; ++guard)
-            --next;
-        for (int guard = 0; guard < 16 && next + 1 < k && PixelOfIndex(next + 1) < q; ++guard)
-            ++next;
-        return next;
     }
 };
 
@@ -154,7 +111,11 @@ void CGridGraphics::Draw(Graphics::IDrawSurface& surface) {
     const double xVisible = m_xConfig.GetVisiblePositionsCount();
     const double xCount = xVisible < 0 ? size.width : xVisible;
     const double xOrigin = m_xConfig.GetDefaultPosition(false);
-    const SAxis xAxis{false, size.width, size.height, xOrigin, 1.0 / (xCount - 1), m_xSubdivCount};
+    const SAxis xAxis{{size.width - 1.0, xOrigin, 1.0 / (xCount - 1)},
+                      false,
+                      size.width,
+                      size.height,
+                      m_xSubdivCount};
     if (xCount > 1 && m_xLinesOn)
         DrawAxis(surface, xAxis);
 
@@ -162,8 +123,11 @@ void CGridGraphics::Draw(Graphics::IDrawSurface& surface) {
     const double yCount = yVisible < 0 ? size.height : yVisible;
     if (yCount > 1 && m_yLinesOn) {
         const double yOrigin = m_yConfig.GetDefaultPosition(false);
-        const SAxis yAxis{true,    size.height,        size.width,
-                          yOrigin, 1.0 / (yCount - 1), m_ySubdivCount};
+        const SAxis yAxis{{size.height - 1.0, yOrigin, 1.0 / (yCount - 1)},
+                          true,
+                          size.height,
+                          size.width,
+                          m_ySubdivCount};
         ApplyStyle(surface, m_origin);
         const std::int64_t row = size.height - 1 - yAxis.Pixel(yOrigin);
         if (row >= 0 && row < size.height)

@@ -93,12 +93,24 @@ void CXYCurvesGraphics::Change(T& field, const T& value) {
     Invalidate();
 }
 
-void CXYCurvesGraphics::SetColor(const Core::CColor& color) { Change(m_color, color); }
-void CXYCurvesGraphics::SetPenStyle(int style) { Change(m_penStyle, style); }
-void CXYCurvesGraphics::SetGraphStyle(int style) { Change(m_graphStyle, style); }
-void CXYCurvesGraphics::SetAntiAlias(bool on) { Change(m_antiAlias, on); }
-void CXYCurvesGraphics::SetPositionsCount(int count) { Change(m_positionsCount, count); }
-void CXYCurvesGraphics::SetLineWidth(double width) { Change(m_lineWidth, width); }
+void CXYCurvesGraphics::SetColor(const Core::CColor& color) {
+    Change(m_color, color);
+}
+void CXYCurvesGraphics::SetPenStyle(int style) {
+    Change(m_penStyle, style);
+}
+void CXYCurvesGraphics::SetGraphStyle(int style) {
+    Change(m_graphStyle, style);
+}
+void CXYCurvesGraphics::SetAntiAlias(bool on) {
+    Change(m_antiAlias, on);
+}
+void CXYCurvesGraphics::SetPositionsCount(int count) {
+    Change(m_positionsCount, count);
+}
+void CXYCurvesGraphics::SetLineWidth(double width) {
+    Change(m_lineWidth, width);
+}
 
 void CXYCurvesGraphics::SetAntiAliasMode(int mode) {
     if (mode == m_antiAliasMode)

@@ -8,6 +8,8 @@ CXYCurvesViewer::CXYCurvesViewer()
     SetMouseSensitive(false);
 }
 
-CXYCurvesViewer::~CXYCurvesViewer() { DisconnectGraphics(); }
+CXYCurvesViewer::~CXYCurvesViewer() {
+    DisconnectGraphics();
+}
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -48,13 +48,15 @@ struct SPaint {
     Graphics::CairoDrawSurface surface;
 };
 
-const auto kIdentity = [](double t) { return t; };
+const auto kIdentity = [](double t) {
+    return t;
+};
 
 TEST(XYCurvesGraphics, DotsAndSegments) {
     CFunctionViewer x(kIdentity), y(kIdentity);
     CXYCurvesGraphics graphics(x, y);
     graphics.SetPositionsCount(2); // the two ends only: (0, 0) at the bottom left, (1, 1) top right
-    graphics.SetLineWidth(2); // 2 x 2 squares centred on the points, cut by the edges
+    graphics.SetLineWidth(2);      // 2 x 2 squares centred on the points, cut by the edges
     {
         SPaint paint(graphics);
         for (auto [px, py] : {std::pair{0, 10}, {0, 9}, {10, 0}, {9, 0}})
