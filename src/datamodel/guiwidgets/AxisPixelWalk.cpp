@@ -26,7 +26,8 @@ std::int64_t SAxisPixelWalk::Pixel(double position) const {
 std::int64_t SAxisPixelWalk::NextIndex(std::int64_t k, std::int64_t q, int direction) const {
     if (direction > 0) {
         // The first position whose pixel is q + 1 or more.
-        std::int64_t next = std::max(k + 1, ToIndex(std::ceil(((q + 0.5) / scale - origin) / step)));
+        std::int64_t next =
+            std::max(k + 1, ToIndex(std::ceil(((q + 0.5) / scale - origin) / step)));
         for (int i = 0; i < kCorrections && PixelOfIndex(next) <= q; ++i)
             ++next;
         for (int i = 0; i < kCorrections && next - 1 > k && PixelOfIndex(next - 1) > q; ++i)

@@ -19,15 +19,6 @@ using Core::C2DRectangle;
 using Core::C2DSize;
 using Objects::CParamInfo;
 
-// y = x² over 0..1 on both axes.
-struct CSquareCurve : Objects::CCaptureCurve {
-    CSquareCurve()
-        : CCaptureCurve(&Math::GetSquareFunction(), false) {
-        m_info.SetXInfo(CParamInfo(2, 0, 1));
-        m_info.SetYInfo(CParamInfo(2, 0, 1));
-    }
-};
-
 // A viewer that counts the curve evaluations a paint makes.
 struct CCountingViewer : Controls::CCurveViewer {
     using CCurveViewer::CCurveViewer;
