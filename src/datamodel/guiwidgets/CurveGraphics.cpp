@@ -57,9 +57,7 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) {
     if (count <= 1 || !(step > 0) || !std::isfinite(step))
         return;
 
-    surface.SetSourceColor(m_color, m_opacity);
-    surface.GetSettings().SetLineWidth(m_lineWidth);
-    surface.GetSettings().SetAntialias(m_antiAlias ? m_antiAliasMode : 1);
+    ApplyStroke(surface);
     Graphics::IDrawTransform& transform = surface.GetTransform();
     if (vertical) {
         transform.Rotate(90);
@@ -85,44 +83,11 @@ bool CCurveGraphics::HitTest(const Core::C2DPoint& point) {
     return point.y < originRow ? point.y >= curveRow : point.y <= curveRow;
 }
 
-bool CCurveGraphics::SetOpacity(double opacity) {
-    m_opacity = opacity;
-    return true;
-}
-
-template <class T>
-void CCurveGraphics::Change(T& field, const T& value) {
-    if (field == value)
-        return;
-    field = value;
-    Invalidate();
-}
-
-void CCurveGraphics::SetColor(const Core::CColor& color) {
-    Change(m_color, color);
-}
-void CCurveGraphics::SetPenStyle(int style) {
-    Change(m_penStyle, style);
-}
 void CCurveGraphics::SetGraphStyle(int style) {
     Change(m_graphStyle, style);
 }
-void CCurveGraphics::SetAntiAlias(bool on) {
-    Change(m_antiAlias, on);
-}
 void CCurveGraphics::SetSampleRate(float rate) {
     Change(m_sampleRate, rate);
-}
-void CCurveGraphics::SetLineWidth(double width) {
-    Change(m_lineWidth, width);
-}
-
-void CCurveGraphics::SetAntiAliasMode(int mode) {
-    if (mode == m_antiAliasMode)
-        return;
-    m_antiAliasMode = mode;
-    if (mode != 0)
-        Invalidate();
 }
 
 double CCurveGraphics::GetXExtraPixels() const {

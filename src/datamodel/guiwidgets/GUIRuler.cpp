@@ -8,7 +8,9 @@ CGUIRuler::CGUIRuler()
     ConnectGraphics();
 }
 
-CGUIRuler::~CGUIRuler() { DisconnectGraphics(); }
+CGUIRuler::~CGUIRuler() {
+    DisconnectGraphics();
+}
 
 CGUICurveRuler::CGUICurveRuler(bool vertical)
     : m_graphics(vertical ? m_viewer.GetYConfig() : m_viewer.GetXConfig(),
@@ -17,6 +19,8 @@ CGUICurveRuler::CGUICurveRuler(bool vertical)
     ConnectGraphics();
 }
 
-CGUICurveRuler::~CGUICurveRuler() { DisconnectGraphics(); }
+CGUICurveRuler::~CGUICurveRuler() {
+    DisconnectGraphics();
+}
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -59,9 +59,7 @@ void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface) {
     }
 
     surface.SaveState();
-    surface.SetSourceColor(m_color, m_opacity);
-    surface.GetSettings().SetLineWidth(m_lineWidth);
-    surface.GetSettings().SetAntialias(m_antiAlias ? m_antiAliasMode : 1);
+    ApplyStroke(surface);
     Graphics::IDrawPath& path = surface.GetPath();
     if (m_graphStyle == kCurve) {
         for (int i = 1; i < count; ++i) {
@@ -72,7 +70,7 @@ void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface) {
         }
     } else {
         path.Clear();
-        const double w = m_lineWidth;
+        const double w = GetLineWidth();
         for (const SPoint& point : points)
             path.Rectangle(point.x - w / 2, point.y - w / 2, w, w);
         surface.FillPath();
@@ -80,44 +78,11 @@ void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface) {
     surface.RestoreState();
 }
 
-bool CXYCurvesGraphics::SetOpacity(double opacity) {
-    m_opacity = opacity;
-    return true;
-}
-
-template <class T>
-void CXYCurvesGraphics::Change(T& field, const T& value) {
-    if (field == value)
-        return;
-    field = value;
-    Invalidate();
-}
-
-void CXYCurvesGraphics::SetColor(const Core::CColor& color) {
-    Change(m_color, color);
-}
-void CXYCurvesGraphics::SetPenStyle(int style) {
-    Change(m_penStyle, style);
-}
 void CXYCurvesGraphics::SetGraphStyle(int style) {
     Change(m_graphStyle, style);
 }
-void CXYCurvesGraphics::SetAntiAlias(bool on) {
-    Change(m_antiAlias, on);
-}
 void CXYCurvesGraphics::SetPositionsCount(int count) {
     Change(m_positionsCount, count);
-}
-void CXYCurvesGraphics::SetLineWidth(double width) {
-    Change(m_lineWidth, width);
-}
-
-void CXYCurvesGraphics::SetAntiAliasMode(int mode) {
-    if (mode == m_antiAliasMode)
-        return;
-    m_antiAliasMode = mode;
-    if (mode != 0)
-        Invalidate();
 }
 
 double CXYCurvesGraphics::GetXExtraPixels() const {
