@@ -6,8 +6,7 @@ CGUIImageParamKnob::CGUIImageParamKnob(ICaptureParam* param, System::ITimerProvi
     : m_control(param)
     , m_state(*this)
     , m_graphics(m_control, m_state)
-    , m_mouseControl(&CLightWidget::GetMouseTargetChain(), *this, m_state, m_control,
-                     timerProvider)
+    , m_mouseControl(&CLightWidget::GetMouseTargetChain(), *this, m_state, m_control, timerProvider)
     , m_keyboardControl(&CLightWidget::GetKeyboardTargetChain(), *this, m_control) {
     ConnectGraphics();
     SetAutoFocus(true);

@@ -50,7 +50,11 @@ void OpenParamFineEditDialog(std::unique_ptr<CGUISysParamFineEditDialog>& dialog
     const Platform::Win::HWND owner = widget.GetParentHandle();
     dialog = std::make_unique<CGUISysParamFineEditDialog>(control);
     dialog->SetVisible(false);
-    dialog->Create(owner);
+    // Without a window to own it (an unhosted widget) nothing is shown.
+    if (owner == nullptr || !dialog->Create(owner)) {
+        dialog.reset();
+        return;
+    }
     dialog->SetPosition(screenPoint);
     dialog->MakeTopMost();
     dialog->SetVisible(true);

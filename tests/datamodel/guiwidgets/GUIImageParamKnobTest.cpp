@@ -160,22 +160,49 @@ void Key(CGUIImageParamKnob& knob, CKey key) {
 TEST(ImageParamKnob, InputMovesThePositionAsTheCaseSays) {
     const SKnobCase cases[] = {
         {"two images snap", 2, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0},
-        {"drag 30 px up", 61, 0.2, [](auto& k, auto&) { Drag(k, {{70, 0}}); }, 0.7},
-        {"fine drag", 61, 0.2, [](auto& k, auto&) { Drag(k, {{70, 1u << kShift}}, 1u << kShift); },
+        {"drag 30 px up", 61, 0.2,
+         [](auto& k, auto&) {
+             Drag(k, {{70, 0}});
+         },
+         0.7},
+        {"fine drag", 61, 0.2,
+         [](auto& k, auto&) {
+             Drag(k, {{70, 1u << kShift}}, 1u << kShift);
+         },
          0.25},
         // 30 px at full speed, then Shift: the next 60 px add a tenth of the range.
         {"shift mid-drag", 61, 0.2,
-         [](auto& k, auto&) { Drag(k, {{70, 0}, {10, 1u << kShift}}); }, 0.8},
+         [](auto& k, auto&) {
+             Drag(k, {{70, 0}, {10, 1u << kShift}});
+         },
+         0.8},
         // Shift released again continues from there at full speed.
         {"shift released", 61, 0.2,
-         [](auto& k, auto&) { Drag(k, {{70, 0}, {10, 1u << kShift}, {4, 0}}); }, 0.9},
+         [](auto& k, auto&) {
+             Drag(k, {{70, 0}, {10, 1u << kShift}, {4, 0}});
+         },
+         0.9},
         // Pinned at the top, 200 px past it: coming back 100 px does not move it.
         {"pinned past the top", 61, 0.5,
-         [](auto& k, auto&) { Drag(k, {{-170, 0}, {-70, 0}}); }, 1},
-        {"still pinned", 61, 0.5, [](auto& k, auto&) { Drag(k, {{-170, 0}, {40, 0}}); }, 1},
-        {"and then down", 61, 0.5, [](auto& k, auto&) { Drag(k, {{-170, 0}, {80, 0}}); },
+         [](auto& k, auto&) {
+             Drag(k, {{-170, 0}, {-70, 0}});
+         },
+         1},
+        {"still pinned", 61, 0.5,
+         [](auto& k, auto&) {
+             Drag(k, {{-170, 0}, {40, 0}});
+         },
+         1},
+        {"and then down", 61, 0.5,
+         [](auto& k, auto&) {
+             Drag(k, {{-170, 0}, {80, 0}});
+         },
          0.5 + 1.0 / 3},
-        {"alt resets", 61, 0.9, [](auto& k, auto&) { Drag(k, {{0, 0}}, 1u << kAlt); }, 0.5},
+        {"alt resets", 61, 0.9,
+         [](auto& k, auto&) {
+             Drag(k, {{0, 0}}, 1u << kAlt);
+         },
+         0.5},
         {"ctrl resets when chosen", 61, 0.9,
          [](auto& k, auto&) {
              k.GetMouseControl().SetResetModifierKey(kCtrl);
@@ -200,8 +227,7 @@ TEST(ImageParamKnob, InputMovesThePositionAsTheCaseSays) {
         {"continuous notch", 0, 0.3, [](auto& k, auto&) { Wheel(k, 1); }, 0.3 + 1.0 / 60},
         {"sub-notch", 11, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0.3},
         {"sub-notch, one position", 1, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0},
-        {"key repeat 3", 11, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kArrowUp, 0, 3)); },
-         0.6},
+        {"key repeat 3", 11, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kArrowUp, 0, 3)); }, 0.6},
         {"page down", 11, 0.8, [](auto& k, auto&) { Key(k, CKey(Keys::kPageDown)); }, 0.3},
         {"continuous key", 0, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kArrowDown)); },
          0.3 - 1.0 / 60},
