@@ -1,6 +1,7 @@
 // A full repaint of an editor-sized window: an 800 x 600 light-widget adapter buffering in a
 // 24-bit bitmap (buffering mode 2) holding 49 widgets and a plotted curve (fills, film-strip
-// frames, tiled images, texts; the scene of tests/support/EditorScene.h), invalidated whole and
+// frames, parameter knobs and meters, tiled images, texts; the scene of
+// tests/support/EditorScene.h), invalidated whole and
 // painted at device scales 1.0 and 1.5 (a 144 DPI monitor), against bare cairo drawing the same
 // shapes into an ARGB32 image of the same device size with a context made for each pass. The
 // sides run in turn within each iteration. Goal: under 1/120 s per repaint and at most 1.5 times
@@ -8,7 +9,8 @@
 //
 // The same repaint with the device-dependent off-screen buffer (mode 1, 32-bit) runs in the same
 // iterations: "buffer24_share" is the part of the mode-2 time that mode 1 does not spend, the
-// cost of drawing through and blitting from the 24-bit buffer.
+// cost of drawing through and blitting from the 24-bit buffer. "meter_invalid_px" is the area a
+// meter asks to redraw when its value moves to another frame (widget pixels).
 
 #include "support/EditorScene.h"
 
@@ -33,6 +35,23 @@ namespace Win = Tovik::Platform::Win;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Sums the areas a graphics asks to redraw.
+struct SInvalidArea : Tovik::Core::TIArgCommand<const Tovik::Core::C2DRectangle&> {
+    void Execute(const Tovik::Core::C2DRectangle& rect) override {
+        area += static_cast<double>(rect.width) * rect.height;
+    }
+    double area = 0.0;
+};
+
+double MeterInvalidArea() {
+    EditorScene::CSceneMeter meter(0);
+    SInvalidArea invalid;
+    meter.GetGraphics().GetInvalidateEvent().AppendListener(&invalid);
+    meter.GetParam().SetValue(1.0 / (EditorScene::kFrames - 1));
+    meter.GetGraphics().GetInvalidateEvent().RemoveListener(&invalid);
+    return invalid.area;
+}
 
 double Microseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -135,6 +154,7 @@ void BM_EditorRepaint(benchmark::State& state) {
         state.counters["cairo_us"] = bare / passes;
         state.counters["ratio"] = bare > 0.0 ? mode2 / bare : 0.0;
         state.counters["repaint32_us"] = mode1 / passes;
+        state.counters["meter_invalid_px"] = MeterInvalidArea();
         state.counters["buffer24_share"] = mode2 > 0.0 ? (mode2 - mode1) / mode2 : 0.0;
     }
     Win::SetThreadDpiAwarenessContext(Win::DPI_AWARENESS_CONTEXT_UNAWARE);

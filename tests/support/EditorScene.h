@@ -1,12 +1,16 @@
 #pragma once
 
 // An editor-sized scene of the light widgets built so far (colour fills, film-strip frames,
-// repeated images, texts and a plotted curve) as a light-widget tree, and the same shapes drawn
-// with bare cairo. Shared by the rendered-image check and the repaint benchmark. Every position
-// and size is even, so each edge lies on a whole device pixel at scales 1.0 and 1.5; images are
-// of solid colours, so that only their edges depend on how they were scaled.
+// parameter knobs and meters, repeated images, texts and a plotted curve) as a light-widget tree,
+// and the same shapes drawn with bare cairo. Shared by the rendered-image check and the repaint
+// benchmark. Every position and size is even, so each edge lies on a whole device pixel at
+// scales 1.0 and 1.5; images are of solid colours, so that only their edges depend on how they were
+// scaled.
 
 #include "core/text/Color.h"
+#include "datamodel/capture/CaptureParam.h"
+#include "datamodel/guiwidgets/GUIImageParamKnob.h"
+#include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/ColorDrawer.h"
 #include "graphics/drawing/CurvePlotter.h"
@@ -21,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace EditorScene {
@@ -43,7 +48,7 @@ const CColor kTileColour(120, 90, 160);
 const CColor kCurveColour(250, 250, 250);
 const CColor kTextColour(230, 230, 230);
 
-enum EKind { kFill, kFilmStrip, kText, kTiles, kCurve };
+enum EKind { kFill, kFilmStrip, kKnob, kMeter, kText, kTiles, kCurve };
 
 struct SItem {
     EKind kind;
@@ -62,9 +67,13 @@ inline std::vector<SItem> Items() {
                             static_cast<unsigned char>(60 + (i * 53) % 190),
                             static_cast<unsigned char>(60 + (i * 71) % 190));
         switch (i % 5) {
-        case 0:
-            items.push_back({kFilmStrip, {x, y, kFrameSide, kFrameSide}, colour, i % kFrames});
+        case 0: {
+            // Plain strips, knobs and meters take turns; all show a frame of the same strip.
+            const EKind kinds[] = {kFilmStrip, kKnob, kMeter};
+            items.push_back(
+                {kinds[(i / 5) % 3], {x, y, kFrameSide, kFrameSide}, colour, i % kFrames});
             break;
+        }
         case 1:
             items.push_back({kText, {x, y, 64, 20}, colour});
             break;
@@ -122,6 +131,51 @@ public:
     static inline int draws = 0;
 };
 
+// The scene's parameters, one per widget, held before the widget that borrows it so that the
+// widget's control lets it go first.
+struct SSceneParam {
+    explicit SSceneParam(int frame) {
+        struct CParam : Tovik::DataModel::Objects::CCaptureParam {
+            explicit CParam(double value) {
+                m_info.Set(Tovik::DataModel::Objects::CParamInfo(2, 0, 1));
+                SetValue(value);
+            }
+        };
+        param = std::make_unique<CParam>(frame / (kFrames - 1.0));
+    }
+    std::unique_ptr<Tovik::DataModel::Objects::CCaptureParam> param;
+};
+
+inline Graphics::ISharedImageResource* StripImage() {
+    return new Graphics::CSharedBitmapResource(
+        SolidBitmap(kFrameSide, kFrameColours, kFrames, kFrameSide), 1.0, false, nullptr, "strip");
+}
+
+class CSceneKnob : public SSceneParam, public Tovik::DataModel::GUIWidgets::CGUIImageParamKnob {
+public:
+    explicit CSceneKnob(int frame)
+        : SSceneParam(frame)
+        , CGUIImageParamKnob(param.get()) {
+        GetKnobGraphics().SetImagesCount(kFrames);
+        GetKnobGraphics().SetImage(Tovik::DataModel::GUIWidgets::PushableWidget::kNormal,
+                                   StripImage());
+        GetKnobGraphics().FitSizeToImages();
+    }
+};
+
+class CSceneMeter : public SSceneParam, public Tovik::DataModel::GUIWidgets::CGUIImageParamMeter {
+public:
+    explicit CSceneMeter(int frame)
+        : SSceneParam(frame)
+        , CGUIImageParamMeter(param.get()) {
+        GetMeterGraphics().SetImagesCount(kFrames);
+        GetMeterGraphics().SetImage(Tovik::DataModel::GUIWidgets::InactiveWidget::kNormal,
+                                    StripImage());
+        GetMeterGraphics().FitSizeToImages();
+    }
+    Tovik::DataModel::Objects::CCaptureParam& GetParam() { return *param; }
+};
+
 // The tree: an opaque background root owning every widget.
 inline Tovik::GUI::ILightWidget* BuildTree() {
     auto* background = new Graphics::CColorDrawer(kBackground, false);
@@ -138,12 +192,7 @@ inline Tovik::GUI::ILightWidget* BuildTree() {
         case kFilmStrip: {
             auto* strip = new Graphics::CMultiFilmStripDrawer;
             strip->GetCatalog().SetImagesCount(1);
-            strip->GetCatalog().SetNormalImage(
-                0,
-                new Graphics::CSharedBitmapResource(
-                    SolidBitmap(kFrameSide, kFrameColours, kFrames, kFrameSide), 1.0, false,
-                    nullptr, "strip"),
-                nullptr);
+            strip->GetCatalog().SetNormalImage(0, StripImage(), nullptr);
             strip->SetFrameCount(kFrames);
             strip->SetVertical(true);
             strip->UpdateSize();
@@ -151,6 +200,12 @@ inline Tovik::GUI::ILightWidget* BuildTree() {
             widget = new LightWidgets::CGraphicsLightWidget(strip, true);
             break;
         }
+        case kKnob:
+            widget = new CSceneKnob(item.frame);
+            break;
+        case kMeter:
+            widget = new CSceneMeter(item.frame);
+            break;
         case kText: {
             auto* text = new LightWidgets::CTextLightWidget(true, false);
             text->GetText().SetValue("Gain");
@@ -225,6 +280,8 @@ inline void DrawWithCairo(cairo_t* cairo, const SCairoImages& images, bool withT
             SCairoImages::Fill(cairo, item.colour, r.x, r.y, r.width, r.height);
             break;
         case kFilmStrip:
+        case kKnob:
+        case kMeter:
             cairo_set_source_surface(cairo, images.strip, r.x, r.y - item.frame * kFrameSide);
             cairo_paint(cairo);
             break;

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/Enable.h"
+#include "gui/input/ForwardingTargets.h"
+
+#include <memory>
+
+namespace Tovik::Core {
+class ICommand;
+}
+namespace Tovik::System {
+class ITimerProvider;
+}
+namespace Tovik::GUI {
+class ILightWidget;
+}
+namespace Tovik::DataModel::Controls {
+class IParamControl;
+}
+
+namespace Tovik::DataModel::GUIWidgets {
+
+class CGUISysParamFineEditDialog;
+class CPushableWidgetState;
+
+// Opens the fine-edit dialog of a param control at a screen point, replacing the one held.
+void OpenParamFineEditDialog(std::unique_ptr<CGUISysParamFineEditDialog>& dialog,
+                             GUI::ILightWidget& widget, Controls::IParamControl& control,
+                             const Core::C2DPoint& screenPoint);
+
+// The mouse input of knobs and sliders: anchored vertical or horizontal drags, wheel bursts
+// closed by an idle timer, reset clicks and the fine-edit dialog on double click; every edit is
+// one gesture of the param control. Borrows the widget, state, control and timer provider, which
+// outlive it; owns its dialog and its running timer, and ends an open wheel gesture when
+// destroyed. GUI thread of its window only.
+class CParamKnobMouseControl : public GUI::CMouseTarget {
+public:
+    CParamKnobMouseControl(GUI::IMouseTarget* next, GUI::ILightWidget& widget,
+                           CPushableWidgetState& state, Controls::IParamControl& control,
+                           System::ITimerProvider* timerProvider);
+    ~CParamKnobMouseControl() override;
+    CParamKnobMouseControl(const CParamKnobMouseControl&) = delete;
+    CParamKnobMouseControl& operator=(const CParamKnobMouseControl&) = delete;
+
+    void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
+    void OnLeftButtonUp(const GUI::IMouseEvent& event) override;
+    void OnLeftDoubleClick(const GUI::IMouseEvent& event) override;
+    void OnRightButtonDown(const GUI::IMouseEvent& event) override;
+    void OnRightButtonUp(const GUI::IMouseEvent& event) override;
+    bool OnMouseDrag(const GUI::IMouseEvent& event) override;
+    void OnMouseWheel(const GUI::IMouseWheelEvent& event) override;
+
+    void SetFineEditDialogEnabled(bool enabled) { m_fineEditDialogEnabled = enabled; }
+    void SetWheelEndCaptureDelay(int delayMs) { m_wheelIdleDelay = delayMs; }
+    // Numbered as the events' modifier keys: 0 Alt, 1 Shift, 3 Control.
+    void SetResetModifierKey(int key) { m_resetModifierKey = key; }
+    void SetReverseMouseWheel(bool reverse) { m_reverseMouseWheel = reverse; }
+    void SetPixelRange(int pixels) { m_pixelRange = pixels; }
+    void SetHorizontal(bool horizontal) { m_horizontal = horizontal; }
+    bool IsHorizontal() const { return m_horizontal; }
+
+    CGUISysParamFineEditDialog* GetFineEditDialog() const { return m_dialog.get(); }
+
+private:
+    void OnWheelIdleTimer();
+    double GetFineFactor() const;
+
+    bool m_fineEditDialogEnabled = true;
+    int m_wheelIdleDelay = 200;
+    GUI::ILightWidget& m_widget;
+    Controls::IParamControl& m_control;
+    CPushableWidgetState& m_state;
+    bool m_dragging = false;
+    bool m_lastFineMode = false;
+    int m_resetModifierKey = 0;
+    bool m_reverseMouseWheel = false;
+    Core::C2DPoint m_anchorPoint;
+    Core::C2DPoint m_lastPoint;
+    double m_anchorPosition = 0;
+    double m_pixelRange = 60;
+    bool m_horizontal = false;
+    std::unique_ptr<CGUISysParamFineEditDialog> m_dialog;
+    System::ITimerProvider* m_timerProvider;
+    Core::ICommand* m_wheelIdleTimer = nullptr;
+    bool m_wheelIdle = false;
+};
+
+// The keyboard input of knobs and sliders: arrows and "+"/"-" step, page keys step by pages,
+// "D" resets, "E" opens the fine-edit dialog; a held key is one gesture up to its release or
+// the focus loss. Borrows the widget and control; owns its dialog. GUI thread only.
+class CParamKnobKeyboardControl : public GUI::CKeyboardTarget, public Core::CEnable {
+public:
+    CParamKnobKeyboardControl(GUI::IKeyboardTarget* next, GUI::ILightWidget& widget,
+                              Controls::IParamControl& control);
+    ~CParamKnobKeyboardControl() override;
+    CParamKnobKeyboardControl(const CParamKnobKeyboardControl&) = delete;
+    CParamKnobKeyboardControl& operator=(const CParamKnobKeyboardControl&) = delete;
+
+    bool WantsKey(const GUI::IKeyEvent& event) override;
+    void OnKeyDown(const GUI::IKeyEvent& event) override;
+    void OnKeyUp(const GUI::IKeyEvent& event) override;
+    void OnFocusLost(const GUI::IEvent& event) override;
+
+    void SetFineEditDialogEnabled(bool enabled) { m_fineEditDialogEnabled = enabled; }
+    void SetPixelRange(int pixels) { m_pixelRange = pixels; }
+
+    double GetStepSize() const;
+    void StepParam(int steps);
+    void PageStepParam(int pages);
+
+    CGUISysParamFineEditDialog* GetFineEditDialog() const { return m_dialog.get(); }
+
+private:
+    bool IsOwnKey(const GUI::IKeyEvent& event) const;
+
+    bool m_fineEditDialogEnabled = true;
+    double m_pixelRange = 60;
+    GUI::ILightWidget& m_widget;
+    Controls::IParamControl& m_control;
+    std::unique_ptr<CGUISysParamFineEditDialog> m_dialog;
+};
+
+} // namespace Tovik::DataModel::GUIWidgets
