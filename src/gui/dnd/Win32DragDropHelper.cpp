@@ -52,20 +52,9 @@ public:
         }
     }
     bool IsButtonDown(int button) const override {
-        switch (button) {
-        case 0:
-            return (m_keyState & Win::MK_LBUTTON) != 0;
-        case 1:
-            return (m_keyState & Win::MK_RBUTTON) != 0;
-        case 2:
-            return (m_keyState & Win::MK_MBUTTON) != 0;
-        case 3:
-            return (m_keyState & (Win::MK_XBUTTON1 | Win::MK_XBUTTON2)) != 0;
-        default:
-            return false;
-        }
+        return IsButtonDownInKeyState(m_keyState, button);
     }
-    bool IsAnyButtonDown() const override { return (m_keyState & 0x73) != 0; }
+    bool IsAnyButtonDown() const override { return IsAnyButtonDownInKeyState(m_keyState); }
 
 private:
     Win::DWORD m_keyState;

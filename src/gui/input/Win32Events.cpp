@@ -106,24 +106,32 @@ bool CWin32MouseEvent::IsModifierKeyDown(int modifier) const {
     return GUI::IsModifierKeyDown(modifier);
 }
 
-bool CWin32MouseEvent::IsButtonDown(int button) const {
-    const Win::WPARAM flags = m_native->GetWParam();
+bool IsButtonDownInKeyState(unsigned long keyState, int button) {
     switch (button) {
     case 0:
-        return (flags & Win::MK_LBUTTON) != 0;
+        return (keyState & Win::MK_LBUTTON) != 0;
     case 1:
-        return (flags & Win::MK_RBUTTON) != 0;
+        return (keyState & Win::MK_RBUTTON) != 0;
     case 2:
-        return (flags & Win::MK_MBUTTON) != 0;
+        return (keyState & Win::MK_MBUTTON) != 0;
     case 3:
-        return (flags & (Win::MK_XBUTTON1 | Win::MK_XBUTTON2)) != 0;
+        return (keyState & (Win::MK_XBUTTON1 | Win::MK_XBUTTON2)) != 0;
     default:
         return false;
     }
 }
 
+bool IsAnyButtonDownInKeyState(unsigned long keyState) {
+    return (keyState & (Win::MK_LBUTTON | Win::MK_RBUTTON | Win::MK_MBUTTON | Win::MK_XBUTTON1 |
+                        Win::MK_XBUTTON2)) != 0;
+}
+
+bool CWin32MouseEvent::IsButtonDown(int button) const {
+    return IsButtonDownInKeyState(static_cast<unsigned long>(m_native->GetWParam()), button);
+}
+
 bool CWin32MouseEvent::IsAnyButtonDown() const {
-    return (m_native->GetWParam() & 0x73) != 0;
+    return IsAnyButtonDownInKeyState(static_cast<unsigned long>(m_native->GetWParam()));
 }
 
 Core::C2DPoint CWin32PositionEvent::GetPosition() const {

@@ -41,6 +41,11 @@ protected:
     const INativeEvent* m_native;
 };
 
+// Whether a button (0 left, 1 right, 2 middle, 3 either extra button) is down in MK_ key-state
+// flags, as mouse messages and drag-and-drop calls both carry them.
+bool IsButtonDownInKeyState(unsigned long keyState, int button);
+bool IsAnyButtonDownInKeyState(unsigned long keyState);
+
 // Mouse messages: the client position (signed words of lParam) in logical pixels of the
 // window's DPI, the MK_ button flags of wParam, and the live modifier keys.
 class CWin32MouseEvent : public CWin32EventBase, public virtual IMouseEvent {
