@@ -135,8 +135,7 @@ void CActionButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
 }
 
 void CActionButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && event.GetKey() == GUI::Keys::kEnter &&
-        m_state.GetPushed())
+    if (m_defaultKeys.IsEnabled() && event.GetKey() == GUI::Keys::kEnter && m_state.GetPushed())
         Press(false, true, kMainAction);
     CKeyboardTarget::OnKeyUp(event);
 }

@@ -17,8 +17,8 @@ bool IsButtonKey(int key) {
 }
 
 CButtonUserControl::CButtonUserControl(GUI::IMouseTarget* nextMouse,
-                                       GUI::IKeyboardTarget* nextKeyboard,
-                                       GUI::IWidgetBase& widget, Controls::IParamControl& control,
+                                       GUI::IKeyboardTarget* nextKeyboard, GUI::IWidgetBase& widget,
+                                       Controls::IParamControl& control,
                                        CPushableWidgetState& state)
     : CMouseTarget(nextMouse)
     , CKeyboardTarget(nextKeyboard)
@@ -33,8 +33,8 @@ void CButtonUserControl::Reset() {
 }
 
 void CButtonUserControl::Step() {
-    const float count = static_cast<float>(
-        Controls::TruncateToClampedCount(m_control.GetVisiblePositionsCount()));
+    const float count =
+        static_cast<float>(Controls::TruncateToClampedCount(m_control.GetVisiblePositionsCount()));
     // A continuous parameter or a single position has no next position.
     if (!(count > 1))
         return;

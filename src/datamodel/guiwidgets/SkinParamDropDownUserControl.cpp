@@ -18,9 +18,10 @@ void Reset(Controls::IParamControl& control) {
 
 } // namespace
 
-CSkinParamDropDownUserControl::CSkinParamDropDownUserControl(
-    GUI::IMouseTarget* nextMouse, GUI::IKeyboardTarget* nextKeyboard,
-    Controls::IParamControl& control, System::ITimerProvider* timerProvider)
+CSkinParamDropDownUserControl::CSkinParamDropDownUserControl(GUI::IMouseTarget* nextMouse,
+                                                             GUI::IKeyboardTarget* nextKeyboard,
+                                                             Controls::IParamControl& control,
+                                                             System::ITimerProvider* timerProvider)
     : CMouseTarget(nextMouse)
     , CKeyboardTarget(nextKeyboard)
     , m_control(control)

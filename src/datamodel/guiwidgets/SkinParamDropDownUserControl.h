@@ -18,8 +18,7 @@ namespace Tovik::DataModel::GUIWidgets {
 // when destroyed. GUI thread of its window only.
 class CSkinParamDropDownUserControl : public GUI::CMouseTarget, public GUI::CKeyboardTarget {
 public:
-    CSkinParamDropDownUserControl(GUI::IMouseTarget* nextMouse,
-                                  GUI::IKeyboardTarget* nextKeyboard,
+    CSkinParamDropDownUserControl(GUI::IMouseTarget* nextMouse, GUI::IKeyboardTarget* nextKeyboard,
                                   Controls::IParamControl& control,
                                   System::ITimerProvider* timerProvider);
     CSkinParamDropDownUserControl(const CSkinParamDropDownUserControl&) = delete;

@@ -1,135 +1,16 @@
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 
-#include "core/threads/TimerProvider.h"
-#include "datamodel/capture/CaptureParam.h"
-#include "gui/input/Events.h"
-#include "gui/input/Keys.h"
+#include "WidgetInputTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 namespace {
 
 using namespace Tovik::DataModel;
+using namespace WidgetInputTest;
 using GUIWidgets::CGUIImageParamKnob;
-using Tovik::Core::C2DPoint;
-namespace Keys = Tovik::GUI::Keys;
-
-constexpr int kAlt = 0;
-constexpr int kShift = 1;
-constexpr int kCtrl = 3;
-
-// A real parameter over 0..1 with default 0.5.
-struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
-        m_info.Set(Objects::CParamInfo(2, 0, 1, 0.5));
-        SetValue(value);
-    }
-};
-
-struct CEventBase : virtual Tovik::GUI::IEvent {
-    const Tovik::GUI::INativeEvent* GetNativeEvent() const override { return nullptr; }
-};
-
-// Mouse, wheel and key events with the modifiers held.
-struct CMouse : Tovik::GUI::IMouseEvent, Tovik::GUI::IMouseWheelEvent, CEventBase {
-    C2DPoint position;
-    int delta = 0;
-    unsigned modifiers = 0;
-    CMouse(C2DPoint at, unsigned held = 0, int notches = 0)
-        : position(at)
-        , delta(notches)
-        , modifiers(held) {}
-    C2DPoint GetPosition() const override { return position; }
-    bool IsModifierKeyDown(int key) const override { return (modifiers >> key) & 1u; }
-    bool IsButtonDown(int) const override { return true; }
-    bool IsAnyButtonDown() const override { return true; }
-    int GetWheelDelta() const override { return delta; }
-};
-
-struct CKey : Tovik::GUI::IKeyEvent, CEventBase {
-    Keys::EVirtualKey key;
-    char character;
-    unsigned short repeat;
-    CKey(Keys::EVirtualKey k, char c = 0, unsigned short r = 1)
-        : key(k)
-        , character(c)
-        , repeat(r) {}
-    Keys::EVirtualKey GetKey() const override { return key; }
-    char GetChar() const override { return character; }
-    const char* GetText() const override { return nullptr; }
-    bool IsModifierKeyDown(int) const override { return false; }
-    unsigned short GetRepeatCount() const override { return repeat; }
-};
-
-// Repeating timers on a clock the test advances; removed commands are deleted as asked.
-class CTestTimers : public Tovik::System::ITimerProvider {
-public:
-    ~CTestTimers() override {
-        for (auto& [command, timer] : m_timers)
-            delete command;
-    }
-    void AddTimer(int periodMs, Tovik::Core::ICommand* command) override {
-        m_timers[command] = {periodMs, now + periodMs};
-    }
-    void RemoveTimer(Tovik::Core::ICommand* command, bool deleteCommand) override {
-        m_timers.erase(command);
-        if (deleteCommand)
-            delete command;
-    }
-    void Advance(int ms) {
-        for (const int end = now + ms; now < end;) {
-            ++now;
-            for (auto it = m_timers.begin(); it != m_timers.end();) {
-                auto* command = it->first;
-                auto& timer = it->second;
-                ++it;
-                if (timer.next == now) {
-                    timer.next += timer.period;
-                    command->Execute(); // may remove itself
-                }
-            }
-        }
-    }
-    std::size_t Running() const { return m_timers.size(); }
-    int now = 0;
-
-private:
-    struct STimer {
-        int period;
-        int next;
-    };
-    std::map<Tovik::Core::ICommand*, STimer> m_timers;
-};
-
-// Records the control's gestures with the time they end.
-struct CGestures : Tovik::Core::ICommand {
-    explicit CGestures(Controls::CParamControl& control, CTestTimers& clock)
-        : m_control(control)
-        , m_clock(clock) {
-        control.GetBeginCaptureEvent().AppendListener(this);
-        control.GetEndCaptureEvent().AppendListener(&m_end);
-    }
-    ~CGestures() override {
-        m_control.GetBeginCaptureEvent().RemoveListener(this);
-        m_control.GetEndCaptureEvent().RemoveListener(&m_end);
-    }
-    void Execute() override { ++begins; }
-    void OnEnd() {
-        ++ends;
-        lastEndMs = m_clock.now;
-    }
-    int begins = 0;
-    int ends = 0;
-    int lastEndMs = -1;
-
-private:
-    Controls::CParamControl& m_control;
-    CTestTimers& m_clock;
-    Tovik::Core::TCommand<CGestures> m_end{this, &CGestures::OnEnd};
-};
 
 struct SKnobCase {
     const char* name;
