@@ -21,7 +21,9 @@ struct SButtonCase {
 };
 
 TEST(ImageParamButton, InputStepsOrResetsAsTheCaseSays) {
-    const auto click = [](CGUIImageParamButton&, CButtonDriver& d) { d.Click(); };
+    const auto click = [](CGUIImageParamButton&, CButtonDriver& d) {
+        d.Click();
+    };
     const SButtonCase cases[] = {
         {"two positions: 0 to 1", 2, 0, click, 1},
         {"two positions: 1 loops to 0", 2, 1, click, 0},

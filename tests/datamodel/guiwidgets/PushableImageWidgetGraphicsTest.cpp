@@ -36,7 +36,7 @@ TEST_F(PushableImageWidgetGraphics, EachStateShowsTheImageOfItsSlot) {
         PushableWidget::EStateValue state;
         int slot;
     } cases[] = {
-        {PushableWidget::kPushed, 4},  {PushableWidget::kHover, 3}, {PushableWidget::kFocused, 2},
+        {PushableWidget::kPushed, 4},   {PushableWidget::kHover, 3},  {PushableWidget::kFocused, 2},
         {PushableWidget::kDisabled, 0}, {PushableWidget::kNormal, 1},
     };
     int expectedRedraws = 0;
