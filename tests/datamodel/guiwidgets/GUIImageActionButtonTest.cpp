@@ -26,8 +26,7 @@ public:
         , m_button(button) {}
     void Run() {
         const bool pushed =
-            m_button != nullptr &&
-            m_button->GetWidgetState().GetValue() == PushableWidget::kPushed;
+            m_button != nullptr && m_button->GetWidgetState().GetValue() == PushableWidget::kPushed;
         m_log.push_back(m_name + (pushed ? " (pushed)" : ""));
     }
     CAction action{new Tovik::Core::TCommand<CLoggingAction>(this, &CLoggingAction::Run), true};
@@ -49,7 +48,8 @@ TEST(ImageActionButton, RunsTheActionOfTheButtonReleasedOverIt) {
     const SActionCase cases[] = {
         {"click", false, [](auto& d) { d.Click(); }, {"main (pushed)"}},
         // Run at the press, then cancelled by the leave: nothing more at the release.
-        {"on press", true,
+        {"on press",
+         true,
          [](auto& d) {
              d.Press();
              d.Leave();
@@ -57,14 +57,16 @@ TEST(ImageActionButton, RunsTheActionOfTheButtonReleasedOverIt) {
              d.Click();
          },
          {"main (pushed)", "main (pushed)"}},
-        {"released outside", false,
+        {"released outside",
+         false,
          [](auto& d) {
              d.Press();
              d.Leave();
              d.Release();
          },
          {}},
-        {"leave and come back", false,
+        {"leave and come back",
+         false,
          [](auto& d) {
              d.Press();
              d.Leave();
@@ -73,7 +75,8 @@ TEST(ImageActionButton, RunsTheActionOfTheButtonReleasedOverIt) {
          },
          {"main (pushed)"}},
         {"right click", false, [](auto& d) { d.RightClick(); }, {"right (pushed)"}},
-        {"double click", false,
+        {"double click",
+         false,
          [](auto& d) {
              d.Click();
              d.Mouse().OnLeftDoubleClick(CMouse({1, 1}));
@@ -81,7 +84,8 @@ TEST(ImageActionButton, RunsTheActionOfTheButtonReleasedOverIt) {
          },
          {"main (pushed)", "main (pushed)"}},
         {"Enter", false, [](auto& d) { d.Key(CKey(Keys::kEnter)); }, {"main (pushed)"}},
-        {"space and arrows", false,
+        {"space and arrows",
+         false,
          [](auto& d) {
              d.Key(CKey(Keys::kSpace));
              d.Key(CKey(Keys::kArrowDown));

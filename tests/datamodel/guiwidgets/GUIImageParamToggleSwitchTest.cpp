@@ -17,7 +17,9 @@ namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;
 class ImageParamToggleSwitch : public ::testing::Test {
 protected:
     ImageParamToggleSwitch() { param.GetValueChangedEvent().AddListener(&valueListener); }
-    ~ImageParamToggleSwitch() override { param.GetValueChangedEvent().RemoveListener(&valueListener); }
+    ~ImageParamToggleSwitch() override {
+        param.GetValueChangedEvent().RemoveListener(&valueListener);
+    }
 
     void OnValue() { values.push_back(param.GetValue()); }
 
