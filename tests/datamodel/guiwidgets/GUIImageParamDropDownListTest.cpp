@@ -69,8 +69,7 @@ protected:
     std::unique_ptr<Tovik::GUI::CLightWidgetAdapter> adapter =
         std::make_unique<Tovik::GUI::CLightWidgetAdapter>(root, true);
     std::vector<std::pair<double, bool>> writes;
-    Tovik::Core::TCommand<ImageParamMenuButton> valueListener{this,
-                                                              &ImageParamMenuButton::OnValue};
+    Tovik::Core::TCommand<ImageParamMenuButton> valueListener{this, &ImageParamMenuButton::OnValue};
 };
 
 TEST_F(ImageParamMenuButton, AChoiceWritesItsPositionInOneGestureWhileTheButtonStaysPushed) {
@@ -233,13 +232,22 @@ TEST(ImageParamMenuButtonInput, KeysWheelAndRightClickStepOrReset) {
          0.5},
         {"D resets", 5, false, [](auto& d) { d.Key(Char('d')); }, 0.2},
         {"right click resets", 5, false, [](auto& d) { d.RightClick(); }, 0.2},
-        {"wheel notch", 5, false, [](auto& d) { d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 1)); },
+        {"wheel notch", 5, false,
+         [](auto& d) {
+             d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 1));
+         },
          0.75},
         {"sub-notch: no step", 5, false,
-         [](auto& d) { d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 0)); }, 0.5},
+         [](auto& d) {
+             d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 0));
+         },
+         0.5},
         // With one position a sub-notch step is 0, as for the knob: the value of position 0.
         {"sub-notch, one position", 1, false,
-         [](auto& d) { d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 0)); }, 0},
+         [](auto& d) {
+             d.Mouse().OnMouseWheel(CMouse({1, 1}, 0, 0));
+         },
+         0},
         {"other characters do nothing", 5, false,
          [](auto& d) {
              EXPECT_TRUE(d.Keys().WantsKey(Char('+')));

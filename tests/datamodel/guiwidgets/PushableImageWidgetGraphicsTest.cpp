@@ -39,6 +39,9 @@ TEST_F(PushableImageWidgetGraphics, EachStateShowsTheImageOfItsSlot) {
         {PushableWidget::kPushed, 4},   {PushableWidget::kHover, 3},  {PushableWidget::kFocused, 2},
         {PushableWidget::kDisabled, 0}, {PushableWidget::kNormal, 1},
     };
+    DrawOnce(graphics); // from the start, the state it was built with
+    EXPECT_EQ(images[PushableWidget::kNormal]->draws, 1);
+    EXPECT_EQ(images[PushableWidget::kDisabled]->draws, 0);
     int expectedRedraws = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.slot);
