@@ -24,12 +24,9 @@ CActionButtonUserControl::CActionButtonUserControl(GUI::IMouseTarget* nextMouse,
                                                    Controls::CActionControl& action,
                                                    Controls::CActionControl& rightClickAction,
                                                    CPushableWidgetState& state)
-    : CMouseTarget(nextMouse)
-    , CKeyboardTarget(nextKeyboard)
-    , m_widget(widget)
+    : CPushUserControlBase(nextMouse, nextKeyboard, widget, state)
     , m_action(action)
-    , m_rightClickAction(rightClickAction)
-    , m_state(state) {}
+    , m_rightClickAction(rightClickAction) {}
 
 Controls::CActionControl* CActionButtonUserControl::ControlOf(int which) const {
     if (which == kMainAction)
@@ -75,7 +72,7 @@ void CActionButtonUserControl::ButtonDown(int which) {
 void CActionButtonUserControl::ButtonUp(int which) {
     // Released away from the widget: the gesture ends and nothing runs.
     Press(false, m_widget.IsMouseOver(), which);
-    m_pushedWhenLeft = false;
+    m_pressedWhenLeft = false;
 }
 
 void CActionButtonUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
@@ -112,9 +109,8 @@ void CActionButtonUserControl::OnRightDoubleClick(const GUI::IMouseEvent& event)
 }
 
 void CActionButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
-    const bool pushed = m_state.GetPushed();
-    m_pushedWhenLeft = pushed && m_widget.HasMouseCapture();
-    if (pushed) {
+    RememberPressOnLeave(m_state.GetPushed());
+    if (m_state.GetPushed()) {
         m_state.SetPushed(false);
         EndBoth();
     }
@@ -124,24 +120,24 @@ void CActionButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
 void CActionButtonUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
     // Back over the widget with a button still held: pushed again, in new gestures; the release
     // then runs the action of the button released.
-    Press(m_pushedWhenLeft, false, kMainAction);
+    Press(m_pressedWhenLeft, false, kMainAction);
     CMouseTarget::OnMouseEnter(event);
 }
 
 void CActionButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && event.GetKey() == GUI::Keys::kEnter)
+    if (AreKeysEnabled() && event.GetKey() == GUI::Keys::kEnter)
         ButtonDown(kMainAction);
     CKeyboardTarget::OnKeyDown(event);
 }
 
 void CActionButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && event.GetKey() == GUI::Keys::kEnter && m_state.GetPushed())
+    if (AreKeysEnabled() && event.GetKey() == GUI::Keys::kEnter && m_state.GetPushed())
         Press(false, true, kMainAction);
     CKeyboardTarget::OnKeyUp(event);
 }
 
 bool CActionButtonUserControl::WantsKey(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && event.GetKey() == GUI::Keys::kEnter)
+    if (AreKeysEnabled() && event.GetKey() == GUI::Keys::kEnter)
         return true;
     return CKeyboardTarget::WantsKey(event);
 }

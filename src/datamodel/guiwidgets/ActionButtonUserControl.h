@@ -1,18 +1,12 @@
 #pragma once
 
-#include "core/Enable.h"
-#include "gui/input/ForwardingTargets.h"
+#include "datamodel/guiwidgets/PushUserControlBase.h"
 
-namespace Tovik::GUI {
-class IWidgetBase;
-}
 namespace Tovik::DataModel::Controls {
 class CActionControl;
 }
 
 namespace Tovik::DataModel::GUIWidgets {
-
-class CPushableWidgetState;
 
 // The mouse and keyboard input of an action button: a left click or Enter runs the main action,
 // a right click the right-click action, on the release over the widget (or on the press, when
@@ -24,7 +18,7 @@ class CPushableWidgetState;
 // state's own pushed flag is read, not its value, which is "disabled" on a disabled widget).
 // Actions run synchronously inside the handlers. Borrows the widget, both controls and the
 // state, which outlive it. GUI thread of its window only.
-class CActionButtonUserControl : public GUI::CMouseTarget, public GUI::CKeyboardTarget {
+class CActionButtonUserControl : public CPushUserControlBase {
 public:
     enum EWhich : int { kMainAction = 0, kRightClickAction = 1 };
 
@@ -32,8 +26,6 @@ public:
                              GUI::IWidgetBase& widget, Controls::CActionControl& action,
                              Controls::CActionControl& rightClickAction,
                              CPushableWidgetState& state);
-    CActionButtonUserControl(const CActionButtonUserControl&) = delete;
-    CActionButtonUserControl& operator=(const CActionButtonUserControl&) = delete;
 
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
     void OnLeftButtonUp(const GUI::IMouseEvent& event) override;
@@ -48,8 +40,6 @@ public:
     void OnKeyUp(const GUI::IKeyEvent& event) override;
     bool WantsKey(const GUI::IKeyEvent& event) override;
 
-    // The switch of the keyboard handling ("default_keys_enabled").
-    Core::CEnable& GetDefaultKeys() { return m_defaultKeys; }
     void SetExecuteOnMouseDown(bool onDown) { m_executeOnMouseDown = onDown; }
     bool GetExecuteOnMouseDown() const { return m_executeOnMouseDown; }
 
@@ -65,13 +55,9 @@ private:
     void ButtonDown(int which);
     void ButtonUp(int which);
 
-    Core::CEnable m_defaultKeys{true};
-    GUI::IWidgetBase& m_widget;
-    bool m_pushedWhenLeft = false;
     bool m_executeOnMouseDown = false;
     Controls::CActionControl& m_action;
     Controls::CActionControl& m_rightClickAction;
-    CPushableWidgetState& m_state;
 };
 
 } // namespace Tovik::DataModel::GUIWidgets

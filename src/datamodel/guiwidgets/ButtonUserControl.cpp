@@ -12,19 +12,12 @@ namespace {
 constexpr int kShiftModifier = 1;
 } // namespace
 
-bool IsButtonKey(int key) {
-    return key == GUI::Keys::kEnter || (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown);
-}
-
 CButtonUserControl::CButtonUserControl(GUI::IMouseTarget* nextMouse,
                                        GUI::IKeyboardTarget* nextKeyboard, GUI::IWidgetBase& widget,
                                        Controls::IParamControl& control,
                                        CPushableWidgetState& state)
-    : CMouseTarget(nextMouse)
-    , CKeyboardTarget(nextKeyboard)
-    , m_widget(widget)
-    , m_control(control)
-    , m_state(state) {}
+    : CPushUserControlBase(nextMouse, nextKeyboard, widget, state)
+    , m_control(control) {}
 
 void CButtonUserControl::Reset() {
     m_control.BeginCapture();
@@ -73,7 +66,7 @@ void CButtonUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
     m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
     // Released away from the widget: the gesture ends without a step.
     Press(false, m_widget.IsMouseOver());
-    m_pushedWhenLeft = false;
+    m_pressedWhenLeft = false;
     CMouseTarget::OnLeftButtonUp(event);
 }
 
@@ -96,9 +89,8 @@ void CButtonUserControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
 }
 
 void CButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
-    const bool pushed = m_state.GetPushed();
-    m_pushedWhenLeft = pushed && m_widget.HasMouseCapture();
-    if (pushed) {
+    RememberPressOnLeave(m_state.GetPushed());
+    if (m_state.GetPushed()) {
         m_state.SetPushed(false);
         m_control.EndCapture();
     }
@@ -107,12 +99,12 @@ void CButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
 
 void CButtonUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
     // Back over the widget with the button still held: pushed again, in a new gesture.
-    Press(m_pushedWhenLeft, false);
+    Press(m_pressedWhenLeft, false);
     CMouseTarget::OnMouseEnter(event);
 }
 
 void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled()) {
+    if (AreKeysEnabled()) {
         const int key = event.GetKey();
         if (key == GUI::Keys::kCharacter && (event.GetChar() == 'D' || event.GetChar() == 'd'))
             Reset();
@@ -123,13 +115,13 @@ void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
 }
 
 void CButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && IsButtonKey(event.GetKey()))
+    if (AreKeysEnabled() && IsButtonKey(event.GetKey()))
         Press(false, true);
     CKeyboardTarget::OnKeyUp(event);
 }
 
 bool CButtonUserControl::WantsKey(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled()) {
+    if (AreKeysEnabled()) {
         const int key = event.GetKey();
         if (IsButtonKey(key) || (key == GUI::Keys::kCharacter && event.GetChar() == 'd'))
             return true;

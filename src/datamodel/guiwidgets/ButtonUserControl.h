@@ -1,18 +1,12 @@
 #pragma once
 
-#include "core/Enable.h"
-#include "gui/input/ForwardingTargets.h"
+#include "datamodel/guiwidgets/PushUserControlBase.h"
 
-namespace Tovik::GUI {
-class IWidgetBase;
-}
 namespace Tovik::DataModel::Controls {
 class IParamControl;
 }
 
 namespace Tovik::DataModel::GUIWidgets {
-
-class CPushableWidgetState;
 
 // The mouse and keyboard input of a param button: a click (or Enter, an arrow or a page key
 // pressed and released) moves the parameter to its next position, looping back to the first
@@ -24,13 +18,11 @@ class CPushableWidgetState;
 // state's own pushed flag is read, not its value, which is "disabled" on a disabled widget).
 // Borrows the widget, control and state, which outlive it. Every event then goes on to the next
 // targets. GUI thread of its window only.
-class CButtonUserControl : public GUI::CMouseTarget, public GUI::CKeyboardTarget {
+class CButtonUserControl : public CPushUserControlBase {
 public:
     CButtonUserControl(GUI::IMouseTarget* nextMouse, GUI::IKeyboardTarget* nextKeyboard,
                        GUI::IWidgetBase& widget, Controls::IParamControl& control,
                        CPushableWidgetState& state);
-    CButtonUserControl(const CButtonUserControl&) = delete;
-    CButtonUserControl& operator=(const CButtonUserControl&) = delete;
 
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
     void OnLeftButtonUp(const GUI::IMouseEvent& event) override;
@@ -44,8 +36,6 @@ public:
     void OnKeyUp(const GUI::IKeyEvent& event) override;
     bool WantsKey(const GUI::IKeyEvent& event) override;
 
-    // The switch of the keyboard handling ("default_keys_enabled").
-    Core::CEnable& GetDefaultKeys() { return m_defaultKeys; }
     void SetLoop(bool loop) { m_loop = loop; }
     bool GetLoop() const { return m_loop; }
     // Numbered as the events' modifier keys: 0 Alt, 1 Shift, 3 Control.
@@ -59,16 +49,9 @@ private:
     void Step();
     void Reset();
 
-    Core::CEnable m_defaultKeys{true};
-    GUI::IWidgetBase& m_widget;
-    bool m_pushedWhenLeft = false;
     Controls::IParamControl& m_control;
-    CPushableWidgetState& m_state;
     bool m_loop = true;
     int m_resetModifierKey = 0;
 };
-
-// Enter, the arrows and the page keys: the keys that push buttons and switches.
-bool IsButtonKey(int key);
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -1,9 +1,7 @@
 #include "datamodel/guiwidgets/ToggleSwitchUserControl.h"
 
 #include "datamodel/controls/ParamControl.h"
-#include "datamodel/guiwidgets/ButtonUserControl.h"
 #include "datamodel/guiwidgets/WidgetStates.h"
-#include "gui/WidgetInterfaces.h"
 #include "gui/input/Events.h"
 
 namespace Tovik::DataModel::GUIWidgets {
@@ -13,11 +11,8 @@ CToggleSwitchUserControl::CToggleSwitchUserControl(GUI::IMouseTarget* nextMouse,
                                                    GUI::IWidgetBase& widget,
                                                    Controls::IParamControl& control,
                                                    CPushableWidgetState& state)
-    : CMouseTarget(nextMouse)
-    , CKeyboardTarget(nextKeyboard)
-    , m_widget(widget)
-    , m_control(control)
-    , m_state(state) {}
+    : CPushUserControlBase(nextMouse, nextKeyboard, widget, state)
+    , m_control(control) {}
 
 void CToggleSwitchUserControl::Press(bool on) {
     if (on == m_pressed)
@@ -53,7 +48,7 @@ void CToggleSwitchUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) 
 
 void CToggleSwitchUserControl::OnMouseLeave(const GUI::IEvent& event) {
     CMouseTarget::OnMouseLeave(event);
-    m_pressedWhenLeft = m_pressed && m_widget.HasMouseCapture();
+    RememberPressOnLeave(m_pressed);
     Press(false);
 }
 
@@ -64,19 +59,19 @@ void CToggleSwitchUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
 }
 
 void CToggleSwitchUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && IsButtonKey(event.GetKey()))
+    if (AreKeysEnabled() && IsButtonKey(event.GetKey()))
         Press(true);
     CKeyboardTarget::OnKeyDown(event);
 }
 
 void CToggleSwitchUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && IsButtonKey(event.GetKey()))
+    if (AreKeysEnabled() && IsButtonKey(event.GetKey()))
         Press(false);
     CKeyboardTarget::OnKeyUp(event);
 }
 
 bool CToggleSwitchUserControl::WantsKey(const GUI::IKeyEvent& event) {
-    if (m_defaultKeys.IsEnabled() && IsButtonKey(event.GetKey()))
+    if (AreKeysEnabled() && IsButtonKey(event.GetKey()))
         return true;
     return CKeyboardTarget::WantsKey(event);
 }
