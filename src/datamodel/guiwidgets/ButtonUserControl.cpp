@@ -6,6 +6,8 @@
 #include "gui/input/Events.h"
 #include "gui/input/Keys.h"
 
+#include <cstdint>
+
 namespace Tovik::DataModel::GUIWidgets {
 
 namespace {
@@ -32,7 +34,8 @@ void CButtonUserControl::Step() {
     if (!(count > 1))
         return;
     const float last = count - 1;
-    const int index = static_cast<int>(m_control.GetPosition() * last + 0.5);
+    // In 64 bits: at the top of a count near the int range the index does not fit an int.
+    const auto index = static_cast<std::int64_t>(m_control.GetPosition() * last + 0.5);
     if (index < last)
         m_control.SetPosition(static_cast<float>(index + 1) / last);
     else

@@ -174,3 +174,21 @@ TEST(ImageParamButton, APressOnADisabledButtonOrOneDisabledWhileHeldEndsItsGestu
 }
 
 } // namespace
+
+namespace {
+
+// A count at the top of the int range: the index of the position is taken without overflow.
+TEST(ImageParamButtonWide, AWideIntegerParameterStaysAtItsTopOrLoops) {
+    CParam param(4e9, 0, 4e9, 0, 1);
+    CGUIImageParamButton button(&param);
+    button.GetParamControl().ResetPositionsCount();
+    CButtonDriver driver(button);
+    button.SetLoop(false);
+    driver.Click();
+    EXPECT_EQ(param.GetValue(), 4e9);
+    button.SetLoop(true);
+    driver.Click();
+    EXPECT_EQ(param.GetValue(), 0);
+}
+
+} // namespace
