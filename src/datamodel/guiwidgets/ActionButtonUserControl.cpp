@@ -65,8 +65,7 @@ void CActionButtonUserControl::Press(bool down, bool execute, int which) {
 }
 
 void CActionButtonUserControl::ButtonDown(int which) {
-    if (!m_state.GetPushed())
-        Press(true, true, which);
+    Press(true, true, which);
 }
 
 void CActionButtonUserControl::ButtonUp(int which) {
