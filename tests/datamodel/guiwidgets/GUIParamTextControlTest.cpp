@@ -35,8 +35,7 @@ protected:
     CColor Shown() { return control.GetTextGraphics().GetDrawer().GetTextColor(); }
     std::string Text() { return control.GetViewer().GetValue(); }
 
-    static constexpr CColor kColors[5] = {
-        {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}};
+    static constexpr CColor kColors[5] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}};
     CParam param{0.25};
     CTestTimers timers;
     LightWidgetTest::CFakeHostWidget hostWidget;

@@ -175,11 +175,21 @@ struct SCase {
 inline const std::vector<SCase>& Cases() {
     static const std::vector<SCase> cases = {
         {"two positions snap", 2, 0.3, [](SInput& k) { Wheel(k, 0); }, 0},
-        {"drag 30 px up", 61, 0.2, [](SInput& k) { Drag(k, {{70, 0}}); }, 0.7},
-        {"fine drag", 61, 0.2, [](SInput& k) { Drag(k, {{70, 1u << kShift}}, 1u << kShift); },
+        {"drag 30 px up", 61, 0.2,
+         [](SInput& k) {
+             Drag(k, {{70, 0}});
+         },
+         0.7},
+        {"fine drag", 61, 0.2,
+         [](SInput& k) {
+             Drag(k, {{70, 1u << kShift}}, 1u << kShift);
+         },
          0.25},
         // 30 px at full speed, then Shift: the next 60 px add a tenth of the range.
-        {"shift mid-drag", 61, 0.2, [](SInput& k) { Drag(k, {{70, 0}, {10, 1u << kShift}}); },
+        {"shift mid-drag", 61, 0.2,
+         [](SInput& k) {
+             Drag(k, {{70, 0}, {10, 1u << kShift}});
+         },
          0.8},
         // Shift released again continues from there at full speed.
         {"shift released", 61, 0.2,
@@ -188,11 +198,26 @@ inline const std::vector<SCase>& Cases() {
          },
          0.9},
         // Pinned at the top, 200 px past it: coming back 100 px does not move it.
-        {"pinned past the top", 61, 0.5, [](SInput& k) { Drag(k, {{-170, 0}, {-70, 0}}); }, 1},
-        {"still pinned", 61, 0.5, [](SInput& k) { Drag(k, {{-170, 0}, {40, 0}}); }, 1},
-        {"and then down", 61, 0.5, [](SInput& k) { Drag(k, {{-170, 0}, {80, 0}}); },
+        {"pinned past the top", 61, 0.5,
+         [](SInput& k) {
+             Drag(k, {{-170, 0}, {-70, 0}});
+         },
+         1},
+        {"still pinned", 61, 0.5,
+         [](SInput& k) {
+             Drag(k, {{-170, 0}, {40, 0}});
+         },
+         1},
+        {"and then down", 61, 0.5,
+         [](SInput& k) {
+             Drag(k, {{-170, 0}, {80, 0}});
+         },
          0.5 + 1.0 / 3},
-        {"alt resets", 61, 0.9, [](SInput& k) { Drag(k, {{0, 0}}, 1u << kAlt); }, 0.5},
+        {"alt resets", 61, 0.9,
+         [](SInput& k) {
+             Drag(k, {{0, 0}}, 1u << kAlt);
+         },
+         0.5},
         {"ctrl resets when chosen", 61, 0.9,
          [](SInput& k) {
              k.mouse.SetResetModifierKey(kCtrl);
