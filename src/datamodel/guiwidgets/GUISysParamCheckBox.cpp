@@ -10,6 +10,8 @@ CGUISysParamCheckBox::CGUISysParamCheckBox(ICaptureParam* param)
 }
 
 CGUISysParamCheckBox::~CGUISysParamCheckBox() {
+    // The window goes while the handler and the control still take its last notifications.
+    DestroySystemObject();
     m_control.GetPositionChangedEvent().RemoveListener(&m_updateCommand);
 }
 

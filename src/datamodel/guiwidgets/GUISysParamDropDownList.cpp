@@ -39,6 +39,8 @@ CGUISysParamDropDownList::CGUISysParamDropDownList(ICaptureParam* param, bool au
 }
 
 CGUISysParamDropDownList::~CGUISysParamDropDownList() {
+    // The window goes while the handler and the control still take its last notifications.
+    DestroySystemObject();
     if (m_autoFill) {
         m_textViewer.GetConverter().GetChangedEvent().RemoveListener(&m_fillCommand);
         m_control.GetChangedEvent().RemoveListener(&m_fillCommand);
