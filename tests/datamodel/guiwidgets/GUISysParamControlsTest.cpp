@@ -157,6 +157,11 @@ TEST_F(GUISysParamControls, TheListShowsEachPositionAsTextAndAChoiceWritesItInOn
     list.GetParamControl().SetReverse(true);
     EXPECT_EQ(Items(list)[0], "14 dB");
     EXPECT_EQ(list.GetSelection(), 4);
+
+    // The items follow the parameter's description.
+    list.GetTextViewer().GetConverter().SetContent("{value} {unit}");
+    param.m_info.SetUnit("Hz");
+    EXPECT_EQ(Items(list)[0], "14 Hz");
 }
 
 TEST_F(GUISysParamControls, AValueBetweenPositionsSelectsTheNearestItem) {
@@ -183,10 +188,8 @@ TEST_F(GUISysParamControls, OnlyAListOfAFewPositionsIsFilled) {
         int items;
     };
     const Case cases[] = {
-        {"continuous", 2, 1, 0, true, 0},
-        {"one position", 2, 1, 1, true, 1},
-        {"a thousand", 1, 999, 0, true, 1000},
-        {"wide integer", 1, 4e9, 0, true, 0},
+        {"continuous", 2, 1, 0, true, 0},          {"one position", 2, 1, 1, true, 1},
+        {"a thousand", 1, 999, 0, true, 1000},     {"wide integer", 1, 4e9, 0, true, 0},
         {"automatic fill off", 1, 4, 0, false, 0},
     };
     for (const Case& c : cases) {
