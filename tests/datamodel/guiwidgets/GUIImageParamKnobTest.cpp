@@ -1,140 +1,24 @@
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 
-#include "WidgetInputTestSupport.h"
+#include "KnobInputCases.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
-using namespace Tovik::DataModel;
-using namespace WidgetInputTest;
+using namespace KnobInput;
 using GUIWidgets::CGUIImageParamKnob;
-
-struct SKnobCase {
-    const char* name;
-    int images;
-    double start;
-    void (*act)(CGUIImageParamKnob&, CTestTimers&);
-    double expected;
-};
-
-void Drag(CGUIImageParamKnob& knob, std::initializer_list<std::pair<int, unsigned>> moves,
-          unsigned held = 0) {
-    auto& mouse = knob.GetMouseControl();
-    mouse.OnLeftButtonDown(CMouse({5, 100}, held));
-    for (const auto& [y, modifiers] : moves)
-        mouse.OnMouseDrag(CMouse({5, y}, modifiers));
-    mouse.OnLeftButtonUp(CMouse({5, 100}));
-}
 
 void Wheel(CGUIImageParamKnob& knob, int notches) {
     knob.GetMouseControl().OnMouseWheel(CMouse({}, 0, notches));
 }
 
-void Key(CGUIImageParamKnob& knob, CKey key) {
-    knob.GetKeyboardControl().OnKeyDown(key);
-    knob.GetKeyboardControl().OnKeyUp(key);
-}
-
 TEST(ImageParamKnob, InputMovesThePositionAsTheCaseSays) {
-    const SKnobCase cases[] = {
-        {"two images snap", 2, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0},
-        {"drag 30 px up", 61, 0.2,
-         [](auto& k, auto&) {
-             Drag(k, {{70, 0}});
-         },
-         0.7},
-        {"fine drag", 61, 0.2,
-         [](auto& k, auto&) {
-             Drag(k, {{70, 1u << kShift}}, 1u << kShift);
-         },
-         0.25},
-        // 30 px at full speed, then Shift: the next 60 px add a tenth of the range.
-        {"shift mid-drag", 61, 0.2,
-         [](auto& k, auto&) {
-             Drag(k, {{70, 0}, {10, 1u << kShift}});
-         },
-         0.8},
-        // Shift released again continues from there at full speed.
-        {"shift released", 61, 0.2,
-         [](auto& k, auto&) {
-             Drag(k, {{70, 0}, {10, 1u << kShift}, {4, 0}});
-         },
-         0.9},
-        // Pinned at the top, 200 px past it: coming back 100 px does not move it.
-        {"pinned past the top", 61, 0.5,
-         [](auto& k, auto&) {
-             Drag(k, {{-170, 0}, {-70, 0}});
-         },
-         1},
-        {"still pinned", 61, 0.5,
-         [](auto& k, auto&) {
-             Drag(k, {{-170, 0}, {40, 0}});
-         },
-         1},
-        {"and then down", 61, 0.5,
-         [](auto& k, auto&) {
-             Drag(k, {{-170, 0}, {80, 0}});
-         },
-         0.5 + 1.0 / 3},
-        {"alt resets", 61, 0.9,
-         [](auto& k, auto&) {
-             Drag(k, {{0, 0}}, 1u << kAlt);
-         },
-         0.5},
-        {"ctrl resets when chosen", 61, 0.9,
-         [](auto& k, auto&) {
-             k.GetMouseControl().SetResetModifierKey(kCtrl);
-             Drag(k, {{100, 0}}, 1u << kCtrl);
-         },
-         0.5},
-        {"alt not chosen drags", 61, 0.9,
-         [](auto& k, auto&) {
-             k.GetMouseControl().SetResetModifierKey(kCtrl);
-             Drag(k, {{100, 0}}, 1u << kAlt);
-         },
-         0.9},
-        {"right press resets", 61, 0.1,
-         [](auto& k, auto&) { k.GetMouseControl().OnRightButtonDown(CMouse({})); }, 0.5},
-        {"notch of 11", 11, 0.3, [](auto& k, auto&) { Wheel(k, 1); }, 0.4},
-        {"reversed notch", 11, 0.3,
-         [](auto& k, auto&) {
-             k.GetMouseControl().SetReverseMouseWheel(true);
-             Wheel(k, 1);
-         },
-         0.2},
-        {"continuous notch", 0, 0.3, [](auto& k, auto&) { Wheel(k, 1); }, 0.3 + 1.0 / 60},
-        {"sub-notch", 11, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0.3},
-        {"sub-notch, one position", 1, 0.3, [](auto& k, auto&) { Wheel(k, 0); }, 0},
-        {"key repeat 3", 11, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kArrowUp, 0, 3)); }, 0.6},
-        {"page down", 11, 0.8, [](auto& k, auto&) { Key(k, CKey(Keys::kPageDown)); }, 0.3},
-        {"continuous key", 0, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kArrowDown)); },
-         0.3 - 1.0 / 60},
-        {"keys disabled", 11, 0.3,
-         [](auto& k, auto&) {
-             k.GetKeyboardControl().SetEnabled(false);
-             Key(k, CKey(Keys::kArrowUp));
-             EXPECT_FALSE(k.GetKeyboardControl().WantsKey(CKey(Keys::kArrowUp)));
-         },
-         0.3},
-        {"D resets", 11, 0.3, [](auto& k, auto&) { Key(k, CKey(Keys::kCharacter, 'd')); }, 0.5},
-    };
-    for (const SKnobCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        CParam param(test.start);
-        CTestTimers timers;
-        CGUIImageParamKnob knob(&param, &timers);
-        knob.GetKnobGraphics().SetImagesCount(test.images);
-        if (test.images == 0)
+    RunCases<CGUIImageParamKnob>([](CGUIImageParamKnob& knob, int positions) {
+        knob.GetKnobGraphics().SetImagesCount(positions);
+        if (positions == 0)
             knob.GetParamControl().SetPositionsCount(-1);
-        test.act(knob, timers);
-        EXPECT_NEAR(param.GetValue(), test.expected, 1e-9);
-        timers.Advance(1000); // ends a wheel burst
-        EXPECT_FALSE(knob.GetParamControl().IsCapturing() &&
-                     std::string(test.name) != "right press resets");
-    }
+    });
 }
 
 TEST(ImageParamKnob, AWheelBurstIsOneGestureEndedByTheIdleTimer) {
