@@ -88,7 +88,8 @@ TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::ThumbOverhang() 
 }
 
 template <class TStateValue, int N, class TWidgetState>
-Core::C2DPoint TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::GetBarOffset() const {
+Core::C2DPoint
+TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::GetBarOffset() const {
     const Core::C2DPoint b = ResolvedBarCenter();
     const Core::C2DPoint c = ResolvedThumbCenter();
     const int along = ThumbOverhang().before;
@@ -183,7 +184,8 @@ bool TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::IsTranspare
 }
 
 template <class TStateValue, int N, class TWidgetState>
-Core::C2DRectangle TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::ThumbRect() const {
+Core::C2DRectangle
+TGUISkinParamLinearMeterGraphics<TStateValue, N, TWidgetState>::ThumbRect() const {
     return {GetThumbPosition(), m_thumb.GetMaxImageSize()};
 }
 

@@ -17,9 +17,9 @@ constexpr int kRight = CImageGraphics::kEdgeRight;
 
 // Every edge that meets another cell is snapped; the frame's outer edges are not.
 constexpr int kSnappedEdges[CImageGroupBoxGraphics::kCells] = {
-    kBottom | kRight,         kLeft | kBottom | kRight,         kLeft | kBottom,
-    kTop | kBottom | kRight,  kTop | kLeft | kBottom | kRight,  kTop | kLeft | kBottom,
-    kTop | kRight,            kTop | kLeft | kRight,            kTop | kLeft,
+    kBottom | kRight,        kLeft | kBottom | kRight,        kLeft | kBottom,
+    kTop | kBottom | kRight, kTop | kLeft | kBottom | kRight, kTop | kLeft | kBottom,
+    kTop | kRight,           kTop | kLeft | kRight,           kTop | kLeft,
 };
 
 // The edges and the centre, which take the resize mode.

@@ -15,8 +15,7 @@ double Fraction(int offset, int length) {
 
 } // namespace
 
-CParamSliderMouseTarget::CParamSliderMouseTarget(GUI::IMouseTarget* next,
-                                                 GUI::ILightWidget& widget,
+CParamSliderMouseTarget::CParamSliderMouseTarget(GUI::IMouseTarget* next, GUI::ILightWidget& widget,
                                                  CPushableWidgetState& state,
                                                  Controls::IParamControl& control,
                                                  CSliderGraphics* graphics,

@@ -13,9 +13,8 @@ namespace Tovik::DataModel::GUIWidgets {
 // (disabled, normal, focused, hover).
 class CSkinParamLinearSliderGraphics : public CParamSliderMouseTarget::CSliderGraphics {
 public:
-    CSkinParamLinearSliderGraphics(
-        Controls::IParamViewer& viewer,
-        const Core::TIConstValue<GUI::IWidgetBase::EWidgetState>& state);
+    CSkinParamLinearSliderGraphics(Controls::IParamViewer& viewer,
+                                   const Core::TIConstValue<GUI::IWidgetBase::EWidgetState>& state);
 
     int StateToImageIndex(GUI::IWidgetBase::EWidgetState state) const override;
 };

@@ -35,9 +35,8 @@ TEST(ImageGroupBox, CornersKeepTheirSizeAndEdgesAndCentreFillTheRest) {
     EXPECT_EQ(widget.GetSize(), C2DSize(100, 60));
 
     const C2DRectangle expected[9] = {
-        {0, 0, 10, 10},  {10, 0, 80, 10},  {90, 0, 10, 10},
-        {0, 10, 10, 40}, {10, 10, 80, 40}, {90, 10, 10, 40},
-        {0, 50, 10, 10}, {10, 50, 80, 10}, {90, 50, 10, 10},
+        {0, 0, 10, 10},   {10, 0, 80, 10}, {90, 0, 10, 10},  {0, 10, 10, 40},  {10, 10, 80, 40},
+        {90, 10, 10, 40}, {0, 50, 10, 10}, {10, 50, 80, 10}, {90, 50, 10, 10},
     };
     const CRendered drawn(widget.GetGraphics(), {100, 60});
     for (int cell = 0; cell < 9; ++cell) {

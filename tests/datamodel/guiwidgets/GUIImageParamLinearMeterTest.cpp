@@ -64,8 +64,15 @@ TEST(MultiBitmapLinearDrawer, CutsTheOnAndOffImagesAtTheFillEdgeAndLightsTheCaps
         {"vertical quarter", false, {10, 100}, 0, 0, 0.25f, {{0, 75, kOff}, {75, 100, kOn}}},
         {"vertical caps", false, {10, 100}, 10, 10, 0.5f, {{0, 50, kOff}, {50, 100, kOn}}},
         {"reversed", true, {100, 10}, 0, 0, 0.75f, {{0, 75, kOff}, {75, 100, kOn}}, true},
-        {"wide on image", true, {100, 10}, 10, 10, 0.5f,
-         {{0, 10, kOn}, {10, 50, kOn, 20}, {50, 100, kOff}}, false, 120},
+        {"wide on image",
+         true,
+         {100, 10},
+         10,
+         10,
+         0.5f,
+         {{0, 10, kOn}, {10, 50, kOn, 20}, {50, 100, kOff}},
+         false,
+         120},
         // The spans turn negative and draw nothing; the caps overlap.
         {"margins past the bar", true, {100, 10}, 60, 60, 0.5f, {{0, 40, kOn}, {40, 100, kOff}}},
         {"zero-length track", true, {20, 10}, 10, 10, 0.5f, {{0, 10, kOn}, {10, 20, kOff}}},
@@ -79,11 +86,10 @@ TEST(MultiBitmapLinearDrawer, CutsTheOnAndOffImagesAtTheFillEdgeAndLightsTheCaps
         bar.GetOffImages().SetImagesCount(1);
         bar.GetOnImages().SetImagesCount(1);
         bar.GetOffImages().SetNormalImage(0, TaggedImage(size.width, size.height, kOff), nullptr);
-        bar.GetOnImages().SetNormalImage(
-            0,
-            test.horizontal ? TaggedImage(onLength, size.height, kOn)
-                            : TaggedImage(size.width, onLength, kOn),
-            nullptr);
+        bar.GetOnImages().SetNormalImage(0,
+                                         test.horizontal ? TaggedImage(onLength, size.height, kOn)
+                                                         : TaggedImage(size.width, onLength, kOn),
+                                         nullptr);
         bar.SetHorizontal(test.horizontal);
         bar.FitSizeToImages();
         bar.SetSize(size);
@@ -204,8 +210,7 @@ TEST_F(LinearMeter, TheThumbRidesOnTheFillEdgeInsideTheRoomLeftForIt) {
 TEST_F(LinearMeter, AVerticalBarEndsWithTheThumbAtItsBottomEdge) {
     auto& bar = graphics.GetBar();
     bar.SetHorizontal(false);
-    bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(10, 100, kOff),
-                                      nullptr);
+    bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(10, 100, kOff), nullptr);
     bar.GetOnImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(10, 100, kOn), nullptr);
     bar.GetOffImages().SetNormalImage(InactiveWidget::kDisabled, nullptr, nullptr);
     bar.GetOnImages().SetNormalImage(InactiveWidget::kDisabled, nullptr, nullptr);

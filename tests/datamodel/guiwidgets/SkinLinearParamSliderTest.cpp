@@ -29,7 +29,7 @@ struct CParam : Objects::CCaptureParam {
     }
 };
 
-// Counts the gestures of a control.
+// Counts the gestures of a control and notes the value each began at.
 struct CGestureCount {
     explicit CGestureCount(Controls::CParamControl& control)
         : m_control(control) {
@@ -40,10 +40,14 @@ struct CGestureCount {
         m_control.GetBeginCaptureEvent().RemoveListener(&m_begin);
         m_control.GetEndCaptureEvent().RemoveListener(&m_end);
     }
-    void OnBegin() { ++begins; }
+    void OnBegin() {
+        ++begins;
+        valueAtBegin = m_control.PositionToValue(m_control.GetPosition());
+    }
     void OnEnd() { ++ends; }
     int begins = 0;
     int ends = 0;
+    double valueAtBegin = -1;
 
 private:
     Controls::CParamControl& m_control;
@@ -54,8 +58,7 @@ private:
 // A slider sized as the skin loader sizes it: the bar and thumb fitted to their images (normal
 // state only), then the graphics to what shows both.
 void SizeLikeTheLoader(CSkinLinearParamSlider& slider, bool horizontal, C2DSize bar, int start,
-                       int end,
-           C2DSize thumb) {
+                       int end, C2DSize thumb) {
     slider.GetParamControl().SetPositionsCount(-1);
     slider.SetHorizontal(horizontal);
     auto& graphics = slider.GetSliderGraphics();
@@ -120,6 +123,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
         EXPECT_NEAR(param.GetValue(), test.expected, 1e-9);
         EXPECT_EQ(gestures.begins, 1);
         EXPECT_EQ(gestures.ends, 1);
+        EXPECT_NEAR(gestures.valueAtBegin, test.start, 1e-9); // the jump is inside the gesture
     }
 }
 
@@ -150,11 +154,11 @@ TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards)
     auto& mouse = slider.GetMouseTarget();
     mouse.OnLeftButtonDown(CTestMouse({10, 5}));
     EXPECT_EQ(param.GetValue(), 0);
-    mouse.OnMouseDrag(CTestMouse({30, 5}));
-    mouse.OnLeftButtonUp(CTestMouse({30, 5}));
+    mouse.OnMouseDrag(CTestMouse({-10, 5}));
+    mouse.OnLeftButtonUp(CTestMouse({-10, 5}));
     EXPECT_EQ(param.GetValue(), 0);
-    slider.GetKeyboardControl().OnKeyDown(CTestKey(Tovik::GUI::Keys::kArrowUp));
-    slider.GetKeyboardControl().OnKeyUp(CTestKey(Tovik::GUI::Keys::kArrowUp));
+    slider.GetKeyboardControl().OnKeyDown(CTestKey(Tovik::GUI::Keys::kArrowDown));
+    slider.GetKeyboardControl().OnKeyUp(CTestKey(Tovik::GUI::Keys::kArrowDown));
     EXPECT_EQ(param.GetValue(), 0);
     CRendered(slider.GetGraphics(), {20, 10}); // drawing stays defined
 }
