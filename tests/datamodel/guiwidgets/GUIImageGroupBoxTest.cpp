@@ -21,9 +21,9 @@ std::uint8_t TagOf(int cell) {
 }
 
 // The cells whose bits are set get a 10 x 10 image tagged with the cell's number.
-void GiveImages(CImageGroupBoxGraphics& box, std::bitset<9> present = 0x1FF) {
+void GiveImages(CImageGroupBoxGraphics& box, std::bitset<9> present = 0x1FF, int side = 10) {
     for (int cell = 0; cell < 9; ++cell)
-        box.SetImage(cell, present[cell] ? TaggedImage(10, 10, TagOf(cell)) : nullptr, nullptr);
+        box.SetImage(cell, present[cell] ? TaggedImage(side, side, TagOf(cell)) : nullptr, nullptr);
 }
 
 TEST(ImageGroupBox, CornersKeepTheirSizeAndEdgesAndCentreFillTheRest) {
@@ -64,6 +64,20 @@ TEST(ImageGroupBox, CornersKeepTheirSizeAndEdgesAndCentreFillTheRest) {
     EXPECT_GE(stretched.SourceXAt(87, 5), 9); // repeated: 7
     EXPECT_EQ(stretched.SourceXAt(5, 5), 5);
     EXPECT_EQ(box.GetCell(0).GetSize(), C2DSize(10, 10));
+}
+
+TEST(ImageGroupBox, CellsMeetWithoutSeamsAtAFractionalDisplayScale) {
+    // 7-pixel cells put the inner edges on half device pixels at 1.5.
+    for (const C2DSize size : {C2DSize(50, 30), C2DSize(9, 9)}) {
+        CImageGroupBoxGraphics box;
+        GiveImages(box, 0x1FF, 7);
+        box.SetSize(size);
+        const C2DSize device(size.width * 3 / 2, size.height * 3 / 2);
+        const CRendered drawn(box, device, 1.5);
+        for (int y = 0; y < device.height; ++y)
+            for (int x = 0; x < device.width; ++x)
+                ASSERT_EQ(drawn.At(x, y) >> 24, 0xFFu) << x << ", " << y;
+    }
 }
 
 TEST(ImageGroupBox, ABoxSmallerThanItsCornersOverlapsThemAndEmptiesTheRest) {

@@ -24,15 +24,16 @@ inline Graphics::ISharedImageResource* TaggedImage(int width, int height, std::u
     return new Graphics::CSharedBitmapResource(bitmap, 1.0, false, nullptr, "tagged");
 }
 
-// A graphics drawn on a transparent ARGB32 image at device scale 1.
+// A graphics drawn on a transparent ARGB32 image of that many device pixels, at a device scale.
 class CRendered {
 public:
-    CRendered(Graphics::I2DGraphics& graphics, Core::C2DSize size)
+    CRendered(Graphics::I2DGraphics& graphics, Core::C2DSize size, double scale = 1.0)
         : m_width(size.width)
         , m_height(size.height)
         , m_pixels(static_cast<std::size_t>(size.width * size.height)) {
         cairo_surface_t* image =
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
+        cairo_surface_set_device_scale(image, scale, scale);
         cairo_t* cairo = cairo_create(image);
         {
             Graphics::CairoDrawSurface surface(cairo);
