@@ -163,16 +163,22 @@ TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards)
     CRendered(slider.GetGraphics(), {20, 10}); // drawing stays defined
 }
 
-TEST(ImageParamSlider, ShowsTheImagesOfTheLightWidgetsOwnState) {
-    CParam param(0.5);
+TEST(ImageParamSlider, TakesInputThroughItsLightWidgetAndShowsItsOwnState) {
+    CParam param(0.1);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
     const auto& graphics = slider.GetSliderGraphics();
     EXPECT_EQ(graphics.GetBar().GetImageIndex(), IWidgetBase::kStateNormal);
-    // The light widget's own target sets the hover state.
-    slider.CLightWidget::GetMouseTarget().OnMouseEnter(CTestMouse({100, 5}));
+    // The light widget's own target sets the hover state and passes presses down the chain.
+    auto& light = slider.CLightWidget::GetMouseTarget();
+    light.OnMouseEnter(CTestMouse({100, 5}));
     EXPECT_EQ(graphics.GetBar().GetImageIndex(), IWidgetBase::kStateMouseOver);
     EXPECT_EQ(graphics.GetThumb().GetCurrentImage(), IWidgetBase::kStateMouseOver);
+    light.OnLeftButtonDown(CTestMouse({100, 5}));
+    EXPECT_TRUE(slider.GetWidgetState().GetPushed());
+    light.OnLeftButtonUp(CTestMouse({100, 5}));
+    EXPECT_NEAR(param.GetValue(), 0.5, 1e-9);
+    EXPECT_FALSE(slider.GetWidgetState().GetPushed());
     slider.SetEnabled(false);
     EXPECT_EQ(graphics.GetBar().GetImageIndex(), IWidgetBase::kStateDisabled);
     EXPECT_EQ(graphics.GetThumb().GetCurrentImage(), IWidgetBase::kStateDisabled);
