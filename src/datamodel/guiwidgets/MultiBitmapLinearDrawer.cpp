@@ -50,7 +50,8 @@ void CMultiBitmapLinearDrawer::ComputeSections(SSection (&sections)[kSections]) 
         const int length = size.width - s - e;
         const int fill = LinearFillLength(length, r);
         // With an on image wider than the bar, a full fill shows the image's right-hand part.
-        const int litWidth = CatalogOf(SSection{{}, true}).GetImageSize(m_imageIndex).width;
+        const auto& lit = m_reversed ? m_offImages : m_onImages;
+        const int litWidth = lit.GetImageSize(m_imageIndex).width;
         const int shift = std::max(0, litWidth - size.width);
         sections[0] = {{0, 0, s, size.height}, r != 0};
         sections[1] = {{s, 0, fill, size.height}, true, shift};
