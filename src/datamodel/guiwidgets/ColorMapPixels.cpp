@@ -22,7 +22,9 @@ std::uint32_t PremultipliedPixel(const Core::CColor& color, std::uint32_t alpha)
     if (alpha >= 255)
         return 0xFF000000u | (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) |
                color.b;
-    const auto scale = [alpha](std::uint8_t c) { return (c * alpha + 127) / 255; };
+    const auto scale = [alpha](std::uint8_t c) {
+        return (c * alpha + 127) / 255;
+    };
     return (alpha << 24) | (scale(color.r) << 16) | (scale(color.g) << 8) | scale(color.b);
 }
 

@@ -55,8 +55,8 @@ bool CColorScaleGraphics::IsTransparent() {
 void CColorScaleGraphics::Draw(Graphics::IDrawSurface& surface) {
     const int count = GetColorCount();
     const bool vertical = m_orientation == 1;
-    std::uint32_t* pixels =
-        vertical ? PrepareColorMapBitmap(m_bitmap, 1, count) : PrepareColorMapBitmap(m_bitmap, count, 1);
+    std::uint32_t* pixels = vertical ? PrepareColorMapBitmap(m_bitmap, 1, count)
+                                     : PrepareColorMapBitmap(m_bitmap, count, 1);
     if (!pixels)
         return;
     const Objects::IConstParamInfo& info = *m_config.GetParamInfo();

@@ -11,8 +11,7 @@
 namespace Tovik::DataModel::GUIWidgets {
 
 CGUICurveOverTimeColorMapDrawer::CGUICurveOverTimeColorMapDrawer(Controls::ICurveViewer& viewer)
-    : CColorMapGraphicsBase(viewer.GetXConfig(), viewer.GetYConfig(),
-                            viewer.GetZoomChangedEvent())
+    : CColorMapGraphicsBase(viewer.GetXConfig(), viewer.GetYConfig(), viewer.GetZoomChangedEvent())
     , m_viewer(viewer)
     , m_bitmap(std::make_unique<Graphics::CDIBBitmap>(Core::C2DSize(0, 0), 32)) {
     m_stopwatch.Start();
@@ -78,10 +77,12 @@ void CGUICurveOverTimeColorMapDrawer::Prepare() {
                                            vertical ? size.width : size.height, rate);
     const Core::C2DSize bitmapSize =
         vertical ? Core::C2DSize(lineLength, lineCount) : Core::C2DSize(lineCount, lineLength);
-    if (m_bitmap->GetSize() != bitmapSize)
+    if (m_bitmap->GetSize() != bitmapSize) {
         ResizeRing(bitmapSize, lineCount, lineLength);
-    m_lineCount = lineCount;
-    m_lineLength = lineLength;
+    } else {
+        m_lineCount = lineCount;
+        m_lineLength = lineLength;
+    }
 }
 
 void CGUICurveOverTimeColorMapDrawer::ResizeRing(const Core::C2DSize& bitmapSize, int lineCount,
@@ -101,12 +102,18 @@ void CGUICurveOverTimeColorMapDrawer::ResizeRing(const Core::C2DSize& bitmapSize
         // Multiplied first, in 64 bits: the newest line keeps its place in the stretched ring.
         const auto scaled = static_cast<std::int64_t>(m_writePosition) * lineCount / oldLines;
         m_writePosition = static_cast<int>(std::min<std::int64_t>(scaled, lineCount - 1));
-        m_writtenLines = static_cast<int>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(m_writtenLines) * lineCount / oldLines,
-                                   lineCount));
+        m_writtenLines = static_cast<int>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(m_writtenLines) * lineCount / oldLines, lineCount));
     }
     m_bitmap = std::move(next);
+    m_lineCount = lineCount;
+    m_lineLength = lineLength;
     ResampleHistory(lineLength);
+    // Stretching blends the newest line with its neighbours, the oldest among them: it is drawn
+    // again from its samples, so that the right (bottom) edge shows it unchanged.
+    auto* pixels = static_cast<std::uint32_t*>(m_bitmap->GetData());
+    if (pixels && m_writePosition >= 0 && lineLength > 0)
+        WriteLine(pixels, m_writePosition, 1.0);
 }
 
 void CGUICurveOverTimeColorMapDrawer::ResampleHistory(int count) {
@@ -142,8 +149,6 @@ void CGUICurveOverTimeColorMapDrawer::Render() {
     auto* pixels = static_cast<std::uint32_t*>(m_bitmap->GetData());
     if (!pixels || m_history.size() != static_cast<std::size_t>(m_lineLength))
         return;
-    if (m_writePosition < 0)
-        m_writePosition = 0;
     const int lines = m_lineCount;
     const double elapsed = m_stopwatch.GetElapsedMs();
     const double due = std::trunc((elapsed - m_accountedTime) / m_duration * lines + 0.5);
@@ -157,26 +162,28 @@ void CGUICurveOverTimeColorMapDrawer::Render() {
         // A stall of a duration or more: one full turn, and the time beyond it is dropped.
         m_accountedTime = elapsed;
     }
-    const int start = m_writePosition;
+    const int start = std::max(m_writePosition, 0);
     const int end = start + added;
-    const int current = m_currentSlot ^= 1;
-    const int previous = current ^ 1;
-    const Graphics::CHSVColorRange& range = GetColorRange();
-    for (int k = 0; k < m_lineLength; ++k) {
-        const double z = m_viewer.EvaluatePosition(SamplePosition(k, m_lineLength), true);
-        m_history[k][current] = z;
-        Pixel(pixels, end % lines, k) = ColorRangePixel(range, z, 255);
-    }
-    for (int j = start + 1; j < end; ++j) {
-        const double w = static_cast<double>(j - start) / (end - start);
-        for (int k = 0; k < m_lineLength; ++k) {
-            const double a = m_history[k][previous];
-            const double b = m_history[k][current];
-            Pixel(pixels, j % lines, k) = ColorRangePixel(range, a + (b - a) * w, 255);
-        }
-    }
+    m_currentSlot ^= 1;
+    for (int k = 0; k < m_lineLength; ++k)
+        m_history[k][m_currentSlot] =
+            m_viewer.EvaluatePosition(SamplePosition(k, m_lineLength), true);
+    WriteLine(pixels, end % lines, 1.0);
+    for (int j = start + 1; j < end; ++j)
+        WriteLine(pixels, j % lines, static_cast<double>(j - start) / (end - start));
     m_writePosition = end % lines;
     m_writtenLines = std::min(m_writtenLines + added, lines);
+}
+
+void CGUICurveOverTimeColorMapDrawer::WriteLine(std::uint32_t* pixels, int line, double weight) {
+    const Graphics::CHSVColorRange& range = GetColorRange();
+    const int previous = m_currentSlot ^ 1;
+    for (int k = 0; k < m_lineLength; ++k) {
+        const double a = m_history[k][previous];
+        const double b = m_history[k][m_currentSlot];
+        const double z = weight >= 1.0 ? b : a + (b - a) * weight;
+        Pixel(pixels, line, k) = ColorRangePixel(range, z, 255);
+    }
 }
 
 void CGUICurveOverTimeColorMapDrawer::Draw(Graphics::IDrawSurface& surface) {
@@ -193,11 +200,12 @@ void CGUICurveOverTimeColorMapDrawer::Draw(Graphics::IDrawSurface& surface) {
     const auto draw = [&](int firstLine, int count, int from, int length) {
         if (count < 1)
             return;
-        const Core::C2DRectangle source = vertical
-                                              ? Core::C2DRectangle(0, firstLine, m_lineLength, count)
-                                              : Core::C2DRectangle(firstLine, 0, count, m_lineLength);
-        const Core::C2DRectangle target = vertical ? Core::C2DRectangle(0, from, size.width, length)
-                                                   : Core::C2DRectangle(from, 0, length, size.height);
+        const Core::C2DRectangle source =
+            vertical ? Core::C2DRectangle(0, firstLine, m_lineLength, count)
+                     : Core::C2DRectangle(firstLine, 0, count, m_lineLength);
+        const Core::C2DRectangle target = vertical
+                                              ? Core::C2DRectangle(0, from, size.width, length)
+                                              : Core::C2DRectangle(from, 0, length, size.height);
         surface.DrawBitmapScaled(*m_bitmap, source, target, Graphics::kFilterBilinear, opacity,
                                  true);
     };

@@ -70,6 +70,9 @@ private:
     void ResizeRing(const Core::C2DSize& bitmapSize, int lineCount, int lineLength);
     void ResampleHistory(int count);
     void Render();
+    // The samples of the previous and the current sampling mixed by the weight (1: the current),
+    // as opaque colours into one line.
+    void WriteLine(std::uint32_t* pixels, int line, double weight);
     std::uint32_t& Pixel(std::uint32_t* pixels, int line, int sample) const;
 
     Controls::ICurveViewer& m_viewer;

@@ -7,8 +7,7 @@
 namespace Tovik::DataModel::GUIWidgets {
 
 CGUISurfaceColorMapDrawer::CGUISurfaceColorMapDrawer(Controls::ISurfaceViewer& viewer)
-    : CColorMapGraphicsBase(viewer.GetXConfig(), viewer.GetYConfig(),
-                            viewer.GetZoomChangedEvent())
+    : CColorMapGraphicsBase(viewer.GetXConfig(), viewer.GetYConfig(), viewer.GetZoomChangedEvent())
     , m_viewer(viewer)
     , m_redrawCommand(this, &CGUISurfaceColorMapDrawer::Redraw) {
     m_viewer.GetChangedEvent().AddListener(&m_redrawCommand);
