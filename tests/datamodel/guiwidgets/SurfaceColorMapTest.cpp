@@ -147,6 +147,7 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
     viewer.evaluations = 0;
     SPaint paint(drawer, C2DSize(40, 10));
     EXPECT_LE(viewer.evaluations, 400);
+    EXPECT_NE(paint.Grey(39, 5), -1);
 }
 
 TEST(SurfaceColorMap, UnboundMapsShowTheLowColourAndFadedPixelsArePremultiplied) {
