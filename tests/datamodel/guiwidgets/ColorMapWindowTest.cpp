@@ -1,11 +1,11 @@
 #include "datamodel/guiwidgets/GUICurveOverTimeColorMap.h"
 
 #include "datamodel/guiwidgets/GraphTestSupport.h"
+#include "graphics/drawing/ColorDrawer.h"
+#include "graphics/widgets/GraphicsLightWidget.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/widgets/WidgetAdapter.h"
-#include "graphics/drawing/ColorDrawer.h"
-#include "graphics/widgets/GraphicsLightWidget.h"
 
 #include <gtest/gtest.h>
 

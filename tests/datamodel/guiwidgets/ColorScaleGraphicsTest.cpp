@@ -1,9 +1,8 @@
 #include "datamodel/guiwidgets/GUIColorScaleViewer.h"
 
+#include "datamodel/guiwidgets/ColorMapTestSupport.h"
 #include "datamodel/guiwidgets/GraphTestSupport.h"
 #include "datamodel/info/ParamInfo.h"
-#include "graphics/drawing/CairoDrawSurface.h"
-#include "graphics/drawing/DrawingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +25,10 @@ struct CCountingConfig : Controls::CParamViewerConfig {
     mutable long long conversions = 0;
 };
 
-// One paint of a colour scale of the given size on a cleared image.
-struct SPaint {
+// One paint of a colour scale of the given size.
+struct SPaint : SColorMapPicture {
     SPaint(CColorScaleGraphics& graphics, C2DSize size)
-        : image(size.width, size.height)
-        , surface(image.cairo) {
-        graphics.SetSize(size);
-        graphics.Draw(surface);
-    }
-    std::uint32_t Pixel(int x, int y) const { return image.Pixel(x, y); }
-    DrawingTest::SImage image;
-    Graphics::CairoDrawSurface surface;
+        : SColorMapPicture(graphics, size) {}
 };
 
 std::uint32_t Grey(int level) {

@@ -1,9 +1,8 @@
 #include "datamodel/guiwidgets/GUICurveOverTimeColorMap.h"
 
 #include "core/threads/ThreadTestSupport.h"
+#include "datamodel/guiwidgets/ColorMapTestSupport.h"
 #include "datamodel/guiwidgets/GraphTestSupport.h"
-#include "graphics/drawing/CairoDrawSurface.h"
-#include "graphics/drawing/DrawingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +28,10 @@ struct CLevelViewer : Controls::CCurveViewer {
     mutable int evaluations = 0;
 };
 
-// The drawn picture of a drawer at its size, on a cleared image.
-struct SPicture {
+// The drawn picture of a drawer at its size.
+struct SPicture : SColorMapPicture {
     explicit SPicture(CGUICurveOverTimeColorMapDrawer& drawer)
-        : image(drawer.GetSize().width, drawer.GetSize().height)
-        , surface(image.cairo) {
-        drawer.Draw(surface);
-    }
-    std::uint32_t Pixel(int x, int y) const { return image.Pixel(x, y); }
-    // The grey level of an opaque grey pixel, -1 for any other pixel.
-    int Grey(int x, int y) const {
-        const std::uint32_t p = Pixel(x, y);
-        const std::uint32_t level = p & 0xFF;
-        return p == (0xFF000000u | level << 16 | level << 8 | level) ? static_cast<int>(level) : -1;
-    }
-    DrawingTest::SImage image;
-    Graphics::CairoDrawSurface surface;
+        : SColorMapPicture(drawer, drawer.GetSize()) {}
 };
 
 // A 200 × 10 map over 5000 ms on a clock counting milliseconds, sized by a first tick.
@@ -113,8 +100,8 @@ TEST_F(CurveOverTimeColorMap, AStallOfAnHourDrawsOneTurnAndDropsTheLostTime) {
     EXPECT_EQ(viewer.evaluations, 10);
     {
         SPicture picture(drawer);
-        EXPECT_EQ(picture.Grey(199, 4), 255);          // the newest column
-        EXPECT_EQ(picture.Grey(0, 4), 1);              // the oldest: 1/200 of the way
+        EXPECT_EQ(picture.Grey(199, 4), 255);             // the newest column
+        EXPECT_EQ(picture.Grey(0, 4), 1);                 // the oldest: 1/200 of the way
         EXPECT_EQ(picture.Grey(100, 4), 255 * 101 / 200); // halfway through the turn
     }
     Step(50);

@@ -2,9 +2,8 @@
 
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/guiwidgets/ColorMapPixels.h"
+#include "datamodel/guiwidgets/ColorMapTestSupport.h"
 #include "datamodel/guiwidgets/GraphTestSupport.h"
-#include "graphics/drawing/CairoDrawSurface.h"
-#include "graphics/drawing/DrawingTestSupport.h"
 #include "math/functions/BinaryFunctions.h"
 
 #include <gtest/gtest.h>
@@ -39,24 +38,7 @@ struct CCountingViewer : Controls::CSurfaceViewer {
     mutable int evaluations = 0;
 };
 
-// One paint of a drawer of the given size on a cleared image.
-struct SPaint {
-    SPaint(CGUISurfaceColorMapDrawer& drawer, C2DSize size)
-        : image(size.width, size.height)
-        , surface(image.cairo) {
-        drawer.SetSize(size);
-        drawer.Draw(surface);
-    }
-    std::uint32_t Pixel(int x, int y) const { return image.Pixel(x, y); }
-    // The grey level of an opaque grey pixel, -1 for any other pixel.
-    int Grey(int x, int y) const {
-        const std::uint32_t p = Pixel(x, y);
-        const std::uint32_t level = p & 0xFF;
-        return p == (0xFF000000u | level << 16 | level << 8 | level) ? static_cast<int>(level) : -1;
-    }
-    DrawingTest::SImage image;
-    Graphics::CairoDrawSurface surface;
-};
+using SPaint = SColorMapPicture;
 
 std::uint32_t Opaque(const CColor& c) {
     return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
@@ -72,7 +54,7 @@ TEST(SurfaceColorMap, ColoursAreInterpolatedInHSV) {
         CColor low, high, middle;
     } cases[] = {
         {{0, 0, 0}, {255, 255, 255}, {127, 127, 127}},
-        {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}},       // through the hues: green, not purple
+        {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}},         // through the hues: green, not purple
         {{255, 255, 255}, {0, 0, 255}, {127, 255, 127}}, // the grey end has hue 0
     };
     for (const auto& c : cases) {
@@ -93,7 +75,9 @@ TEST(SurfaceColorMap, AKnownSurfaceWithZoomAndOrientation) {
     // The right half of the x range: x = (u + 1) / 2.
     viewer.GetXConfig().SetZoom(2);
     viewer.GetXConfig().SetZoomOffset(1);
-    const auto expected = [](double x, double y) { return static_cast<int>((x - y + 1) / 2 * 255); };
+    const auto expected = [](double x, double y) {
+        return static_cast<int>((x - y + 1) / 2 * 255);
+    };
     {
         SPaint paint(drawer, C2DSize(256, 256));
         for (int c = 0; c < 256; c += 15) {
