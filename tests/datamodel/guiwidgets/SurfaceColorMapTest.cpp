@@ -123,6 +123,12 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
         viewer.evaluations = 0;
         SPaint paint(drawer, C2DSize(40, 10));
         EXPECT_EQ(viewer.evaluations, 400) << orientation;
+        // Along the bottom row, u runs over 40 samples: x - y in one orientation, its
+        // negation (x = 0, y = u) in the other.
+        for (int c = 0; c < 40; ++c) {
+            const double z = orientation == 0 ? c / 39.0 : -c / 39.0;
+            EXPECT_NEAR(paint.Grey(c, 9), static_cast<int>((z + 1) / 2 * 255), 1) << c;
+        }
     }
     // A wide integer axis costs no more than its pixels.
     surface.m_info.SetXInfo(CParamInfo(1, 0, 4e9));
