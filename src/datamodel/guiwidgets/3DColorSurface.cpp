@@ -64,10 +64,10 @@ C3DColorSurface::SRGB C3DColorSurface::ColorAt(double z) const {
 }
 
 void C3DColorSurface::Draw() {
-    const S3DAxisSampling xs = Sample3DAxis(m_viewer.GetXConfig(), kDefaultSamples,
-                                            kMaxSamplesPerAxis);
-    const S3DAxisSampling ys = Sample3DAxis(m_viewer.GetYConfig(), kDefaultSamples,
-                                            kMaxSamplesPerAxis);
+    const S3DAxisSampling xs =
+        Sample3DAxis(m_viewer.GetXConfig(), kDefaultSamples, kMaxSamplesPerAxis);
+    const S3DAxisSampling ys =
+        Sample3DAxis(m_viewer.GetYConfig(), kDefaultSamples, kMaxSamplesPerAxis);
     if (xs.count < 2 || ys.count < 2)
         return;
     const double opacity = GetOpacity();
@@ -76,7 +76,9 @@ void C3DColorSurface::Draw() {
     const auto rows = static_cast<std::size_t>(ys.count);
     m_zCache.resize(rows);
     m_colorCache.resize(rows);
-    auto rowY = [&](std::size_t k) { return ys.first + static_cast<double>(k) * ys.step; };
+    auto rowY = [&](std::size_t k) {
+        return ys.first + static_cast<double>(k) * ys.step;
+    };
     for (std::size_t k = 0; k < rows; ++k) {
         m_zCache[k] = m_viewer.EvaluatePosition(xs.first, rowY(k), false);
         m_colorCache[k] = ColorAt(m_zCache[k]);

@@ -62,8 +62,7 @@ void C3DGrid::Draw() {
     const SAxisLines& x = lines[0];
     const SAxisLines& y = lines[1];
     const SAxisLines& z = lines[2];
-    glColor4f(m_gridColor.r / 255.0f, m_gridColor.g / 255.0f, m_gridColor.b / 255.0f,
-              GetOpacity());
+    glColor4f(m_gridColor.r / 255.0f, m_gridColor.g / 255.0f, m_gridColor.b / 255.0f, GetOpacity());
     glBegin(GL_LINES);
     auto segment = [](double x0, double y0, double z0, double x1, double y1, double z1) {
         glVertex3d(x0, y0, z0);

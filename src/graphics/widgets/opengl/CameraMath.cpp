@@ -22,10 +22,22 @@ void ComputeRotationMatrix(float x, float y, float z, float matrix[16]) {
     const float cz = std::cos(z), sz = std::sin(z);
     // Rz · Ry · Rx written out.
     const float rows[16] = {
-        cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx, 0.0f, //
-        sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx, 0.0f, //
-        -sy,     cy * sx,                cy * cx,                0.0f, //
-        0.0f,    0.0f,                   0.0f,                   1.0f,
+        cz * cy,
+        cz * sy * sx - sz * cx,
+        cz * sy * cx + sz * sx,
+        0.0f, //
+        sz * cy,
+        sz * sy * sx + cz * cx,
+        sz * sy * cx - cz * sx,
+        0.0f, //
+        -sy,
+        cy * sx,
+        cy * cx,
+        0.0f, //
+        0.0f,
+        0.0f,
+        0.0f,
+        1.0f,
     };
     std::copy(rows, rows + 16, matrix);
 }

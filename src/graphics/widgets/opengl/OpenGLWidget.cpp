@@ -220,8 +220,8 @@ void COpenGLWidget::Turn(float fromX, float fromY, float toX, float toY, int wid
                          const int viewport[4], const double projection[16]) {
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double wx = 0.0, wy = 0.0, wz = 0.0;
-    gluProject(m_translation[0], m_translation[1], m_translation[2], identity, projection,
-               viewport, &wx, &wy, &wz);
+    gluProject(m_translation[0], m_translation[1], m_translation[2], identity, projection, viewport,
+               &wx, &wy, &wz);
     const float cx = static_cast<float>(wx);
     const float cy = static_cast<float>(height - wy);
     const SVector3 a = ComputeTrackballVector(fromX, fromY, cx, cy, width, height);
