@@ -24,8 +24,8 @@ Eigen::Matrix3d EigenRotation(double x, double y, double z) {
 void AsReadBack(const Eigen::Matrix3d& rotation, float m[16]) {
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) {
-            double value = row == 3 || column == 3 ? (row == column ? 1.0 : 0.0)
-                                                   : rotation(row, column);
+            double value =
+                row == 3 || column == 3 ? (row == column ? 1.0 : 0.0) : rotation(row, column);
             // Whole values exactly, as at the poles.
             if (std::abs(value - std::round(value)) < 1e-12)
                 value = std::round(value);
@@ -38,10 +38,20 @@ struct SAngles {
 };
 
 const SAngles kAngles[] = {
-    {0, 0, 0},    {30, 0, 0},    {0, 40, 0},    {0, 0, 50},   {10, 20, 30},
-    {-70, 35, 160}, {120, -60, -45}, {179, 89, 1}, {-30, 100, 20},
+    {0, 0, 0},
+    {30, 0, 0},
+    {0, 40, 0},
+    {0, 0, 50},
+    {10, 20, 30},
+    {-70, 35, 160},
+    {120, -60, -45},
+    {179, 89, 1},
+    {-30, 100, 20},
     // The poles: m[8] is exactly -1 or 1.
-    {25, 90, 0},  {-60, -90, 0}, {40, 90, 30},  {10, -90, -70},
+    {25, 90, 0},
+    {-60, -90, 0},
+    {40, 90, 30},
+    {10, -90, -70},
 };
 
 TEST(CameraMath, RotationMatrixIsRzRyRxRowByRow) {
@@ -99,8 +109,8 @@ TEST(CameraMath, TrackballVectorsLieOnTheUnitSphere) {
         float px, py;
         double x, y; // before normalising
     };
-    const SCase cases[] = {{50, 40, 0, 0}, {75, 40, 0.5, 0}, {50, 20, 0, 0.5}, {100, 40, 1, 0},
-                           {100, 0, 1, 1}, {10, 70, -0.8, -0.75}};
+    const SCase cases[] = {{50, 40, 0, 0},  {75, 40, 0.5, 0}, {50, 20, 0, 0.5},
+                           {100, 40, 1, 0}, {100, 0, 1, 1},   {10, 70, -0.8, -0.75}};
     for (const SCase& c : cases) {
         const SVector3 v = ComputeTrackballVector(c.px, c.py, 50, 40, 101, 81);
         const double z2 = 1 - c.x * c.x - c.y * c.y;
