@@ -126,8 +126,7 @@ TEST_F(OpenGLWidget, ControlDragPansInThePlaneOfTheScene) {
     EXPECT_NEAR(widget.GetTranslationX(), 10 * perPixel, 1e-5);
     // Down on the screen is down in the scene.
     EXPECT_NEAR(widget.GetTranslationY(), -20 * perPixel, 1e-5);
-    EXPECT_EQ(watched.counters[3].count + watched.counters[4].count + watched.counters[5].count,
-              0);
+    EXPECT_EQ(watched.counters[3].count + watched.counters[4].count + watched.counters[5].count, 0);
     EXPECT_EQ(watched.begins.count, 2);
     EXPECT_EQ(watched.ends.count, 2);
 }
@@ -148,7 +147,8 @@ TEST_F(OpenGLWidget, LeftDragTurnsTheSceneWithTheTrackball) {
         const double z2 = 1 - x * x - y * y;
         return Eigen::Vector3d(x, y, z2 > 0 ? std::sqrt(z2) : 0).normalized();
     };
-    const Eigen::Quaterniond turn = Eigen::Quaterniond::FromTwoVectors(sphere(40, 50), sphere(70, 30));
+    const Eigen::Quaterniond turn =
+        Eigen::Quaterniond::FromTwoVectors(sphere(40, 50), sphere(70, 30));
     // The scene turns with the trackball; the camera's matrix, written row by row, is the
     // transpose of what OpenGL applies.
     const Eigen::Matrix3d expected = turn.toRotationMatrix().transpose();
@@ -160,8 +160,7 @@ TEST_F(OpenGLWidget, LeftDragTurnsTheSceneWithTheTrackball) {
     EXPECT_TRUE(actual.isApprox(expected, 1e-4)) << actual << "\n\n" << expected;
     for (int i = 3; i < 6; ++i)
         EXPECT_EQ(watched.counters[i].count, 1) << i;
-    EXPECT_EQ(watched.counters[0].count + watched.counters[1].count + watched.counters[2].count,
-              0);
+    EXPECT_EQ(watched.counters[0].count + watched.counters[1].count + watched.counters[2].count, 0);
 }
 
 // In a view one pixel wide a drag only remembers where the mouse is; once the view is wider the
