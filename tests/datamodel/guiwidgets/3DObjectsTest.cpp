@@ -246,7 +246,8 @@ TEST_F(ThreeDObjects, CurvesPositionsCountIsBounded) {
     SCurves c;
     c.curves.SetPositionsCount(INT_MAX);
     const SPrimitives p = Capture(c.curves);
-    EXPECT_EQ(p.lines.size() / 2, static_cast<std::size_t>(GUIWidgets::C3DXYZCurves::kMaxPositions - 1));
+    EXPECT_EQ(p.lines.size() / 2,
+              static_cast<std::size_t>(GUIWidgets::C3DXYZCurves::kMaxPositions - 1));
 }
 
 } // namespace

@@ -142,14 +142,6 @@ double ToPixel(double coordinate, bool vertical) {
     return vertical ? (1 - ndc) * kSide / 2 : (1 + ndc) * kSide / 2;
 }
 
-int LargestChannelDifference(std::uint32_t a, std::uint32_t b) {
-    int largest = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                             static_cast<int>((b >> shift) & 0xFF)));
-    return largest;
-}
-
 using ThreeDObjectViewer = CFixture;
 
 TEST_F(ThreeDObjectViewer, FlatTopViewMatchesCairoFillingTheProjectedQuads) {
