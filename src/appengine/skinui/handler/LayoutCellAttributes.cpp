@@ -61,15 +61,14 @@ void SetYOf(Core::C2DPoint& point, int y) {
 }
 
 using SizeComponent = DataModel::TCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo,
-                                                                CParamInfo, Core::C2DSize, int>;
+                                                               CParamInfo, Core::C2DSize, int>;
 using PointComponent = DataModel::TCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo,
-                                                                 CParamInfo, Core::C2DPoint, int>;
+                                                                CParamInfo, Core::C2DPoint, int>;
 using ConstPointComponent =
     DataModel::TConstCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo, CParamInfo,
                                                   Core::C2DPoint, int>;
-using ReadOnlySize =
-    DataModel::TConstCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo, CParamInfo,
-                                                  Core::C2DSize, int>;
+using ReadOnlySize = DataModel::TConstCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo,
+                                                                   CParamInfo, Core::C2DSize, int>;
 
 // The Width and Height properties: read as one side of the cell's size, written with the cell's
 // one-side setter, which fixes that side (the size setter would let the layout change it back).
@@ -229,15 +228,15 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
     cell.SetInternalAlign(ReadHAlign(attributes, "internal_h_align"),
                           ReadVAlign(attributes, "internal_v_align"));
     cell.SetDisplay(!attributes.IsAttributeFalse("display"));
-    cell.SetOffset({attributes.GetIntAttribute("h_offset", 0),
-                    attributes.GetIntAttribute("v_offset", 0)});
+    cell.SetOffset(
+        {attributes.GetIntAttribute("h_offset", 0), attributes.GetIntAttribute("v_offset", 0)});
     double scaling = 1.0;
     const bool scalingRead = ReadElementScaling(attributes, scaling);
     cell.SetScaling(scaling);
-    cell.SetMinSize(
-        {attributes.GetIntAttribute("min_width", -1), attributes.GetIntAttribute("min_height", -1)});
-    cell.SetMaxSize(
-        {attributes.GetIntAttribute("max_width", -1), attributes.GetIntAttribute("max_height", -1)});
+    cell.SetMinSize({attributes.GetIntAttribute("min_width", -1),
+                     attributes.GetIntAttribute("min_height", -1)});
+    cell.SetMaxSize({attributes.GetIntAttribute("max_width", -1),
+                     attributes.GetIntAttribute("max_height", -1)});
     if (!scalingRead || !HasText(attributes.GetAttribute("id")))
         return scalingRead;
 
@@ -282,12 +281,11 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                       return new TWrapper<ILayoutCell, bool>(base, &ILayoutCell::IsDisplayed,
                                                              &ILayoutCell::SetDisplay);
                   });
-    publish.Param({"scaling", "Scaling", 2, 0, std::max(100.0, cell.GetScaling()),
-                   cell.GetScaling()},
-                  [&] {
-                      return new TWrapper<ILayoutCell, double>(base, &ILayoutCell::GetScaling,
-                                                               &ILayoutCell::SetScaling);
-                  });
+    publish.Param(
+        {"scaling", "Scaling", 2, 0, std::max(100.0, cell.GetScaling()), cell.GetScaling()}, [&] {
+            return new TWrapper<ILayoutCell, double>(base, &ILayoutCell::GetScaling,
+                                                     &ILayoutCell::SetScaling);
+        });
     const Core::C2DSize size = cell.GetSize();
     const Core::C2DSize minimum = cell.GetMinSize();
     const Core::C2DSize maximum = cell.GetMaxSize();
@@ -308,30 +306,27 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                   {"max_height", "Max Height", true, false}};
     for (const auto& limit : limits) {
         const Core::C2DSize current = limit.maximum ? maximum : minimum;
-        publish.Param({limit.suffix, limit.name, 1, -1, kIntMax,
-                       static_cast<double>(limit.width ? current.width : current.height), "%.0f"},
-                      [&] {
-                          return new SizeComponent(
-                              base, limit.maximum ? &ILayoutCell::GetMaxSize
-                                                  : &ILayoutCell::GetMinSize,
-                              limit.maximum ? &ILayoutCell::SetMaxSize : &ILayoutCell::SetMinSize,
-                              limit.width ? &Width : &Height,
-                              limit.width ? &SetWidthOf : &SetHeightOf);
-                      });
+        publish.Param(
+            {limit.suffix, limit.name, 1, -1, kIntMax,
+             static_cast<double>(limit.width ? current.width : current.height), "%.0f"},
+            [&] {
+                return new SizeComponent(
+                    base, limit.maximum ? &ILayoutCell::GetMaxSize : &ILayoutCell::GetMinSize,
+                    limit.maximum ? &ILayoutCell::SetMaxSize : &ILayoutCell::SetMinSize,
+                    limit.width ? &Width : &Height, limit.width ? &SetWidthOf : &SetHeightOf);
+            });
     }
     const Core::C2DPoint position = cell.GetPosition();
-    publish.Param({"h_position", "H Position", 1, 0, kIntMax, static_cast<double>(position.x),
-                   "%.0f"},
-                  [&] {
-                      return new ConstPointComponent(base, &ILayoutCell::GetPosition, &XOf,
-                                                     &cell.GetLayoutEvent());
-                  });
-    publish.Param({"v_position", "V Position", 1, 0, kIntMax, static_cast<double>(position.y),
-                   "%.0f"},
-                  [&] {
-                      return new ConstPointComponent(base, &ILayoutCell::GetPosition, &YOf,
-                                                     &cell.GetLayoutEvent());
-                  });
+    publish.Param(
+        {"h_position", "H Position", 1, 0, kIntMax, static_cast<double>(position.x), "%.0f"}, [&] {
+            return new ConstPointComponent(base, &ILayoutCell::GetPosition, &XOf,
+                                           &cell.GetLayoutEvent());
+        });
+    publish.Param(
+        {"v_position", "V Position", 1, 0, kIntMax, static_cast<double>(position.y), "%.0f"}, [&] {
+            return new ConstPointComponent(base, &ILayoutCell::GetPosition, &YOf,
+                                           &cell.GetLayoutEvent());
+        });
     publish.Param({"h_offset", "Horizontal Offset", 1, 0, kIntMax, 0, "%.0f"}, [&] {
         return new PointComponent(base, &ILayoutCell::GetOffset, &ILayoutCell::SetOffset, &XOf,
                                   &SetXOf);
@@ -372,13 +367,11 @@ bool CSkinUIElementsHandler::ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell
                           group, &Layout::CGroupLayoutCell::GetSpacing,
                           &Layout::CGroupLayoutCell::SetSpacing);
                   });
-    publish.Param({"reflow", "Reflow", 0, 0, 1, cell.IsReflow() ? 1.0 : 0.0, nullptr, "Off;On",
-                   false},
-                  [&] {
-                      return new TWrapper<Layout::CGroupLayoutCell, bool>(
-                          group, &Layout::CGroupLayoutCell::IsReflow,
-                          &Layout::CGroupLayoutCell::SetReflow);
-                  });
+    publish.Param(
+        {"reflow", "Reflow", 0, 0, 1, cell.IsReflow() ? 1.0 : 0.0, nullptr, "Off;On", false}, [&] {
+            return new TWrapper<Layout::CGroupLayoutCell, bool>(
+                group, &Layout::CGroupLayoutCell::IsReflow, &Layout::CGroupLayoutCell::SetReflow);
+        });
     return !publish.Failed();
 }
 
