@@ -66,8 +66,7 @@ bool CPropertyPublisher::AddString(const char* name, DataModel::ICaptureString* 
     return GetModel().AddString(name, object, &GetExposure(), true);
 }
 
-bool CPropertyPublisher::AddConstString(const char* name,
-                                        DataModel::IConstCaptureString* object) {
+bool CPropertyPublisher::AddConstString(const char* name, DataModel::IConstCaptureString* object) {
     return GetModel().AddConstString(name, object, &GetExposure(), true);
 }
 

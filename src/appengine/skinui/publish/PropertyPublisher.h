@@ -32,7 +32,8 @@ class ISkinModelExposure;
 //     if (const char* name = publisher.GetExposedName("visible")) {
 //         DataModel::Objects::CParamInfo info(2, 0, 1, cell.IsVisible());
 //         bool result = publisher.ApplyParamInfoAttributes(info, "visible");
-//         result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(&cell, info, ...)) && result;
+//         result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(&cell, info, ...)) &&
+//         result;
 //     }
 //
 // Publishing an unreferred property allocates nothing. The publisher lives for one element's
@@ -40,7 +41,8 @@ class ISkinModelExposure;
 // objects, tested against the loader's required-objects list. GUI thread of the skin.
 class CPropertyPublisher {
 public:
-    CPropertyPublisher(CSkinModelFactory& loader, const Containers::IConstNamedAttributes& attributes);
+    CPropertyPublisher(CSkinModelFactory& loader,
+                       const Containers::IConstNamedAttributes& attributes);
     CPropertyPublisher(const CPropertyPublisher&) = delete;
     CPropertyPublisher& operator=(const CPropertyPublisher&) = delete;
 
@@ -127,8 +129,8 @@ DataModel::ICaptureString*
 NewCaptureValueWrapper(TSource* source, const DataModel::Objects::IConstStringInfo& info,
                        TGetter getter, TSetter setter, Core::IEventProvider* changed = nullptr,
                        Core::ICapture* capture = nullptr) {
-    auto* wrapper = new DataModel::TStringValueWrapper<TSource>(source, getter, setter, changed,
-                                                                capture);
+    auto* wrapper =
+        new DataModel::TStringValueWrapper<TSource>(source, getter, setter, changed, capture);
     wrapper->GetEditableInfo().Set(info);
     return wrapper;
 }
