@@ -31,9 +31,7 @@ struct SFlag {
 class CPropertyPublisherTest : public ::testing::Test {
 protected:
     Tovik::AppEngine::CSkinModelFactory& Loader() { return handler.GetModelLoader(); }
-    Tovik::AppEngine::IConstAppObjectsDictionary& Objects() {
-        return data.GetModel().GetObjects();
-    }
+    Tovik::AppEngine::IConstAppObjectsDictionary& Objects() { return data.GetModel().GetObjects(); }
     int Count(const std::string& text) const {
         int count = 0;
         for (const auto& message : log.GetMessages())
@@ -78,9 +76,8 @@ TEST_F(CPropertyPublisherTest, OnlyReferredNamesOfElementsWithAnIdArePublished) 
     EXPECT_STREQ(name, "knob.visible");
     CParamInfo info(0, 0, 1, flag.IsOn());
     EXPECT_TRUE(publisher.ApplyParamInfoAttributes(info, "visible"));
-    EXPECT_TRUE(publisher.AddParam(
-        name, Tovik::AppEngine::NewCaptureValueWrapper<bool>(&flag, info, &SFlag::IsOn,
-                                                             &SFlag::SetOn)));
+    EXPECT_TRUE(publisher.AddParam(name, Tovik::AppEngine::NewCaptureValueWrapper<bool>(
+                                             &flag, info, &SFlag::IsOn, &SFlag::SetOn)));
 
     auto* param = Objects().GetTypedObject<ICaptureParam>("knob.visible", true);
     ASSERT_NE(param, nullptr);
@@ -91,9 +88,8 @@ TEST_F(CPropertyPublisherTest, OnlyReferredNamesOfElementsWithAnIdArePublished) 
     EXPECT_DOUBLE_EQ(param->GetValue(), 0.0);
 
     // A second registration under the same name fails; the model still owns the wrapper.
-    EXPECT_FALSE(publisher.AddParam(
-        name, Tovik::AppEngine::NewCaptureValueWrapper<bool>(&flag, info, &SFlag::IsOn,
-                                                             &SFlag::SetOn)));
+    EXPECT_FALSE(publisher.AddParam(name, Tovik::AppEngine::NewCaptureValueWrapper<bool>(
+                                              &flag, info, &SFlag::IsOn, &SFlag::SetOn)));
 }
 
 TEST_F(CPropertyPublisherTest, ParameterDescriptionsAreLookedUpByKind) {
@@ -101,9 +97,9 @@ TEST_F(CPropertyPublisherTest, ParameterDescriptionsAreLookedUpByKind) {
     attributes.SetAttribute("id", "knob");
     SFlag flag;
     CPropertyPublisher publisher(Loader(), attributes);
-    ASSERT_TRUE(publisher.AddConstParam(
-        "knob.visible", Tovik::AppEngine::NewConstCaptureValueWrapper<bool>(
-                            &flag, CParamInfo(0, 0, 1, 1), &SFlag::IsOn)));
+    ASSERT_TRUE(
+        publisher.AddConstParam("knob.visible", Tovik::AppEngine::NewConstCaptureValueWrapper<bool>(
+                                                    &flag, CParamInfo(0, 0, 1, 1), &SFlag::IsOn)));
     Objects().SetMessageLog(&log);
 
     const IConstParamInfo* info =

@@ -32,7 +32,8 @@ class ISkinModelExposure;
 //     if (const char* name = publisher.GetExposedName("visible")) {
 //         DataModel::Objects::CParamInfo info(2, 0, 1, cell.IsVisible());
 //         bool result = publisher.ApplyParamInfoAttributes(info, "visible");
-//         result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(&cell, info, ...)) && result;
+//         result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(&cell, info, ...)) &&
+//         result;
 //     }
 //
 // Publishing an unreferred property allocates nothing. The publisher lives for one element's
@@ -40,11 +41,16 @@ class ISkinModelExposure;
 // objects, tested against the loader's required-objects list. GUI thread of the skin.
 class CPropertyPublisher {
 public:
-    CPropertyPublisher(CSkinModelFactory& loader, const Containers::IConstNamedAttributes& attributes);
+    CPropertyPublisher(CSkinModelFactory& loader,
+                       const Containers::IConstNamedAttributes& attributes);
+    // Names start with the given prefix (an id, or a property's full name for its parts)
+    // instead of the element's "id".
+    CPropertyPublisher(CSkinModelFactory& loader,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix);
     CPropertyPublisher(const CPropertyPublisher&) = delete;
     CPropertyPublisher& operator=(const CPropertyPublisher&) = delete;
 
-    // The element's "id", null when it has none or an empty one.
+    // The element's "id" (or the given prefix), null when it has none or an empty one.
     const char* GetId() const { return m_id; }
     // "<id>.<property>" when the element has an id and the skin refers to that name; else null.
     // The text stays valid until the next call.
@@ -127,8 +133,8 @@ DataModel::ICaptureString*
 NewCaptureValueWrapper(TSource* source, const DataModel::Objects::IConstStringInfo& info,
                        TGetter getter, TSetter setter, Core::IEventProvider* changed = nullptr,
                        Core::ICapture* capture = nullptr) {
-    auto* wrapper = new DataModel::TStringValueWrapper<TSource>(source, getter, setter, changed,
-                                                                capture);
+    auto* wrapper =
+        new DataModel::TStringValueWrapper<TSource>(source, getter, setter, changed, capture);
     wrapper->GetEditableInfo().Set(info);
     return wrapper;
 }
