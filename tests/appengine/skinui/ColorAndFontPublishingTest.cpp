@@ -7,8 +7,8 @@
 #include "core/EventProvider.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
-#include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/ValueInterfaces.h"
 #include "graphics/drawing/TextDrawer.h"
 
 #include <gtest/gtest.h>

@@ -58,8 +58,7 @@ bool CSkinModelFactory::ExposeColor(
 
 template <class T>
 bool CSkinModelFactory::ExposeFont(double scale, const char* id,
-                                   const Containers::IConstNamedAttributes& attributes,
-                                   T* object) {
+                                   const Containers::IConstNamedAttributes& attributes, T* object) {
     class CMaker : public IFontWrapperMaker {
     public:
         CMaker(T* object, double scale)

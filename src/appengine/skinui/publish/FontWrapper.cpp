@@ -61,9 +61,8 @@ int CFontWrapperBase::IsItalic() {
 }
 
 void CFontWrapperBase::SetItalic(int italic) {
-    ChangeFont([italic](Graphics::IFontDescription& description) {
-        description.SetItalic(italic != 0);
-    });
+    ChangeFont(
+        [italic](Graphics::IFontDescription& description) { description.SetItalic(italic != 0); });
 }
 
 int CFontWrapperBase::IsBold() {
@@ -122,11 +121,10 @@ bool PublishFontProperties(CSkinModelFactory& loader, const char* id,
         int (CFontWrapperBase::*getter)();
         void (CFontWrapperBase::*setter)(int);
     };
-    for (const SFlag& flag :
-         {SFlag{"font_style", "Font Style", "Normal;Italic", &CFontWrapperBase::IsItalic,
-                &CFontWrapperBase::SetItalic},
-          SFlag{"font_weight", "Font Weight", "Normal;Bold", &CFontWrapperBase::IsBold,
-                &CFontWrapperBase::SetBold}}) {
+    for (const SFlag& flag : {SFlag{"font_style", "Font Style", "Normal;Italic",
+                                    &CFontWrapperBase::IsItalic, &CFontWrapperBase::SetItalic},
+                              SFlag{"font_weight", "Font Weight", "Normal;Bold",
+                                    &CFontWrapperBase::IsBold, &CFontWrapperBase::SetBold}}) {
         const char* name = publisher.GetExposedName(flag.property);
         if (!name)
             continue;
