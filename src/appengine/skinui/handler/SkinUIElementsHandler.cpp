@@ -171,12 +171,7 @@ void CSkinUIElementsHandler::DefineScaleVariable() {
 
 bool CSkinUIElementsHandler::PushElementStyle(const Attributes& attributes, bool rootDefaults) {
     m_scale = 1.0;
-    bool result = true;
-    double scale = 1.0;
-    if (m_parser->GetDoubleAttributeOrFormula(attributes, "scaling", scale))
-        m_scale = scale;
-    else
-        result = false;
+    const bool result = ReadElementScaling(attributes, m_scale);
     DefineScaleVariable();
 
     Color color = rootDefaults ? m_initialState.textColor : GetCurrentColor();
