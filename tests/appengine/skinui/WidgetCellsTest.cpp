@@ -1,9 +1,9 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "SkinUITestSupport.h"
-#include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
@@ -33,8 +33,8 @@ protected:
     // A new widget's cell, inside one element scope of the handler.
     CLightWidgetLayoutCell* Cell(const CNamedAttributes& attributes, bool autoSize = false,
                                  bool fromWidget = false) {
-        widgets.push_back(std::make_unique<LightWidgetTest::CTestLightWidget>(
-            Tovik::Core::C2DSize(30, 20)));
+        widgets.push_back(
+            std::make_unique<LightWidgetTest::CTestLightWidget>(Tovik::Core::C2DSize(30, 20)));
         handler.OpenScope();
         CLightWidgetLayoutCell* cell = handler.CreateLightWidgetCell(
             widgets.back().get(), attributes, autoSize, fromWidget, fromWidget);
@@ -59,10 +59,8 @@ TEST_F(CWidgetCellsTest, TheCellTakesTheElementsLayoutTypeMarginsAndSpacing) {
         const char* hMargin;
         int type, h, v, spacing;
     } cases[] = {
-        {"row", "4", nullptr, 0, 4, 4, 3},
-        {"layer_stack", nullptr, "2", 2, 2, 0, 3},
-        {"column", "5", "1", 1, 1, 5, 3},
-        {"Row", nullptr, nullptr, 1, 0, 0, 3},
+        {"row", "4", nullptr, 0, 4, 4, 3},       {"layer_stack", nullptr, "2", 2, 2, 0, 3},
+        {"column", "5", "1", 1, 1, 5, 3},        {"Row", nullptr, nullptr, 1, 0, 0, 3},
         {nullptr, nullptr, nullptr, 1, 0, 0, 3},
     };
     for (const auto& c : cases) {

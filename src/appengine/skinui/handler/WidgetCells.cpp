@@ -4,6 +4,7 @@
 
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+#include "appengine/skinui/handler/AttributeRules.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/wrappers/ValueConverter.h"
@@ -19,25 +20,6 @@ namespace Tovik::AppEngine {
 namespace {
 
 using Attributes = Containers::IConstNamedAttributes;
-
-struct SCellShape {
-    int layoutType;
-    int hMargin;
-    int vMargin;
-    int spacing;
-};
-
-SCellShape ReadCellShape(const Attributes& attributes) {
-    int layoutType = Layout::kVerticalLayout;
-    if (attributes.HasAttributeValue("layout_type", "row"))
-        layoutType = Layout::kHorizontalLayout;
-    else if (attributes.HasAttributeValue("layout_type", "layer_stack"))
-        layoutType = Layout::kStackLayout;
-    const int margin = attributes.GetIntAttribute("margin", 0);
-    return {layoutType, attributes.GetIntAttribute("h_margin", margin),
-            attributes.GetIntAttribute("v_margin", margin),
-            attributes.GetIntAttribute("spacing", 0)};
-}
 
 // A side of the widget in skin units; 0 when the scale is not above 0 (no division by it).
 int ToSkinUnits(int pixels, double scale) {
@@ -61,8 +43,8 @@ bool PublishVisible(CSkinModelFactory& loader, const Attributes& attributes,
     info.SetMax(1);
     info.SetDefault(cell.IsWidgetVisible() ? 1 : 0);
     info.SetType(0);
-    result &= publisher.AddParam(name, NewCaptureValueWrapper<bool>(
-                                           &cell, info, &GUI::CObjectLayoutCell::IsWidgetVisible,
+    result &= publisher.AddParam(
+        name, NewCaptureValueWrapper<bool>(&cell, info, &GUI::CObjectLayoutCell::IsWidgetVisible,
                                            &GUI::CObjectLayoutCell::SetWidgetVisible));
     return result;
 }
@@ -93,14 +75,15 @@ bool SetUpWidgetCell(CSkinUIElementsHandler& handler, GUI::CObjectLayoutCell& ce
 
 } // namespace
 
-GUI::CLightWidgetLayoutCell* CSkinUIElementsHandler::CreateLightWidgetCell(
-    GUI::ILightWidget* widget, const Attributes& attributes, bool autoSize, bool widthFromWidget,
-    bool heightFromWidget) {
+GUI::CLightWidgetLayoutCell*
+CSkinUIElementsHandler::CreateLightWidgetCell(GUI::ILightWidget* widget,
+                                              const Attributes& attributes, bool autoSize,
+                                              bool widthFromWidget, bool heightFromWidget) {
     if (!widget)
         return nullptr;
-    const SCellShape shape = ReadCellShape(attributes);
-    auto* cell = new GUI::CLightWidgetLayoutCell(*widget, shape.hMargin, shape.vMargin,
-                                                 shape.spacing, shape.layoutType);
+    const SMargins margins = ReadMargins(attributes);
+    auto* cell = new GUI::CLightWidgetLayoutCell(*widget, margins.h, margins.v, margins.spacing,
+                                                 ReadLayoutType(attributes));
     return SetUpWidgetCell(*this, *cell, *widget, attributes, autoSize, widthFromWidget,
                            heightFromWidget)
                ? cell
@@ -114,9 +97,9 @@ GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetCell(GUI::IWidget* w
                                                                  bool heightFromWidget) {
     if (!widget)
         return nullptr;
-    const SCellShape shape = ReadCellShape(attributes);
-    auto* cell = new GUI::CWidgetLayoutCell(*widget, shape.hMargin, shape.vMargin, shape.spacing,
-                                            shape.layoutType);
+    const SMargins margins = ReadMargins(attributes);
+    auto* cell = new GUI::CWidgetLayoutCell(*widget, margins.h, margins.v, margins.spacing,
+                                            ReadLayoutType(attributes));
     return SetUpWidgetCell(*this, *cell, *widget, attributes, autoSize, widthFromWidget,
                            heightFromWidget)
                ? cell
