@@ -372,6 +372,13 @@ TEST_F(CLayoutElementsTest, RowsGoToTheCurrentTableWhateverTheLayoutParent) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetRowCount(), 2);
 
+    // A cell before any row finds no place; the host still keeps it (and deletes it).
+    data.rootCells.clear();
+    ASSERT_TRUE(Load("<TABLE><ROW id=\"lost\"/></TABLE>", "lost.width"));
+    ASSERT_EQ(data.rootCells.size(), 2u);
+    EXPECT_EQ(dynamic_cast<CTableLayoutCell&>(*Root()).GetFirstCell(), nullptr);
+    EXPECT_NE(Param("lost.width"), nullptr);
+
     log.Clear();
     EXPECT_FALSE(Load("<COLUMN><TABLE_ROW/></COLUMN>"));
     EXPECT_EQ(Count(0, "Cannot TABLE_ROW element outside a TABLE element."), 1);
