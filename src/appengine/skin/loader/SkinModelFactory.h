@@ -115,6 +115,9 @@ public:
 
     // The handlers of each pass (the reader's directives stay registered).
     void RegisterPreParseHandlers();
+    // The pre-parse handling of an element's "requires" list (scripts, and the skin elements
+    // that run scripts): every id is required and exposed.
+    bool PreParseRequiredIds(const Containers::IConstNamedAttributes& attributes);
     void RegisterBuildHandlers();
 
     // ICustomAppModel
@@ -267,7 +270,6 @@ private:
     bool PreParseMultiLink(const Containers::IConstNamedAttributes& attributes);
     bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
-    bool PreParseScript(const Containers::IConstNamedAttributes& attributes);
     bool PreParseAction(const Containers::IConstNamedAttributes& attributes);
     bool PreParseActionTrigger(const Containers::IConstNamedAttributes& attributes);
     // The build-pass handlers.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "appengine/skin/loader/LoaderAdapters.h"
 #include "appengine/skin/model/SkinModelInterface.h"
-#include "core/Ownership.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
@@ -89,7 +89,7 @@ private:
 // which deletes it with itself.
 template <class T>
 void HandOverObject(ISkinModel& owner, T* object) {
-    owner.AddOwnedObject(new CoreUtilities::TDestroyAdapter<T>(object));
+    AddOwnedObject(owner, object);
 }
 
 // A new property wrapper over the source's getter (and setter) with a copy of the description;
