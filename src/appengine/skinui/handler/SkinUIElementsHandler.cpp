@@ -1,19 +1,18 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
 #include "core/log/MessageLog.h"
+#include "core/text/NumberToString.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "layout/LayoutCellInterfaces.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
-#include <locale>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace Tovik::AppEngine {
@@ -77,13 +76,6 @@ T TopOr(const std::deque<T>& stack, T fallback) {
 
 } // namespace
 
-std::string FormatScale(double scale) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(20) << scale;
-    return out.str();
-}
-
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser,
                                                ISkinUI* host, GUI::IResourcesManager* resources,
                                                ISkinUI* parent)
@@ -123,6 +115,7 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers() {
     m_modelLoader.RegisterPreParseHandlers();
+    RegisterWidgetPreParseHandlers(*m_parser, m_modelLoader);
 }
 
 void CSkinUIElementsHandler::Reset() {
@@ -171,17 +164,14 @@ double CSkinUIElementsHandler::GetScale() const {
 }
 
 void CSkinUIElementsHandler::DefineScaleVariable() {
-    m_parser->SetVariable("PIXEL_SCALE_FACTOR", FormatScale(GetScale()).c_str());
+    Core::CCharString text;
+    Core::ToString<double>(GetScale(), text);
+    m_parser->SetVariable("PIXEL_SCALE_FACTOR", text);
 }
 
 bool CSkinUIElementsHandler::PushElementStyle(const Attributes& attributes, bool rootDefaults) {
     m_scale = 1.0;
-    bool result = true;
-    double scale = 1.0;
-    if (m_parser->GetDoubleAttributeOrFormula(attributes, "scaling", scale))
-        m_scale = scale;
-    else
-        result = false;
+    const bool result = ReadElementScaling(attributes, m_scale);
     DefineScaleVariable();
 
     Color color = rootDefaults ? m_initialState.textColor : GetCurrentColor();

@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace Tovik::GUI {
+class CLightWidgetLayoutCell;
+class CWidgetLayoutCell;
 class ILightWidget;
 class IResourcesManager;
 class IWidget;
@@ -17,7 +19,10 @@ class IWindow;
 } // namespace Tovik::GUI
 
 namespace Tovik::Layout {
+class CGroupLayoutCell;
+class IGroupLayoutCell;
 class ILayoutCell;
+class ILayoutOptions;
 } // namespace Tovik::Layout
 
 namespace Tovik::AppEngine {
@@ -94,6 +99,9 @@ public:
     // The element's effective scale: its own scaling times that of the layout parent (the
     // host's zoom when there is none).
     double GetScale() const;
+    // Defines the parser variable "PIXEL_SCALE_FACTOR" as GetScale ("C" locale, up to 20
+    // significant digits).
+    void DefineScaleVariable();
     // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", text colour and escapement levels.
     bool PushElementStyle(const Attributes& attributes, bool rootDefaults);
     void PopElementStyle();
@@ -113,15 +121,37 @@ public:
 
     // Model-bound widget: a child of the current light-widget parent, after the last light
     // widget created in it; in a native adapter (with an open command) when there is no light
-    // parent, light mode is off or "system_widget" is "true". takeOver: the widget is new and
-    // its owner is the tree (or the adapter) and the host.
-    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool takeOver);
+    // parent, light mode is off or "system_widget" is "true". mouseSensitive: the widget's
+    // default sensitivity. The three cell flags go to the widget's layout cell (automatic size
+    // where "width" or "height" is not given; requested width or height taken from the
+    // widget). takeOver: the widget is new and its owner is the tree (or the adapter) and the
+    // host.
+    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool mouseSensitive,
+                      bool autoSize, bool widthFromWidget, bool heightFromWidget, bool takeOver);
     // A native widget in the current container; createNow queues its open command when it has
-    // no system object yet.
-    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent, bool createNow);
+    // no system object yet; cellFlag: its layout cell moves the widget (off for a widget that
+    // its own host places).
+    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                            const Attributes& attributes, bool autoSize, bool widthFromWidget,
+                            bool heightFromWidget, bool createNow, bool cellFlag);
     // A native control: as InsertNativeWidget, also handed to the host when queued, and its
     // container has no light parent.
-    bool InsertSystemWidget(GUI::IWidget* widget, bool createNow);
+    bool InsertSystemWidget(GUI::IWidget* widget, const Attributes& attributes, bool autoSize,
+                            bool widthFromWidget, bool heightFromWidget, bool createNow,
+                            bool cellFlag);
+    // The layout cell of a widget element, inserted into the current layout parent (which it
+    // becomes) and its "<id>.visible" published when referred: "layout_type", the margins and
+    // "spacing" make it; autoSize sizes a side automatically where "width" or "height" is not
+    // given; widthFromWidget and heightFromWidget take the requested side from the widget's
+    // current size in skin units; "enable_resize" lets the widget's own size changes fix the
+    // cell's. Null when the cell's attributes or its publication failed (the cell then stays
+    // with its parent).
+    GUI::CLightWidgetLayoutCell* CreateLightWidgetCell(GUI::ILightWidget* widget,
+                                                       const Attributes& attributes, bool autoSize,
+                                                       bool widthFromWidget, bool heightFromWidget);
+    GUI::CWidgetLayoutCell* CreateWidgetCell(GUI::IWidget* widget, const Attributes& attributes,
+                                             bool autoSize, bool widthFromWidget,
+                                             bool heightFromWidget);
     // The open commands, in the current open list, for the current container (the light
     // parent, else the native widget, else the window; none: nothing queued).
     void AddOpenWidgetCommand(GUI::IWidget* widget);
@@ -144,6 +174,30 @@ public:
     ISkinWidgetOpenList* GetCurrentOpenList() const;
     std::size_t GetScopeDepth() const { return m_scopes.size(); }
     std::size_t GetContainerDepth() const { return m_containers.size(); }
+
+    // Layout cells (LayoutCellAttributes.cpp). Each applies every attribute it reads, then
+    // publishes the cell's properties the skin refers to under "<id>.<property>", stopping at the
+    // first refused one; false when a reading or a publication failed.
+    // The cell's own attributes: internal alignment, display, offsets, scaling, size limits.
+    bool ApplyGroupCellAttributes(Layout::IGroupLayoutCell& cell, const Attributes& attributes);
+    // ApplyGroupCellAttributes, then reflow, flip and spacing flex of a group.
+    bool ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell& cell, const Attributes& attributes);
+    // The child's placement in its parent, written into the options the parent keeps for it;
+    // null options give true at once.
+    bool ApplyCellOptions(Layout::ILayoutOptions* options, const Attributes& attributes);
+    // Inserts the cell (may be null) into the current layout parent, or hands it to the host as a
+    // top-level cell, and makes it the layout parent of the element's children.
+    bool InsertLayoutCell(Layout::ILayoutCell* cell, const Attributes& attributes);
+    // Reads "scaling" (a number or a formula) for the element being begun: read once per
+    // element, so an invalid formula is reported once; a negative or not finite value is refused
+    // with a warning and 1 kept. False only for an invalid formula.
+    bool ReadElementScaling(const Attributes& attributes, double& scaling);
+
+    // The layout elements (LayoutElements.cpp): COLUMN, ROW, LAYER_STACK and CELL, TABLE and
+    // TABLE_ROW.
+    bool CreateGroupLayout(const Attributes& attributes, int layoutType);
+    bool CreateTable(const Attributes& attributes);
+    bool AddTableRow(const Attributes& attributes);
 
     // A root layout cell: opened and shown at post-open.
     void AddRootLayoutCell(Layout::ILayoutCell* cell) { m_rootLayoutCells.push_back(cell); }
@@ -177,9 +231,17 @@ private:
         int menus = 0;
         int openLists = 0;
         int styles = 0;
+        // The element's "scaling", once read.
+        bool scalingRead = false;
+        bool scalingValid = true;
+        double scaling = 1.0;
     };
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
-    void DefineScaleVariable();
+    // What inserting a native widget and a system widget share; toHost: the host also receives
+    // a widget whose open command is queued.
+    bool PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                           const Attributes& attributes, bool autoSize, bool widthFromWidget,
+                           bool heightFromWidget, bool createNow, bool cellFlag, bool toHost);
 
     bool m_topLevelRoot = false;
     double m_scale = 1.0;
@@ -206,8 +268,5 @@ private:
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
 };
-
-// Formats a scale as the parser variables show it ("C" locale, up to 20 significant digits).
-std::string FormatScale(double scale);
 
 } // namespace Tovik::AppEngine

@@ -4,6 +4,7 @@
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "gui/WidgetInterfaces.h"
+#include "gui/layout/WidgetLayoutCell.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 
@@ -23,6 +24,8 @@ bool IsTrue(const char* text) {
 } // namespace
 
 bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes,
+                                          [[maybe_unused]] bool mouseSensitive, bool autoSize,
+                                          bool widthFromWidget, bool heightFromWidget,
                                           bool takeOver) {
     if (!widget)
         return false;
@@ -30,8 +33,11 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
         auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
         m_host->AddWidget(adapter);
-        return InsertNativeWidget(adapter, widget, true);
+        return InsertNativeWidget(adapter, widget, attributes, autoSize, widthFromWidget,
+                                  heightFromWidget, true, true);
     }
+    const bool celled =
+        CreateLightWidgetCell(widget, attributes, autoSize, widthFromWidget, heightFromWidget);
     const CContainerRecord last = GetCurrentLastCreated();
     GUI::ILightWidget* above =
         last.lightParent && last.lightParent->GetParent() == parent ? last.lightParent : nullptr;
@@ -42,34 +48,48 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     lastCreated.lightParent = nullptr;
     PushContainer({GetCurrentWindow(), GetCurrentNativeWidget(), widget, GetCurrentTooltip()},
                   lastCreated);
-    return true;
+    return celled;
 }
 
-bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
-                                                GUI::ILightWidget* lightParent, bool createNow) {
+bool CSkinUIElementsHandler::PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                                               const Attributes& attributes, bool autoSize,
+                                               bool widthFromWidget, bool heightFromWidget,
+                                               bool createNow, bool cellFlag, bool toHost) {
     if (!widget)
         return false;
-    if (createNow && !widget->GetHandle())
-        AddOpenWidgetCommand(widget);
-    CContainerRecord lastCreated = GetCurrentLastCreated();
-    lastCreated.nativeWidget = nullptr;
-    lastCreated.lightParent = nullptr;
-    PushContainer({GetCurrentWindow(), widget, lightParent, nullptr}, lastCreated);
-    return true;
-}
-
-bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget, bool createNow) {
-    if (!widget)
-        return false;
+    GUI::CWidgetLayoutCell* cell =
+        CreateWidgetCell(widget, attributes, autoSize, widthFromWidget, heightFromWidget);
+    if (cell) {
+        cell->SetLoaderContext(GetCurrentLightParent());
+        cell->SetMoveWidget(cellFlag);
+    }
     if (createNow && !widget->GetHandle()) {
         AddOpenWidgetCommand(widget);
-        m_host->AddWidget(widget);
+        if (toHost)
+            m_host->AddWidget(widget);
     }
     CContainerRecord lastCreated = GetCurrentLastCreated();
     lastCreated.nativeWidget = nullptr;
     lastCreated.lightParent = nullptr;
-    PushContainer({GetCurrentWindow(), widget, nullptr, nullptr}, lastCreated);
-    return true;
+    PushContainer({GetCurrentWindow(), widget, lightParent, nullptr}, lastCreated);
+    return cell != nullptr;
+}
+
+bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
+                                                GUI::ILightWidget* lightParent,
+                                                const Attributes& attributes, bool autoSize,
+                                                bool widthFromWidget, bool heightFromWidget,
+                                                bool createNow, bool cellFlag) {
+    return PlaceNativeWidget(widget, lightParent, attributes, autoSize, widthFromWidget,
+                             heightFromWidget, createNow, cellFlag, false);
+}
+
+bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget, const Attributes& attributes,
+                                                bool autoSize, bool widthFromWidget,
+                                                bool heightFromWidget, bool createNow,
+                                                bool cellFlag) {
+    return PlaceNativeWidget(widget, nullptr, attributes, autoSize, widthFromWidget,
+                             heightFromWidget, createNow, cellFlag, true);
 }
 
 void CSkinUIElementsHandler::AddOpenWidgetCommand(GUI::IWidget* widget) {
