@@ -252,6 +252,7 @@ TEST_F(CLayoutElementsTest, ScalingZeroCollapsesNegativeAndEndlessAreRefused) {
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_DOUBLE_EQ(Root(i)->GetScaling(), 1.0) << i;
     EXPECT_EQ(log.GetMessagesCount(1), 3u) << "one warning per refused scaling";
+    EXPECT_EQ(Count(1, "Line 1:'-1' is an invalid scaling (negative or not finite)."), 1);
     EXPECT_EQ(log.GetMessagesCount(0), 0u);
 }
 
