@@ -73,7 +73,8 @@ public:
             position = target->AddSubMenu(m_subMenu, m_subMenuOwned);
             m_subMenuGiven = position >= 0;
         } else if (!m_actionId.IsEmpty()) {
-            auto* action = objects.GetTypedObject<DataModel::Objects::IConstAction>(m_actionId, true);
+            auto* action =
+                objects.GetTypedObject<DataModel::Objects::IConstAction>(m_actionId, true);
             if (action) {
                 position = target->AddItem(action, false, nullptr);
             } else {
@@ -303,8 +304,8 @@ bool CSkinUIElementsHandler::StartFileSelectMenu(const Attributes& attributes) {
         selection->m_clipValue = false;
         selection->ForceValue(-1);
         builder->SetSelectedIndexParameter(selection);
-        result = model.AddParam(name, selection, &m_modelLoader.GetRequiredObjects(), true) &&
-                 result;
+        result =
+            model.AddParam(name, selection, &m_modelLoader.GetRequiredObjects(), true) && result;
     }
     result = PublishItemSelected(publisher, *filled) && result;
 
