@@ -3,8 +3,8 @@
 // marks along the chosen path, the selection written through the model objects, a link loop and
 // a large folder; and the fake menu that keeps a file menu's own items.
 
-#include "../../gui/GuiTestSupport.h"
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
+#include "../../gui/GuiTestSupport.h"
 #include "core/files/TempFolder.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureParam.h"

@@ -52,6 +52,9 @@ void CPopupMenuWidget::Show() {
 }
 
 void CPopupMenuWidget::Disconnect() {
+    // Once only: by the time the widget is deleted, the sub-menus it borrowed may be gone.
+    if (std::exchange(m_disconnected, true))
+        return;
     m_menu.DisconnectItems(true);
     m_ownerWidget = nullptr;
     m_ownerSystemObject = nullptr;

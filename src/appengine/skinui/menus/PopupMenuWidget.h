@@ -47,6 +47,7 @@ private:
     GUI::IWidget* m_ownerSystemObject = nullptr;
     GUI::IWindow* m_ownerWindow = nullptr;
     ISkinUI* m_skin;
+    bool m_disconnected = false;
 };
 
 // Keeps the check mark of one menu item on while a parameter's value is not 0.
