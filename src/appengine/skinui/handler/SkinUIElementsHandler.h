@@ -2,6 +2,7 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/Command.h"
+#include "graphics/drawing/Font.h"
 
 #include <cstdint>
 #include <deque>
@@ -9,7 +10,13 @@
 #include <memory>
 #include <vector>
 
+namespace Tovik::Graphics {
+class I2DDrawer;
+class ISharedImageResource;
+} // namespace Tovik::Graphics
+
 namespace Tovik::GUI {
+class CCursor;
 class ILightWidget;
 class IResourcesManager;
 class IWidget;
@@ -18,6 +25,7 @@ class IWindow;
 
 namespace Tovik::Layout {
 class ILayoutCell;
+class ITableLayoutRow;
 } // namespace Tovik::Layout
 
 namespace Tovik::AppEngine {
@@ -55,19 +63,36 @@ public:
         GUI::IWindow* tooltip = nullptr;
     };
 
+    // The font text starts from and how its size is meant: 1 character height, 0 cell height.
+    struct CStyleRecord {
+        // The system default font, weight 400, no underline.
+        CStyleRecord();
+        Graphics::CSharedFont font;
+        int sizeMode = 1;
+    };
+
     // The state a build starts from; every stack falls back to it when empty.
     struct CHandlerState {
         Layout::ILayoutCell* rootLayoutParent = nullptr;
+        // Re-applied to the root layout parent whenever the state is made current.
+        bool rootAutoWidth = false;
+        bool rootAutoHeight = false;
         Layout::ILayoutCell* table = nullptr;
+        // Re-applied as the table's current row whenever the state is made current.
+        Layout::ITableLayoutRow* tableRow = nullptr;
         CContainerRecord containers;
         CContainerRecord lastCreated;
         void* parent3D = nullptr;
         void* lastClosed3D = nullptr;
         ISkinWidgetOpenList* openList = nullptr;
+        CStyleRecord style;
         double fontEscapement = 0.0;
-        Color textColor = 0;
+        Color textColor = GetSystemTextColor();
         bool lightMode = true;
     };
+
+    // The system's window-text colour.
+    static Color GetSystemTextColor();
 
     CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* host,
                            GUI::IResourcesManager* resources, ISkinUI* parent);
@@ -94,8 +119,27 @@ public:
     // The element's effective scale: its own scaling times that of the layout parent (the
     // host's zoom when there is none).
     double GetScale() const;
-    // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", text colour and escapement levels.
+    // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", style, text colour and escapement
+    // levels. rootDefaults: the style starts from the system font scaled by the element's scale
+    // and the system text colour.
     bool PushElementStyle(const Attributes& attributes, bool rootDefaults);
+    // The element's font attributes applied to the record (face, size mode, size, weight, style,
+    // decoration, quality).
+    void ApplyFontAttributes(CStyleRecord& record, const Attributes& attributes);
+    const CStyleRecord& GetCurrentStyle() const;
+    // The font tooltips start from: the system's tooltip font, asked once and kept.
+    const Graphics::IFont& GetDefaultTooltipFont();
+
+    // "cursor": a system cursor ("system::" and a name) or a cursor file; a new cursor the
+    // caller owns, or null (the widget keeps its default; unknown names and unreadable files are
+    // reported as warnings).
+    GUI::CCursor* GetCursorAttribute(const Attributes& attributes);
+    // The image named by the parts (a base attribute and state suffixes) with its mask and
+    // mouse mask, found beside the base image when not named, at the element's scale times
+    // "image_scaling". Both outputs are owned by the caller; either may be null.
+    void LoadImageAttribute(const Attributes& attributes, const CSkinParser::NameParts& parts,
+                            Graphics::ISharedImageResource*& image,
+                            Graphics::I2DDrawer*& mouseMask);
     void PopElementStyle();
     // Pops one container level and merges its last-created record into its parent's.
     void PopContainer();
@@ -180,6 +224,8 @@ private:
     };
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
     void DefineScaleVariable();
+    void PopStyleLevel();
+    void LogWarning(const char* text) const;
 
     bool m_topLevelRoot = false;
     double m_scale = 1.0;
@@ -190,6 +236,7 @@ private:
     std::deque<CContainerRecord> m_containers;
     std::deque<CContainerRecord> m_lastCreated;
     void* m_lastClosed3D = nullptr;
+    std::deque<CStyleRecord> m_styles;
     std::deque<double> m_escapements;
     std::deque<Color> m_textColors;
     void* m_currentPopupMenu = nullptr;
@@ -198,6 +245,7 @@ private:
     std::deque<CScope> m_scopes;
     Core::IMessageLog* m_log;
     GUI::IResourcesManager* m_resources;
+    std::unique_ptr<Graphics::IFont> m_tooltipFont;
     CSkinModelFactory m_modelLoader;
     ISkinUI* m_host;
     ISkinUI* m_parent;
