@@ -59,8 +59,7 @@ bool Equals(const char* text, const char* word) {
 }
 
 void ScaleFontSize(Graphics::IFontDescription& description, double scale) {
-    description.SetSize(BoundedFontSize(description.GetSize() * scale),
-                        description.GetSizeMode());
+    description.SetSize(BoundedFontSize(description.GetSize() * scale), description.GetSizeMode());
 }
 
 } // namespace
@@ -150,8 +149,9 @@ void CSkinUIElementsHandler::ApplyFontAttributes(CStyleRecord& record,
         description.SetFaceName(face);
 
     const char* modeText = attributes.GetAttribute("font_size_mode");
-    const int mode = Equals(modeText, "character") ? 1 : Equals(modeText, "cell") ? 0
-                                                                                  : record.sizeMode;
+    const int mode = Equals(modeText, "character") ? 1
+                     : Equals(modeText, "cell")    ? 0
+                                                   : record.sizeMode;
     long long n = 0;
     const char* sizeText = attributes.GetAttribute("font_size");
     if (!ReadLeadingInteger(sizeText, n)) {

@@ -64,7 +64,8 @@ void CSkinUIElementsHandler::LoadImageAttribute(const Attributes& attributes,
         bool lookForMask = true;
         if (!attributes.IsAttributeFalse("ignore_mask_file") && imagePath && imagePath[0]) {
             const char* extension = LastComponentExtension(imagePath.get());
-            lookForMask = std::strcmp(extension, ".png") != 0 && std::strcmp(extension, ".svg") != 0;
+            lookForMask =
+                std::strcmp(extension, ".png") != 0 && std::strcmp(extension, ".svg") != 0;
         }
         if (lookForMask) {
             maskPath.reset(m_parser->FindPathAttribute(attributes, parts, MakeParts({"_mask"})));
