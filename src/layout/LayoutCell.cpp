@@ -1,6 +1,7 @@
 #include "layout/LayoutCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tovik::Layout {
 
@@ -223,7 +224,9 @@ bool CLayoutCell::IsDisplayedInTree() const {
 }
 
 void CLayoutCell::SetScaling(double scaling) {
-    if (scaling == m_scaling)
+    // A negative or endless scaling would turn every length it multiplies upside down or into
+    // nothing: refused. 0 collapses the cell and is allowed.
+    if (!std::isfinite(scaling) || scaling < 0.0 || scaling == m_scaling)
         return;
     m_scaling = scaling;
     m_scalingChanged = true;

@@ -39,6 +39,7 @@ public:
     virtual bool IsDisplayed() const = 0;
     // The own display flag and every ancestor's.
     virtual bool IsDisplayedInTree() const = 0;
+    // A negative or not finite scaling is refused (the cell keeps its own); 0 collapses it.
     virtual void SetScaling(double scaling) = 0;
     virtual double GetScaling() const = 0;
     // The own scaling times the ancestors'.

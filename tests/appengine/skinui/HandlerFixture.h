@@ -21,8 +21,8 @@ namespace SkinUITest {
 class CHandlerFixture : public ::testing::Test {
 protected:
     explicit CHandlerFixture(Tovik::GUI::IResourcesManager* resources = nullptr) {
-        handler = std::make_unique<Tovik::AppEngine::CSkinUIElementsHandler>(
-            &log, &parser, &data, resources, nullptr);
+        handler = std::make_unique<Tovik::AppEngine::CSkinUIElementsHandler>(&log, &parser, &data,
+                                                                             resources, nullptr);
     }
 
     static Tovik::Containers::CNamedAttributes

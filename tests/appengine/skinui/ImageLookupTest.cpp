@@ -68,7 +68,8 @@ void WriteBmp(const fs::path& path, int width, int height, std::uint8_t grey) {
     put16(28, 24);
     put32(34, imageSize);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 class ImageLookup : public ::testing::Test {
@@ -116,8 +117,8 @@ protected:
     CCountingParser parser{&log};
     Tovik::GUI::CResourcesManager resources;
     std::unique_ptr<Tovik::AppEngine::CSkinUIElementsHandler> handler =
-        std::make_unique<Tovik::AppEngine::CSkinUIElementsHandler>(&log, &parser, &data,
-                                                                   &resources, nullptr);
+        std::make_unique<Tovik::AppEngine::CSkinUIElementsHandler>(&log, &parser, &data, &resources,
+                                                                   nullptr);
 };
 
 TEST_F(ImageLookup, StateImagesFallBackToFilesBesideTheBaseImageAskingEachPathOnce) {
@@ -165,7 +166,8 @@ TEST_F(ImageLookup, MouseMasksComeFromTransparencyUnlessTheWidgetIsOpaqueToTheMo
     WritePng(folder / "solid.png", 6, 6, false);
     EXPECT_NE(Load(Attrs({{"image", "clear.png"}}), {"image"}).mouseMask, nullptr);
     EXPECT_EQ(Load(Attrs({{"image", "solid.png"}}), {"image"}).mouseMask, nullptr);
-    const SResult opaque = Load(Attrs({{"image", "clear.png"}, {"opaque_mouse_mask", "1"}}), {"image"});
+    const SResult opaque =
+        Load(Attrs({{"image", "clear.png"}, {"opaque_mouse_mask", "1"}}), {"image"});
     EXPECT_NE(opaque.image, nullptr);
     EXPECT_EQ(opaque.mouseMask, nullptr);
 

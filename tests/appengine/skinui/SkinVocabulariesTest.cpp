@@ -77,10 +77,9 @@ TEST_F(CursorAttribute, SystemNamesSelectStandardCursorsAndUnknownNamesWarn) {
 
     EXPECT_EQ(Cursor("system::Hand"), nullptr);
     EXPECT_EQ(Cursor("system::"), nullptr);
-    EXPECT_EQ(Messages(1),
-              (std::vector<std::string>{
-                  "'Hand': unknown system cursor. Using default cursor instead.",
-                  "'': unknown system cursor. Using default cursor instead."}));
+    EXPECT_EQ(Messages(1), (std::vector<std::string>{
+                               "'Hand': unknown system cursor. Using default cursor instead.",
+                               "'': unknown system cursor. Using default cursor instead."}));
 
     // Absent or empty: the widget keeps its cursor, nothing is said.
     log.Clear();
@@ -94,7 +93,8 @@ TEST_F(CursorAttribute, CursorFilesLoadRelativeToTheSkinAndMissingOnesWarn) {
     std::filesystem::create_directories(folder);
     const auto file = Tovik::GUI::MakeOpenHandCursorFile();
     std::ofstream(folder / "grab.cur", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     parser.SetCurrentDirectory(folder.c_str());
 
     EXPECT_NE(Cursor("grab.cur"), nullptr);

@@ -87,12 +87,7 @@ const CSkinUIElementsHandler::CStyleRecord& CSkinUIElementsHandler::GetCurrentSt
 
 bool CSkinUIElementsHandler::PushElementStyle(const Attributes& attributes, bool rootDefaults) {
     m_scale = 1.0;
-    bool result = true;
-    double scale = 1.0;
-    if (m_parser->GetDoubleAttributeOrFormula(attributes, "scaling", scale))
-        m_scale = scale;
-    else
-        result = false;
+    const bool result = ReadElementScaling(attributes, m_scale);
     DefineScaleVariable();
 
     CStyleRecord style = GetCurrentStyle();

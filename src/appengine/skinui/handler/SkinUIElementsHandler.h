@@ -24,7 +24,10 @@ class IWindow;
 } // namespace Tovik::GUI
 
 namespace Tovik::Layout {
+class CGroupLayoutCell;
+class IGroupLayoutCell;
 class ILayoutCell;
+class ILayoutOptions;
 class ITableLayoutRow;
 } // namespace Tovik::Layout
 
@@ -189,6 +192,30 @@ public:
     std::size_t GetScopeDepth() const { return m_scopes.size(); }
     std::size_t GetContainerDepth() const { return m_containers.size(); }
 
+    // Layout cells (LayoutCellAttributes.cpp). Each applies every attribute it reads, then
+    // publishes the cell's properties the skin refers to under "<id>.<property>", stopping at the
+    // first refused one; false when a reading or a publication failed.
+    // The cell's own attributes: internal alignment, display, offsets, scaling, size limits.
+    bool ApplyGroupCellAttributes(Layout::IGroupLayoutCell& cell, const Attributes& attributes);
+    // ApplyGroupCellAttributes, then reflow, flip and spacing flex of a group.
+    bool ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell& cell, const Attributes& attributes);
+    // The child's placement in its parent, written into the options the parent keeps for it;
+    // null options give true at once.
+    bool ApplyCellOptions(Layout::ILayoutOptions* options, const Attributes& attributes);
+    // Inserts the cell (may be null) into the current layout parent, or hands it to the host as a
+    // top-level cell, and makes it the layout parent of the element's children.
+    bool InsertLayoutCell(Layout::ILayoutCell* cell, const Attributes& attributes);
+    // Reads "scaling" (a number or a formula) for the element being begun: read once per
+    // element, so an invalid formula is reported once; a negative or not finite value is refused
+    // with a warning and 1 kept. False only for an invalid formula.
+    bool ReadElementScaling(const Attributes& attributes, double& scaling);
+
+    // The layout elements (LayoutElements.cpp): COLUMN, ROW, LAYER_STACK and CELL, TABLE and
+    // TABLE_ROW.
+    bool CreateGroupLayout(const Attributes& attributes, int layoutType);
+    bool CreateTable(const Attributes& attributes);
+    bool AddTableRow(const Attributes& attributes);
+
     // A root layout cell: opened and shown at post-open.
     void AddRootLayoutCell(Layout::ILayoutCell* cell) { m_rootLayoutCells.push_back(cell); }
     void AddPostOpenCommand(PostOpenCommand* command);
@@ -221,6 +248,10 @@ private:
         int menus = 0;
         int openLists = 0;
         int styles = 0;
+        // The element's "scaling", once read.
+        bool scalingRead = false;
+        bool scalingValid = true;
+        double scaling = 1.0;
     };
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
     void DefineScaleVariable();

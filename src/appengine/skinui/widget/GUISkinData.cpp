@@ -82,6 +82,10 @@ void CGUISkinData::AddRootLayoutCell(Layout::ILayoutCell* cell) {
     m_rootLayoutCells.push_back(cell);
 }
 
+void CGUISkinData::AddRootTableRow(Layout::ITableLayoutRow* row) {
+    m_rootTableRows.push_back(row);
+}
+
 void CGUISkinData::AddDestroyable(Core::IDestroy* object) {
     m_destroyables.push_back(object);
 }
@@ -199,6 +203,7 @@ void CGUISkinData::Disconnect() {
     m_model.Clear();
     SetLoaded(false);
     DetachRootLayoutCells();
+    m_rootTableRows.clear();
     DetachLightWidgets();
     RunDisconnectCommands();
 }

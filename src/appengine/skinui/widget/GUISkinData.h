@@ -41,6 +41,10 @@ public:
     void AddWidget(GUI::IWidget* widget) override;
     void AddLightWidget(GUI::ILightWidget* widget) override;
     void AddRootLayoutCell(Layout::ILayoutCell* cell) override;
+    void AddRootTableRow(Layout::ITableLayoutRow* row) override;
+    const std::vector<Layout::ITableLayoutRow*>& GetRootTableRows() const {
+        return m_rootTableRows;
+    }
     void AddDestroyable(Core::IDestroy* object) override;
     void AddDisconnectCommand(Core::ICommand* command) override;
     void AddCaptureSource(const Core::IConstCapture* source) override;
@@ -108,6 +112,7 @@ private:
     std::vector<GUI::IWidget*> m_widgets;
     std::vector<GUI::ILightWidget*> m_lightWidgets;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
+    std::vector<Layout::ITableLayoutRow*> m_rootTableRows;
     std::vector<Core::IDestroy*> m_destroyables;
     std::vector<std::string> m_fontFiles;
     std::vector<const Core::IConstCapture*> m_captureSources;

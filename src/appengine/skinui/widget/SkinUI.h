@@ -21,6 +21,7 @@ class IWidget;
 
 namespace Tovik::Layout {
 class ILayoutCell;
+class ITableLayoutRow;
 } // namespace Tovik::Layout
 
 namespace Tovik::AppEngine {
@@ -46,6 +47,9 @@ public:
     virtual void AddLightWidget(GUI::ILightWidget* widget) = 0;
     // A cell placed directly in the host's layout.
     virtual void AddRootLayoutCell(Layout::ILayoutCell* cell) = 0;
+    // A row the build added straight into a table of an outer build (borrowed: the table owns
+    // it).
+    virtual void AddRootTableRow(Layout::ITableLayoutRow* row) = 0;
     virtual void AddDestroyable(Core::IDestroy* object) = 0;
     // Run once when the skin disconnects, then deleted.
     virtual void AddDisconnectCommand(Core::ICommand* command) = 0;

@@ -1,0 +1,50 @@
+#include "appengine/skinui/handler/AttributeRules.h"
+
+#include "core/text/StringUtils.h"
+#include "graphics/drawing/Align.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Tovik::AppEngine {
+
+int ReadHAlign(const Containers::IConstNamedAttributes& attributes, const char* name) {
+    if (attributes.HasAttributeValue(name, "left"))
+        return Core::Align::kLeft;
+    if (attributes.HasAttributeValue(name, "right"))
+        return Core::Align::kRight;
+    return Core::Align::kHCenter;
+}
+
+int ReadVAlign(const Containers::IConstNamedAttributes& attributes, const char* name) {
+    if (attributes.HasAttributeValue(name, "top"))
+        return Core::Align::kTop;
+    if (attributes.HasAttributeValue(name, "bottom"))
+        return Core::Align::kBottom;
+    return Core::Align::kVCenter;
+}
+
+int ReadLayoutType(const Containers::IConstNamedAttributes& attributes) {
+    if (attributes.HasAttributeValue("layout_type", "row"))
+        return 0;
+    if (attributes.HasAttributeValue("layout_type", "layer_stack"))
+        return 2;
+    return 1;
+}
+
+int ReadLeadingInt(const char* text, int defaultValue) {
+    int value = 0;
+    return text && Core::StringUtils::ToInt(text, value, 10) > 0 ? value : defaultValue;
+}
+
+bool ReadPercentage(const char* text, double& ratio) {
+    if (!text || !*text || text[std::strlen(text) - 1] != '%')
+        return false;
+    double number = 0.0;
+    if (Core::StringUtils::ToDouble(text, number) == 0 || !std::isfinite(number))
+        return false;
+    ratio = number * 0.01;
+    return true;
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/text/NamedAttributes.h"
+
+// The reading rules of skin attribute texts that the attribute bag's own readers do not cover.
+// Like those readers, they never fail loudly: a text that fits no rule gives the default (or
+// leaves the target alone), with no message. Pure functions; any thread.
+namespace Tovik::AppEngine {
+
+// "left" 0, "right" 2, anything else (a missing attribute too) 1: keywords are case-sensitive.
+int ReadHAlign(const Containers::IConstNamedAttributes& attributes, const char* name);
+// "top" 0, "bottom" 2, anything else 1.
+int ReadVAlign(const Containers::IConstNamedAttributes& attributes, const char* name);
+// The arrangement of a group from "layout_type": "row" 0, "layer_stack" 2, anything else 1 (a
+// column).
+int ReadLayoutType(const Containers::IConstNamedAttributes& attributes);
+// The leading decimal integer of the text, else the default.
+int ReadLeadingInt(const char* text, int defaultValue);
+// A percentage: a text that starts with a finite number and ends with "%" gives that number
+// times 0.01 in ratio and true; anything else (null too) leaves ratio and gives false.
+bool ReadPercentage(const char* text, double& ratio);
+
+} // namespace Tovik::AppEngine
