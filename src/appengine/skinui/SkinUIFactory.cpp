@@ -44,7 +44,7 @@ void CSkinUIFactory::PreparePreParse() {
 }
 
 bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes&) {
-    m_parser->SetVariable("PIXEL_SCALE_FACTOR", FormatScale(m_handler.GetScale()).c_str());
+    m_handler.DefineScaleVariable();
     return true;
 }
 

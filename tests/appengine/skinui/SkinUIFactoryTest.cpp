@@ -115,7 +115,8 @@ void RegisterTestElements() {
             g_seen.scales[id ? id : ""] = Variable(handler, "PIXEL_SCALE_FACTOR");
             g_seen.blendVariable = Variable(handler, "_blend_mode_requires_buffering_");
             auto* widget = new LightWidgetTest::CTestLightWidget();
-            const bool inserted = handler.InsertWidget(widget, attributes, true);
+            const bool inserted =
+                handler.InsertWidget(widget, attributes, true, true, false, false, true);
             if (id) {
                 g_seen.widgets[id] = widget;
                 g_seen.natives[id] = handler.GetCurrentNativeWidget();

@@ -4,14 +4,29 @@
 #include "core/text/StringUtils.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace Tovik::AppEngine {
 
+namespace {
+
+// Looks names up as they are given: a query builds no string, so asking about a name that is
+// not in the list allocates nothing (the publishers ask about every property they offer).
+struct CNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+} // namespace
+
 struct CSkinModelExposure::CSets {
-    std::unordered_set<std::string> plain{16};
+    std::unordered_set<std::string, CNameHash, std::equal_to<>> plain{16};
     std::set<std::string> patterns;
 };
 
@@ -46,7 +61,7 @@ void CSkinModelExposure::Expose(const char* name) {
 }
 
 bool CSkinModelExposure::Accepts(const char* name) const {
-    if (m_sets->plain.count(name))
+    if (m_sets->plain.count(std::string_view(name)))
         return true;
     for (const std::string& pattern : m_sets->patterns) {
         if (Core::StringUtils::MatchWildcard(name, pattern.c_str(), true))

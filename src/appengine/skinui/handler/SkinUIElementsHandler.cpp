@@ -4,6 +4,7 @@
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
 #include "core/log/MessageLog.h"
+#include "core/text/NumberToString.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "layout/LayoutCellInterfaces.h"
 #include "layout/TableLayoutCell.h"
@@ -11,10 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
-#include <locale>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace Tovik::AppEngine {
@@ -77,13 +75,6 @@ T TopOr(const std::deque<T>& stack, T fallback) {
 }
 
 } // namespace
-
-std::string FormatScale(double scale) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(20) << scale;
-    return out.str();
-}
 
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser,
                                                ISkinUI* host, GUI::IResourcesManager* resources,
@@ -186,7 +177,9 @@ double CSkinUIElementsHandler::GetScale() const {
 }
 
 void CSkinUIElementsHandler::DefineScaleVariable() {
-    m_parser->SetVariable("PIXEL_SCALE_FACTOR", FormatScale(GetScale()).c_str());
+    Core::CCharString text;
+    Core::ToString<double>(GetScale(), text);
+    m_parser->SetVariable("PIXEL_SCALE_FACTOR", text);
 }
 
 void CSkinUIElementsHandler::PopElementStyle() {

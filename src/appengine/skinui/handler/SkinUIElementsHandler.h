@@ -122,6 +122,9 @@ public:
     // The element's effective scale: its own scaling times that of the layout parent (the
     // host's zoom when there is none).
     double GetScale() const;
+    // Defines the parser variable "PIXEL_SCALE_FACTOR" as GetScale ("C" locale, up to 20
+    // significant digits).
+    void DefineScaleVariable();
     // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", style, text colour and escapement
     // levels. rootDefaults: the style starts from the system font scaled by the element's scale
     // and the system text colour.
@@ -160,15 +163,23 @@ public:
 
     // Model-bound widget: a child of the current light-widget parent, after the last light
     // widget created in it; in a native adapter (with an open command) when there is no light
-    // parent, light mode is off or "system_widget" is "true". takeOver: the widget is new and
-    // its owner is the tree (or the adapter) and the host.
-    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool takeOver);
+    // parent, light mode is off or "system_widget" is "true". mouseSensitive: the widget's
+    // default sensitivity. The three cell flags go to the widget's layout cell (automatic size
+    // where "width" or "height" is not given; requested width or height taken from the
+    // widget). takeOver: the widget is new and its owner is the tree (or the adapter) and the
+    // host.
+    bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool mouseSensitive,
+                      bool autoSize, bool widthFromWidget, bool heightFromWidget, bool takeOver);
     // A native widget in the current container; createNow queues its open command when it has
-    // no system object yet.
-    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent, bool createNow);
+    // no system object yet; cellFlag is kept by its layout cell.
+    bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                            const Attributes& attributes, bool autoSize, bool widthFromWidget,
+                            bool heightFromWidget, bool createNow, bool cellFlag);
     // A native control: as InsertNativeWidget, also handed to the host when queued, and its
     // container has no light parent.
-    bool InsertSystemWidget(GUI::IWidget* widget, bool createNow);
+    bool InsertSystemWidget(GUI::IWidget* widget, const Attributes& attributes, bool autoSize,
+                            bool widthFromWidget, bool heightFromWidget, bool createNow,
+                            bool cellFlag);
     // The open commands, in the current open list, for the current container (the light
     // parent, else the native widget, else the window; none: nothing queued).
     void AddOpenWidgetCommand(GUI::IWidget* widget);
@@ -254,7 +265,6 @@ private:
         double scaling = 1.0;
     };
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
-    void DefineScaleVariable();
     void PopStyleLevel();
     void LogWarning(const char* text) const;
 
@@ -285,8 +295,5 @@ private:
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
 };
-
-// Formats a scale as the parser variables show it ("C" locale, up to 20 significant digits).
-std::string FormatScale(double scale);
 
 } // namespace Tovik::AppEngine

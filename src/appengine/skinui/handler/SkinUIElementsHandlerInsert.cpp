@@ -23,6 +23,8 @@ bool IsTrue(const char* text) {
 } // namespace
 
 bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes,
+                                          [[maybe_unused]] bool mouseSensitive, bool autoSize,
+                                          bool widthFromWidget, bool heightFromWidget,
                                           bool takeOver) {
     if (!widget)
         return false;
@@ -30,7 +32,8 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
         auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
         m_host->AddWidget(adapter);
-        return InsertNativeWidget(adapter, widget, true);
+        return InsertNativeWidget(adapter, widget, attributes, autoSize, widthFromWidget,
+                                  heightFromWidget, true, true);
     }
     const CContainerRecord last = GetCurrentLastCreated();
     GUI::ILightWidget* above =
@@ -46,7 +49,12 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
 }
 
 bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
-                                                GUI::ILightWidget* lightParent, bool createNow) {
+                                                GUI::ILightWidget* lightParent,
+                                                [[maybe_unused]] const Attributes& attributes,
+                                                [[maybe_unused]] bool autoSize,
+                                                [[maybe_unused]] bool widthFromWidget,
+                                                [[maybe_unused]] bool heightFromWidget,
+                                                bool createNow, [[maybe_unused]] bool cellFlag) {
     if (!widget)
         return false;
     if (createNow && !widget->GetHandle())
@@ -58,7 +66,12 @@ bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
     return true;
 }
 
-bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget, bool createNow) {
+bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget,
+                                                [[maybe_unused]] const Attributes& attributes,
+                                                [[maybe_unused]] bool autoSize,
+                                                [[maybe_unused]] bool widthFromWidget,
+                                                [[maybe_unused]] bool heightFromWidget,
+                                                bool createNow, [[maybe_unused]] bool cellFlag) {
     if (!widget)
         return false;
     if (createNow && !widget->GetHandle()) {
