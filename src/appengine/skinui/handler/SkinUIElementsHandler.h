@@ -11,13 +11,22 @@
 #include <vector>
 
 namespace Tovik::Graphics {
+class CImageCatalog;
+class CTextDrawer;
 class I2DDrawer;
+class I2DGraphics;
+class I2DSize;
 class ISharedImageResource;
 } // namespace Tovik::Graphics
 
 namespace Tovik::GUI {
 class CCursor;
 class ILightWidget;
+class IWidgetBase;
+namespace Widgets {
+class CTextEditBoxBase;
+class CTooltipBase;
+} // namespace Widgets
 class IResourcesManager;
 class IWidget;
 class IWindow;
@@ -146,6 +155,44 @@ public:
     void LoadImageAttribute(const Attributes& attributes, const CSkinParser::NameParts& parts,
                             Graphics::ISharedImageResource*& image,
                             Graphics::I2DDrawer*& mouseMask);
+
+    // The attributes every widget takes (WidgetAttributes.cpp); each publishes the widget's
+    // properties the skin refers to and answers false when a publication failed.
+    // Buffering and blend mode, then the common attributes.
+    bool ApplyLightWidgetAttributes(GUI::ILightWidget& widget, const Attributes& attributes,
+                                    bool mouseSensitive);
+    // Off-screen buffering and deferred updates, then the common attributes.
+    bool ApplyNativeWidgetAttributes(GUI::IWidget& widget, const Attributes& attributes,
+                                     bool mouseSensitive);
+    // Cursor, visibility, focus, mouse sensitivity, enabled state and opacity; then
+    // ".mouse_over", ".focus" and ".opacity".
+    bool ApplyCommonWidgetAttributes(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                     bool mouseSensitive, Graphics::I2DGraphics* dragImage);
+    // "width" and "height" in skin units; a missing side keeps the graphics' own.
+    bool ApplyGraphicsSize(Graphics::I2DSize& graphics, const Attributes& attributes);
+    // As ApplyGraphicsSize, but a missing side takes the widget's own size, scaled as well.
+    bool ApplySystemWidgetSize(Graphics::I2DSize& widget, const Attributes& attributes);
+    // "image" and its "_disabled", "_hover", "_focus" and "_pushed" states into the catalog
+    // (normal 1, disabled 0, focus 2, hover 3, pushed 4); states without an image stay as they
+    // were.
+    void ApplyStateImages(Graphics::CImageCatalog& catalog, const Attributes& attributes);
+
+    // Text attributes (TextAttributes.cpp).
+    // Font, colours, transform, fitting and format of a text drawer; publishes its font and
+    // colours.
+    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes);
+    // The text box size: "width" and "height" in skin units, the text's own extent otherwise
+    // (a text without a width never wraps).
+    bool ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
+                                 bool& widthGiven, bool& heightGiven);
+    // Colours, edges, font and typing mode of a system edit box, then its widget attributes,
+    // size and insertion.
+    bool ApplySystemTextBoxAttributes(GUI::Widgets::CTextEditBoxBase& box,
+                                      const Attributes& attributes);
+    // Show-on-click and the font: the system tooltip font with the element's font attributes.
+    void ApplyTooltipAttributes(GUI::Widgets::CTooltipBase& tooltip, const Attributes& attributes);
+    // The device scale of the first container with a system window, else the screen's.
+    double GetContainerScaleFactor() const;
     void PopElementStyle();
     // Pops one container level and merges its last-created record into its parent's.
     void PopContainer();
