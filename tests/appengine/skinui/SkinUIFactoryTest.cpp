@@ -2,6 +2,7 @@
 
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "SkinUITestSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
@@ -33,37 +34,7 @@ using Tovik::AppEngine::ISkinUI;
 using Tovik::GUI::ILightWidget;
 using Attributes = Tovik::Containers::IConstNamedAttributes;
 
-// The host a skin loads into, as far as the factory asks it.
-class CTestSkinWidget : public Tovik::AppEngine::ISkinWidget {
-public:
-    CGUISkinData* data = nullptr;
-    Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
-    ILightWidget* GetLightWidget() override { return &content; }
-    void SetAuthor(const char*) override {}
-    void SetComment(const char*) override {}
-    void SetName(const char*) override {}
-    void SetLanguageVersion(const char*) override {}
-    void SetEngineVersion(const char*) override {}
-    void SetShowInfo(bool) override {}
-    void SetShowWarnings(bool) override {}
-    void SetShowMessages(bool) override {}
-    void SetLogFilePath(const char*) override {}
-    const ISkinUI* GetSkinUI() const override { return data; }
-    ISkinUI* GetSkinUI() override { return data; }
-    void SetRefreshPriority(int) override {}
-    bool IsAlive() override { return data->IsAlive(); }
-    Tovik::Core::IEventProvider& GetAliveChangedEvent() override {
-        return data->GetAliveChangedEvent();
-    }
-    void SetContentGraphics(Tovik::Graphics::I2DGraphics*) override {}
-    void SetOpacity(double) override {}
-    double GetOpacity() override { return 1.0; }
-    void SetRightClickAction(Tovik::Core::ICommand*, bool) override {}
-    void SetRightClickAction(Tovik::Core::ICommand*) override {}
-    Tovik::Core::ICommand* GetRightClickAction() override { return nullptr; }
-
-    LightWidgetTest::CTestLightWidget content;
-};
+using SkinUITest::CTestSkinWidget;
 
 std::vector<ILightWidget*> Children(ILightWidget& widget) {
     std::vector<ILightWidget*> children;

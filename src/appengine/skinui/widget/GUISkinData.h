@@ -42,9 +42,6 @@ public:
     void AddLightWidget(GUI::ILightWidget* widget) override;
     void AddRootLayoutCell(Layout::ILayoutCell* cell) override;
     void AddRootTableRow(Layout::ITableLayoutRow* row) override;
-    const std::vector<Layout::ITableLayoutRow*>& GetRootTableRows() const {
-        return m_rootTableRows;
-    }
     void AddDestroyable(Core::IDestroy* object) override;
     void AddDisconnectCommand(Core::ICommand* command) override;
     void AddCaptureSource(const Core::IConstCapture* source) override;

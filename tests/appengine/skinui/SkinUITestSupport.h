@@ -1,0 +1,42 @@
+#pragma once
+
+#include "../../gui/lightwidgets/LightWidgetTestSupport.h"
+#include "appengine/skinui/SkinWidget.h"
+#include "appengine/skinui/widget/GUISkinData.h"
+
+namespace SkinUITest {
+
+// The host a skin loads into, as far as the factory asks it: its content is a light widget of
+// the tests, its skin data the test's.
+class CTestSkinWidget : public Tovik::AppEngine::ISkinWidget {
+public:
+    Tovik::AppEngine::CGUISkinData* data = nullptr;
+    Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
+    Tovik::GUI::ILightWidget* GetLightWidget() override { return &content; }
+    void SetAuthor(const char*) override {}
+    void SetComment(const char*) override {}
+    void SetName(const char*) override {}
+    void SetLanguageVersion(const char*) override {}
+    void SetEngineVersion(const char*) override {}
+    void SetShowInfo(bool) override {}
+    void SetShowWarnings(bool) override {}
+    void SetShowMessages(bool) override {}
+    void SetLogFilePath(const char*) override {}
+    const Tovik::AppEngine::ISkinUI* GetSkinUI() const override { return data; }
+    Tovik::AppEngine::ISkinUI* GetSkinUI() override { return data; }
+    void SetRefreshPriority(int) override {}
+    bool IsAlive() override { return data->IsAlive(); }
+    Tovik::Core::IEventProvider& GetAliveChangedEvent() override {
+        return data->GetAliveChangedEvent();
+    }
+    void SetContentGraphics(Tovik::Graphics::I2DGraphics*) override {}
+    void SetOpacity(double) override {}
+    double GetOpacity() override { return 1.0; }
+    void SetRightClickAction(Tovik::Core::ICommand*, bool) override {}
+    void SetRightClickAction(Tovik::Core::ICommand*) override {}
+    Tovik::Core::ICommand* GetRightClickAction() override { return nullptr; }
+
+    LightWidgetTest::CTestLightWidget content;
+};
+
+} // namespace SkinUITest
