@@ -43,9 +43,9 @@ void CSkinUIFactory::PreparePreParse() {
     m_parser->SetRootElement(kRootTag);
 }
 
-bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes&) {
+bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes& attributes) {
     m_handler.DefineScaleVariable();
-    return true;
+    return m_handler.GetModelLoader().PreParseRoot(attributes);
 }
 
 bool CSkinUIFactory::PreParseFile(const char* path) {
@@ -96,25 +96,6 @@ bool CSkinUIFactory::Load(const char* source, bool isFile, CModelState* state) {
     if (!result)
         Log(0, "Fatal error: skin loading failed");
     m_preParsed = false;
-    return result;
-}
-
-bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attributes) {
-    CSkinUIElementsHandler& handler = m_handler;
-    handler.SetTopLevelRoot(handler.GetInitialState().rootLayoutParent == nullptr);
-    // The skin's own list collects the open commands of the build; it stays closed until the
-    // skin widget opens the skin. Post-open pops this level.
-    ISkinWidgetOpenList& list = handler.GetHost().GetWidgetOpenList();
-    list.SetEnabled(false);
-    handler.PushOpenList(&list);
-    handler.OpenScope();
-    bool result = handler.PushElementStyle(attributes, handler.IsTopLevelRoot());
-    CSkinUIElementsHandler::CContainerRecord container{handler.GetCurrentWindow(),
-                                                       handler.GetCurrentNativeWidget(),
-                                                       m_skinWidget->GetLightWidget(), nullptr};
-    CSkinUIElementsHandler::CContainerRecord lastCreated = handler.GetCurrentLastCreated();
-    lastCreated.lightParent = nullptr;
-    handler.PushContainer(container, lastCreated);
     return result;
 }
 

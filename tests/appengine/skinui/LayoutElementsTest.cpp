@@ -144,9 +144,9 @@ TEST(SkinAttributeRules, TextsBecomeValuesOrDefaultsSilently) {
         const char* text;
         bool read;
         double ratio;
-    } percentages[] = {{"50%", true, 0.5},     {"12.5%", true, 0.125}, {"50", false, 0},
-                       {"%", false, 0},        {"abc%", false, 0},     {"50%x", false, 0},
-                       {"nan%", false, 0},     {"", false, 0},         {nullptr, false, 0}};
+    } percentages[] = {{"50%", true, 0.5}, {"12.5%", true, 0.125}, {"50", false, 0},
+                       {"%", false, 0},    {"abc%", false, 0},     {"50%x", false, 0},
+                       {"nan%", false, 0}, {"", false, 0},         {nullptr, false, 0}};
     for (const auto& c : percentages) {
         double ratio = -7.0;
         EXPECT_EQ(ReadPercentage(c.text, ratio), c.read) << (c.text ? c.text : "null");
@@ -278,11 +278,11 @@ TEST_F(CLayoutElementsTest, ReferredPropertiesArePublishedWithTheirRanges) {
         double min;
         double max;
         double value;
-    } cases[] = {{"c.h_margin", -100, 400, 3},      {"c.scaling", 0, 150, 150},
-                 {"c.width", 20, 2147483647, -1},   {"c.min_width", -1, 2147483647, 20},
-                 {"c.flex", 0, 100, 2},             {"c.h_align", 0, 2, 1},
-                 {"c.layout_type", 0, 2, 1},        {"c.spacing", -100, 8, 4},
-                 {"c.reflow", 0, 1, 0},             {"c.display", 0, 1, 1},
+    } cases[] = {{"c.h_margin", -100, 400, 3},    {"c.scaling", 0, 150, 150},
+                 {"c.width", 20, 2147483647, -1}, {"c.min_width", -1, 2147483647, 20},
+                 {"c.flex", 0, 100, 2},           {"c.h_align", 0, 2, 1},
+                 {"c.layout_type", 0, 2, 1},      {"c.spacing", -100, 8, 4},
+                 {"c.reflow", 0, 1, 0},           {"c.display", 0, 1, 1},
                  {"p.width", 0, 2147483647, -1}};
     for (const auto& c : cases) {
         const DataModel::ICaptureParam* param = Param(c.name);
@@ -347,8 +347,10 @@ TEST_F(CLayoutElementsTest, TablesSpaceTheirColumnsAndRows) {
     const char* cells = "<TABLE_ROW><ROW width=\"10\" height=\"10\"/><ROW width=\"10\" "
                         "height=\"10\"/></TABLE_ROW><TABLE_ROW><ROW width=\"10\" "
                         "height=\"10\"/></TABLE_ROW>";
-    ASSERT_TRUE(Load(std::string("<TABLE>") + cells + "</TABLE><TABLE spacing=\"4\" "
-                     "v_spacing=\"10\">" + cells + "</TABLE>"));
+    ASSERT_TRUE(Load(std::string("<TABLE>") + cells +
+                     "</TABLE><TABLE spacing=\"4\" "
+                     "v_spacing=\"10\">" +
+                     cells + "</TABLE>"));
     ASSERT_EQ(data.rootCells.size(), 2u);
     EXPECT_EQ(Root(0)->GetSize(), (Tovik::Core::C2DSize{20, 20}));
     EXPECT_EQ(Root(1)->GetSize(), (Tovik::Core::C2DSize{24, 30}));

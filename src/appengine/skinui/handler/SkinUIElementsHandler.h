@@ -249,6 +249,7 @@ public:
     ISkinWidgetOpenList* GetCurrentOpenList() const;
     std::size_t GetScopeDepth() const { return m_scopes.size(); }
     std::size_t GetContainerDepth() const { return m_containers.size(); }
+    std::size_t GetLayoutParentDepth() const { return m_layoutParents.size(); }
 
     // Layout cells (LayoutCellAttributes.cpp). Each applies every attribute it reads, then
     // publishes the cell's properties the skin refers to under "<id>.<property>", stopping at the

@@ -103,8 +103,8 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
 }
 
 bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer,
-                                                     const Attributes& attributes,
-                                                     bool& widthGiven, bool& heightGiven) {
+                                                     const Attributes& attributes, bool& widthGiven,
+                                                     bool& heightGiven) {
     const int width = ReadTextSize(attributes, "width");
     const int height = ReadTextSize(attributes, "height");
     const char* widthText = attributes.GetAttribute("width");
@@ -119,8 +119,7 @@ bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& draw
     widthGiven = width != -1;
     heightGiven = height != -1;
     const double scale = GetScale();
-    Core::C2DSize size =
-        drawer.ComputeTextBoxSize(width != -1 ? ScaleTextLength(width, scale) : 0);
+    Core::C2DSize size = drawer.ComputeTextBoxSize(width != -1 ? ScaleTextLength(width, scale) : 0);
     if (height != -1)
         size.height = ScaleTextLength(height, scale);
     if (width != -1)

@@ -106,9 +106,9 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
     bool result = m_modelLoader.ExposeEnabled(widget, attributes, nullptr);
 
     if (const char* text = attributes.GetAttribute("opacity"); HasText(text)) {
-        double opacity = std::strchr(text, '%') ? attributes.GetDoubleAttribute("opacity", 100.0) *
-                                                      0.01
-                                                : attributes.GetDoubleAttribute("opacity", 1.0);
+        double opacity = std::strchr(text, '%')
+                             ? attributes.GetDoubleAttribute("opacity", 100.0) * 0.01
+                             : attributes.GetDoubleAttribute("opacity", 1.0);
         opacity = opacity > 1.0 ? 1.0 : (opacity >= 0.0 ? opacity : 0.0); // NaN gives 0
         widget.SetOpacity(static_cast<float>(opacity));
     }
@@ -128,10 +128,10 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
         if (const char* name = publisher.GetExposedName("focus")) {
             CParamInfo info(0, 0, 1, 0, name);
             result = publisher.ApplyInfoAttributes(info, "focus");
-            result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(
-                                                  &widget, info, &GUI::IObject::HasFocus,
-                                                  &GUI::IObject::SetFocus,
-                                                  &widget.GetFocusChangedEvent())) &&
+            result = publisher.AddParam(
+                         name, NewCaptureValueWrapper<bool>(&widget, info, &GUI::IObject::HasFocus,
+                                                            &GUI::IObject::SetFocus,
+                                                            &widget.GetFocusChangedEvent())) &&
                      result;
         }
     }
