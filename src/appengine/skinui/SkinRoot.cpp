@@ -42,9 +42,8 @@ private:
     ISkinWidget& m_widget;
 };
 
-using RightClickActionLink =
-    TConnectCommand<ISkinWidget, DataModel::Objects::IConstAction,
-                    void (ISkinWidget::*)(Core::ICommand*)>;
+using RightClickActionLink = TConnectCommand<ISkinWidget, DataModel::Objects::IConstAction,
+                                             void (ISkinWidget::*)(Core::ICommand*)>;
 
 // Half away from zero, kept within the integers.
 int ScaleRootLength(double length, double scale) {
@@ -79,17 +78,17 @@ void CSkinUIFactory::ApplyRightClickAction(const Containers::IConstNamedAttribut
         m_skinWidget->SetRightClickAction(new DataModel::Objects::CAction(), true);
     } else {
         CSkinModelFactory& loader = handler.GetModelLoader();
-        loader.AddLinkCommand(
-            new RightClickActionLink(loader.GetObjects(), m_skinWidget,
-                                     static_cast<void (ISkinWidget::*)(Core::ICommand*)>(
-                                         &ISkinWidget::SetRightClickAction),
-                                     text, true));
+        loader.AddLinkCommand(new RightClickActionLink(
+            loader.GetObjects(), m_skinWidget,
+            static_cast<void (ISkinWidget::*)(Core::ICommand*)>(&ISkinWidget::SetRightClickAction),
+            text, true));
     }
     handler.GetHost().AddDisconnectCommand(new CDropRightClickAction(*m_skinWidget));
 }
 
-Graphics::I2DGraphics* CSkinUIFactory::CreateBackground(
-    const Containers::IConstNamedAttributes& attributes, bool& autoSize) {
+Graphics::I2DGraphics*
+CSkinUIFactory::CreateBackground(const Containers::IConstNamedAttributes& attributes,
+                                 bool& autoSize) {
     autoSize = true;
     CSkinParser::NameParts parts;
     parts.SetSize(1, false);
@@ -137,10 +136,10 @@ bool CSkinUIFactory::PublishWindowObjects(const Containers::IConstNamedAttribute
     if (publisher.IsExposed("window.loaded")) {
         DataModel::Objects::CParamInfo info(0, 0, 1, 0, "Window Loaded");
         info.SetValueToText(new DataModel::Objects::CEnumToText("Not loaded;Loaded", 0), true);
-        result = publisher.AddConstParam("window.loaded",
-                                         NewConstCaptureValueWrapper<bool>(
-                                             m_skinWidget, info, &ISkinWidget::IsAlive,
-                                             &m_skinWidget->GetAliveChangedEvent())) &&
+        result = publisher.AddConstParam(
+                     "window.loaded",
+                     NewConstCaptureValueWrapper<bool>(m_skinWidget, info, &ISkinWidget::IsAlive,
+                                                       &m_skinWidget->GetAliveChangedEvent())) &&
                  result;
     }
     return result;
@@ -206,10 +205,9 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
         const double scale = handler.GetScale();
         const int width = attributes.GetIntAttribute("width", -1);
         const int height = attributes.GetIntAttribute("height", -1);
-        size = Core::C2DSize(width != -1 ? ScaleRootLength(width, scale)
-                                         : ScaleRootLength(current.width, scale),
-                             height != -1 ? ScaleRootLength(height, scale)
-                                          : ScaleRootLength(current.height, scale));
+        size = Core::C2DSize(
+            width != -1 ? ScaleRootLength(width, scale) : ScaleRootLength(current.width, scale),
+            height != -1 ? ScaleRootLength(height, scale) : ScaleRootLength(current.height, scale));
     }
     if (outerRoot)
         outerRoot->SetDisplay(false);
@@ -223,7 +221,8 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
     if (!state.lightMode || attributes.IsAttributeTrue("system_widget") || light) {
         if (light && native) {
             native->SetSize(size);
-            const bool applied = handler.ApplyNativeWidgetAttributes(*native, attributes, rightClick);
+            const bool applied =
+                handler.ApplyNativeWidgetAttributes(*native, attributes, rightClick);
             inserted = handler.InsertNativeWidget(native, light, attributes, autoSize, true, true,
                                                   false, false) &&
                        applied;
@@ -233,16 +232,16 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
                 handler.InsertWidget(light, attributes, rightClick, autoSize, true, true, false);
         } else if (native) {
             native->SetSize(size);
-            const bool applied = handler.ApplyNativeWidgetAttributes(*native, attributes, rightClick);
+            const bool applied =
+                handler.ApplyNativeWidgetAttributes(*native, attributes, rightClick);
             inserted = handler.InsertSystemWidget(native, attributes, autoSize, true, true, false,
                                                   false) &&
                        applied;
         }
     } else if (native) {
         inserted = handler.InsertSystemWidget(native, none, true, true, true, false, false);
-        auto* content =
-            new GUI::LightWidgets::CGraphicsLightWidget(new Graphics::C2DEmptyGraphics(true, true),
-                                                        true);
+        auto* content = new GUI::LightWidgets::CGraphicsLightWidget(
+            new Graphics::C2DEmptyGraphics(true, true), true);
         content->SetSize(size);
         inserted = handler.InsertWidget(content, attributes, false, autoSize, true, true, true) &&
                    inserted;

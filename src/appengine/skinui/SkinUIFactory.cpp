@@ -45,7 +45,12 @@ void CSkinUIFactory::PreparePreParse() {
 
 bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes& attributes) {
     m_handler.DefineScaleVariable();
-    return m_handler.GetModelLoader().PreParseRoot(attributes);
+    CSkinModelFactory& loader = m_handler.GetModelLoader();
+    // The right-click action is linked by id: the model must build it even when no other
+    // element refers to it.
+    if (const char* action = attributes.GetAttribute("right_click_action"); action && *action)
+        loader.RequireAttributeObject(attributes, "right_click_action");
+    return loader.PreParseRoot(attributes);
 }
 
 bool CSkinUIFactory::PreParseFile(const char* path) {
