@@ -44,6 +44,7 @@ public:
     void SetAutoSize(bool autoSize);
     // Always applies: the drawer keeps a clone of the font.
     void SetFont(const IFont& font);
+    const IFont& GetFont() const { return *m_font; }
     // Always applies the whole format.
     void SetTextFormat(const CTextFormat& format);
     const CTextFormat& GetTextFormat() const { return m_format; }

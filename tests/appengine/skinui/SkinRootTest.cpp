@@ -58,7 +58,7 @@ protected:
     }
     Tovik::DataModel::ICaptureParam* Param(const char* id) {
         return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id,
-                                                                                          false);
+                                                                                            false);
     }
 
     Tovik::Test::CQueueInvoker modelInvoker;
@@ -116,7 +116,8 @@ TEST_F(SkinRoot, ARightClickActionIdIsLinkedWithTheModel) {
     // Nothing else refers to the action: the root's own reference makes the model build it
     // (two sequences, the smallest actions that need no script engine).
     const bool loaded = (Load("<SKIN right_click_action=\"menu\"><MODEL><ACTION id=\"menu\" "
-                     "type=\"Sequence\" action_ids=\"other\"/><ACTION id=\"other\" type=\"Sequence\" action_ids=\"menu\"/></MODEL></SKIN>"));
+                              "type=\"Sequence\" action_ids=\"other\"/><ACTION id=\"other\" "
+                              "type=\"Sequence\" action_ids=\"menu\"/></MODEL></SKIN>"));
     EXPECT_TRUE(loaded);
     EXPECT_NE(host.GetRightClickAction(), nullptr);
     log.Clear();

@@ -1,7 +1,7 @@
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "HandlerFixture.h"
-#include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skin/model/SkinModelExposure.h"
+#include "appengine/skin/model/SkinModelInterface.h"
 #include "datamodel/capture/CaptureText.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/info/ParamInfo.h"
@@ -27,13 +27,13 @@ protected:
     }
     Tovik::DataModel::ICaptureParam* Param(const char* name) {
         return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(name,
-                                                                                          false);
+                                                                                            false);
     }
 };
 
 TEST_F(WidgetAttributes, OpacityReadsNumbersAndPercentagesWithinZeroToOne) {
-    const std::pair<const char*, float> cases[] = {
-        {"50%", 0.5f}, {"150%", 1.0f}, {"-3", 0.0f}, {"0.25", 0.25f}, {"%", 1.0f}, {"nan", 0.0f}};
+    const std::pair<const char*, float> cases[] = {{"50%", 0.5f},   {"150%", 1.0f}, {"-3", 0.0f},
+                                                   {"0.25", 0.25f}, {"%", 1.0f},    {"nan", 0.0f}};
     for (const auto& [text, expected] : cases) {
         CTestLightWidget widget;
         EXPECT_TRUE(handler->ApplyLightWidgetAttributes(widget, Attrs({{"opacity", text}}), false));
@@ -51,11 +51,13 @@ TEST_F(WidgetAttributes, BufferingBlendingVisibilityFocusAndMouse) {
         notBuffered, Attrs({{"buffered", "false"}, {"anti_flicker", "true"}}), false);
     EXPECT_FALSE(notBuffered.IsBuffered());
     CTestLightWidget buffered;
-    handler->ApplyLightWidgetAttributes(
-        buffered,
-        Attrs({{"anti_flicker", "1"}, {"blend_mode", "multiply"}, {"visible", "0"},
-               {"accept_focus", "false"}, {"mouse_sensitive", "true"}}),
-        false);
+    handler->ApplyLightWidgetAttributes(buffered,
+                                        Attrs({{"anti_flicker", "1"},
+                                               {"blend_mode", "multiply"},
+                                               {"visible", "0"},
+                                               {"accept_focus", "false"},
+                                               {"mouse_sensitive", "true"}}),
+                                        false);
     EXPECT_TRUE(buffered.IsBuffered());
     EXPECT_EQ(buffered.GetBlendMode(), 14);
     EXPECT_FALSE(buffered.IsVisible());
@@ -132,12 +134,19 @@ TEST_F(WidgetAttributes, TextDrawersTakeTheStyleAndATextWithoutWidthNeverWraps) 
     Tovik::DataModel::CCaptureText text;
     text.SetValue("Some words to measure");
     Tovik::Graphics::CTextDrawer drawer(text, true);
+    Refer("label.text_color");
+    Refer("label.text_color.g");
+    Refer("label.font_weight");
     handler->OpenScope();
-    handler->PushElementStyle(Attrs({{"text_color", "#FF0000"}, {"font_escapement", "90"}}),
-                              false);
-    ASSERT_TRUE(handler->ApplyTextDrawerAttributes(
-        drawer, Attrs({{"word_break", "true"}, {"text_h_align", "right"}, {"fit_text", "Ellipsis"},
-                       {"background_color", ""}})));
+    handler->PushElementStyle(Attrs({{"text_color", "#FF0000"}, {"font_escapement", "90"}}), false);
+    ASSERT_TRUE(handler->ApplyTextDrawerAttributes(drawer, Attrs({{"id", "label"},
+                                                                  {"word_break", "true"},
+                                                                  {"text_h_align", "right"},
+                                                                  {"fit_text", "Ellipsis"},
+                                                                  {"background_color", ""}})));
+    EXPECT_NE(Object("label.text_color.g"), nullptr);
+    EXPECT_EQ(Object("label.text_color.r"), nullptr);
+    EXPECT_NE(Object("label.font_weight"), nullptr);
     EXPECT_EQ(drawer.GetTextColor(), Tovik::Core::CColor(255, 0, 0));
     EXPECT_TRUE(drawer.IsTransparent());
     EXPECT_EQ(drawer.GetTextFormat().horizontalAlign, 2);

@@ -6,11 +6,13 @@
 #include "core/CharString.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/links/MultipleCaptureParamLink.h"
+#include "datamodel/wrappers/MemberFunction.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Tovik::Math {
@@ -22,6 +24,8 @@ class TIParametrizedFunction;
 } // namespace Tovik::Math
 
 namespace Tovik::Core {
+struct CColor;
+class IEventProvider;
 template <class T>
 class TIConstValue;
 class ICapture;
@@ -116,6 +120,9 @@ public:
 
     // The handlers of each pass (the reader's directives stay registered).
     void RegisterPreParseHandlers();
+    // The pre-parse handling of an element's "requires" list (scripts, and the skin elements
+    // that run scripts): every id is required and exposed.
+    bool PreParseRequiredIds(const Containers::IConstNamedAttributes& attributes);
     void RegisterBuildHandlers();
 
     // ICustomAppModel
@@ -213,6 +220,25 @@ public:
                        const Containers::IConstNamedAttributes& attributes, const char* prefix);
     bool ExposeRefreshTime(Core::IRefreshTime& object,
                            const Containers::IConstNamedAttributes& attributes, const char* name);
+    // The colour and font publications of the skin UI's elements. The skin UI defines them
+    // (appengine/skinui/publish/ExposeColorAndFont.h) over its drawers and widgets, so this
+    // loader never includes the graphics.
+    //
+    // ExposeColor: name is the colour's full name ("<id>.text_color"), tested exposed by the
+    // caller; each of its channels "<name>.r", ".g", ".b" that is exposed is published as a
+    // number 0 to 1 over the getter and setter (changed: the object's event, may be null).
+    template <class T>
+    bool ExposeColor(
+        const char* name, const Containers::IConstNamedAttributes& attributes, T* object,
+        std::type_identity_t<DataModel::TMemberFunction<T, Core::CColor>> getter,
+        std::type_identity_t<DataModel::TMemberFunction<T, void, const Core::CColor&>> setter,
+        Core::IEventProvider* changed);
+    // ExposeFont: "<id>.font_size" (skin units: device pixels divided by scale),
+    // ".font_style", ".font_weight" and ".font_face", each when exposed, over the object's font.
+    template <class T>
+    bool ExposeFont(double scale, const char* id,
+                    const Containers::IConstNamedAttributes& attributes, T* object);
+
     // Sets the converter's short value format when it is valid; otherwise logs the warning and
     // keeps the format (also for the published "<id>.value_format" strings).
     bool ApplyValueFormat(DataModel::Objects::CParamValueToText& converter, const char* text) const;
@@ -249,7 +275,6 @@ private:
     bool PreParseMultiLink(const Containers::IConstNamedAttributes& attributes);
     bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
-    bool PreParseScript(const Containers::IConstNamedAttributes& attributes);
     bool PreParseAction(const Containers::IConstNamedAttributes& attributes);
     bool PreParseActionTrigger(const Containers::IConstNamedAttributes& attributes);
     // The build-pass handlers.

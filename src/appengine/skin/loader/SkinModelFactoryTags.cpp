@@ -84,7 +84,7 @@ const CSkinModelFactory::CElementHandlers CSkinModelFactory::kElementHandlers[] 
      &CSkinModelFactory::StartPropertyLink, nullptr},
     {TOVIK_MODEL_ROW(kCollectionElement)},
     {TOVIK_MODEL_ROW(kForEachElement)},
-    {kModelTags[kScriptElement], &CSkinModelFactory::PreParseScript, nullptr,
+    {kModelTags[kScriptElement], &CSkinModelFactory::PreParseRequiredIds, nullptr,
      &CSkinModelFactory::StartScript, nullptr},
     {kModelTags[kScriptObjectClassElement], nullptr, nullptr,
      &CSkinModelFactory::StartScriptObjectClass, nullptr},

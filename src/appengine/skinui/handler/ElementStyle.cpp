@@ -1,5 +1,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+#include "appengine/skinui/handler/FontSizes.h"
+
 #include "core/log/MessageLog.h"
 #include "graphics/drawing/FontManager.h"
 #include "gui/controls/Tooltip.h"
@@ -18,19 +20,6 @@
 namespace Tovik::AppEngine {
 
 namespace {
-
-// Font sizes stay within what a face can sensibly be asked for, whatever a skin, a formula or a
-// written property says.
-constexpr double kMaxFontSize = 2048.0;
-
-// Half away from zero, kept within 0..kMaxFontSize; NaN gives 0.
-int BoundedFontSize(double size) {
-    if (!(size > 0.0))
-        return 0;
-    if (size >= kMaxFontSize)
-        return static_cast<int>(kMaxFontSize);
-    return static_cast<int>(size + 0.5);
-}
 
 // The leading decimal integer of the text (an optional sign, then digits), saturated to a
 // range that no font size reaches; false when the text does not start with one.
@@ -63,6 +52,14 @@ void ScaleFontSize(Graphics::IFontDescription& description, double scale) {
 }
 
 } // namespace
+
+int BoundedFontSize(double size) {
+    if (!(size > 0.0))
+        return 0;
+    if (size >= kMaxFontSize)
+        return kMaxFontSize;
+    return static_cast<int>(size + 0.5);
+}
 
 CSkinUIElementsHandler::CStyleRecord::CStyleRecord()
     : font(Graphics::CFontManager::GetInstance(), Graphics::GetDefaultFontDescription()) {

@@ -1,6 +1,7 @@
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/handler/AttributeRules.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
+#include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/log/MessageLog.h"
 #include "datamodel/info/EnumToText.h"
@@ -118,17 +119,16 @@ struct SProperty {
 class CLayoutPublisher {
 public:
     CLayoutPublisher(CSkinModelFactory& loader, const Attributes& attributes)
-        : m_loader(loader)
-        , m_attributes(attributes)
-        , m_id(attributes.GetAttribute("id")) {}
+        : m_publisher(loader, attributes) {}
 
     bool Failed() const { return m_failed; }
 
-    // make() builds the wrapper (TCaptureValueWrapper-like: GetEditableInfo); add registers it.
+    // make(description) builds the wrapper, read-write or read-only, with a copy of the
+    // description.
     template <class TMake>
     void Param(const SProperty& property, TMake make) {
-        std::string name;
-        if (!Wanted(property.suffix, name))
+        const char* name = m_failed ? nullptr : m_publisher.GetExposedName(property.suffix);
+        if (!name)
             return;
         CParamInfo info(property.type, property.min, property.max, property.defaultValue,
                         property.displayName);
@@ -136,47 +136,40 @@ public:
             info.SetValueToText(new DataModel::Objects::CEnumToText(property.texts, 0), true);
         else if (property.format)
             info.SetValueToText(new DataModel::Objects::CParamValueToText(property.format), true);
-        const bool described =
-            property.ranged ? m_loader.ReadSubParamInfo(info, m_attributes, property.suffix)
-                            : m_loader.ReadSubObjectInfo(info, m_attributes, property.suffix);
-        auto* wrapper = make();
-        wrapper->GetEditableInfo().Set(info);
-        ISkinModel& model = m_loader.GetTargetModel();
-        bool added = false;
-        if constexpr (std::is_base_of_v<DataModel::ICaptureParam,
-                                        std::remove_pointer_t<decltype(wrapper)>>)
-            added = model.AddParam(name.c_str(), wrapper, &m_loader.GetRequiredObjects(), true);
-        else
-            added =
-                model.AddConstParam(name.c_str(), wrapper, &m_loader.GetRequiredObjects(), true);
-        m_failed = !(described && added);
+        const bool described = property.ranged
+                                   ? m_publisher.ApplyParamInfoAttributes(info, property.suffix)
+                                   : m_publisher.ApplyInfoAttributes(info, property.suffix);
+        m_failed = !(Add(name, make(info)) && described);
     }
 
     void Action(const char* suffix, ILayoutCell& cell, void (ILayoutCell::*method)()) {
-        std::string name;
-        if (!Wanted(suffix, name))
+        const char* name = m_failed ? nullptr : m_publisher.GetExposedName(suffix);
+        if (!name)
             return;
         auto* action = new DataModel::Objects::TActionWrapper<ILayoutCell>(&cell, method);
-        m_failed = !m_loader.GetTargetModel().AddAction(name.c_str(), action,
-                                                        &m_loader.GetRequiredObjects(), true);
+        m_failed = !m_publisher.GetModel().AddAction(
+            name, action, &m_publisher.GetLoader().GetRequiredObjects(), true);
     }
 
 private:
-    bool Wanted(const char* suffix, std::string& name) const {
-        if (m_failed || !m_id || !*m_id)
-            return false;
-        name = std::string(m_id) + "." + suffix;
-        return m_loader.GetRequiredObjects().IsExposed(name.c_str());
+    bool Add(const char* name, DataModel::ICaptureParam* param) {
+        return m_publisher.AddParam(name, param);
+    }
+    bool Add(const char* name, DataModel::IConstCaptureParam* param) {
+        return m_publisher.AddConstParam(name, param);
     }
 
-    CSkinModelFactory& m_loader;
-    const Attributes& m_attributes;
-    const char* m_id;
+    CPropertyPublisher m_publisher;
     bool m_failed = false;
 };
 
-template <class TSource, class TStored, class TSet = TStored>
-using TWrapper = DataModel::TParamValueWrapper<TSource, TStored, TSet>;
+// The sub-structure wrappers with a copy of the description.
+template <class TWrapper, class... TArguments>
+TWrapper* NewDescribed(const CParamInfo& info, TArguments... arguments) {
+    auto* wrapper = new TWrapper(arguments...);
+    wrapper->GetEditableInfo().Set(info);
+    return wrapper;
+}
 
 // The published range of a size: from the positive minimum (else 0) to the maximum (else the
 // largest int).
@@ -246,55 +239,58 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                    static_cast<double>(attributes.GetIntAttribute("min_h_margin", -100)),
                    static_cast<double>(attributes.GetIntAttribute("max_h_margin", 100)),
                    static_cast<double>(cell.GetHMargin()), "%.0f"},
-                  [&] {
-                      return new TWrapper<Layout::IGroupLayoutCell, int>(
-                          group, &Layout::IGroupLayoutCell::GetHMargin,
-                          &Layout::IGroupLayoutCell::SetHMargin);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<int>(group, info,
+                                                         &Layout::IGroupLayoutCell::GetHMargin,
+                                                         &Layout::IGroupLayoutCell::SetHMargin);
                   });
     publish.Param({"v_margin", "V Margin", 1,
                    static_cast<double>(attributes.GetIntAttribute("min_v_margin", -100)),
                    static_cast<double>(attributes.GetIntAttribute("max_v_margin", 100)),
                    static_cast<double>(cell.GetVMargin()), "%.0f"},
-                  [&] {
-                      return new TWrapper<Layout::IGroupLayoutCell, int>(
-                          group, &Layout::IGroupLayoutCell::GetVMargin,
-                          &Layout::IGroupLayoutCell::SetVMargin);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<int>(group, info,
+                                                         &Layout::IGroupLayoutCell::GetVMargin,
+                                                         &Layout::IGroupLayoutCell::SetVMargin);
                   });
     publish.Param({"internal_h_align", "Internal H-Align", 1, 0, 2,
                    static_cast<double>(cell.GetHAlign()), nullptr, "left;center;right", false},
-                  [&] {
-                      return new TWrapper<Layout::IGroupLayoutCell, EHAlign, int>(
-                          group, &Layout::IGroupLayoutCell::GetHAlign,
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<EHAlign, int>(
+                          group, info, &Layout::IGroupLayoutCell::GetHAlign,
                           &Layout::IGroupLayoutCell::SetHAlign);
                   });
     publish.Param({"internal_v_align", "Internal V-Align", 1, 0, 2,
                    static_cast<double>(cell.GetVAlign()), nullptr, "top;center;bottom", false},
-                  [&] {
-                      return new TWrapper<Layout::IGroupLayoutCell, EVAlign, int>(
-                          group, &Layout::IGroupLayoutCell::GetVAlign,
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<EVAlign, int>(
+                          group, info, &Layout::IGroupLayoutCell::GetVAlign,
                           &Layout::IGroupLayoutCell::SetVAlign);
                   });
     ILayoutCell* base = &cell;
     publish.Param({"display", "Display", 0, 0, 1, cell.IsDisplayed() ? 1.0 : 0.0, nullptr,
                    "false;true", false},
-                  [&] {
-                      return new TWrapper<ILayoutCell, bool>(base, &ILayoutCell::IsDisplayed,
-                                                             &ILayoutCell::SetDisplay);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<bool>(base, info, &ILayoutCell::IsDisplayed,
+                                                          &ILayoutCell::SetDisplay);
                   });
     publish.Param(
-        {"scaling", "Scaling", 2, 0, std::max(100.0, cell.GetScaling()), cell.GetScaling()}, [&] {
-            return new TWrapper<ILayoutCell, double>(base, &ILayoutCell::GetScaling,
-                                                     &ILayoutCell::SetScaling);
+        {"scaling", "Scaling", 2, 0, std::max(100.0, cell.GetScaling()), cell.GetScaling()},
+        [&](const CParamInfo& info) {
+            return NewCaptureValueWrapper<double>(base, info, &ILayoutCell::GetScaling,
+                                                  &ILayoutCell::SetScaling);
         });
     const Core::C2DSize size = cell.GetSize();
     const Core::C2DSize minimum = cell.GetMinSize();
     const Core::C2DSize maximum = cell.GetMaxSize();
-    publish.Param({"width", "Width", 1, RangeMin(minimum.width), RangeMax(maximum.width),
-                   static_cast<double>(size.width), "%.0f"},
-                  [&] { return new CCellSideWrapper(base, true); });
-    publish.Param({"height", "Height", 1, RangeMin(minimum.height), RangeMax(maximum.height),
-                   static_cast<double>(size.height), "%.0f"},
-                  [&] { return new CCellSideWrapper(base, false); });
+    publish.Param(
+        {"width", "Width", 1, RangeMin(minimum.width), RangeMax(maximum.width),
+         static_cast<double>(size.width), "%.0f"},
+        [&](const CParamInfo& info) { return NewDescribed<CCellSideWrapper>(info, base, true); });
+    publish.Param(
+        {"height", "Height", 1, RangeMin(minimum.height), RangeMax(maximum.height),
+         static_cast<double>(size.height), "%.0f"},
+        [&](const CParamInfo& info) { return NewDescribed<CCellSideWrapper>(info, base, false); });
     const struct {
         const char* suffix;
         const char* name;
@@ -309,32 +305,36 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
         publish.Param(
             {limit.suffix, limit.name, 1, -1, kIntMax,
              static_cast<double>(limit.width ? current.width : current.height), "%.0f"},
-            [&] {
-                return new SizeComponent(
-                    base, limit.maximum ? &ILayoutCell::GetMaxSize : &ILayoutCell::GetMinSize,
+            [&](const CParamInfo& info) {
+                return NewDescribed<SizeComponent>(
+                    info, base, limit.maximum ? &ILayoutCell::GetMaxSize : &ILayoutCell::GetMinSize,
                     limit.maximum ? &ILayoutCell::SetMaxSize : &ILayoutCell::SetMinSize,
                     limit.width ? &Width : &Height, limit.width ? &SetWidthOf : &SetHeightOf);
             });
     }
     const Core::C2DPoint position = cell.GetPosition();
     publish.Param(
-        {"h_position", "H Position", 1, 0, kIntMax, static_cast<double>(position.x), "%.0f"}, [&] {
-            return new ConstPointComponent(base, &ILayoutCell::GetPosition, &XOf,
-                                           &cell.GetLayoutEvent());
+        {"h_position", "H Position", 1, 0, kIntMax, static_cast<double>(position.x), "%.0f"},
+        [&](const CParamInfo& info) {
+            return NewDescribed<ConstPointComponent>(info, base, &ILayoutCell::GetPosition, &XOf,
+                                                     &cell.GetLayoutEvent());
         });
     publish.Param(
-        {"v_position", "V Position", 1, 0, kIntMax, static_cast<double>(position.y), "%.0f"}, [&] {
-            return new ConstPointComponent(base, &ILayoutCell::GetPosition, &YOf,
-                                           &cell.GetLayoutEvent());
+        {"v_position", "V Position", 1, 0, kIntMax, static_cast<double>(position.y), "%.0f"},
+        [&](const CParamInfo& info) {
+            return NewDescribed<ConstPointComponent>(info, base, &ILayoutCell::GetPosition, &YOf,
+                                                     &cell.GetLayoutEvent());
         });
-    publish.Param({"h_offset", "Horizontal Offset", 1, 0, kIntMax, 0, "%.0f"}, [&] {
-        return new PointComponent(base, &ILayoutCell::GetOffset, &ILayoutCell::SetOffset, &XOf,
-                                  &SetXOf);
-    });
-    publish.Param({"v_offset", "Vertical Offset", 1, 0, kIntMax, 0, "%.0f"}, [&] {
-        return new PointComponent(base, &ILayoutCell::GetOffset, &ILayoutCell::SetOffset, &YOf,
-                                  &SetYOf);
-    });
+    publish.Param({"h_offset", "Horizontal Offset", 1, 0, kIntMax, 0, "%.0f"},
+                  [&](const CParamInfo& info) {
+                      return NewDescribed<PointComponent>(info, base, &ILayoutCell::GetOffset,
+                                                          &ILayoutCell::SetOffset, &XOf, &SetXOf);
+                  });
+    publish.Param({"v_offset", "Vertical Offset", 1, 0, kIntMax, 0, "%.0f"},
+                  [&](const CParamInfo& info) {
+                      return NewDescribed<PointComponent>(info, base, &ILayoutCell::GetOffset,
+                                                          &ILayoutCell::SetOffset, &YOf, &SetYOf);
+                  });
     publish.Action("BeginLayoutChange", cell, &ILayoutCell::BeginLayoutChange);
     publish.Action("EndLayoutChange", cell, &ILayoutCell::EndLayoutChange);
     return !publish.Failed();
@@ -353,24 +353,25 @@ bool CSkinUIElementsHandler::ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell
     Layout::CGroupLayoutCell* group = &cell;
     publish.Param({"layout_type", "Layout", 1, 0, 2, static_cast<double>(cell.GetLayoutType()),
                    nullptr, "horizontal;vertical;stack", false},
-                  [&] {
-                      return new TWrapper<Layout::CGroupLayoutCell, Layout::ELayoutType, int>(
-                          group, &Layout::CGroupLayoutCell::GetLayoutType,
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<Layout::ELayoutType, int>(
+                          group, info, &Layout::CGroupLayoutCell::GetLayoutType,
                           &Layout::CGroupLayoutCell::SetLayoutType);
                   });
     publish.Param({"spacing", "Spacing", 1,
                    static_cast<double>(attributes.GetIntAttribute("min_spacing", -100)),
                    static_cast<double>(attributes.GetIntAttribute("max_spacing", 100)),
                    static_cast<double>(cell.GetSpacing()), "%.0f"},
-                  [&] {
-                      return new TWrapper<Layout::CGroupLayoutCell, int>(
-                          group, &Layout::CGroupLayoutCell::GetSpacing,
-                          &Layout::CGroupLayoutCell::SetSpacing);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<int>(group, info,
+                                                         &Layout::CGroupLayoutCell::GetSpacing,
+                                                         &Layout::CGroupLayoutCell::SetSpacing);
                   });
     publish.Param(
-        {"reflow", "Reflow", 0, 0, 1, cell.IsReflow() ? 1.0 : 0.0, nullptr, "Off;On", false}, [&] {
-            return new TWrapper<Layout::CGroupLayoutCell, bool>(
-                group, &Layout::CGroupLayoutCell::IsReflow, &Layout::CGroupLayoutCell::SetReflow);
+        {"reflow", "Reflow", 0, 0, 1, cell.IsReflow() ? 1.0 : 0.0, nullptr, "Off;On", false},
+        [&](const CParamInfo& info) {
+            return NewCaptureValueWrapper<bool>(group, info, &Layout::CGroupLayoutCell::IsReflow,
+                                                &Layout::CGroupLayoutCell::SetReflow);
         });
     return !publish.Failed();
 }
@@ -403,20 +404,21 @@ bool CSkinUIElementsHandler::ApplyCellOptions(ILayoutOptions* options,
     CLayoutPublisher publish(m_modelLoader, attributes);
     publish.Param({"h_align", "H Align", 1, 0, 2, static_cast<double>(options->GetHAlign()),
                    nullptr, "left;center;right", false},
-                  [&] {
-                      return new TWrapper<ILayoutOptions, EHAlign, int>(
-                          options, &ILayoutOptions::GetHAlign, &ILayoutOptions::SetHAlign);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<EHAlign, int>(
+                          options, info, &ILayoutOptions::GetHAlign, &ILayoutOptions::SetHAlign);
                   });
     publish.Param({"v_align", "V Align", 1, 0, 2, static_cast<double>(options->GetVAlign()),
                    nullptr, "top;center;bottom", false},
-                  [&] {
-                      return new TWrapper<ILayoutOptions, EVAlign, int>(
-                          options, &ILayoutOptions::GetVAlign, &ILayoutOptions::SetVAlign);
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<EVAlign, int>(
+                          options, info, &ILayoutOptions::GetVAlign, &ILayoutOptions::SetVAlign);
                   });
-    publish.Param({"flex", "Flex", 2, 0, 100, options->GetFlex(), "%.0f"}, [&] {
-        return new TWrapper<ILayoutOptions, float>(options, &ILayoutOptions::GetFlex,
-                                                   &ILayoutOptions::SetFlex);
-    });
+    publish.Param({"flex", "Flex", 2, 0, 100, options->GetFlex(), "%.0f"},
+                  [&](const CParamInfo& info) {
+                      return NewCaptureValueWrapper<float>(options, info, &ILayoutOptions::GetFlex,
+                                                           &ILayoutOptions::SetFlex);
+                  });
     return !publish.Failed();
 }
 

@@ -1,6 +1,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
 #include "core/log/MessageLog.h"
@@ -115,6 +116,7 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers() {
     m_modelLoader.RegisterPreParseHandlers();
+    RegisterWidgetPreParseHandlers(*m_parser, m_modelLoader);
 }
 
 void CSkinUIElementsHandler::Reset() {

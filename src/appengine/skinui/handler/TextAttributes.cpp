@@ -1,6 +1,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "appengine/skinui/handler/AttributeRules.h"
+#include "appengine/skinui/publish/ExposeColorAndFont.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/text/Color.h"
 #include "graphics/drawing/FontManager.h"
@@ -99,7 +100,23 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
     format.verticalAlign = ReadVAlign(attributes, "text_v_align");
     format.angle = GetCurrentEscapement();
     drawer.SetTextFormat(format);
-    return true;
+
+    const char* id = attributes.GetAttribute("id");
+    bool result = m_modelLoader.ExposeFont(GetScale(), id, attributes, &drawer);
+    if (id && *id) {
+        CPropertyPublisher publisher(m_modelLoader, attributes);
+        if (const char* name = publisher.GetExposedName("text_color"))
+            result = m_modelLoader.ExposeColor(name, attributes, &drawer,
+                                               &Graphics::CTextDrawer::GetTextColor,
+                                               &Graphics::CTextDrawer::SetTextColor, nullptr) &&
+                     result;
+        if (const char* name = publisher.GetExposedName("background_color"))
+            result = m_modelLoader.ExposeColor(
+                         name, attributes, &drawer, &Graphics::CTextDrawer::GetBackgroundColor,
+                         &Graphics::CTextDrawer::SetBackgroundColor, nullptr) &&
+                     result;
+    }
+    return result;
 }
 
 bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer,
@@ -148,7 +165,9 @@ bool CSkinUIElementsHandler::ApplySystemTextBoxAttributes(GUI::Widgets::CTextEdi
     const bool applied = ApplyNativeWidgetAttributes(box, attributes, true);
     ApplySystemWidgetSize(box, attributes);
     const bool inserted = InsertSystemWidget(&box, attributes, false, true, true, true, false);
-    return applied && inserted;
+    const bool published =
+        m_modelLoader.ExposeFont(GetScale(), attributes.GetAttribute("id"), attributes, &box);
+    return applied && inserted && published;
 }
 
 void CSkinUIElementsHandler::ApplyTooltipAttributes(GUI::Widgets::CTooltipBase& tooltip,

@@ -8,11 +8,14 @@ namespace Tovik::AppEngine {
 
 CPropertyPublisher::CPropertyPublisher(CSkinModelFactory& loader,
                                        const Containers::IConstNamedAttributes& attributes)
+    : CPropertyPublisher(loader, attributes, attributes.GetAttribute("id")) {}
+
+CPropertyPublisher::CPropertyPublisher(CSkinModelFactory& loader,
+                                       const Containers::IConstNamedAttributes& attributes,
+                                       const char* prefix)
     : m_loader(loader)
     , m_attributes(attributes)
-    , m_id(attributes.GetAttribute("id")) {
-    if (m_id && !*m_id)
-        m_id = nullptr;
+    , m_id(prefix && *prefix ? prefix : nullptr) {
     m_buffer[0] = '\0';
 }
 

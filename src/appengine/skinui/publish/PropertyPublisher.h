@@ -1,7 +1,7 @@
 #pragma once
 
+#include "appengine/skin/loader/LoaderAdapters.h"
 #include "appengine/skin/model/SkinModelInterface.h"
-#include "core/Ownership.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
@@ -43,10 +43,14 @@ class CPropertyPublisher {
 public:
     CPropertyPublisher(CSkinModelFactory& loader,
                        const Containers::IConstNamedAttributes& attributes);
+    // Names start with the given prefix (an id, or a property's full name for its parts)
+    // instead of the element's "id".
+    CPropertyPublisher(CSkinModelFactory& loader,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix);
     CPropertyPublisher(const CPropertyPublisher&) = delete;
     CPropertyPublisher& operator=(const CPropertyPublisher&) = delete;
 
-    // The element's "id", null when it has none or an empty one.
+    // The element's "id" (or the given prefix), null when it has none or an empty one.
     const char* GetId() const { return m_id; }
     // "<id>.<property>" when the element has an id and the skin refers to that name; else null.
     // The text stays valid until the next call.
@@ -85,7 +89,7 @@ private:
 // which deletes it with itself.
 template <class T>
 void HandOverObject(ISkinModel& owner, T* object) {
-    owner.AddOwnedObject(new CoreUtilities::TDestroyAdapter<T>(object));
+    AddOwnedObject(owner, object);
 }
 
 // A new property wrapper over the source's getter (and setter) with a copy of the description;

@@ -127,7 +127,7 @@ bool CSkinModelFactory::PreParseFunctionInvokeAction(const IConstNamedAttributes
     return true;
 }
 
-bool CSkinModelFactory::PreParseScript(const IConstNamedAttributes& attributes) {
+bool CSkinModelFactory::PreParseRequiredIds(const IConstNamedAttributes& attributes) {
     RequireAndExpose(attributes.GetAttribute("requires"));
     return true;
 }
