@@ -6,6 +6,7 @@
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "core/runtime/DynamicObject.h"
 #include "core/text/Color.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
@@ -152,6 +153,10 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
     const CSkinUIElementsHandler::CHandlerState& initial = handler.GetInitialState();
     Layout::ILayoutCell* outerRoot = initial.rootLayoutParent;
     handler.SetTopLevelRoot(outerRoot == nullptr);
+
+    if (Runtime::IDynamicObject* widget =
+            loader.GetTargetModel().GetObjects().GetObject("tovikUI.widget"))
+        handler.SetSkinWidgetHolder(Runtime::QueryInterface<GUI::IWidget>(*widget));
 
     bool result = loader.ApplyModelOptions(attributes, false);
 

@@ -18,27 +18,79 @@ namespace {
 using Tovik::AppEngine::CSkinUIFactory;
 
 // Attribute texts a skin may carry: valid, malformed and hostile.
-const char* const kValues[] = {
-    "",        "0",        "1",          "-1",        "12",          "+3",       "-50%",
-    "150%",    "1e9",      "1e400",      "-1e400",    "nan",         "inf",      "%",
-    "#",       "#zzzzzz",  "#102030",    "true",      "false",       "high",     "system::",
-    "system::hand", "cell", "character", "bold",      "1/0",         "2*(",      "sqrt(-1)",
-    "a;b;;c;", "left",     "99999999999999999999", "ellipsis", "src_over", "plus", "0.5"};
+const char* const kValues[] = {"",
+                               "0",
+                               "1",
+                               "-1",
+                               "12",
+                               "+3",
+                               "-50%",
+                               "150%",
+                               "1e9",
+                               "1e400",
+                               "-1e400",
+                               "nan",
+                               "inf",
+                               "%",
+                               "#",
+                               "#zzzzzz",
+                               "#102030",
+                               "true",
+                               "false",
+                               "high",
+                               "system::",
+                               "system::hand",
+                               "cell",
+                               "character",
+                               "bold",
+                               "1/0",
+                               "2*(",
+                               "sqrt(-1)",
+                               "a;b;;c;",
+                               "left",
+                               "99999999999999999999",
+                               "ellipsis",
+                               "src_over",
+                               "plus",
+                               "0.5"};
 
 // Texts within the lengths a layout can add up; the layout cells' own reading of huge lengths is
 // not bounded yet (their sums overflow), so the elements inside the root get these only.
 const char* const kLayoutValues[] = {
-    "",     "0",     "1",    "-1",      "12",        "+3",   "-50%",   "150%", "nan",
-    "%",    "#",     "#zzzzzz", "#102030", "true",   "false", "high",  "system::", "cell",
-    "bold", "1/0",   "2*(",  "sqrt(-1)", "a;b;;c;",  "left", "ellipsis", "plus", "0.5"};
+    "",     "0",   "1",       "-1",       "12",      "+3",    "-50%",     "150%",     "nan",
+    "%",    "#",   "#zzzzzz", "#102030",  "true",    "false", "high",     "system::", "cell",
+    "bold", "1/0", "2*(",     "sqrt(-1)", "a;b;;c;", "left",  "ellipsis", "plus",     "0.5"};
 
-const char* const kAttributes[] = {
-    "scaling",       "font_size",     "font_height",   "font_size_mode", "font_face",
-    "font_weight",   "text_color",    "font_escapement", "width",        "height",
-    "opacity",       "visible",       "cursor",        "blend_mode",     "window.opacity",
-    "light_mode",    "background_color", "refresh_priority", "right_click_action", "h_margin",
-    "v_margin",      "h_align",       "v_align",       "display",        "layout_type",
-    "columns",       "spacing",       "transparent",   "show_info",      "background_image"};
+const char* const kAttributes[] = {"scaling",
+                                   "font_size",
+                                   "font_height",
+                                   "font_size_mode",
+                                   "font_face",
+                                   "font_weight",
+                                   "text_color",
+                                   "font_escapement",
+                                   "width",
+                                   "height",
+                                   "opacity",
+                                   "visible",
+                                   "cursor",
+                                   "blend_mode",
+                                   "window.opacity",
+                                   "light_mode",
+                                   "background_color",
+                                   "refresh_priority",
+                                   "right_click_action",
+                                   "h_margin",
+                                   "v_margin",
+                                   "h_align",
+                                   "v_align",
+                                   "display",
+                                   "layout_type",
+                                   "columns",
+                                   "spacing",
+                                   "transparent",
+                                   "show_info",
+                                   "background_image"};
 
 const char* const kElements[] = {"COLUMN", "ROW", "LAYER_STACK", "CELL", "TABLE", "TABLE_ROW"};
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -104,7 +105,31 @@ TEST_F(WidgetAttributes, ReferredPropertiesArePublishedAndFollowTheWidget) {
     EXPECT_TRUE(handler->ApplyLightWidgetAttributes(anonymous, Attrs({{"opacity", "1"}}), false));
 }
 
+// Records the deferred-update requests it gets.
+class CRecordingAdapter : public Tovik::GUI::CLightWidgetAdapter {
+public:
+    CRecordingAdapter()
+        : CLightWidgetAdapter(new CTestLightWidget(), true) {}
+    void SetDeferredUpdate(bool deferred) override {
+        this->deferred = deferred;
+        CLightWidgetAdapter::SetDeferredUpdate(deferred);
+    }
+    std::optional<bool> deferred;
+};
+
 TEST_F(WidgetAttributes, NativeWidgetsBufferAndDeferByAttributeOrBySkinPriority) {
+    const auto deferredAfter = [&](int skinPriority, const char* priority) {
+        data.SetRefreshPriority(skinPriority);
+        CRecordingAdapter widget;
+        handler->ApplyNativeWidgetAttributes(
+            widget, priority ? Attrs({{"redraw_priority", priority}}) : Attrs({}), false);
+        return widget.deferred;
+    };
+    EXPECT_EQ(deferredAfter(2, nullptr), true);
+    EXPECT_EQ(deferredAfter(2, "normal"), false);
+    EXPECT_EQ(deferredAfter(1, nullptr), std::nullopt);
+    EXPECT_EQ(deferredAfter(0, "high"), true);
+
     Tovik::GUI::CLightWidgetAdapter low(new CTestLightWidget(), true);
     handler->ApplyNativeWidgetAttributes(low, Attrs({{"offscreen_type", "card"}}), true);
     EXPECT_EQ(low.GetBufferingMode(), 1);

@@ -360,6 +360,7 @@ void CSkinUIElementsHandler::AddPostOpenCommand(PostOpenCommand* command) {
 }
 
 bool CSkinUIElementsHandler::PostOpen() {
+    m_skinWidgetHolder = nullptr;
     bool result = m_modelLoader.RunBuildSequence();
     const bool collection = m_modelLoader.IsPreCompileOnly();
     Layout::ILayoutCell* root = m_initialState.rootLayoutParent;

@@ -283,6 +283,11 @@ public:
     // to the host. The AND of the model build and every post-open command.
     bool PostOpen();
 
+    // The skin widget's own native widget, as the model's "tovikUI.widget" shows it: set by the
+    // root element, cleared at post-open.
+    void SetSkinWidgetHolder(GUI::IWidget* widget) { m_skinWidgetHolder = widget; }
+    GUI::IWidget* GetSkinWidgetHolder() const { return m_skinWidgetHolder; }
+
     CSkinModelFactory& GetModelLoader() { return m_modelLoader; }
     CSkinParser& GetParser() const { return *m_parser; }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
@@ -339,6 +344,7 @@ private:
     ISkinUI* m_host;
     ISkinUI* m_parent;
     bool m_showOnOpen = true;
+    GUI::IWidget* m_skinWidgetHolder = nullptr;
     CHandlerState m_initialState;
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;

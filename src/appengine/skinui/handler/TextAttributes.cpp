@@ -61,6 +61,8 @@ double CSkinUIElementsHandler::GetContainerScaleFactor() const {
     if (GUI::IWidget* widget = m_initialState.containers.nativeWidget;
         widget && widget->IsCreated())
         return widget->GetScaleFactor();
+    if (m_skinWidgetHolder && m_skinWidgetHolder->IsCreated())
+        return m_skinWidgetHolder->GetScaleFactor();
     return m_host->GetScreenScaleFactor();
 }
 
