@@ -80,6 +80,7 @@ public:
         CBaseStringViewer::Connect(string);
     }
     void Disconnect() override { Connect(nullptr); }
+    bool IsConnected() const { return m_controlled != nullptr; }
 
     void SetValue(const char* text) override {
         if (m_controlled)

@@ -172,4 +172,15 @@ void CGUISysStringFineEditDialog::OnDestroy(const GUI::IEvent&) {
     m_string.EndCapture();
 }
 
+bool ShowFineEditDialog(CGUISysFineEditDialogBase& dialog, Platform::Win::HWND owner,
+                        const Core::C2DPoint& screenPoint) {
+    dialog.SetVisible(false);
+    if (owner == nullptr || !dialog.Create(owner))
+        return false;
+    dialog.SetPosition(screenPoint);
+    dialog.MakeTopMost();
+    dialog.SetVisible(true);
+    return true;
+}
+
 } // namespace Tovik::DataModel::GUIWidgets

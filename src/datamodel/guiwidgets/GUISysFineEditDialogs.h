@@ -99,4 +99,10 @@ private:
     ICaptureString& m_string;
 };
 
+// Shows a hidden, not yet created dialog as every opener does: created owned by the window, its
+// top-left corner at the screen point, top-most. False when there is no window to own it (an
+// unhosted widget) or the creation failed; nothing is shown then.
+bool ShowFineEditDialog(CGUISysFineEditDialogBase& dialog, Platform::Win::HWND owner,
+                        const Core::C2DPoint& screenPoint);
+
 } // namespace Tovik::DataModel::GUIWidgets

@@ -49,15 +49,8 @@ void OpenParamFineEditDialog(std::unique_ptr<CGUISysParamFineEditDialog>& dialog
     dialog.reset();
     const Platform::Win::HWND owner = widget.GetParentHandle();
     dialog = std::make_unique<CGUISysParamFineEditDialog>(control);
-    dialog->SetVisible(false);
-    // Without a window to own it (an unhosted widget) nothing is shown.
-    if (owner == nullptr || !dialog->Create(owner)) {
+    if (!ShowFineEditDialog(*dialog, owner, screenPoint))
         dialog.reset();
-        return;
-    }
-    dialog->SetPosition(screenPoint);
-    dialog->MakeTopMost();
-    dialog->SetVisible(true);
 }
 
 CParamKnobMouseControl::CParamKnobMouseControl(GUI::IMouseTarget* next, GUI::ILightWidget& widget,

@@ -10,19 +10,23 @@ namespace {
 constexpr int kWindowTextColor = 0;
 constexpr int kWindowColor = 3;
 
-Core::CColor SystemColor(int kind) {
+} // namespace
+
+Core::CColor GetSystemDrawColor(int kind) {
     const auto rgb = GetSystemColor(kind);
     return Core::CColor(rgb[0], rgb[1], rgb[2]);
 }
 
-} // namespace
+void ApplySystemTextColors(Graphics::CTextDrawer& drawer) {
+    drawer.SetBackgroundColor(GetSystemDrawColor(kWindowColor));
+    drawer.SetTextColor(GetSystemDrawColor(kWindowTextColor));
+}
 
 CTextLightWidget::CTextLightWidget(bool transparentBackground, bool autoSize)
     : m_text("")
     , m_drawer(m_text, autoSize) {
     m_drawer.SetTransparentBackground(transparentBackground);
-    m_drawer.SetBackgroundColor(SystemColor(kWindowColor));
-    m_drawer.SetTextColor(SystemColor(kWindowTextColor));
+    ApplySystemTextColors(m_drawer);
     ConnectGraphics();
 }
 

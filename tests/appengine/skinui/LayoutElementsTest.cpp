@@ -252,6 +252,7 @@ TEST_F(CLayoutElementsTest, ScalingZeroCollapsesNegativeAndEndlessAreRefused) {
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_DOUBLE_EQ(Root(i)->GetScaling(), 1.0) << i;
     EXPECT_EQ(log.GetMessagesCount(1), 3u) << "one warning per refused scaling";
+    EXPECT_EQ(Count(1, "Line 1:'-1' is an invalid scaling (negative or not finite)."), 1);
     EXPECT_EQ(log.GetMessagesCount(0), 0u);
 }
 
@@ -371,6 +372,13 @@ TEST_F(CLayoutElementsTest, RowsGoToTheCurrentTableWhateverTheLayoutParent) {
     auto* table = dynamic_cast<CTableLayoutCell*>(Root());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetRowCount(), 2);
+
+    // A cell before any row finds no place; the host still keeps it (and deletes it).
+    data.rootCells.clear();
+    ASSERT_TRUE(Load("<TABLE><ROW id=\"lost\"/></TABLE>", "lost.width"));
+    ASSERT_EQ(data.rootCells.size(), 2u);
+    EXPECT_EQ(dynamic_cast<CTableLayoutCell&>(*Root()).GetFirstCell(), nullptr);
+    EXPECT_NE(Param("lost.width"), nullptr);
 
     log.Clear();
     EXPECT_FALSE(Load("<COLUMN><TABLE_ROW/></COLUMN>"));

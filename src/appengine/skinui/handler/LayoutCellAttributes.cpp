@@ -200,9 +200,9 @@ bool CSkinUIElementsHandler::ReadElementScaling(const Attributes& attributes, do
         // A negative or endless scale would turn every length it multiplies upside down or
         // into nothing; 0 stays allowed (it collapses the element).
         if (m_log) {
-            const std::string message = std::string(m_parser->GetMessagePrefix()) + ", '" +
-                                        attributes.GetAttribute("scaling") +
-                                        "' : Invalid scaling. Using 1.";
+            const std::string message = "Line " + std::to_string(m_parser->GetCurrentLine()) +
+                                        ":'" + attributes.GetAttribute("scaling") +
+                                        "' is an invalid scaling (negative or not finite).";
             m_log->LogMessage(1, message.c_str(), 0);
         }
         value = 1.0;
