@@ -1,9 +1,8 @@
 #include "appengine/skinui/SkinUIFactory.h"
 
-#include "../../gui/lightwidgets/LightWidgetTestSupport.h"
+#include "SkinUITestSupport.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
-#include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
@@ -14,39 +13,6 @@
 #include <vector>
 
 namespace {
-
-using Tovik::AppEngine::ISkinUI;
-
-class CSkinWidget : public Tovik::AppEngine::ISkinWidget {
-public:
-    Tovik::AppEngine::CGUISkinData* data = nullptr;
-    Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
-    Tovik::GUI::ILightWidget* GetLightWidget() override { return &content; }
-    void SetAuthor(const char*) override {}
-    void SetComment(const char*) override {}
-    void SetName(const char*) override {}
-    void SetLanguageVersion(const char*) override {}
-    void SetEngineVersion(const char*) override {}
-    void SetShowInfo(bool) override {}
-    void SetShowWarnings(bool) override {}
-    void SetShowMessages(bool) override {}
-    void SetLogFilePath(const char*) override {}
-    const ISkinUI* GetSkinUI() const override { return data; }
-    ISkinUI* GetSkinUI() override { return data; }
-    void SetRefreshPriority(int) override {}
-    bool IsAlive() override { return data->IsAlive(); }
-    Tovik::Core::IEventProvider& GetAliveChangedEvent() override {
-        return data->GetAliveChangedEvent();
-    }
-    void SetContentGraphics(Tovik::Graphics::I2DGraphics*) override {}
-    void SetOpacity(double) override {}
-    double GetOpacity() override { return 1.0; }
-    void SetRightClickAction(Tovik::Core::ICommand*, bool) override {}
-    void SetRightClickAction(Tovik::Core::ICommand*) override {}
-    Tovik::Core::ICommand* GetRightClickAction() override { return nullptr; }
-
-    LightWidgetTest::CTestLightWidget content;
-};
 
 class CPreParsePassTest : public ::testing::Test {
 protected:
@@ -66,7 +32,7 @@ protected:
 
     Tovik::Test::CQueueInvoker invoker;
     Tovik::CoreUtilities::CMemMessageLog log;
-    CSkinWidget host;
+    SkinUITest::CTestSkinWidget host;
     Tovik::AppEngine::CGUISkinData data{nullptr, &invoker, nullptr, &log};
     Tovik::AppEngine::CSkinParser parser{&log};
     std::unique_ptr<Tovik::AppEngine::CSkinUIFactory> factory;

@@ -17,19 +17,6 @@ namespace {
 
 using Attributes = CSkinUIElementsHandler::Attributes;
 
-struct SMargins {
-    int h;
-    int v;
-    int spacing;
-};
-
-SMargins ReadMargins(const Attributes& attributes) {
-    const int margin = attributes.GetIntAttribute("margin", 0);
-    return {attributes.GetIntAttribute("h_margin", margin),
-            attributes.GetIntAttribute("v_margin", margin),
-            attributes.GetIntAttribute("spacing", 0)};
-}
-
 bool HasText(const char* text) {
     return text && *text;
 }

@@ -32,6 +32,13 @@ int ReadLayoutType(const Containers::IConstNamedAttributes& attributes) {
     return 1;
 }
 
+SMargins ReadMargins(const Containers::IConstNamedAttributes& attributes) {
+    const int margin = attributes.GetIntAttribute("margin", 0);
+    return {attributes.GetIntAttribute("h_margin", margin),
+            attributes.GetIntAttribute("v_margin", margin),
+            attributes.GetIntAttribute("spacing", 0)};
+}
+
 int ReadLeadingInt(const char* text, int defaultValue) {
     int value = 0;
     return text && Core::StringUtils::ToInt(text, value, 10) > 0 ? value : defaultValue;

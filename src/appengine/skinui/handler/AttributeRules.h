@@ -14,6 +14,14 @@ int ReadVAlign(const Containers::IConstNamedAttributes& attributes, const char* 
 // The arrangement of a group from "layout_type": "row" 0, "layer_stack" 2, anything else 1 (a
 // column).
 int ReadLayoutType(const Containers::IConstNamedAttributes& attributes);
+// The margins and spacing of a group: "margin" (0 by default) is the default of "h_margin" and
+// "v_margin"; "spacing" 0 by default.
+struct SMargins {
+    int h;
+    int v;
+    int spacing;
+};
+SMargins ReadMargins(const Containers::IConstNamedAttributes& attributes);
 // The leading decimal integer of the text, else the default.
 int ReadLeadingInt(const char* text, int defaultValue);
 // A percentage: a text that starts with a finite number and ends with "%" gives that number

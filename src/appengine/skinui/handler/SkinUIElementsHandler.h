@@ -21,6 +21,8 @@ class ISharedImageResource;
 
 namespace Tovik::GUI {
 class CCursor;
+class CLightWidgetLayoutCell;
+class CWidgetLayoutCell;
 class ILightWidget;
 class IWidgetBase;
 namespace Widgets {
@@ -218,7 +220,8 @@ public:
     bool InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes, bool mouseSensitive,
                       bool autoSize, bool widthFromWidget, bool heightFromWidget, bool takeOver);
     // A native widget in the current container; createNow queues its open command when it has
-    // no system object yet; cellFlag is kept by its layout cell.
+    // no system object yet; cellFlag: its layout cell moves the widget (off for a widget that
+    // its own host places).
     bool InsertNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
                             const Attributes& attributes, bool autoSize, bool widthFromWidget,
                             bool heightFromWidget, bool createNow, bool cellFlag);
@@ -227,6 +230,19 @@ public:
     bool InsertSystemWidget(GUI::IWidget* widget, const Attributes& attributes, bool autoSize,
                             bool widthFromWidget, bool heightFromWidget, bool createNow,
                             bool cellFlag);
+    // The layout cell of a widget element, inserted into the current layout parent (which it
+    // becomes) and its "<id>.visible" published when referred: "layout_type", the margins and
+    // "spacing" make it; autoSize sizes a side automatically where "width" or "height" is not
+    // given; widthFromWidget and heightFromWidget take the requested side from the widget's
+    // current size in skin units; "enable_resize" lets the widget's own size changes fix the
+    // cell's. Null when the cell's attributes or its publication failed (the cell then stays
+    // with its parent).
+    GUI::CLightWidgetLayoutCell* CreateLightWidgetCell(GUI::ILightWidget* widget,
+                                                       const Attributes& attributes, bool autoSize,
+                                                       bool widthFromWidget, bool heightFromWidget);
+    GUI::CWidgetLayoutCell* CreateWidgetCell(GUI::IWidget* widget, const Attributes& attributes,
+                                             bool autoSize, bool widthFromWidget,
+                                             bool heightFromWidget);
     // The open commands, in the current open list, for the current container (the light
     // parent, else the native widget, else the window; none: nothing queued).
     void AddOpenWidgetCommand(GUI::IWidget* widget);
@@ -320,6 +336,11 @@ private:
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
     void PopStyleLevel();
     void LogWarning(const char* text) const;
+    // What inserting a native widget and a system widget share; toHost: the host also receives
+    // a widget whose open command is queued.
+    bool PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                           const Attributes& attributes, bool autoSize, bool widthFromWidget,
+                           bool heightFromWidget, bool createNow, bool cellFlag, bool toHost);
 
     bool m_topLevelRoot = false;
     double m_scale = 1.0;

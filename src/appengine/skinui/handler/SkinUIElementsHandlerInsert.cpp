@@ -4,6 +4,7 @@
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "gui/WidgetInterfaces.h"
+#include "gui/layout/WidgetLayoutCell.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 
@@ -37,6 +38,8 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
                applied;
     }
     const bool applied = ApplyLightWidgetAttributes(*widget, attributes, mouseSensitive);
+    const bool celled =
+        CreateLightWidgetCell(widget, attributes, autoSize, widthFromWidget, heightFromWidget);
     const CContainerRecord last = GetCurrentLastCreated();
     GUI::ILightWidget* above =
         last.lightParent && last.lightParent->GetParent() == parent ? last.lightParent : nullptr;
@@ -47,44 +50,48 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     lastCreated.lightParent = nullptr;
     PushContainer({GetCurrentWindow(), GetCurrentNativeWidget(), widget, GetCurrentTooltip()},
                   lastCreated);
-    return applied;
+    return applied && celled;
 }
 
-bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
-                                                GUI::ILightWidget* lightParent,
-                                                [[maybe_unused]] const Attributes& attributes,
-                                                [[maybe_unused]] bool autoSize,
-                                                [[maybe_unused]] bool widthFromWidget,
-                                                [[maybe_unused]] bool heightFromWidget,
-                                                bool createNow, [[maybe_unused]] bool cellFlag) {
+bool CSkinUIElementsHandler::PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
+                                               const Attributes& attributes, bool autoSize,
+                                               bool widthFromWidget, bool heightFromWidget,
+                                               bool createNow, bool cellFlag, bool toHost) {
     if (!widget)
         return false;
-    if (createNow && !widget->GetHandle())
-        AddOpenWidgetCommand(widget);
-    CContainerRecord lastCreated = GetCurrentLastCreated();
-    lastCreated.nativeWidget = nullptr;
-    lastCreated.lightParent = nullptr;
-    PushContainer({GetCurrentWindow(), widget, lightParent, nullptr}, lastCreated);
-    return true;
-}
-
-bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget,
-                                                [[maybe_unused]] const Attributes& attributes,
-                                                [[maybe_unused]] bool autoSize,
-                                                [[maybe_unused]] bool widthFromWidget,
-                                                [[maybe_unused]] bool heightFromWidget,
-                                                bool createNow, [[maybe_unused]] bool cellFlag) {
-    if (!widget)
-        return false;
+    GUI::CWidgetLayoutCell* cell =
+        CreateWidgetCell(widget, attributes, autoSize, widthFromWidget, heightFromWidget);
+    if (cell) {
+        cell->SetLoaderContext(GetCurrentLightParent());
+        cell->SetMoveWidget(cellFlag);
+    }
     if (createNow && !widget->GetHandle()) {
         AddOpenWidgetCommand(widget);
-        m_host->AddWidget(widget);
+        if (toHost)
+            m_host->AddWidget(widget);
     }
     CContainerRecord lastCreated = GetCurrentLastCreated();
     lastCreated.nativeWidget = nullptr;
     lastCreated.lightParent = nullptr;
-    PushContainer({GetCurrentWindow(), widget, nullptr, nullptr}, lastCreated);
-    return true;
+    PushContainer({GetCurrentWindow(), widget, lightParent, nullptr}, lastCreated);
+    return cell != nullptr;
+}
+
+bool CSkinUIElementsHandler::InsertNativeWidget(GUI::IWidget* widget,
+                                                GUI::ILightWidget* lightParent,
+                                                const Attributes& attributes, bool autoSize,
+                                                bool widthFromWidget, bool heightFromWidget,
+                                                bool createNow, bool cellFlag) {
+    return PlaceNativeWidget(widget, lightParent, attributes, autoSize, widthFromWidget,
+                             heightFromWidget, createNow, cellFlag, false);
+}
+
+bool CSkinUIElementsHandler::InsertSystemWidget(GUI::IWidget* widget, const Attributes& attributes,
+                                                bool autoSize, bool widthFromWidget,
+                                                bool heightFromWidget, bool createNow,
+                                                bool cellFlag) {
+    return PlaceNativeWidget(widget, nullptr, attributes, autoSize, widthFromWidget,
+                             heightFromWidget, createNow, cellFlag, true);
 }
 
 void CSkinUIElementsHandler::AddOpenWidgetCommand(GUI::IWidget* widget) {
