@@ -16,7 +16,12 @@ class CTestSkinWidget : public Tovik::AppEngine::ISkinWidget {
 public:
     Tovik::AppEngine::CGUISkinData* data = nullptr;
     Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
-    Tovik::GUI::ILightWidget* GetLightWidget() override { return &content; }
+    // Without content the root inserts nothing: top-level cells of the skin become root cells.
+    Tovik::GUI::ILightWidget* GetLightWidget() override {
+        if (!hostsContent)
+            return nullptr;
+        return &content;
+    }
     void SetAuthor(const char*) override {}
     void SetComment(const char*) override {}
     void SetName(const char*) override {}
@@ -49,6 +54,7 @@ public:
     Tovik::Core::ICommand* GetRightClickAction() override { return rightClickAction; }
 
     LightWidgetTest::CTestLightWidget content;
+    bool hostsContent = true;
     std::unique_ptr<Tovik::Graphics::I2DGraphics> background;
     std::unique_ptr<Tovik::Core::ICommand> ownedAction;
     Tovik::Core::ICommand* rightClickAction = nullptr;
