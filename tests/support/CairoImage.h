@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 // The pixels of a cairo ARGB32 image surface as a window-system image, for comparing bare-cairo
 // drawings with captured windows.
@@ -19,4 +21,14 @@ inline Tovik::Platform::Win::CImage ImageOfCairoSurface(cairo_surface_t* surface
         for (int x = 0; x < width; ++x)
             image.SetPixel(x, y, reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
     return image;
+}
+
+// The largest difference of one 8-bit channel between two 0xAARRGGBB pixels; the alpha byte
+// counts only when asked (captured windows are opaque).
+inline int LargestChannelDifference(std::uint32_t a, std::uint32_t b, bool withAlpha = false) {
+    int largest = 0;
+    for (int shift = 0; shift < (withAlpha ? 32 : 24); shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                             static_cast<int>((b >> shift) & 0xFF)));
+    return largest;
 }

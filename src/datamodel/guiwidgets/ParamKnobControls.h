@@ -54,6 +54,7 @@ public:
     void SetWheelEndCaptureDelay(int delayMs) { m_wheelIdleDelay = delayMs; }
     // Numbered as the events' modifier keys: 0 Alt, 1 Shift, 3 Control.
     void SetResetModifierKey(int key) { m_resetModifierKey = key; }
+    int GetResetModifierKey() const { return m_resetModifierKey; }
     void SetReverseMouseWheel(bool reverse) { m_reverseMouseWheel = reverse; }
     void SetPixelRange(int pixels) { m_pixelRange = pixels; }
     void SetHorizontal(bool horizontal) { m_horizontal = horizontal; }

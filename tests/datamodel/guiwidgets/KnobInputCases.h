@@ -8,6 +8,7 @@
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/controls/ParamControl.h"
+#include "datamodel/guiwidgets/InputEventsTestSupport.h"
 #include "datamodel/guiwidgets/ParamKnobControls.h"
 #include "gui/input/Events.h"
 #include "gui/input/Keys.h"
@@ -38,40 +39,8 @@ struct CParam : Objects::CCaptureParam {
     }
 };
 
-struct CEventBase : virtual Tovik::GUI::IEvent {
-    const Tovik::GUI::INativeEvent* GetNativeEvent() const override { return nullptr; }
-};
-
-// Mouse, wheel and key events with the modifiers held.
-struct CMouse : Tovik::GUI::IMouseEvent, Tovik::GUI::IMouseWheelEvent, CEventBase {
-    C2DPoint position;
-    int delta = 0;
-    unsigned modifiers = 0;
-    CMouse(C2DPoint at, unsigned held = 0, int notches = 0)
-        : position(at)
-        , delta(notches)
-        , modifiers(held) {}
-    C2DPoint GetPosition() const override { return position; }
-    bool IsModifierKeyDown(int key) const override { return (modifiers >> key) & 1u; }
-    bool IsButtonDown(int) const override { return true; }
-    bool IsAnyButtonDown() const override { return true; }
-    int GetWheelDelta() const override { return delta; }
-};
-
-struct CKey : Tovik::GUI::IKeyEvent, CEventBase {
-    Keys::EVirtualKey key;
-    char character;
-    unsigned short repeat;
-    CKey(Keys::EVirtualKey k, char c = 0, unsigned short r = 1)
-        : key(k)
-        , character(c)
-        , repeat(r) {}
-    Keys::EVirtualKey GetKey() const override { return key; }
-    char GetChar() const override { return character; }
-    const char* GetText() const override { return nullptr; }
-    bool IsModifierKeyDown(int) const override { return false; }
-    unsigned short GetRepeatCount() const override { return repeat; }
-};
+using CMouse = GUIWidgets::CTestMouse;
+using CKey = GUIWidgets::CTestKey;
 
 // Repeating timers on a clock the test advances; removed commands are deleted as asked.
 class CTestTimers : public Tovik::System::ITimerProvider {

@@ -23,15 +23,6 @@ namespace {
 namespace W = Tovik::Platform::Win;
 using EditorScene::C2DRectangle;
 
-int LargestChannelDifference(std::uint32_t a, std::uint32_t b) {
-    int largest = 0;
-    // The window's pixels are opaque; only the colour channels count.
-    for (int shift = 0; shift < 24; shift += 8)
-        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                             static_cast<int>((b >> shift) & 0xFF)));
-    return largest;
-}
-
 // Within `band` device pixels of an edge of the rectangle (device coordinates).
 bool NearEdge(double px, double py, const C2DRectangle& r, double scale, double band) {
     const double left = r.x * scale;

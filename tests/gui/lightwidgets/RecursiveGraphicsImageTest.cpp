@@ -87,14 +87,6 @@ bool NearAnEdge(int x, int y, double scale, double band) {
     return false;
 }
 
-int LargestChannelDifference(std::uint32_t a, std::uint32_t b) {
-    int largest = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                             static_cast<int>((b >> shift) & 0xFF)));
-    return largest;
-}
-
 class RecursiveGraphicsImage : public GuiTest::CFixture,
                                public ::testing::WithParamInterface<double> {};
 
@@ -148,8 +140,8 @@ TEST_P(RecursiveGraphicsImage, ATreeMatchesBareCairo) {
             if (!whole && NearAnEdge(x, y, scale, 2))
                 continue;
             const int difference = std::max(
-                LargestChannelDifference(captured.GetPixel(x, y), expected.GetPixel(x, y)),
-                LargestChannelDifference(repainted.GetPixel(x, y), expected.GetPixel(x, y)));
+                LargestChannelDifference(captured.GetPixel(x, y), expected.GetPixel(x, y), true),
+                LargestChannelDifference(repainted.GetPixel(x, y), expected.GetPixel(x, y), true));
             largest = std::max(largest, difference);
             if (difference > tolerance)
                 ++over;

@@ -1,0 +1,15 @@
+#include "datamodel/guiwidgets/GUISurfaceColorMap.h"
+
+namespace Tovik::DataModel::GUIWidgets {
+
+CGUISurfaceColorMap::CGUISurfaceColorMap()
+    : m_drawer(m_viewer) {
+    SetMouseSensitive(false);
+    ConnectGraphics();
+}
+
+CGUISurfaceColorMap::~CGUISurfaceColorMap() {
+    DisconnectGraphics();
+}
+
+} // namespace Tovik::DataModel::GUIWidgets
