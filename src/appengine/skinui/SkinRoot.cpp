@@ -46,18 +46,6 @@ private:
 using RightClickActionLink = TConnectCommand<ISkinWidget, DataModel::Objects::IConstAction,
                                              void (ISkinWidget::*)(Core::ICommand*)>;
 
-// Half away from zero, kept within the integers.
-int ScaleRootLength(double length, double scale) {
-    const double value = length * scale;
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483647.0)
-        return -2147483647;
-    return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5);
-}
-
 // The window opacity: a percentage (default 100) or a number (default 1), limited to 0..1.
 double ReadOpacity(const Containers::IConstNamedAttributes& attributes, const char* name) {
     const char* text = attributes.GetAttribute(name);
@@ -211,8 +199,8 @@ bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attribut
         const int width = attributes.GetIntAttribute("width", -1);
         const int height = attributes.GetIntAttribute("height", -1);
         size = Core::C2DSize(
-            width != -1 ? ScaleRootLength(width, scale) : ScaleRootLength(current.width, scale),
-            height != -1 ? ScaleRootLength(height, scale) : ScaleRootLength(current.height, scale));
+            width != -1 ? ScaleSkinLength(width, scale) : ScaleSkinLength(current.width, scale),
+            height != -1 ? ScaleSkinLength(height, scale) : ScaleSkinLength(current.height, scale));
     }
     if (outerRoot)
         outerRoot->SetDisplay(false);

@@ -371,4 +371,15 @@ private:
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
 };
 
+// The largest length in pixels a skin attribute gives: far beyond any screen, and small enough
+// that the layout's sums of many such lengths stay within the integers.
+inline constexpr int kMaxSkinLength = 1 << 20;
+
+// A length in skin units times the scale, rounded half away from zero and kept within
+// -kMaxSkinLength..kMaxSkinLength (NaN gives 0).
+int ScaleSkinLength(double length, double scale);
+// A size attribute ("width", "height"): a strict number, truncated; -1 when it is missing, not
+// a number or beyond the integers.
+int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name);
+
 } // namespace Tovik::AppEngine

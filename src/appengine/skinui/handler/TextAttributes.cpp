@@ -36,23 +36,6 @@ CSkinUIElementsHandler::Color ToColorRef(const Core::CColor& color) {
            (static_cast<CSkinUIElementsHandler::Color>(color.b) << 16);
 }
 
-// Skin units times the scale, half away from zero, kept within the integers.
-int ScaleTextLength(int length, double scale) {
-    const double value = length * scale;
-    if (!(value > -2147483647.0))
-        return value == value ? -2147483647 : 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5);
-}
-
-int ReadTextSize(const Containers::IConstNamedAttributes& attributes, const char* name) {
-    const double value = attributes.GetStrictDoubleAttribute(name, -1.0);
-    if (!std::isfinite(value) || value >= 2147483647.0 || value <= -2147483647.0)
-        return -1;
-    return static_cast<int>(value);
-}
-
 } // namespace
 
 double CSkinUIElementsHandler::GetContainerScaleFactor() const {
@@ -124,8 +107,8 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
 bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer,
                                                      const Attributes& attributes, bool& widthGiven,
                                                      bool& heightGiven) {
-    const int width = ReadTextSize(attributes, "width");
-    const int height = ReadTextSize(attributes, "height");
+    const int width = ReadSkinSize(attributes, "width");
+    const int height = ReadSkinSize(attributes, "height");
     const char* widthText = attributes.GetAttribute("width");
     const char* heightText = attributes.GetAttribute("height");
     if (!widthText || !*widthText) {
@@ -138,11 +121,11 @@ bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& draw
     widthGiven = width != -1;
     heightGiven = height != -1;
     const double scale = GetScale();
-    Core::C2DSize size = drawer.ComputeTextBoxSize(width != -1 ? ScaleTextLength(width, scale) : 0);
+    Core::C2DSize size = drawer.ComputeTextBoxSize(width != -1 ? ScaleSkinLength(width, scale) : 0);
     if (height != -1)
-        size.height = ScaleTextLength(height, scale);
+        size.height = ScaleSkinLength(height, scale);
     if (width != -1)
-        size.width = ScaleTextLength(width, scale);
+        size.width = ScaleSkinLength(width, scale);
     drawer.SetSize(size);
     return true;
 }

@@ -29,27 +29,25 @@ bool HasText(const char* text) {
     return text && *text;
 }
 
-// Skin units times the scale, half away from zero; a product beyond the integers saturates.
-int ScaleLength(double length, double scale) {
-    const double value = length * scale;
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483647.0)
-        return -2147483647;
-    return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5);
-}
+} // namespace
 
-// "width" or "height" as a strict number, truncated; -1 when not given or not a number.
-int ReadSize(const Containers::IConstNamedAttributes& attributes, const char* name) {
+int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name) {
     const double value = attributes.GetStrictDoubleAttribute(name, -1.0);
     if (!std::isfinite(value) || value >= 2147483647.0 || value <= -2147483647.0)
         return -1;
     return static_cast<int>(value);
 }
 
-} // namespace
+int ScaleSkinLength(double length, double scale) {
+    const double value = length * scale;
+    if (!(value == value))
+        return 0;
+    if (value >= kMaxSkinLength)
+        return kMaxSkinLength;
+    if (value <= -kMaxSkinLength)
+        return -kMaxSkinLength;
+    return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5);
+}
 
 bool CSkinUIElementsHandler::ApplyLightWidgetAttributes(GUI::ILightWidget& widget,
                                                         const Attributes& attributes,
@@ -151,26 +149,26 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
 
 bool CSkinUIElementsHandler::ApplyGraphicsSize(Graphics::I2DSize& graphics,
                                                const Attributes& attributes) {
-    const int width = ReadSize(attributes, "width");
-    const int height = ReadSize(attributes, "height");
+    const int width = ReadSkinSize(attributes, "width");
+    const int height = ReadSkinSize(attributes, "height");
     Core::C2DSize size = graphics.GetSize();
     const double scale = GetScale();
     if (width != -1)
-        size.width = ScaleLength(width, scale);
+        size.width = ScaleSkinLength(width, scale);
     if (height != -1)
-        size.height = ScaleLength(height, scale);
+        size.height = ScaleSkinLength(height, scale);
     graphics.SetSize(size);
     return true;
 }
 
 bool CSkinUIElementsHandler::ApplySystemWidgetSize(Graphics::I2DSize& widget,
                                                    const Attributes& attributes) {
-    const int width = ReadSize(attributes, "width");
-    const int height = ReadSize(attributes, "height");
+    const int width = ReadSkinSize(attributes, "width");
+    const int height = ReadSkinSize(attributes, "height");
     const Core::C2DSize current = widget.GetSize();
     const double scale = GetScale();
-    widget.SetSize(Core::C2DSize(ScaleLength(width != -1 ? width : current.width, scale),
-                                 ScaleLength(height != -1 ? height : current.height, scale)));
+    widget.SetSize(Core::C2DSize(ScaleSkinLength(width != -1 ? width : current.width, scale),
+                                 ScaleSkinLength(height != -1 ? height : current.height, scale)));
     return true;
 }
 
