@@ -8,6 +8,8 @@
 
 namespace {
 
+using SkinUITest::Attrs;
+
 using Tovik::AppEngine::CSkinUIElementsHandler;
 
 class ElementStyle : public SkinUITest::CHandlerFixture {

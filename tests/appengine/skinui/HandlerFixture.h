@@ -16,6 +16,15 @@
 
 namespace SkinUITest {
 
+// An attribute bag of the pairs.
+inline Tovik::Containers::CNamedAttributes
+Attrs(std::initializer_list<std::pair<const char*, const char*>> items) {
+    Tovik::Containers::CNamedAttributes attributes;
+    for (const auto& [name, value] : items)
+        attributes.SetAttribute(name, value);
+    return attributes;
+}
+
 // A handler over a skin data of its own, with a message log, for the attribute readers; the
 // resources manager is the test's choice.
 class CHandlerFixture : public ::testing::Test {
@@ -23,14 +32,6 @@ protected:
     explicit CHandlerFixture(Tovik::GUI::IResourcesManager* resources = nullptr) {
         handler = std::make_unique<Tovik::AppEngine::CSkinUIElementsHandler>(&log, &parser, &data,
                                                                              resources, nullptr);
-    }
-
-    static Tovik::Containers::CNamedAttributes
-    Attrs(std::initializer_list<std::pair<const char*, const char*>> items) {
-        Tovik::Containers::CNamedAttributes attributes;
-        for (const auto& [name, value] : items)
-            attributes.SetAttribute(name, value);
-        return attributes;
     }
 
     // The texts of the logged messages of that type, in order.

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using SkinUITest::Attrs;
 using Tovik::AppEngine::CSkinParser;
 using Tovik::Graphics::I2DDrawer;
 using Tovik::Graphics::ISharedImageResource;
@@ -101,13 +102,6 @@ protected:
         I2DDrawer* mask = nullptr;
         handler->LoadImageAttribute(attributes, names, image, mask);
         return {std::unique_ptr<ISharedImageResource>(image), std::unique_ptr<I2DDrawer>(mask)};
-    }
-    static Tovik::Containers::CNamedAttributes
-    Attrs(std::initializer_list<std::pair<const char*, const char*>> items) {
-        Tovik::Containers::CNamedAttributes attributes;
-        for (const auto& [name, value] : items)
-            attributes.SetAttribute(name, value);
-        return attributes;
     }
 
     fs::path folder;

@@ -16,6 +16,8 @@
 
 namespace {
 
+using SkinUITest::Attrs;
+
 namespace W = Tovik::Platform::Win;
 using Tovik::AppEngine::GetBlendModeFromName;
 using Tovik::AppEngine::GetKeyName;

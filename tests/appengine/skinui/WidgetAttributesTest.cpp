@@ -7,6 +7,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/TextDrawer.h"
+#include "graphics/widgets/opengl/3DObject.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace {
+
+using SkinUITest::Attrs;
 
 using LightWidgetTest::CTestLightWidget;
 using Tovik::AppEngine::CSkinUIElementsHandler;
@@ -187,6 +190,36 @@ TEST_F(WidgetAttributes, TextDrawersTakeTheStyleAndATextWithoutWidthNeverWraps) 
     EXPECT_EQ(drawer.GetSize().height, 20);
     EXPECT_GT(drawer.GetSize().width, 0);
     handler->CloseScope();
+}
+
+// A 3D object that draws nothing.
+class CTestObject : public Tovik::GUI::OpenGL::C3DObjectBase {
+    void Draw() override {}
+};
+
+TEST_F(WidgetAttributes, ObjectsOf3DViewsTakeOpacityVisibilityAndPosition) {
+    Refer("cube.opacity");
+    Refer("cube.visible");
+    CTestObject object;
+    ASSERT_TRUE(handler->Apply3DObjectAttributes(object, Attrs({{"id", "cube"},
+                                                                {"opacity", "0.5"},
+                                                                {"visible", "false"},
+                                                                {"x_position", "nan"},
+                                                                {"visible.name", "Shown"}})));
+    EXPECT_FLOAT_EQ(object.GetOpacity(), 0.5f);
+    EXPECT_FALSE(object.IsVisible());
+    Tovik::DataModel::ICaptureParam* visible = Param("cube.visible");
+    ASSERT_NE(visible, nullptr);
+    EXPECT_STREQ(visible->GetInfo().GetName(), "Shown");
+    visible->SetValue(1.0);
+    EXPECT_TRUE(object.IsVisible());
+    Param("cube.opacity")->SetValue(0.25);
+    EXPECT_FLOAT_EQ(object.GetOpacity(), 0.25f);
+
+    CTestObject clamped;
+    handler->Apply3DObjectAttributes(clamped, Attrs({{"opacity", "7"}}));
+    EXPECT_FLOAT_EQ(clamped.GetOpacity(), 1.0f);
+    EXPECT_TRUE(clamped.IsVisible());
 }
 
 } // namespace

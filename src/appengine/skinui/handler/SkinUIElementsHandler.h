@@ -25,6 +25,9 @@ class CLightWidgetLayoutCell;
 class CWidgetLayoutCell;
 class ILightWidget;
 class IWidgetBase;
+namespace OpenGL {
+class I3DObject;
+} // namespace OpenGL
 namespace Widgets {
 class CTextEditBoxBase;
 class CTooltipBase;
@@ -178,6 +181,8 @@ public:
     // (normal 1, disabled 0, focus 2, hover 3, pushed 4); states without an image stay as they
     // were.
     void ApplyStateImages(Graphics::CImageCatalog& catalog, const Attributes& attributes);
+    // Opacity, visibility and position of an object of a 3D view; ".opacity" and ".visible".
+    bool Apply3DObjectAttributes(GUI::OpenGL::I3DObject& object, const Attributes& attributes);
 
     // Text attributes (TextAttributes.cpp).
     // Font, colours, transform, fitting and format of a text drawer; publishes its font and

@@ -3,13 +3,16 @@
 #include "appengine/skinui/handler/SkinVocabularies.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
+#include "datamodel/info/EnumToText.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/ImageCatalog.h"
 #include "graphics/drawing/SharedImageResource.h"
+#include "graphics/widgets/opengl/3DObject.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 #include "gui/windows/Cursor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -27,6 +30,14 @@ using DataModel::Objects::CParamInfo;
 
 bool HasText(const char* text) {
     return text && *text;
+}
+
+// A finite number of the attribute, else the default.
+float ReadFiniteFloat(const Containers::IConstNamedAttributes& attributes, const char* name,
+                      float defaultValue) {
+    const double value = attributes.GetDoubleAttribute(name, defaultValue);
+    return std::isfinite(value) && std::fabs(value) < 1e30 ? static_cast<float>(value)
+                                                           : defaultValue;
 }
 
 } // namespace
@@ -194,6 +205,40 @@ void CSkinUIElementsHandler::ApplyStateImages(Graphics::CImageCatalog& catalog,
         else
             delete mouseMask;
     }
+}
+
+bool CSkinUIElementsHandler::Apply3DObjectAttributes(GUI::OpenGL::I3DObject& object,
+                                                     const Attributes& attributes) {
+    object.SetOpacity(std::clamp(ReadFiniteFloat(attributes, "opacity", 1.0f), 0.0f, 1.0f));
+    object.SetVisible(!attributes.IsAttributeFalse("visible"));
+    object.SetPosition(ReadFiniteFloat(attributes, "x_position", 0.0f),
+                       ReadFiniteFloat(attributes, "y_position", 0.0f),
+                       ReadFiniteFloat(attributes, "z_position", 0.0f));
+
+    CPropertyPublisher publisher(m_modelLoader, attributes);
+    bool result = true;
+    if (const char* name = publisher.GetExposedName("opacity")) {
+        CParamInfo info(2, 0, 1, object.GetOpacity(), name);
+        bool published = publisher.ApplyInfoAttributes(info, "opacity");
+        published = publisher.AddParam(name, NewCaptureValueWrapper<float>(
+                                                 &object, info, &GUI::OpenGL::I3DObject::GetOpacity,
+                                                 &GUI::OpenGL::I3DObject::SetOpacity,
+                                                 &object.GetChangedEvent())) &&
+                    published;
+        result = published;
+    }
+    if (const char* name = publisher.GetExposedName("visible")) {
+        CParamInfo info(0, 0, 1, object.IsVisible() ? 1 : 0, name);
+        info.SetValueToText(new DataModel::Objects::CEnumToText("false;true", 0), true);
+        bool published = publisher.ApplyInfoAttributes(info, "visible");
+        published = publisher.AddParam(name, NewCaptureValueWrapper<bool>(
+                                                 &object, info, &GUI::OpenGL::I3DObject::IsVisible,
+                                                 &GUI::OpenGL::I3DObject::SetVisible,
+                                                 &object.GetChangedEvent())) &&
+                    published;
+        result = published && result;
+    }
+    return result;
 }
 
 } // namespace Tovik::AppEngine
