@@ -127,7 +127,9 @@ TEST_F(ImageLookup, StateImagesFallBackToFilesBesideTheBaseImageAskingEachPathOn
         Load(attributes, {"image", "_pushed"});
     for (const auto& [path, count] : parser.asked)
         EXPECT_EQ(count, 1) << path;
-    // The folder's dot never takes a suffix.
+    // The folder's dot never takes a suffix, also for a file without an extension.
+    Load(Attrs({{"image", "plain"}}), {"image", "_hover"});
+    EXPECT_EQ(parser.asked.count((folder / "plain").string()), 1u);
     for (const auto& [path, count] : parser.asked)
         EXPECT_EQ(path.find("my_"), std::string::npos) << path;
 
