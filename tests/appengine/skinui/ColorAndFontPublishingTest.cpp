@@ -76,6 +76,8 @@ TEST_F(CColorAndFontPublishingTest, ColorChannelsWriteRoundedBytesWithinRange) {
     Refer("label.text_color.r");
     attributes.SetAttribute("r.name", "Red");
     drawer.SetTextColor(CColor(128, 7, 9));
+    // Callers test the colour's own name first: a channel's reference marks it too.
+    EXPECT_TRUE(Loader().GetRequiredObjects().IsExposed("label.text_color"));
     ASSERT_TRUE(ExposeTextColor());
     EXPECT_EQ(Published<ICaptureParam>("label.text_color.g"), nullptr);
     auto* red = Published<ICaptureParam>("label.text_color.r");

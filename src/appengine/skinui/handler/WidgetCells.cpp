@@ -73,21 +73,30 @@ bool SetUpWidgetCell(CSkinUIElementsHandler& handler, GUI::CObjectLayoutCell& ce
     return placed && PublishVisible(handler.GetModelLoader(), attributes, cell);
 }
 
+// The cell TCell around the widget; null for no widget and when the set-up failed (the cell
+// then stays with the parent it was inserted into).
+template <class TCell, class TWidget>
+TCell* CreateCell(CSkinUIElementsHandler& handler, TWidget* widget, const Attributes& attributes,
+                  bool autoSize, bool widthFromWidget, bool heightFromWidget) {
+    if (!widget)
+        return nullptr;
+    const SMargins margins = ReadMargins(attributes);
+    auto* cell =
+        new TCell(*widget, margins.h, margins.v, margins.spacing, ReadLayoutType(attributes));
+    return SetUpWidgetCell(handler, *cell, *widget, attributes, autoSize, widthFromWidget,
+                           heightFromWidget)
+               ? cell
+               : nullptr;
+}
+
 } // namespace
 
 GUI::CLightWidgetLayoutCell*
 CSkinUIElementsHandler::CreateLightWidgetCell(GUI::ILightWidget* widget,
                                               const Attributes& attributes, bool autoSize,
                                               bool widthFromWidget, bool heightFromWidget) {
-    if (!widget)
-        return nullptr;
-    const SMargins margins = ReadMargins(attributes);
-    auto* cell = new GUI::CLightWidgetLayoutCell(*widget, margins.h, margins.v, margins.spacing,
-                                                 ReadLayoutType(attributes));
-    return SetUpWidgetCell(*this, *cell, *widget, attributes, autoSize, widthFromWidget,
-                           heightFromWidget)
-               ? cell
-               : nullptr;
+    return CreateCell<GUI::CLightWidgetLayoutCell>(*this, widget, attributes, autoSize,
+                                                   widthFromWidget, heightFromWidget);
 }
 
 GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetCell(GUI::IWidget* widget,
@@ -95,15 +104,8 @@ GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetCell(GUI::IWidget* w
                                                                  bool autoSize,
                                                                  bool widthFromWidget,
                                                                  bool heightFromWidget) {
-    if (!widget)
-        return nullptr;
-    const SMargins margins = ReadMargins(attributes);
-    auto* cell = new GUI::CWidgetLayoutCell(*widget, margins.h, margins.v, margins.spacing,
-                                            ReadLayoutType(attributes));
-    return SetUpWidgetCell(*this, *cell, *widget, attributes, autoSize, widthFromWidget,
-                           heightFromWidget)
-               ? cell
-               : nullptr;
+    return CreateCell<GUI::CWidgetLayoutCell>(*this, widget, attributes, autoSize, widthFromWidget,
+                                              heightFromWidget);
 }
 
 } // namespace Tovik::AppEngine
