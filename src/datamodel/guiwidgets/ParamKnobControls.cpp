@@ -1,10 +1,8 @@
 #include "datamodel/guiwidgets/ParamKnobControls.h"
 
-#include "core/threads/TimerProvider.h"
 #include "datamodel/controls/ParamControl.h"
 #include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 #include "datamodel/guiwidgets/WidgetStates.h"
-#include "gui/TimerCommand.h"
 #include "gui/input/Events.h"
 #include "gui/input/Keys.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
@@ -61,14 +59,10 @@ CParamKnobMouseControl::CParamKnobMouseControl(GUI::IMouseTarget* next, GUI::ILi
     , m_widget(widget)
     , m_control(control)
     , m_state(state)
-    , m_timerProvider(timerProvider) {}
+    , m_wheel(control, timerProvider) {}
 
 CParamKnobMouseControl::~CParamKnobMouseControl() {
     m_dialog.reset();
-    if (m_wheelIdleTimer != nullptr) {
-        m_wheelIdle = true;
-        OnWheelIdleTimer();
-    }
 }
 
 double CParamKnobMouseControl::GetFineFactor() const {
@@ -149,31 +143,10 @@ void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
     if (m_reverseMouseWheel)
         delta = -delta;
     const double step = StepOf(m_control, delta, m_pixelRange);
-    m_control.BeginCapture();
-    if (m_wheelIdleDelay != 0 && m_timerProvider != nullptr && m_wheelIdleTimer == nullptr) {
-        m_wheelIdleTimer = GUI::AddTimerCommand(m_timerProvider, m_wheelIdleDelay, this,
-                                                &CParamKnobMouseControl::OnWheelIdleTimer);
-        m_wheelIdle = true;
-    } else {
-        m_wheelIdle = false;
-    }
+    m_wheel.BeginNotch();
     m_control.SetPosition(m_control.GetPosition() + step);
     m_control.SetFineMode(false);
-    if (m_wheelIdleTimer == nullptr)
-        m_control.EndCapture();
-}
-
-void CParamKnobMouseControl::OnWheelIdleTimer() {
-    // A whole period without wheel events ends the burst's gesture.
-    if (m_wheelIdle && m_wheelIdleTimer != nullptr) {
-        if (m_timerProvider != nullptr)
-            m_timerProvider->RemoveTimer(m_wheelIdleTimer, true);
-        else
-            delete m_wheelIdleTimer;
-        m_wheelIdleTimer = nullptr;
-        m_control.EndCapture();
-    }
-    m_wheelIdle = true;
+    m_wheel.EndNotch();
 }
 
 void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {

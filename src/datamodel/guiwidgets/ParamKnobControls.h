@@ -1,16 +1,11 @@
 #pragma once
 
 #include "core/Enable.h"
+#include "datamodel/guiwidgets/WheelGesture.h"
 #include "gui/input/ForwardingTargets.h"
 
 #include <memory>
 
-namespace Tovik::Core {
-class ICommand;
-}
-namespace Tovik::System {
-class ITimerProvider;
-}
 namespace Tovik::GUI {
 class ILightWidget;
 }
@@ -51,7 +46,7 @@ public:
     void OnMouseWheel(const GUI::IMouseWheelEvent& event) override;
 
     void SetFineEditDialogEnabled(bool enabled) { m_fineEditDialogEnabled = enabled; }
-    void SetWheelEndCaptureDelay(int delayMs) { m_wheelIdleDelay = delayMs; }
+    void SetWheelEndCaptureDelay(int delayMs) { m_wheel.SetDelay(delayMs); }
     // Numbered as the events' modifier keys: 0 Alt, 1 Shift, 3 Control.
     void SetResetModifierKey(int key) { m_resetModifierKey = key; }
     int GetResetModifierKey() const { return m_resetModifierKey; }
@@ -63,11 +58,9 @@ public:
     CGUISysParamFineEditDialog* GetFineEditDialog() const { return m_dialog.get(); }
 
 private:
-    void OnWheelIdleTimer();
     double GetFineFactor() const;
 
     bool m_fineEditDialogEnabled = true;
-    int m_wheelIdleDelay = 200;
     GUI::ILightWidget& m_widget;
     Controls::IParamControl& m_control;
     CPushableWidgetState& m_state;
@@ -81,9 +74,7 @@ private:
     double m_pixelRange = 60;
     bool m_horizontal = false;
     std::unique_ptr<CGUISysParamFineEditDialog> m_dialog;
-    System::ITimerProvider* m_timerProvider;
-    Core::ICommand* m_wheelIdleTimer = nullptr;
-    bool m_wheelIdle = false;
+    CWheelGesture m_wheel;
 };
 
 // The keyboard input of knobs and sliders: arrows and "+"/"-" step, page keys step by pages,

@@ -31,10 +31,11 @@ constexpr int kAlt = 0;
 constexpr int kShift = 1;
 constexpr int kCtrl = 3;
 
-// A real parameter over 0..1 with default 0.5.
+// A real parameter over 0..1 with default 0.5, unless told another range, default or type.
 struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
-        m_info.Set(Objects::CParamInfo(2, 0, 1, 0.5));
+    explicit CParam(double value, double min = 0, double max = 1, double defaultValue = 0.5,
+                    int type = 2) {
+        m_info.Set(Objects::CParamInfo(type, min, max, defaultValue));
         SetValue(value);
     }
 };
@@ -82,30 +83,37 @@ private:
     std::map<Tovik::Core::ICommand*, STimer> m_timers;
 };
 
-// Records the control's gestures with the time they end.
+// Records the gestures of a control (or any capture), with the time of the clock, when given,
+// at which the last one ended.
 struct CGestures : Tovik::Core::ICommand {
-    explicit CGestures(Controls::CParamControl& control, CTestTimers& clock)
-        : m_control(control)
+    explicit CGestures(const Tovik::Core::IConstCapture& capture,
+                       const CTestTimers* clock = nullptr)
+        : m_capture(capture)
         , m_clock(clock) {
-        control.GetBeginCaptureEvent().AppendListener(this);
-        control.GetEndCaptureEvent().AppendListener(&m_end);
+        capture.GetBeginCaptureEvent().AppendListener(this);
+        capture.GetEndCaptureEvent().AppendListener(&m_end);
     }
+    CGestures(const Tovik::Core::IConstCapture& capture, const CTestTimers& clock)
+        : CGestures(capture, &clock) {}
     ~CGestures() override {
-        m_control.GetBeginCaptureEvent().RemoveListener(this);
-        m_control.GetEndCaptureEvent().RemoveListener(&m_end);
+        m_capture.GetBeginCaptureEvent().RemoveListener(this);
+        m_capture.GetEndCaptureEvent().RemoveListener(&m_end);
     }
+    CGestures(const CGestures&) = delete;
+    CGestures& operator=(const CGestures&) = delete;
     void Execute() override { ++begins; }
     void OnEnd() {
         ++ends;
-        lastEndMs = m_clock.now;
+        if (m_clock != nullptr)
+            lastEndMs = m_clock->now;
     }
     int begins = 0;
     int ends = 0;
     int lastEndMs = -1;
 
 private:
-    Controls::CParamControl& m_control;
-    CTestTimers& m_clock;
+    const Tovik::Core::IConstCapture& m_capture;
+    const CTestTimers* m_clock;
     Tovik::Core::TCommand<CGestures> m_end{this, &CGestures::OnEnd};
 };
 
