@@ -37,7 +37,8 @@ Platform::Win::HWND SetFocusToWindow(Platform::Win::HWND window);
 // window is re-parented by the system. Top-level windows stay as they are.
 void SetParentWindow(Platform::Win::HWND child, Platform::Win::HWND parent);
 // A child window gets exactly that physical size, a top-level window the outer size around that
-// client size; the size is clamped to 0..kMaxWindowCoordinate (WindowGeometry.h). False without a live window.
+// client size; the size is clamped to 0..kMaxWindowCoordinate (WindowGeometry.h). False without a
+// live window.
 bool SetWindowSize(Platform::Win::HWND window, const Core::C2DSize& size);
 // Opacity clamped to 0..1 (NaN changes nothing): the framework window's own, else the window's
 // layer alpha, opacity x 255 truncated, the layer removed at 255.

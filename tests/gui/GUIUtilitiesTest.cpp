@@ -25,8 +25,8 @@ using CGUIUtilities = CFixture;
 TEST_F(CGUIUtilities, OpacityIsClampedBeforeTheAlphaAndNaNChangesNothing) {
     Win::HWND window = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
     const std::pair<float, std::optional<Win::BYTE>> cases[] = {
-        {0.999f, 254}, {-0.5f, 0}, {0.5f, 127}, {std::nanf(""), 127}, {1.0f, std::nullopt},
-        {7.0f, std::nullopt},
+        {0.999f, 254},        {-0.5f, 0},           {0.5f, 127},
+        {std::nanf(""), 127}, {1.0f, std::nullopt}, {7.0f, std::nullopt},
     };
     for (const auto& [opacity, alpha] : cases) {
         SetWindowOpacity(window, opacity);
@@ -52,7 +52,8 @@ TEST_F(CGUIUtilities, AttachedWidgetsAnswerForTheirWindows) {
     Win::HWND parent = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
     Win::HWND other = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
     CTestWidget widget;
-    Win::HWND child = CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, parent);
+    Win::HWND child =
+        CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, parent);
     ASSERT_NE(child, nullptr);
     // The widget's own logical size, not the window's.
     widget.SetSize({55, 44});
