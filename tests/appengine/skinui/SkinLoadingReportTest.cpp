@@ -67,7 +67,8 @@ TEST_F(CSkinLoadingReport, ManyErrorsListAHundredInTheBoxAndAllInTheFile) {
     EXPECT_EQ(boxes[0].text.rfind("There were errors while loading the skin:\n- error: bad 0\n", 0),
               0u);
     EXPECT_EQ(Count(boxes[0].text, "\n- error: "), 100u);
-    EXPECT_TRUE(boxes[0].text.ends_with("- error: bad 99\nToo many messages emitted, stopping now."));
+    EXPECT_TRUE(
+        boxes[0].text.ends_with("- error: bad 99\nToo many messages emitted, stopping now."));
 
     WriteLoadingReport(log, reportPath.c_str(), true, false, nullptr);
     const auto lines = FileLines();
@@ -131,7 +132,8 @@ TEST_F(CSkinLoadingReport, SuccessIsLoggedOnceWhenTheBoxAndTheFileReport) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "TIML Info");
     EXPECT_EQ(boxes[0].type & 0xF0, 0x40u);
-    EXPECT_EQ(boxes[0].text, "Information logged while loading the skin:\n- Skin loading successful");
+    EXPECT_EQ(boxes[0].text,
+              "Information logged while loading the skin:\n- Skin loading successful");
     EXPECT_EQ(log.GetMessagesCount(2), 1u);
     const auto lines = FileLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -62,8 +62,8 @@ void LogSuccess(CMemMessageLog& log) {
 
 // Appends the listed messages, at most 100, and the closing line when any message is left after
 // the walk stopped.
-std::string ListMessages(const CMemMessageLog& log, bool withPrefix, bool (*listed)(int, bool, bool),
-                         bool showWarnings, bool showInfo) {
+std::string ListMessages(const CMemMessageLog& log, bool withPrefix,
+                         bool (*listed)(int, bool, bool), bool showWarnings, bool showInfo) {
     static const char* const prefixes[] = {"error: ", "warning: ", "info: "};
     std::string text;
     std::size_t count = 0;
@@ -137,10 +137,12 @@ void WriteLoadingReport(CMemMessageLog& log, const char* reportPath, bool showWa
         });
     };
     if (HasErrors(log)) {
-        file.LogMessage(kError, Header("There were errors while loading ", name, "the TIML file").c_str(), 0);
+        file.LogMessage(
+            kError, Header("There were errors while loading ", name, "the TIML file").c_str(), 0);
         write([](int) { return true; });
     } else if (HasShownWarnings(log, showWarnings)) {
-        file.LogMessage(kWarning, Header("There were warnings while loading ", name, "the skin").c_str(), 0);
+        file.LogMessage(kWarning,
+                        Header("There were warnings while loading ", name, "the skin").c_str(), 0);
         write([](int type) { return type == kWarning || type == kInfo; });
     } else {
         LogSuccess(log);
