@@ -9,6 +9,7 @@
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/widget/GUISkinData.h"
+#include "appengine/skinui/widget/GUISkinWidget.h"
 #include "core/files/TempFolder.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
@@ -141,8 +142,8 @@ TEST_F(CMenuElementsTest, APopupMenuShowsItsItemsAndRunsTheChosenAction) {
     event->AppendListener(&listener);
 
     std::vector<Win::SMenuItemView> items = Show("m.Popup", {3, 0});
-    EXPECT_EQ(Labels(items), (std::vector<std::string>{"R&D", "Save & Close", "-", "More",
-                                                       "Action Not Found"}));
+    EXPECT_EQ(Labels(items),
+              (std::vector<std::string>{"R&D", "Save & Close", "-", "More", "Action Not Found"}));
     ASSERT_EQ(items[3].subMenu.size(), 2u);
     EXPECT_EQ(Labels(items[3].subMenu), (std::vector<std::string>{"Save & Close", "Inner"}));
     EXPECT_TRUE(items[3].subMenu[1].checked);
@@ -273,6 +274,55 @@ TEST_F(CMenuElementsTest, AnUnloadedSkinsCheckMarksNoLongerFollowTheValue) {
     on.SetValue(0);
     on.SetValue(1);
     EXPECT_EQ(Find<IConstAction>("m.Popup"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class CSkinWidgetMenus : public GuiTest::CFixture {};
+
+TEST_F(CSkinWidgetMenus, AMenuOfALoadedSkinRescansItsFilesFromAnItem) {
+    Tovik::Tests::CTempFolder tree;
+    tree.MakeFile("first.wav");
+    const Win::HWND top =
+        GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 0, 0, 300, 200);
+    {
+        Tovik::AppEngine::CGUISkinWidget widget;
+        const std::string skin =
+            "<SKIN><MODEL><REQUIRED_OBJECTS object_ids=\"m.Popup\"/>"
+            "<PARAM id=\"on\" max=\"1\" default=\"1\"/></MODEL>"
+            "<POPUP_MENU id=\"m\"><MENU_ITEM name=\"Flag\" checked_param_id=\"on\"/>"
+            "<MENU_ITEM action_id=\"f.Refresh\"/>"
+            "<FILE_SELECT_MENU id=\"f\" name=\"Files\" directories=\"" +
+            tree.Path() + "\"/></POPUP_MENU></SKIN>";
+        // Loaded first, then opened in its window: the popup learns its owner.
+        ASSERT_TRUE(widget.LoadSkinText(skin.c_str(), 1.0));
+        ASSERT_TRUE(widget.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top)));
+        Tovik::AppEngine::IAppObjectsDictionary& objects =
+            widget.GetSkinData().GetModel().GetObjects();
+        auto* show = objects.GetTypedObject<IConstAction>("m.Popup", false);
+        ASSERT_NE(show, nullptr);
+
+        tree.MakeFile("second.wav");
+        driver.Agent().QueueMenuLabel("Refresh");
+        show->Execute();
+        driver.Agent().QueueMenuDismiss();
+        show->Execute();
+        const std::vector<Win::SAgentRequest> requests = driver.Agent().TakeRequests();
+        ASSERT_EQ(requests.size(), 2u);
+        const std::vector<Win::SMenuItemView>& before = requests[0].menu.Items();
+        const std::vector<Win::SMenuItemView>& after = requests[1].menu.Items();
+        ASSERT_EQ(before.size(), 3u);
+        EXPECT_TRUE(before[0].checked);
+        EXPECT_EQ(before[2].label, "Files");
+        EXPECT_EQ(before[2].subMenu.size(), 1u);
+        ASSERT_EQ(after.size(), 3u);
+        ASSERT_EQ(after[2].subMenu.size(), 2u);
+        EXPECT_EQ(after[2].subMenu[1].label, "second");
+        widget.UnloadSkin();
+    }
+    Win::DestroyWindow(top);
 }
 
 } // namespace
