@@ -5,6 +5,7 @@
 
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
 #include "../../gui/GuiTestSupport.h"
+#include "MenuTestSupport.h"
 #include "core/files/TempFolder.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureParam.h"
@@ -28,10 +29,8 @@ using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::Tests::CTempFolder;
 
-struct CCounter {
-    void Count() { ++count; }
-    int count = 0;
-};
+using MenuTest::CCounter;
+using MenuTest::Labels;
 
 class CDirectoryMenuTest : public GuiTest::CFixture {
 protected:
@@ -64,12 +63,6 @@ protected:
         menu.TrackAt(owner, {10, 10});
         const std::vector<Win::SAgentRequest> requests = driver.Agent().TakeRequests();
         return requests.empty() ? std::vector<Win::SMenuItemView>{} : requests.back().menu.Items();
-    }
-    static std::vector<std::string> Labels(const std::vector<Win::SMenuItemView>& items) {
-        std::vector<std::string> labels;
-        for (const Win::SMenuItemView& item : items)
-            labels.push_back(item.separator ? "-" : item.label);
-        return labels;
     }
     std::string Path() const { return path.GetValue() ? path.GetValue() : ""; }
 

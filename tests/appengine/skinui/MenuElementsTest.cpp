@@ -4,6 +4,7 @@
 // through their published actions and answered by the scripted user agent.
 
 #include "../../gui/GuiTestSupport.h"
+#include "MenuTestSupport.h"
 #include "SkinUITestSupport.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/model/SkinModelInterface.h"
@@ -36,10 +37,8 @@ using Tovik::DataModel::Objects::CAction;
 using Tovik::DataModel::Objects::CCaptureParam;
 using Tovik::DataModel::Objects::IConstAction;
 
-struct CCounter {
-    void Count() { ++count; }
-    int count = 0;
-};
+using MenuTest::CCounter;
+using MenuTest::Labels;
 
 class CMenuElementsTest : public GuiTest::CFixture {
 protected:
@@ -89,12 +88,6 @@ protected:
             show->Execute();
         const std::vector<Win::SAgentRequest> requests = driver.Agent().TakeRequests();
         return requests.empty() ? std::vector<Win::SMenuItemView>{} : requests.back().menu.Items();
-    }
-    static std::vector<std::string> Labels(const std::vector<Win::SMenuItemView>& items) {
-        std::vector<std::string> labels;
-        for (const Win::SMenuItemView& item : items)
-            labels.push_back(item.separator ? "-" : item.label);
-        return labels;
     }
     int Count(const std::string& text) const {
         int count = 0;

@@ -74,24 +74,23 @@ void CFakeMenu::DisconnectItems(bool recursive) {
     }
 }
 
-Platform::Win::BOOL CFakeMenu::SetItemChecked(int position, bool checked) {
+Platform::Win::BOOL CFakeMenu::SetItemState(int position, bool CItem::*state, bool value,
+                                            RealSetter setter) {
     if (position < 0 || position >= GetItemCount())
         return 0;
     CItem& item = m_items[static_cast<std::size_t>(position)];
-    item.checked = checked;
+    item.*state = value;
     if (item.realMenu)
-        item.realMenu->SetItemChecked(item.realPosition, checked);
+        (item.realMenu->*setter)(item.realPosition, value);
     return 1;
 }
 
+Platform::Win::BOOL CFakeMenu::SetItemChecked(int position, bool checked) {
+    return SetItemState(position, &CItem::checked, checked, &IMenu::SetItemChecked);
+}
+
 Platform::Win::BOOL CFakeMenu::SetItemEnabled(int position, bool enabled) {
-    if (position < 0 || position >= GetItemCount())
-        return 0;
-    CItem& item = m_items[static_cast<std::size_t>(position)];
-    item.enabled = enabled;
-    if (item.realMenu)
-        item.realMenu->SetItemEnabled(item.realPosition, enabled);
-    return 1;
+    return SetItemState(position, &CItem::enabled, enabled, &IMenu::SetItemEnabled);
 }
 
 void CFakeMenu::ReplayInto(IMenu* realMenu) {

@@ -55,7 +55,11 @@ private:
         IMenu* realMenu = nullptr;
         int realPosition = -1;
     };
+    using RealSetter = Platform::Win::BOOL (IMenu::*)(int, bool);
     int Record(CItem item);
+    // Records the check mark or enabled state and passes it on to the replayed item.
+    Platform::Win::BOOL SetItemState(int position, bool CItem::*state, bool value,
+                                     RealSetter setter);
     void DeleteItems(bool recursive);
 
     Core::CEventProvider m_itemCommandEvent;
