@@ -48,10 +48,9 @@ void StepParam(IParamControl& control, double pixelRange, double steps) {
 
 } // namespace
 
-CScratchPadMouseControl::CScratchPadMouseControl(GUI::IMouseTarget* next,
-                                                 GUI::ILightWidget& widget, IParamControl& x,
-                                                 IParamControl& y, IParamControl& z,
-                                                 CPushableWidgetState* state,
+CScratchPadMouseControl::CScratchPadMouseControl(GUI::IMouseTarget* next, GUI::ILightWidget& widget,
+                                                 IParamControl& x, IParamControl& y,
+                                                 IParamControl& z, CPushableWidgetState* state,
                                                  System::ITimerProvider* timerProvider)
     : CMouseTarget(next)
     , m_widget(widget)
@@ -174,9 +173,8 @@ void CParamPadMouseTarget::OnLeftButtonDown(const GUI::IMouseEvent& event) {
 }
 
 CScratchPadKeyboardControl::CScratchPadKeyboardControl(GUI::IKeyboardTarget* next,
-                                                       GUI::ILightWidget& widget,
-                                                       IParamControl& x, IParamControl& y,
-                                                       IParamControl& z)
+                                                       GUI::ILightWidget& widget, IParamControl& x,
+                                                       IParamControl& y, IParamControl& z)
     : CKeyboardTarget(next)
     , CEnable(true)
     , m_widget(widget)

@@ -23,13 +23,15 @@ struct SPad {
     CButtonDriver driver{pad};
 
     SPad() {
-        for (auto* control : {&pad.GetXParamControl(), &pad.GetYParamControl(),
-                              &pad.GetZParamControl()})
+        for (auto* control :
+             {&pad.GetXParamControl(), &pad.GetYParamControl(), &pad.GetZParamControl()})
             control->SetPositionsCount(-1);
     }
     GUIWidgets::CScratchPadMouseControl& Mouse() { return pad.GetMouseControl(); }
     GUIWidgets::CScratchPadKeyboardControl& Keys() { return pad.GetKeyboardControl(); }
-    void Press(C2DPoint at, unsigned held = 0) { driver.Mouse().OnLeftButtonDown(CMouse(at, held)); }
+    void Press(C2DPoint at, unsigned held = 0) {
+        driver.Mouse().OnLeftButtonDown(CMouse(at, held));
+    }
     void DragTo(C2DPoint at, unsigned held = 0) { driver.Mouse().OnMouseDrag(CMouse(at, held)); }
     void Release(C2DPoint at) { driver.Mouse().OnLeftButtonUp(CMouse(at)); }
     void Wheel(int notches, unsigned held = 0) {
@@ -46,89 +48,119 @@ struct SPadCase {
 
 TEST(ParamScratchPad, InputMovesTheParametersAsTheCaseSays) {
     const SPadCase cases[] = {
-        {"10 px right with the range of 40", [](SPad& p) {
+        {"10 px right with the range of 40",
+         [](SPad& p) {
              p.Press({100, 100});
              p.DragTo({110, 100});
              p.Release({110, 100});
-         }, 0.45, 0.2, 0.2},
-        {"upward raises y", [](SPad& p) {
+         },
+         0.45, 0.2, 0.2},
+        {"upward raises y",
+         [](SPad& p) {
              p.Press({100, 100});
              p.DragTo({100, 80});
-         }, 0.2, 0.7, 0.2},
+         },
+         0.2, 0.7, 0.2},
         // 10 px at full speed, then Shift: no jump, and the next 40 px add a tenth of the range.
-        {"shift mid-drag re-anchors", [](SPad& p) {
+        {"shift mid-drag re-anchors",
+         [](SPad& p) {
              p.Press({100, 100});
              p.DragTo({110, 100});
              p.DragTo({110, 100}, kShiftHeld);
              EXPECT_NEAR(p.x.GetValue(), 0.45, 1e-9);
              p.DragTo({150, 100}, kShiftHeld);
-         }, 0.55, 0.2, 0.2},
+         },
+         0.55, 0.2, 0.2},
         // 1 is reached at 132 px: overshooting pins x there until the pointer comes back.
-        {"clamped, then back past where 1 was reached", [](SPad& p) {
+        {"clamped, then back past where 1 was reached",
+         [](SPad& p) {
              p.Press({100, 100});
              p.DragTo({200, 100});
              p.DragTo({140, 100});
              EXPECT_EQ(p.x.GetValue(), 1);
              p.DragTo({122, 100});
-         }, 0.75, 0.2, 0.2},
-        {"a moved widget does not disturb the drag", [](SPad& p) {
+         },
+         0.75, 0.2, 0.2},
+        {"a moved widget does not disturb the drag",
+         [](SPad& p) {
              p.Press({100, 100});
              p.pad.SetPosition({30, 0});
              p.DragTo({80, 100}); // the pointer 10 px right on the screen
-         }, 0.45, 0.2, 0.2},
-        {"a range of 0 freezes the axis", [](SPad& p) {
+         },
+         0.45, 0.2, 0.2},
+        {"a range of 0 freezes the axis",
+         [](SPad& p) {
              p.pad.SetXPixelRange(0);
              p.Press({100, 100});
              p.DragTo({140, 60});
-         }, 0.2, 1, 0.2},
-        {"alt click resets all three", [](SPad& p) {
+         },
+         0.2, 1, 0.2},
+        {"alt click resets all three",
+         [](SPad& p) {
              p.Press({100, 100}, 1u << kAlt);
              p.DragTo({140, 100});
-         }, 0.5, 0.5, 0.5},
-        {"ctrl click resets when chosen", [](SPad& p) {
+         },
+         0.5, 0.5, 0.5},
+        {"ctrl click resets when chosen",
+         [](SPad& p) {
              p.Mouse().SetResetModifierKey(kCtrl);
              p.Press({100, 100}, 1u << kCtrl);
-         }, 0.5, 0.5, 0.5},
-        {"alt drags when ctrl is chosen", [](SPad& p) {
+         },
+         0.5, 0.5, 0.5},
+        {"alt drags when ctrl is chosen",
+         [](SPad& p) {
              p.Mouse().SetResetModifierKey(kCtrl);
              p.Press({100, 100}, 1u << kAlt);
              p.DragTo({110, 100}, 1u << kAlt);
-         }, 0.45, 0.2, 0.2},
+         },
+         0.45, 0.2, 0.2},
         {"right button resets", [](SPad& p) { p.driver.RightClick(); }, 0.5, 0.5, 0.5},
         {"continuous notch", [](SPad& p) { p.Wheel(1); }, 0.2, 0.2, 0.225},
         {"fine continuous notch", [](SPad& p) { p.Wheel(1, kShiftHeld); }, 0.2, 0.2, 0.2025},
-        {"reversed notch", [](SPad& p) {
+        {"reversed notch",
+         [](SPad& p) {
              p.Mouse().SetReverseMouseWheel(true);
              p.Wheel(2);
-         }, 0.2, 0.2, 0.15},
-        {"notch on 5 positions", [](SPad& p) {
+         },
+         0.2, 0.2, 0.15},
+        {"notch on 5 positions",
+         [](SPad& p) {
              p.pad.GetZParamControl().SetPositionsCount(5);
              p.Wheel(1);
-         }, 0.2, 0.2, 0.5},
-        {"fine notch on 5 positions", [](SPad& p) {
+         },
+         0.2, 0.2, 0.5},
+        {"fine notch on 5 positions",
+         [](SPad& p) {
              p.pad.GetZParamControl().SetPositionsCount(5);
              p.Wheel(-1, kShiftHeld);
-         }, 0.2, 0.2, 0.0},
-        {"sub-notch on a single position", [](SPad& p) {
+         },
+         0.2, 0.2, 0.0},
+        {"sub-notch on a single position",
+         [](SPad& p) {
              p.pad.GetZParamControl().SetPositionsCount(1);
              p.Wheel(0);
-         }, 0.2, 0.2, 0.0},
+         },
+         0.2, 0.2, 0.0},
         {"key repeat 3", [](SPad& p) { p.Key(CKey(Keys::kArrowRight, 0, 3)); }, 0.275, 0.2, 0.2},
         {"arrow down", [](SPad& p) { p.Key(CKey(Keys::kArrowDown)); }, 0.2, 0.175, 0.2},
         {"page up", [](SPad& p) { p.Key(CKey(Keys::kPageUp)); }, 0.2, 0.325, 0.2},
         // Reversed, position 0 is the top of the range: "+" still raises the value.
-        {"plus on reversed z", [](SPad& p) {
+        {"plus on reversed z",
+         [](SPad& p) {
              p.pad.GetZParamControl().SetReverse(true);
              p.Key(Char('+'));
-         }, 0.2, 0.2, 0.225},
+         },
+         0.2, 0.2, 0.225},
         {"minus", [](SPad& p) { p.Key(Char('-', 2)); }, 0.2, 0.2, 0.15},
         {"D resets", [](SPad& p) { p.Key(Char('D')); }, 0.5, 0.5, 0.5},
-        {"keys disabled pass on", [](SPad& p) {
+        {"keys disabled pass on",
+         [](SPad& p) {
              p.Keys().SetEnabled(false);
              p.Key(CKey(Keys::kArrowRight));
              p.Key(Char('d'));
              EXPECT_FALSE(p.Keys().WantsKey(CKey(Keys::kArrowRight)));
-         }, 0.2, 0.2, 0.2},
+         },
+         0.2, 0.2, 0.2},
     };
     for (const SPadCase& test : cases) {
         SCOPED_TRACE(test.name);
