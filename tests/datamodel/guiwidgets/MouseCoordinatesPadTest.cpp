@@ -16,8 +16,8 @@ struct SCoordinatesCase {
 
 TEST(ParamMouseCoordinates, ThePointerWritesBothParametersWithoutAGesture) {
     const SCoordinatesCase cases[] = {
-        {{50, 5}, 0.5, 0.5},   {{100, 0}, 1, 1},      {{0, 10}, 0, 0},
-        {{101, 5}, 0.3, 0.3},  {{-1, 5}, 0.3, 0.3},   {{50, 11}, 0.3, 0.3},
+        {{50, 5}, 0.5, 0.5},  {{100, 0}, 1, 1},    {{0, 10}, 0, 0},
+        {{101, 5}, 0.3, 0.3}, {{-1, 5}, 0.3, 0.3}, {{50, 11}, 0.3, 0.3},
     };
     for (const SCoordinatesCase& test : cases) {
         SCOPED_TRACE(testing::Message() << test.at.x << ", " << test.at.y);
