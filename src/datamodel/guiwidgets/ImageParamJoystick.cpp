@@ -40,10 +40,10 @@ Core::C2DSize CImageJoystickGraphics::GetThumbBoxSize() const {
 Core::C2DPoint CImageJoystickGraphics::GetThumbPosition() const {
     const Core::C2DSize size = GetSize();
     const Core::C2DSize box = GetThumbBoxSize();
-    const int cx = Core::TruncateToPixel(m_x.GetPosition() * (size.width - 2 * m_horizontalMargin) +
-                                         0.5);
-    const int cy = Core::TruncateToPixel(
-        (1 - m_y.GetPosition()) * (size.height - 2 * m_verticalMargin) + 0.5);
+    const int cx =
+        Core::TruncateToPixel(m_x.GetPosition() * (size.width - 2 * m_horizontalMargin) + 0.5);
+    const int cy =
+        Core::TruncateToPixel((1 - m_y.GetPosition()) * (size.height - 2 * m_verticalMargin) + 0.5);
     return {cx + m_horizontalMargin - box.width / 2, cy + m_verticalMargin - box.height / 2};
 }
 

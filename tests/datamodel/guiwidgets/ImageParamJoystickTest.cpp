@@ -45,7 +45,8 @@ TEST(ImageParamJoystick, TheThumbBoxIsCentredOnThePositionsWithinTheMargins) {
         C2DPoint thumb;
     };
     // Centres (10, 55), (90, 5) and (50, 30); the box's corner is half the thumb off.
-    for (const SCase& test : {SCase{0, 0, {5, 52}}, SCase{1, 1, {85, 2}}, SCase{0.5, 0.5, {45, 27}}}) {
+    for (const SCase& test :
+         {SCase{0, 0, {5, 52}}, SCase{1, 1, {85, 2}}, SCase{0.5, 0.5, {45, 27}}}) {
         SCOPED_TRACE(testing::Message() << test.x << ", " << test.y);
         SJoystick j;
         j.x.SetValue(test.x);
