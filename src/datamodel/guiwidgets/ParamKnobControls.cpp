@@ -159,7 +159,7 @@ CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* next,
 
 CParamKnobKeyboardControl::~CParamKnobKeyboardControl() = default;
 
-bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+bool IsParamEditKey(const GUI::IKeyEvent& event) {
     const int key = event.GetKey();
     if (key == GUI::Keys::kCharacter) {
         switch (event.GetChar()) {
@@ -174,7 +174,11 @@ bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
             return false;
         }
     }
-    return key == GUI::Keys::kShift || (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown);
+    return key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown;
+}
+
+bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+    return event.GetKey() == GUI::Keys::kShift || IsParamEditKey(event);
 }
 
 bool CParamKnobKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {

@@ -30,6 +30,9 @@ double ParamStepOf(const Controls::IParamControl& control, double amount, double
 // within the wheel's gesture; fine mode ends with it.
 void StepParamByWheel(Controls::IParamControl& control, CWheelGesture& wheel, int notches,
                       bool reverse, double pixelRange);
+// The keys that edit a parameter: arrows, page keys and the characters "+", "-", "D" and "E"
+// (either case).
+bool IsParamEditKey(const GUI::IKeyEvent& event);
 // A point of the widget in screen coordinates.
 Core::C2DPoint WidgetToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point);
 

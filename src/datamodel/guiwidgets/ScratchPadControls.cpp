@@ -186,24 +186,8 @@ void CScratchPadKeyboardControl::EndCaptures() {
 }
 
 bool CScratchPadKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
-    if (IsEnabled()) {
-        const int key = event.GetKey();
-        if (key == GUI::Keys::kCharacter) {
-            switch (event.GetChar()) {
-            case '+':
-            case '-':
-            case 'D':
-            case 'd':
-            case 'E':
-            case 'e':
-                return true;
-            default:
-                break;
-            }
-        } else if (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown) {
-            return true;
-        }
-    }
+    if (IsEnabled() && IsParamEditKey(event))
+        return true;
     return CKeyboardTarget::WantsKey(event);
 }
 
