@@ -51,8 +51,8 @@ bool CLaunchColorDialogAction::Link(IAppModelConnect& model) {
             continue;
         Core::CCharString name(m_colorId);
         name.Append(kSuffixes[i]);
-        m_callback.components[i] = model.GetTypedObject<DataModel::ICaptureParam>(
-            name, GetMessageLog(), "writable param");
+        m_callback.components[i] =
+            model.GetTypedObject<DataModel::ICaptureParam>(name, GetMessageLog(), "writable param");
         linked = linked && m_callback.components[i];
     }
     m_context.beginCapture = model.GetTypedObject<IConstAction>("gui.BeginCapture", nullptr);
@@ -115,15 +115,16 @@ bool CLaunchFileDialogAction::Link(IAppModelConnect& model) {
     Core::IMessageLog* log = GetMessageLog();
     bool linked = true;
     auto findString = [&](const Core::CCharString& id, DataModel::ICaptureString*& string) {
-        string = id.IsEmpty() ? nullptr
-                              : model.GetTypedObject<DataModel::ICaptureString>(id, log,
-                                                                                "writable string");
+        string = id.IsEmpty()
+                     ? nullptr
+                     : model.GetTypedObject<DataModel::ICaptureString>(id, log, "writable string");
         linked = linked && (id.IsEmpty() || string);
     };
     auto findParam = [&](const Core::CCharString& id, DataModel::ICaptureParam*& parameter) {
-        parameter = id.IsEmpty() ? nullptr
-                                 : model.GetTypedObject<DataModel::ICaptureParam>(
-                                       id, log, "writable parameter");
+        parameter =
+            id.IsEmpty()
+                ? nullptr
+                : model.GetTypedObject<DataModel::ICaptureParam>(id, log, "writable parameter");
         linked = linked && (id.IsEmpty() || parameter);
     };
     findString(m_filePathStringId, m_filePathString);
@@ -299,7 +300,8 @@ bool CShowMessageBoxAction::Link(IAppModelConnect& model) {
     for (int i = 0; i < m_buttonCount; ++i) {
         if (m_actionIds[i].IsEmpty())
             continue;
-        m_actions[i] = model.GetTypedObject<IConstAction>(m_actionIds[i], GetMessageLog(), "action");
+        m_actions[i] =
+            model.GetTypedObject<IConstAction>(m_actionIds[i], GetMessageLog(), "action");
         linked = linked && m_actions[i];
     }
     if (!m_resultParamId.IsEmpty()) {
@@ -345,17 +347,18 @@ COpenURLAction::COpenURLAction(const Containers::IConstNamedAttributes& attribut
 
 bool COpenURLAction::Link(IAppModelConnect& model) {
     Core::IMessageLog* log = GetMessageLog();
-    m_urlString = m_urlStringId.IsEmpty() ? nullptr
-                                          : model.GetTypedObject<DataModel::IConstCaptureString>(
-                                                m_urlStringId, log, "string");
+    m_urlString =
+        m_urlStringId.IsEmpty()
+            ? nullptr
+            : model.GetTypedObject<DataModel::IConstCaptureString>(m_urlStringId, log, "string");
     m_applicationString = m_applicationStringId.IsEmpty()
                               ? nullptr
                               : model.GetTypedObject<DataModel::IConstCaptureString>(
                                     m_applicationStringId, log, "string");
     m_rootIndexParam = m_rootIndexParamId.IsEmpty()
                            ? nullptr
-                           : model.GetTypedObject<DataModel::IConstCaptureParam>(
-                                 m_rootIndexParamId, log, "parameter");
+                           : model.GetTypedObject<DataModel::IConstCaptureParam>(m_rootIndexParamId,
+                                                                                 log, "parameter");
     return true;
 }
 

@@ -259,7 +259,8 @@ CPasteObjectAction::CPasteObjectAction(const char* objectId, const char* applica
 bool CPasteObjectAction::Link(IAppModelConnect& model) {
     Runtime::IDynamicObject* target = FindModelObject(model, m_objectId, GetMessageLog());
     m_receiver.SetTargetObject(target);
-    auto* alive = model.GetTypedObject<DataModel::ICaptureParam>("alive", GetMessageLog(), "object");
+    auto* alive =
+        model.GetTypedObject<DataModel::ICaptureParam>("alive", GetMessageLog(), "object");
     m_receiver.SetAliveParameter(alive);
     m_timers = model.GetTimerProvider();
     m_enabled = nullptr;

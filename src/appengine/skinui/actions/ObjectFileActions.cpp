@@ -3,8 +3,8 @@
 #include "appengine/skinui/actions/ActionPaths.h"
 #include "appengine/skinui/actions/ObjectContent.h"
 #include "core/files/Files.h"
-#include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/files/Path.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/FileLoader.h"
@@ -34,8 +34,7 @@ bool EntryMatches(const Serialization::CXmlDataObject& document, const char* nam
 bool WriteDocument(Runtime::IDynamicObject& object, const char* path, const char* applicativeType,
                    const char* saveContext) {
     const CContextMetadata metadata(saveContext);
-    Serialization::CXmlDataObject document("Export",
-                                           Serialization::CXmlDataObject::kAttributeMode);
+    Serialization::CXmlDataObject document("Export", Serialization::CXmlDataObject::kAttributeMode);
     document.SetMetadata(metadata.Get());
     return document.WriteString("applicative_type", applicativeType) &&
            document.WriteString("data_type", GetObjectDataType(object)) &&
@@ -85,8 +84,7 @@ bool CObjectFileLoader::LoadDocument(const char* path) {
         content.find('\0') != std::string::npos)
         return false;
     const CContextMetadata metadata(m_loadContext);
-    Serialization::CXmlDataObject document("Export",
-                                           Serialization::CXmlDataObject::kAttributeMode);
+    Serialization::CXmlDataObject document("Export", Serialization::CXmlDataObject::kAttributeMode);
     document.SetMetadata(metadata.Get());
     if (!document.Parse(content.c_str(), static_cast<int>(content.size())) ||
         !document.GetRootName())
@@ -151,8 +149,8 @@ void CLoadObjectAction::Unlink() {
 }
 
 bool CLoadObjectAction::Load() {
-    Core::CCharString path = NormalizeActionPath(m_filePathString ? m_filePathString->GetValue()
-                                                             : static_cast<const char*>(m_filePath));
+    Core::CCharString path = NormalizeActionPath(
+        m_filePathString ? m_filePathString->GetValue() : static_cast<const char*>(m_filePath));
     if (!System::IsEmpty(m_rootFolders))
         System::ResolveInFolders(m_rootFolders, path, true, GetRootIndex(m_rootIndexParam));
     if (m_loader.LoadFromFile(path))
@@ -205,8 +203,8 @@ void CSaveObjectAction::Unlink() {
 }
 
 bool CSaveObjectAction::Save() {
-    Core::CCharString path = NormalizeActionPath(m_filePathString ? m_filePathString->GetValue()
-                                                             : static_cast<const char*>(m_filePath));
+    Core::CCharString path = NormalizeActionPath(
+        m_filePathString ? m_filePathString->GetValue() : static_cast<const char*>(m_filePath));
     if (!System::IsEmpty(m_rootFolders))
         System::ResolveInFolders(m_rootFolders, path, false, GetRootIndex(m_rootIndexParam));
     if (!m_object)
@@ -217,8 +215,7 @@ bool CSaveObjectAction::Save() {
 // The object dialogs.
 
 SObjectDialogSettings::SObjectDialogSettings(const Containers::IConstNamedAttributes& attributes)
-    : fileTypes(attributes.GetAttribute("file_types") ? attributes.GetAttribute("file_types")
-                                                      : "*")
+    : fileTypes(attributes.GetAttribute("file_types") ? attributes.GetAttribute("file_types") : "*")
     , title(attributes.GetAttribute("title"))
     , defaultPath(NormalizeActionPath(attributes.GetAttribute("default_path")))
     , openBundles(!attributes.IsAttributeFalse("open_bundles")) {}
