@@ -46,14 +46,15 @@ protected:
     }
     void Save(const char* object, const std::string& path, const char* type = "") {
         CSaveObjectActionFactory factory;
-        Run(factory, {{"object_id", object}, {"file_path", path.c_str()}, {"applicative_type", type}});
+        Run(factory,
+            {{"object_id", object}, {"file_path", path.c_str()}, {"applicative_type", type}});
     }
     // True when the load showed no error.
     bool Load(const char* object, const std::string& path, const char* type = "",
               std::initializer_list<std::pair<const char*, const char*>> more = {}) {
         CLoadObjectActionFactory factory;
-        auto attributes =
-            MakeAttributes({{"object_id", object}, {"file_path", path.c_str()}, {"applicative_type", type}});
+        auto attributes = MakeAttributes(
+            {{"object_id", object}, {"file_path", path.c_str()}, {"applicative_type", type}});
         for (const auto& [name, value] : more)
             attributes.SetAttribute(name, value);
         auto action = CreateAndLink(factory, attributes, model);
@@ -75,17 +76,18 @@ TEST_F(CObjectFileActionsTest, ADocumentLoadsOnlyIntoATargetOfItsTypeAndApplicat
     ASSERT_NE(document.find("<Export"), std::string::npos) << document;
     // The same document without its two type entries.
     const std::string untyped = tree / "untyped.xml";
-    tree.MakeFile("untyped.xml",
-                  std::regex_replace(document, std::regex(" (applicative|data)_type=\"[^\"]*\""), ""));
+    tree.MakeFile(
+        "untyped.xml",
+        std::regex_replace(document, std::regex(" (applicative|data)_type=\"[^\"]*\""), ""));
     struct SCase {
         const char* object;
         const std::string* file;
         const char* type;
         bool loads;
     } const cases[] = {
-        {"target", &saved, "env", true},   {"target", &saved, "other", false},
-        {"target", &saved, "", true},      {"text", &saved, "", false},
-        {"curve", &saved, "", false},      {"target", &untyped, "other", true},
+        {"target", &saved, "env", true}, {"target", &saved, "other", false},
+        {"target", &saved, "", true},    {"text", &saved, "", false},
+        {"curve", &saved, "", false},    {"target", &untyped, "other", true},
     };
     for (const SCase& c : cases) {
         target->SetValue(0.5);
