@@ -68,9 +68,9 @@ TEST_F(CObjectClipboardActionsTest, ObjectsTravelWithinTheirDataTypeAndCategory)
         const char* pasteType;
         bool pastes;
     } const cases[] = {
-        {"source", "env", "env", true},  {"source", "env", "", true},
+        {"source", "env", "env", true},   {"source", "env", "", true},
         {"source", "env", "gain", false}, {"source", "", "env", false},
-        {"curve", "env", "env", false},  {"text", "", "", false},
+        {"curve", "env", "env", false},   {"text", "", "", false},
     };
     for (const SCase& c : cases) {
         target->SetValue(0.5);
@@ -108,11 +108,10 @@ TEST_F(CObjectClipboardActionsTest, TextModeUsesTheParameterConverterBothWays) {
 TEST_F(CObjectClipboardActionsTest, TheEnabledParameterFollowsTheClipboardOnlyWhenItChanges) {
     auto* enabled = model.AddParam("paste.enabled", 0.5);
     CPasteObjectActionFactory factory;
-    auto action = CreateAndLink(factory,
-                                MakeAttributes({{"object_id", "target"},
-                                                {"applicative_type", "env"},
-                                                {"id", "paste"}}),
-                                model);
+    auto action = CreateAndLink(
+        factory,
+        MakeAttributes({{"object_id", "target"}, {"applicative_type", "env"}, {"id", "paste"}}),
+        model);
     ASSERT_TRUE(action.linked);
     EXPECT_EQ(model.timers.periods, std::vector<int>{500});
     EXPECT_EQ(enabled->GetValue(), 0);
