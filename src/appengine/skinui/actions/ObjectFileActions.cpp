@@ -106,37 +106,60 @@ bool SaveObjectToFile(Runtime::IDynamicObject& object, const char* path,
     return false;
 }
 
-// LoadObject.
+// File location.
 
-CLoadObjectAction::CLoadObjectAction(const char* objectId, const char* filePathStringId,
-                                     const char* applicativeType, const char* loadContext)
-    : m_loader(applicativeType, loadContext)
-    , m_objectId(objectId)
-    , m_filePathStringId(filePathStringId) {}
+CObjectFileLocation::CObjectFileLocation(const char* filePathStringId)
+    : m_filePathStringId(filePathStringId) {}
 
-void CLoadObjectAction::SetFilePath(const char* path) {
+void CObjectFileLocation::SetFilePath(const char* path) {
     m_filePath = NormalizeActionPath(path);
 }
 
-void CLoadObjectAction::SetRootFolders(const char* list, const char* rootIndexParamId) {
+void CObjectFileLocation::SetRootFolders(const char* list, const char* rootIndexParamId) {
     m_rootFolders = ReadRootFolders(list);
     m_rootIndexParamId = rootIndexParamId;
 }
 
+bool CObjectFileLocation::Link(IAppModelConnect& model, Core::IMessageLog* log) {
+    bool linked = true;
+    if (!m_filePathStringId.IsEmpty()) {
+        m_filePathString =
+            model.GetTypedObject<DataModel::IConstCaptureString>(m_filePathStringId, log, "object");
+        linked = m_filePathString != nullptr;
+    }
+    if (!m_rootIndexParamId.IsEmpty()) {
+        m_rootIndexParam = model.GetTypedObject<DataModel::IConstCaptureParam>(m_rootIndexParamId,
+                                                                               log, "parameter");
+        linked = linked && m_rootIndexParam;
+    }
+    return linked;
+}
+
+void CObjectFileLocation::Unlink() {
+    m_filePathString = nullptr;
+    m_rootIndexParam = nullptr;
+}
+
+Core::CCharString CObjectFileLocation::Resolve(bool mustExist) const {
+    Core::CCharString path = NormalizeActionPath(
+        m_filePathString ? m_filePathString->GetValue() : static_cast<const char*>(m_filePath));
+    if (!System::IsEmpty(m_rootFolders))
+        System::ResolveInFolders(m_rootFolders, path, mustExist, GetRootIndex(m_rootIndexParam));
+    return path;
+}
+
+// LoadObject.
+
+CLoadObjectAction::CLoadObjectAction(const char* objectId, const char* filePathStringId,
+                                     const char* applicativeType, const char* loadContext)
+    : m_location(filePathStringId)
+    , m_loader(applicativeType, loadContext)
+    , m_objectId(objectId) {}
+
 bool CLoadObjectAction::Link(IAppModelConnect& model) {
     Runtime::IDynamicObject* target = FindModelObject(model, m_objectId, GetMessageLog());
     m_loader.SetTargetObject(target);
-    bool linked = target != nullptr;
-    if (!m_filePathStringId.IsEmpty()) {
-        m_filePathString = model.GetTypedObject<DataModel::IConstCaptureString>(
-            m_filePathStringId, GetMessageLog(), "object");
-        linked = linked && m_filePathString;
-    }
-    if (!m_rootIndexParamId.IsEmpty()) {
-        m_rootIndexParam = model.GetTypedObject<DataModel::IConstCaptureParam>(
-            m_rootIndexParamId, GetMessageLog(), "parameter");
-        linked = linked && m_rootIndexParam;
-    }
+    const bool linked = m_location.Link(model, GetMessageLog()) && target;
     m_loader.SetAliveParameter(
         model.GetTypedObject<DataModel::ICaptureParam>("alive", GetMessageLog(), "object"));
     return linked;
@@ -144,16 +167,11 @@ bool CLoadObjectAction::Link(IAppModelConnect& model) {
 
 void CLoadObjectAction::Unlink() {
     m_loader.Disconnect();
-    m_filePathString = nullptr;
-    m_rootIndexParam = nullptr;
+    m_location.Unlink();
 }
 
 bool CLoadObjectAction::Load() {
-    Core::CCharString path = NormalizeActionPath(
-        m_filePathString ? m_filePathString->GetValue() : static_cast<const char*>(m_filePath));
-    if (!System::IsEmpty(m_rootFolders))
-        System::ResolveInFolders(m_rootFolders, path, true, GetRootIndex(m_rootIndexParam));
-    if (m_loader.LoadFromFile(path))
+    if (m_loader.LoadFromFile(m_location.Resolve(true)))
         return true;
     GUI::ShowErrorMessage(nullptr, "Could not load data from file.", "Load File Error");
     return false;
@@ -165,17 +183,8 @@ CSaveObjectAction::CSaveObjectAction(const char* objectId, const char* filePathS
                                      const char* applicativeType, const char* saveContext)
     : m_applicativeType(applicativeType)
     , m_saveContext(saveContext)
-    , m_objectId(objectId)
-    , m_filePathStringId(filePathStringId) {}
-
-void CSaveObjectAction::SetFilePath(const char* path) {
-    m_filePath = NormalizeActionPath(path);
-}
-
-void CSaveObjectAction::SetRootFolders(const char* list, const char* rootIndexParamId) {
-    m_rootFolders = ReadRootFolders(list);
-    m_rootIndexParamId = rootIndexParamId;
-}
+    , m_location(filePathStringId)
+    , m_objectId(objectId) {}
 
 bool CSaveObjectAction::Link(IAppModelConnect& model) {
     bool linked = true;
@@ -183,33 +192,17 @@ bool CSaveObjectAction::Link(IAppModelConnect& model) {
         m_object = FindModelObject(model, m_objectId, GetMessageLog());
         linked = m_object != nullptr;
     }
-    if (!m_filePathStringId.IsEmpty()) {
-        m_filePathString = model.GetTypedObject<DataModel::IConstCaptureString>(
-            m_filePathStringId, GetMessageLog(), "object");
-        linked = linked && m_filePathString;
-    }
-    if (!m_rootIndexParamId.IsEmpty()) {
-        m_rootIndexParam = model.GetTypedObject<DataModel::IConstCaptureParam>(
-            m_rootIndexParamId, GetMessageLog(), "parameter");
-        linked = linked && m_rootIndexParam;
-    }
-    return linked;
+    return m_location.Link(model, GetMessageLog()) && linked;
 }
 
 void CSaveObjectAction::Unlink() {
     m_object = nullptr;
-    m_filePathString = nullptr;
-    m_rootIndexParam = nullptr;
+    m_location.Unlink();
 }
 
 bool CSaveObjectAction::Save() {
-    Core::CCharString path = NormalizeActionPath(
-        m_filePathString ? m_filePathString->GetValue() : static_cast<const char*>(m_filePath));
-    if (!System::IsEmpty(m_rootFolders))
-        System::ResolveInFolders(m_rootFolders, path, false, GetRootIndex(m_rootIndexParam));
-    if (!m_object)
-        return false;
-    return SaveObjectToFile(*m_object, path, m_applicativeType, m_saveContext);
+    const Core::CCharString path = m_location.Resolve(false);
+    return m_object && SaveObjectToFile(*m_object, path, m_applicativeType, m_saveContext);
 }
 
 // The object dialogs.
@@ -239,6 +232,22 @@ void PrepareDialog(GUI::Dialogs::CFileDialog& dialog, const SObjectDialogSetting
     dialog.AddFileType(settings.fileTypes, settings.fileTypes);
 }
 
+// Links the embedded action while it reports to the dialog action's log, then the result
+// parameter when one is named.
+bool LinkWithResult(ICustomAction& embedded, const Core::CCharString& resultParamId,
+                    DataModel::ICaptureParam*& resultParam, IAppModelConnect& model,
+                    Core::IMessageLog* log) {
+    Core::IMessageLog* previous = embedded.SetMessageLog(log);
+    bool linked = embedded.Link(model);
+    embedded.SetMessageLog(previous);
+    if (!resultParamId.IsEmpty()) {
+        resultParam = model.GetTypedObject<DataModel::ICaptureParam>(resultParamId, log,
+                                                                     "writable parameter");
+        linked = linked && resultParam;
+    }
+    return linked;
+}
+
 void SetResult(DataModel::ICaptureParam* parameter, bool chosen) {
     if (parameter)
         parameter->SetValue(chosen ? 1 : 0);
@@ -256,15 +265,7 @@ CLaunchObjectSaveDialogAction::CLaunchObjectSaveDialogAction(
 
 bool CLaunchObjectSaveDialogAction::Link(IAppModelConnect& model) {
     m_defaultExtension = GetDefaultExtension(m_settings.fileTypes);
-    m_save.SetMessageLog(GetMessageLog());
-    bool linked = m_save.Link(model);
-    m_save.SetMessageLog(nullptr);
-    if (!m_resultParamId.IsEmpty()) {
-        m_resultParam = model.GetTypedObject<DataModel::ICaptureParam>(
-            m_resultParamId, GetMessageLog(), "writable parameter");
-        linked = linked && m_resultParam;
-    }
-    return linked;
+    return LinkWithResult(m_save, m_resultParamId, m_resultParam, model, GetMessageLog());
 }
 
 void CLaunchObjectSaveDialogAction::Unlink() {
@@ -281,7 +282,7 @@ void CLaunchObjectSaveDialogAction::Execute() {
     bool saved = false;
     if (dialog.Show(static_cast<Platform::Win::HWND>(nullptr), chosen)) {
         const std::unique_ptr<char[]> path(chosen);
-        m_save.SetFilePath(path.get());
+        m_save.GetLocation().SetFilePath(path.get());
         // A failed write counts as no file: the user must not believe the object saved.
         saved = m_save.Save();
     }
@@ -297,15 +298,7 @@ CLaunchObjectLoadDialogAction::CLaunchObjectLoadDialogAction(
 }
 
 bool CLaunchObjectLoadDialogAction::Link(IAppModelConnect& model) {
-    m_load.SetMessageLog(GetMessageLog());
-    bool linked = m_load.Link(model);
-    m_load.SetMessageLog(nullptr);
-    if (!m_resultParamId.IsEmpty()) {
-        m_resultParam = model.GetTypedObject<DataModel::ICaptureParam>(
-            m_resultParamId, GetMessageLog(), "writable parameter");
-        linked = linked && m_resultParam;
-    }
-    return linked;
+    return LinkWithResult(m_load, m_resultParamId, m_resultParam, model, GetMessageLog());
 }
 
 void CLaunchObjectLoadDialogAction::Unlink() {
@@ -321,7 +314,7 @@ void CLaunchObjectLoadDialogAction::Execute() {
     const bool confirmed = dialog.Show(static_cast<Platform::Win::HWND>(nullptr), chosen);
     if (confirmed) {
         const std::unique_ptr<char[]> path(chosen);
-        m_load.SetFilePath(path.get());
+        m_load.GetLocation().SetFilePath(path.get());
         m_load.Load();
     }
     SetResult(m_resultParam, confirmed);
@@ -329,26 +322,31 @@ void CLaunchObjectLoadDialogAction::Execute() {
 
 // Factories.
 
+namespace {
+
+// A load or save action from its attributes; contextName: "load_context" or "save_context".
+template <class TAction>
+TAction* MakeFileAction(const Containers::IConstNamedAttributes& attributes,
+                        const char* contextName) {
+    auto* action = new TAction(
+        attributes.GetAttribute("object_id"), attributes.GetAttribute("file_path_string_id"),
+        attributes.GetAttribute("applicative_type"), attributes.GetAttribute(contextName));
+    action->GetLocation().SetRootFolders(attributes.GetAttribute("root_path"),
+                                         attributes.GetAttribute("root_path_index_param_id"));
+    action->GetLocation().SetFilePath(attributes.GetAttribute("file_path"));
+    return action;
+}
+
+} // namespace
+
 ICustomAction*
 CLoadObjectActionFactory::CreateAction(const Containers::IConstNamedAttributes& attributes) {
-    auto* action = new CLoadObjectAction(
-        attributes.GetAttribute("object_id"), attributes.GetAttribute("file_path_string_id"),
-        attributes.GetAttribute("applicative_type"), attributes.GetAttribute("load_context"));
-    action->SetRootFolders(attributes.GetAttribute("root_path"),
-                           attributes.GetAttribute("root_path_index_param_id"));
-    action->SetFilePath(attributes.GetAttribute("file_path"));
-    return action;
+    return MakeFileAction<CLoadObjectAction>(attributes, "load_context");
 }
 
 ICustomAction*
 CSaveObjectActionFactory::CreateAction(const Containers::IConstNamedAttributes& attributes) {
-    auto* action = new CSaveObjectAction(
-        attributes.GetAttribute("object_id"), attributes.GetAttribute("file_path_string_id"),
-        attributes.GetAttribute("applicative_type"), attributes.GetAttribute("save_context"));
-    action->SetRootFolders(attributes.GetAttribute("root_path"),
-                           attributes.GetAttribute("root_path_index_param_id"));
-    action->SetFilePath(attributes.GetAttribute("file_path"));
-    return action;
+    return MakeFileAction<CSaveObjectAction>(attributes, "save_context");
 }
 
 ICustomAction* CLaunchObjectSaveDialogActionFactory::CreateAction(

@@ -47,17 +47,39 @@ private:
 bool SaveObjectToFile(Runtime::IDynamicObject& object, const char* path,
                       const char* applicativeType, const char* saveContext);
 
-// "LoadObject": loads the file of "file_path" (or of the linked "file_path_string_id" string),
-// a relative path looked up below the "root_path" folders, into "object_id". A failed load is
-// shown to the user ("Load File Error"). The model's thread; completes within Execute.
+// Where a load or save action finds its file: "file_path" (normalised), replaced at each run by
+// the linked "file_path_string_id" string's path, a relative path resolved below the
+// "root_path" folders, the "root_path_index_param_id" parameter's folder first. The linked
+// objects are borrowed from the model.
+class CObjectFileLocation {
+public:
+    explicit CObjectFileLocation(const char* filePathStringId);
+
+    void SetFilePath(const char* path);
+    void SetRootFolders(const char* list, const char* rootIndexParamId);
+    // Looks up the string and the parameter (when named); false when one is missing.
+    bool Link(IAppModelConnect& model, Core::IMessageLog* log);
+    void Unlink();
+    // The path of this run; mustExist: only an existing candidate below a root folder is taken.
+    Core::CCharString Resolve(bool mustExist) const;
+
+private:
+    Core::CCharString m_filePath;
+    Core::CCharString m_rootIndexParamId;
+    System::FolderList m_rootFolders;
+    const DataModel::IConstCaptureString* m_filePathString = nullptr;
+    const DataModel::IConstCaptureParam* m_rootIndexParam = nullptr;
+    Core::CCharString m_filePathStringId;
+};
+
+// "LoadObject": loads the located file into "object_id". A failed load is shown to the user
+// ("Load File Error"). The model's thread; completes within Execute.
 class CLoadObjectAction : public CBaseCustomAction {
 public:
     CLoadObjectAction(const char* objectId, const char* filePathStringId,
                       const char* applicativeType, const char* loadContext);
 
-    void SetFilePath(const char* path);
-    void SetRootFolders(const char* list, const char* rootIndexParamId);
-
+    CObjectFileLocation& GetLocation() { return m_location; }
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
     void Execute() override { Load(); }
@@ -66,26 +88,19 @@ public:
     CObjectFileLoader& GetLoader() { return m_loader; }
 
 private:
-    Core::CCharString m_filePath;
-    Core::CCharString m_rootIndexParamId;
-    System::FolderList m_rootFolders;
+    CObjectFileLocation m_location;
     CObjectFileLoader m_loader;
-    const DataModel::IConstCaptureString* m_filePathString = nullptr;
-    const DataModel::IConstCaptureParam* m_rootIndexParam = nullptr;
     Core::CCharString m_objectId;
-    Core::CCharString m_filePathStringId;
 };
 
-// "SaveObject": writes "object_id" to "file_path" (or the linked "file_path_string_id" string's
-// path), resolved below the "root_path" folders. The model's thread.
+// "SaveObject": writes "object_id" to the located file (missing files allowed). The model's
+// thread; completes within Execute.
 class CSaveObjectAction : public CBaseCustomAction {
 public:
     CSaveObjectAction(const char* objectId, const char* filePathStringId,
                       const char* applicativeType, const char* saveContext);
 
-    void SetFilePath(const char* path);
-    void SetRootFolders(const char* list, const char* rootIndexParamId);
-
+    CObjectFileLocation& GetLocation() { return m_location; }
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
     void Execute() override { Save(); }
@@ -95,14 +110,9 @@ public:
 private:
     Core::CCharString m_applicativeType;
     Core::CCharString m_saveContext;
-    Core::CCharString m_filePath;
-    System::FolderList m_rootFolders;
-    Core::CCharString m_rootIndexParamId;
+    CObjectFileLocation m_location;
     Runtime::IDynamicObject* m_object = nullptr;
-    const DataModel::IConstCaptureString* m_filePathString = nullptr;
-    const DataModel::IConstCaptureParam* m_rootIndexParam = nullptr;
     Core::CCharString m_objectId;
-    Core::CCharString m_filePathStringId;
 };
 
 // The attributes the object dialogs share: "file_types" (default "*"), "title", "default_path"

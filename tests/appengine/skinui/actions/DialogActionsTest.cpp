@@ -105,7 +105,8 @@ TEST_F(CDialogActionsTest, ChosenFilesAreWrittenRelativeToTheRootFolderHoldingTh
 
 TEST_F(CDialogActionsTest, WithoutAPathStringTheDialogGetsNoInitialFolderOrFile) {
     CLaunchFileOpenDialogActionFactory factory;
-    auto action = Make(factory, {{"default_path", (tree / "a").c_str()}, {"result_param_id", "result"}});
+    auto action =
+        Make(factory, {{"default_path", (tree / "a").c_str()}, {"result_param_id", "result"}});
     driver.Agent().QueueFile(tree / "a/f.txt");
     action->Execute();
     const auto request = OnlyRequest();
@@ -116,7 +117,8 @@ TEST_F(CDialogActionsTest, WithoutAPathStringTheDialogGetsNoInitialFolderOrFile)
 
 TEST_F(CDialogActionsTest, FolderChoicesAreMadeRelativeToTheRootFolders) {
     CLaunchFolderSelectDialogActionFactory factory;
-    auto action = Make(factory, {{"file_path_string_id", "path"}, {"root_path", tree.Path().c_str()}});
+    auto action =
+        Make(factory, {{"file_path_string_id", "path"}, {"root_path", tree.Path().c_str()}});
     driver.Agent().QueueFolder(tree / "b/x");
     action->Execute();
     EXPECT_EQ(std::string(path->GetValue()), "b/x");
