@@ -55,6 +55,24 @@ public:
     CManualTimers timers;
 };
 
+// A model with "alive", two parameters ("source" 0.25, "target" 0.5), a string ("text", "kept")
+// and a curve, inside a window-system test.
+class CObjectActionsTest : public CWindowSystemTest {
+protected:
+    CObjectActionsTest() {
+        model.AddParam("alive", 1);
+        source = model.AddParam("source", 0.25);
+        target = model.AddParam("target", 0.5);
+        text = model.AddString("text", "kept");
+        model.AddCurve("curve");
+    }
+
+    CGUITestModel model;
+    DataModel::Objects::CCaptureParam* source = nullptr;
+    DataModel::Objects::CCaptureParam* target = nullptr;
+    DataModel::Objects::CCaptureString* text = nullptr;
+};
+
 // The captions of the error boxes the agent was shown, in order.
 inline std::vector<std::string> ErrorCaptions(Platform::Win::CScriptedAgent& agent) {
     std::vector<std::string> captions;

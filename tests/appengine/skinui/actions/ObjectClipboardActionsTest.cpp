@@ -19,16 +19,9 @@ namespace {
 
 using namespace AppEngine::GUIActions;
 
-class CObjectClipboardActionsTest : public CWindowSystemTest {
+class CObjectClipboardActionsTest : public CObjectActionsTest {
 protected:
-    CObjectClipboardActionsTest() {
-        model.AddParam("alive", 1);
-        source = model.AddParam("source", 0.25);
-        target = model.AddParam("target", 0.5);
-        text = model.AddString("text", "kept");
-        model.AddCurve("curve");
-        System::GetClipboard()->Clear();
-    }
+    CObjectClipboardActionsTest() { System::GetClipboard()->Clear(); }
 
     void Copy(const char* object, const char* type) {
         CCopyObjectActionFactory factory;
@@ -54,11 +47,6 @@ protected:
         const std::unique_ptr<char[]> owned(read);
         return read ? read : "";
     }
-
-    CGUITestModel model;
-    DataModel::Objects::CCaptureParam* source = nullptr;
-    DataModel::Objects::CCaptureParam* target = nullptr;
-    DataModel::Objects::CCaptureString* text = nullptr;
 };
 
 TEST_F(CObjectClipboardActionsTest, ObjectsTravelWithinTheirDataTypeAndCategory) {

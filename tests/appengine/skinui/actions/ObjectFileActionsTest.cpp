@@ -26,16 +26,8 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-class CObjectFileActionsTest : public CWindowSystemTest {
+class CObjectFileActionsTest : public CObjectActionsTest {
 protected:
-    CObjectFileActionsTest() {
-        model.AddParam("alive", 1);
-        source = model.AddParam("source", 0.25);
-        target = model.AddParam("target", 0.5);
-        text = model.AddString("text", "kept");
-        model.AddCurve("curve");
-    }
-
     // Runs a new action of the factory and answers whether it linked.
     bool Run(AppEngine::ICustomActionFactory& factory,
              std::initializer_list<std::pair<const char*, const char*>> attributes) {
@@ -62,11 +54,7 @@ protected:
         return ErrorCaptions(driver.Agent()).empty();
     }
 
-    CGUITestModel model;
     Tests::CTempFolder tree;
-    DataModel::Objects::CCaptureParam* source = nullptr;
-    DataModel::Objects::CCaptureParam* target = nullptr;
-    DataModel::Objects::CCaptureString* text = nullptr;
 };
 
 TEST_F(CObjectFileActionsTest, ADocumentLoadsOnlyIntoATargetOfItsTypeAndApplicativeType) {
