@@ -43,9 +43,14 @@ void CSkinUIFactory::PreparePreParse() {
     m_parser->SetRootElement(kRootTag);
 }
 
-bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes&) {
+bool CSkinUIFactory::PreParseRoot(const Containers::IConstNamedAttributes& attributes) {
     m_handler.DefineScaleVariable();
-    return true;
+    CSkinModelFactory& loader = m_handler.GetModelLoader();
+    // The right-click action is linked by id: the model must build it even when no other
+    // element refers to it.
+    if (const char* action = attributes.GetAttribute("right_click_action"); action && *action)
+        loader.RequireAttributeObject(attributes, "right_click_action");
+    return loader.PreParseRoot(attributes);
 }
 
 bool CSkinUIFactory::PreParseFile(const char* path) {
@@ -96,25 +101,6 @@ bool CSkinUIFactory::Load(const char* source, bool isFile, CModelState* state) {
     if (!result)
         Log(0, "Fatal error: skin loading failed");
     m_preParsed = false;
-    return result;
-}
-
-bool CSkinUIFactory::StartSkin(const Containers::IConstNamedAttributes& attributes) {
-    CSkinUIElementsHandler& handler = m_handler;
-    handler.SetTopLevelRoot(handler.GetInitialState().rootLayoutParent == nullptr);
-    // The skin's own list collects the open commands of the build; it stays closed until the
-    // skin widget opens the skin. Post-open pops this level.
-    ISkinWidgetOpenList& list = handler.GetHost().GetWidgetOpenList();
-    list.SetEnabled(false);
-    handler.PushOpenList(&list);
-    handler.OpenScope();
-    bool result = handler.PushElementStyle(attributes, handler.IsTopLevelRoot());
-    CSkinUIElementsHandler::CContainerRecord container{handler.GetCurrentWindow(),
-                                                       handler.GetCurrentNativeWidget(),
-                                                       m_skinWidget->GetLightWidget(), nullptr};
-    CSkinUIElementsHandler::CContainerRecord lastCreated = handler.GetCurrentLastCreated();
-    lastCreated.lightParent = nullptr;
-    handler.PushContainer(container, lastCreated);
     return result;
 }
 

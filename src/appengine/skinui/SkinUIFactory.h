@@ -2,6 +2,10 @@
 
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+namespace Tovik::Graphics {
+class I2DGraphics;
+} // namespace Tovik::Graphics
+
 namespace Tovik::AppEngine {
 
 class CModelState;
@@ -40,6 +44,15 @@ public:
     bool EndSkin();
 
 private:
+    // The root's "right_click_action": none, an action that does nothing, or a model action
+    // linked by id; dropped again when the skin unloads.
+    void ApplyRightClickAction(const Containers::IConstNamedAttributes& attributes);
+    // The graphics behind the skin: its background image, colour, or nothing; autoSize is
+    // false for an image drawn at its own size.
+    Graphics::I2DGraphics* CreateBackground(const Containers::IConstNamedAttributes& attributes,
+                                            bool& autoSize);
+    // "window.opacity" and "window.loaded", when the skin refers to them.
+    bool PublishWindowObjects(const Containers::IConstNamedAttributes& attributes, double opacity);
     bool PreParseRoot(const Containers::IConstNamedAttributes& attributes);
     void PreparePreParse();
     bool Load(const char* source, bool isFile, CModelState* state);

@@ -2,6 +2,7 @@
 
 #include "../../support/AllocationCounter.h"
 #include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skinui/handler/FontSizes.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/EventProvider.h"
@@ -133,8 +134,10 @@ TEST_F(CColorAndFontPublishingTest, FontSizesAreInSkinUnitsAndNeverUndefined) {
     EXPECT_EQ(DeviceSize(), 20);
     size->SetValue(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(DeviceSize(), 20);
-    size->SetValue(1e300);
-    EXPECT_EQ(DeviceSize(), INT_MAX);
+    size->SetValue(1e300); // kept within the sizes a face can be asked for
+    EXPECT_EQ(DeviceSize(), Tovik::AppEngine::kMaxFontSize);
+    size->SetValue(-4.0);
+    EXPECT_EQ(DeviceSize(), 0);
 
     auto* face = Published<ICaptureString>("label.font_face");
     ASSERT_NE(face, nullptr);

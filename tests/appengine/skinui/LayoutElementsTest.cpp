@@ -74,6 +74,7 @@ class CLayoutElementsTest : public ::testing::Test {
 protected:
     CLayoutElementsTest() {
         host.data = &data;
+        host.hostsContent = false;
         factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, nullptr, nullptr);
     }
     ~CLayoutElementsTest() override {

@@ -248,10 +248,9 @@ TEST_F(CSkinUIFactoryTest, ABuildCutInsideAPopupMenuLeavesNothingForTheNext) {
 }
 
 TEST_F(CSkinUIFactoryTest, WithoutLightModeWidgetsGetAdaptersCreatedWhenTheSkinOpens) {
-    CSkinUIElementsHandler::CHandlerState state;
-    state.lightMode = false;
-    factory->GetElementsHandler().SetCurrentState(state);
-    ASSERT_TRUE(factory->LoadFromString("<SKIN><BOX id=\"a\"/><BOX id=\"b\"/></SKIN>", nullptr));
+    // The root's light mode holds for the content the root's own cell takes.
+    ASSERT_TRUE(factory->LoadFromString(
+        "<SKIN light_mode=\"false\"><BOX id=\"a\"/><BOX id=\"b\"/></SKIN>", nullptr));
     factory->ResetState();
     Tovik::GUI::IWidget* a = g_seen.natives["a"];
     Tovik::GUI::IWidget* b = g_seen.natives["b"];

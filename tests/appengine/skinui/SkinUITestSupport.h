@@ -3,6 +3,10 @@
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
+#include "core/Command.h"
+#include "graphics/drawing/Graphics2D.h"
+
+#include <memory>
 
 namespace SkinUITest {
 
@@ -12,7 +16,12 @@ class CTestSkinWidget : public Tovik::AppEngine::ISkinWidget {
 public:
     Tovik::AppEngine::CGUISkinData* data = nullptr;
     Tovik::GUI::ICreatableWidget* GetWidget() override { return nullptr; }
-    Tovik::GUI::ILightWidget* GetLightWidget() override { return &content; }
+    // Without content the root inserts nothing: top-level cells of the skin become root cells.
+    Tovik::GUI::ILightWidget* GetLightWidget() override {
+        if (!hostsContent)
+            return nullptr;
+        return &content;
+    }
     void SetAuthor(const char*) override {}
     void SetComment(const char*) override {}
     void SetName(const char*) override {}
@@ -29,14 +38,26 @@ public:
     Tovik::Core::IEventProvider& GetAliveChangedEvent() override {
         return data->GetAliveChangedEvent();
     }
-    void SetContentGraphics(Tovik::Graphics::I2DGraphics*) override {}
+    // Takes the graphics over, as the skin widget does.
+    void SetContentGraphics(Tovik::Graphics::I2DGraphics* graphics) override {
+        background.reset(graphics);
+    }
     void SetOpacity(double) override {}
     double GetOpacity() override { return 1.0; }
-    void SetRightClickAction(Tovik::Core::ICommand*, bool) override {}
-    void SetRightClickAction(Tovik::Core::ICommand*) override {}
-    Tovik::Core::ICommand* GetRightClickAction() override { return nullptr; }
+    void SetRightClickAction(Tovik::Core::ICommand* action, bool owned) override {
+        ownedAction.reset(owned ? action : nullptr);
+        rightClickAction = action;
+    }
+    void SetRightClickAction(Tovik::Core::ICommand* action) override {
+        SetRightClickAction(action, false);
+    }
+    Tovik::Core::ICommand* GetRightClickAction() override { return rightClickAction; }
 
     LightWidgetTest::CTestLightWidget content;
+    bool hostsContent = true;
+    std::unique_ptr<Tovik::Graphics::I2DGraphics> background;
+    std::unique_ptr<Tovik::Core::ICommand> ownedAction;
+    Tovik::Core::ICommand* rightClickAction = nullptr;
 };
 
 } // namespace SkinUITest

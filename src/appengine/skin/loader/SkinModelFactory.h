@@ -113,6 +113,11 @@ public:
     bool ApplyModelOptions(const Containers::IConstNamedAttributes& attributes,
                            bool preCompileOnly);
 
+    // The pre-parse of a document root that holds the model (a skin's root): records its "id".
+    bool PreParseRoot(const Containers::IConstNamedAttributes& attributes) {
+        return PreParseModelName(attributes);
+    }
+
     // The handlers of each pass (the reader's directives stay registered).
     void RegisterPreParseHandlers();
     // The pre-parse handling of an element's "requires" list (scripts, and the skin elements

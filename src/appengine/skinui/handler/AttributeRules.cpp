@@ -1,8 +1,10 @@
 #include "appengine/skinui/handler/AttributeRules.h"
 
+#include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "core/text/StringUtils.h"
 #include "graphics/drawing/Align.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,10 +35,14 @@ int ReadLayoutType(const Containers::IConstNamedAttributes& attributes) {
 }
 
 SMargins ReadMargins(const Containers::IConstNamedAttributes& attributes) {
-    const int margin = attributes.GetIntAttribute("margin", 0);
-    return {attributes.GetIntAttribute("h_margin", margin),
-            attributes.GetIntAttribute("v_margin", margin),
-            attributes.GetIntAttribute("spacing", 0)};
+    // A layout adds margins and spacings up: each stays within the lengths a skin can give.
+    const auto bounded = [](int length) {
+        return std::clamp(length, -kMaxSkinLength, kMaxSkinLength);
+    };
+    const int margin = bounded(attributes.GetIntAttribute("margin", 0));
+    return {bounded(attributes.GetIntAttribute("h_margin", margin)),
+            bounded(attributes.GetIntAttribute("v_margin", margin)),
+            bounded(attributes.GetIntAttribute("spacing", 0))};
 }
 
 int ReadLeadingInt(const char* text, int defaultValue) {

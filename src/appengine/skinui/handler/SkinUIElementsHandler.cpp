@@ -9,6 +9,7 @@
 #include "core/text/NumberToString.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "layout/LayoutCellInterfaces.h"
+#include "layout/TableLayoutCell.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +127,7 @@ void CSkinUIElementsHandler::Reset() {
     m_parents3D.clear();
     m_containers.clear();
     m_lastCreated.clear();
+    m_styles.clear();
     m_escapements.clear();
     m_textColors.clear();
     m_menus.clear();
@@ -140,6 +142,12 @@ void CSkinUIElementsHandler::Reset() {
 
 void CSkinUIElementsHandler::SetCurrentState(const CHandlerState& state) {
     m_initialState = state;
+    if (auto* root = dynamic_cast<Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
+        root->SetAutoWidth(state.rootAutoWidth);
+        root->SetAutoHeight(state.rootAutoHeight);
+    }
+    if (auto* table = dynamic_cast<Layout::CTableLayoutCell*>(state.table))
+        table->SetCurrentRow(state.tableRow);
     m_lastCreated.push_back(state.lastCreated);
     m_lastClosed3D = state.lastClosed3D;
 }
@@ -147,7 +155,13 @@ void CSkinUIElementsHandler::SetCurrentState(const CHandlerState& state) {
 CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentState() const {
     CHandlerState state;
     state.rootLayoutParent = GetCurrentLayoutParent();
+    if (auto* root = dynamic_cast<const Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
+        state.rootAutoWidth = root->IsAutoWidth();
+        state.rootAutoHeight = root->IsAutoHeight();
+    }
     state.table = GetCurrentTable();
+    if (auto* table = dynamic_cast<const Layout::CTableLayoutCell*>(state.table))
+        state.tableRow = table->GetCurrentRow();
     state.containers = {GetCurrentWindow(), GetCurrentNativeWidget(), GetCurrentLightParent(),
                         nullptr};
     state.lastCreated = GetCurrentLastCreated();
@@ -155,6 +169,7 @@ CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentStat
     state.lastClosed3D = m_lastClosed3D;
     state.openList = m_modelLoader.IsPreCompileOnly() ? nullptr : GetCurrentOpenList();
     state.textColor = GetCurrentColor();
+    state.style = GetCurrentStyle();
     state.lightMode = m_initialState.lightMode;
     return state;
 }
@@ -171,37 +186,8 @@ void CSkinUIElementsHandler::DefineScaleVariable() {
     m_parser->SetVariable("PIXEL_SCALE_FACTOR", text);
 }
 
-bool CSkinUIElementsHandler::PushElementStyle(const Attributes& attributes, bool rootDefaults) {
-    m_scale = 1.0;
-    const bool result = ReadElementScaling(attributes, m_scale);
-    DefineScaleVariable();
-
-    Color color = rootDefaults ? m_initialState.textColor : GetCurrentColor();
-    if (const char* text = attributes.GetAttribute("text_color");
-        text && text[0] == '#' && std::strlen(text) == 7) {
-        char* end = nullptr;
-        const unsigned long rgb = std::strtoul(text + 1, &end, 16);
-        if (end && *end == '\0')
-            color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-    }
-    m_textColors.push_back(color);
-
-    double escapement = GetCurrentEscapement();
-    if (const char* text = attributes.GetAttribute("font_escapement"); text && *text) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (end && *end == '\0')
-            escapement = value;
-    }
-    m_escapements.push_back(escapement);
-    if (CScope* scope = CurrentScope())
-        ++scope->styles;
-    return result;
-}
-
 void CSkinUIElementsHandler::PopElementStyle() {
-    PopBack(m_escapements);
-    PopBack(m_textColors);
+    PopStyleLevel();
     PopBack(m_layoutParents);
     if (CScope* scope = CurrentScope()) {
         if (scope->styles > 0)
@@ -309,10 +295,8 @@ void CSkinUIElementsHandler::CloseScope() {
         PopBack(m_tables);
     for (int i = 0; i < scope.openLists; ++i)
         PopBack(m_openLists);
-    for (int i = 0; i < scope.styles; ++i) {
-        PopBack(m_escapements);
-        PopBack(m_textColors);
-    }
+    for (int i = 0; i < scope.styles; ++i)
+        PopStyleLevel();
     for (int i = 0; i < scope.layoutParents; ++i)
         PopBack(m_layoutParents);
 }
@@ -378,6 +362,7 @@ void CSkinUIElementsHandler::AddPostOpenCommand(PostOpenCommand* command) {
 }
 
 bool CSkinUIElementsHandler::PostOpen() {
+    m_skinWidgetHolder = nullptr;
     bool result = m_modelLoader.RunBuildSequence();
     const bool collection = m_modelLoader.IsPreCompileOnly();
     Layout::ILayoutCell* root = m_initialState.rootLayoutParent;

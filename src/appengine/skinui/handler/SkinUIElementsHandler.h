@@ -2,6 +2,7 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/Command.h"
+#include "graphics/drawing/Font.h"
 
 #include <cstdint>
 #include <deque>
@@ -9,10 +10,28 @@
 #include <memory>
 #include <vector>
 
+namespace Tovik::Graphics {
+class CImageCatalog;
+class CTextDrawer;
+class I2DDrawer;
+class I2DGraphics;
+class I2DSize;
+class ISharedImageResource;
+} // namespace Tovik::Graphics
+
 namespace Tovik::GUI {
+class CCursor;
 class CLightWidgetLayoutCell;
 class CWidgetLayoutCell;
 class ILightWidget;
+class IWidgetBase;
+namespace OpenGL {
+class I3DObject;
+} // namespace OpenGL
+namespace Widgets {
+class CTextEditBoxBase;
+class CTooltipBase;
+} // namespace Widgets
 class IResourcesManager;
 class IWidget;
 class IWindow;
@@ -23,6 +42,7 @@ class CGroupLayoutCell;
 class IGroupLayoutCell;
 class ILayoutCell;
 class ILayoutOptions;
+class ITableLayoutRow;
 } // namespace Tovik::Layout
 
 namespace Tovik::AppEngine {
@@ -60,19 +80,36 @@ public:
         GUI::IWindow* tooltip = nullptr;
     };
 
+    // The font text starts from and how its size is meant: 1 character height, 0 cell height.
+    struct CStyleRecord {
+        // The system default font, weight 400, no underline.
+        CStyleRecord();
+        Graphics::CSharedFont font;
+        int sizeMode = 1;
+    };
+
     // The state a build starts from; every stack falls back to it when empty.
     struct CHandlerState {
         Layout::ILayoutCell* rootLayoutParent = nullptr;
+        // Re-applied to the root layout parent whenever the state is made current.
+        bool rootAutoWidth = false;
+        bool rootAutoHeight = false;
         Layout::ILayoutCell* table = nullptr;
+        // Re-applied as the table's current row whenever the state is made current.
+        Layout::ITableLayoutRow* tableRow = nullptr;
         CContainerRecord containers;
         CContainerRecord lastCreated;
         void* parent3D = nullptr;
         void* lastClosed3D = nullptr;
         ISkinWidgetOpenList* openList = nullptr;
+        CStyleRecord style;
         double fontEscapement = 0.0;
-        Color textColor = 0;
+        Color textColor = GetSystemTextColor();
         bool lightMode = true;
     };
+
+    // The system's window-text colour.
+    static Color GetSystemTextColor();
 
     CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* host,
                            GUI::IResourcesManager* resources, ISkinUI* parent);
@@ -102,8 +139,67 @@ public:
     // Defines the parser variable "PIXEL_SCALE_FACTOR" as GetScale ("C" locale, up to 20
     // significant digits).
     void DefineScaleVariable();
-    // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", text colour and escapement levels.
+    // Begins an element: "scaling", "PIXEL_SCALE_FACTOR", style, text colour and escapement
+    // levels. rootDefaults: the style starts from the system font scaled by the element's scale
+    // and the system text colour.
     bool PushElementStyle(const Attributes& attributes, bool rootDefaults);
+    // The element's font attributes applied to the record (face, size mode, size, weight, style,
+    // decoration, quality).
+    void ApplyFontAttributes(CStyleRecord& record, const Attributes& attributes);
+    const CStyleRecord& GetCurrentStyle() const;
+    // The font tooltips start from: the system's tooltip font, asked once and kept.
+    const Graphics::IFont& GetDefaultTooltipFont();
+
+    // "cursor": a system cursor ("system::" and a name) or a cursor file; a new cursor the
+    // caller owns, or null (the widget keeps its default; unknown names and unreadable files are
+    // reported as warnings).
+    GUI::CCursor* GetCursorAttribute(const Attributes& attributes);
+    // The image named by the parts (a base attribute and state suffixes) with its mask and
+    // mouse mask, found beside the base image when not named, at the element's scale times
+    // "image_scaling". Both outputs are owned by the caller; either may be null.
+    void LoadImageAttribute(const Attributes& attributes, const CSkinParser::NameParts& parts,
+                            Graphics::ISharedImageResource*& image,
+                            Graphics::I2DDrawer*& mouseMask);
+
+    // The attributes every widget takes (WidgetAttributes.cpp); each publishes the widget's
+    // properties the skin refers to and answers false when a publication failed.
+    // Buffering and blend mode, then the common attributes.
+    bool ApplyLightWidgetAttributes(GUI::ILightWidget& widget, const Attributes& attributes,
+                                    bool mouseSensitive);
+    // Off-screen buffering and deferred updates, then the common attributes.
+    bool ApplyNativeWidgetAttributes(GUI::IWidget& widget, const Attributes& attributes,
+                                     bool mouseSensitive);
+    // Cursor, visibility, focus, mouse sensitivity, enabled state and opacity; then
+    // ".mouse_over", ".focus" and ".opacity".
+    bool ApplyCommonWidgetAttributes(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                     bool mouseSensitive, Graphics::I2DGraphics* dragImage);
+    // "width" and "height" in skin units; a missing side keeps the graphics' own.
+    bool ApplyGraphicsSize(Graphics::I2DSize& graphics, const Attributes& attributes);
+    // As ApplyGraphicsSize, but a missing side takes the widget's own size, scaled as well.
+    bool ApplySystemWidgetSize(Graphics::I2DSize& widget, const Attributes& attributes);
+    // "image" and its "_disabled", "_hover", "_focus" and "_pushed" states into the catalog
+    // (normal 1, disabled 0, focus 2, hover 3, pushed 4); states without an image stay as they
+    // were.
+    void ApplyStateImages(Graphics::CImageCatalog& catalog, const Attributes& attributes);
+    // Opacity, visibility and position of an object of a 3D view; ".opacity" and ".visible".
+    bool Apply3DObjectAttributes(GUI::OpenGL::I3DObject& object, const Attributes& attributes);
+
+    // Text attributes (TextAttributes.cpp).
+    // Font, colours, transform, fitting and format of a text drawer; publishes its font and
+    // colours.
+    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes);
+    // The text box size: "width" and "height" in skin units, the text's own extent otherwise
+    // (a text without a width never wraps).
+    bool ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
+                                 bool& widthGiven, bool& heightGiven);
+    // Colours, edges, font and typing mode of a system edit box, then its widget attributes,
+    // size and insertion.
+    bool ApplySystemTextBoxAttributes(GUI::Widgets::CTextEditBoxBase& box,
+                                      const Attributes& attributes);
+    // Show-on-click and the font: the system tooltip font with the element's font attributes.
+    void ApplyTooltipAttributes(GUI::Widgets::CTooltipBase& tooltip, const Attributes& attributes);
+    // The device scale of the first container with a system window, else the screen's.
+    double GetContainerScaleFactor() const;
     void PopElementStyle();
     // Pops one container level and merges its last-created record into its parent's.
     void PopContainer();
@@ -174,6 +270,7 @@ public:
     ISkinWidgetOpenList* GetCurrentOpenList() const;
     std::size_t GetScopeDepth() const { return m_scopes.size(); }
     std::size_t GetContainerDepth() const { return m_containers.size(); }
+    std::size_t GetLayoutParentDepth() const { return m_layoutParents.size(); }
 
     // Layout cells (LayoutCellAttributes.cpp). Each applies every attribute it reads, then
     // publishes the cell's properties the skin refers to under "<id>.<property>", stopping at the
@@ -207,6 +304,11 @@ public:
     // to the host. The AND of the model build and every post-open command.
     bool PostOpen();
 
+    // The skin widget's own native widget, as the model's "tovikUI.widget" shows it: set by the
+    // root element, cleared at post-open.
+    void SetSkinWidgetHolder(GUI::IWidget* widget) { m_skinWidgetHolder = widget; }
+    GUI::IWidget* GetSkinWidgetHolder() const { return m_skinWidgetHolder; }
+
     CSkinModelFactory& GetModelLoader() { return m_modelLoader; }
     CSkinParser& GetParser() const { return *m_parser; }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
@@ -237,6 +339,8 @@ private:
         double scaling = 1.0;
     };
     CScope* CurrentScope() { return m_scopes.empty() ? nullptr : &m_scopes.back(); }
+    void PopStyleLevel();
+    void LogWarning(const char* text) const;
     // What inserting a native widget and a system widget share; toHost: the host also receives
     // a widget whose open command is queued.
     bool PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,
@@ -252,6 +356,7 @@ private:
     std::deque<CContainerRecord> m_containers;
     std::deque<CContainerRecord> m_lastCreated;
     void* m_lastClosed3D = nullptr;
+    std::deque<CStyleRecord> m_styles;
     std::deque<double> m_escapements;
     std::deque<Color> m_textColors;
     void* m_currentPopupMenu = nullptr;
@@ -260,13 +365,26 @@ private:
     std::deque<CScope> m_scopes;
     Core::IMessageLog* m_log;
     GUI::IResourcesManager* m_resources;
+    std::unique_ptr<Graphics::IFont> m_tooltipFont;
     CSkinModelFactory m_modelLoader;
     ISkinUI* m_host;
     ISkinUI* m_parent;
     bool m_showOnOpen = true;
+    GUI::IWidget* m_skinWidgetHolder = nullptr;
     CHandlerState m_initialState;
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
 };
+
+// The largest length in pixels a skin attribute gives: far beyond any screen, and small enough
+// that the layout's sums of many such lengths stay within the integers.
+inline constexpr int kMaxSkinLength = 1 << 20;
+
+// A length in skin units times the scale, rounded half away from zero and kept within
+// -kMaxSkinLength..kMaxSkinLength (NaN gives 0).
+int ScaleSkinLength(double length, double scale);
+// A size attribute ("width", "height"): a strict number, truncated; -1 when it is missing, not
+// a number or beyond the integers.
+int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name);
 
 } // namespace Tovik::AppEngine

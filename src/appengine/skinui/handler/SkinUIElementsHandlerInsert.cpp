@@ -24,18 +24,20 @@ bool IsTrue(const char* text) {
 } // namespace
 
 bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attributes& attributes,
-                                          [[maybe_unused]] bool mouseSensitive, bool autoSize,
-                                          bool widthFromWidget, bool heightFromWidget,
-                                          bool takeOver) {
+                                          bool mouseSensitive, bool autoSize, bool widthFromWidget,
+                                          bool heightFromWidget, bool takeOver) {
     if (!widget)
         return false;
     GUI::ILightWidget* parent = GetCurrentLightParent();
     if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
         auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
         m_host->AddWidget(adapter);
+        const bool applied = ApplyNativeWidgetAttributes(*adapter, attributes, true);
         return InsertNativeWidget(adapter, widget, attributes, autoSize, widthFromWidget,
-                                  heightFromWidget, true, true);
+                                  heightFromWidget, true, true) &&
+               applied;
     }
+    const bool applied = ApplyLightWidgetAttributes(*widget, attributes, mouseSensitive);
     const bool celled =
         CreateLightWidgetCell(widget, attributes, autoSize, widthFromWidget, heightFromWidget);
     const CContainerRecord last = GetCurrentLastCreated();
@@ -48,7 +50,7 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
     lastCreated.lightParent = nullptr;
     PushContainer({GetCurrentWindow(), GetCurrentNativeWidget(), widget, GetCurrentTooltip()},
                   lastCreated);
-    return celled;
+    return applied && celled;
 }
 
 bool CSkinUIElementsHandler::PlaceNativeWidget(GUI::IWidget* widget, GUI::ILightWidget* lightParent,

@@ -1,5 +1,6 @@
 #include "appengine/skinui/publish/FontWrapper.h"
 
+#include "appengine/skinui/handler/FontSizes.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamValueToText.h"
@@ -50,8 +51,7 @@ void CFontWrapperBase::SetFontSize(double size) {
         return;
     const double device = std::round(size * m_scale);
     ChangeFont([device](Graphics::IFontDescription& description) {
-        description.SetSize(DataModel::SaturatingTruncate<int>(device, description.GetSize()),
-                            description.GetSizeMode());
+        description.SetSize(BoundedFontSize(device), description.GetSizeMode());
     });
 }
 

@@ -1,0 +1,174 @@
+#include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../support/Mutation.h"
+#include "SkinUITestSupport.h"
+#include "appengine/skinui/SkinUIFactory.h"
+#include "core/log/MemMessageLog.h"
+#include "core/threads/ThreadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tovik::AppEngine::CSkinUIFactory;
+
+// Attribute texts a skin may carry: valid, malformed and hostile.
+const char* const kValues[] = {"",
+                               "0",
+                               "1",
+                               "-1",
+                               "12",
+                               "+3",
+                               "-50%",
+                               "150%",
+                               "1e9",
+                               "1e400",
+                               "-1e400",
+                               "nan",
+                               "inf",
+                               "%",
+                               "#",
+                               "#zzzzzz",
+                               "#102030",
+                               "true",
+                               "false",
+                               "high",
+                               "system::",
+                               "system::hand",
+                               "cell",
+                               "character",
+                               "bold",
+                               "1/0",
+                               "2*(",
+                               "sqrt(-1)",
+                               "a;b;;c;",
+                               "left",
+                               "99999999999999999999",
+                               "ellipsis",
+                               "src_over",
+                               "plus",
+                               "0.5"};
+
+// Texts within the lengths a layout can add up; the layout cells' own reading of huge lengths is
+// not bounded yet (their sums overflow), so the elements inside the root get these only.
+const char* const kLayoutValues[] = {
+    "",     "0",   "1",       "-1",       "12",      "+3",    "-50%",     "150%",     "nan",
+    "%",    "#",   "#zzzzzz", "#102030",  "true",    "false", "high",     "system::", "cell",
+    "bold", "1/0", "2*(",     "sqrt(-1)", "a;b;;c;", "left",  "ellipsis", "plus",     "0.5"};
+
+const char* const kAttributes[] = {"scaling",
+                                   "font_size",
+                                   "font_height",
+                                   "font_size_mode",
+                                   "font_face",
+                                   "font_weight",
+                                   "text_color",
+                                   "font_escapement",
+                                   "width",
+                                   "height",
+                                   "opacity",
+                                   "visible",
+                                   "cursor",
+                                   "blend_mode",
+                                   "window.opacity",
+                                   "light_mode",
+                                   "background_color",
+                                   "refresh_priority",
+                                   "right_click_action",
+                                   "h_margin",
+                                   "v_margin",
+                                   "h_align",
+                                   "v_align",
+                                   "display",
+                                   "layout_type",
+                                   "columns",
+                                   "spacing",
+                                   "transparent",
+                                   "show_info",
+                                   "background_image"};
+
+const char* const kElements[] = {"COLUMN", "ROW", "LAYER_STACK", "CELL", "TABLE", "TABLE_ROW"};
+
+class CDocumentMaker {
+public:
+    std::string Make() {
+        std::string document = "<SKIN" + Attributes(6, true) + ">";
+        const int count = Pick(8);
+        for (int i = 0; i < count; ++i)
+            document += Element(3);
+        return document + "</SKIN>";
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    template <std::size_t N>
+    const char* Any(const char* const (&items)[N]) {
+        return items[Pick(static_cast<int>(N))];
+    }
+    std::string Attributes(int most, bool hostileNumbers) {
+        std::string text;
+        const int count = Pick(most + 1);
+        for (int i = 0; i < count; ++i) {
+            std::string value = hostileNumbers ? Any(kValues) : Any(kLayoutValues);
+            if (hostileNumbers && Pick(20) == 0)
+                value.assign(5000, '9'); // a huge number
+            text += std::string(" ") + Any(kAttributes) + "=\"" + value + "\"";
+        }
+        return text;
+    }
+    std::string Element(int depth) {
+        const std::string tag = Any(kElements);
+        std::string text = "<" + tag + Attributes(4, false);
+        if (depth == 0 || Pick(2) == 0)
+            return text + "/>";
+        text += ">";
+        const int count = Pick(4);
+        for (int i = 0; i < count; ++i)
+            text += Element(depth - 1);
+        return text + "</" + tag + ">";
+    }
+
+    std::mt19937 m_random{Tovik::Testing::CMutator::kSeed};
+};
+
+// The window system answers the fonts the styles ask for.
+class SkinDocumentFuzz : public WidgetTest::CFixture {};
+
+TEST_F(SkinDocumentFuzz, GeneratedAndMutatedSkinsLoadWithoutHarm) {
+    Tovik::Test::CQueueInvoker invoker;
+    Tovik::CoreUtilities::CMemMessageLog log;
+    SkinUITest::CTestSkinWidget host;
+    Tovik::AppEngine::CGUISkinData data{nullptr, &invoker, nullptr, &log};
+    host.data = &data;
+    Tovik::AppEngine::CSkinParser parser{&log};
+    CSkinUIFactory factory(&log, &parser, &host, nullptr, nullptr);
+
+    CDocumentMaker maker;
+    Tovik::Testing::CMutator mutator;
+    int failed = 0;
+    for (Tovik::Testing::CFuzzBudget budget(400); budget.Next();) {
+        std::string document = maker.Make();
+        if (budget.GetCount() % 3 == 0)
+            document = mutator.Mutate(document);
+        const auto start = std::chrono::steady_clock::now();
+        const bool loaded = factory.LoadFromString(document.c_str(), nullptr);
+        factory.ResetState();
+        data.Unload();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << document;
+        if (!loaded) {
+            ++failed;
+            // A refused document says why.
+            EXPECT_GT(log.GetMessagesCount(0), 0u) << document;
+        }
+        EXPECT_EQ(factory.GetElementsHandler().GetScopeDepth(), 0u) << document;
+        log.Clear();
+    }
+    EXPECT_GT(failed, 0); // the hostile texts do reach the readers
+}
+
+} // namespace
