@@ -13,7 +13,16 @@
 #include "win/Input.h"
 #include "win/Messaging.h"
 
+#include "gui/windows/MessageBoxes.h"
+#include "win/Dialogs.h"
+#include "win/Driver.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +92,7 @@ protected:
 
     ICaptureParam* Param(const char* id) {
         return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
-                                                                                          false);
+                                                                                           false);
     }
 
     std::vector<Win::SMessageBoxRequest> Boxes() {
@@ -132,7 +141,8 @@ TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     ASSERT_TRUE(Create());
     const std::string report = WriteSkin("report.txt", "");
     const std::string broken = WriteSkin(
-        "broken.timl", ("<SKIN right_click_action=\"nothing\" log_file_path=\"" + report + "\"/>").c_str());
+        "broken.timl",
+        ("<SKIN right_click_action=\"nothing\" log_file_path=\"" + report + "\"/>").c_str());
     EXPECT_FALSE(widget->LoadSkinFile(broken.c_str(), 1.0));
     EXPECT_FALSE(widget->IsSkinLoaded(broken.c_str(), 1.0));
     EXPECT_FALSE(widget->IsAlive());
@@ -154,8 +164,8 @@ TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "TIML Warning");
     widget->UnloadSkin();
-    const std::string quiet = WriteSkin(
-        "quiet.timl", "<SKIN show_messages=\"false\"><COLUMN scaling=\"-1\"/></SKIN>");
+    const std::string quiet =
+        WriteSkin("quiet.timl", "<SKIN show_messages=\"false\"><COLUMN scaling=\"-1\"/></SKIN>");
     EXPECT_TRUE(widget->LoadSkinFile(quiet.c_str(), 1.0));
     EXPECT_TRUE(Boxes().empty());
 }
@@ -284,6 +294,124 @@ TEST_F(CSkinWidget, OpacityReachesTheParentWindowFaintlyAtZero) {
     // The parent gets its own style back when the widget's window goes.
     widget->DestroySystemObject();
     EXPECT_EQ(driver.GetLayeredAlpha(top), std::nullopt);
+}
+
+// Counts its runs and remembers the thread of the last one.
+class CCounter : public Tovik::Core::ICommand {
+public:
+    void Execute() override {
+        ++runs;
+        thread = std::this_thread::get_id();
+    }
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+};
+
+TEST_F(CSkinWidget, ARefreshPriorityMovesTheSkinTimersWithoutStoppingThem) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Tovik::System::ITimerProvider* timers = widget->GetSkinData().GetModel().GetTimerProvider();
+    ASSERT_NE(timers, nullptr);
+    CCounter tick;
+    timers->AddTimer(10, &tick);
+    driver.RunFor(100);
+    EXPECT_GT(tick.runs.load(), 0); // the window's timer
+
+    // Waits for the timer thread's ticks to come through the window's thread.
+    const auto ticksAgain = [&] {
+        const int before = tick.runs.load();
+        for (int i = 0; i < 400 && tick.runs.load() == before; ++i) {
+            driver.AdvanceTime(10);
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return tick.runs.load() > before;
+    };
+    widget->SetRefreshPriority(2);
+    EXPECT_EQ(widget->GetSkinData().GetRefreshPriority(), 2);
+    EXPECT_TRUE(ticksAgain());
+    EXPECT_EQ(tick.thread, std::this_thread::get_id());
+    widget->SetRefreshPriority(2); // the same: nothing changes
+    EXPECT_TRUE(ticksAgain());
+    widget->SetRefreshPriority(0);
+    const int before = tick.runs.load();
+    driver.RunFor(100);
+    EXPECT_GT(tick.runs.load(), before);
+    timers->RemoveTimer(&tick, false);
+}
+
+TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    CCounter changed;
+    widget->GetModelChangedEvent().AddListener(&changed);
+    Param("gain")->SetValue(0.1);
+    EXPECT_EQ(changed.runs.load(), 1);
+    std::thread other([&] { Param("gain")->SetValue(0.2); });
+    other.join();
+    EXPECT_EQ(changed.runs.load(), 1); // posted
+    driver.Pump();
+    EXPECT_EQ(changed.runs.load(), 2);
+    EXPECT_EQ(changed.thread, std::this_thread::get_id());
+    widget->GetModelChangedEvent().RemoveListener(&changed);
+}
+
+// Runs a function as a command.
+class CCall : public Tovik::Core::ICommand {
+public:
+    explicit CCall(std::function<void()> call)
+        : m_call(std::move(call)) {}
+    void Execute() override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
+    ASSERT_TRUE(Create());
+    const std::string first =
+        WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
+                                "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
+    const std::string second = WriteSkin("second.timl", "<SKIN/>");
+    ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+
+    // The skin's right-click action opens a box; while it is open, the owner reloads.
+    bool loadedInside = false;
+    bool stillThere = false;
+    driver.OnIdle([&] {
+        widget->UnloadSkin();
+        loadedInside = widget->LoadSkinFile(second.c_str(), 1.0);
+        stillThere = widget->IsSkinLoaded(first.c_str(), 1.0) && Param("gain") != nullptr;
+        Win::HWND box = Win::GetActiveWindow();
+        driver.Click(Win::GetDlgItem(box, 23), {4, 4});
+        Win::PostMessageW(box, Win::WM_NULL, 0, 0);
+    });
+    int answer = -2;
+    CCall openBox([&] {
+        const char* labels[1] = {"Close"};
+        Tovik::GUI::MessageBoxRequest request;
+        request.text = "Busy";
+        request.labels[0] = labels[0];
+        request.labelCount = 1;
+        answer = Tovik::GUI::ShowMessageBox(request);
+        // Back in the skin's command: its objects are all still there.
+        stillThere = stillThere && Param("gain") != nullptr;
+    });
+    widget->SetRightClickAction(&openBox, false);
+    // A background that takes the mouse everywhere, in a skin content that does.
+    auto* background = new WidgetTest::CFillGraphics;
+    background->SetSize(widget->GetSize());
+    widget->SetContentGraphics(background);
+    widget->GetLightWidget()->SetMouseSensitive(true);
+    driver.Click(widget->GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(loadedInside);
+    EXPECT_TRUE(stillThere);
+    driver.Pump();
+    EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
+    EXPECT_EQ(Param("gain"), nullptr);
 }
 
 } // namespace
