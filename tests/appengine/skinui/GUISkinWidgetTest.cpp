@@ -1,6 +1,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../support/Mutation.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
@@ -10,6 +11,7 @@
 #include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/history/HistoryManager.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
 
@@ -412,6 +414,49 @@ TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed
     driver.Pump();
     EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
     EXPECT_EQ(Param("gain"), nullptr);
+}
+
+TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanModel) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin(
+        "state.timl", "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.5\" "
+                      "persistent=\"true\"/><PARAM id=\"mode\" min=\"0\" max=\"4\" "
+                      "type=\"integer\" persistent=\"true\"/><REQUIRED_OBJECTS "
+                      "object_ids=\"gain;mode\"/></MODEL></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Param("gain")->SetValue(0.75);
+    Param("mode")->SetValue(3);
+    using Tovik::Serialization::CXmlBaseDataObject;
+    using Tovik::Serialization::CXmlDataObject;
+    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(widget->Serialize(saved));
+    char* text = nullptr;
+    ASSERT_TRUE(saved.ToString(text));
+    const std::string stored = text;
+    delete[] text;
+
+    Tovik::Testing::CMutator mutator;
+    int cleanLoads = 0;
+    for (Tovik::Testing::CFuzzBudget budget(600); budget.Next();) {
+        const std::string damaged = mutator.MutateRepeatedly(stored, 2);
+        CXmlDataObject read("Preset", CXmlBaseDataObject::kAttributeMode);
+        if (!read.Parse(damaged.c_str()))
+            continue;
+        Tovik::AppEngine::CModelState probe;
+        const bool readable = read.ReadObject("state", probe);
+        EXPECT_TRUE(widget->DeSerialize(read)) << damaged;
+        const double gain = Param("gain")->GetValue();
+        EXPECT_TRUE(gain >= 0.0 && gain <= 1.0) << damaged;
+        // A state that could not be read is not half applied at the next load.
+        if (!readable && cleanLoads < 4) {
+            ++cleanLoads;
+            widget->UnloadSkin();
+            ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+            EXPECT_DOUBLE_EQ(Param("gain")->GetValue(), 0.5) << damaged;
+            EXPECT_DOUBLE_EQ(Param("mode")->GetValue(), 0.0) << damaged;
+        }
+    }
+    EXPECT_GT(cleanLoads, 0);
 }
 
 } // namespace
