@@ -62,9 +62,13 @@ TEST_F(CGUIActionsInASkin, ModelActionsSaveAnObjectAndLoadItIntoAnother) {
         "<PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.25\"/>"
         "<PARAM id=\"copy\" min=\"0\" max=\"1\" default=\"0.5\"/>"
         "<ACTION type=\"SaveObject\" id=\"save\" object_id=\"gain\" applicative_type=\"level\" "
-        "file_path=\"" + file + "\"/>"
+        "file_path=\"" +
+        file +
+        "\"/>"
         "<ACTION type=\"LoadObject\" id=\"load\" object_id=\"copy\" applicative_type=\"level\" "
-        "file_path=\"" + file + "\"/>"
+        "file_path=\"" +
+        file +
+        "\"/>"
         "<REQUIRED_OBJECTS object_ids=\"save;load\"/></MODEL></SKIN>";
     // The load action asks for the model's "alive", which the skin root and the MODEL element
     // both offer.
@@ -76,12 +80,13 @@ TEST_F(CGUIActionsInASkin, ModelActionsSaveAnObjectAndLoadItIntoAnother) {
 }
 
 TEST_F(CGUIActionsInASkin, TheColourDialogBelongsToTheSkinWindow) {
-    ASSERT_TRUE(widget.LoadSkinText(
-        "<SKIN><MODEL><PARAM id=\"c.r\" min=\"0\" max=\"1\"/><PARAM id=\"c.g\" min=\"0\" max=\"1\"/>"
-        "<PARAM id=\"c.b\" min=\"0\" max=\"1\"/>"
-        "<ACTION type=\"DisplayColorDialog\" id=\"pick\" color_id=\"c\"/>"
-        "<REQUIRED_OBJECTS object_ids=\"pick\"/></MODEL></SKIN>",
-        1.0));
+    ASSERT_TRUE(
+        widget.LoadSkinText("<SKIN><MODEL><PARAM id=\"c.r\" min=\"0\" max=\"1\"/><PARAM id=\"c.g\" "
+                            "min=\"0\" max=\"1\"/>"
+                            "<PARAM id=\"c.b\" min=\"0\" max=\"1\"/>"
+                            "<ACTION type=\"DisplayColorDialog\" id=\"pick\" color_id=\"c\"/>"
+                            "<REQUIRED_OBJECTS object_ids=\"pick\"/></MODEL></SKIN>",
+                            1.0));
     driver.Agent().QueueColor({}, 0x0000FF);
     Run("pick");
     const auto requests = driver.Agent().TakeRequests();
