@@ -3,6 +3,7 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "../../support/CairoImage.h"
 #include "../../support/Mutation.h"
+#include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
@@ -513,6 +514,22 @@ TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) 
     }
     cairo_surface_destroy(picture);
     cairo_surface_destroy(plain);
+}
+
+TEST_F(CSkinWidget, APreParseNamesWhatTheSkinUsesAndTheLoadFollowsIt) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    Tovik::AppEngine::ISkinModelExposure* names = widget->PreParseSkinFile(path.c_str());
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->IsExposed("gain"));
+    EXPECT_FALSE(names->IsExposed("OpenMenu"));
+    EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_NE(Param("gain"), nullptr);
+
+    const std::string broken = WriteSkin("broken.timl", "<SKIN><COLUMN></SKIN>");
+    EXPECT_EQ(widget->PreParseSkinFile(broken.c_str()), nullptr);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 } // namespace
