@@ -89,6 +89,24 @@ public:
     bool Execute() override { return true; }
 };
 
+// Parses the bytes with a default handler, passes times per iteration.
+void BareParses(benchmark::State& state, const std::string& document, int passes, int elements) {
+    xercesc::XMLPlatformUtils::Initialize();
+    xercesc::DefaultHandler handler;
+    for (auto _ : state) {
+        for (int pass = 0; pass < passes; ++pass) {
+            const std::unique_ptr<xercesc::SAX2XMLReader> reader(
+                xercesc::XMLReaderFactory::createXMLReader());
+            reader->setContentHandler(&handler);
+            reader->setErrorHandler(&handler);
+            const xercesc::MemBufInputSource source(
+                reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
+            reader->parse(source);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * elements * passes);
+}
+
 void BM_SkinReader(benchmark::State& state) {
     CSilentLog log;
     AppEngine::CSkinParser parser(&log, nullptr);
@@ -117,20 +135,9 @@ void BM_SkinReader(benchmark::State& state) {
 BENCHMARK(BM_SkinReader)->Unit(benchmark::kMillisecond);
 
 void BM_BareSax2Reference(benchmark::State& state) {
-    xercesc::XMLPlatformUtils::Initialize();
-    const std::string& document = Document();
-    xercesc::DefaultHandler handler;
-    for (auto _ : state) {
-        const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-            xercesc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()),
-                                                document.size(), "", false);
-        reader->parse(source);
-    }
-    state.SetItemsProcessed(state.iterations() * kElements);
+    BareParses(state, Document(), 1, kElements);
 }
+
 BENCHMARK(BM_BareSax2Reference)->Unit(benchmark::kMillisecond);
 
 constexpr int kModelParams = 1000;
@@ -193,21 +200,7 @@ void LoadModel(benchmark::State& state, bool preParse) {
 }
 
 void BareModelParses(benchmark::State& state, int passes) {
-    xercesc::XMLPlatformUtils::Initialize();
-    const std::string& document = ModelDocument();
-    xercesc::DefaultHandler handler;
-    for (auto _ : state) {
-        for (int pass = 0; pass < passes; ++pass) {
-            const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-                xercesc::XMLReaderFactory::createXMLReader());
-            reader->setContentHandler(&handler);
-            reader->setErrorHandler(&handler);
-            const xercesc::MemBufInputSource source(
-                reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
-            reader->parse(source);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kModelElements * passes);
+    BareParses(state, ModelDocument(), passes, kModelElements);
 }
 
 void BM_ModelLoadPreParsed(benchmark::State& state) {
@@ -329,23 +322,10 @@ void BM_SkinWidgetOpen(benchmark::State& state) {
 BENCHMARK(BM_SkinWidgetOpen)->Unit(benchmark::kMillisecond);
 
 void BM_BareSax2SkinTwoPasses(benchmark::State& state) {
-    xercesc::XMLPlatformUtils::Initialize();
     std::ifstream file(SkinPath(), std::ios::binary);
     const std::string document((std::istreambuf_iterator<char>(file)),
                                std::istreambuf_iterator<char>());
-    xercesc::DefaultHandler handler;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; ++pass) {
-            const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-                xercesc::XMLReaderFactory::createXMLReader());
-            reader->setContentHandler(&handler);
-            reader->setErrorHandler(&handler);
-            const xercesc::MemBufInputSource source(
-                reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
-            reader->parse(source);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kSkinElements * 2);
+    BareParses(state, document, 2, kSkinElements);
 }
 BENCHMARK(BM_BareSax2SkinTwoPasses)->Unit(benchmark::kMicrosecond);
 

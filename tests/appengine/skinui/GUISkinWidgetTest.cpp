@@ -2,6 +2,7 @@
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "../../support/CairoImage.h"
+#include "../../support/FunctionCommand.h"
 #include "../../support/Mutation.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
@@ -362,16 +363,7 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
     widget->GetModelChangedEvent().RemoveListener(&changed);
 }
 
-// Runs a function as a command.
-class CCall : public Tovik::Core::ICommand {
-public:
-    explicit CCall(std::function<void()> call)
-        : m_call(std::move(call)) {}
-    void Execute() override { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
+using CCall = Tovik::Testing::CFunctionCommand;
 
 TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
     ASSERT_TRUE(Create());
