@@ -1,7 +1,10 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../support/CairoImage.h"
+#include "../../support/FunctionCommand.h"
 #include "../../support/Mutation.h"
+#include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
@@ -360,16 +363,7 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
     widget->GetModelChangedEvent().RemoveListener(&changed);
 }
 
-// Runs a function as a command.
-class CCall : public Tovik::Core::ICommand {
-public:
-    explicit CCall(std::function<void()> call)
-        : m_call(std::move(call)) {}
-    void Execute() override { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
+using CCall = Tovik::Testing::CFunctionCommand;
 
 TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
     ASSERT_TRUE(Create());
@@ -457,6 +451,77 @@ TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanM
         }
     }
     EXPECT_GT(cleanLoads, 0);
+}
+
+// Four opaque quadrants, drawn with bare cairo.
+void DrawQuadrants(cairo_t* cr, int width, int height) {
+    const double colours[4][3] = {{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+        cairo_rectangle(cr, (i % 2) * width / 2, (i / 2) * height / 2, width / 2, height / 2);
+        cairo_fill(cr);
+    }
+}
+
+TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) {
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 30;
+    // The image file beside the skin, and the reference drawings of both scenes.
+    const std::string image = WriteSkin("quadrants.png", "");
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(picture);
+    DrawQuadrants(cr, kWidth, kHeight);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cr = cairo_create(plain);
+    cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+
+    ASSERT_TRUE(Create());
+    const std::string size =
+        " width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\"";
+    const std::pair<std::string, cairo_surface_t*> scenes[] = {
+        {"<SKIN background_image=\"" + std::filesystem::path(image).filename().string() + "\"" +
+             size + "/>",
+         picture},
+        {"<SKIN background_color=\"#336699\"" + size + "/>", plain},
+    };
+    for (const auto& [skin, reference] : scenes) {
+        widget->UnloadSkin();
+        const std::string path = WriteSkin("scene.timl", skin.c_str());
+        ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << skin;
+        driver.Pump();
+        const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+        const Win::CImage expected = ImageOfCairoSurface(reference);
+        ASSERT_EQ(captured.Width(), kWidth) << skin;
+        ASSERT_EQ(captured.Height(), kHeight) << skin;
+        int largest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                largest = std::max(largest, LargestChannelDifference(captured.GetPixel(x, y),
+                                                                     expected.GetPixel(x, y)));
+        EXPECT_LE(largest, 2) << skin;
+    }
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(plain);
+}
+
+TEST_F(CSkinWidget, APreParseNamesWhatTheSkinUsesAndTheLoadFollowsIt) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    Tovik::AppEngine::ISkinModelExposure* names = widget->PreParseSkinFile(path.c_str());
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->IsExposed("gain"));
+    EXPECT_FALSE(names->IsExposed("OpenMenu"));
+    EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_NE(Param("gain"), nullptr);
+
+    const std::string broken = WriteSkin("broken.timl", "<SKIN><COLUMN></SKIN>");
+    EXPECT_EQ(widget->PreParseSkinFile(broken.c_str()), nullptr);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 } // namespace
