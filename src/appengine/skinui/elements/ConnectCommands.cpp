@@ -27,8 +27,7 @@ std::string AttributeName(const char* prefix, const char* suffix) {
 }
 
 // The id text the element gives for the connection; "action" stands before "action_id".
-const char* ReadConnectionId(const Attributes& attributes, const char* prefix,
-                             const char* suffix) {
+const char* ReadConnectionId(const Attributes& attributes, const char* prefix, const char* suffix) {
     if (std::string(suffix) == "action_id") {
         if (const char* action = attributes.GetAttribute(AttributeName(prefix, "action").c_str()))
             return action;
@@ -37,11 +36,11 @@ const char* ReadConnectionId(const Attributes& attributes, const char* prefix,
 }
 
 template <class TControl, class TObject, class TArg>
-void Queue(CSkinUIElementsHandler& handler, TControl& control,
-           void (TControl::*connect)(TArg*), Core::IDisconnect& disconnect, const char* id) {
+void Queue(CSkinUIElementsHandler& handler, TControl& control, void (TControl::*connect)(TArg*),
+           Core::IDisconnect& disconnect, const char* id) {
     CSkinModelFactory& loader = handler.GetModelLoader();
-    loader.AddLinkCommand(new TConnectByRefCommand<TControl, TObject, TArg>(
-        &loader.GetObjects(), &control, connect, id));
+    loader.AddLinkCommand(new TConnectByRefCommand<TControl, TObject, TArg>(&loader.GetObjects(),
+                                                                            &control, connect, id));
     handler.GetHost().AddDisconnectCommand(
         new Core::TCommand<Core::IDisconnect>(&disconnect, &Core::IDisconnect::Disconnect));
 }
@@ -58,8 +57,7 @@ void QueueConnect(CSkinUIElementsHandler& handler, TControl& control, const char
 
 void CSkinUIElementsHandler::ConnectParamControl(const char* suffix,
                                                  DataModel::Controls::CParamControl& control,
-                                                 const Attributes& attributes,
-                                                 const char* prefix) {
+                                                 const Attributes& attributes, const char* prefix) {
     QueueConnect<DataModel::ICaptureParam>(*this, control, suffix, attributes, prefix);
 }
 
@@ -85,8 +83,7 @@ void CSkinUIElementsHandler::ConnectSurfaceViewer(const char* suffix,
 
 void CSkinUIElementsHandler::ConnectCurveViewer(const char* suffix,
                                                 DataModel::Controls::CCurveViewer& viewer,
-                                                const Attributes& attributes,
-                                                const char* prefix) {
+                                                const Attributes& attributes, const char* prefix) {
     QueueConnect<DataModel::IConstCaptureCurve>(*this, viewer, suffix, attributes, prefix);
 }
 
@@ -99,15 +96,13 @@ void CSkinUIElementsHandler::ConnectParamTextViewer(const char* suffix,
 
 void CSkinUIElementsHandler::ConnectParamViewer(const char* suffix,
                                                 DataModel::Controls::CParamViewer& viewer,
-                                                const Attributes& attributes,
-                                                const char* prefix) {
+                                                const Attributes& attributes, const char* prefix) {
     QueueConnect<DataModel::IConstCaptureParam>(*this, viewer, suffix, attributes, prefix);
 }
 
 void CSkinUIElementsHandler::ConnectStringViewer(const char* suffix,
                                                  DataModel::Controls::CStringViewer& viewer,
-                                                 const Attributes& attributes,
-                                                 const char* prefix) {
+                                                 const Attributes& attributes, const char* prefix) {
     QueueConnect<DataModel::IConstCaptureString>(*this, viewer, suffix, attributes, prefix);
 }
 
@@ -118,9 +113,9 @@ void CSkinUIElementsHandler::ConnectActionControl(const char* suffix,
     QueueConnect<DataModel::Objects::IConstAction>(*this, control, suffix, attributes, prefix);
 }
 
-void CSkinUIElementsHandler::ConnectParamViewerConfig(DataModel::Controls::CParamViewerConfig& config,
-                                                      const Attributes& attributes,
-                                                      const char* prefix) {
+void CSkinUIElementsHandler::ConnectParamViewerConfig(
+    DataModel::Controls::CParamViewerConfig& config, const Attributes& attributes,
+    const char* prefix) {
     using Info = const DataModel::Objects::IConstParamInfo;
     Queue<DataModel::Controls::CParamViewerConfig, DataModel::Objects::IConstParamInfo, Info>(
         *this, config, &DataModel::Controls::CParamViewerConfig::Connect, config,

@@ -28,9 +28,9 @@ public:
 
     // True when the object was found and connected.
     bool Execute() override {
-        TObject* object =
-            m_dictionary ? m_dictionary->template GetTypedObject<TObject>(m_id.c_str(), true)
-                         : nullptr;
+        TObject* object = m_dictionary
+                              ? m_dictionary->template GetTypedObject<TObject>(m_id.c_str(), true)
+                              : nullptr;
         if (!object)
             return false;
         (m_control->*m_connect)(object);

@@ -6,8 +6,8 @@
 #include "datamodel/capture/links/LinkAttributes.h"
 #include "datamodel/controls/ParamControl.h"
 #include "datamodel/guiwidgets/WidgetStates.h"
-#include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/EnumToText.h"
+#include "datamodel/info/ParamInfo.h"
 
 #include <algorithm>
 #include <string>
@@ -104,10 +104,10 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfig(IParamViewerConfig& config,
             attributes.GetFloatAttribute(Prefixed(prefix, "max_zoom").c_str(), 10.0f);
         CParamInfo info(2, 1, maxZoom, config.GetZoom(), name.c_str());
         result = publisher.ApplyParamInfoAttributes(info, zoomName.c_str()) && result;
-        result = publisher.AddParam(name.c_str(),
-                                    NewCaptureValueWrapper<double>(
-                                        &config, info, &IParamViewerConfig::GetZoom,
-                                        &IParamViewerConfig::SetZoom, &config.GetZoomChangedEvent())) &&
+        result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<double>(
+                                                      &config, info, &IParamViewerConfig::GetZoom,
+                                                      &IParamViewerConfig::SetZoom,
+                                                      &config.GetZoomChangedEvent())) &&
                  result;
     }
     const std::string offsetName = Prefixed(prefix, "offset");
@@ -119,11 +119,12 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfig(IParamViewerConfig& config,
         info.SetMax(1);
         info.SetDefault(config.GetZoomOffset());
         info.SetType(2);
-        result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<double>(
-                                                      &config, info, &IParamViewerConfig::GetZoomOffset,
-                                                      &IParamViewerConfig::SetZoomOffset,
-                                                      &config.GetZoomOffsetChangedEvent())) &&
-                 result;
+        result =
+            publisher.AddParam(name.c_str(), NewCaptureValueWrapper<double>(
+                                                 &config, info, &IParamViewerConfig::GetZoomOffset,
+                                                 &IParamViewerConfig::SetZoomOffset,
+                                                 &config.GetZoomOffsetChangedEvent())) &&
+            result;
     }
     return result;
 }
@@ -160,12 +161,12 @@ bool CSkinUIElementsHandler::PublishParamControlState(CParamControl& control,
         info.SetMax(1);
         info.SetDefault(control.GetPosition());
         info.SetType(2);
-        result = publisher.AddParam(name.c_str(),
-                                    NewCaptureValueWrapper<double>(
-                                        &control, info, &CParamControl::GetPosition,
-                                        &CParamControl::SetPosition,
-                                        &control.GetPositionChangedEvent(), &control)) &&
-                 result;
+        result =
+            publisher.AddParam(name.c_str(), NewCaptureValueWrapper<double>(
+                                                 &control, info, &CParamControl::GetPosition,
+                                                 &CParamControl::SetPosition,
+                                                 &control.GetPositionChangedEvent(), &control)) &&
+            result;
     }
     const std::string capturingName = Prefixed(prefix, "capturing");
     if (const char* exposed = publisher.GetExposedName(capturingName.c_str())) {
@@ -215,10 +216,11 @@ bool CSkinUIElementsHandler::ExposePushedState(DataModel::GUIWidgets::CPushableW
         return true;
     CParamInfo info(0, 0, 1, state.GetPushed() ? 1 : 0, "Pushed");
     info.SetValueToText(new DataModel::Objects::CEnumToText("up;down", 0), true);
-    return publisher.AddParam(name, NewCaptureValueWrapper<bool>(
-                                        &state, info, &DataModel::GUIWidgets::CPushableWidgetState::GetPushed,
-                                        &DataModel::GUIWidgets::CPushableWidgetState::SetPushed,
-                                        &state.GetPushedChangedEvent()));
+    return publisher.AddParam(
+        name, NewCaptureValueWrapper<bool>(&state, info,
+                                           &DataModel::GUIWidgets::CPushableWidgetState::GetPushed,
+                                           &DataModel::GUIWidgets::CPushableWidgetState::SetPushed,
+                                           &state.GetPushedChangedEvent()));
 }
 
 } // namespace Tovik::AppEngine

@@ -80,22 +80,22 @@ void LoadStateImages(CSkinUIElementsHandler& handler, const Attributes& attribut
 template <std::size_t N>
 void LoadFilmStrips(CSkinUIElementsHandler& handler, const Attributes& attributes,
                     CParamFilmStripGraphics& graphics, const SStateImage (&states)[N]) {
-    LoadStateImages(handler, attributes, "image", states,
-                    [&](int index, Graphics::ISharedImageResource* image,
-                        Graphics::I2DDrawer* mouseMask) {
-                        delete mouseMask;
-                        graphics.SetImage(index, image);
-                    });
+    LoadStateImages(
+        handler, attributes, "image", states,
+        [&](int index, Graphics::ISharedImageResource* image, Graphics::I2DDrawer* mouseMask) {
+            delete mouseMask;
+            graphics.SetImage(index, image);
+        });
     graphics.FitSizeToImages();
 }
 
 void LoadPushableImages(CSkinUIElementsHandler& handler, const Attributes& attributes,
                         CPushableImageWidgetGraphics& graphics) {
-    LoadStateImages(handler, attributes, "image", kFiveStates,
-                    [&](int index, Graphics::ISharedImageResource* image,
-                        Graphics::I2DDrawer* mouseMask) {
-                        graphics.SetImage(index, image, mouseMask);
-                    });
+    LoadStateImages(
+        handler, attributes, "image", kFiveStates,
+        [&](int index, Graphics::ISharedImageResource* image, Graphics::I2DDrawer* mouseMask) {
+            graphics.SetImage(index, image, mouseMask);
+        });
     graphics.FitSizeToImages();
 }
 
@@ -200,8 +200,8 @@ bool StartImageActionButton(CSkinUIElementsHandler& handler, const Attributes& a
     if (attributes.GetAttribute("action") || attributes.GetAttribute("action_id"))
         handler.ConnectActionControl("action_id", button->GetActionControl(), attributes, nullptr);
     if (attributes.GetAttribute("right_click_action_id"))
-        handler.ConnectActionControl("right_click_action_id",
-                                     button->GetRightClickActionControl(), attributes, nullptr);
+        handler.ConnectActionControl("right_click_action_id", button->GetRightClickActionControl(),
+                                     attributes, nullptr);
     button->GetUserControl().SetExecuteOnMouseDown(
         attributes.IsAttributeTrue("execute_on_mouse_down"));
     bool result = handler.GetModelLoader().ExposeEnabled(button->GetUserControl().GetDefaultKeys(),

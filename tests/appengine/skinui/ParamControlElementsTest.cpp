@@ -1,0 +1,213 @@
+#include "../../gui/widgets/ChildWidgetSupport.h"
+#include "SkinUITestSupport.h"
+#include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/SkinUIFactory.h"
+#include "core/log/MemMessageLog.h"
+#include "core/threads/ThreadTestSupport.h"
+#include "datamodel/capture/Forward.h"
+#include "datamodel/guiwidgets/GUIImageActionButton.h"
+#include "datamodel/guiwidgets/GUIImageParamButton.h"
+#include "datamodel/guiwidgets/GUIImageParamKnob.h"
+#include "datamodel/guiwidgets/GUIImageParamMeter.h"
+#include "datamodel/guiwidgets/GUIImageParamToggleSwitch.h"
+#include "datamodel/info/ParamInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Tovik::DataModel::GUIWidgets;
+using Tovik::AppEngine::CSkinUIFactory;
+using Tovik::GUI::ILightWidget;
+
+class ParamControlElements : public WidgetTest::CFixture {
+protected:
+    ParamControlElements() {
+        host.data = &data;
+        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, nullptr, nullptr);
+    }
+    ~ParamControlElements() override { factory.reset(); }
+
+    bool Load(const std::string& text) {
+        const bool result = factory->LoadFromString(text.c_str(), nullptr);
+        factory->ResetState();
+        return result;
+    }
+    // The widgets of that class, in document order.
+    template <class T>
+    std::vector<T*> Widgets() {
+        std::vector<T*> found;
+        std::unique_ptr<Tovik::Containers::IIterator<ILightWidget>> it(
+            host.content.CreateChildrenIterator());
+        for (it->First(); !it->IsEnd(); it->Next())
+            if (auto* widget = dynamic_cast<T*>(it->GetCurrent()))
+                found.push_back(widget);
+        return found;
+    }
+    Tovik::DataModel::ICaptureParam* Param(const char* id) {
+        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id,
+                                                                                            false);
+    }
+    Tovik::DataModel::IConstCaptureParam* ConstParam(const char* id) {
+        return data.GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::IConstCaptureParam>(id, false);
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> texts;
+        for (const auto& message : log.GetMessages())
+            if (message.type == 0)
+                texts.emplace_back(static_cast<const char*>(message.text));
+        return texts;
+    }
+
+    Tovik::Test::CQueueInvoker modelInvoker;
+    Tovik::CoreUtilities::CMemMessageLog log;
+    SkinUITest::CTestSkinWidget host;
+    Tovik::AppEngine::CGUISkinData data{nullptr, &modelInvoker, nullptr, &log};
+    Tovik::AppEngine::CSkinParser parser{&log};
+    std::unique_ptr<CSkinUIFactory> factory;
+};
+
+class CCounter : public Tovik::Core::ICommand {
+public:
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
+const char* const kModel = "<MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
+                           "<FORMULA_PARAM id='out' formula='gain*2' max='20'/>"
+                           "<ACTION id='a1' type='Sequence' action_ids='a2'/>"
+                           "<ACTION id='a2' type='Sequence' action_ids='a1'/></MODEL>";
+
+TEST_F(ParamControlElements, ConnectionsAreMadeAtTheLinkStepWithTheirMessages) {
+    // The first knob names the parameter before the model declares it.
+    EXPECT_FALSE(Load(std::string("<SKIN><IMAGE_PARAM_KNOB param_id='gain'/>") + kModel +
+                      "<IMAGE_PARAM_KNOB param_id='gain'/><IMAGE_PARAM_KNOB/>"
+                      "<IMAGE_PARAM_KNOB param_id='out'/><IMAGE_PARAM_METER param_id='out'/>"
+                      "<IMAGE_ACTION_BUTTON action='a1' action_id='a2'/>"
+                      "<IMAGE_ACTION_BUTTON action_id='a2'/><IMAGE_ACTION_BUTTON/></SKIN>"));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            ": Unknown identifier (object does not exist).",
+                            "out: Unknown parameter identifier (wrong object type).",
+                            "Fatal error: skin loading failed"}));
+    const auto knobs = Widgets<CGUIImageParamKnob>();
+    ASSERT_EQ(knobs.size(), 4u);
+    EXPECT_EQ(knobs[0]->GetParamControl().GetWritableParam(), Param("gain"));
+    EXPECT_EQ(knobs[1]->GetParamControl().GetWritableParam(), Param("gain"));
+    EXPECT_EQ(knobs[2]->GetParamControl().GetWritableParam(), nullptr);
+    EXPECT_EQ(knobs[3]->GetParamControl().GetWritableParam(), nullptr);
+    const auto meters = Widgets<CGUIImageParamMeter>();
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_EQ(meters[0]->GetViewer().GetParam(), ConstParam("out"));
+    const auto buttons = Widgets<CGUIImageActionButton>();
+    ASSERT_EQ(buttons.size(), 3u);
+    auto* a1 = data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
+        "a1", false);
+    auto* a2 = data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
+        "a2", false);
+    EXPECT_EQ(buttons[0]->GetActionControl().GetAction(), a1);
+    EXPECT_EQ(buttons[1]->GetActionControl().GetAction(), a2);
+    EXPECT_EQ(buttons[2]->GetActionControl().GetAction(), nullptr);
+
+    // Each control keeps its own connection: moving one knob moves the parameter the other
+    // shows.
+    knobs[0]->GetParamControl().SetPosition(1.0);
+    EXPECT_DOUBLE_EQ(Param("gain")->GetValue(), 10.0);
+    EXPECT_DOUBLE_EQ(knobs[1]->GetParamControl().GetPosition(), 1.0);
+}
+
+TEST_F(ParamControlElements, KnobAttributesReadAsTheirRulesSay) {
+    data.SetZoom(1.5);
+    struct SCase {
+        const char* attributes;
+        int resetKey;
+        bool wheelReversed;
+        int pixelRange;
+        int imagesCount;
+        bool fineEdit;
+        bool horizontal;
+    };
+    const int defaultRange = CGUIImageParamKnob().GetMouseControl().GetPixelRange();
+    const SCase cases[] = {
+        {"", 0, false, defaultRange, 2, true, false},
+        {"reset_modifier_key='shift'", 0, false, defaultRange, 2, true, false},
+        {"reset_modifier_key='CTRL'", 0, false, defaultRange, 2, true, false},
+        {"reset_modifier_key='ctrl'", 3, false, defaultRange, 2, true, false},
+        {"reverse_mouse_wheel='1'", 0, false, defaultRange, 2, true, false},
+        {"reverse_mouse_wheel='true'", 0, true, defaultRange, 2, true, false},
+        {"pixel_range='-1'", 0, false, defaultRange, 2, true, false},
+        {"pixel_range='0'", 0, false, defaultRange, 2, true, false},
+        {"pixel_range='100'", 0, false, 150, 2, true, false},
+        {"images_count='abc'", 0, false, defaultRange, 2, true, false},
+        {"images_count='12px'", 0, false, defaultRange, 12, true, false},
+        {"images_count='0'", 0, false, defaultRange, 1, true, false},
+        {"fine_edit_dialog_enabled='no' orientation='horizontal'", 0, false, defaultRange, 2,
+         true, true},
+        {"fine_edit_dialog_enabled='0' orientation='Horizontal'", 0, false, defaultRange, 2,
+         false, false},
+    };
+    std::string skin = "<SKIN>";
+    for (const SCase& c : cases)
+        skin += std::string("<IMAGE_PARAM_KNOB param_id='gain' ") + c.attributes + "/>";
+    ASSERT_TRUE(Load(skin + kModel + "</SKIN>"));
+    const auto knobs = Widgets<CGUIImageParamKnob>();
+    ASSERT_EQ(knobs.size(), std::size(cases));
+    for (std::size_t i = 0; i < knobs.size(); ++i) {
+        const SCase& c = cases[i];
+        CParamKnobMouseControl& mouse = knobs[i]->GetMouseControl();
+        EXPECT_EQ(mouse.GetResetModifierKey(), c.resetKey) << c.attributes;
+        EXPECT_EQ(mouse.IsMouseWheelReversed(), c.wheelReversed) << c.attributes;
+        EXPECT_EQ(mouse.GetPixelRange(), c.pixelRange) << c.attributes;
+        EXPECT_EQ(knobs[i]->GetKnobGraphics().GetImagesCount(), c.imagesCount) << c.attributes;
+        EXPECT_EQ(mouse.IsFineEditDialogEnabled(), c.fineEdit) << c.attributes;
+        EXPECT_EQ(mouse.IsHorizontal(), c.horizontal) << c.attributes;
+        EXPECT_EQ(mouse.GetWheelEndCaptureDelay(), 200) << c.attributes;
+    }
+}
+
+TEST_F(ParamControlElements, ButtonAttributes) {
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<IMAGE_PARAM_BUTTON param_id='gain'/>"
+                     "<IMAGE_PARAM_BUTTON param_id='gain' loop='0'/>"
+                     "<IMAGE_PARAM_BUTTON param_id='gain' loop='no'/>"
+                     "<IMAGE_ACTION_BUTTON action='a1' execute_on_mouse_down='1'/>"
+                     "<IMAGE_ACTION_BUTTON action='a1' execute_on_mouse_down='yes'/></SKIN>"));
+    const auto buttons = Widgets<CGUIImageParamButton>();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_TRUE(buttons[0]->GetUserControl().GetLoop());
+    EXPECT_FALSE(buttons[1]->GetUserControl().GetLoop());
+    EXPECT_TRUE(buttons[2]->GetUserControl().GetLoop());
+    const auto actions = Widgets<CGUIImageActionButton>();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_TRUE(actions[0]->GetUserControl().GetExecuteOnMouseDown());
+    EXPECT_FALSE(actions[1]->GetUserControl().GetExecuteOnMouseDown());
+}
+
+TEST_F(ParamControlElements, PushedStateIsPublishedWhenReferred) {
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<IMAGE_PARAM_TOGGLE_SWITCH id='t' param_id='gain'/>"
+                     "<IMAGE_PARAM_KNOB id='unreferred' param_id='gain'/>"
+                     "<MODEL><REQUIRED_OBJECTS object_ids='t.pushed'/></MODEL></SKIN>"));
+    EXPECT_EQ(Param("unreferred.pushed"), nullptr);
+    Tovik::DataModel::ICaptureParam* pushed = Param("t.pushed");
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_STREQ(pushed->GetInfo().GetName(), "Pushed");
+    EXPECT_EQ(pushed->GetInfo().GetType(), 0);
+    CCounter changed;
+    int& notified = changed.count;
+    pushed->GetValueChangedEvent().AddListener(&changed);
+    CGUIImageParamToggleSwitch* toggle = Widgets<CGUIImageParamToggleSwitch>().at(0);
+    pushed->SetValue(1);
+    EXPECT_TRUE(toggle->GetWidgetState().GetPushed());
+    EXPECT_EQ(notified, 1);
+    pushed->SetValue(1);
+    EXPECT_EQ(notified, 1);
+    pushed->GetValueChangedEvent().RemoveListener(&changed);
+}
+
+} // namespace
