@@ -53,9 +53,8 @@ protected:
                                                                                             false);
     }
     Tovik::DataModel::IConstCaptureParam* ConstParam(const char* id) {
-        return data.GetModel()
-            .GetObjects()
-            .GetTypedObject<Tovik::DataModel::IConstCaptureParam>(id, false);
+        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::IConstCaptureParam>(
+            id, false);
     }
     std::vector<std::string> Errors() const {
         std::vector<std::string> texts;
@@ -91,10 +90,10 @@ TEST_F(ParamControlElements, ConnectionsAreMadeAtTheLinkStepWithTheirMessages) {
                       "<IMAGE_PARAM_KNOB param_id='out'/><IMAGE_PARAM_METER param_id='out'/>"
                       "<IMAGE_ACTION_BUTTON action='a1' action_id='a2'/>"
                       "<IMAGE_ACTION_BUTTON action_id='a2'/><IMAGE_ACTION_BUTTON/></SKIN>"));
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            ": Unknown identifier (object does not exist).",
-                            "out: Unknown parameter identifier (wrong object type).",
-                            "Fatal error: skin loading failed"}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{": Unknown identifier (object does not exist).",
+                                        "out: Unknown parameter identifier (wrong object type).",
+                                        "Fatal error: skin loading failed"}));
     const auto knobs = Widgets<CGUIImageParamKnob>();
     ASSERT_EQ(knobs.size(), 4u);
     EXPECT_EQ(knobs[0]->GetParamControl().GetWritableParam(), Param("gain"));
@@ -146,10 +145,10 @@ TEST_F(ParamControlElements, KnobAttributesReadAsTheirRulesSay) {
         {"images_count='abc'", 0, false, defaultRange, 2, true, false},
         {"images_count='12px'", 0, false, defaultRange, 12, true, false},
         {"images_count='0'", 0, false, defaultRange, 1, true, false},
-        {"fine_edit_dialog_enabled='no' orientation='horizontal'", 0, false, defaultRange, 2,
-         true, true},
-        {"fine_edit_dialog_enabled='0' orientation='Horizontal'", 0, false, defaultRange, 2,
-         false, false},
+        {"fine_edit_dialog_enabled='no' orientation='horizontal'", 0, false, defaultRange, 2, true,
+         true},
+        {"fine_edit_dialog_enabled='0' orientation='Horizontal'", 0, false, defaultRange, 2, false,
+         false},
     };
     std::string skin = "<SKIN>";
     for (const SCase& c : cases)
