@@ -49,13 +49,13 @@ void CGUIXYZoomSelectorGraphics::SetSelection(const Core::C2DRectangle& selectio
 
 void CGUIXYZoomSelectorGraphics::ForwardInvalidate(const Core::C2DRectangle& rectangle) {
     // The outline's own coordinates, moved to where it is drawn.
-    GetInvalidateEvent().Notify(Core::C2DRectangle(rectangle.x + m_origin.x,
-                                                   rectangle.y + m_origin.y, rectangle.width,
-                                                   rectangle.height));
+    GetInvalidateEvent().Notify(Core::C2DRectangle(
+        rectangle.x + m_origin.x, rectangle.y + m_origin.y, rectangle.width, rectangle.height));
 }
 
-CGUIXYZoomSelectorMouseControl::CGUIXYZoomSelectorMouseControl(
-    GUI::IMouseTarget* next, CGUIXYZoomSelectorGraphics& graphics, const SControls& controls)
+CGUIXYZoomSelectorMouseControl::CGUIXYZoomSelectorMouseControl(GUI::IMouseTarget* next,
+                                                               CGUIXYZoomSelectorGraphics& graphics,
+                                                               const SControls& controls)
     : CMouseCoordinatesMouseControl(next, graphics, controls.x, controls.y)
     , m_graphics(graphics)
     , m_controls(controls) {}

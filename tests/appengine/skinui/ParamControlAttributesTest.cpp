@@ -25,9 +25,8 @@ protected:
                                                                                             false);
     }
     Tovik::DataModel::IConstCaptureParam* ConstParam(const char* name) {
-        return data.GetModel()
-            .GetObjects()
-            .GetTypedObject<Tovik::DataModel::IConstCaptureParam>(name, false);
+        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::IConstCaptureParam>(
+            name, false);
     }
 };
 
@@ -36,8 +35,9 @@ TEST_F(ParamControlAttributes, PositionsCountHonoursTheWidgetsMinimumAndACeiling
         const char* count;
         int minimum;
         int expected;
-    } const cases[] = {{nullptr, 2, 2},  {"1", 2, 2},    {nullptr, 0, -1},
-                       {"7", 0, 7},      {"abc", 0, -1}, {"5000000000", 0, 1 << 20},
+    } const cases[] = {{nullptr, 2, 2},        {"1", 2, 2},
+                       {nullptr, 0, -1},       {"7", 0, 7},
+                       {"abc", 0, -1},         {"5000000000", 0, 1 << 20},
                        {"3000000", 0, 1 << 20}};
     for (const SCase& c : cases) {
         CParamViewerConfig config;
@@ -65,8 +65,8 @@ TEST_F(ParamControlAttributes, PublishedZoomOffsetAndCountFollowTheConfiguration
     Refer("k.positions_count");
     CParamViewerConfig config;
     EXPECT_TRUE(handler->ApplyParamViewerConfig(
-        config, Attrs({{"id", "k"}, {"zoom", "6"}, {"max_zoom", "4"}, {"offset", "0.25"}}),
-        nullptr, 0));
+        config, Attrs({{"id", "k"}, {"zoom", "6"}, {"max_zoom", "4"}, {"offset", "0.25"}}), nullptr,
+        0));
     EXPECT_DOUBLE_EQ(config.GetZoom(), 6.0);
     Tovik::DataModel::ICaptureParam* zoom = Param("k.zoom");
     ASSERT_NE(zoom, nullptr);

@@ -64,8 +64,8 @@ struct SModel {
 
     Log log;
     CParam param;
-    Tovik::DataModel::Objects::CAction main{new Tovik::Core::TCommand<SModel>(this, &SModel::OnMain),
-                                            true};
+    Tovik::DataModel::Objects::CAction main{
+        new Tovik::Core::TCommand<SModel>(this, &SModel::OnMain), true};
     Tovik::DataModel::Objects::CAction right{
         new Tovik::Core::TCommand<SModel>(this, &SModel::OnRight), true};
     Tovik::Core::TCommand<SModel> valueListener{this, &SModel::OnValue};
@@ -97,8 +97,7 @@ void FitBar(CSkinLinearParamSlider& slider) {
     for (int state = IWidgetBase::kStateDisabled; state <= IWidgetBase::kStateMouseOver; ++state) {
         bar.GetOffImages().SetNormalImage(state, TaggedImage(kZone.width, kZone.height, 1),
                                           nullptr);
-        bar.GetOnImages().SetNormalImage(state, TaggedImage(kZone.width, kZone.height, 2),
-                                         nullptr);
+        bar.GetOnImages().SetNormalImage(state, TaggedImage(kZone.width, kZone.height, 2), nullptr);
     }
     bar.FitSizeToImages();
     slider.GetSliderGraphics().SetSize(slider.GetSliderGraphics().ComputeSize());
@@ -240,7 +239,7 @@ TEST_F(InvisibleParamWidgets, EachBehavesLikeItsImageSibling) {
          [&] {
              driver.MoveTo(Host(), InZone(5, 5));
              driver.Press();
-             driver.MoveTo(Host(), At(150, 80)); // leaving lets go
+             driver.MoveTo(Host(), At(150, 80));  // leaving lets go
              driver.MoveTo(Host(), InZone(6, 6)); // coming back holds again
              driver.Release();
              driver.PressKey(Win::VK_RETURN);
@@ -297,7 +296,7 @@ TEST_F(InvisibleParamWidgets, EachBehavesLikeItsImageSibling) {
              Click(5, 5);
              driver.Wheel(-120, Host());
              driver.RunFor(1000);
-             Click(5, 5, Button::Right); // resets
+             Click(5, 5, Button::Right);  // resets
              driver.PressKey(Win::VK_UP); // up the list: back to position 0
          },
          0},

@@ -94,8 +94,8 @@ TEST(XYZoomSelector, AReleaseBeyondTheRangeIsClampedToTheLastPixelsShowingIt) {
         double zoom, offset;
         C2DPoint beyond, edge;
     };
-    for (const SCase& test : {SCase{1, 0, {400, 300}, {200, 100}},
-                              SCase{2, 1, {-500, -300}, {-199, 0}}}) {
+    for (const SCase& test :
+         {SCase{1, 0, {400, 300}, {200, 100}}, SCase{2, 1, {-500, -300}, {-199, 0}}}) {
         SCOPED_TRACE(test.zoom);
         double zooms[2][2], offsets[2][2];
         for (int i = 0; i < 2; ++i) {
@@ -124,11 +124,21 @@ TEST(XYZoomSelector, ResetClicksReturnZoomsAndOffsetsToTheirDefaults) {
         bool resets;
     };
     const SCase cases[] = {
-        {"alt click", kAlt, [](SSelector& s) { s.Select({10, 10}, {10, 10}, 1u << kAlt); }, true},
+        {"alt click", kAlt,
+         [](SSelector& s) {
+             s.Select({10, 10}, {10, 10}, 1u << kAlt);
+         },
+         true},
         {"ctrl click, ctrl chosen", kCtrl,
-         [](SSelector& s) { s.Select({10, 10}, {10, 10}, 1u << kCtrl); }, true},
+         [](SSelector& s) {
+             s.Select({10, 10}, {10, 10}, 1u << kCtrl);
+         },
+         true},
         {"alt click, ctrl chosen", kCtrl,
-         [](SSelector& s) { s.Select({10, 10}, {10, 10}, 1u << kAlt); }, false},
+         [](SSelector& s) {
+             s.Select({10, 10}, {10, 10}, 1u << kAlt);
+         },
+         false},
         {"right click", kAlt, [](SSelector& s) { s.driver.RightClick(); }, true},
     };
     for (const SCase& test : cases) {
