@@ -7,13 +7,23 @@
 #include "datamodel/capture/Forward.h"
 #include "datamodel/guiwidgets/GUIImageActionButton.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
+#include "datamodel/guiwidgets/GUIImageParamDropDownList.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIImageParamToggleSwitch.h"
+#include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamButtons.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
+#include "datamodel/guiwidgets/SkinLinearParamSlider.h"
 #include "datamodel/info/ParamInfo.h"
+#include "graphics/drawing/SharedImageResource.h"
+#include "graphics/widgets/ResourcesManager.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +34,41 @@ using namespace Tovik::DataModel::GUIWidgets;
 using Tovik::AppEngine::CSkinUIFactory;
 using Tovik::GUI::ILightWidget;
 
+namespace fs = std::filesystem;
+
+void WritePng(const fs::path& path, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 1.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+}
+
 class ParamControlElements : public WidgetTest::CFixture {
 protected:
     ParamControlElements() {
+        folder = fs::temp_directory_path() / ("tovik-param-elements-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
         host.data = &data;
-        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, nullptr, nullptr);
+        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);
     }
-    ~ParamControlElements() override { factory.reset(); }
+    ~ParamControlElements() override {
+        factory.reset();
+        data.Unload();
+        resources.ReleaseResources(true);
+        fs::remove_all(folder);
+    }
+    // A skin file in the test's folder, so that its images are found beside it.
+    bool LoadFile(const std::string& text) {
+        const fs::path path = folder / "skin.txt";
+        std::ofstream(path) << text;
+        const bool result = factory->LoadFromFile(path.c_str(), nullptr);
+        factory->ResetState();
+        return result;
+    }
 
     bool Load(const std::string& text) {
         const bool result = factory->LoadFromString(text.c_str(), nullptr);
@@ -69,7 +107,9 @@ protected:
     SkinUITest::CTestSkinWidget host;
     Tovik::AppEngine::CGUISkinData data{nullptr, &modelInvoker, nullptr, &log};
     Tovik::AppEngine::CSkinParser parser{&log};
+    Tovik::GUI::CResourcesManager resources;
     std::unique_ptr<CSkinUIFactory> factory;
+    fs::path folder;
 };
 
 class CCounter : public Tovik::Core::ICommand {
@@ -207,6 +247,66 @@ TEST_F(ParamControlElements, PushedStateIsPublishedWhenReferred) {
     pushed->SetValue(1);
     EXPECT_EQ(notified, 1);
     pushed->GetValueChangedEvent().RemoveListener(&changed);
+}
+
+TEST_F(ParamControlElements, ASliderTakesTheSizeThatHoldsItsThumb) {
+    WritePng(folder / "track.png", 100, 10);
+    WritePng(folder / "off.png", 100, 10);
+    WritePng(folder / "thumb.png", 20, 30);
+    ASSERT_TRUE(LoadFile(std::string("<SKIN>") + kModel +
+                         "<IMAGE_PARAM_SLIDER param_id='gain' orientation='horizontal' "
+                         "image='track.png' image_disabled='off.png' thumb_image='thumb.png' "
+                         "pixel_range='40'/>"
+                         "<IMAGE_PARAM_SLIDER param_id='gain' image='missing.png'/></SKIN>"));
+    const auto sliders = Widgets<CSkinLinearParamSlider>();
+    ASSERT_EQ(sliders.size(), 2u);
+    CSkinParamLinearSliderGraphics& graphics = sliders[0]->GetSliderGraphics();
+    EXPECT_EQ(graphics.GetSize(), (Tovik::Core::C2DSize{119, 30}));
+    // The hover state without an image of its own shows the normal track.
+    Tovik::Graphics::CImageCatalog& track = graphics.GetBar().GetOffImages();
+    ASSERT_NE(track.GetImage(3), nullptr);
+    EXPECT_EQ(track.GetImage(3)->GetSize(), (Tovik::Core::C2DSize{100, 10}));
+    EXPECT_EQ(sliders[0]->GetMouseControl().GetPixelRange(), 40);
+    // No file: every track state stays empty.
+    for (int state = 0; state < 4; ++state)
+        EXPECT_EQ(sliders[1]->GetSliderGraphics().GetBar().GetOffImages().GetImage(state), nullptr)
+            << state;
+}
+
+TEST_F(ParamControlElements, InvisibleZonesTakeTheirSizeAndSettings) {
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<INVISIBLE_PARAM_KNOB param_id='gain' width='40' height='20' "
+                     "reset_modifier_key='ctrl' pixel_range='80'/>"
+                     "<INVISIBLE_PARAM_BUTTON param_id='gain' loop='false'/>"
+                     "<INVISIBLE_ACTION_BUTTON action_id='a2' execute_on_mouse_down='true'/>"
+                     "</SKIN>"));
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>();
+    ASSERT_EQ(knobs.size(), 1u);
+    EXPECT_EQ(knobs[0]->GetEmptyGraphics().GetSize(), (Tovik::Core::C2DSize{40, 20}));
+    EXPECT_EQ(knobs[0]->GetMouseControl().GetResetModifierKey(), 3);
+    EXPECT_EQ(knobs[0]->GetMouseControl().GetPixelRange(), 80);
+    EXPECT_EQ(knobs[0]->GetParamControl().GetWritableParam(), Param("gain"));
+    const auto buttons = Widgets<CGUIInvisibleParamButton>();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_FALSE(buttons[0]->GetLoop());
+    const auto actions = Widgets<CGUIInvisibleActionButton>();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0]->GetUserControl().GetExecuteOnMouseDown());
+    EXPECT_NE(actions[0]->GetActionControl().GetAction(), nullptr);
+}
+
+TEST_F(ParamControlElements, AMenuButtonFollowsItsDisplayInformation) {
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<IMAGE_PARAM_MENU_BUTTON param_id='gain' display_param_info_id='out.info' "
+                     "display_positions_count='3'/></SKIN>"))
+        << ::testing::PrintToString(Errors());
+    const auto menus = Widgets<CGUIImageParamDropDownList>();
+    ASSERT_EQ(menus.size(), 1u);
+    CDropDownListButtonAction& menu = menus[0]->GetMenuAction();
+    EXPECT_EQ(menu.GetParamControl().GetWritableParam(), Param("gain"));
+    ASSERT_NE(menu.GetDisplayConfig().GetParamInfo(), nullptr);
+    EXPECT_EQ(menu.GetDisplayConfig().GetParamInfo(), &ConstParam("out")->GetInfo());
+    EXPECT_EQ(menu.GetDisplayConfig().GetPositionsCount(), 3);
 }
 
 } // namespace

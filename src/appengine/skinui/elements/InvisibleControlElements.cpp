@@ -20,8 +20,8 @@ bool StartInvisibleParamKnob(CSkinUIElementsHandler& handler, const Attributes& 
     handler.PushElementStyle(attributes, false);
     auto* knob = new CGUIInvisibleParamKnob(nullptr, GetSkinTimers(handler));
     handler.ConnectParamControl("param_id", knob->GetParamControl(), attributes, nullptr);
-    ApplyKnobMouseSettings(handler, knob->GetMouseControl(), knob->GetKeyboardControl(),
-                           attributes, false);
+    ApplyKnobMouseSettings(handler, knob->GetMouseControl(), knob->GetKeyboardControl(), attributes,
+                           false);
     knob->SetHorizontal(attributes.HasAttributeValue("orientation", "horizontal"));
     bool result = handler.ApplyGraphicsSize(knob->GetEmptyGraphics(), attributes);
     if (const int pixels = ReadPixelRange(handler, attributes, "pixel_range"))
@@ -41,8 +41,8 @@ bool StartInvisibleParamButton(CSkinUIElementsHandler& handler, const Attributes
     result =
         handler.ApplyParamControlAttributes(button->GetParamControl(), attributes, nullptr, 0) &&
         result;
-    result = ExposeDefaultKeys(handler, button->GetUserControl().GetDefaultKeys(), attributes) &&
-             result;
+    result =
+        ExposeDefaultKeys(handler, button->GetUserControl().GetDefaultKeys(), attributes) && result;
     const bool pushed = handler.ExposePushedState(button->GetWidgetState(), attributes);
     const bool loop = ExposeButtonLoop(handler, button->GetUserControl(), attributes);
     return handler.InsertWidget(button, attributes, true, true, false, false, true) && pushed &&
@@ -58,14 +58,13 @@ bool StartInvisibleParamToggleSwitch(CSkinUIElementsHandler& handler,
     result =
         handler.ApplyParamControlAttributes(toggle->GetParamControl(), attributes, nullptr, 0) &&
         result;
-    result = ExposeDefaultKeys(handler, toggle->GetUserControl().GetDefaultKeys(), attributes) &&
-             result;
+    result =
+        ExposeDefaultKeys(handler, toggle->GetUserControl().GetDefaultKeys(), attributes) && result;
     return FinishPushableWidget(handler, toggle, toggle->GetWidgetState(), attributes, true) &&
            result;
 }
 
-bool StartInvisibleParamMenuButton(CSkinUIElementsHandler& handler,
-                                   const Attributes& attributes) {
+bool StartInvisibleParamMenuButton(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     handler.PushElementStyle(attributes, false);
     auto* menu = new CGUIInvisibleParamDropDownList(nullptr, GetSkinTimers(handler));
     bool result = ApplyParamMenuButton(handler, menu->GetMenuAction(), menu->GetDropDownControl(),
@@ -82,10 +81,10 @@ bool StartInvisibleActionButton(CSkinUIElementsHandler& handler, const Attribute
     ConnectActionButton(handler, button->GetActionControl(), button->GetRightClickActionControl(),
                         button->GetUserControl(), attributes);
     bool result = handler.ApplyGraphicsSize(button->GetEmptyGraphics(), attributes);
-    result = ExposeDefaultKeys(handler, button->GetUserControl().GetDefaultKeys(), attributes) &&
-             result;
-    result = FinishPushableWidget(handler, button, button->GetWidgetState(), attributes, true) &&
-             result;
+    result =
+        ExposeDefaultKeys(handler, button->GetUserControl().GetDefaultKeys(), attributes) && result;
+    result =
+        FinishPushableWidget(handler, button, button->GetWidgetState(), attributes, true) && result;
     FinishActionButton(handler, *button, button->GetActionControl());
     return result;
 }

@@ -1,6 +1,7 @@
 #include "appengine/skinui/elements/ParamElementSupport.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "datamodel/controls/ActionControl.h"
 #include "datamodel/guiwidgets/ActionButtonUserControl.h"
@@ -10,10 +11,9 @@
 #include "datamodel/guiwidgets/SkinParamDropDownUserControl.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
-#include "appengine/skinui/publish/PropertyPublisher.h"
-#include "gui/lightwidgets/LightWidgetInterfaces.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/SharedImageResource.h"
+#include "gui/lightwidgets/LightWidgetInterfaces.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ namespace Tovik::AppEngine {
 
 int ReadResetModifierKey(const ElementAttributes& attributes) {
     return attributes.HasAttributeValue("reset_modifier_key", "ctrl") ? kResetControlKey
-                                                                       : kResetAltKey;
+                                                                      : kResetAltKey;
 }
 
 bool ReadReverseMouseWheel(const ElementAttributes& attributes) {
@@ -119,10 +119,10 @@ bool ExposeButtonLoop(CSkinUIElementsHandler& handler,
     DataModel::Objects::CParamInfo info(0, 0, 1, button.GetLoop() ? 1 : 0, "Loop");
     info.SetValueToText(new DataModel::Objects::CEnumToText("false;true", 0), true);
     const bool completed = publisher.ApplyInfoAttributes(info, "loop");
-    return publisher.AddParam(name.c_str(),
-                              NewCaptureValueWrapper<bool>(
-                                  &button, info, &DataModel::GUIWidgets::CButtonUserControl::GetLoop,
-                                  &DataModel::GUIWidgets::CButtonUserControl::SetLoop)) &&
+    return publisher.AddParam(
+               name.c_str(), NewCaptureValueWrapper<bool>(
+                                 &button, info, &DataModel::GUIWidgets::CButtonUserControl::GetLoop,
+                                 &DataModel::GUIWidgets::CButtonUserControl::SetLoop)) &&
            completed;
 }
 

@@ -39,11 +39,11 @@ StateImageSink Into(Graphics::CImageCatalog& catalog) {
 
 // Margins, track and thumb images of a track widget, and the size they give.
 template <class TGraphics, std::size_t N>
-void LoadTrack(CSkinUIElementsHandler& handler, const Attributes& attributes,
-               TGraphics& graphics, const SStateImage (&states)[N]) {
+void LoadTrack(CSkinUIElementsHandler& handler, const Attributes& attributes, TGraphics& graphics,
+               const SStateImage (&states)[N]) {
     CMultiBitmapLinearDrawer& bar = graphics.GetBar();
-    bar.SetStartMargin(ScaleSkinLength(attributes.GetIntAttribute("margin_before", 0),
-                                       handler.GetScale()));
+    bar.SetStartMargin(
+        ScaleSkinLength(attributes.GetIntAttribute("margin_before", 0), handler.GetScale()));
     bar.SetEndMargin(
         ScaleSkinLength(attributes.GetIntAttribute("margin_after", 0), handler.GetScale()));
     LoadStateImages(handler, attributes, "image", nullptr, states, Into(bar.GetOffImages()));
@@ -63,8 +63,8 @@ bool StartImageParamSlider(CSkinUIElementsHandler& handler, const Attributes& at
                            attributes, false);
     slider->SetHorizontal(ReadHorizontal(attributes));
     CSkinParamLinearSliderGraphics& graphics = slider->GetSliderGraphics();
-    graphics.SetBarCenter({ReadCenter(handler, attributes, "h_center"),
-                           ReadCenter(handler, attributes, "v_center")});
+    graphics.SetBarCenter(
+        {ReadCenter(handler, attributes, "h_center"), ReadCenter(handler, attributes, "v_center")});
     graphics.SetThumbCenter({ReadCenter(handler, attributes, "thumb_h_center"),
                              ReadCenter(handler, attributes, "thumb_v_center")});
     bool result =
