@@ -28,6 +28,15 @@ double ParamStepOf(const Controls::IParamControl& control, double amount, double
     return amount / pixelRange * ParamFineFactor(control);
 }
 
+void StepParamByWheel(Controls::IParamControl& control, CWheelGesture& wheel, int notches,
+                      bool reverse, double pixelRange) {
+    const double step = ParamStepOf(control, reverse ? -notches : notches, pixelRange);
+    wheel.BeginNotch();
+    control.SetPosition(control.GetPosition() + step);
+    control.SetFineMode(false);
+    wheel.EndNotch();
+}
+
 Core::C2DPoint WidgetToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point) {
     const Core::C2DPoint origin = widget.GetScreenPosition();
     return {point.x + origin.x, point.y + origin.y};
@@ -131,14 +140,7 @@ void CParamKnobMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
 void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
     CMouseTarget::OnMouseWheel(event);
     m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
-    double delta = event.GetWheelDelta();
-    if (m_reverseMouseWheel)
-        delta = -delta;
-    const double step = ParamStepOf(m_control, delta, m_pixelRange);
-    m_wheel.BeginNotch();
-    m_control.SetPosition(m_control.GetPosition() + step);
-    m_control.SetFineMode(false);
-    m_wheel.EndNotch();
+    StepParamByWheel(m_control, m_wheel, event.GetWheelDelta(), m_reverseMouseWheel, m_pixelRange);
 }
 
 void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
@@ -157,7 +159,7 @@ CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* next,
 
 CParamKnobKeyboardControl::~CParamKnobKeyboardControl() = default;
 
-bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+bool IsParamEditKey(const GUI::IKeyEvent& event) {
     const int key = event.GetKey();
     if (key == GUI::Keys::kCharacter) {
         switch (event.GetChar()) {
@@ -172,7 +174,11 @@ bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
             return false;
         }
     }
-    return key == GUI::Keys::kShift || (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown);
+    return key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown;
+}
+
+bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+    return event.GetKey() == GUI::Keys::kShift || IsParamEditKey(event);
 }
 
 bool CParamKnobKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {

@@ -26,6 +26,13 @@ double ParamFineFactor(const Controls::IParamControl& control);
 // The position step of an amount of notches or key presses: one position per unit on a discrete
 // configuration, else the amount over the pixel range (0 for a range of 0), finer in fine mode.
 double ParamStepOf(const Controls::IParamControl& control, double amount, double pixelRange);
+// One wheel event on a control: its notches (turned round when reversed) step the position
+// within the wheel's gesture; fine mode ends with it.
+void StepParamByWheel(Controls::IParamControl& control, CWheelGesture& wheel, int notches,
+                      bool reverse, double pixelRange);
+// The keys that edit a parameter: arrows, page keys and the characters "+", "-", "D" and "E"
+// (either case).
+bool IsParamEditKey(const GUI::IKeyEvent& event);
 // A point of the widget in screen coordinates.
 Core::C2DPoint WidgetToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point);
 

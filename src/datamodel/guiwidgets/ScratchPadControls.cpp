@@ -150,14 +150,7 @@ void CScratchPadMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
     m_z.SetFineMode(false);
     const bool discrete = m_z.GetVisiblePositionsCount() > 0;
     m_z.SetFineMode(!discrete && event.IsModifierKeyDown(kShiftModifierKey));
-    double delta = event.GetWheelDelta();
-    if (m_reverseMouseWheel)
-        delta = -delta;
-    const double step = ParamStepOf(m_z, delta, m_zPixelRange);
-    m_wheel.BeginNotch();
-    m_z.SetPosition(m_z.GetPosition() + step);
-    m_z.SetFineMode(false);
-    m_wheel.EndNotch();
+    StepParamByWheel(m_z, m_wheel, event.GetWheelDelta(), m_reverseMouseWheel, m_zPixelRange);
 }
 
 void CParamPadMouseTarget::OnLeftButtonDown(const GUI::IMouseEvent& event) {
@@ -193,24 +186,8 @@ void CScratchPadKeyboardControl::EndCaptures() {
 }
 
 bool CScratchPadKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
-    if (IsEnabled()) {
-        const int key = event.GetKey();
-        if (key == GUI::Keys::kCharacter) {
-            switch (event.GetChar()) {
-            case '+':
-            case '-':
-            case 'D':
-            case 'd':
-            case 'E':
-            case 'e':
-                return true;
-            default:
-                break;
-            }
-        } else if (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown) {
-            return true;
-        }
-    }
+    if (IsEnabled() && IsParamEditKey(event))
+        return true;
     return CKeyboardTarget::WantsKey(event);
 }
 

@@ -160,6 +160,20 @@ TEST_F(SkinRoot, ASubSkinKeepsItsParentsRootLayoutParent) {
     factory->ResetState();
 }
 
+TEST_F(SkinRoot, TheModelIsBuiltOnceAtTheEndOfTheSkin) {
+    // The link of the first MODEL names a parameter of the second: it runs once both exist.
+    ASSERT_TRUE(Load("<SKIN><MODEL><PARAM id=\"a\"/><PARAM_LINK from=\"a\" to=\"b\"/>"
+                     "<REQUIRED_OBJECTS object_ids=\"a;b\"/></MODEL>"
+                     "<MODEL><PARAM id=\"b\"/></MODEL></SKIN>"));
+    int linking = 0;
+    for (const auto& message : log.GetMessages())
+        linking += std::string(message.text) == "Linking objects...";
+    EXPECT_EQ(linking, 1);
+    EXPECT_EQ(log.GetMessagesCount(0), 0u);
+    EXPECT_NE(Param("a"), nullptr);
+    EXPECT_NE(Param("b"), nullptr);
+}
+
 TEST_F(SkinRoot, TheRootPreParseNamesTheModel) {
     ASSERT_TRUE(factory->PreParseString("<SKIN id=\"wah\"/>"));
     EXPECT_STREQ(data.GetModel().GetName(), "wah");

@@ -8,6 +8,8 @@
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/TextDrawer.h"
 #include "graphics/widgets/opengl/3DObject.h"
+#include "gui/controls/TextEditBox.h"
+#include "gui/controls/Tooltip.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,32 @@ TEST_F(WidgetAttributes, ObjectsOf3DViewsTakeOpacityVisibilityAndPosition) {
     handler->Apply3DObjectAttributes(clamped, Attrs({{"opacity", "7"}}));
     EXPECT_FLOAT_EQ(clamped.GetOpacity(), 1.0f);
     EXPECT_TRUE(clamped.IsVisible());
+}
+
+TEST_F(WidgetAttributes, EditBoxesAndTooltipsTakeTheirFonts) {
+    Tovik::DataModel::CCaptureText text;
+    auto* box = new Tovik::GUI::Widgets::CTextEditBoxBase(text); // the skin data's from now on
+    Refer("box.font_weight");
+    handler->OpenScope();
+    handler->PushElementStyle(Attrs({{"font_face", "DejaVu Serif"}, {"font_weight", "bold"}}),
+                              false);
+    ASSERT_TRUE(handler->ApplySystemTextBoxAttributes(
+        *box, Attrs({{"id", "box"}, {"width", "100"}, {"height", "20"}})));
+    EXPECT_EQ(handler->GetCurrentNativeWidget(), box);
+    EXPECT_STREQ(box->GetFont()->GetDescription().GetFaceName(), "DejaVu Serif");
+    EXPECT_EQ(box->GetSize(), Tovik::Core::C2DSize(100, 20));
+    EXPECT_NE(Object("box.font_weight"), nullptr);
+
+    // Tooltips start from the system's tooltip font, not from the element's face.
+    Tovik::GUI::Widgets::CTooltip tooltip(Tovik::GUI::Widgets::CTooltipBase::kStandard);
+    handler->ApplyTooltipAttributes(tooltip, Attrs({{"font_style", "italic"}}));
+    const Tovik::Graphics::IFontDescription& tip = tooltip.GetFont()->GetDescription();
+    EXPECT_STREQ(tip.GetFaceName(),
+                 handler->GetDefaultTooltipFont().GetDescription().GetFaceName());
+    EXPECT_TRUE(tip.IsItalic());
+    EXPECT_NE(tip.GetWeight(), 700);
+    handler->CloseScope();
+    data.Unload();
 }
 
 } // namespace

@@ -252,4 +252,29 @@ TEST(ParamScratchPad, PixelRangesReachBothControlsAndAMissingParameterIsSkipped)
     EXPECT_TRUE(pad.IsAutoFocus());
 }
 
+TEST(ParamPadMouseTarget, APressJumpsToThePointThenDragsFromThere) {
+    SPad p;
+    p.pad.GetGraphics().SetSize({100, 100});
+    GUIWidgets::CParamPadMouseTarget click(nullptr, p.pad, p.pad.GetXParamControl(),
+                                           p.pad.GetYParamControl(), p.pad.GetZParamControl(),
+                                           nullptr, nullptr);
+    CGestures x(p.x);
+    click.OnLeftButtonDown(CMouse({25, 75}));
+    EXPECT_NEAR(p.x.GetValue(), 0.25, 1e-9);
+    EXPECT_NEAR(p.y.GetValue(), 0.25, 1e-9);
+    click.OnMouseDrag(CMouse({35, 75}));
+    click.OnLeftButtonUp(CMouse({35, 75}));
+    EXPECT_NEAR(p.x.GetValue(), 0.5, 1e-9);
+    EXPECT_EQ(x.begins, 1);
+    EXPECT_EQ(x.ends, 1);
+    // A reset click does not jump; an empty pad jumps to 0.
+    click.OnLeftButtonDown(CMouse({90, 10}, 1u << kAlt));
+    EXPECT_NEAR(p.x.GetValue(), 0.5, 1e-9);
+    p.pad.GetGraphics().SetSize({0, 0});
+    click.OnLeftButtonDown(CMouse({90, 10}));
+    click.OnLeftButtonUp(CMouse({90, 10}));
+    EXPECT_EQ(p.x.GetValue(), 0);
+    EXPECT_EQ(p.y.GetValue(), 0);
+}
+
 } // namespace

@@ -96,6 +96,10 @@ public:
     std::unique_ptr<CModelState> ReleaseInitialModelState();
     void SetEnableAfterBuild(bool enable) { m_enableAfterBuild = enable; }
     void SetPreCompileOnly(bool preCompileOnly) { m_preCompileOnly = preCompileOnly; }
+    // Set when the model is part of a larger document (a skin) whose end runs the build
+    // sequence: the end of a MODEL element then runs nothing, so that the links queued by the
+    // whole document, later MODEL elements included, run once every object exists.
+    void SetBuildAtDocumentEnd(bool atEnd) { m_buildAtDocumentEnd = atEnd; }
     bool IsPreCompileOnly() const { return m_preCompileOnly; }
 
     // Loading.
@@ -412,6 +416,7 @@ private:
     bool m_enableAfterBuild = true;
     Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
+    bool m_buildAtDocumentEnd = false;
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;

@@ -35,7 +35,7 @@ void ForEachObject(const IAppObjectsDictionary& objects,
 } // namespace
 
 bool CSkinModelFactory::EndModel() {
-    return RunBuildSequence();
+    return m_buildAtDocumentEnd || RunBuildSequence();
 }
 
 bool CSkinModelFactory::PublishInOuterModel() {

@@ -8,7 +8,6 @@
 #include "gui/windows/FrameWindow.h"
 #include "gui/windows/WindowState.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +32,7 @@ bool ReadLeadingInteger(const char* text, long long& value) {
         ++digits;
     if (*digits < '0' || *digits > '9')
         return false;
-    errno = 0;
-    value = std::strtoll(text, nullptr, 10);
+    value = std::strtoll(text, nullptr, 10); // saturates at the long long range
     constexpr long long kLimit = 1000000000LL;
     if (value > kLimit)
         value = kLimit;

@@ -89,6 +89,8 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinPars
     if (parent)
         m_modelLoader.SetOuterModel(&parent->GetModel());
     m_modelLoader.SetUIHost(host);
+    // The end of the skin (post-open) runs the model's build sequence once for the document.
+    m_modelLoader.SetBuildAtDocumentEnd(true);
     Reset();
     RegisterBuildHandlers();
 }

@@ -111,13 +111,15 @@ bool CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& draw
     const int height = ReadSkinSize(attributes, "height");
     const char* widthText = attributes.GetAttribute("width");
     const char* heightText = attributes.GetAttribute("height");
-    if (!widthText || !*widthText) {
+    const bool noWidth = !widthText || !*widthText;
+    const bool noHeight = !heightText || !*heightText;
+    if (noWidth) {
         // Without a width the text never wraps.
         Graphics::CTextFormat format = drawer.GetTextFormat();
         format.flags &= static_cast<std::uint8_t>(~Graphics::CTextFormat::kWordBreak);
         drawer.SetTextFormat(format);
     }
-    drawer.SetAutoSize(!widthText, !heightText);
+    drawer.SetAutoSize(noWidth, noHeight);
     widthGiven = width != -1;
     heightGiven = height != -1;
     const double scale = GetScale();
