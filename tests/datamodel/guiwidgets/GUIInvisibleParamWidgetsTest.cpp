@@ -7,7 +7,9 @@
 #include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamButtons.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamPad.h"
 #include "datamodel/guiwidgets/ImageWidgetTestSupport.h"
+#include "datamodel/guiwidgets/ParamScratchPad.h"
 #include "datamodel/guiwidgets/SkinLinearParamSlider.h"
 #include "datamodel/info/Action.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
@@ -64,6 +66,7 @@ struct SModel {
 
     Log log;
     CParam param;
+    CParam other{0.5}; // the y and z of pads, not logged
     Tovik::DataModel::Objects::CAction main{
         new Tovik::Core::TCommand<SModel>(this, &SModel::OnMain), true};
     Tovik::DataModel::Objects::CAction right{
@@ -152,6 +155,11 @@ const std::vector<SInvisible>& InvisibleWidgets() {
              auto button = std::make_unique<CGUIInvisibleParamDropDownList>(&m.param, timers);
              button->GetParamControl().SetPositionsCount(5);
              return Sized(std::move(button));
+         }},
+        {"click pad",
+         [](SModel& m, auto* timers) {
+             return Sized(
+                 std::make_unique<CGUIInvisibleParamPad>(&m.param, &m.other, &m.other, timers));
          }},
     };
     return widgets;
@@ -300,6 +308,24 @@ TEST_F(InvisibleParamWidgets, EachBehavesLikeItsImageSibling) {
              driver.PressKey(Win::VK_UP); // up the list: back to position 0
          },
          0},
+        // Past the press (which jumps on the click pad only), the scratch pad's input.
+        {"click pad", 0.2, 1, 0.5, 2,
+         [](SModel& m, auto* timers) {
+             auto pad = std::make_unique<CParamScratchPad>(&m.param, &m.other, &m.other, timers);
+             pad->SetSize(kZone);
+             pad->SetXPixelRange(kZone.width);
+             pad->SetYPixelRange(kZone.height);
+             return std::unique_ptr<CLightWidget>(std::move(pad));
+         },
+         [&] {
+             driver.MoveTo(Host(), InZone(10, 10));
+             driver.KeyDown(Win::VK_RIGHT, 3); // three pixels of 40
+             driver.KeyUp(Win::VK_RIGHT);
+             Click(5, 5, Button::Right); // resets
+             driver.Wheel(120, Host());
+             driver.PressKey(Win::VK_LEFT);
+         },
+         0.475},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.invisible);
@@ -325,6 +351,163 @@ TEST_F(InvisibleParamWidgets, EachBehavesLikeItsImageSibling) {
         for (std::size_t i = 0; i < menus[0].size(); ++i)
             EXPECT_EQ(menus[0][i].screen.x, menus[1][i].screen.x); // under the zone's centre
     }
+}
+
+// A picture of 120 x 60 at (10, 5) of the tree, beneath a zone at (20, 10): an image action
+// button that logs "picture" when clicked.
+TEST_F(InvisibleParamWidgets, ZonesDrawNothingAndThePictureBeneathTakesTheMouseOutsideThem) {
+    Log pictureLog;
+    struct CPictureClick {
+        Log& log;
+        void Run() { log.push_back("picture"); }
+    } click{pictureLog};
+    Tovik::DataModel::Objects::CAction pictureAction{
+        new Tovik::Core::TCommand<CPictureClick>(&click, &CPictureClick::Run), true};
+    CGUIImageActionButton picture(&pictureAction);
+    for (int state = 0; state < CPushableImageWidgetGraphics::kStateImagesCount; ++state)
+        picture.GetImageGraphics().SetImage(state, TaggedImage(120, 60, 7));
+    picture.GetImageGraphics().FitSizeToImages();
+    picture.SetPosition({10, 5});
+    root->InsertChild(&picture, false, nullptr);
+
+    driver.MoveTo(Host(), At(190, 90));
+    const Win::CImage without = driver.CaptureWindow(Host());
+    {
+        // Every zone at once over the picture, one of them focused and held down.
+        std::vector<std::unique_ptr<SModel>> models;
+        std::vector<std::unique_ptr<CLightWidget>> zones;
+        for (const SInvisible& invisible : InvisibleWidgets()) {
+            models.push_back(std::make_unique<SModel>(0.5));
+            zones.push_back(invisible.make(*models.back(), Timers()));
+            zones.back()->SetPosition({20 + 10 * static_cast<int>(zones.size()), 10});
+            root->InsertChild(zones.back().get(), false, nullptr);
+            // What the picture shows through may not be clipped out beneath it.
+            EXPECT_TRUE(zones.back()->IsTransparent()) << invisible.name;
+        }
+        driver.MoveTo(Host(), At(35, 15));
+        driver.Press();
+        EXPECT_TRUE(zones[0]->HasFocus());
+        EXPECT_TRUE(zones[0]->IsMouseOver());
+        const Win::CImage with = driver.CaptureWindow(Host());
+        driver.Release();
+        EXPECT_EQ(Win::Compare(with, without).pixelsOverTolerance, 0);
+        EXPECT_EQ(with.GetPixel(5 + 10 + 50, 5 + 5 + 10) & 0xFF, 7u); // the picture shows
+        for (auto& zone : zones)
+            root->RemoveChild(zone.get());
+    }
+    EXPECT_TRUE(pictureLog.empty());
+
+    // Clicks in the zone go to it, clicks beside it to the picture.
+    for (const SInvisible& invisible : InvisibleWidgets()) {
+        SCOPED_TRACE(invisible.name);
+        SModel model(0.5);
+        auto zone = invisible.make(model, Timers());
+        Run(*zone, [&] {
+            driver.Agent().QueueMenuDismiss(); // the menu button's
+            Click(20, 10);
+            EXPECT_TRUE(pictureLog.empty());
+            EXPECT_FALSE(model.log.empty());
+            driver.Agent().Reset();
+            const std::size_t logged = model.log.size();
+            Click(41, 10); // just right of the zone
+            Click(20, 21); // just below it
+            EXPECT_EQ(pictureLog, (Log{"picture", "picture"}));
+            EXPECT_EQ(model.log.size(), logged);
+        });
+        pictureLog.clear();
+    }
+    root->RemoveChild(&picture);
+}
+
+TEST_F(InvisibleParamWidgets, TheClickPadJumpsToThePressedPointAndDragsOverItsSize) {
+    SModel model(0.9);
+    CParam y(0.9);
+    CGUIInvisibleParamPad pad(&model.param, &y, nullptr, Timers());
+    pad.GetZParamControl().SetEnabled(false);
+    pad.SetSize(kZone);
+    Run(pad, [&] {
+        // (10, 5) of 40 x 20 is x 0.25, y 0.75; 10 pixels right is another quarter of the
+        // width, 5 up another quarter of the height.
+        driver.Drag(Host(), InZone(10, 5), InZone(20, 0));
+        EXPECT_NEAR(model.param.GetValue(), 0.5, 1e-9);
+        EXPECT_NEAR(y.GetValue(), 1, 1e-9);
+        EXPECT_EQ(model.log, (Log{"begin", "0.25", "0.3", "0.375", "0.425", "0.5", "end"}));
+        // Twice the size: 10 pixels are an eighth.
+        pad.SetSize({80, 40});
+        driver.Drag(Host(), InZone(40, 30), InZone(50, 30));
+        EXPECT_NEAR(model.param.GetValue(), 0.625, 1e-9);
+        EXPECT_NEAR(y.GetValue(), 0.25, 1e-9);
+    });
+}
+
+TEST(InvisibleParamSlider, ItsLengthIsItsRangeUntilTheSkinSetsOneAndAgainAfterAResize) {
+    CParam param(0.5);
+    CGUIInvisibleParamLinearSlider slider(&param);
+    slider.GetParamControl().SetPositionsCount(-1);
+    slider.SetSize({200, 30});
+    // Turned after sizing, it takes its width.
+    slider.SetHorizontal(true);
+    auto& mouse = slider.GetMouseControl();
+    auto drag = [&](int from, int to) {
+        mouse.OnLeftButtonDown(CMouse({from, 5}));
+        mouse.OnMouseDrag(CMouse({to, 5}));
+        mouse.OnLeftButtonUp(CMouse({to, 5}));
+    };
+    mouse.OnLeftButtonDown(CMouse({50, 5}));
+    EXPECT_NEAR(param.GetValue(), 0.25, 1e-9); // at once, before any drag
+    mouse.OnLeftButtonUp(CMouse({50, 5}));
+    drag(0, 200);
+    EXPECT_NEAR(param.GetValue(), 1, 1e-9);
+    slider.SetSize({100, 30});
+    drag(0, 50);
+    EXPECT_NEAR(param.GetValue(), 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 100);
+
+    slider.SetPixelRange(400);
+    slider.SetHorizontal(true); // a range the skin set survives a turn
+    drag(0, 100);
+    EXPECT_NEAR(param.GetValue(), 0.25, 1e-9);
+    EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 400);
+    slider.SetSize({100, 40});
+    EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 100);
+
+    // Vertical: the top edge is 1, the bottom edge 0, and the height is the range.
+    slider.SetHorizontal(false);
+    EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 40);
+    for (const auto& [y, expected] : {std::pair{0, 1.0}, std::pair{40, 0.0}, std::pair{30, 0.25}}) {
+        mouse.OnLeftButtonDown(CMouse({50, y}));
+        mouse.OnLeftButtonUp(CMouse({50, y}));
+        EXPECT_NEAR(param.GetValue(), expected, 1e-9) << y;
+    }
+}
+
+TEST(InvisibleParamKnob, DragsOverSixtyPixelsWhateverItsSizeUntilTold) {
+    CParam param(0);
+    CGUIInvisibleParamKnob knob(&param);
+    knob.GetParamControl().SetPositionsCount(-1);
+    knob.SetSize({300, 300});
+    SInput input{knob.GetMouseControl(), knob.GetKeyboardControl()};
+    Drag(input, {{70, 0}}); // 30 pixels up
+    EXPECT_NEAR(param.GetValue(), 0.5, 1e-9);
+    knob.SetPixelRange(120);
+    knob.SetHorizontal(true);
+    input.mouse.OnLeftButtonDown(CMouse({0, 0}));
+    input.mouse.OnMouseDrag(CMouse({30, 0}));
+    input.mouse.OnLeftButtonUp(CMouse({30, 0}));
+    EXPECT_NEAR(param.GetValue(), 0.75, 1e-9);
+    EXPECT_DOUBLE_EQ(knob.GetKeyboardControl().GetStepSize(), 1.0 / 120);
+}
+
+// Without its action an action button is disabled; a menu button is enabled by its own action.
+TEST(InvisibleActionButtons, FollowTheirMainAction) {
+    CGUIInvisibleActionButton button;
+    EXPECT_FALSE(button.IsEnabled());
+    Tovik::DataModel::Objects::CAction action(nullptr);
+    button.GetActionControl().Connect(&action);
+    EXPECT_TRUE(button.IsEnabled());
+    CGUIInvisibleParamDropDownList menu;
+    EXPECT_TRUE(menu.IsEnabled());
+    button.GetActionControl().Disconnect();
 }
 
 } // namespace
