@@ -8,8 +8,8 @@ CGUIInvisibleParamPad::CGUIInvisibleParamPad(ICaptureParam* xParam, ICapturePara
     : m_x(xParam)
     , m_y(yParam)
     , m_z(zParam)
-    , m_mouseControl(&CLightWidget::GetMouseTargetChain(), *this, m_x, m_y, m_z,
-                     &GetWidgetState(), timerProvider)
+    , m_mouseControl(&CLightWidget::GetMouseTargetChain(), *this, m_x, m_y, m_z, &GetWidgetState(),
+                     timerProvider)
     , m_keyboardControl(&CLightWidget::GetKeyboardTargetChain(), *this, m_x, m_y, m_z)
     , m_sizeCommand(this, &CGUIInvisibleParamPad::UpdatePixelRanges) {
     GetEmptyGraphics().GetSizeChangedEvent().AppendListener(&m_sizeCommand);

@@ -14,7 +14,12 @@
 #include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamButtons.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamPad.h"
+#include "datamodel/guiwidgets/ImageParamJoystick.h"
+#include "datamodel/guiwidgets/MouseCoordinatesPad.h"
+#include "datamodel/guiwidgets/ParamScratchPad.h"
 #include "datamodel/guiwidgets/SkinLinearParamSlider.h"
+#include "datamodel/guiwidgets/XYZoomSelector.h"
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/drawing/SharedImageResource.h"
 #include "graphics/widgets/ResourcesManager.h"
@@ -94,13 +99,14 @@ protected:
         return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::IConstCaptureParam>(
             id, false);
     }
-    std::vector<std::string> Errors() const {
+    std::vector<std::string> Messages(int type) const {
         std::vector<std::string> texts;
         for (const auto& message : log.GetMessages())
-            if (message.type == 0)
+            if (message.type == type)
                 texts.emplace_back(static_cast<const char*>(message.text));
         return texts;
     }
+    std::vector<std::string> Errors() const { return Messages(0); }
 
     Tovik::Test::CQueueInvoker modelInvoker;
     Tovik::CoreUtilities::CMemMessageLog log;
@@ -307,6 +313,62 @@ TEST_F(ParamControlElements, AMenuButtonFollowsItsDisplayInformation) {
     ASSERT_NE(menu.GetDisplayConfig().GetParamInfo(), nullptr);
     EXPECT_EQ(menu.GetDisplayConfig().GetParamInfo(), &ConstParam("out")->GetInfo());
     EXPECT_EQ(menu.GetDisplayConfig().GetPositionsCount(), 3);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(ParamControlElements, PadsConnectTheAxesTheyName) {
+    data.SetZoom(2.0);
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<XYZ_PARAM_SCRATCH_PAD id='s' x_param_id='gain' x_pixel_range='100'/>"
+                     "<XYZ_PARAM_CLICK_PAD/>"
+                     "<XY_PARAM_PAD y_param_id='gain'/>"
+                     "<XYZ_IMAGE_PARAM_JOYSTICK y_param_id='gain' margin='4' v_margin='2' "
+                     "thumb_width='20'/>"
+                     "<XY_ZOOM_SELECT_PAD color='#FF0000'/><XY_ZOOM_SELECT_PAD color='FF0000'/>"
+                     "<MODEL><REQUIRED_OBJECTS object_ids='s.x_pixel_range'/></MODEL></SKIN>"));
+    // Only the click pad names no axis.
+    const auto warnings = Messages(1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(EndsWith(warnings[0], ", not connected to any parameter (x, y or z)"))
+        << warnings[0];
+
+    CParamScratchPad* scratch = Widgets<CParamScratchPad>().at(0);
+    EXPECT_EQ(scratch->GetXParamControl().GetWritableParam(), Param("gain"));
+    EXPECT_EQ(scratch->GetYParamControl().GetWritableParam(), nullptr);
+    EXPECT_EQ(scratch->GetXPixelRange(), 200);
+    Tovik::DataModel::ICaptureParam* range = Param("s.x_pixel_range");
+    ASSERT_NE(range, nullptr);
+    EXPECT_DOUBLE_EQ(range->GetValue(), 200);
+    range->SetValue(0); // a drag would divide by it
+    EXPECT_EQ(scratch->GetXPixelRange(), 200);
+    range->SetValue(50);
+    EXPECT_EQ(scratch->GetXPixelRange(), 50);
+
+    CGUIInvisibleParamPad* click = Widgets<CGUIInvisibleParamPad>().at(0);
+    EXPECT_FALSE(click->GetXParamControl().IsEnabled());
+    EXPECT_FALSE(click->GetYParamControl().IsEnabled());
+    EXPECT_FALSE(click->GetZParamControl().IsEnabled());
+
+    CGUIParamMouseCoordinates* coordinates = Widgets<CGUIParamMouseCoordinates>().at(0);
+    EXPECT_EQ(coordinates->GetYParamControl().GetWritableParam(), Param("gain"));
+
+    CGUIImageParamJoystick* joystick = Widgets<CGUIImageParamJoystick>().at(0);
+    EXPECT_FALSE(joystick->GetXParamControl().IsEnabled());
+    EXPECT_TRUE(joystick->GetYParamControl().IsEnabled());
+    EXPECT_EQ(joystick->GetJoystickGraphics().GetHorizontalMargin(), 8);
+    EXPECT_EQ(joystick->GetJoystickGraphics().GetVerticalMargin(), 4);
+    EXPECT_EQ(joystick->GetJoystickGraphics().GetThumbSize().width, 20);
+
+    const auto selectors = Widgets<CGUIXYZoomSelector>();
+    ASSERT_EQ(selectors.size(), 2u);
+    EXPECT_EQ(selectors[0]->GetSelectorGraphics().GetRectangleGraphics().GetColor(),
+              (Tovik::Core::CColor{255, 0, 0}));
+    EXPECT_EQ(selectors[1]->GetSelectorGraphics().GetRectangleGraphics().GetColor(),
+              (Tovik::Core::CColor{255, 255, 255}));
 }
 
 } // namespace
