@@ -38,17 +38,17 @@ bool Names(const Attributes& attributes, const char* prefix) {
 
 // Queues the connection of every named axis; with switches, a named axis publishes its enabled
 // switch and an unnamed one is disabled.
-bool ConnectAxes(CSkinUIElementsHandler& handler, const Attributes& attributes,
-                 const SAxis* axes, int count, bool switches) {
+bool ConnectAxes(CSkinUIElementsHandler& handler, const Attributes& attributes, const SAxis* axes,
+                 int count, bool switches) {
     bool result = true;
     for (int i = 0; i < count; ++i) {
         const SAxis& axis = axes[i];
         if (Names(attributes, axis.prefix)) {
             handler.ConnectParamControl("param_id", axis.control, attributes, axis.prefix);
             if (switches)
-                result = handler.GetModelLoader().ExposeEnabled(axis.control, attributes,
-                                                                axis.prefix) &&
-                         result;
+                result =
+                    handler.GetModelLoader().ExposeEnabled(axis.control, attributes, axis.prefix) &&
+                    result;
         } else if (switches) {
             axis.control.SetEnabled(false);
         }
@@ -60,9 +60,9 @@ bool ApplyAxesAttributes(CSkinUIElementsHandler& handler, const Attributes& attr
                          const SAxis* axes, int count) {
     bool result = true;
     for (int i = 0; i < count; ++i)
-        result = handler.ApplyParamControlAttributes(axes[i].control, attributes, axes[i].prefix,
-                                                     0) &&
-                 result;
+        result =
+            handler.ApplyParamControlAttributes(axes[i].control, attributes, axes[i].prefix, 0) &&
+            result;
     return result;
 }
 
@@ -193,11 +193,11 @@ bool StartJoystick(CSkinUIElementsHandler& handler, const Attributes& attributes
                                     joystick->GetKeyboardControl()) &&
              result;
     CImageJoystickGraphics& graphics = joystick->GetJoystickGraphics();
-    LoadStateImages(handler, attributes, "thumb_image", nullptr, kFiveStateImages,
-                    [&](int index, Graphics::ISharedImageResource* image,
-                        Graphics::I2DDrawer* mouseMask) {
-                        graphics.SetImage(index, image, mouseMask);
-                    });
+    LoadStateImages(
+        handler, attributes, "thumb_image", nullptr, kFiveStateImages,
+        [&](int index, Graphics::ISharedImageResource* image, Graphics::I2DDrawer* mouseMask) {
+            graphics.SetImage(index, image, mouseMask);
+        });
     const int margin = attributes.GetIntAttribute("margin", 0);
     graphics.SetHorizontalMargin(
         ScaleSkinLength(attributes.GetIntAttribute("h_margin", margin), handler.GetScale()));
