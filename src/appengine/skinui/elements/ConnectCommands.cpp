@@ -1,5 +1,6 @@
 #include "appengine/skinui/elements/ConnectCommands.h"
 
+#include "appengine/skinui/elements/ParamElementSupport.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "datamodel/controls/ActionControl.h"
@@ -22,17 +23,13 @@ namespace {
 
 using Attributes = CSkinUIElementsHandler::Attributes;
 
-std::string AttributeName(const char* prefix, const char* suffix) {
-    return std::string(prefix ? prefix : "") + suffix;
-}
-
 // The id text the element gives for the connection; "action" stands before "action_id".
 const char* ReadConnectionId(const Attributes& attributes, const char* prefix, const char* suffix) {
     if (std::string(suffix) == "action_id") {
-        if (const char* action = attributes.GetAttribute(AttributeName(prefix, "action").c_str()))
+        if (const char* action = attributes.GetAttribute(PrefixedName(prefix, "action").c_str()))
             return action;
     }
-    return attributes.GetAttribute(AttributeName(prefix, suffix).c_str());
+    return attributes.GetAttribute(PrefixedName(prefix, suffix).c_str());
 }
 
 template <class TControl, class TObject, class TArg>

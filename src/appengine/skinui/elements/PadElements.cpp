@@ -33,7 +33,7 @@ struct SAxis {
 };
 
 bool Names(const Attributes& attributes, const char* prefix) {
-    return attributes.GetAttribute((std::string(prefix) + "param_id").c_str()) != nullptr;
+    return attributes.GetAttribute(PrefixedName(prefix, "param_id").c_str()) != nullptr;
 }
 
 // Queues the connection of every named axis; with switches, a named axis publishes its enabled
@@ -124,7 +124,7 @@ bool ApplyScratchPadPixelRanges(CSkinUIElementsHandler& handler, CParamScratchPa
     const char* const prefixes[] = {"x_", "y_", "z_"};
     bool result = true;
     for (int axis = 0; axis < 3; ++axis) {
-        const std::string name = std::string(prefixes[axis]) + "pixel_range";
+        const std::string name = PrefixedName(prefixes[axis], "pixel_range");
         CScratchPadPixelRange range(pad, axis);
         if (const int pixels = ReadPixelRange(handler, attributes, name.c_str()))
             range.Set(pixels);

@@ -1,5 +1,6 @@
 #include "appengine/skin/model/EventConnectors.h"
 #include "appengine/skinui/elements/ParamControlLimits.h"
+#include "appengine/skinui/elements/ParamElementSupport.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
@@ -27,10 +28,6 @@ namespace {
 
 using Attributes = CSkinUIElementsHandler::Attributes;
 
-std::string Prefixed(const char* prefix, const char* name) {
-    return std::string(prefix ? prefix : "") + name;
-}
-
 // The published positions count writes through this, so that a written count stays within
 // what a widget can lay out.
 class CPositionsCountProperty {
@@ -54,23 +51,25 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfigAttributes(IParamViewerConfig
                                                               const Attributes& attributes,
                                                               const char* prefix,
                                                               int minPositions) {
-    const int count = attributes.GetIntAttribute(Prefixed(prefix, "positions_count").c_str(), -1);
+    const int count =
+        attributes.GetIntAttribute(PrefixedName(prefix, "positions_count").c_str(), -1);
     if (count != -1 || minPositions != 0)
         config.SetPositionsCount(LimitPositionsCount(std::max(count, minPositions)));
     config.SetResponseCurve(
-        GetResponseCurveAttribute(attributes, Prefixed(prefix, "response_curve").c_str()));
+        GetResponseCurveAttribute(attributes, PrefixedName(prefix, "response_curve").c_str()));
     const bool result = m_modelLoader.ExposeReverse(config, attributes, prefix);
-    config.SetZoom(attributes.GetFloatAttribute(Prefixed(prefix, "zoom").c_str(), 1.0f));
-    config.SetZoomOffset(attributes.GetFloatAttribute(Prefixed(prefix, "offset").c_str(), 0.0f));
+    config.SetZoom(attributes.GetFloatAttribute(PrefixedName(prefix, "zoom").c_str(), 1.0f));
+    config.SetZoomOffset(
+        attributes.GetFloatAttribute(PrefixedName(prefix, "offset").c_str(), 0.0f));
     config.EnablePositionsZoom(
-        attributes.IsAttributeTrue(Prefixed(prefix, "enable_positions_zoom").c_str()));
+        attributes.IsAttributeTrue(PrefixedName(prefix, "enable_positions_zoom").c_str()));
     config.SetPositionsZoomBaseFactor(
-        attributes.GetIntAttribute(Prefixed(prefix, "positions_zoom_base_factor").c_str(), 1));
+        attributes.GetIntAttribute(PrefixedName(prefix, "positions_zoom_base_factor").c_str(), 1));
     config.SetMaxPositionsZoom(
-        attributes.GetIntAttribute(Prefixed(prefix, "max_positions_zoom").c_str(), -1));
-    config.SetLogScale(attributes.HasAttributeValue(Prefixed(prefix, "scale").c_str(), "log"));
+        attributes.GetIntAttribute(PrefixedName(prefix, "max_positions_zoom").c_str(), -1));
+    config.SetLogScale(attributes.HasAttributeValue(PrefixedName(prefix, "scale").c_str(), "log"));
     config.SetUseParameterCurve(
-        !attributes.IsAttributeFalse(Prefixed(prefix, "use_parameter_curve").c_str()));
+        !attributes.IsAttributeFalse(PrefixedName(prefix, "use_parameter_curve").c_str()));
     return result;
 }
 
@@ -82,7 +81,7 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfig(IParamViewerConfig& config,
     if (!publisher.GetId())
         return result;
 
-    const std::string countName = Prefixed(prefix, "positions_count");
+    const std::string countName = PrefixedName(prefix, "positions_count");
     if (const char* exposed = publisher.GetExposedName(countName.c_str())) {
         const std::string name = exposed;
         CParamInfo info(1, 0, kMaxPositionsCount, config.GetZoomedPositionsCount(), name.c_str());
@@ -97,11 +96,11 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfig(IParamViewerConfig& config,
                                                       &CPositionsCountProperty::Set)) &&
                  result;
     }
-    const std::string zoomName = Prefixed(prefix, "zoom");
+    const std::string zoomName = PrefixedName(prefix, "zoom");
     if (const char* exposed = publisher.GetExposedName(zoomName.c_str())) {
         const std::string name = exposed;
         const float maxZoom =
-            attributes.GetFloatAttribute(Prefixed(prefix, "max_zoom").c_str(), 10.0f);
+            attributes.GetFloatAttribute(PrefixedName(prefix, "max_zoom").c_str(), 10.0f);
         CParamInfo info(2, 1, maxZoom, config.GetZoom(), name.c_str());
         result = publisher.ApplyParamInfoAttributes(info, zoomName.c_str()) && result;
         result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<double>(
@@ -110,7 +109,7 @@ bool CSkinUIElementsHandler::ApplyParamViewerConfig(IParamViewerConfig& config,
                                                       &config.GetZoomChangedEvent())) &&
                  result;
     }
-    const std::string offsetName = Prefixed(prefix, "offset");
+    const std::string offsetName = PrefixedName(prefix, "offset");
     if (const char* exposed = publisher.GetExposedName(offsetName.c_str())) {
         const std::string name = exposed;
         CParamInfo info(2, 0, 1, config.GetZoomOffset(), name.c_str());
@@ -133,7 +132,8 @@ bool CSkinUIElementsHandler::ApplyParamControlAttributes(CParamControl& control,
                                                          const Attributes& attributes,
                                                          const char* prefix, int minPositions) {
     const bool configured = ApplyParamViewerConfig(control, attributes, prefix, minPositions);
-    control.SetFineRatio(attributes.GetIntAttribute(Prefixed(prefix, "fine_ratio").c_str(), 10));
+    control.SetFineRatio(
+        attributes.GetIntAttribute(PrefixedName(prefix, "fine_ratio").c_str(), 10));
     // The skin's gesture opens before a published state can report the control's and closes
     // after it.
     const Core::IConstCapture& capture = control;
@@ -150,7 +150,7 @@ bool CSkinUIElementsHandler::PublishParamControlState(CParamControl& control,
     if (!publisher.GetId())
         return true;
     bool result = true;
-    const std::string valueName = Prefixed(prefix, "value");
+    const std::string valueName = PrefixedName(prefix, "value");
     if (const char* exposed = publisher.GetExposedName(valueName.c_str())) {
         const std::string name = exposed;
         // A position between 0 and 1 is continuous: an integer type would round it for every
@@ -168,7 +168,7 @@ bool CSkinUIElementsHandler::PublishParamControlState(CParamControl& control,
                                                  &control.GetPositionChangedEvent(), &control)) &&
             result;
     }
-    const std::string capturingName = Prefixed(prefix, "capturing");
+    const std::string capturingName = PrefixedName(prefix, "capturing");
     if (const char* exposed = publisher.GetExposedName(capturingName.c_str())) {
         const std::string name = exposed;
         CParamInfo info(0, 0, 1, 0, name.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace Tovik::System {
 class ITimerProvider;
@@ -29,6 +30,11 @@ class CParamKnobMouseControl;
 namespace Tovik::AppEngine {
 
 using ElementAttributes = CSkinUIElementsHandler::Attributes;
+
+// An attribute or property name for one axis or part: the prefix (null: none) and the name.
+inline std::string PrefixedName(const char* prefix, const char* name) {
+    return std::string(prefix ? prefix : "") + name;
+}
 
 // The modifier-key codes of mouse events that a reset click may need.
 inline constexpr int kResetAltKey = 0;
