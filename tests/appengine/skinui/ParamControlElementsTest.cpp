@@ -217,7 +217,7 @@ TEST_F(ParamControlElements, KnobAttributesReadAsTheirRulesSay) {
 
 TEST_F(ParamControlElements, ButtonAttributes) {
     ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
-                     "<IMAGE_PARAM_BUTTON param_id='gain'/>"
+                     "<IMAGE_PARAM_BUTTON id='b' param_id='gain' loop.name='Wrap'/>"
                      "<IMAGE_PARAM_BUTTON param_id='gain' loop='0'/>"
                      "<IMAGE_PARAM_BUTTON param_id='gain' loop='no'/>"
                      "<IMAGE_ACTION_BUTTON action='a1' execute_on_mouse_down='1'/>"
@@ -227,10 +227,25 @@ TEST_F(ParamControlElements, ButtonAttributes) {
     EXPECT_TRUE(buttons[0]->GetUserControl().GetLoop());
     EXPECT_FALSE(buttons[1]->GetUserControl().GetLoop());
     EXPECT_TRUE(buttons[2]->GetUserControl().GetLoop());
+    // The loop setting is published only when referred.
+    EXPECT_EQ(Param("b.loop"), nullptr);
     const auto actions = Widgets<CGUIImageActionButton>();
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_TRUE(actions[0]->GetUserControl().GetExecuteOnMouseDown());
     EXPECT_FALSE(actions[1]->GetUserControl().GetExecuteOnMouseDown());
+}
+
+TEST_F(ParamControlElements, AReferredLoopSettingReadsAndWritesTheButton) {
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+                     "<INVISIBLE_PARAM_BUTTON id='b' param_id='gain' loop.name='Wrap'/>"
+                     "<MODEL><REQUIRED_OBJECTS object_ids='b.loop'/></MODEL></SKIN>"));
+    Tovik::DataModel::ICaptureParam* loop = Param("b.loop");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_STREQ(loop->GetInfo().GetName(), "Wrap");
+    EXPECT_DOUBLE_EQ(loop->GetValue(), 1.0);
+    CGUIInvisibleParamButton* button = Widgets<CGUIInvisibleParamButton>().at(0);
+    loop->SetValue(0);
+    EXPECT_FALSE(button->GetLoop());
 }
 
 TEST_F(ParamControlElements, PushedStateIsPublishedWhenReferred) {
