@@ -48,8 +48,7 @@ protected:
         return {origin.x + inPad.x, origin.y + inPad.y};
     }
     static bool EditsZ(CGUISysParamFineEditDialog* dialog, const CParam& param) {
-        return dialog != nullptr &&
-               dialog->GetEditBox().GetParamTextControl().GetParam() == &param;
+        return dialog != nullptr && dialog->GetEditBox().GetParamTextControl().GetParam() == &param;
     }
 
     CParam x, y, z;
