@@ -124,6 +124,20 @@ TEST_F(ParamControlGesture, AKnobDraggedAndAPadClickedEachChangeTheirParameterIn
     EXPECT_NEAR(Param("pan")->GetValue(), 0.75, 0.02);
     EXPECT_EQ(begins.count, 2);
     EXPECT_EQ(ends.count, 2);
+
+    // Wheel notches over the knob are one gesture, which the skin's timer closes after the
+    // default delay.
+    driver.MoveToScreen(At(*knob, 20, 20));
+    driver.Wheel(120, widget->GetHandle());
+    driver.Wheel(120, widget->GetHandle());
+    driver.Pump();
+    EXPECT_GT(Param("gain")->GetValue(), 0.75);
+    EXPECT_EQ(begins.count, 3);
+    EXPECT_EQ(ends.count, 2);
+    driver.RunFor(100);
+    EXPECT_EQ(ends.count, 2);
+    driver.RunFor(300);
+    EXPECT_EQ(ends.count, 3);
     data.GetBeginCaptureEvent().RemoveListener(&begins);
     data.GetEndCaptureEvent().RemoveListener(&ends);
 }
