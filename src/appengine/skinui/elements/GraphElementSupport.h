@@ -1,7 +1,12 @@
 #pragma once
 
 #include "appengine/skinui/elements/ParamElementSupport.h"
+#include "appengine/skinui/publish/PropertyPublisher.h"
 #include "core/text/Color.h"
+#include "datamodel/info/ParamInfo.h"
+
+#include <climits>
+#include <string>
 
 namespace Tovik::DataModel::GUIWidgets {
 class CPlotGraphicsBase;
@@ -28,5 +33,29 @@ float ReadSampleRate(const ElementAttributes& attributes);
 void ApplyPlotLineAttributes(CSkinUIElementsHandler& handler,
                              DataModel::GUIWidgets::CPlotGraphicsBase& plot,
                              const ElementAttributes& attributes);
+
+// "<id>.x_extra_pixels" and "<id>.y_extra_pixels" when referred: read-only, over the drawer.
+template <class TDrawer>
+bool PublishExtraPixels(CPropertyPublisher& publisher, TDrawer& drawer) {
+    bool result = true;
+    const struct {
+        const char* suffix;
+        double (TDrawer::*getter)() const;
+    } axes[] = {{"x_extra_pixels", &TDrawer::GetXExtraPixels},
+                {"y_extra_pixels", &TDrawer::GetYExtraPixels}};
+    for (const auto& axis : axes) {
+        if (const char* exposed = publisher.GetExposedName(axis.suffix)) {
+            const std::string name = exposed;
+            DataModel::Objects::CParamInfo info(1, 0, INT_MAX, (drawer.*axis.getter)(),
+                                                name.c_str());
+            result =
+                publisher.AddConstParam(name.c_str(), NewConstCaptureValueWrapper<double>(
+                                                          &drawer, info, axis.getter,
+                                                          &drawer.GetExtraPixelsChangedEvent())) &&
+                result;
+        }
+    }
+    return result;
+}
 
 } // namespace Tovik::AppEngine

@@ -23,8 +23,8 @@
 namespace Tovik::AppEngine {
 
 using namespace DataModel::GUIWidgets;
-using DataModel::Objects::CParamInfo;
 using DataModel::Objects::CEnumToText;
+using DataModel::Objects::CParamInfo;
 
 namespace {
 
@@ -57,35 +57,12 @@ private:
     CXYCurvesGraphics& m_graphics;
 };
 
-// "<id>.x_extra_pixels" and "<id>.y_extra_pixels" when referred: read-only, over the drawer.
-template <class TDrawer>
-bool PublishExtraPixels(CPropertyPublisher& publisher, TDrawer& drawer) {
-    bool result = true;
-    const struct {
-        const char* suffix;
-        double (TDrawer::*getter)() const;
-    } axes[] = {{"x_extra_pixels", &TDrawer::GetXExtraPixels},
-                {"y_extra_pixels", &TDrawer::GetYExtraPixels}};
-    for (const auto& axis : axes) {
-        if (const char* exposed = publisher.GetExposedName(axis.suffix)) {
-            const std::string name = exposed;
-            CParamInfo info(1, 0, INT_MAX, (drawer.*axis.getter)(), name.c_str());
-            result = publisher.AddConstParam(
-                         name.c_str(), NewConstCaptureValueWrapper<double>(
-                                           &drawer, info, axis.getter,
-                                           &drawer.GetExtraPixelsChangedEvent())) &&
-                     result;
-        }
-    }
-    return result;
-}
-
 // "<id>.<suffix>" when referred: a boolean over the object, completed from the attributes that
 // begin with the suffix (no range), with the two texts.
 template <class TSource>
 bool PublishFlag(CPropertyPublisher& publisher, TSource& source, const char* suffix,
-                 const char* texts, bool (TSource::*getter)() const,
-                 void (TSource::*setter)(bool), Core::IEventProvider* changed) {
+                 const char* texts, bool (TSource::*getter)() const, void (TSource::*setter)(bool),
+                 Core::IEventProvider* changed) {
     const char* exposed = publisher.GetExposedName(suffix);
     if (!exposed)
         return true;
@@ -174,10 +151,10 @@ bool StartXYCurvesGraph(CSkinUIElementsHandler& handler, const Attributes& attri
             info.SetDefault(drawer.GetGraphStyle());
             info.SetType(1);
             info.SetValueToText(new CEnumToText("Dots;Curve", 0), true);
-            result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<int>(
-                                                          &drawer, info,
-                                                          &CXYCurvesGraphics::GetGraphStyle,
-                                                          &CXYCurvesGraphics::SetGraphStyle)) &&
+            result = publisher.AddParam(name.c_str(),
+                                        NewCaptureValueWrapper<int>(
+                                            &drawer, info, &CXYCurvesGraphics::GetGraphStyle,
+                                            &CXYCurvesGraphics::SetGraphStyle)) &&
                      result;
         }
         if (const char* exposed = publisher.GetExposedName("positions_count")) {

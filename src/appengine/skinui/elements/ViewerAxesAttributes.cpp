@@ -20,12 +20,12 @@ using DataModel::Objects::CParamInfo;
 bool CSkinUIElementsHandler::ApplyXYZViewerConfigs(ISurfaceViewer& viewer,
                                                    const Attributes& attributes,
                                                    const char* prefix) {
-    const bool x =
-        ApplyParamViewerConfig(viewer.GetXConfig(), attributes, PrefixedName(prefix, "x_").c_str(), 0);
-    const bool y =
-        ApplyParamViewerConfig(viewer.GetYConfig(), attributes, PrefixedName(prefix, "y_").c_str(), 0);
-    const bool z =
-        ApplyParamViewerConfig(viewer.GetZConfig(), attributes, PrefixedName(prefix, "z_").c_str(), 0);
+    const bool x = ApplyParamViewerConfig(viewer.GetXConfig(), attributes,
+                                          PrefixedName(prefix, "x_").c_str(), 0);
+    const bool y = ApplyParamViewerConfig(viewer.GetYConfig(), attributes,
+                                          PrefixedName(prefix, "y_").c_str(), 0);
+    const bool z = ApplyParamViewerConfig(viewer.GetZConfig(), attributes,
+                                          PrefixedName(prefix, "z_").c_str(), 0);
     return x && y && z;
 }
 
@@ -51,11 +51,10 @@ bool CSkinUIElementsHandler::ApplyCurveViewerAttributes(ICurveViewer& viewer,
         info.SetDefault(viewer.GetOrientation() ? 1 : 0);
         info.SetType(0);
         info.SetValueToText(new DataModel::Objects::CEnumToText("horizontal;vertical", 0), true);
-        result = publisher.AddParam(name.c_str(),
-                                    NewCaptureValueWrapper<bool>(
-                                        &viewer, info, &ICurveViewer::GetOrientation,
-                                        &ICurveViewer::SetOrientation,
-                                        &viewer.GetDisplayChangedEvent())) &&
+        result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<bool>(
+                                                      &viewer, info, &ICurveViewer::GetOrientation,
+                                                      &ICurveViewer::SetOrientation,
+                                                      &viewer.GetDisplayChangedEvent())) &&
                  result;
     }
     return result;

@@ -208,8 +208,9 @@ public:
 
     // Text attributes (TextAttributes.cpp).
     // Font, colours, transform, fitting and format of a text drawer; publishes its font and
-    // colours.
-    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes);
+    // colours. publishFont false: the owner of the drawer publishes the font over itself.
+    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
+                                   bool publishFont = true);
     // The text box size: "width" and "height" in skin units, the text's own extent otherwise
     // (a text without a width never wraps).
     bool ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
