@@ -33,13 +33,14 @@ const char* const kModel = "<MODEL><PARAM id='p' min='-10' max='10'/><PARAM id='
 
 TEST_F(GridElements, GridLinesFollowTheNamedAxesAndTheirStyles) {
     data.SetZoom(1.5);
-    ASSERT_TRUE(Load(std::string("<SKIN text_color='#0000ff'>") + kModel +
-                     "<GRID y_param_info_id='p.info' color='#ff0000' line_width='2'"
-                     " subdiv_pen_style='dot' y_subdiv_count='4'/>"
-                     "<GRID x_param_info_id='q.info' y_param_info_id='p.info' origin_color='#00ff00'"
-                     " origin_line_width='1' subdiv_color='#333333' subdiv_line_width='4'"
-                     " x_subdiv_count='-3'/>"
-                     "<CURVE_GRID curve_id='c' color='#ff0000'/></SKIN>"))
+    ASSERT_TRUE(
+        Load(std::string("<SKIN text_color='#0000ff'>") + kModel +
+             "<GRID y_param_info_id='p.info' color='#ff0000' line_width='2'"
+             " subdiv_pen_style='dot' y_subdiv_count='4'/>"
+             "<GRID x_param_info_id='q.info' y_param_info_id='p.info' origin_color='#00ff00'"
+             " origin_line_width='1' subdiv_color='#333333' subdiv_line_width='4'"
+             " x_subdiv_count='-3'/>"
+             "<CURVE_GRID curve_id='c' color='#ff0000'/></SKIN>"))
         << testing::PrintToString(Errors());
     EXPECT_TRUE(Warnings().empty()) << testing::PrintToString(Warnings());
     const auto grids = Widgets<CGUIGrid>();

@@ -67,9 +67,9 @@ bool PublishSubdivCount(CPropertyPublisher& publisher, CGridGraphics& grid, cons
     info.SetType(1);
     auto* property = new CSubdivCountProperty(grid, y);
     HandOverObject(publisher.GetModel(), property);
-    return publisher.AddParam(name.c_str(),
-                              NewCaptureValueWrapper<int>(property, info, &CSubdivCountProperty::Get,
-                                                          &CSubdivCountProperty::Set)) &&
+    return publisher.AddParam(
+               name.c_str(), NewCaptureValueWrapper<int>(property, info, &CSubdivCountProperty::Get,
+                                                         &CSubdivCountProperty::Set)) &&
            result;
 }
 
@@ -169,8 +169,8 @@ bool StartRuler(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     bool labels = handler.GetModelLoader().ReadParamDataToText(
         graphics.GetTextViewer().GetConverter(), attributes, nullptr);
     // The font is published once, below, over the ruler, whose setter also lays out the labels.
-    labels = handler.ApplyTextDrawerAttributes(graphics.GetTextDrawer(), attributes, false) &&
-             labels;
+    labels =
+        handler.ApplyTextDrawerAttributes(graphics.GetTextDrawer(), attributes, false) && labels;
     graphics.SetColor(attributes.GetColorAttribute("color", GetCurrentTextColor(handler)));
     const bool vertical = attributes.HasAttributeValue("orientation", "vertical");
     graphics.SetOrientation(vertical ? CGUIRulerGraphics::kVertical
@@ -202,8 +202,7 @@ bool StartColorScale(CSkinUIElementsHandler& handler, const Attributes& attribut
     bool result = handler.ApplyParamViewerConfig(scale->GetViewerConfig(), attributes, nullptr, 0);
     CColorScaleGraphics& graphics = scale->GetColorScaleGraphics();
     graphics.SetLowColor(attributes.GetColorAttribute("low_color", Core::CColor(0, 0, 0)));
-    graphics.SetHighColor(
-        attributes.GetColorAttribute("high_color", Core::CColor(255, 255, 255)));
+    graphics.SetHighColor(attributes.GetColorAttribute("high_color", Core::CColor(255, 255, 255)));
     if (attributes.HasAttributeValue("orientation", "vertical"))
         graphics.SetOrientation(1);
     result = handler.ApplyGraphicsSize(graphics, attributes) && result;
