@@ -325,7 +325,9 @@ bool CGUISkinWidget::OnCreate(const GUI::IWindowCreateEvent& event) {
     if (!CLightWidgetAdapter::OnCreate(event))
         return false;
     SetAutoFocus(false);
-    Activate();
+    // Without a skin there is nothing to open; a skin loaded later opens itself.
+    if (m_zoom != 0.0)
+        Activate();
     return true;
 }
 
