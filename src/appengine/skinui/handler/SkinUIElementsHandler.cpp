@@ -1,6 +1,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/actions/GUIActionFactories.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
@@ -91,6 +92,7 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinPars
     m_modelLoader.SetUIHost(host);
     // The end of the skin (post-open) runs the model's build sequence once for the document.
     m_modelLoader.SetBuildAtDocumentEnd(true);
+    GUIActions::RegisterGUIActionFactories(m_modelLoader);
     Reset();
     RegisterBuildHandlers();
 }
