@@ -2,6 +2,7 @@
 
 #include "appengine/skinui/handler/SkinVocabularies.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
+#include "appengine/skinui/publish/WidgetEventAdapters.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "datamodel/info/EnumToText.h"
 #include "graphics/drawing/Graphics2D.h"

@@ -384,8 +384,8 @@ void CGUISkinWidget::OnModelValueChanged() {
     if (invoker.IsInvokerThread())
         FireModelChanged();
     else // refused, and the command deleted, when the window does not exist
-        invoker.InvokeAsync(new Core::TCommand<CGUISkinWidget>(this, &CGUISkinWidget::FireModelChanged),
-                            true);
+        invoker.InvokeAsync(
+            new Core::TCommand<CGUISkinWidget>(this, &CGUISkinWidget::FireModelChanged), true);
 }
 
 void CGUISkinWidget::OnModelStateChanged() {
