@@ -1,5 +1,6 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+#include "appengine/skinui/handler/DragDrop.h"
 #include "appengine/skinui/handler/SkinVocabularies.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/publish/WidgetEventAdapters.h"
@@ -14,10 +15,12 @@
 #include "gui/windows/Cursor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 // The attributes every widget of a skin accepts: visibility, focus, mouse sensitivity, cursor,
 // opacity, enabled state, buffering, and the properties published for them; the sizes of widget
@@ -42,6 +45,25 @@ float ReadFiniteFloat(const Containers::IConstNamedAttributes& attributes, const
 }
 
 } // namespace
+
+int ReadDragOperations(const char* text) {
+    int operations = 0;
+    for (const char* entry = text ? text : "";;) {
+        const char* end = std::strchr(entry, ';');
+        std::string word(entry, end ? static_cast<std::size_t>(end - entry) : std::strlen(entry));
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (word == "copy")
+            operations |= GUI::kDragDropCopy;
+        else if (word == "move")
+            operations |= GUI::kDragDropMove;
+        else if (word == "link")
+            operations |= GUI::kDragDropLink;
+        if (!end)
+            return operations;
+        entry = end + 1;
+    }
+}
 
 int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name) {
     const double value = attributes.GetStrictDoubleAttribute(name, -1.0);
@@ -93,14 +115,19 @@ bool CSkinUIElementsHandler::ApplyNativeWidgetAttributes(GUI::IWidget& widget,
         widget.SetDeferredUpdate(std::strcmp(priority, "high") == 0);
     else if (m_host->GetRefreshPriority() > 1)
         widget.SetDeferredUpdate(true);
-    return ApplyCommonWidgetAttributes(widget, attributes, mouseSensitive, nullptr);
+    Graphics::I2DGraphics* dragImage = nullptr;
+    if (attributes.GetAttribute("drag_source_ids")) {
+        auto* image = new CRecursiveWidgetGraphics(widget);
+        HandOverObject(m_modelLoader.GetTargetModel(), image);
+        dragImage = image;
+    }
+    return ApplyCommonWidgetAttributes(widget, attributes, mouseSensitive, dragImage);
 }
 
 bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widget,
                                                          const Attributes& attributes,
                                                          bool mouseSensitive,
                                                          Graphics::I2DGraphics* dragImage) {
-    (void)dragImage; // the drag source's image, once widgets can be dragged
     if (std::unique_ptr<GUI::CCursor> cursor{GetCursorAttribute(attributes)})
         widget.SetCursor(cursor.get());
     widget.SetVisible(!attributes.IsAttributeFalse("visible"));
@@ -126,6 +153,12 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
         return false;
 
     CPropertyPublisher publisher(m_modelLoader, attributes);
+    if (const char* ids = attributes.GetAttribute("drag_source_ids"); HasText(ids))
+        result = ApplyDragSource(widget, attributes, publisher, dragImage, ids);
+    if (result && attributes.GetAttribute("drop_target_ids"))
+        result = ApplyDropTarget(widget, attributes, publisher);
+    if (!result)
+        return false;
     if (!publisher.GetId())
         return true;
     if (const char* name = publisher.GetExposedName("mouse_over")) {
@@ -155,6 +188,93 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
                                                   &widget.GetOpacityChangedEvent())) &&
                      result;
         }
+    }
+    return result;
+}
+
+bool CSkinUIElementsHandler::ApplyDragSource(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                             CPropertyPublisher& publisher,
+                                             Graphics::I2DGraphics* dragImage, const char* ids) {
+    ISkinModel& model = m_modelLoader.GetTargetModel();
+    auto* source = new CModelDragSourceCapture();
+    HandOverObject(model, source);
+    model.AddDisconnectableObject(source, false);
+    if (const char* operations = attributes.GetAttribute("drag_operations"))
+        source->SetAllowedOperations(ReadDragOperations(operations));
+    source->SetDragImage(dragImage);
+    m_host->AddCaptureSource(source);
+    m_modelLoader.AddLinkCommand(new CDragSourcesConnect(
+        *source, *this, widget, ids, attributes.GetAttribute("drag_applicative_types"),
+        attributes.GetAttribute("drag_context"),
+        !attributes.IsAttributeFalse("reset_drag_source_on_move")));
+    if (!publisher.GetId())
+        return true;
+    bool result = m_modelLoader.ExposeEnabled(*source, attributes, "drag_");
+    if (result) {
+        if (const char* name = publisher.GetExposedName("dragging")) {
+            CParamInfo info(0, 0, 1, 0, name);
+            result = publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<bool>(source, info,
+                                                        &GUI::CDragDropSourceBase::IsDragging,
+                                                        &source->GetDraggingChangedEvent()));
+        }
+    }
+    if (result) {
+        if (const char* name = publisher.GetExposedName("drag_operation")) {
+            CParamInfo info(1, 0, 4, 0, name);
+            result = publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<int>(source, info,
+                                                       &GUI::CDragDropSourceBase::GetDragOperation,
+                                                       &source->GetDragOperationChangedEvent()));
+        }
+    }
+    return result;
+}
+
+bool CSkinUIElementsHandler::ApplyDropTarget(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                             CPropertyPublisher& publisher) {
+    ISkinModel& model = m_modelLoader.GetTargetModel();
+    auto* target = new CModelDropTargetCapture();
+    HandOverObject(model, target);
+    model.AddDisconnectableObject(target, false);
+    m_host->AddCaptureSource(target);
+    auto text = [&attributes](const char* name) {
+        const char* value = attributes.GetAttribute(name);
+        return Core::CCharString(value ? value : "");
+    };
+    SDropTargetTexts texts;
+    texts.ids = text("drop_target_ids");
+    texts.fileTypes = text("drop_file_types");
+    texts.applicativeTypes = text("drop_applicative_types");
+    texts.context = text("drop_context");
+    texts.fileNameStringIds = text("dropped_file_name_string_ids");
+    texts.filePathStringIds = text("dropped_file_path_string_ids");
+    texts.fileRootPaths = text("dropped_file_root_paths");
+    m_modelLoader.AddLinkCommand(new CDropTargetsConnect(texts, *target, *this, widget));
+    if (!publisher.GetId())
+        return true;
+    bool result = m_modelLoader.ExposeEnabled(*target, attributes, "drop_");
+    if (result) {
+        if (const char* name = publisher.GetExposedName("dropping")) {
+            CParamInfo info(0, 0, 1, 0, name);
+            result = publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<bool>(target, info,
+                                                        &GUI::CDragDropTargetBase::IsDropping,
+                                                        &target->GetDroppingChangedEvent()));
+        }
+    }
+    if (result) {
+        if (const char* name = publisher.GetExposedName("drop_operation")) {
+            CParamInfo info(1, 0, 4, 0, name);
+            result = publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<int>(target, info,
+                                                       &GUI::CDragDropTargetBase::GetDropOperation,
+                                                       &target->GetDropOperationChangedEvent()));
+        }
+    }
+    if (result) {
+        if (const char* name = publisher.GetExposedName("dropped"))
+            result = publisher.AddEvent(name, &target->GetDroppedEvent());
     }
     return result;
 }

@@ -277,10 +277,10 @@ bool PublishKeyEvents(CPropertyPublisher& publisher, GUI::IWidgetBase& widget, b
         return false;
     if (const char* characters = publisher.GetExposedName((event + ".characters").c_str())) {
         DataModel::Objects::CStringInfo info(characters);
-        if (!publisher.AddConstString(characters, NewConstCaptureValueWrapper(
-                                                      adapter, info,
-                                                      &CWidgetKeyEventsWrapper::GetCharacters,
-                                                      &adapter->GetCharactersChangedEvent())))
+        if (!publisher.AddConstString(
+                characters,
+                NewConstCaptureValueWrapper(adapter, info, &CWidgetKeyEventsWrapper::GetCharacters,
+                                            &adapter->GetCharactersChangedEvent())))
             return false;
     }
     const std::string keyProperty = event + ".key";
@@ -288,10 +288,9 @@ bool PublishKeyEvents(CPropertyPublisher& publisher, GUI::IWidgetBase& widget, b
         CParamInfo info(1, 0, 38, 0, key);
         info.SetValueToText(new DataModel::Objects::CEnumToText(kKeyCodeValueTexts, 0), true);
         bool result = publisher.ApplyInfoAttributes(info, keyProperty.c_str());
-        result = publisher.AddConstParam(
-                     key, NewConstCaptureValueWrapper<int>(adapter, info,
-                                                           &CWidgetKeyEventsWrapper::GetKey,
-                                                           &adapter->GetKeyChangedEvent())) &&
+        result = publisher.AddConstParam(key, NewConstCaptureValueWrapper<int>(
+                                                  adapter, info, &CWidgetKeyEventsWrapper::GetKey,
+                                                  &adapter->GetKeyChangedEvent())) &&
                  result;
         if (!result)
             return false;
@@ -324,11 +323,10 @@ bool PublishWidgetInputEvents(CPropertyPublisher& publisher, GUI::IWidgetBase& w
         CWidgetMousePositionWrapper& adapter = Adapter(position, publisher, widget, scale);
         CParamInfo info(2, kLowest, kHighest, 0, name);
         bool published = publisher.ApplyInfoAttributes(info, entry.property);
-        published = publisher.AddConstParam(
-                        name, NewConstCaptureValueWrapper<double>(
-                                  &adapter, info, entry.getter,
-                                  entry.y ? &adapter.GetYChangedEvent()
-                                          : &adapter.GetXChangedEvent())) &&
+        published = publisher.AddConstParam(name, NewConstCaptureValueWrapper<double>(
+                                                      &adapter, info, entry.getter,
+                                                      entry.y ? &adapter.GetYChangedEvent()
+                                                              : &adapter.GetXChangedEvent())) &&
                     published;
         result = published && result;
     }
@@ -341,11 +339,11 @@ bool PublishWidgetInputEvents(CPropertyPublisher& publisher, GUI::IWidgetBase& w
         // The maximum stays 4 although three held buttons read 7: skins rely on the range.
         CParamInfo info(2, 0, 4, 0, name);
         bool published = publisher.ApplyInfoAttributes(info, "mouse_down");
-        published = publisher.AddConstParam(
-                        name, NewConstCaptureValueWrapper<int>(&adapter, info,
-                                                               &CWidgetMouseButtonsState::GetState,
-                                                               &adapter.GetChangedEvent())) &&
-                    published;
+        published =
+            publisher.AddConstParam(name, NewConstCaptureValueWrapper<int>(
+                                              &adapter, info, &CWidgetMouseButtonsState::GetState,
+                                              &adapter.GetChangedEvent())) &&
+            published;
         if (!published)
             return false;
     }
