@@ -53,7 +53,8 @@ std::vector<std::string> SplitList(const char* text, char separator) {
         return fields;
     for (const char* field = text;;) {
         const char* end = std::strchr(field, separator);
-        fields.emplace_back(field, end ? static_cast<std::size_t>(end - field) : std::strlen(field));
+        fields.emplace_back(field,
+                            end ? static_cast<std::size_t>(end - field) : std::strlen(field));
         if (!end)
             return fields;
         field = end + 1;
@@ -143,8 +144,7 @@ GUI::DragDropOperation CModelDropTargetCapture::QueryDropOperation(System::IClip
 }
 
 GUI::DragDropOperation CModelDropTargetCapture::OnDrop(System::IClipboard& data,
-                                                       const GUI::IMouseEvent& event,
-                                                       int allowed) {
+                                                       const GUI::IMouseEvent& event, int allowed) {
     BeginCapture();
     const GUI::DragDropOperation result = CDragDropTargetBase::OnDrop(data, event, allowed);
     if (result != GUI::kDragDropNone) {
@@ -167,10 +167,9 @@ void CModelDropTargetCapture::Disconnect() {
 
 void CCleanupCb::Execute() {
     const SDropRecord& record = GetDropRecord();
-    if (record.dropped &&
-        ((record.widget && record.widget == m_source.GetWidget()) ||
-         std::find(record.objects.begin(), record.objects.end(), &m_object) !=
-             record.objects.end()))
+    if (record.dropped && ((record.widget && record.widget == m_source.GetWidget()) ||
+                           std::find(record.objects.begin(), record.objects.end(), &m_object) !=
+                               record.objects.end()))
         return;
     auto* capture = Runtime::QueryInterface<Core::ICapture>(m_object);
     if (capture)
@@ -321,15 +320,16 @@ bool CRecursiveWidgetGraphics::HitTest(const Core::C2DPoint& point) {
 
 // ---- dropped files
 
-CObjectFileDataReceiver::CObjectFileDataReceiver(const char* applicativeType,
-                                                 const char* fileTypes, const char* rootFolders)
+CObjectFileDataReceiver::CObjectFileDataReceiver(const char* applicativeType, const char* fileTypes,
+                                                 const char* rootFolders)
     : m_loader(applicativeType ? applicativeType : "", "")
     , m_fileTypes(fileTypes ? fileTypes : "")
     , m_supportedType(Win32::GetHDropFormatName()) {
     System::AddFoldersFromList(m_rootFolders, rootFolders, ',');
 }
 
-Containers::IConstValueIterator<const char*>* CObjectFileDataReceiver::BuildAcceptedTypesIterator() {
+Containers::IConstValueIterator<const char*>*
+CObjectFileDataReceiver::BuildAcceptedTypesIterator() {
     return new GUI::CTypeNamesIterator(std::vector<const char*>{m_supportedType});
 }
 

@@ -54,8 +54,7 @@ public:
                                        int allowed) override;
     void OnDragLeave() override;
     GUI::DragDropOperation QueryDropOperation(System::IClipboard& data,
-                                              const GUI::IMouseEvent& event,
-                                              int allowed) override;
+                                              const GUI::IMouseEvent& event, int allowed) override;
     GUI::DragDropOperation OnDrop(System::IClipboard& data, const GUI::IMouseEvent& event,
                                   int allowed) override;
     void Disconnect() override;

@@ -167,6 +167,8 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
             name, NewConstCaptureValueWrapper<bool>(&widget, info, &GUI::IWidgetBase::IsMouseOver,
                                                     &widget.GetMouseOverChangedEvent()));
     }
+    if (result)
+        result = PublishWidgetInputEvents(publisher, widget, GetScale());
     if (result) {
         if (const char* name = publisher.GetExposedName("focus")) {
             CParamInfo info(0, 0, 1, 0, name);
