@@ -57,7 +57,8 @@ protected:
     void Refer(const std::string& names) {
         handler->GetModelLoader().AddRequiredObjects(names.c_str());
     }
-    bool Apply(CRecordingLightWidget& target, const Tovik::Containers::CNamedAttributes& attributes) {
+    bool Apply(CRecordingLightWidget& target,
+               const Tovik::Containers::CNamedAttributes& attributes) {
         return handler->ApplyLightWidgetAttributes(target, attributes, false);
     }
     // The model's link step, which binds drag sources and drop targets.

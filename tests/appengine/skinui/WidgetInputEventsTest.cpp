@@ -109,8 +109,8 @@ TEST_F(WidgetInputEvents, ButtonsWheelAndDoubleClicksFollowTheMouse) {
 }
 
 TEST_F(WidgetInputEvents, MousePositionIsInSkinUnitsAndOnTheScreen) {
-    ASSERT_TRUE(LoadReferring(
-        "", "w.mouse_position.x;w.mouse_position.y;w.mouse_screen_position.x", 2.0));
+    ASSERT_TRUE(
+        LoadReferring("", "w.mouse_position.x;w.mouse_position.y;w.mouse_screen_position.x", 2.0));
     Root().GetMouseTarget().OnMouseMove(CButtons(0, {40, 10}));
     EXPECT_DOUBLE_EQ(Value("w.mouse_position.x"), 20);
     EXPECT_DOUBLE_EQ(Value("w.mouse_position.y"), 5);
@@ -120,9 +120,8 @@ TEST_F(WidgetInputEvents, MousePositionIsInSkinUnitsAndOnTheScreen) {
 }
 
 TEST_F(WidgetInputEvents, KeysPassTheHandledKeysFilterAndUpdateBeforeFiring) {
-    ASSERT_TRUE(LoadReferring("Enter;a",
-                              "w.key_pressed;w.key_pressed.key;w.key_pressed.characters;"
-                              "w.key_released"));
+    ASSERT_TRUE(LoadReferring("Enter;a", "w.key_pressed;w.key_pressed.key;w.key_pressed.characters;"
+                                         "w.key_released"));
     CCounter& pressed = Count("w.key_pressed");
     CCounter& released = Count("w.key_released");
     EXPECT_EQ(Value("w.key_pressed.key"), 38); // nothing pressed yet: unknown

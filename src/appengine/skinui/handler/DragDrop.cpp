@@ -146,7 +146,14 @@ GUI::DragDropOperation CModelDropTargetCapture::QueryDropOperation(System::IClip
 GUI::DragDropOperation CModelDropTargetCapture::OnDrop(System::IClipboard& data,
                                                        const GUI::IMouseEvent& event, int allowed) {
     BeginCapture();
-    const GUI::DragDropOperation result = CDragDropTargetBase::OnDrop(data, event, allowed);
+    // The drop performs only what the receivers that take the data accept (a dropped file is
+    // copied, never reported as moved), narrowed by the keys held.
+    const GUI::DragDropOperation accepted = CDragDropTargetBase::OnDragOver(data, event, allowed);
+    GUI::DragDropOperation result = GUI::kDragDropNone;
+    if (accepted == GUI::kDragDropNone)
+        CDragDropTargetBase::OnDragLeave();
+    else
+        result = CDragDropTargetBase::OnDrop(data, event, accepted);
     if (result != GUI::kDragDropNone) {
         SDropRecord& record = GetDropRecord();
         record.dropped = true;
