@@ -8,6 +8,8 @@
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "gui/Forward.h"
+#include "gui/WidgetInterfaces.h"
 #include "gui/dialogs/FileDialog.h"
 #include "gui/windows/MessageBoxes.h"
 
@@ -55,6 +57,7 @@ bool CLaunchColorDialogAction::Link(IAppModelConnect& model) {
             model.GetTypedObject<DataModel::ICaptureParam>(name, GetMessageLog(), "writable param");
         linked = linked && m_callback.components[i];
     }
+    m_context.widget = model.GetTypedObject<GUI::IWidget>("tovikUI.widget", nullptr, "widget");
     m_context.beginCapture = model.GetTypedObject<IConstAction>("gui.BeginCapture", nullptr);
     m_context.endCapture = model.GetTypedObject<IConstAction>("gui.EndCapture", nullptr);
     return linked;
@@ -84,7 +87,7 @@ void CLaunchColorDialogAction::Execute() {
     // The dialog itself reports the first colour again on a cancel.
     GUI::Dialogs::CColorDialog dialog;
     dialog.SetInitialColor(initial);
-    dialog.Show(kNoOwner, m_callback);
+    dialog.Show(m_context.widget ? m_context.widget->GetHandle() : kNoOwner, m_callback);
     // The callback's model code may have unlinked this action meanwhile.
     for (int i = 0; i < 3; ++i)
         if (components[i])

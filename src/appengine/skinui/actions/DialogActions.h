@@ -10,6 +10,10 @@ namespace Tovik::DataModel::Objects {
 class IConstAction;
 } // namespace Tovik::DataModel::Objects
 
+namespace Tovik::GUI {
+class IWidget;
+} // namespace Tovik::GUI
+
 namespace Tovik::GUI::Dialogs {
 class CFileDialog;
 } // namespace Tovik::GUI::Dialogs
@@ -21,7 +25,8 @@ class CFileDialog;
 namespace Tovik::AppEngine::GUIActions {
 
 // "DisplayColorDialog": edits the parameters "<color_id>.r", ".g" and ".b" (0..1) live while
-// the dialog is open; a cancel puts the first colour back.
+// the dialog is open; a cancel puts the first colour back. The dialog belongs to the window of
+// the skin's host widget ("tovikUI.widget") when the model has one.
 class CLaunchColorDialogAction : public CBaseCustomAction {
 public:
     explicit CLaunchColorDialogAction(const char* colorId);
@@ -36,7 +41,9 @@ private:
         void OnColorSelected(const unsigned char rgb[3]) override;
         DataModel::ICaptureParam* components[3] = {};
     };
+    // The widget hosting the skin (the dialog's owner) and the model's gesture actions.
     struct CGUIContext {
+        GUI::IWidget* widget = nullptr;
         DataModel::Objects::IConstAction* beginCapture = nullptr;
         DataModel::Objects::IConstAction* endCapture = nullptr;
     };

@@ -291,10 +291,12 @@ void CPasteObjectAction::Refresh() {
     if (sequence == m_lastSequence)
         return;
     m_lastSequence = sequence;
-    const bool wasCapturing = m_enabled->IsCapturing();
-    m_enabled->BeginCapture();
+    // A gesture under way (a user's) is joined, not ended, and not opened a second time.
+    const bool ownGesture = !m_enabled->IsCapturing();
+    if (ownGesture)
+        m_enabled->BeginCapture();
     m_enabled->SetValue(m_receiver.CanReceiveData(*clipboard) ? 1 : 0);
-    if (!wasCapturing)
+    if (ownGesture)
         m_enabled->EndCapture();
 }
 

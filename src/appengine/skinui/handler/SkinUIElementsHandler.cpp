@@ -90,9 +90,9 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinPars
     if (parent)
         m_modelLoader.SetOuterModel(&parent->GetModel());
     m_modelLoader.SetUIHost(host);
+    GUIActions::RegisterGUIActionFactories(m_modelLoader);
     // The end of the skin (post-open) runs the model's build sequence once for the document.
     m_modelLoader.SetBuildAtDocumentEnd(true);
-    GUIActions::RegisterGUIActionFactories(m_modelLoader);
     Reset();
     RegisterBuildHandlers();
 }

@@ -7,6 +7,7 @@
 #include "GUIActionsTestSupport.h"
 #include "core/files/Shell.h"
 #include "core/files/TempFolder.h"
+#include "support/FunctionCommand.h"
 #include "win/Dialogs.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -20,12 +21,6 @@ namespace {
 
 using namespace AppEngine::GUIActions;
 namespace Win = Platform::Win;
-
-class CCountingCommand : public Core::ICommand {
-public:
-    void Execute() override { ++runs; }
-    int runs = 0;
-};
 
 class CDialogActionsTest : public CWindowSystemTest {
 protected:
@@ -148,7 +143,8 @@ TEST_F(CDialogActionsTest, OnlyConsecutiveButtonLabelsCount) {
 }
 
 TEST_F(CDialogActionsTest, ATimeOutAnswersTheCloseButtonAndRunsItsAction) {
-    CCountingCommand later;
+    int laterRuns = 0;
+    CFunctionCommand later([&] { ++laterRuns; });
     model.AddAction("later", &later);
     CShowMessageBoxActionFactory factory;
     auto action = Make(factory, {{"message", "Waiting"},
@@ -164,7 +160,7 @@ TEST_F(CDialogActionsTest, ATimeOutAnswersTheCloseButtonAndRunsItsAction) {
     action->Execute();
     EXPECT_EQ(driver.Now() - start, 10000);
     EXPECT_EQ(result->GetValue(), 1);
-    EXPECT_EQ(later.runs, 1);
+    EXPECT_EQ(laterRuns, 1);
 }
 
 TEST_F(CDialogActionsTest, TheFirstColourIsClampedAndACancelPutsItBack) {
