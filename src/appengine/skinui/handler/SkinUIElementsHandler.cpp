@@ -136,6 +136,7 @@ void CSkinUIElementsHandler::Reset() {
     m_openLists.clear();
     m_scopes.clear();
     m_currentPopupMenu = nullptr;
+    m_outerPopupMenus.clear();
     m_lastClosed3D = nullptr;
     m_rootLayoutCells.clear();
     ClearCommands(m_postOpenCommands);
