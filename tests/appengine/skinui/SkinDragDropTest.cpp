@@ -53,9 +53,7 @@ protected:
         param->SetValue(value);
         data.GetModel().AddParam(id, param, nullptr, true);
     }
-    DataModel::ICaptureParam& Param(const char* id) {
-        return *Get<DataModel::ICaptureParam>(id);
-    }
+    DataModel::ICaptureParam& Param(const char* id) { return *Get<DataModel::ICaptureParam>(id); }
     GUI::IDragDropSource& Source(CRecordingLightWidget& on) {
         EXPECT_EQ(on.sources.size(), 1u);
         return *on.sources.at(0);
@@ -100,13 +98,13 @@ TEST_F(SkinDragDrop, DragOperationsAreReadCaseBlindAndNoneRefusesEveryDrag) {
         EXPECT_EQ(Tovik::AppEngine::ReadDragOperations(text), expected) << text;
 
     Refer("w.dragging;w.drag_operation");
-    ASSERT_TRUE(Apply(*widget, Attrs({{"id", "w"}, {"drag_source_ids", "a"},
-                                      {"drag_operations", ""}})));
+    ASSERT_TRUE(
+        Apply(*widget, Attrs({{"id", "w"}, {"drag_source_ids", "a"}, {"drag_operations", ""}})));
     EXPECT_TRUE(widget->sources.empty()); // bound only at the link step
     ASSERT_TRUE(Link());
     GUI::IDragDropSource& source = Source(*widget);
     EXPECT_EQ(source.BeginDrag({0, 0}, CMouseEvent()), 0);
-    EXPECT_FALSE(data.IsCapturing()); // the capture begun was ended again
+    EXPECT_FALSE(data.IsCapturing());  // the capture begun was ended again
     EXPECT_EQ(Value("w.dragging"), 1); // as the drag base leaves it until EndDrag
     source.EndDrag(GUI::kDragDropNone);
     EXPECT_EQ(Value("w.dragging"), 0);
@@ -114,7 +112,8 @@ TEST_F(SkinDragDrop, DragOperationsAreReadCaseBlindAndNoneRefusesEveryDrag) {
 
 TEST_F(SkinDragDrop, AMoveResetsTheDraggedObjectsUnlessDroppedOnThemOrSwitchedOff) {
     // Each id its own type: two objects of one kind would offer the same data type.
-    ASSERT_TRUE(Apply(*widget, Attrs({{"drag_source_ids", "a;b"}, {"drag_applicative_types", "t;u"}})));
+    ASSERT_TRUE(
+        Apply(*widget, Attrs({{"drag_source_ids", "a;b"}, {"drag_applicative_types", "t;u"}})));
     ASSERT_TRUE(Apply(other, Attrs({{"drop_target_ids", "c"}, {"drop_applicative_types", "t"}})));
     ASSERT_TRUE(Link());
     GUI::IDragDropSource& source = Source(*widget);
@@ -132,8 +131,8 @@ TEST_F(SkinDragDrop, AMoveResetsTheDraggedObjectsUnlessDroppedOnThemOrSwitchedOf
 TEST_F(SkinDragDrop, AMoveOntoTheDraggedObjectItselfOrWithResetOffKeepsIt) {
     ASSERT_TRUE(Apply(*widget, Attrs({{"drag_source_ids", "a"}})));
     ASSERT_TRUE(Apply(self, Attrs({{"drop_target_ids", "a"}})));
-    ASSERT_TRUE(Apply(unreset, Attrs({{"drag_source_ids", "b"},
-                                      {"reset_drag_source_on_move", "0"}})));
+    ASSERT_TRUE(
+        Apply(unreset, Attrs({{"drag_source_ids", "b"}, {"reset_drag_source_on_move", "0"}})));
     ASSERT_TRUE(Apply(other, Attrs({{"drop_target_ids", "c"}})));
     ASSERT_TRUE(Link());
     EXPECT_EQ(Drag(Source(*widget), &Target(self)), GUI::kDragDropMove);

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 // The attributes every widget of a skin accepts: visibility, focus, mouse sensitivity, cursor,
 // opacity, enabled state, buffering, and the properties published for them; the sizes of widget
@@ -42,6 +43,29 @@ float ReadFiniteFloat(const Containers::IConstNamedAttributes& attributes, const
     const double value = attributes.GetDoubleAttribute(name, defaultValue);
     return std::isfinite(value) && std::fabs(value) < 1e30 ? static_cast<float>(value)
                                                            : defaultValue;
+}
+
+// "<id>.<flag>" (whether the drag or drop is in progress) and "<id>.<operation>" of a
+// drag-and-drop role, each when referred; stops at the first refusal.
+template <class T>
+bool PublishRoleState(CPropertyPublisher& publisher, std::type_identity_t<T>* role,
+                      const char* flag, bool (T::*active)() const,
+                      Core::IEventProvider& activeChanged, const char* operation,
+                      GUI::DragDropOperation (T::*current)() const,
+                      Core::IEventProvider& operationChanged) {
+    if (const char* name = publisher.GetExposedName(flag)) {
+        CParamInfo info(0, 0, 1, 0, name);
+        if (!publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<bool>(role, info, active, &activeChanged)))
+            return false;
+    }
+    if (const char* name = publisher.GetExposedName(operation)) {
+        CParamInfo info(1, 0, 4, 0, name);
+        if (!publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<int>(role, info, current, &operationChanged)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -211,26 +235,11 @@ bool CSkinUIElementsHandler::ApplyDragSource(GUI::IWidgetBase& widget, const Att
         !attributes.IsAttributeFalse("reset_drag_source_on_move")));
     if (!publisher.GetId())
         return true;
-    bool result = m_modelLoader.ExposeEnabled(*source, attributes, "drag_");
-    if (result) {
-        if (const char* name = publisher.GetExposedName("dragging")) {
-            CParamInfo info(0, 0, 1, 0, name);
-            result = publisher.AddConstParam(
-                name, NewConstCaptureValueWrapper<bool>(source, info,
-                                                        &GUI::CDragDropSourceBase::IsDragging,
-                                                        &source->GetDraggingChangedEvent()));
-        }
-    }
-    if (result) {
-        if (const char* name = publisher.GetExposedName("drag_operation")) {
-            CParamInfo info(1, 0, 4, 0, name);
-            result = publisher.AddConstParam(
-                name, NewConstCaptureValueWrapper<int>(source, info,
-                                                       &GUI::CDragDropSourceBase::GetDragOperation,
-                                                       &source->GetDragOperationChangedEvent()));
-        }
-    }
-    return result;
+    return m_modelLoader.ExposeEnabled(*source, attributes, "drag_") &&
+           PublishRoleState(publisher, source, "dragging", &GUI::CDragDropSourceBase::IsDragging,
+                            source->GetDraggingChangedEvent(), "drag_operation",
+                            &GUI::CDragDropSourceBase::GetDragOperation,
+                            source->GetDragOperationChangedEvent());
 }
 
 bool CSkinUIElementsHandler::ApplyDropTarget(GUI::IWidgetBase& widget, const Attributes& attributes,
@@ -255,25 +264,12 @@ bool CSkinUIElementsHandler::ApplyDropTarget(GUI::IWidgetBase& widget, const Att
     m_modelLoader.AddLinkCommand(new CDropTargetsConnect(texts, *target, *this, widget));
     if (!publisher.GetId())
         return true;
-    bool result = m_modelLoader.ExposeEnabled(*target, attributes, "drop_");
-    if (result) {
-        if (const char* name = publisher.GetExposedName("dropping")) {
-            CParamInfo info(0, 0, 1, 0, name);
-            result = publisher.AddConstParam(
-                name, NewConstCaptureValueWrapper<bool>(target, info,
-                                                        &GUI::CDragDropTargetBase::IsDropping,
-                                                        &target->GetDroppingChangedEvent()));
-        }
-    }
-    if (result) {
-        if (const char* name = publisher.GetExposedName("drop_operation")) {
-            CParamInfo info(1, 0, 4, 0, name);
-            result = publisher.AddConstParam(
-                name, NewConstCaptureValueWrapper<int>(target, info,
-                                                       &GUI::CDragDropTargetBase::GetDropOperation,
-                                                       &target->GetDropOperationChangedEvent()));
-        }
-    }
+    bool result =
+        m_modelLoader.ExposeEnabled(*target, attributes, "drop_") &&
+        PublishRoleState(publisher, target, "dropping", &GUI::CDragDropTargetBase::IsDropping,
+                         target->GetDroppingChangedEvent(), "drop_operation",
+                         &GUI::CDragDropTargetBase::GetDropOperation,
+                         target->GetDropOperationChangedEvent());
     if (result) {
         if (const char* name = publisher.GetExposedName("dropped"))
             result = publisher.AddEvent(name, &target->GetDroppedEvent());
