@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/Command.h"
+#include "core/threads/MessageLoop.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -237,6 +239,47 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
     EXPECT_TRUE(theirResult);
     EXPECT_EQ(onMine.thread.load(), Win::GetCurrentThreadId());
     EXPECT_NE(onTheirs.thread.load(), Win::GetCurrentThreadId());
+}
+
+// Runs a function as a command.
+class CCall : public Tovik::Core::ICommand {
+public:
+    explicit CCall(std::function<void()> call)
+        : m_call(std::move(call)) {}
+    void Execute() override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+TEST_F(CThreadInvokers, AWorkerLoopAndTheWindowCallingEachOtherWhileWaitingFailOnce) {
+    CWin32ThreadInvoker window(parent);
+    Tovik::System::CMessageLoop loop;
+    ASSERT_TRUE(loop.Start(0.0f));
+    CProbe inner;
+
+    // The window's thread waits on the loop, whose command calls back into the window's thread.
+    bool backIntoWindow = true;
+    CCall callWindow([&] { backIntoWindow = window.InvokeSync(&inner, false); });
+    EXPECT_TRUE(loop.InvokeSync(&callWindow, false));
+    EXPECT_FALSE(backIntoWindow);
+
+    // The loop waits on the window's thread, whose command calls back into the loop.
+    bool backIntoLoop = true;
+    bool windowResult = false;
+    std::atomic<bool> done{false};
+    CCall callLoop([&] { backIntoLoop = loop.InvokeSync(&inner, false); });
+    CCall sendToWindow([&] {
+        windowResult = window.InvokeSync(&callLoop, false);
+        done.store(true);
+        Win::PostMessageW(parent, Win::WM_NULL, 0, 0);
+    });
+    ASSERT_TRUE(loop.InvokeAsync(&sendToWindow, false));
+    ServeUntil(done);
+    EXPECT_TRUE(windowResult);
+    EXPECT_FALSE(backIntoLoop);
+    EXPECT_EQ(inner.runs.load(), 0);
+    loop.Stop();
 }
 
 } // namespace

@@ -9,9 +9,14 @@ namespace Tovik::System {
 
 namespace {
 
+struct SWait {
+    unsigned target = 0;
+    bool servesSends = false;
+};
+
 struct CWaits {
     std::mutex lock;
-    std::unordered_map<unsigned, unsigned> targets; // waiting thread -> the thread it waits on
+    std::unordered_map<unsigned, SWait> targets; // waiting thread -> its wait
 };
 
 CWaits& Waits() {
@@ -20,38 +25,47 @@ CWaits& Waits() {
 }
 
 // Whether from waits on thread, following the chain of recorded waits. A chain is never longer
-// than the number of waiting threads; a cycle cannot be recorded.
-bool WaitsOn(const std::unordered_map<unsigned, unsigned>& targets, unsigned from,
-             unsigned thread) {
+// than the number of waiting threads that it visits (sends waiting on each other may close a
+// cycle).
+bool WaitsOn(const std::unordered_map<unsigned, SWait>& targets, unsigned from, unsigned thread) {
     for (std::size_t steps = 0; from != 0 && steps <= targets.size(); ++steps) {
         if (from == thread)
             return true;
         auto found = targets.find(from);
         if (found == targets.end())
             return false;
-        from = found->second;
+        from = found->second.target;
     }
     return false;
 }
 
 } // namespace
 
-CScopedThreadWait::CScopedThreadWait(unsigned targetThreadId)
+CScopedThreadWait::CScopedThreadWait(unsigned targetThreadId, EWaitKind kind)
     : m_thread(CThread::GetCurrentThreadId())
     , m_previousTarget(0)
+    , m_previousKind(EWaitKind::Blocking)
     , m_allowed(true) {
     CWaits& waits = Waits();
     std::lock_guard guard(waits.lock);
     if (targetThreadId != 0 && WaitsOn(waits.targets, targetThreadId, m_thread)) {
-        m_allowed = false;
-        return;
+        // A window send still reaches a target that itself waits in a send: it serves sends.
+        const auto target = waits.targets.find(targetThreadId);
+        const bool served = kind == EWaitKind::WindowSend && target != waits.targets.end() &&
+                            target->second.servesSends;
+        if (!served) {
+            m_allowed = false;
+            return;
+        }
     }
     // A thread waits on one thread at a time; a nested wait (a command run while waiting)
     // restores the outer one when it ends.
-    auto [entry, added] = waits.targets.try_emplace(m_thread, targetThreadId);
+    const SWait wait{targetThreadId, kind == EWaitKind::WindowSend};
+    auto [entry, added] = waits.targets.try_emplace(m_thread, wait);
     if (!added) {
-        m_previousTarget = entry->second;
-        entry->second = targetThreadId;
+        m_previousTarget = entry->second.target;
+        m_previousKind = entry->second.servesSends ? EWaitKind::WindowSend : EWaitKind::Blocking;
+        entry->second = wait;
     }
 }
 
@@ -61,7 +75,7 @@ CScopedThreadWait::~CScopedThreadWait() {
     CWaits& waits = Waits();
     std::lock_guard guard(waits.lock);
     if (m_previousTarget != 0)
-        waits.targets[m_thread] = m_previousTarget;
+        waits.targets[m_thread] = {m_previousTarget, m_previousKind == EWaitKind::WindowSend};
     else
         waits.targets.erase(m_thread);
 }

@@ -9,12 +9,18 @@ namespace Tovik::System {
 // A thread enters a wait with CScopedThreadWait before it blocks on another thread (a
 // synchronous invocation, waiting for a thread to end) and leaves it when the wait is over.
 // Any thread; the record is guarded by its own lock, held only for the check and the entry.
+//
+// A thread blocked in a window send (a synchronous call through a window) still serves the sends
+// made to its own windows, so a send towards a thread that waits in a send is allowed; every other
+// wait serves nothing while it lasts.
 class CScopedThreadWait {
 public:
+    enum class EWaitKind { Blocking, WindowSend };
+
     // Records that the calling thread waits on the thread with that id, unless that thread waits
-    // (through any chain) on the caller: then nothing is recorded and IsAllowed answers false.
-    // An id of 0 (no thread yet) is always allowed and recorded as such.
-    explicit CScopedThreadWait(unsigned targetThreadId);
+    // (through any chain) on the caller and cannot serve this wait: then nothing is recorded and
+    // IsAllowed answers false. An id of 0 (no thread yet) is always allowed and recorded as such.
+    explicit CScopedThreadWait(unsigned targetThreadId, EWaitKind kind = EWaitKind::Blocking);
     ~CScopedThreadWait();
 
     CScopedThreadWait(const CScopedThreadWait&) = delete;
@@ -25,6 +31,7 @@ public:
 private:
     unsigned m_thread;
     unsigned m_previousTarget;
+    EWaitKind m_previousKind;
     bool m_allowed;
 };
 

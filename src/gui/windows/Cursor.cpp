@@ -177,9 +177,8 @@ Win::HCURSOR LoadCursorFile(const char* path) {
                                                      Win::LR_DEFAULTSIZE | Win::LR_LOADFROMFILE));
 }
 
-void SetMouseCursor(Win::HCURSOR cursor) {
-    if (Win::GetCursor() != cursor)
-        Win::SetCursor(cursor);
+Win::HCURSOR SetMouseCursor(Win::HCURSOR cursor) {
+    return Win::GetCursor() != cursor ? Win::SetCursor(cursor) : cursor;
 }
 
 } // namespace Tovik::GUI

@@ -50,7 +50,7 @@ Platform::Win::HCURSOR GetStandardCursorHandle(int kind);
 std::vector<unsigned char> MakeOpenHandCursorFile();
 // Null for a null path or a file that is not a cursor.
 Platform::Win::HCURSOR LoadCursorFile(const char* path);
-// Sets the cursor unless it is already the current one.
-void SetMouseCursor(Platform::Win::HCURSOR cursor);
+// Sets the cursor unless it is already the current one; the cursor shown before.
+Platform::Win::HCURSOR SetMouseCursor(Platform::Win::HCURSOR cursor);
 
 } // namespace Tovik::GUI

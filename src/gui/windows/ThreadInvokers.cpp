@@ -4,6 +4,8 @@
 #include "core/Ownership.h"
 #include "core/ScopedLock.h"
 #include "core/files/Module.h"
+#include "core/threads/Thread.h"
+#include "core/threads/ThreadWaits.h"
 #include "gui/windows/WindowClassManager.h"
 #include "gui/windows/WindowState.h"
 #include "win/Messages.h"
@@ -41,8 +43,14 @@ Win::HWND CWin32ThreadInvokerBase::GetTarget() const {
 }
 
 void CWin32ThreadInvokerBase::SetHandle(Win::HWND window) {
+    // The owner sets the window on the window's thread; the framework id of that thread lets
+    // synchronous callers see a wait that would close a circle.
+    const bool onWindowThread =
+        window != nullptr &&
+        Win::GetWindowThreadProcessId(window, nullptr) == Win::GetCurrentThreadId();
     System::CScopedLock lock(m_setLock);
     m_target = window;
+    m_targetThread = onWindowThread ? System::CThread::GetCurrentThreadId() : 0;
 }
 
 bool CWin32ThreadInvokerBase::IsInvokerThread() const {
@@ -75,6 +83,19 @@ CWin32ThreadInvokerBase::SJob* CWin32ThreadInvokerBase::AddJob(Core::ICommand* c
 }
 
 bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAfter) {
+    // A thread that waits, directly or through others, on the caller could never serve the job:
+    // the call fails at once instead of blocking both threads.
+    unsigned targetThread = 0;
+    if (!IsInvokerThread()) {
+        System::CScopedLock lock(m_setLock);
+        targetThread = m_targetThread;
+    }
+    System::CScopedThreadWait wait(targetThread, System::CScopedThreadWait::EWaitKind::WindowSend);
+    if (!wait.IsAllowed()) {
+        if (deleteAfter)
+            delete command;
+        return false;
+    }
     Win::HWND target = nullptr;
     SJob* job = AddJob(command, deleteAfter, true, target);
     if (job == nullptr)

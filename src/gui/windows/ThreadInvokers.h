@@ -21,7 +21,8 @@ inline constexpr Platform::Win::LPARAM kInvokeTag = 0x54564B49;
 // A synchronous job belongs to its sender, which deletes it after the send returns and reports
 // success only when the job ran; an asynchronous job is deleted by whoever runs or cancels it.
 // A message whose job is not pending (cancelled, detached, already run or forged) runs nothing
-// and its job address is never dereferenced.
+// and its job address is never dereferenced. A synchronous call towards a thread that waits on the
+// caller (System::CScopedThreadWait) fails at once with false.
 class CWin32ThreadInvokerBase : public virtual System::IThreadInvoker {
 public:
     CWin32ThreadInvokerBase() = default;
@@ -57,6 +58,7 @@ private:
                  Platform::Win::HWND& target);
 
     Platform::Win::HWND m_target = nullptr;
+    unsigned m_targetThread = 0; // the framework's id of the target's thread; 0 unknown
     std::set<SJob*> m_pending;
     mutable System::CCriticalSection m_setLock;
     System::CCriticalSection m_executionLock;

@@ -192,7 +192,8 @@ void SetWindowLogicalSize(Win::HWND window, const Core::C2DSize& logical) {
 void SetWindowPhysicalSize(Win::HWND window, const Core::C2DSize& size) {
     if (window == nullptr)
         return;
-    Win::RECT outer{0, 0, size.width, size.height};
+    Win::RECT outer{0, 0, std::clamp(size.width, 0, kMaxWindowCoordinate),
+                    std::clamp(size.height, 0, kMaxWindowCoordinate)};
     if (!IsChildWindow(window))
         AdjustWindowRectForDpi(window, outer, static_cast<int>(GetWindowDpi(window)));
     Win::SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -240,10 +241,11 @@ Core::C2DPoint ConstrainToScreen(const Core::C2DRectangle& rect) {
     const int vy = GetDpiAwareSystemMetrics(Win::SM_YVIRTUALSCREEN);
     const int vw = GetDpiAwareSystemMetrics(Win::SM_CXVIRTUALSCREEN);
     const int vh = GetDpiAwareSystemMetrics(Win::SM_CYVIRTUALSCREEN);
+    // Negative or huge extents count as empty or screen-wide, so the sums cannot overflow.
     Core::C2DPoint position{rect.x, rect.y};
-    position.x = std::min(position.x, vx + vw - std::min(rect.width, vw));
+    position.x = std::min(position.x, vx + vw - std::clamp(rect.width, 0, vw));
     position.x = std::max(position.x, vx);
-    position.y = std::min(position.y, vy + vh - std::min(rect.height, vh));
+    position.y = std::min(position.y, vy + vh - std::clamp(rect.height, 0, vh));
     position.y = std::max(position.y, vy);
     return position;
 }

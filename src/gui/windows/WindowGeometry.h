@@ -10,6 +10,10 @@
 // the neutral value. Calls belong on the window's thread.
 namespace Tovik::GUI {
 
+// Sizes reach the window system inside 0..kMaxWindowCoordinate, so that no frame computation
+// overflows.
+inline constexpr int kMaxWindowCoordinate = 32767;
+
 // The calling thread DPI-unaware for one scope, restored also when an exception passes.
 class CDpiUnawareScope {
 public:
@@ -48,6 +52,7 @@ void MoveChildWindowBy(Platform::Win::HWND window, const Core::C2DPoint& logical
 void MoveWindowBy(Platform::Win::HWND window, const Core::C2DPoint& logicalOffset);
 void SetWindowScreenPosition(Platform::Win::HWND window, const Core::C2DPoint& position);
 void SetWindowLogicalSize(Platform::Win::HWND window, const Core::C2DSize& logical);
+// A child's outer size, a top-level window's client size.
 void SetWindowPhysicalSize(Platform::Win::HWND window, const Core::C2DSize& size);
 void SetWindowSizeNoFrame(Platform::Win::HWND window, const Core::C2DSize& logical);
 void ScreenToClientUnaware(Platform::Win::HWND window, Core::C2DPoint& point);

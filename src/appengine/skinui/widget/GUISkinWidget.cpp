@@ -1,0 +1,406 @@
+#include "appengine/skinui/widget/GUISkinWidget.h"
+
+#include "appengine/skinui/widget/SkinLoadingReport.h"
+#include "core/Ownership.h"
+#include "core/runtime/DynamicObject.h"
+#include "gui/Forward.h"
+#include "gui/GUIUtilities.h"
+#include "gui/input/Events.h"
+#include "gui/windows/ThreadInvokers.h"
+#include "gui/windows/WindowFunctions.h"
+#include "serialization/DataStream.h"
+#include "serialization/history/HistoryManager.h"
+#include "win/Styles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+constexpr int kStateVersion = 2;
+constexpr int kModelThreadPeriodMs = 50;
+
+// A dynamic object that offers one interface it does not own.
+template <class I>
+Runtime::CDynamicObject* NewBorrowingObject(I* object) {
+    auto* holder = new Runtime::CDynamicObject(1);
+    holder->AddInterface(new Core::TOwnership<I>(object, false), Runtime::TTypeInfoTraits<I>::GUID);
+    return holder;
+}
+
+} // namespace
+
+// Runs the deferred operations once no message of the window is in progress any more.
+class CGUISkinWidget::CDeferredRun : public Core::ICommand {
+public:
+    explicit CDeferredRun(CGUISkinWidget& widget)
+        : m_widget(widget) {}
+    void Execute() override { m_widget.RunDeferred(); }
+
+private:
+    CGUISkinWidget& m_widget;
+};
+
+CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreated)
+    : GUI::CLightWidgetAdapter(&GetHeld(), false)
+    , m_resources(GUI::GetResourcesManager())
+    , m_valueChangeCommand(this, &CGUISkinWidget::OnModelValueChanged)
+    , m_changeCountCommand(this, &CGUISkinWidget::OnModelStateChanged)
+    , m_gestureBeginCommand(this, &CGUISkinWidget::OnGestureBegin)
+    , m_gestureEndCommand(this, &CGUISkinWidget::OnGestureEnd)
+    , m_timerThread(&GetThreadInvoker(), false)
+    , m_skinTimer(&GetTimerProvider(), false)
+    , m_modelThread(&GetThreadInvoker(), nullptr, kModelThreadPeriodMs)
+    , m_skinData(&m_skinTimer, &m_modelThread, propertyCreated, &m_log)
+    , m_parser(&m_log)
+    , m_loader(&m_log, &m_parser, this, &m_resources, nullptr) {
+    m_skinData.SetThreadInvoker(&GetThreadInvoker());
+    m_skinData.GetBeginCaptureEvent().AddListener(&m_gestureBeginCommand);
+    m_skinData.GetEndCaptureEvent().AddListener(&m_gestureEndCommand);
+}
+
+CGUISkinWidget::~CGUISkinWidget() {
+    // The window goes first, while the whole widget still handles its destruction.
+    DestroySystemObject();
+    m_skinData.GetBeginCaptureEvent().RemoveListener(&m_gestureBeginCommand);
+    m_skinData.GetEndCaptureEvent().RemoveListener(&m_gestureEndCommand);
+    StopAndUnload();
+    delete GetHeld().GetGraphicsWrapper().SetContent(nullptr);
+}
+
+bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
+    return CreateInWidget(parent);
+}
+
+ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
+    m_preParsedPath.clear();
+    const bool parsed = path != nullptr && m_loader.PreParseFile(path);
+    const unsigned errors = m_log.GetMessagesCount(0);
+    Report(path);
+    if (!parsed || errors != 0)
+        return nullptr;
+    m_preParsedPath = path;
+    return m_skinData.GetModel().GetObjectFilter();
+}
+
+bool CGUISkinWidget::IsSkinLoaded(const char* path, double zoom) const {
+    return path != nullptr && !m_currentPath.empty() && zoom == m_zoom && m_currentPath == path;
+}
+
+bool CGUISkinWidget::LoadSkinFile(const char* path, double zoom) {
+    return path != nullptr && Load(path, true, zoom);
+}
+
+bool CGUISkinWidget::LoadSkinText(const char* text, double zoom) {
+    return text != nullptr && Load(text, false, zoom);
+}
+
+bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
+    if (DeferWhileBusy({false, source, isFile, zoom}))
+        return true;
+    m_preParsedPath.clear();
+    m_currentPath.clear();
+    m_zoom = 0.0;
+
+    ISkinModel& model = m_skinData.GetModel();
+    IAppObjectsDictionary& objects = model.GetObjects();
+    for (const char* name : {"tovikUI.model_thread", "tovikUI.widget"})
+        model.RemoveObject(name);
+    objects.AddObject("tovikUI.model_thread",
+                      NewBorrowingObject<Core::IRefreshTime>(&m_modelThread), true);
+    objects.AddObject("tovikUI.widget", NewBorrowingObject<GUI::IWidget>(this), true);
+    m_skinData.SetZoom(zoom);
+
+    const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), &m_savedState)
+                              : m_loader.LoadFromString(source.c_str(), &m_savedState);
+    const unsigned errors = m_log.GetMessagesCount(0);
+    model.SetEnabled(true);
+    Report(isFile ? source.c_str() : nullptr);
+    m_resources.ReleaseResources(false);
+    m_parser.ResetElementHandlers();
+    m_loader.ResetState();
+
+    if (!built || errors != 0) {
+        StopAndUnload();
+        return false;
+    }
+    m_zoom = zoom;
+    if (isFile)
+        m_currentPath = source;
+    if (IsCreated())
+        Activate();
+    return true;
+}
+
+void CGUISkinWidget::Report(const char* skinPath) {
+    if (m_showMessages)
+        ShowLoadingReport(m_log, GetParentHandle(), m_showWarnings, m_showInfo, skinPath);
+    if (!m_logFilePath.empty())
+        WriteLoadingReport(m_log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, skinPath);
+    m_log.Clear();
+}
+
+void CGUISkinWidget::UnloadSkin() {
+    if (DeferWhileBusy({true, {}, false, 0.0}))
+        return;
+    Close();
+    StopAndUnload();
+    m_preParsedPath.clear();
+    m_currentPath.clear();
+    m_zoom = 0.0;
+}
+
+void CGUISkinWidget::Activate() {
+    if (m_skinData.IsAlive())
+        return;
+    m_skinData.GetModel().SetEnabled(true);
+    CWidgetOpenList& openList = m_skinData.GetOpenList();
+    openList.SetEnabled(true);
+    openList.Execute();
+    ListenToModel(true);
+    m_modelThread.Start();
+    if (m_skinData.GetRefreshPriority() != 0)
+        m_timerThread.SetEnabled(true);
+    m_skinTimer.SetEnabled(true);
+    m_modelThread.Flush();
+    m_skinData.SetLoaded(true);
+}
+
+void CGUISkinWidget::Close() {
+    if (!m_skinData.IsAlive())
+        return;
+    if (IsCreated()) {
+        CaptureModelState(m_savedState, nullptr, false);
+        m_savedState.RenewPropertyInits();
+        m_resources.ReleaseResources(false);
+    }
+    m_timerThread.SetEnabled(false);
+    m_skinTimer.SetEnabled(false);
+    m_modelThread.FlushAndClear();
+    m_modelThread.Stop();
+    ListenToModel(false);
+    CWidgetOpenList& openList = m_skinData.GetOpenList();
+    openList.SetEnabled(false);
+    openList.Reset();
+    m_skinData.SetLoaded(false);
+    m_skinData.GetModel().SetEnabled(false);
+    m_skinData.DisconnectAll();
+}
+
+void CGUISkinWidget::StopAndUnload() {
+    m_timerThread.SetEnabled(false);
+    m_skinTimer.SetEnabled(false);
+    m_modelThread.Stop();
+    m_modelThread.Clear();
+    ListenToModel(false);
+    m_skinData.Unload();
+    m_modelThread.Clear();
+}
+
+void CGUISkinWidget::ListenToModel(bool listen) {
+    if (listen == m_listening)
+        return;
+    m_listening = listen;
+    ISkinModel& model = m_skinData.GetModel();
+    if (listen) {
+        model.GetPersistentChangedEvent()->AddListener(&m_valueChangeCommand);
+        model.GetTrackedChangedEvent()->AddListener(&m_changeCountCommand);
+    } else {
+        model.GetPersistentChangedEvent()->RemoveListener(&m_valueChangeCommand);
+        model.GetTrackedChangedEvent()->RemoveListener(&m_changeCountCommand);
+    }
+}
+
+bool CGUISkinWidget::DeferWhileBusy(CDeferred operation) {
+    if (m_messagesInProgress == 0)
+        return false;
+    m_deferred.push_back(std::move(operation));
+    return true;
+}
+
+void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
+    // The invoker's own messages run commands posted from outside the skin (a deferred reload
+    // among them): only the window's other messages count as the skin's commands.
+    const bool counted = event.GetMessage() != GUI::kInvokeMessage;
+    if (counted)
+        ++m_messagesInProgress;
+    struct SEnd {
+        CGUISkinWidget& widget;
+        bool counted;
+        ~SEnd() {
+            if (counted && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
+                widget.GetThreadInvoker().InvokeAsync(new CDeferredRun(widget), true);
+        }
+    } end{*this, counted};
+    CLightWidgetAdapter::HandleNativeEvent(event);
+}
+
+void CGUISkinWidget::RunDeferred() {
+    std::vector<CDeferred> operations;
+    operations.swap(m_deferred);
+    for (const CDeferred& operation : operations) {
+        if (operation.unload)
+            UnloadSkin();
+        else
+            Load(operation.source, operation.isFile, operation.zoom);
+    }
+}
+
+void CGUISkinWidget::SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command) {
+    m_skinData.GetModel().SetPropertyCreatedCommand(command);
+    m_savedState.SetPropertyCreatedCommand(command);
+}
+
+void CGUISkinWidget::SetFallbackRightClickAction(Core::ICommand* action, bool owned) {
+    GetHeld().GetSkinMouseTarget().SetFallbackRightClickAction(action, owned);
+}
+
+void CGUISkinWidget::SetRightClickAction(Core::ICommand* action, bool owned) {
+    GetHeld().GetSkinMouseTarget().SetRightClickAction(action, owned);
+}
+
+void CGUISkinWidget::SetRightClickAction(Core::ICommand* action) {
+    SetRightClickAction(action, false);
+}
+
+Core::ICommand* CGUISkinWidget::GetRightClickAction() {
+    return GetHeld().GetSkinMouseTarget().GetRightClickAction();
+}
+
+void CGUISkinWidget::SetContentGraphics(Graphics::I2DGraphics* graphics) {
+    Graphics::I2DGraphics* previous = GetHeld().GetGraphicsWrapper().SetContent(graphics);
+    if (previous != graphics)
+        delete previous;
+}
+
+void CGUISkinWidget::SetRefreshPriority(int priority) {
+    if (priority == m_skinData.GetRefreshPriority())
+        return;
+    m_skinData.SetRefreshPriority(priority);
+    const bool threaded = priority == 1 || priority == 2;
+    // The timer thread runs before the skin timer moves onto it, so that no tick is lost.
+    if (threaded && m_skinData.IsAlive())
+        m_timerThread.SetEnabled(true);
+    m_skinTimer.SetTimerProvider(threaded ? static_cast<System::ITimerProvider*>(&m_timerThread)
+                                          : &GetTimerProvider());
+    if (!threaded)
+        m_timerThread.SetEnabled(false);
+}
+
+void CGUISkinWidget::SetOpacity(double opacity) {
+    if (std::isnan(opacity))
+        return;
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    const double previous = m_opacity;
+    m_opacity = opacity;
+    Platform::Win::HWND parent = GetParentHandle();
+    if (parent == nullptr)
+        return;
+    // 0 still shows the window faintly.
+    GUI::SetWindowOpacity(parent, static_cast<float>(opacity * 220.0 + 35.5) * (1.0f / 255.0f));
+    if (opacity != previous)
+        m_opacityChanged.Notify();
+}
+
+double CGUISkinWidget::GetOpacity() {
+    Platform::Win::HWND parent = GetParentHandle();
+    if (parent != nullptr && GUI::IsWindowOpaque(parent))
+        return 1.0;
+    return m_opacity;
+}
+
+bool CGUISkinWidget::OnCreate(const GUI::IWindowCreateEvent& event) {
+    Platform::Win::HWND parent = GetParentHandle();
+    m_parentLayered = parent != nullptr && !GUI::IsWindowOpaque(parent);
+    m_opacity = 1.0;
+    if (!CLightWidgetAdapter::OnCreate(event))
+        return false;
+    SetAutoFocus(false);
+    Activate();
+    return true;
+}
+
+void CGUISkinWidget::OnDestroy(const GUI::IEvent& event) {
+    Close();
+    if (Platform::Win::HWND parent = GetParentHandle())
+        GUI::SetWindowExStyleBits(parent, Platform::Win::WS_EX_LAYERED, m_parentLayered);
+    CLightWidgetAdapter::OnDestroy(event);
+}
+
+void CGUISkinWidget::OnParentChanged(const GUI::IEvent& event) {
+    CLightWidgetAdapter::OnParentChanged(event);
+    if (GetParentHandle() == nullptr)
+        return;
+    SetOpacity(m_opacity);
+    m_skinData.GetOpenList().Execute();
+}
+
+void CGUISkinWidget::CaptureModelState(CModelState& state,
+                                       const Containers::IConstNamedAttributes* metadata,
+                                       bool incremental) {
+    m_skinData.GetModel().GetState(state, metadata, incremental);
+}
+
+bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const {
+    auto& self = const_cast<CGUISkinWidget&>(*this);
+    if (IsCreated())
+        self.CaptureModelState(m_savedState, stream.GetMetadata(), false);
+    bool written = stream.WriteInt("version", kStateVersion);
+    written = stream.WriteObject("state", m_savedState) && written;
+    return written;
+}
+
+bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CModelState& state) {
+    const bool incremental = stream.IsIncremental();
+    if (incremental && IsCreated())
+        CaptureModelState(state, stream.GetMetadata(), true);
+    // A missing or unreadable state on a complete stream leaves nothing half read behind.
+    if (!stream.ReadObject("state", state) && !incremental)
+        state.Clear();
+    return true;
+}
+
+bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream) {
+    ReadState(stream, m_savedState);
+    const CModelState copy(m_savedState);
+    ISkinModel& model = m_skinData.GetModel();
+    // Restoring is not a change of the user's.
+    const bool counting = m_listening;
+    if (counting)
+        model.GetTrackedChangedEvent()->RemoveListener(&m_changeCountCommand);
+    model.SetState(copy);
+    if (counting)
+        model.GetTrackedChangedEvent()->AddListener(&m_changeCountCommand);
+    return true;
+}
+
+void CGUISkinWidget::OnModelValueChanged() {
+    System::IThreadInvoker& invoker = GetThreadInvoker();
+    if (invoker.IsInvokerThread())
+        FireModelChanged();
+    else // refused, and the command deleted, when the window does not exist
+        invoker.InvokeAsync(
+            new Core::TCommand<CGUISkinWidget>(this, &CGUISkinWidget::FireModelChanged), true);
+}
+
+void CGUISkinWidget::OnModelStateChanged() {
+    m_changeCounter.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void CGUISkinWidget::OnGestureBegin() {
+    m_changeCounter.exchange(0, std::memory_order_acq_rel);
+}
+
+void CGUISkinWidget::OnGestureEnd() {
+    if (GetChangeCounter() == 0 || undoHistory == nullptr || undoHistory->IsRestoringState())
+        return;
+    m_skinStateChanged.Notify();
+    undoHistory->RecordState();
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "appengine/skinui/SkinUIFactory.h"
+#include "appengine/skinui/SkinWidget.h"
+#include "appengine/skinui/widget/GUISkinData.h"
+#include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "core/Holder.h"
+#include "core/log/MemMessageLog.h"
+#include "core/threads/ThreadInvokerSerializer.h"
+#include "core/threads/ThreadedTimer.h"
+#include "core/threads/TimerSerializer.h"
+#include "datamodel/capture/persistence/ModelState.h"
+#include "graphics/widgets/ResourcesManager.h"
+#include "gui/lightwidgets/LightWidgetAdapter.h"
+#include "serialization/Serialize.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace Tovik::Serialization {
+class IHistoryManager;
+} // namespace Tovik::Serialization
+
+namespace Tovik::AppEngine {
+
+class ISkinModelExposure;
+
+// A native child widget whose whole content is one skin: it pre-parses, loads (at a zoom) and
+// unloads skin files and texts, reports what the load logged (a message box and a report file, as
+// the skin asks), opens the loaded skin while its window exists (again after the window is made
+// anew, without reloading), and keeps the skin model's state across unload and reload and in the
+// owner's saved state ("version", "state"). The model reaches its host as "tovikUI.model_thread"
+// (the serialiser of the commands it posts to the window's thread) and "tovikUI.widget".
+//
+// A reload or unload that comes due while one of the skin's own commands is in progress (a
+// handler of the widget's window running a dialog's or a menu's modal loop) would destroy that
+// handler under its feet: it is posted again to the window's thread and runs once the command
+// has ended.
+//
+// Ownership: owns the skin data, the parser, the loader, the log, the timers and the saved state;
+// the undo history is borrowed (set by the owner, may be null). Threads: the window's GUI thread
+// for every operation; the model may report changes from its model and timer threads (the change
+// counter is atomic and the model-changed event is always fired on the window's thread).
+class CGUISkinWidget : public Core::THolder<CInternalSkinLightWidget, 0>,
+                       public GUI::CLightWidgetAdapter,
+                       public virtual ISkinWidget,
+                       public virtual Serialization::ISerializable {
+public:
+    explicit CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreated = nullptr);
+    ~CGUISkinWidget() override;
+    CGUISkinWidget(const CGUISkinWidget&) = delete;
+    CGUISkinWidget& operator=(const CGUISkinWidget&) = delete;
+
+    bool CreateInParentWidget(GUI::IWidget& parent);
+
+    // The names the skin refers to, for the owner to create only what the skin uses; null when the
+    // pre-parse failed or logged an error. Valid until the next load or pre-parse.
+    ISkinModelExposure* PreParseSkinFile(const char* path);
+    // The path and the zoom are those of the loaded skin (exact text comparison).
+    bool IsSkinLoaded(const char* path, double zoom) const;
+    // False when the load failed or logged any error: the widget is then empty. The owner unloads
+    // first. Deferred (and true) while a command of the skin is in progress.
+    bool LoadSkinFile(const char* path, double zoom);
+    // The same for a skin text; a text is never "loaded" for IsSkinLoaded.
+    bool LoadSkinText(const char* text, double zoom);
+    void UnloadSkin();
+    void SetScreenScaleFactor(double factor) { m_skinData.SetScreenScaleFactor(factor); }
+    void SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command);
+    void SetFallbackRightClickAction(Core::ICommand* action, bool owned);
+    int GetChangeCounter() const { return m_changeCounter.load(std::memory_order_acquire); }
+    Core::IEventProvider& GetModelChangedEvent() { return m_modelChanged; }
+    Core::IEventProvider& GetSkinStateEvent() { return m_skinStateChanged; }
+    // Reads the "state" entry into the state; always true.
+    bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
+    double GetZoom() const { return m_zoom; }
+    CGUISkinData& GetSkinData() { return m_skinData; }
+
+    // The owner's undo history, recorded at the end of each gesture that changed the model.
+    Serialization::IHistoryManager* undoHistory = nullptr;
+
+    // ISerializable
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    // ISkinWidget
+    GUI::ICreatableWidget* GetWidget() override { return this; }
+    GUI::ILightWidget* GetLightWidget() override { return &GetHeld(); }
+    void SetAuthor(const char* text) override { m_author = text ? text : ""; }
+    void SetComment(const char* text) override { m_comment = text ? text : ""; }
+    void SetName(const char* text) override { m_name = text ? text : ""; }
+    void SetLanguageVersion(const char* text) override { m_languageVersion = text ? text : ""; }
+    void SetEngineVersion(const char* text) override { m_engineVersion = text ? text : ""; }
+    void SetShowInfo(bool show) override { m_showInfo = show; }
+    void SetShowWarnings(bool show) override { m_showWarnings = show; }
+    void SetShowMessages(bool show) override { m_showMessages = show; }
+    void SetLogFilePath(const char* path) override { m_logFilePath = path ? path : ""; }
+    const ISkinUI* GetSkinUI() const override { return &m_skinData; }
+    ISkinUI* GetSkinUI() override { return &m_skinData; }
+    void SetRefreshPriority(int priority) override;
+    bool IsAlive() override { return m_skinData.IsAlive(); }
+    Core::IEventProvider& GetAliveChangedEvent() override {
+        return m_skinData.GetAliveChangedEvent();
+    }
+    void SetContentGraphics(Graphics::I2DGraphics* graphics) override;
+    void SetOpacity(double opacity) override;
+    double GetOpacity() override;
+    void SetRightClickAction(Core::ICommand* action, bool owned) override;
+    void SetRightClickAction(Core::ICommand* action) override;
+    Core::ICommand* GetRightClickAction() override;
+
+    virtual const char* GetAuthor() const { return m_author.c_str(); }
+    virtual const char* GetComment() const { return m_comment.c_str(); }
+    virtual const char* GetName() const { return m_name.c_str(); }
+    virtual const char* GetLanguageVersion() const { return m_languageVersion.c_str(); }
+    virtual const char* GetEngineVersion() const { return m_engineVersion.c_str(); }
+    virtual Core::IEventProvider& GetOpacityChangedEvent() { return m_opacityChanged; }
+
+    // CWidgetBase: counts the window's messages in progress (see DeferWhileBusy).
+    void HandleNativeEvent(GUI::INativeEvent& event) override;
+    // IWidgetEventsTarget
+    bool OnCreate(const GUI::IWindowCreateEvent& event) override;
+    void OnDestroy(const GUI::IEvent& event) override;
+    void OnParentChanged(const GUI::IEvent& event) override;
+
+private:
+    // A load or unload that came due while a message of the window was in progress.
+    struct CDeferred {
+        bool unload = false;
+        std::string source;
+        bool isFile = true;
+        double zoom = 0.0;
+    };
+    class CDeferredRun;
+
+    bool Load(const std::string& source, bool isFile, double zoom);
+    // Reports what the load logged, then empties the log.
+    void Report(const char* skinPath);
+    void Activate();
+    void Close();
+    void StopAndUnload();
+    void ListenToModel(bool listen);
+    // Keeps the operation for later while a message of the window is in progress (true); it is
+    // posted to the window's thread once the outermost message has been handled.
+    bool DeferWhileBusy(CDeferred operation);
+    void RunDeferred();
+    void CaptureModelState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
+                           bool incremental);
+
+    void OnModelValueChanged();
+    void OnModelStateChanged();
+    void OnGestureBegin();
+    void OnGestureEnd();
+    void FireModelChanged() { m_modelChanged.Notify(); }
+
+    GUI::CResourcesManagerProxy m_resources;
+    CoreUtilities::CMemMessageLog m_log;
+    Core::TCommand<CGUISkinWidget> m_valueChangeCommand;
+    Core::TCommand<CGUISkinWidget> m_changeCountCommand;
+    Core::TCommand<CGUISkinWidget> m_gestureBeginCommand;
+    Core::TCommand<CGUISkinWidget> m_gestureEndCommand;
+    std::atomic<int> m_changeCounter{0};
+    std::string m_author;
+    std::string m_name;
+    std::string m_comment;
+    std::string m_languageVersion;
+    std::string m_engineVersion;
+    bool m_showWarnings = true;
+    bool m_showInfo = false;
+    bool m_showMessages = true;
+    std::string m_logFilePath;
+    Core::CEventProvider m_modelChanged;
+    Core::CEventProvider m_opacityChanged;
+    System::CThreadedTimer m_timerThread;
+    System::CTimerSerializer m_skinTimer;
+    System::CThreadInvokerSerializer m_modelThread;
+    CGUISkinData m_skinData;
+    CSkinParser m_parser;
+    CSkinUIFactory m_loader;
+    std::string m_preParsedPath;
+    std::string m_currentPath;
+    double m_zoom = 0.0;
+    double m_opacity = 1.0;
+    bool m_parentLayered = false;
+    Core::CEventProvider m_skinStateChanged;
+    mutable CModelState m_savedState;
+    bool m_listening = false;
+    int m_messagesInProgress = 0;
+    std::vector<CDeferred> m_deferred;
+};
+
+} // namespace Tovik::AppEngine
