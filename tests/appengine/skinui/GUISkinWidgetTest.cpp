@@ -83,7 +83,7 @@ protected:
 
     ICaptureParam* Param(const char* id) {
         return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
-                                                                                          false);
+                                                                                           false);
     }
 
     std::vector<Win::SMessageBoxRequest> Boxes() {
@@ -132,7 +132,8 @@ TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     ASSERT_TRUE(Create());
     const std::string report = WriteSkin("report.txt", "");
     const std::string broken = WriteSkin(
-        "broken.timl", ("<SKIN right_click_action=\"nothing\" log_file_path=\"" + report + "\"/>").c_str());
+        "broken.timl",
+        ("<SKIN right_click_action=\"nothing\" log_file_path=\"" + report + "\"/>").c_str());
     EXPECT_FALSE(widget->LoadSkinFile(broken.c_str(), 1.0));
     EXPECT_FALSE(widget->IsSkinLoaded(broken.c_str(), 1.0));
     EXPECT_FALSE(widget->IsAlive());
@@ -154,8 +155,8 @@ TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "TIML Warning");
     widget->UnloadSkin();
-    const std::string quiet = WriteSkin(
-        "quiet.timl", "<SKIN show_messages=\"false\"><COLUMN scaling=\"-1\"/></SKIN>");
+    const std::string quiet =
+        WriteSkin("quiet.timl", "<SKIN show_messages=\"false\"><COLUMN scaling=\"-1\"/></SKIN>");
     EXPECT_TRUE(widget->LoadSkinFile(quiet.c_str(), 1.0));
     EXPECT_TRUE(Boxes().empty());
 }
