@@ -80,7 +80,7 @@ protected:
     }
     ICaptureParam* OuterParam(const char* id) {
         return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
-                                                                                          false);
+                                                                                           false);
     }
 
     Win::HWND top = nullptr;
@@ -166,8 +166,7 @@ TEST_F(CSubSkin, AReloadKeepsTheModelValuesAndTheSameSourceDoesNothing) {
 
     // The loaded path written differently: nothing happens.
     const std::filesystem::path path(inner);
-    const std::string respelled =
-        (path.parent_path() / "." / path.filename()).string();
+    const std::string respelled = (path.parent_path() / "." / path.filename()).string();
     sub->SetSource(respelled.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
     EXPECT_EQ(fileEvents, 0);
     EXPECT_EQ(sub->GetQueuedCount(), 0u);
@@ -239,6 +238,55 @@ TEST_F(CSubSkin, ASkinThatEmbedsItselfIsRefusedInBothPasses) {
     // Refused, then the element's own file again.
     EXPECT_TRUE(sub->IsLoaded());
     EXPECT_NE(Param(*sub, "level"), nullptr);
+}
+
+TEST_F(CSubSkin, ThePublishedSourcesReloadAndReadOnlyTheirOwnKind) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    // The enclosing skin refers to the sub-skin's objects; a second sub-skin refers to
+    // "window.opacity", which the enclosing skin then publishes for itself.
+    const std::string opacity =
+        WriteSkin("opacity.xml",
+                  "<SKIN><MODEL><REQUIRED_OBJECTS object_ids=\"window.opacity\"/></MODEL></SKIN>");
+    const std::string skin =
+        "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\"/><REQUIRED_OBJECTS "
+        "object_ids=\"sub.src;sub.innerTIML;sub.load_enabled;sub.loaded\"/></MODEL>"
+        "<TIML_WIDGET id=\"sub\" src=\"" +
+        inner +
+        "\" load_enabled=\"false\"/>"
+        "<TIML_WIDGET src=\"" +
+        opacity + "\"/></SKIN>";
+    ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto& objects = widget->GetSkinData().GetModel().GetObjects();
+    EXPECT_NE(objects.GetObject("window.opacity"), nullptr);
+    auto* src = objects.GetTypedObject<Tovik::DataModel::ICaptureString>("sub.src", false);
+    auto* text = objects.GetTypedObject<Tovik::DataModel::ICaptureString>("sub.innerTIML", false);
+    ICaptureParam* enabled = OuterParam("sub.load_enabled");
+    auto* loaded =
+        objects.GetTypedObject<Tovik::DataModel::IConstCaptureParam>("sub.loaded", false);
+    ASSERT_TRUE(src && text && enabled && loaded);
+    EXPECT_STREQ(src->GetValue(), inner.c_str());
+    EXPECT_STREQ(text->GetValue(), "");
+    EXPECT_EQ(loaded->GetValue(), 0.0);
+
+    enabled->SetValue(1.0);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_EQ(loaded->GetValue(), 1.0);
+
+    text->SetValue(kInner);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(src->GetValue(), "");
+    EXPECT_STREQ(text->GetValue(), kInner);
+    EXPECT_EQ(loaded->GetValue(), 1.0);
+}
+
+TEST_F(CSubSkin, AMissingSubSkinFileFailsTheEnclosingSkin) {
+    EXPECT_FALSE(widget->LoadSkinText(Enclosing("src=\"/nonexistent/sub.xml\"").c_str(), 1.0));
+    EXPECT_EQ(SubSkin(), nullptr);
+    // Without a source the sub-skin stays empty and the skin loads.
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("").c_str(), 1.0));
+    ASSERT_NE(SubSkin(), nullptr);
+    EXPECT_FALSE(SubSkin()->IsLoaded());
 }
 
 } // namespace

@@ -261,10 +261,9 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
         m_lastLoadOk = true;
         return true;
     }
-    const std::string reportName =
-        m_sourceType == kSourceFile
-            ? NormalizeSource(source, SourceFolder())
-            : std::string("innerTIML");
+    const std::string reportName = m_sourceType == kSourceFile
+                                       ? NormalizeSource(source, SourceFolder())
+                                       : std::string("innerTIML");
     m_parent.AddCaptureSource(&m_skinData);
     bool report = false;
     bool result = Build(source, m_sourceType, state, report);
@@ -316,8 +315,8 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
     handler.SetCurrentState(m_declaring);
     parser.SetCurrentDirectory(base.c_str());
 
-    const bool preParsed =
-        type == kSourceFile ? loader.PreParseFile(path.c_str()) : loader.PreParseString(path.c_str());
+    const bool preParsed = type == kSourceFile ? loader.PreParseFile(path.c_str())
+                                               : loader.PreParseString(path.c_str());
     if (!preParsed) {
         // A missing file is not reported.
         if (type == kSourceFile)
@@ -387,8 +386,8 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
     CSkinUIFactory loader(log, &parser, this, m_resources, nullptr);
     m_customActions.RegisterInto(loader.GetElementsHandler().GetModelLoader());
     loader.GetElementsHandler().SetCurrentState(m_declaring);
-    const bool result =
-        type == kSourceFile ? loader.PreParseFile(path.c_str()) : loader.PreParseString(path.c_str());
+    const bool result = type == kSourceFile ? loader.PreParseFile(path.c_str())
+                                            : loader.PreParseString(path.c_str());
     m_preParsedNames.clear();
     if (result) {
         struct CCollect : Core::TIArgCommand<const char*> {

@@ -56,7 +56,11 @@ public:
     void SetSource(const char* text, int type, const CModelState* state);
     // Pre-parses the source into a fresh skin data, for the names it refers to.
     bool PreParseSource(const char* text, int type, Core::IMessageLog* log);
+    // The setters of the model strings "<id>.src" and "<id>.innerTIML".
+    void SetFileSource(const char* path) { SetSource(path, kSourceFile, nullptr); }
+    void SetTextSource(const char* text) { SetSource(text, kSourceText, nullptr); }
     void SetLoadEnabled(bool enabled);
+    bool IsSkinAlive() const { return m_skinData.IsAlive(); }
     bool IsLoadEnabled() const { return m_loadEnabled; }
     // The file source only while the type is file, the text only while it is text; "" otherwise.
     const char* GetFileSource() const;
@@ -111,7 +115,9 @@ public:
     void SetRightClickAction(Core::ICommand* action, bool owned) override {
         GetSkinMouseTarget().SetRightClickAction(action, owned);
     }
-    void SetRightClickAction(Core::ICommand* action) override { SetRightClickAction(action, false); }
+    void SetRightClickAction(Core::ICommand* action) override {
+        SetRightClickAction(action, false);
+    }
     Core::ICommand* GetRightClickAction() override {
         return GetSkinMouseTarget().GetRightClickAction();
     }

@@ -5,9 +5,14 @@
 
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
+#include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/text/NamedAttributes.h"
+#include "datamodel/info/EnumToText.h"
+#include "datamodel/info/ParamInfo.h"
+#include "datamodel/info/StringInfo.h"
+#include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 
@@ -52,14 +57,60 @@ private:
     CGUISubSkinLightWidget& m_widget;
 };
 
+// "<id>.src", ".innerTIML", ".load_enabled" and ".loaded", each when the skin refers to it.
+bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& widget,
+                    const Attributes& attributes) {
+    using DataModel::Objects::CParamInfo;
+    using DataModel::Objects::CStringInfo;
+    CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
+    if (!publisher.GetId())
+        return true;
+    bool result = true;
+    if (const char* name = publisher.GetExposedName("src")) {
+        CStringInfo info(name, nullptr, Attribute(attributes, "src"));
+        result =
+            publisher.AddString(name, NewCaptureValueWrapper(&widget, info,
+                                                             &CGUISubSkinLightWidget::GetFileSource,
+                                                             &CGUISubSkinLightWidget::SetFileSource,
+                                                             &widget.GetSourceFileEvent())) &&
+            result;
+    }
+    if (const char* name = publisher.GetExposedName("innerTIML")) {
+        CStringInfo info(name, nullptr, Attribute(attributes, "innerTIML"));
+        result =
+            publisher.AddString(name, NewCaptureValueWrapper(&widget, info,
+                                                             &CGUISubSkinLightWidget::GetTextSource,
+                                                             &CGUISubSkinLightWidget::SetTextSource,
+                                                             &widget.GetSourceTextEvent())) &&
+            result;
+    }
+    if (const char* name = publisher.GetExposedName("load_enabled")) {
+        CParamInfo info(0, 0, 1, 0, "Load Enabled");
+        info.SetValueToText(new DataModel::Objects::CEnumToText("Disabled;Enabled", 0), true);
+        result = publisher.AddParam(name, NewCaptureValueWrapper<bool>(
+                                              &widget, info, &CGUISubSkinLightWidget::IsLoadEnabled,
+                                              &CGUISubSkinLightWidget::SetLoadEnabled)) &&
+                 result;
+    }
+    if (const char* name = publisher.GetExposedName("loaded")) {
+        CParamInfo info(0, 0, 1, 0, "Loaded");
+        info.SetValueToText(new DataModel::Objects::CEnumToText("Not loaded;Loaded", 0), true);
+        result =
+            publisher.AddConstParam(name, NewConstCaptureValueWrapper<bool>(
+                                              &widget, info, &CGUISubSkinLightWidget::IsSkinAlive,
+                                              &widget.GetSkinData().GetAliveChangedEvent())) &&
+            result;
+    }
+    return result;
+}
+
 bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     // The element's widget, an empty container: the embedded skin is built inside it.
     auto* container = new GUI::LightWidgets::CGraphicsLightWidget(
         new Graphics::C2DEmptyGraphics(true, true), true);
     if (!handler.InsertWidget(container, attributes, false, true, false, false, true))
         return false;
-    auto* widget = new CGUISubSkinLightWidget(EnclosingSkin(handler),
-                                              handler.GetResourcesManager(),
+    auto* widget = new CGUISubSkinLightWidget(EnclosingSkin(handler), handler.GetResourcesManager(),
                                               handler.CaptureCurrentState(),
                                               CopyParserContext(handler.GetParser(), attributes));
     handler.GetHost().AddLightWidget(widget);
@@ -86,7 +137,7 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
     }
     handler.GetHost().AddDisconnectCommand(
         new Core::TCommand<CGUISubSkinLightWidget>(widget, &CGUISubSkinLightWidget::Disconnect));
-    return true;
+    return PublishSubSkin(handler, *widget, attributes);
 }
 
 class CSubSkinRegistration {
@@ -108,11 +159,10 @@ bool PreParseSubSkin(CSkinUIElementsHandler& handler, const Attributes& attribut
     CSkinModelFactory& loader = handler.GetModelLoader();
     widget.SetCustomActionFactories(loader.GetCustomActionFactories());
     widget.SetRootPath(attributes.GetAttribute("root_path"));
-    const bool parsed =
-        *src ? widget.PreParseSource(src, CGUISubSkinLightWidget::kSourceFile,
-                                     handler.GetMessageLog())
-             : widget.PreParseSource(text, CGUISubSkinLightWidget::kSourceText,
-                                     handler.GetMessageLog());
+    const bool parsed = *src ? widget.PreParseSource(src, CGUISubSkinLightWidget::kSourceFile,
+                                                     handler.GetMessageLog())
+                             : widget.PreParseSource(text, CGUISubSkinLightWidget::kSourceText,
+                                                     handler.GetMessageLog());
     if (parsed) {
         for (const std::string& name : widget.GetPreParsedNames())
             loader.GetRequiredObjects().Expose(name.c_str());

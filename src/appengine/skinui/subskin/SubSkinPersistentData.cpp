@@ -58,8 +58,8 @@ void CSubSkinPersistentData::SetPropertyCreatedCommand(
 bool CSubSkinPersistentData::Serialize(Serialization::IWriteDataStream& stream) const {
     bool written = false;
     if (m_sourceKind == kSourceFile || m_sourceKind == kSourceText)
-        written = stream.WriteString("srcType", m_sourceKind == kSourceFile ? kFileType
-                                                                            : kStringType);
+        written =
+            stream.WriteString("srcType", m_sourceKind == kSourceFile ? kFileType : kStringType);
     written = stream.WriteString("src", m_source.c_str()) && written;
     written = stream.WriteObject("state", *m_state) && written;
     return written;
