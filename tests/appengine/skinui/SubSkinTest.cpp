@@ -2,6 +2,7 @@
 // model's objects, deferred loading, reloads, and the refusal of skins that embed themselves.
 
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/subskin/SubSkinPersistentData.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
@@ -9,6 +10,9 @@
 #include "datamodel/capture/Forward.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "math/functions/EmptyDynamicPropertyValue.h"
+#include "serialization/xml/XmlDataObject.h"
+#include "support/Mutation.h"
 #include "support/WindowMessages.h"
 #include "win/Messaging.h"
 
@@ -287,6 +291,96 @@ TEST_F(CSubSkin, AMissingSubSkinFileFailsTheEnclosingSkin) {
     ASSERT_TRUE(widget->LoadSkinText(Enclosing("").c_str(), 1.0));
     ASSERT_NE(SubSkin(), nullptr);
     EXPECT_FALSE(SubSkin()->IsLoaded());
+}
+
+TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string other = WriteSkin("other.xml", kInner);
+    const std::string skin = Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\"");
+    ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto& objects = widget->GetSkinData().GetModel().GetObjects();
+    auto* stored = objects.GetTypedObject<Tovik::DataModel::ICaptureCustomProperty>(
+        "sub.persistent_data", false);
+    ASSERT_NE(stored, nullptr);
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetSource(other.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    Param(*sub, "level")->SetValue(9.0);
+    std::unique_ptr<Tovik::DataModel::Objects::IDynamicPropertyValue> saved(
+        stored->GetValue().Clone());
+
+    // Back to the element's file, then the stored value: the other file with its level.
+    sub->SetSource(inner.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    struct CCounter : Tovik::Core::ICommand {
+        int count = 0;
+        void Execute() override { ++count; }
+    } changes;
+    stored->GetValueChangedEvent().AddListener(&changes);
+    stored->SetValue(*saved);
+    stored->SetValue(*saved);
+    EXPECT_GE(changes.count, 2);
+    stored->GetValueChangedEvent().RemoveListener(&changes);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(sub->GetFileSource(), other.c_str());
+    ASSERT_NE(Param(*sub, "level"), nullptr);
+    EXPECT_EQ(Param(*sub, "level")->GetValue(), 9.0);
+
+    // A value of another class restores the element's own file.
+    Tovik::DataModel::Objects::CEmptyDynamicPropertyValue empty;
+    stored->SetValue(empty);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(sub->GetFileSource(), inner.c_str());
+
+    // Without an id nothing is published.
+    widget->UnloadSkin();
+    ASSERT_TRUE(
+        widget->LoadSkinText(Enclosing("persistent=\"true\" src=\"" + inner + "\"").c_str(), 1.0));
+    EXPECT_EQ(widget->GetSkinData().GetModel().GetObjects().GetObject(".persistent_data"), nullptr);
+}
+
+TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string outer = WriteSkin("outer.xml", "");
+    std::ofstream(outer) << Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\"");
+    ASSERT_TRUE(widget->LoadSkinFile(outer.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto* stored =
+        widget->GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureCustomProperty>("sub.persistent_data", false);
+    ASSERT_NE(stored, nullptr);
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetShowMessages(false);
+    Tovik::AppEngine::CSubSkinPersistentData self;
+    self.SetSource(outer.c_str(), 0);
+    Tovik::Serialization::CXmlDataObject document(
+        "SubSkin", Tovik::Serialization::CXmlBaseDataObject::kAttributeMode);
+    self.Serialize(document);
+    char* text = nullptr;
+    document.ToString(text);
+    const std::string original = text;
+    delete[] text;
+
+    Tovik::Testing::CMutator mutator;
+    for (Tovik::Testing::CFuzzBudget budget(200); budget.Next();) {
+        const std::string damaged = mutator.MutateRepeatedly(original, 2);
+        Tovik::Serialization::CXmlDataObject read(
+            "SubSkin", Tovik::Serialization::CXmlBaseDataObject::kAttributeMode);
+        if (!read.Parse(damaged.c_str()))
+            continue;
+        Tovik::AppEngine::CSubSkinPersistentData value;
+        value.DeSerialize(read);
+        stored->SetValue(value);
+        Tovik::Tests::DispatchPendingMessages();
+        // The enclosing document never loads inside itself: its sub-skin would be there again.
+        for (Tovik::GUI::ILightWidget* light : sub->GetSkinData().GetLightWidgets())
+            EXPECT_EQ(dynamic_cast<CGUISubSkinLightWidget*>(light), nullptr) << damaged;
+    }
 }
 
 } // namespace

@@ -70,6 +70,7 @@ public:
     // The element's source, before the enclosing skin opens: nothing loads yet.
     void SetInitialSource(const char* text, int type);
     void SetDefaultSource(const char* path) { m_defaultSource = path ? path : ""; }
+    const char* GetDefaultSource() const { return m_defaultSource.c_str(); }
     void SetFallbackToDefault(bool fallback) { m_fallbackToDefault = fallback; }
     void SetRootPath(const char* path);
     void CaptureModelState(CModelState& state);

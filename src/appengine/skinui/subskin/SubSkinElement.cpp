@@ -3,12 +3,15 @@
 // pre-parses the embedded document with a temporary sub-skin widget so that the enclosing skin
 // knows the names the sub-skin refers to.
 
+#include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/subskin/SubSkinPersistentWrapper.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/text/NamedAttributes.h"
+#include "datamodel/info/CustomPropertyInfo.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
@@ -17,6 +20,7 @@
 #include "graphics/widgets/GraphicsLightWidget.h"
 
 #include <memory>
+#include <string>
 
 namespace Tovik::AppEngine {
 
@@ -56,6 +60,23 @@ public:
 private:
     CGUISubSkinLightWidget& m_widget;
 };
+
+// "<id>.persistent_data": the sub-skin's source and model state, part of the enclosing model's
+// saved state whether or not the skin refers to it.
+bool PublishPersistentData(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& widget,
+                           const Attributes& attributes, const char* id) {
+    CSkinModelFactory& loader = handler.GetModelLoader();
+    ISkinModel& model = loader.GetTargetModel();
+    const std::string name = std::string(id) + ".persistent_data";
+    auto* property = new CSubSkinPersistentWrapper(widget);
+    model.AddDisconnectableObject(property, false);
+    bool result = loader.ReadObjectInfo(property->m_info, attributes, nullptr);
+    result = model.AddProperty(name.c_str(), property, nullptr, true) && result;
+    loader.MarkPersistent(name.c_str());
+    if (ISkinModelExposure* exposure = model.GetObjectFilter())
+        exposure->Expose(name.c_str());
+    return result;
+}
 
 // "<id>.src", ".innerTIML", ".load_enabled" and ".loaded", each when the skin refers to it.
 bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& widget,
@@ -101,6 +122,8 @@ bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& wid
                                               &widget.GetSkinData().GetAliveChangedEvent())) &&
             result;
     }
+    if (attributes.IsAttributeTrue("persistent"))
+        result = PublishPersistentData(handler, widget, attributes, publisher.GetId()) && result;
     return result;
 }
 
@@ -135,8 +158,8 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
         widget->SetLoadEnabled(!attributes.IsAttributeFalse("load_enabled"));
         handler.AddPostOpenCommand(new COpenCommand(*widget));
     }
-    handler.GetHost().AddDisconnectCommand(
-        new Core::TCommand<CGUISubSkinLightWidget>(widget, &CGUISubSkinLightWidget::Disconnect));
+    // Disconnected by the model before it lets go of its objects (the imported ones included).
+    handler.GetModelLoader().GetTargetModel().AddDisconnectableObject(widget, false);
     return PublishSubSkin(handler, *widget, attributes);
 }
 
