@@ -9,21 +9,15 @@
 
 namespace Tovik::DataModel::GUIWidgets {
 
-namespace {
-
-constexpr int kShiftModifier = 1;
-
-// 1, or the fine ratio's fraction while fine mode is on.
-double FineFactor(const Controls::IParamControl& control) {
+double ParamFineFactor(const Controls::IParamControl& control) {
     if (control.IsFineMode() && control.GetFineRatio() > 0)
         return 1.0 / control.GetFineRatio();
     return 1.0;
 }
 
-// One position of a discrete configuration, else the continuous step over the pixel range.
 // A zero amount is no step even with a single position, where a whole one is infinite (and
 // clamped by SetPosition): no 0 / 0 ever reaches the parameter.
-double StepOf(const Controls::IParamControl& control, double amount, double pixelRange) {
+double ParamStepOf(const Controls::IParamControl& control, double amount, double pixelRange) {
     if (amount == 0)
         return 0;
     const double positions = control.GetVisiblePositionsCount();
@@ -31,15 +25,22 @@ double StepOf(const Controls::IParamControl& control, double amount, double pixe
         return amount / (positions - 1);
     if (pixelRange == 0)
         return 0;
-    return amount / pixelRange * FineFactor(control);
+    return amount / pixelRange * ParamFineFactor(control);
 }
 
-Core::C2DPoint ToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point) {
+void StepParamByWheel(Controls::IParamControl& control, CWheelGesture& wheel, int notches,
+                      bool reverse, double pixelRange) {
+    const double step = ParamStepOf(control, reverse ? -notches : notches, pixelRange);
+    wheel.BeginNotch();
+    control.SetPosition(control.GetPosition() + step);
+    control.SetFineMode(false);
+    wheel.EndNotch();
+}
+
+Core::C2DPoint WidgetToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point) {
     const Core::C2DPoint origin = widget.GetScreenPosition();
     return {point.x + origin.x, point.y + origin.y};
 }
-
-} // namespace
 
 void OpenParamFineEditDialog(std::unique_ptr<CGUISysParamFineEditDialog>& dialog,
                              GUI::ILightWidget& widget, Controls::IParamControl& control,
@@ -66,12 +67,12 @@ CParamKnobMouseControl::~CParamKnobMouseControl() {
 }
 
 double CParamKnobMouseControl::GetFineFactor() const {
-    return FineFactor(m_control);
+    return ParamFineFactor(m_control);
 }
 
 void CParamKnobMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
     CMouseTarget::OnLeftButtonDown(event);
-    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
+    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
     if (event.IsModifierKeyDown(m_resetModifierKey)) {
         m_control.BeginCapture();
         m_control.ResetToDefault();
@@ -80,7 +81,7 @@ void CParamKnobMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
     }
     m_dragging = true;
     m_anchorPosition = m_control.GetPosition();
-    m_anchorPoint = ToScreen(m_widget, event.GetPosition());
+    m_anchorPoint = WidgetToScreen(m_widget, event.GetPosition());
     m_lastPoint = m_anchorPoint;
     m_lastFineMode = m_control.IsFineMode();
     m_control.BeginCapture();
@@ -91,7 +92,7 @@ bool CParamKnobMouseControl::OnMouseDrag(const GUI::IMouseEvent& event) {
     CMouseTarget::OnMouseDrag(event);
     if (!m_dragging)
         return true;
-    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
+    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
     const bool fine = m_control.IsFineMode();
     // A change of fine mode continues from the current value instead of jumping.
     if (fine != m_lastFineMode) {
@@ -99,7 +100,7 @@ bool CParamKnobMouseControl::OnMouseDrag(const GUI::IMouseEvent& event) {
         m_anchorPosition = m_control.GetPosition();
     }
     const double factor = GetFineFactor();
-    const Core::C2DPoint point = ToScreen(m_widget, event.GetPosition());
+    const Core::C2DPoint point = WidgetToScreen(m_widget, event.GetPosition());
     // From the anchor, not accumulated: past an end the value stays pinned until the pointer
     // comes back.
     if (m_pixelRange != 0) {
@@ -119,7 +120,7 @@ bool CParamKnobMouseControl::OnMouseDrag(const GUI::IMouseEvent& event) {
 
 void CParamKnobMouseControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
     CMouseTarget::OnLeftButtonUp(event);
-    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
+    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
     m_dragging = false;
     m_state.SetPushed(false);
     m_control.EndCapture();
@@ -138,22 +139,15 @@ void CParamKnobMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
 
 void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
     CMouseTarget::OnMouseWheel(event);
-    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
-    double delta = event.GetWheelDelta();
-    if (m_reverseMouseWheel)
-        delta = -delta;
-    const double step = StepOf(m_control, delta, m_pixelRange);
-    m_wheel.BeginNotch();
-    m_control.SetPosition(m_control.GetPosition() + step);
-    m_control.SetFineMode(false);
-    m_wheel.EndNotch();
+    m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
+    StepParamByWheel(m_control, m_wheel, event.GetWheelDelta(), m_reverseMouseWheel, m_pixelRange);
 }
 
 void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
     CMouseTarget::OnLeftDoubleClick(event);
     if (m_fineEditDialogEnabled)
         OpenParamFineEditDialog(m_dialog, m_widget, m_control,
-                                ToScreen(m_widget, event.GetPosition()));
+                                WidgetToScreen(m_widget, event.GetPosition()));
 }
 
 CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* next,
@@ -165,7 +159,7 @@ CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* next,
 
 CParamKnobKeyboardControl::~CParamKnobKeyboardControl() = default;
 
-bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+bool IsParamEditKey(const GUI::IKeyEvent& event) {
     const int key = event.GetKey();
     if (key == GUI::Keys::kCharacter) {
         switch (event.GetChar()) {
@@ -180,7 +174,11 @@ bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
             return false;
         }
     }
-    return key == GUI::Keys::kShift || (key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown);
+    return key >= GUI::Keys::kArrowUp && key <= GUI::Keys::kPageDown;
+}
+
+bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+    return event.GetKey() == GUI::Keys::kShift || IsParamEditKey(event);
 }
 
 bool CParamKnobKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
@@ -190,7 +188,7 @@ bool CParamKnobKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
 }
 
 double CParamKnobKeyboardControl::GetStepSize() const {
-    return StepOf(m_control, 1.0, m_pixelRange);
+    return ParamStepOf(m_control, 1.0, m_pixelRange);
 }
 
 void CParamKnobKeyboardControl::StepParam(int steps) {
@@ -206,7 +204,7 @@ void CParamKnobKeyboardControl::PageStepParam(int pages) {
 
 void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
     if (IsEnabled()) {
-        m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
+        m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
         const int repeat = event.GetRepeatCount();
         switch (event.GetKey()) {
         case GUI::Keys::kCharacter:
@@ -256,7 +254,7 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
 
 void CParamKnobKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event) {
     if (IsEnabled()) {
-        m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifier));
+        m_control.SetFineMode(event.IsModifierKeyDown(kShiftModifierKey));
         if (WantsKey(event))
             m_control.EndCapture();
     }

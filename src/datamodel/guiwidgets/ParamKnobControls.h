@@ -18,6 +18,24 @@ namespace Tovik::DataModel::GUIWidgets {
 class CGUISysParamFineEditDialog;
 class CPushableWidgetState;
 
+// The modifier key that switches the param controls of knobs and pads into fine mode.
+constexpr int kShiftModifierKey = 1;
+
+// 1, or the fine ratio's fraction while the control's fine mode is on.
+double ParamFineFactor(const Controls::IParamControl& control);
+// The position step of an amount of notches or key presses: one position per unit on a discrete
+// configuration, else the amount over the pixel range (0 for a range of 0), finer in fine mode.
+double ParamStepOf(const Controls::IParamControl& control, double amount, double pixelRange);
+// One wheel event on a control: its notches (turned round when reversed) step the position
+// within the wheel's gesture; fine mode ends with it.
+void StepParamByWheel(Controls::IParamControl& control, CWheelGesture& wheel, int notches,
+                      bool reverse, double pixelRange);
+// The keys that edit a parameter: arrows, page keys and the characters "+", "-", "D" and "E"
+// (either case).
+bool IsParamEditKey(const GUI::IKeyEvent& event);
+// A point of the widget in screen coordinates.
+Core::C2DPoint WidgetToScreen(const GUI::ILightWidget& widget, const Core::C2DPoint& point);
+
 // Opens the fine-edit dialog of a param control at a screen point, replacing the one held.
 void OpenParamFineEditDialog(std::unique_ptr<CGUISysParamFineEditDialog>& dialog,
                              GUI::ILightWidget& widget, Controls::IParamControl& control,

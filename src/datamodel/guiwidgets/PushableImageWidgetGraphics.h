@@ -37,6 +37,7 @@ public:
     void FitSizeToImages();
 
     Graphics::CMultiImageDrawer& GetDrawer() { return m_drawer; }
+    const Graphics::CMultiImageDrawer& GetDrawer() const { return m_drawer; }
 
 private:
     void OnStateChanged();
