@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "core/Command.h"
 #include "core/threads/MessageLoop.h"
+#include "support/FunctionCommand.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
@@ -241,16 +242,7 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
     EXPECT_NE(onTheirs.thread.load(), Win::GetCurrentThreadId());
 }
 
-// Runs a function as a command.
-class CCall : public Tovik::Core::ICommand {
-public:
-    explicit CCall(std::function<void()> call)
-        : m_call(std::move(call)) {}
-    void Execute() override { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
+using CCall = Tovik::Testing::CFunctionCommand;
 
 TEST_F(CThreadInvokers, AWorkerLoopAndTheWindowCallingEachOtherWhileWaitingFailOnce) {
     CWin32ThreadInvoker window(parent);

@@ -1,6 +1,10 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../support/CairoImage.h"
+#include "../../support/FunctionCommand.h"
+#include "../../support/Mutation.h"
+#include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
@@ -10,10 +14,20 @@
 #include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/history/HistoryManager.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
 
+#include "gui/windows/MessageBoxes.h"
+#include "win/Dialogs.h"
+#include "win/Driver.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -285,6 +299,229 @@ TEST_F(CSkinWidget, OpacityReachesTheParentWindowFaintlyAtZero) {
     // The parent gets its own style back when the widget's window goes.
     widget->DestroySystemObject();
     EXPECT_EQ(driver.GetLayeredAlpha(top), std::nullopt);
+}
+
+// Counts its runs and remembers the thread of the last one.
+class CCounter : public Tovik::Core::ICommand {
+public:
+    void Execute() override {
+        ++runs;
+        thread = std::this_thread::get_id();
+    }
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+};
+
+TEST_F(CSkinWidget, ARefreshPriorityMovesTheSkinTimersWithoutStoppingThem) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Tovik::System::ITimerProvider* timers = widget->GetSkinData().GetModel().GetTimerProvider();
+    ASSERT_NE(timers, nullptr);
+    CCounter tick;
+    timers->AddTimer(10, &tick);
+    driver.RunFor(100);
+    EXPECT_GT(tick.runs.load(), 0); // the window's timer
+
+    // Waits for the timer thread's ticks to come through the window's thread.
+    const auto ticksAgain = [&] {
+        const int before = tick.runs.load();
+        for (int i = 0; i < 400 && tick.runs.load() == before; ++i) {
+            driver.AdvanceTime(10);
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return tick.runs.load() > before;
+    };
+    widget->SetRefreshPriority(2);
+    EXPECT_EQ(widget->GetSkinData().GetRefreshPriority(), 2);
+    EXPECT_TRUE(ticksAgain());
+    EXPECT_EQ(tick.thread, std::this_thread::get_id());
+    widget->SetRefreshPriority(2); // the same: nothing changes
+    EXPECT_TRUE(ticksAgain());
+    widget->SetRefreshPriority(0);
+    const int before = tick.runs.load();
+    driver.RunFor(100);
+    EXPECT_GT(tick.runs.load(), before);
+    timers->RemoveTimer(&tick, false);
+}
+
+TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    CCounter changed;
+    widget->GetModelChangedEvent().AddListener(&changed);
+    Param("gain")->SetValue(0.1);
+    EXPECT_EQ(changed.runs.load(), 1);
+    std::thread other([&] { Param("gain")->SetValue(0.2); });
+    other.join();
+    EXPECT_EQ(changed.runs.load(), 1); // posted
+    driver.Pump();
+    EXPECT_EQ(changed.runs.load(), 2);
+    EXPECT_EQ(changed.thread, std::this_thread::get_id());
+    widget->GetModelChangedEvent().RemoveListener(&changed);
+}
+
+using CCall = Tovik::Testing::CFunctionCommand;
+
+TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
+    ASSERT_TRUE(Create());
+    const std::string first =
+        WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
+                                "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
+    const std::string second = WriteSkin("second.timl", "<SKIN/>");
+    ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+
+    // The skin's right-click action opens a box; while it is open, the owner reloads.
+    bool loadedInside = false;
+    bool stillThere = false;
+    driver.OnIdle([&] {
+        widget->UnloadSkin();
+        loadedInside = widget->LoadSkinFile(second.c_str(), 1.0);
+        stillThere = widget->IsSkinLoaded(first.c_str(), 1.0) && Param("gain") != nullptr;
+        Win::HWND box = Win::GetActiveWindow();
+        driver.Click(Win::GetDlgItem(box, 23), {4, 4});
+        Win::PostMessageW(box, Win::WM_NULL, 0, 0);
+    });
+    int answer = -2;
+    CCall openBox([&] {
+        const char* labels[1] = {"Close"};
+        Tovik::GUI::MessageBoxRequest request;
+        request.text = "Busy";
+        request.labels[0] = labels[0];
+        request.labelCount = 1;
+        answer = Tovik::GUI::ShowMessageBox(request);
+        // Back in the skin's command: its objects are all still there.
+        stillThere = stillThere && Param("gain") != nullptr;
+    });
+    widget->SetRightClickAction(&openBox, false);
+    // A background that takes the mouse everywhere, in a skin content that does.
+    auto* background = new WidgetTest::CFillGraphics;
+    background->SetSize(widget->GetSize());
+    widget->SetContentGraphics(background);
+    widget->GetLightWidget()->SetMouseSensitive(true);
+    driver.Click(widget->GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(loadedInside);
+    EXPECT_TRUE(stillThere);
+    driver.Pump();
+    EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
+    EXPECT_EQ(Param("gain"), nullptr);
+}
+
+TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanModel) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin(
+        "state.timl", "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.5\" "
+                      "persistent=\"true\"/><PARAM id=\"mode\" min=\"0\" max=\"4\" "
+                      "type=\"integer\" persistent=\"true\"/><REQUIRED_OBJECTS "
+                      "object_ids=\"gain;mode\"/></MODEL></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Param("gain")->SetValue(0.75);
+    Param("mode")->SetValue(3);
+    using Tovik::Serialization::CXmlBaseDataObject;
+    using Tovik::Serialization::CXmlDataObject;
+    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(widget->Serialize(saved));
+    char* text = nullptr;
+    ASSERT_TRUE(saved.ToString(text));
+    const std::string stored = text;
+    delete[] text;
+
+    Tovik::Testing::CMutator mutator;
+    int cleanLoads = 0;
+    for (Tovik::Testing::CFuzzBudget budget(600); budget.Next();) {
+        const std::string damaged = mutator.MutateRepeatedly(stored, 2);
+        CXmlDataObject read("Preset", CXmlBaseDataObject::kAttributeMode);
+        if (!read.Parse(damaged.c_str()))
+            continue;
+        Tovik::AppEngine::CModelState probe;
+        const bool readable = read.ReadObject("state", probe);
+        EXPECT_TRUE(widget->DeSerialize(read)) << damaged;
+        const double gain = Param("gain")->GetValue();
+        EXPECT_TRUE(gain >= 0.0 && gain <= 1.0) << damaged;
+        // A state that could not be read is not half applied at the next load.
+        if (!readable && cleanLoads < 4) {
+            ++cleanLoads;
+            widget->UnloadSkin();
+            ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+            EXPECT_DOUBLE_EQ(Param("gain")->GetValue(), 0.5) << damaged;
+            EXPECT_DOUBLE_EQ(Param("mode")->GetValue(), 0.0) << damaged;
+        }
+    }
+    EXPECT_GT(cleanLoads, 0);
+}
+
+// Four opaque quadrants, drawn with bare cairo.
+void DrawQuadrants(cairo_t* cr, int width, int height) {
+    const double colours[4][3] = {{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+        cairo_rectangle(cr, (i % 2) * width / 2, (i / 2) * height / 2, width / 2, height / 2);
+        cairo_fill(cr);
+    }
+}
+
+TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) {
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 30;
+    // The image file beside the skin, and the reference drawings of both scenes.
+    const std::string image = WriteSkin("quadrants.png", "");
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(picture);
+    DrawQuadrants(cr, kWidth, kHeight);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cr = cairo_create(plain);
+    cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+
+    ASSERT_TRUE(Create());
+    const std::string size =
+        " width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\"";
+    const std::pair<std::string, cairo_surface_t*> scenes[] = {
+        {"<SKIN background_image=\"" + std::filesystem::path(image).filename().string() + "\"" +
+             size + "/>",
+         picture},
+        {"<SKIN background_color=\"#336699\"" + size + "/>", plain},
+    };
+    for (const auto& [skin, reference] : scenes) {
+        widget->UnloadSkin();
+        const std::string path = WriteSkin("scene.timl", skin.c_str());
+        ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << skin;
+        driver.Pump();
+        const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+        const Win::CImage expected = ImageOfCairoSurface(reference);
+        ASSERT_EQ(captured.Width(), kWidth) << skin;
+        ASSERT_EQ(captured.Height(), kHeight) << skin;
+        int largest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                largest = std::max(largest, LargestChannelDifference(captured.GetPixel(x, y),
+                                                                     expected.GetPixel(x, y)));
+        EXPECT_LE(largest, 2) << skin;
+    }
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(plain);
+}
+
+TEST_F(CSkinWidget, APreParseNamesWhatTheSkinUsesAndTheLoadFollowsIt) {
+    ASSERT_TRUE(Create());
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    Tovik::AppEngine::ISkinModelExposure* names = widget->PreParseSkinFile(path.c_str());
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->IsExposed("gain"));
+    EXPECT_FALSE(names->IsExposed("OpenMenu"));
+    EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_NE(Param("gain"), nullptr);
+
+    const std::string broken = WriteSkin("broken.timl", "<SKIN><COLUMN></SKIN>");
+    EXPECT_EQ(widget->PreParseSkinFile(broken.c_str()), nullptr);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 } // namespace

@@ -273,6 +273,10 @@ Core::ICommand* CGUISkinWidget::GetRightClickAction() {
 }
 
 void CGUISkinWidget::SetContentGraphics(Graphics::I2DGraphics* graphics) {
+    // The content fills the widget, as a resize of the window would make it: a skin reloaded at
+    // the same size resizes nothing.
+    if (graphics != nullptr)
+        graphics->SetSize(GetSize());
     Graphics::I2DGraphics* previous = GetHeld().GetGraphicsWrapper().SetContent(graphics);
     if (previous != graphics)
         delete previous;
