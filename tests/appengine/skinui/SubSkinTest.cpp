@@ -12,6 +12,7 @@
 #include "gui/widgets/WidgetAdapter.h"
 #include "math/functions/EmptyDynamicPropertyValue.h"
 #include "serialization/xml/XmlDataObject.h"
+#include "support/FunctionCommand.h"
 #include "support/Mutation.h"
 #include "support/WindowMessages.h"
 #include "win/Messaging.h"
@@ -161,11 +162,8 @@ TEST_F(CSubSkin, AReloadKeepsTheModelValuesAndTheSameSourceDoesNothing) {
     CGUISubSkinLightWidget* sub = SubSkin();
     ASSERT_NE(sub, nullptr);
     Param(*sub, "level")->SetValue(7.0);
-    struct CCounter : Tovik::Core::ICommand {
-        int count = 0;
-        void Execute() override { ++count; }
-    } counter;
-    const int& fileEvents = counter.count;
+    int fileEvents = 0;
+    Tovik::Testing::CFunctionCommand counter([&] { ++fileEvents; });
     sub->GetSourceFileEvent().AddListener(&counter);
 
     // The loaded path written differently: nothing happens.
@@ -314,15 +312,13 @@ TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
     // Back to the element's file, then the stored value: the other file with its level.
     sub->SetSource(inner.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
     Tovik::Tests::DispatchPendingMessages();
-    struct CCounter : Tovik::Core::ICommand {
-        int count = 0;
-        void Execute() override { ++count; }
-    } changes;
-    stored->GetValueChangedEvent().AddListener(&changes);
+    int changes = 0;
+    Tovik::Testing::CFunctionCommand counter([&] { ++changes; });
+    stored->GetValueChangedEvent().AddListener(&counter);
     stored->SetValue(*saved);
     stored->SetValue(*saved);
-    EXPECT_GE(changes.count, 2);
-    stored->GetValueChangedEvent().RemoveListener(&changes);
+    EXPECT_GE(changes, 2);
+    stored->GetValueChangedEvent().RemoveListener(&counter);
     Tovik::Tests::DispatchPendingMessages();
     EXPECT_STREQ(sub->GetFileSource(), other.c_str());
     ASSERT_NE(Param(*sub, "level"), nullptr);

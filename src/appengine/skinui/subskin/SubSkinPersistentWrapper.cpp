@@ -49,8 +49,7 @@ const DataModel::Objects::IDynamicPropertyValue& CSubSkinPersistentWrapper::GetV
     return m_value;
 }
 
-void CSubSkinPersistentWrapper::StoreValue(
-    const DataModel::Objects::IDynamicPropertyValue& value) {
+void CSubSkinPersistentWrapper::StoreValue(const DataModel::Objects::IDynamicPropertyValue& value) {
     if (!m_widget)
         return;
     m_restoring = true;
