@@ -3,7 +3,6 @@
 #include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/SkinUIFactory.h"
-#include "appengine/skinui/widget/SkinLoadingReport.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "graphics/drawing/Graphics2D.h"
@@ -269,7 +268,7 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
     bool result = Build(source, m_sourceType, state, report);
     const bool failed = !result || m_log.GetMessagesCount(0) != 0;
     if (report && failed)
-        Report(reportName.c_str());
+        ReportLoad(m_log, nullptr, reportName.c_str());
     m_log.Clear();
 
     if (!result && (m_sourceType == kSourceFile || m_fallbackToDefault) &&
@@ -279,20 +278,13 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
         bool fallbackReport = false;
         result = Build(m_defaultSource, kSourceFile, state, fallbackReport);
         if (!report && fallbackReport && (!result || m_log.GetMessagesCount(0) != 0))
-            Report(m_defaultSource.c_str());
+            ReportLoad(m_log, nullptr, m_defaultSource.c_str());
         m_log.Clear();
     }
     if (!result)
         Unload();
     m_lastLoadOk = result;
     return result;
-}
-
-void CGUISubSkinLightWidget::Report(const char* name) {
-    if (m_showMessages)
-        ShowLoadingReport(m_log, nullptr, m_showWarnings, m_showInfo, name);
-    if (!m_logFilePath.empty())
-        WriteLoadingReport(m_log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, name);
 }
 
 bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CModelState* state,

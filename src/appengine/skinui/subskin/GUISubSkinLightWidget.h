@@ -6,6 +6,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinWidgetDescription.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "core/log/MemMessageLog.h"
@@ -36,7 +37,7 @@ class CModelState;
 // one owner: the queue (while posted) or the pending slot; the posted command only refers to it.
 // Threads: the skin's GUI thread only.
 class CGUISubSkinLightWidget : public CInternalSkinLightWidget,
-                               public virtual ISkinWidget,
+                               public CSkinWidgetDescription,
                                public virtual Core::IDisconnect {
 public:
     static constexpr int kSourceFile = 0;
@@ -93,15 +94,6 @@ public:
     // ISkinWidget
     GUI::ICreatableWidget* GetWidget() override { return nullptr; }
     GUI::ILightWidget* GetLightWidget() override { return this; }
-    void SetAuthor(const char* text) override { m_author = text ? text : ""; }
-    void SetComment(const char* text) override { m_comment = text ? text : ""; }
-    void SetName(const char* text) override { m_name = text ? text : ""; }
-    void SetLanguageVersion(const char* text) override { m_languageVersion = text ? text : ""; }
-    void SetEngineVersion(const char* text) override { m_engineVersion = text ? text : ""; }
-    void SetShowInfo(bool show) override { m_showInfo = show; }
-    void SetShowWarnings(bool show) override { m_showWarnings = show; }
-    void SetShowMessages(bool show) override { m_showMessages = show; }
-    void SetLogFilePath(const char* path) override { m_logFilePath = path ? path : ""; }
     const ISkinUI* GetSkinUI() const override { return &m_skinData; }
     ISkinUI* GetSkinUI() override { return &m_skinData; }
     void SetRefreshPriority(int priority) override { m_skinData.SetRefreshPriority(priority); }
@@ -123,19 +115,12 @@ public:
         return GetSkinMouseTarget().GetRightClickAction();
     }
 
-    virtual const char* GetAuthor() const { return m_author.c_str(); }
-    virtual const char* GetComment() const { return m_comment.c_str(); }
-    virtual const char* GetName() const { return m_name.c_str(); }
-    virtual const char* GetLanguageVersion() const { return m_languageVersion.c_str(); }
-    virtual const char* GetEngineVersion() const { return m_engineVersion.c_str(); }
-
 private:
     struct ReloadRequest;
     class CRequestCommand;
 
     bool LoadNow(const CModelState* state);
     bool Build(const std::string& source, int type, const CModelState* state, bool& report);
-    void Report(const char* name);
     void Unload();
     // Lets go of the enclosing skin's gestures and objects, then unloads the skin data.
     void ReleaseSkinData();
@@ -162,15 +147,6 @@ private:
     std::unique_ptr<CSkinParser::CParserContext> m_parserContext;
     CoreUtilities::CMemMessageLog m_log;
     CGUISkinData m_skinData;
-    std::string m_author;
-    std::string m_name;
-    std::string m_comment;
-    std::string m_languageVersion;
-    std::string m_engineVersion;
-    bool m_showWarnings = true;
-    bool m_showInfo = false;
-    bool m_showMessages = true;
-    std::string m_logFilePath;
     Core::TCommand<CGUISubSkinLightWidget> m_parentModelCommand;
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;
