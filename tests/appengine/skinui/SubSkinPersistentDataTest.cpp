@@ -4,9 +4,8 @@
 
 #include "core/runtime/ObjectsFactory.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/xml/XmlDataObject.h"
 #include "support/IncrementalView.h"
-#include "support/Mutation.h"
+#include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -81,25 +80,13 @@ TEST(SubSkinPersistentData, EveryAssignmentIsAChangeAndTheRegistryMakesIt) {
 TEST(SubSkinPersistentData, MutatedStoredValuesReadCleanly) {
     CSubSkinPersistentData original;
     original.SetSource("/tmp/enclosing.xml", 0);
-    Serialization::CXmlDataObject document("SubSkin",
-                                           Serialization::CXmlBaseDataObject::kAttributeMode);
-    original.Serialize(document);
-    char* text = nullptr;
-    document.ToString(text);
-    const std::string stored = text;
-    delete[] text;
-
-    CMutator mutator;
-    for (CFuzzBudget budget; budget.Next();) {
-        const std::string damaged = mutator.MutateRepeatedly(stored, 3);
-        Serialization::CXmlDataObject read("SubSkin",
-                                           Serialization::CXmlBaseDataObject::kAttributeMode);
-        if (!read.Parse(damaged.c_str()))
-            continue;
-        CSubSkinPersistentData value;
-        value.DeSerialize(read);
-        EXPECT_TRUE(value.GetSourceKind() == 0 || value.GetSourceKind() == 1) << damaged;
-    }
+    ForEachMutatedRecord(original, "SubSkin", 3, CFuzzBudget(),
+                         [](const Serialization::IReadDataStream& record, const std::string& text) {
+                             CSubSkinPersistentData value;
+                             value.DeSerialize(record);
+                             EXPECT_TRUE(value.GetSourceKind() == 0 || value.GetSourceKind() == 1)
+                                 << text;
+                         });
 }
 
 } // namespace

@@ -11,9 +11,8 @@
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "math/functions/EmptyDynamicPropertyValue.h"
-#include "serialization/xml/XmlDataObject.h"
 #include "support/FunctionCommand.h"
-#include "support/Mutation.h"
+#include "support/MutatedRecords.h"
 #include "support/WindowMessages.h"
 #include "win/Messaging.h"
 
@@ -354,29 +353,17 @@ TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {
     sub->SetShowMessages(false);
     Tovik::AppEngine::CSubSkinPersistentData self;
     self.SetSource(outer.c_str(), 0);
-    Tovik::Serialization::CXmlDataObject document(
-        "SubSkin", Tovik::Serialization::CXmlBaseDataObject::kAttributeMode);
-    self.Serialize(document);
-    char* text = nullptr;
-    document.ToString(text);
-    const std::string original = text;
-    delete[] text;
-
-    Tovik::Testing::CMutator mutator;
-    for (Tovik::Testing::CFuzzBudget budget(200); budget.Next();) {
-        const std::string damaged = mutator.MutateRepeatedly(original, 2);
-        Tovik::Serialization::CXmlDataObject read(
-            "SubSkin", Tovik::Serialization::CXmlBaseDataObject::kAttributeMode);
-        if (!read.Parse(damaged.c_str()))
-            continue;
-        Tovik::AppEngine::CSubSkinPersistentData value;
-        value.DeSerialize(read);
-        stored->SetValue(value);
-        Tovik::Tests::DispatchPendingMessages();
-        // The enclosing document never loads inside itself: its sub-skin would be there again.
-        for (Tovik::GUI::ILightWidget* light : sub->GetSkinData().GetLightWidgets())
-            EXPECT_EQ(dynamic_cast<CGUISubSkinLightWidget*>(light), nullptr) << damaged;
-    }
+    Tovik::Testing::ForEachMutatedRecord(
+        self, "SubSkin", 2, Tovik::Testing::CFuzzBudget(200),
+        [&](const Tovik::Serialization::IReadDataStream& record, const std::string& text) {
+            Tovik::AppEngine::CSubSkinPersistentData value;
+            value.DeSerialize(record);
+            stored->SetValue(value);
+            Tovik::Tests::DispatchPendingMessages();
+            // The enclosing document never loads inside itself: its sub-skin would be there again.
+            for (Tovik::GUI::ILightWidget* light : sub->GetSkinData().GetLightWidgets())
+                EXPECT_EQ(dynamic_cast<CGUISubSkinLightWidget*>(light), nullptr) << text;
+        });
 }
 
 } // namespace
