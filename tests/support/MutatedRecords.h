@@ -12,8 +12,7 @@ namespace Tovik::Testing {
 // `mutations` mutations in a row each, within the budget) to the reader, with its text for the
 // failure message.
 inline void ForEachMutatedRecord(
-    const Serialization::ISerialize& original, const char* root, int mutations,
-    CFuzzBudget budget,
+    const Serialization::ISerialize& original, const char* root, int mutations, CFuzzBudget budget,
     const std::function<void(const Serialization::IReadDataStream&, const std::string&)>& read) {
     Serialization::CXmlDataObject document(root, Serialization::CXmlBaseDataObject::kAttributeMode);
     original.Serialize(document);

@@ -96,10 +96,12 @@ protected:
 TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
     const std::string inner = WriteSkin("inner.xml", kInner);
     ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
-    ASSERT_TRUE(Create());
     CGUISubSkinLightWidget* sub = SubSkin();
     ASSERT_NE(sub, nullptr);
+    // Loaded with the enclosing skin, alive ("window.loaded") only once it opens.
     EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_FALSE(sub->IsAlive());
+    ASSERT_TRUE(Create());
     EXPECT_TRUE(sub->IsAlive());
     // The same object: a change through the enclosing skin is seen inside.
     ICaptureParam* gain = Param(*sub, "gain");
@@ -107,6 +109,11 @@ TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
     EXPECT_EQ(gain, OuterParam("gain"));
     ASSERT_NE(Param(*sub, "level"), nullptr);
     EXPECT_EQ(OuterParam("level"), nullptr);
+    // A gesture inside is one of the enclosing skin.
+    sub->GetSkinData().BeginCapture();
+    EXPECT_TRUE(widget->GetSkinData().IsCapturing());
+    sub->GetSkinData().EndCapture();
+    EXPECT_FALSE(widget->GetSkinData().IsCapturing());
     // Its own "alive", never the enclosing one's.
     EXPECT_EQ(sub->GetSkinData().GetModel().GetObjects().GetObject("alive"), nullptr);
 }
