@@ -47,7 +47,7 @@ public:
     Controls::CParamControl& GetParamControl() { return m_control; }
     CPushableWidgetState& GetWidgetState() { return m_state; }
     CSkinParamLinearSliderGraphics& GetSliderGraphics() { return m_graphics; }
-    CParamSliderMouseTarget& GetMouseTarget() { return m_mouseTarget; }
+    CParamSliderMouseTarget& GetMouseControl() { return m_mouseTarget; }
     CParamKnobKeyboardControl& GetKeyboardControl() { return m_keyboardControl; }
 
 protected:

@@ -318,3 +318,12 @@ TEST(SkinUIElementsHandler, TheScaleOfAnElementIsItsScalingTimesItsLayoutParents
 }
 
 } // namespace
+
+TEST_F(CSkinUIFactoryTest, SkinsDeclareTheGUIActionTypesByName) {
+    ASSERT_TRUE(Load("<SKIN><MODEL><ACTION type=\"DisplayMessageBox\" id=\"ask\" message=\"Hi\"/>"
+                     "<REQUIRED_OBJECTS object_ids=\"ask\"/></MODEL><BOX id=\"a\"/></SKIN>"));
+    EXPECT_NE(data.GetModel().GetObjects().GetObject("ask"), nullptr);
+    EXPECT_EQ(log.GetMessagesCount(0), 0u);
+    EXPECT_FALSE(Load("<SKIN><MODEL><ACTION type=\"DisplayDialog\" id=\"other\"/></MODEL></SKIN>"));
+    EXPECT_EQ(Count("DisplayDialog: unkown action type"), 1);
+}

@@ -115,7 +115,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
         else
             SizeLikeTheLoader(slider, false, {10, 100}, 0, 0, {});
         CGestureCount gestures(slider.GetParamControl());
-        auto& mouse = slider.GetMouseTarget();
+        auto& mouse = slider.GetMouseControl();
         mouse.OnLeftButtonDown(CTestMouse(test.press.at, test.press.held));
         for (const C2DPoint& point : test.press.drags)
             mouse.OnMouseDrag(CTestMouse(point));
@@ -138,7 +138,7 @@ TEST(ImageParamSlider, ResizingTheBarResetsBothPixelRangesToTheTrackLength) {
     EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 50);
     slider.GetSliderGraphics().SetSize({300, 10});
     EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 280);
-    auto& mouse = slider.GetMouseTarget();
+    auto& mouse = slider.GetMouseControl();
     mouse.OnLeftButtonDown(CTestMouse({15, 5})); // on the thumb
     mouse.OnMouseDrag(CTestMouse({43, 5}));
     mouse.OnLeftButtonUp(CTestMouse({43, 5}));
@@ -151,7 +151,7 @@ TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards)
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {20, 10}, 15, 15, {});
     EXPECT_EQ(slider.GetKeyboardControl().GetStepSize(), 0);
-    auto& mouse = slider.GetMouseTarget();
+    auto& mouse = slider.GetMouseControl();
     mouse.OnLeftButtonDown(CTestMouse({10, 5}));
     EXPECT_EQ(param.GetValue(), 0);
     mouse.OnMouseDrag(CTestMouse({-10, 5}));
@@ -170,7 +170,7 @@ TEST(ImageParamSlider, TakesInputThroughItsLightWidgetAndShowsItsOwnState) {
     const auto& graphics = slider.GetSliderGraphics();
     EXPECT_EQ(graphics.GetBar().GetImageIndex(), IWidgetBase::kStateNormal);
     // The light widget's own target sets the hover state and passes presses down the chain.
-    auto& light = slider.CLightWidget::GetMouseTarget();
+    auto& light = slider.GetMouseTarget();
     light.OnMouseEnter(CTestMouse({100, 5}));
     EXPECT_EQ(graphics.GetBar().GetImageIndex(), IWidgetBase::kStateMouseOver);
     EXPECT_EQ(graphics.GetThumb().GetCurrentImage(), IWidgetBase::kStateMouseOver);

@@ -44,8 +44,7 @@ bool TOpenWidgetCommand<TContainer>::Execute() {
 
 template <class TContainer>
 bool TOpenWindowCommand<TContainer>::Execute() {
-    auto* creatable = dynamic_cast<GUI::IChildCreate*>(&m_window);
-    return creatable && CreateIn(*creatable, m_container);
+    return CreateIn(m_object, m_container);
 }
 
 template class TOpenWidgetCommand<GUI::ILightWidget>;

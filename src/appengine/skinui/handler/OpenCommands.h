@@ -3,6 +3,7 @@
 #include "core/Command.h"
 
 namespace Tovik::GUI {
+class IChildCreate;
 class ILightWidget;
 class IWidget;
 class IWindow;
@@ -32,17 +33,18 @@ private:
     GUI::IWidget* m_previous;
 };
 
-// A window owned by the system object of its container.
+// A window owned by the system object of its container, or another object that only learns its
+// owner (a popup menu).
 template <class TContainer>
 class TOpenWindowCommand : public Core::TIReturnCommand<bool> {
 public:
-    TOpenWindowCommand(GUI::IWindow& window, TContainer& container)
-        : m_window(window)
+    TOpenWindowCommand(GUI::IChildCreate& object, TContainer& container)
+        : m_object(object)
         , m_container(container) {}
     bool Execute() override;
 
 private:
-    GUI::IWindow& m_window;
+    GUI::IChildCreate& m_object;
     TContainer& m_container;
 };
 

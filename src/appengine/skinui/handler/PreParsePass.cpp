@@ -54,7 +54,9 @@ const SPreParseRow kRows[] = {
     {{"IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON", "SYSTEM_ACTION_BUTTON"},
      {"action_id", "action", "right_click_action_id"}},
     {{"MENU_ITEM"}, {"action_id", "action", "right_click_action_id"}, true, "checked_param_id"},
-    {{"FILE_SELECT_MENU"}, {"file_path_string_id", "file_name_string_id"}, false},
+    {{"FILE_SELECT_MENU"},
+     {"file_path_string_id", "file_name_string_id", "root_path_index_param_id", "checked_param_id"},
+     false},
 };
 
 const char* const kViewpointProperties[] = {".transform.tx", ".transform.ty", ".transform.tz",

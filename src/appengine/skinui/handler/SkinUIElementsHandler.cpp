@@ -1,6 +1,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/actions/GUIActionFactories.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
@@ -89,6 +90,7 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinPars
     if (parent)
         m_modelLoader.SetOuterModel(&parent->GetModel());
     m_modelLoader.SetUIHost(host);
+    GUIActions::RegisterGUIActionFactories(m_modelLoader);
     // The end of the skin (post-open) runs the model's build sequence once for the document.
     m_modelLoader.SetBuildAtDocumentEnd(true);
     Reset();
@@ -134,6 +136,7 @@ void CSkinUIElementsHandler::Reset() {
     m_openLists.clear();
     m_scopes.clear();
     m_currentPopupMenu = nullptr;
+    m_outerPopupMenus.clear();
     m_lastClosed3D = nullptr;
     m_rootLayoutCells.clear();
     ClearCommands(m_postOpenCommands);

@@ -22,6 +22,7 @@ class ISharedImageResource;
 namespace Tovik::GUI {
 class CCursor;
 class CLightWidgetLayoutCell;
+class IChildCreate;
 class CWidgetLayoutCell;
 class ILightWidget;
 class IWidgetBase;
@@ -252,6 +253,8 @@ public:
     // parent, else the native widget, else the window; none: nothing queued).
     void AddOpenWidgetCommand(GUI::IWidget* widget);
     void AddOpenWindowCommand(GUI::IWindow* window);
+    // The same for any object that is created in (or learns) its container when it opens.
+    void AddOpenChildCommand(GUI::IChildCreate* object);
 
     // The common end: closes the innermost element scope (containers first, with their merge).
     bool EndElement();
@@ -295,6 +298,15 @@ public:
     bool CreateGroupLayout(const Attributes& attributes, int layoutType);
     bool CreateTable(const Attributes& attributes);
     bool AddTableRow(const Attributes& attributes);
+
+    // The menu elements (MenuElements.cpp): POPUP_MENU, MENU_ITEM, MENU_SEPARATOR and
+    // FILE_SELECT_MENU. The items are added at the model's link step by CMenuItemConnect
+    // commands, whose open ones form the menu stack (PushMenu, GetCurrentMenu).
+    class CMenuItemConnect;
+    bool StartPopupMenu(const Attributes& attributes);
+    bool EndPopupMenu();
+    bool AddMenuItem(const Attributes& attributes, bool separator);
+    bool StartFileSelectMenu(const Attributes& attributes);
 
     // A root layout cell: opened and shown at post-open.
     void AddRootLayoutCell(Layout::ILayoutCell* cell) { m_rootLayoutCells.push_back(cell); }
@@ -360,6 +372,8 @@ private:
     std::deque<double> m_escapements;
     std::deque<Color> m_textColors;
     void* m_currentPopupMenu = nullptr;
+    // The current popup menu before each open POPUP_MENU, given back at its end.
+    std::vector<void*> m_outerPopupMenus;
     std::deque<void*> m_menus;
     std::deque<ISkinWidgetOpenList*> m_openLists;
     std::deque<CScope> m_scopes;

@@ -108,15 +108,20 @@ void CSkinUIElementsHandler::AddOpenWidgetCommand(GUI::IWidget* widget) {
 }
 
 void CSkinUIElementsHandler::AddOpenWindowCommand(GUI::IWindow* window) {
+    // A window that cannot be created would keep the open list from ever completing.
+    AddOpenChildCommand(dynamic_cast<GUI::IChildCreate*>(window));
+}
+
+void CSkinUIElementsHandler::AddOpenChildCommand(GUI::IChildCreate* object) {
     ISkinWidgetOpenList* list = GetCurrentOpenList();
-    if (!window || m_modelLoader.IsPreCompileOnly() || !list)
+    if (!object || m_modelLoader.IsPreCompileOnly() || !list)
         return;
     if (GUI::ILightWidget* light = GetCurrentLightParent())
-        list->AddCheck(new TOpenWindowCommand<GUI::ILightWidget>(*window, *light));
+        list->AddCheck(new TOpenWindowCommand<GUI::ILightWidget>(*object, *light));
     else if (GUI::IWidget* native = GetCurrentNativeWidget())
-        list->AddCheck(new TOpenWindowCommand<GUI::IWidget>(*window, *native));
+        list->AddCheck(new TOpenWindowCommand<GUI::IWidget>(*object, *native));
     else if (GUI::IWindow* owner = GetCurrentWindow())
-        list->AddCheck(new TOpenWindowCommand<GUI::IWindow>(*window, *owner));
+        list->AddCheck(new TOpenWindowCommand<GUI::IWindow>(*object, *owner));
 }
 
 } // namespace Tovik::AppEngine

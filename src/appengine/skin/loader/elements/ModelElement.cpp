@@ -69,7 +69,12 @@ bool CSkinModelFactory::ApplyModelOptions(const IConstNamedAttributes& attribute
 }
 
 void CSkinModelFactory::AddBuiltInObjects() {
-    if (m_requiredObjects->IsExposed("alive")) {
+    // The skin root and its MODEL element both ask for them: each is added once.
+    IAppObjectsDictionary& objects = m_targetModel->GetObjects();
+    const auto wanted = [&](const char* name) {
+        return m_requiredObjects->IsExposed(name) && !objects.GetObject(name);
+    };
+    if (wanted("alive")) {
         CParamInfo info(0, 0, 1, 1, "alive");
         info.SetValueToText(new DataModel::Objects::CEnumToText("asleep;alive", 0), true);
         m_targetModel->AddParam("alive", CreateEnabledParam(*m_targetModel, info),
@@ -77,10 +82,6 @@ void CSkinModelFactory::AddBuiltInObjects() {
     }
     if (!m_uiHost)
         return;
-    IAppObjectsDictionary& objects = m_targetModel->GetObjects();
-    const auto wanted = [&](const char* name) {
-        return m_requiredObjects->IsExposed(name) && !objects.GetObject(name);
-    };
     if (wanted("gui.BeginCapture"))
         m_targetModel->AddAction(
             "gui.BeginCapture",
