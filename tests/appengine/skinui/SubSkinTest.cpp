@@ -142,6 +142,38 @@ TEST_F(CSubSkin, SourcesAndWhichKindWins) {
     }
 }
 
+TEST_F(CSubSkin, DefinitionsAndVariablesOfTheEnclosingSkinReachTheSubSkinUnlessRefused) {
+    // The sub-skin's parameter is made by a definition and named by a variable of the enclosing
+    // document.
+    const std::string inner =
+        WriteSkin("inner.xml", "<SKIN><MODEL><LEVEL id=\"$NAME$\"/><REQUIRED_OBJECTS "
+                               "object_ids=\"$NAME$\"/></MODEL></SKIN>");
+    const struct {
+        const char* attributes;
+        const char* param; // null: none
+    } cases[] = {
+        {"", "level"},
+        {"import_defines=\"false\"", nullptr},
+        {"import_variables=\"0\"", "$NAME$"},
+    };
+    for (const auto& c : cases) {
+        const std::string skin =
+            "<SKIN><VARIABLE id=\"NAME\" value=\"level\"/><DEFINE><LEVEL base_type=\"PARAM\" "
+            "min=\"0\" max=\"10\"/></DEFINE><TIML_WIDGET show_messages=\"false\" src=\"" +
+            inner + "\" " + c.attributes + "/></SKIN>";
+        widget->LoadSkinText(skin.c_str(), 1.0);
+        CGUISubSkinLightWidget* sub = SubSkin();
+        ASSERT_NE(sub, nullptr) << c.attributes;
+        auto& objects = sub->GetSkinData().GetModel().GetObjects();
+        EXPECT_EQ(objects.GetObject("level") != nullptr, c.param && std::string(c.param) == "level")
+            << c.attributes;
+        if (c.param) {
+            EXPECT_NE(objects.GetObject(c.param), nullptr) << c.attributes;
+        }
+        widget->UnloadSkin();
+    }
+}
+
 TEST_F(CSubSkin, LoadingHeldBackUntilEnabledKeepsOnlyTheLastRequest) {
     const std::string inner = WriteSkin("inner.xml", kInner);
     const std::string other = WriteSkin("other.xml", "<SKIN/>");
