@@ -41,6 +41,7 @@ public:
     Core::IEventProvider& GetMarginsChangedEvent() { return m_marginsChanged; }
     // -1 in a dimension: the normal image's. Applied at the next move or drawing.
     void SetThumbSize(int width, int height) { m_thumbSize = {width, height}; }
+    Core::C2DSize GetThumbSize() const { return m_thumbSize; }
 
     // The top-left corner of the thumb box for the current positions.
     Core::C2DPoint GetThumbPosition() const;

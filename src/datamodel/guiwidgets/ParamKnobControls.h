@@ -69,7 +69,11 @@ public:
     void SetResetModifierKey(int key) { m_resetModifierKey = key; }
     int GetResetModifierKey() const { return m_resetModifierKey; }
     void SetReverseMouseWheel(bool reverse) { m_reverseMouseWheel = reverse; }
+    bool IsMouseWheelReversed() const { return m_reverseMouseWheel; }
     void SetPixelRange(int pixels) { m_pixelRange = pixels; }
+    int GetPixelRange() const { return static_cast<int>(m_pixelRange); }
+    int GetWheelEndCaptureDelay() const { return m_wheel.GetDelay(); }
+    bool IsFineEditDialogEnabled() const { return m_fineEditDialogEnabled; }
     void SetHorizontal(bool horizontal) { m_horizontal = horizontal; }
     bool IsHorizontal() const { return m_horizontal; }
 

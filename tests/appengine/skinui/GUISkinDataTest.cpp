@@ -302,7 +302,8 @@ TEST_F(CSkinData, UnloadDestroysTheWindowsFirstAndDeletesInOrder) {
     const W::HWND childHandle = childWindow->GetHandle();
     child.AddWindow(childWindow);
 
-    // The model's objects go once every native window is gone.
+    // The model's objects go once every native window is gone, and after the disconnect
+    // commands, which let controls go of those objects.
     skin.GetModel().AddOwnedObject(new CLogged(log, [&] {
         return std::string("model object, windows ") +
                (W::IsWindow(windowHandle) || W::IsWindow(widgetHandle) || W::IsWindow(childHandle)
@@ -332,7 +333,7 @@ TEST_F(CSkinData, UnloadDestroysTheWindowsFirstAndDeletesInOrder) {
     hostCell.layouts = 0;
     skin.Unload();
 
-    EXPECT_EQ(log, (Log{"model object, windows destroyed", "disconnect command", "cell", "cell",
+    EXPECT_EQ(log, (Log{"disconnect command", "model object, windows destroyed", "cell", "cell",
                         "destroyable", "window", "widget", "light widget"}));
     EXPECT_EQ(hostCell.layouts, 1);
     EXPECT_EQ(hostCell.GetFirstCell(), nullptr);

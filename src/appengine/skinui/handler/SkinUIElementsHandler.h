@@ -46,6 +46,25 @@ class ILayoutOptions;
 class ITableLayoutRow;
 } // namespace Tovik::Layout
 
+namespace Tovik::DataModel::Controls {
+class CActionControl;
+class CCurveViewer;
+class CParamControl;
+class CParamTextControl;
+class CParamTextViewer;
+class CParamViewer;
+class CParamViewerConfig;
+class CStringControl;
+class CStringViewer;
+class CSurfaceViewer;
+class IParamViewer;
+class IParamViewerConfig;
+} // namespace Tovik::DataModel::Controls
+
+namespace Tovik::DataModel::GUIWidgets {
+class CPushableWidgetState;
+} // namespace Tovik::DataModel::GUIWidgets
+
 namespace Tovik::AppEngine {
 
 class ISkinUI;
@@ -311,6 +330,60 @@ public:
     // A root layout cell: opened and shown at post-open.
     void AddRootLayoutCell(Layout::ILayoutCell* cell) { m_rootLayoutCells.push_back(cell); }
     void AddPostOpenCommand(PostOpenCommand* command);
+    // Connections to the model objects an element names (ConnectCommands.cpp). Each queues one
+    // command with the model loader, run at its link step: the attribute prefix + suffix (prefix
+    // may be null) names the object, looked up then with the control's kind word; a missing
+    // attribute looks up "" and fails with the unknown-identifier message. The suffix
+    // "action_id" reads "action" first. The control is disconnected when the skin lets go.
+    void ConnectParamControl(const char* suffix, DataModel::Controls::CParamControl& control,
+                             const Attributes& attributes, const char* prefix);
+    void ConnectParamTextControl(const char* suffix,
+                                 DataModel::Controls::CParamTextControl& control,
+                                 const Attributes& attributes, const char* prefix);
+    void ConnectStringControl(const char* suffix, DataModel::Controls::CStringControl& control,
+                              const Attributes& attributes, const char* prefix);
+    void ConnectSurfaceViewer(const char* suffix, DataModel::Controls::CSurfaceViewer& viewer,
+                              const Attributes& attributes, const char* prefix);
+    void ConnectCurveViewer(const char* suffix, DataModel::Controls::CCurveViewer& viewer,
+                            const Attributes& attributes, const char* prefix);
+    void ConnectParamTextViewer(const char* suffix, DataModel::Controls::CParamTextViewer& viewer,
+                                const Attributes& attributes, const char* prefix);
+    void ConnectParamViewer(const char* suffix, DataModel::Controls::CParamViewer& viewer,
+                            const Attributes& attributes, const char* prefix);
+    void ConnectStringViewer(const char* suffix, DataModel::Controls::CStringViewer& viewer,
+                             const Attributes& attributes, const char* prefix);
+    void ConnectActionControl(const char* suffix, DataModel::Controls::CActionControl& control,
+                              const Attributes& attributes, const char* prefix);
+    // The configuration follows the parameter information named by prefix + "param_info_id".
+    void ConnectParamViewerConfig(DataModel::Controls::CParamViewerConfig& config,
+                                  const Attributes& attributes, const char* prefix);
+
+    // Parameter control and viewer attributes (ParamControlAttributes.cpp). Every attribute and
+    // published name is the prefix (null: none) followed by the plain name; minPositions is the
+    // least positions count the widget needs (0: none). Each answers false when a publication
+    // failed; the settings are applied in any case.
+    bool ApplyParamViewerConfigAttributes(DataModel::Controls::IParamViewerConfig& config,
+                                          const Attributes& attributes, const char* prefix,
+                                          int minPositions);
+    // The attributes, then "<id>.<prefix>positions_count", "zoom" and "offset" when referred.
+    bool ApplyParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
+                                const Attributes& attributes, const char* prefix, int minPositions);
+    // The configuration, "fine_ratio", and the control's gestures made the skin's around the
+    // publication of its state.
+    bool ApplyParamControlAttributes(DataModel::Controls::CParamControl& control,
+                                     const Attributes& attributes, const char* prefix,
+                                     int minPositions);
+    // "<id>.<prefix>value" (settable) and "<id>.<prefix>capturing" (read-only) when referred.
+    bool PublishParamControlState(DataModel::Controls::CParamControl& control,
+                                  const Attributes& attributes, const char* prefix);
+    // The configuration without prefix, then "<id>.value" (read-only) when referred.
+    bool ApplyParamViewerAttributes(DataModel::Controls::IParamViewer& viewer,
+                                    const Attributes& attributes);
+    // "<id>.pushed" when referred: reading gives the widget's pushed flag, writing pushes or
+    // releases it.
+    bool ExposePushedState(DataModel::GUIWidgets::CPushableWidgetState& state,
+                           const Attributes& attributes);
+
     // The end of a build: model build sequence, root cells opened, post-open commands run and
     // deleted, root cells shown, the root's open-list level popped, the state's open list handed
     // to the host. The AND of the model build and every post-open command.

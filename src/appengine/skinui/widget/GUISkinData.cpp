@@ -200,12 +200,13 @@ void CGUISkinData::Disconnect() {
         m_parentOpenList = nullptr;
     }
     m_openList.Clear();
+    // The controls let go of the model objects while those still exist.
+    RunDisconnectCommands();
     m_model.Clear();
     SetLoaded(false);
     DetachRootLayoutCells();
     m_rootTableRows.clear();
     DetachLightWidgets();
-    RunDisconnectCommands();
 }
 
 void CGUISkinData::DetachRootLayoutCells() {
