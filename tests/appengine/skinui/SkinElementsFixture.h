@@ -66,7 +66,7 @@ protected:
         std::filesystem::create_directories(folder);
         host.data = &data;
         factory = std::make_unique<Tovik::AppEngine::CSkinUIFactory>(&log, &parser, &host,
-                                                                      &resources, nullptr);
+                                                                     &resources, nullptr);
     }
     ~CSkinElementsFixture() override {
         factory.reset();

@@ -41,7 +41,8 @@ bool StartParamText(CSkinUIElementsHandler& handler, const Attributes& attribute
     result = ReadValueTexts(handler, text->GetViewer().GetConverter(), attributes) && result;
     bool width = false;
     bool height = false;
-    result = handler.ApplyTextSizeAttributes(text->GetDrawer(), attributes, width, height) && result;
+    result =
+        handler.ApplyTextSizeAttributes(text->GetDrawer(), attributes, width, height) && result;
     // A text only shows: the widgets beneath it keep the clicks unless the skin says otherwise.
     return handler.InsertWidget(text, attributes, false, false, width, height, true) && result;
 }
@@ -62,8 +63,8 @@ void ApplyStateTextColors(CSkinUIElementsHandler& handler, CTextControlGraphics&
     graphics.SetStateTextColor(1, ToDrawColor(handler.GetCurrentColor()));
     for (const SStateColor& color : kColors)
         graphics.SetStateTextColor(
-            color.state, attributes.GetColorAttribute(
-                             color.name, graphics.GetStateTextColor(color.fallback)));
+            color.state,
+            attributes.GetColorAttribute(color.name, graphics.GetStateTextColor(color.fallback)));
 }
 
 bool StartParamTextControl(CSkinUIElementsHandler& handler, const Attributes& attributes) {
@@ -74,13 +75,12 @@ bool StartParamTextControl(CSkinUIElementsHandler& handler, const Attributes& at
     Graphics::CTextDrawer& drawer = text->GetTextGraphics().GetDrawer();
     bool result = handler.ApplyTextDrawerAttributes(drawer, attributes);
     result = ReadValueTexts(handler, text->GetViewer().GetConverter(), attributes) && result;
-    ApplyKnobMouseSettings(handler, text->GetMouseControl(), text->GetKeyboardControl(),
-                           attributes, true);
+    ApplyKnobMouseSettings(handler, text->GetMouseControl(), text->GetKeyboardControl(), attributes,
+                           true);
     ApplyStateTextColors(handler, text->GetTextGraphics(), attributes);
     text->SetHorizontal(attributes.HasAttributeValue("orientation", "horizontal"));
-    result =
-        handler.ApplyParamControlAttributes(text->GetParamControl(), attributes, nullptr, 0) &&
-        result;
+    result = handler.ApplyParamControlAttributes(text->GetParamControl(), attributes, nullptr, 0) &&
+             result;
     result = ExposeDefaultKeys(handler, text->GetKeyboardControl(), attributes) && result;
     bool width = false;
     bool height = false;
@@ -186,9 +186,10 @@ void AttachTooltipText(CSkinUIElementsHandler& handler, const ElementAttributes&
         current->AddTool(*host, text, true);
         return;
     }
-    auto* tooltip = new GUI::Widgets::CTooltipBase(
-        text, balloon ? GUI::Widgets::CTooltipBase::kBalloon : GUI::Widgets::CTooltipBase::kStandard,
-        true);
+    auto* tooltip = new GUI::Widgets::CTooltipBase(text,
+                                                   balloon ? GUI::Widgets::CTooltipBase::kBalloon
+                                                           : GUI::Widgets::CTooltipBase::kStandard,
+                                                   true);
     handler.GetHost().AddWindow(tooltip);
     handler.ApplyTooltipAttributes(*tooltip, attributes);
     // Opened with the skin's windows: only then has its container a system window.
