@@ -1,12 +1,12 @@
 #include "../../platform/win/FontTestSupport.h"
-#include "win/Gdi.h"
 #include "SkinElementsFixture.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "datamodel/controls/StringViewer.h"
-#include "datamodel/guiwidgets/GUISysEditBoxes.h"
 #include "datamodel/guiwidgets/GUIStringViewers.h"
-#include "gui/controls/Tooltip.h"
+#include "datamodel/guiwidgets/GUISysEditBoxes.h"
 #include "graphics/widgets/TextLightWidget.h"
+#include "gui/controls/Tooltip.h"
+#include "win/Gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +52,13 @@ TEST_F(TextElements, TextsShowTheirStringOrTheirValue) {
 }
 
 TEST_F(TextElements, TooltipsJoinTheContainersTooltipUnlessNotShared) {
-    ASSERT_TRUE(LoadFile("<SKIN>" + kModel +
-                         "<TEXT value='a'><TOOLTIP text='first' tip_style='balloon'/>"
-                         "<TOOLTIP string_id='name'/><TOOLTIP text='own' shared='0'/></TEXT>"
-                         "<TEXT value='b'><TOOLTIP text='other' tip_style='BALLOON' shared='false'/>"
-                         "</TEXT>"
-                         "</SKIN>"))
+    ASSERT_TRUE(
+        LoadFile("<SKIN>" + kModel +
+                 "<TEXT value='a'><TOOLTIP text='first' tip_style='balloon'/>"
+                 "<TOOLTIP string_id='name'/><TOOLTIP text='own' shared='0'/></TEXT>"
+                 "<TEXT value='b'><TOOLTIP text='other' tip_style='BALLOON' shared='false'/>"
+                 "</TEXT>"
+                 "</SKIN>"))
         << testing::PrintToString(Errors());
     const auto tooltips = data.Windows<CTooltipBase>();
     ASSERT_EQ(tooltips.size(), 3u);

@@ -4,8 +4,8 @@
 #include "core/log/MessageLog.h"
 #include "datamodel/capture/CaptureText.h"
 #include "datamodel/controls/StringViewer.h"
-#include "datamodel/guiwidgets/GUISysEditBoxes.h"
 #include "datamodel/guiwidgets/GUIStringViewers.h"
+#include "datamodel/guiwidgets/GUISysEditBoxes.h"
 #include "graphics/widgets/TextLightWidget.h"
 
 #include <memory>
