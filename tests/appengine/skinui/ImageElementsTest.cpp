@@ -79,7 +79,7 @@ TEST_F(ImageElements, AGroupBoxFindsItsSlotsBesideItsImage) {
 
 TEST_F(ImageElements, AnSvgKeepsItsSizeOffTheRootAndDrawsInTheTextColour) {
     ASSERT_TRUE(LoadFile("<SKIN><svg id='pic' width='20' height='10' viewBox='0 0 10 10' "
-                         "text_color='#ff0000'><rect width='10' height='10' "
+                         "text_color='#ff0000'><rect x='2' y='4' width='6' height='2' "
                          "fill='currentColor'/></svg>"
                          "<svg currentcolor='#00ff00'><circle r='2'/></svg>"
                          "<MODEL><REQUIRED_OBJECTS object_ids='pic.innerSVG;pic.currentcolor.g'/>"

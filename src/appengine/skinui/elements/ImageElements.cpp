@@ -49,11 +49,10 @@ bool StartImageGroupBox(CSkinUIElementsHandler& handler, const Attributes& attri
     handler.PushElementStyle(attributes, false);
     auto* box = new DataModel::GUIWidgets::CGUIImageGroupBox();
     DataModel::GUIWidgets::CImageGroupBoxGraphics& graphics = box->GetBoxGraphics();
-    static constexpr SStateImage kSlots[] = {{"_top_left", 0},    {"_top", 1},
-                                             {"_top_right", 2},   {"_left", 3},
-                                             {"_center", 4},      {"_right", 5},
-                                             {"_bottom_left", 6}, {"_bottom", 7},
-                                             {"_bottom_right", 8}};
+    static constexpr SStateImage kSlots[] = {
+        {"_top_left", 0},    {"_top", 1},    {"_top_right", 2},
+        {"_left", 3},        {"_center", 4}, {"_right", 5},
+        {"_bottom_left", 6}, {"_bottom", 7}, {"_bottom_right", 8}};
     LoadStateImages(handler, attributes, "image", nullptr, kSlots,
                     [&](int slot, Graphics::ISharedImageResource* image,
                         Graphics::I2DDrawer* mask) { graphics.SetImage(slot, image, mask); });
