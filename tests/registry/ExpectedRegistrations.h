@@ -6,6 +6,7 @@
 // that is (a class whose registration the library lost).
 
 #include "appengine/actions/PCADataPropertyValue.h"
+#include "appengine/skinui/subskin/SubSkinPersistentData.h"
 #include "audio/dsp/functions/BiquadResponse.h"
 #include "audio/dsp/functions/FilterCascadeGainResponse.h"
 #include "audio/dsp/functions/MonoQuadResponse.h"
@@ -93,6 +94,9 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::AppEngine::ModelActions::CPCADataPropertyValue",
             "{8A0BC79F-ADAB-4435-9537-FBEF9CBB138C}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<AppEngine::CSubSkinPersistentData, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::AppEngine::CSubSkinPersistentData", "{C01F507E-1AD7-494C-819F-CD269B04257B}",
+            "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Audio::MIDI::CMIDIRoutingTable, DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::MIDI::CMIDIRoutingTable", "{8AEA2701-2745-4DF5-A676-A38410DC2723}",
             "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),

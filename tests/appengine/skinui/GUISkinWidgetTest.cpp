@@ -115,6 +115,8 @@ protected:
 
 TEST_F(CSkinWidget, ALoadedSkinIsKnownByPathAndZoomUntilUnloaded) {
     ASSERT_TRUE(Create());
+    // A window without a skin opens nothing, so the skin loaded next opens its windows.
+    EXPECT_FALSE(widget->IsAlive());
     const std::string path = WriteSkin("gain.timl", kGainSkin);
     ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.5));
     EXPECT_TRUE(widget->IsAlive());

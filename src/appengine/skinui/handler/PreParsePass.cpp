@@ -120,6 +120,22 @@ private:
     CSkinModelFactory& m_loader;
 };
 
+// TIML_WIDGET: the drag and drop marks, then the embedded document's names.
+class CSubSkinCommand : public PreParseCommand {
+public:
+    CSubSkinCommand(CSkinModelFactory& loader, CSkinUIElementsHandler& handler)
+        : m_loader(loader)
+        , m_handler(handler) {}
+    bool Execute(const IConstNamedAttributes& attributes) override {
+        MarkDragAndDrop(m_loader, attributes);
+        return PreParseSubSkin(m_handler, attributes);
+    }
+
+private:
+    CSkinModelFactory& m_loader;
+    CSkinUIElementsHandler& m_handler;
+};
+
 class CRequiresCommand : public PreParseCommand {
 public:
     explicit CRequiresCommand(CSkinModelFactory& loader)
@@ -134,13 +150,15 @@ private:
 
 } // namespace
 
-void RegisterWidgetPreParseHandlers(CSkinParser& parser, CSkinModelFactory& loader) {
+void RegisterWidgetPreParseHandlers(CSkinParser& parser, CSkinModelFactory& loader,
+                                    CSkinUIElementsHandler& handler) {
     for (const SPreParseRow& row : kRows) {
         for (const char* const* tag = row.tags; tag != std::end(row.tags) && *tag; ++tag)
             parser.RegisterBeginElementHandler(*tag, new CRowCommand(loader, row));
     }
     parser.RegisterBeginElementHandler("VIEW_3D", new CView3DCommand(loader));
     parser.RegisterBeginElementHandler("GL_OBJECT_3D", new CRequiresCommand(loader));
+    parser.RegisterBeginElementHandler("TIML_WIDGET", new CSubSkinCommand(loader, handler));
 }
 
 } // namespace Tovik::AppEngine

@@ -120,7 +120,7 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers() {
     m_modelLoader.RegisterPreParseHandlers();
-    RegisterWidgetPreParseHandlers(*m_parser, m_modelLoader);
+    RegisterWidgetPreParseHandlers(*m_parser, m_modelLoader, *this);
 }
 
 void CSkinUIElementsHandler::Reset() {

@@ -71,6 +71,7 @@ class CPushableWidgetState;
 
 namespace Tovik::AppEngine {
 
+class CPropertyPublisher;
 class ISkinUI;
 class ISkinWidgetOpenList;
 
@@ -415,6 +416,13 @@ public:
     void CloseScope();
 
 private:
+    // The drag-and-drop roles of a widget: created now, bound at the model's link step.
+    bool ApplyDragSource(GUI::IWidgetBase& widget, const Attributes& attributes,
+                         CPropertyPublisher& publisher, Graphics::I2DGraphics* dragImage,
+                         const char* ids);
+    bool ApplyDropTarget(GUI::IWidgetBase& widget, const Attributes& attributes,
+                         CPropertyPublisher& publisher);
+
     // What one element pushed, so its end pops exactly that.
     struct CScope {
         int layoutParents = 0;
@@ -482,5 +490,8 @@ int ScaleSkinLength(double length, double scale);
 // A size attribute ("width", "height"): a strict number, truncated; -1 when it is missing, not
 // a number or beyond the integers.
 int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name);
+// A "drag_operations" text: ';'-separated words in any letter case, "copy" 1, "move" 2, "link"
+// 4; other words add nothing.
+int ReadDragOperations(const char* text);
 
 } // namespace Tovik::AppEngine

@@ -1,7 +1,9 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+#include "appengine/skinui/handler/DragDrop.h"
 #include "appengine/skinui/handler/SkinVocabularies.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
+#include "appengine/skinui/publish/WidgetEventAdapters.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "datamodel/info/EnumToText.h"
 #include "graphics/drawing/Graphics2D.h"
@@ -13,10 +15,13 @@
 #include "gui/windows/Cursor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 // The attributes every widget of a skin accepts: visibility, focus, mouse sensitivity, cursor,
 // opacity, enabled state, buffering, and the properties published for them; the sizes of widget
@@ -40,7 +45,49 @@ float ReadFiniteFloat(const Containers::IConstNamedAttributes& attributes, const
                                                            : defaultValue;
 }
 
+// "<id>.<flag>" (whether the drag or drop is in progress) and "<id>.<operation>" of a
+// drag-and-drop role, each when referred; stops at the first refusal.
+template <class T>
+bool PublishRoleState(CPropertyPublisher& publisher, std::type_identity_t<T>* role,
+                      const char* flag, bool (T::*active)() const,
+                      Core::IEventProvider& activeChanged, const char* operation,
+                      GUI::DragDropOperation (T::*current)() const,
+                      Core::IEventProvider& operationChanged) {
+    if (const char* name = publisher.GetExposedName(flag)) {
+        CParamInfo info(0, 0, 1, 0, name);
+        if (!publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<bool>(role, info, active, &activeChanged)))
+            return false;
+    }
+    if (const char* name = publisher.GetExposedName(operation)) {
+        CParamInfo info(1, 0, 4, 0, name);
+        if (!publisher.AddConstParam(
+                name, NewConstCaptureValueWrapper<int>(role, info, current, &operationChanged)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int ReadDragOperations(const char* text) {
+    int operations = 0;
+    for (const char* entry = text ? text : "";;) {
+        const char* end = std::strchr(entry, ';');
+        std::string word(entry, end ? static_cast<std::size_t>(end - entry) : std::strlen(entry));
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (word == "copy")
+            operations |= GUI::kDragDropCopy;
+        else if (word == "move")
+            operations |= GUI::kDragDropMove;
+        else if (word == "link")
+            operations |= GUI::kDragDropLink;
+        if (!end)
+            return operations;
+        entry = end + 1;
+    }
+}
 
 int ReadSkinSize(const Containers::IConstNamedAttributes& attributes, const char* name) {
     const double value = attributes.GetStrictDoubleAttribute(name, -1.0);
@@ -92,14 +139,19 @@ bool CSkinUIElementsHandler::ApplyNativeWidgetAttributes(GUI::IWidget& widget,
         widget.SetDeferredUpdate(std::strcmp(priority, "high") == 0);
     else if (m_host->GetRefreshPriority() > 1)
         widget.SetDeferredUpdate(true);
-    return ApplyCommonWidgetAttributes(widget, attributes, mouseSensitive, nullptr);
+    Graphics::I2DGraphics* dragImage = nullptr;
+    if (attributes.GetAttribute("drag_source_ids")) {
+        auto* image = new CRecursiveWidgetGraphics(widget);
+        HandOverObject(m_modelLoader.GetTargetModel(), image);
+        dragImage = image;
+    }
+    return ApplyCommonWidgetAttributes(widget, attributes, mouseSensitive, dragImage);
 }
 
 bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widget,
                                                          const Attributes& attributes,
                                                          bool mouseSensitive,
                                                          Graphics::I2DGraphics* dragImage) {
-    (void)dragImage; // the drag source's image, once widgets can be dragged
     if (std::unique_ptr<GUI::CCursor> cursor{GetCursorAttribute(attributes)})
         widget.SetCursor(cursor.get());
     widget.SetVisible(!attributes.IsAttributeFalse("visible"));
@@ -125,6 +177,12 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
         return false;
 
     CPropertyPublisher publisher(m_modelLoader, attributes);
+    if (const char* ids = attributes.GetAttribute("drag_source_ids"); HasText(ids))
+        result = ApplyDragSource(widget, attributes, publisher, dragImage, ids);
+    if (result && attributes.GetAttribute("drop_target_ids"))
+        result = ApplyDropTarget(widget, attributes, publisher);
+    if (!result)
+        return false;
     if (!publisher.GetId())
         return true;
     if (const char* name = publisher.GetExposedName("mouse_over")) {
@@ -133,6 +191,8 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
             name, NewConstCaptureValueWrapper<bool>(&widget, info, &GUI::IWidgetBase::IsMouseOver,
                                                     &widget.GetMouseOverChangedEvent()));
     }
+    if (result)
+        result = PublishWidgetInputEvents(publisher, widget, GetScale());
     if (result) {
         if (const char* name = publisher.GetExposedName("focus")) {
             CParamInfo info(0, 0, 1, 0, name);
@@ -154,6 +214,65 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
                                                   &widget.GetOpacityChangedEvent())) &&
                      result;
         }
+    }
+    return result;
+}
+
+bool CSkinUIElementsHandler::ApplyDragSource(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                             CPropertyPublisher& publisher,
+                                             Graphics::I2DGraphics* dragImage, const char* ids) {
+    ISkinModel& model = m_modelLoader.GetTargetModel();
+    auto* source = new CModelDragSourceCapture();
+    HandOverObject(model, source);
+    model.AddDisconnectableObject(source, false);
+    if (const char* operations = attributes.GetAttribute("drag_operations"))
+        source->SetAllowedOperations(ReadDragOperations(operations));
+    source->SetDragImage(dragImage);
+    m_host->AddCaptureSource(source);
+    m_modelLoader.AddLinkCommand(new CDragSourcesConnect(
+        *source, *this, widget, ids, attributes.GetAttribute("drag_applicative_types"),
+        attributes.GetAttribute("drag_context"),
+        !attributes.IsAttributeFalse("reset_drag_source_on_move")));
+    if (!publisher.GetId())
+        return true;
+    return m_modelLoader.ExposeEnabled(*source, attributes, "drag_") &&
+           PublishRoleState(publisher, source, "dragging", &GUI::CDragDropSourceBase::IsDragging,
+                            source->GetDraggingChangedEvent(), "drag_operation",
+                            &GUI::CDragDropSourceBase::GetDragOperation,
+                            source->GetDragOperationChangedEvent());
+}
+
+bool CSkinUIElementsHandler::ApplyDropTarget(GUI::IWidgetBase& widget, const Attributes& attributes,
+                                             CPropertyPublisher& publisher) {
+    ISkinModel& model = m_modelLoader.GetTargetModel();
+    auto* target = new CModelDropTargetCapture();
+    HandOverObject(model, target);
+    model.AddDisconnectableObject(target, false);
+    m_host->AddCaptureSource(target);
+    auto text = [&attributes](const char* name) {
+        const char* value = attributes.GetAttribute(name);
+        return Core::CCharString(value ? value : "");
+    };
+    SDropTargetTexts texts;
+    texts.ids = text("drop_target_ids");
+    texts.fileTypes = text("drop_file_types");
+    texts.applicativeTypes = text("drop_applicative_types");
+    texts.context = text("drop_context");
+    texts.fileNameStringIds = text("dropped_file_name_string_ids");
+    texts.filePathStringIds = text("dropped_file_path_string_ids");
+    texts.fileRootPaths = text("dropped_file_root_paths");
+    m_modelLoader.AddLinkCommand(new CDropTargetsConnect(texts, *target, *this, widget));
+    if (!publisher.GetId())
+        return true;
+    bool result =
+        m_modelLoader.ExposeEnabled(*target, attributes, "drop_") &&
+        PublishRoleState(publisher, target, "dropping", &GUI::CDragDropTargetBase::IsDropping,
+                         target->GetDroppingChangedEvent(), "drop_operation",
+                         &GUI::CDragDropTargetBase::GetDropOperation,
+                         target->GetDropOperationChangedEvent());
+    if (result) {
+        if (const char* name = publisher.GetExposedName("dropped"))
+            result = publisher.AddEvent(name, &target->GetDroppedEvent());
     }
     return result;
 }

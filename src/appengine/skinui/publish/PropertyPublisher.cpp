@@ -69,6 +69,10 @@ bool CPropertyPublisher::AddString(const char* name, DataModel::ICaptureString* 
     return GetModel().AddString(name, object, &GetExposure(), true);
 }
 
+bool CPropertyPublisher::AddEvent(const char* name, Core::IEventProvider* event) {
+    return GetModel().AddEvent(name, event, &GetExposure(), false);
+}
+
 bool CPropertyPublisher::AddConstString(const char* name, DataModel::IConstCaptureString* object) {
     return GetModel().AddConstString(name, object, &GetExposure(), true);
 }

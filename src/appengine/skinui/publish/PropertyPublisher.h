@@ -69,6 +69,8 @@ public:
     bool AddConstParam(const char* name, DataModel::IConstCaptureParam* object);
     bool AddString(const char* name, DataModel::ICaptureString* object);
     bool AddConstString(const char* name, DataModel::IConstCaptureString* object);
+    // An event that stays its owner's (an adapter the model owns apart).
+    bool AddEvent(const char* name, Core::IEventProvider* event);
 
     CSkinModelFactory& GetLoader() const { return m_loader; }
     ISkinModel& GetModel() const;

@@ -86,6 +86,7 @@ public:
     void SetScreenScaleFactor(double factor) { m_screenScaleFactor = factor; }
     CSkinModel& GetSkinModel() { return m_model; }
     CWidgetOpenList& GetOpenList() { return m_openList; }
+    const std::vector<GUI::ILightWidget*>& GetLightWidgets() const { return m_lightWidgets; }
     Core::ICommand& GetDisconnectAllCommand() { return m_disconnectAllCommand; }
 
 private:

@@ -1,6 +1,5 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
-#include "appengine/skinui/widget/SkinLoadingReport.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "gui/Forward.h"
@@ -138,10 +137,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
 }
 
 void CGUISkinWidget::Report(const char* skinPath) {
-    if (m_showMessages)
-        ShowLoadingReport(m_log, GetParentHandle(), m_showWarnings, m_showInfo, skinPath);
-    if (!m_logFilePath.empty())
-        WriteLoadingReport(m_log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, skinPath);
+    ReportLoad(m_log, GetParentHandle(), skinPath);
     m_log.Clear();
 }
 
@@ -325,7 +321,9 @@ bool CGUISkinWidget::OnCreate(const GUI::IWindowCreateEvent& event) {
     if (!CLightWidgetAdapter::OnCreate(event))
         return false;
     SetAutoFocus(false);
-    Activate();
+    // Without a skin there is nothing to open; a skin loaded later opens itself.
+    if (m_zoom != 0.0)
+        Activate();
     return true;
 }
 

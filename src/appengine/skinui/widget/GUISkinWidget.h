@@ -4,6 +4,7 @@
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinWidgetDescription.h"
 #include "core/Holder.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadInvokerSerializer.h"
@@ -44,7 +45,7 @@ class ISkinModelExposure;
 // counter is atomic and the model-changed event is always fired on the window's thread).
 class CGUISkinWidget : public Core::THolder<CInternalSkinLightWidget, 0>,
                        public GUI::CLightWidgetAdapter,
-                       public virtual ISkinWidget,
+                       public CSkinWidgetDescription,
                        public virtual Serialization::ISerializable {
 public:
     explicit CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreated = nullptr);
@@ -86,15 +87,6 @@ public:
     // ISkinWidget
     GUI::ICreatableWidget* GetWidget() override { return this; }
     GUI::ILightWidget* GetLightWidget() override { return &GetHeld(); }
-    void SetAuthor(const char* text) override { m_author = text ? text : ""; }
-    void SetComment(const char* text) override { m_comment = text ? text : ""; }
-    void SetName(const char* text) override { m_name = text ? text : ""; }
-    void SetLanguageVersion(const char* text) override { m_languageVersion = text ? text : ""; }
-    void SetEngineVersion(const char* text) override { m_engineVersion = text ? text : ""; }
-    void SetShowInfo(bool show) override { m_showInfo = show; }
-    void SetShowWarnings(bool show) override { m_showWarnings = show; }
-    void SetShowMessages(bool show) override { m_showMessages = show; }
-    void SetLogFilePath(const char* path) override { m_logFilePath = path ? path : ""; }
     const ISkinUI* GetSkinUI() const override { return &m_skinData; }
     ISkinUI* GetSkinUI() override { return &m_skinData; }
     void SetRefreshPriority(int priority) override;
@@ -109,11 +101,6 @@ public:
     void SetRightClickAction(Core::ICommand* action) override;
     Core::ICommand* GetRightClickAction() override;
 
-    virtual const char* GetAuthor() const { return m_author.c_str(); }
-    virtual const char* GetComment() const { return m_comment.c_str(); }
-    virtual const char* GetName() const { return m_name.c_str(); }
-    virtual const char* GetLanguageVersion() const { return m_languageVersion.c_str(); }
-    virtual const char* GetEngineVersion() const { return m_engineVersion.c_str(); }
     virtual Core::IEventProvider& GetOpacityChangedEvent() { return m_opacityChanged; }
 
     // CWidgetBase: counts the window's messages in progress (see DeferWhileBusy).
@@ -160,15 +147,6 @@ private:
     Core::TCommand<CGUISkinWidget> m_gestureBeginCommand;
     Core::TCommand<CGUISkinWidget> m_gestureEndCommand;
     std::atomic<int> m_changeCounter{0};
-    std::string m_author;
-    std::string m_name;
-    std::string m_comment;
-    std::string m_languageVersion;
-    std::string m_engineVersion;
-    bool m_showWarnings = true;
-    bool m_showInfo = false;
-    bool m_showMessages = true;
-    std::string m_logFilePath;
     Core::CEventProvider m_modelChanged;
     Core::CEventProvider m_opacityChanged;
     System::CThreadedTimer m_timerThread;

@@ -1,0 +1,427 @@
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+
+#include "appengine/skin/model/ModelImport.h"
+#include "appengine/skin/model/SkinModelExposure.h"
+#include "appengine/skinui/SkinUIFactory.h"
+#include "core/threads/ThreadInvoker.h"
+#include "datamodel/capture/persistence/ModelState.h"
+#include "graphics/drawing/Graphics2D.h"
+#include "gui/lightwidgets/InputManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+// The sources being loaded on this thread, outermost first: a file by its normalised path, a
+// text by its content. A sub-skin whose source is among them (or is the document that declares
+// it) would load itself without end.
+thread_local std::vector<std::string> t_loading;
+
+std::string FileKey(const std::string& path) {
+    return "file:" + path;
+}
+
+std::string TextKey(const std::string& text) {
+    return "text:" + text;
+}
+
+// Enters one source into the chain for the duration of a parse.
+class CChainEntry {
+public:
+    explicit CChainEntry(std::string key) { t_loading.push_back(std::move(key)); }
+    ~CChainEntry() { t_loading.pop_back(); }
+    CChainEntry(const CChainEntry&) = delete;
+    CChainEntry& operator=(const CChainEntry&) = delete;
+};
+
+} // namespace
+
+struct CGUISubSkinLightWidget::ReloadRequest {
+    std::unique_ptr<CModelState> state;
+};
+
+// The posted part of a request: it names the request and owns nothing, so a request is deleted
+// once, by the queue. After the widget is gone it does nothing.
+class CGUISubSkinLightWidget::CRequestCommand : public Core::ICommand {
+public:
+    CRequestCommand(CGUISubSkinLightWidget& widget, const ReloadRequest* request)
+        : m_alive(widget.m_alive)
+        , m_widget(widget)
+        , m_request(request) {}
+    void Execute() override {
+        if (*m_alive)
+            m_widget.RunRequest(m_request);
+    }
+
+private:
+    std::shared_ptr<bool> m_alive;
+    CGUISubSkinLightWidget& m_widget;
+    const ReloadRequest* m_request;
+};
+
+CGUISubSkinLightWidget::CGUISubSkinLightWidget(
+    ISkinUI& parent, GUI::IResourcesManager* resources,
+    const CSkinUIElementsHandler::CHandlerState& declaring,
+    CSkinParser::CParserContext* parserContext)
+    : m_parent(parent)
+    , m_resources(resources)
+    , m_declaring(declaring)
+    , m_parserContext(parserContext)
+    , m_skinData(parent.GetModel().GetTimerProvider(), parent.GetThreadInvoker(),
+                 parent.GetModel().GetPropertyCreatedCommand(), &m_log, &parent)
+    , m_parentModelCommand(this, &CGUISubSkinLightWidget::OnParentEnabledChanged) {
+    parent.GetModel().GetEnabledChangedEvent().AddListener(&m_parentModelCommand);
+    SetContentGraphics(new Graphics::C2DEmptyGraphics(true, true));
+    m_skinData.SetZoom(parent.GetZoom());
+    m_skinData.SetScreenScaleFactor(parent.GetScreenScaleFactor());
+}
+
+CGUISubSkinLightWidget::~CGUISubSkinLightWidget() {
+    *m_alive = false;
+    m_queued.clear();
+    m_pending.reset();
+    m_parent.GetModel().GetEnabledChangedEvent().RemoveListener(&m_parentModelCommand);
+    Unload();
+    delete GetGraphicsWrapper().SetContent(nullptr);
+}
+
+void CGUISubSkinLightWidget::SetContentGraphics(Graphics::I2DGraphics* graphics) {
+    Graphics::I2DGraphics* previous = GetGraphicsWrapper().SetContent(graphics);
+    if (previous != graphics)
+        delete previous;
+}
+
+void CGUISubSkinLightWidget::SetOpacity(double opacity) {
+    CInternalSkinLightWidget::SetOpacity(static_cast<float>(opacity));
+}
+
+const char* CGUISubSkinLightWidget::GetFileSource() const {
+    return m_sourceType == kSourceFile ? m_sources[kSourceFile].c_str() : "";
+}
+
+const char* CGUISubSkinLightWidget::GetTextSource() const {
+    return m_sourceType == kSourceText ? m_sources[kSourceText].c_str() : "";
+}
+
+void CGUISubSkinLightWidget::SetInitialSource(const char* text, int type) {
+    if (type != kSourceFile && type != kSourceText)
+        return;
+    m_sourceType = type;
+    m_sources[type] = text ? text : "";
+}
+
+void CGUISubSkinLightWidget::SetRootPath(const char* path) {
+    m_rootPath = path && *path ? std::filesystem::path(path).lexically_normal().string() : "";
+}
+
+void CGUISubSkinLightWidget::SetCustomActionFactories(const CCustomActionFactoriesMap& factories) {
+    m_customActions.AddClones(factories);
+}
+
+void CGUISubSkinLightWidget::CaptureModelState(CModelState& state) {
+    m_skinData.GetModel().GetState(state, nullptr, false);
+}
+
+std::string CGUISubSkinLightWidget::SourceFolder() const {
+    return ResolveBaseFolder(
+        m_parserContext ? static_cast<const char*>(m_parserContext->currentDirectory) : nullptr);
+}
+
+std::string CGUISubSkinLightWidget::ResolveBaseFolder(const char* current) const {
+    std::string base = current ? current : "";
+    if (m_rootPath.empty())
+        return base;
+    std::filesystem::path root(m_rootPath);
+    if (root.is_relative() && !base.empty())
+        root = std::filesystem::path(base) / root;
+    std::string folder = root.lexically_normal().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string CGUISubSkinLightWidget::NormalizeSource(const std::string& path,
+                                                    const std::string& base) const {
+    std::filesystem::path file(path);
+    if (file.is_relative() && !base.empty())
+        file = std::filesystem::path(base) / file;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).lexically_normal().string();
+}
+
+void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelState* state) {
+    if (type != kSourceFile && type != kSourceText)
+        return;
+    const std::string source = text ? text : "";
+    const bool typeChanged = type != m_sourceType;
+    if (!typeChanged) {
+        const std::string& current = m_sources[type];
+        const std::string base = SourceFolder();
+        const bool same = type == kSourceFile
+                              ? NormalizeSource(current, base) == NormalizeSource(source, base)
+                              : current == source;
+        if (same && !state)
+            return;
+        if (same && m_lastLoadOk) {
+            m_skinData.GetModel().SetState(*state);
+            return;
+        }
+    }
+    m_sourceType = type;
+    m_sources[type] = source;
+    m_lastLoadOk = false;
+
+    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled() && m_loadEnabled) {
+        LoadNow(state);
+    } else {
+        auto request = std::make_unique<ReloadRequest>();
+        request->state = state ? std::make_unique<CModelState>(*state) : nullptr;
+        if (m_loadEnabled) {
+            // A post that fails keeps the load: it runs now.
+            if (auto refused = Post(std::move(request)))
+                LoadNow(refused->state.get());
+        } else {
+            m_pending = std::move(request);
+        }
+    }
+    if (typeChanged || type == kSourceFile)
+        m_sourceFileChanged.Notify();
+    if (typeChanged || type == kSourceText)
+        m_sourceTextChanged.Notify();
+}
+
+std::unique_ptr<CGUISubSkinLightWidget::ReloadRequest>
+CGUISubSkinLightWidget::Post(std::unique_ptr<ReloadRequest> request) {
+    System::IThreadInvoker* invoker = m_skinData.GetThreadInvoker();
+    const ReloadRequest* posted = request.get();
+    m_queued.push_back(std::move(request));
+    if (invoker && invoker->InvokeAsync(new CRequestCommand(*this, posted), true))
+        return nullptr;
+    std::unique_ptr<ReloadRequest> refused = std::move(m_queued.back());
+    m_queued.pop_back();
+    return refused;
+}
+
+void CGUISubSkinLightWidget::RunRequest(const ReloadRequest* request) {
+    auto found = std::find_if(m_queued.begin(), m_queued.end(),
+                              [request](const auto& queued) { return queued.get() == request; });
+    if (found == m_queued.end())
+        return;
+    // The request leaves the queue before the load, which may queue others.
+    std::unique_ptr<ReloadRequest> owned = std::move(*found);
+    m_queued.erase(found);
+    if (m_mayLoad)
+        LoadNow(owned->state.get());
+}
+
+void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
+    if (enabled == m_loadEnabled)
+        return;
+    m_loadEnabled = enabled;
+    if (!enabled || !m_pending)
+        return;
+    std::unique_ptr<ReloadRequest> request = std::move(m_pending);
+    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled())
+        LoadNow(request->state.get());
+    else
+        Post(std::move(request)); // a refused post is dropped without loading
+}
+
+bool CGUISubSkinLightWidget::RunOpenCommand() {
+    if (m_lastLoadOk)
+        return true;
+    if (m_loadEnabled) {
+        if (!m_pending)
+            return LoadNow(nullptr);
+        std::unique_ptr<ReloadRequest> request = std::move(m_pending);
+        return LoadNow(request->state.get());
+    }
+    if (!m_pending)
+        m_pending = std::make_unique<ReloadRequest>();
+    return true;
+}
+
+bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
+    std::unique_ptr<CModelState> kept;
+    if (!state && m_skinData.IsLoaded()) {
+        kept = std::make_unique<CModelState>(m_skinData.GetModel().GetPropertyCreatedCommand());
+        CaptureModelState(*kept);
+        state = kept.get();
+    }
+    Unload();
+    const std::string source = m_sources[m_sourceType];
+    if (source.empty()) {
+        m_lastLoadOk = true;
+        return true;
+    }
+    const std::string reportName = m_sourceType == kSourceFile
+                                       ? NormalizeSource(source, SourceFolder())
+                                       : std::string("innerTIML");
+    m_parent.AddCaptureSource(&m_skinData);
+    bool report = false;
+    bool result = Build(source, m_sourceType, state, report);
+    const bool failed = !result || m_log.GetMessagesCount(0) != 0;
+    if (report && failed)
+        ReportLoad(m_log, nullptr, reportName.c_str());
+    m_log.Clear();
+
+    if (!result && (m_sourceType == kSourceFile || m_fallbackToDefault) &&
+        !m_defaultSource.empty()) {
+        Unload();
+        m_parent.AddCaptureSource(&m_skinData);
+        bool fallbackReport = false;
+        result = Build(m_defaultSource, kSourceFile, state, fallbackReport);
+        if (!report && fallbackReport && (!result || m_log.GetMessagesCount(0) != 0))
+            ReportLoad(m_log, nullptr, m_defaultSource.c_str());
+        m_log.Clear();
+    }
+    if (!result)
+        Unload();
+    m_lastLoadOk = result;
+    return result;
+}
+
+bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CModelState* state,
+                                   bool& report) {
+    report = true;
+    CSkinParser parser(&m_log);
+    if (m_parserContext)
+        parser.SetContext(*m_parserContext);
+    const std::string base = ResolveBaseFolder(parser.GetCurrentDirectory());
+    const std::string path = type == kSourceFile ? NormalizeSource(source, base) : source;
+    if (RefuseRecursion(type, path, &m_log))
+        return false;
+    const std::string key = type == kSourceFile ? FileKey(path) : TextKey(source);
+    CChainEntry entry(key);
+
+    CSkinUIFactory loader(&m_log, &parser, this, m_resources, nullptr);
+    CSkinUIElementsHandler& handler = loader.GetElementsHandler();
+    CSkinModelFactory& modelLoader = handler.GetModelLoader();
+    m_customActions.RegisterInto(modelLoader);
+    handler.SetCurrentState(m_declaring);
+    parser.SetCurrentDirectory(base.c_str());
+
+    const bool preParsed = type == kSourceFile ? loader.PreParseFile(path.c_str())
+                                               : loader.PreParseString(path.c_str());
+    if (!preParsed) {
+        // A missing file is not reported.
+        if (type == kSourceFile)
+            report = std::filesystem::is_regular_file(path);
+        return false;
+    }
+    CSkinModelExposure excluded(false);
+    for (const char* name : {"window.loaded", "window.loaded.*", "alive", "alive.*"})
+        excluded.Expose(name);
+    bool result = ImportAllModelObjects(m_skinData.GetModel(), m_parent.GetModel(),
+                                        &modelLoader.GetRequiredObjects(), &excluded);
+    if (result) {
+        if (m_parserContext)
+            parser.SetContext(*m_parserContext);
+        parser.SetCurrentDirectory(base.c_str());
+        // The loader borrows the state for the parse only.
+        auto* lent = const_cast<CModelState*>(state);
+        result = type == kSourceFile ? loader.LoadFromFile(path.c_str(), lent)
+                                     : loader.LoadFromString(path.c_str(), lent);
+        if (result) {
+            m_skinData.SetRefreshPriority(m_parent.GetRefreshPriority());
+            m_skinData.SetLoaded(true);
+        }
+    }
+    parser.ResetElementHandlers();
+    loader.ResetState();
+    return result;
+}
+
+bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source,
+                                             Core::IMessageLog* log) const {
+    const std::string key = type == kSourceFile ? FileKey(source) : TextKey(source);
+    const char* declaring =
+        m_parserContext ? static_cast<const char*>(m_parserContext->currentFile) : nullptr;
+    const bool declaringItself = type == kSourceFile && declaring && *declaring &&
+                                 FileKey(NormalizeSource(declaring, "")) == key;
+    if (!declaringItself && t_loading.size() < kMaxNesting &&
+        std::find(t_loading.begin(), t_loading.end(), key) == t_loading.end())
+        return false;
+    if (log) {
+        const std::string message =
+            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML");
+        log->LogMessage(0, message.c_str(), 0);
+    }
+    return true;
+}
+
+bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IMessageLog* log) {
+    Unload();
+    if (type != kSourceFile && type != kSourceText)
+        return false;
+    m_sourceType = type;
+    m_sources[type] = text ? text : "";
+    const std::string& source = m_sources[type];
+    if (source.empty())
+        return true;
+    CSkinParser parser(log);
+    if (m_parserContext)
+        parser.SetContext(*m_parserContext);
+    const std::string base = ResolveBaseFolder(parser.GetCurrentDirectory());
+    const std::string path = type == kSourceFile ? NormalizeSource(source, base) : source;
+    if (RefuseRecursion(type, path, log))
+        return false;
+    const std::string key = type == kSourceFile ? FileKey(path) : TextKey(source);
+    CChainEntry entry(key);
+    parser.SetCurrentDirectory(base.c_str());
+    CSkinUIFactory loader(log, &parser, this, m_resources, nullptr);
+    m_customActions.RegisterInto(loader.GetElementsHandler().GetModelLoader());
+    loader.GetElementsHandler().SetCurrentState(m_declaring);
+    const bool result = type == kSourceFile ? loader.PreParseFile(path.c_str())
+                                            : loader.PreParseString(path.c_str());
+    m_preParsedNames.clear();
+    if (result) {
+        struct CCollect : Core::TIArgCommand<const char*> {
+            std::vector<std::string>& names;
+            explicit CCollect(std::vector<std::string>& list)
+                : names(list) {}
+            void Execute(const char* name) override { names.emplace_back(name ? name : ""); }
+        } collect(m_preParsedNames);
+        const char* prefix = m_parent.GetModel().GetName();
+        loader.GetElementsHandler().GetModelLoader().GetRequiredObjects().ListExposedNames(
+            collect, prefix && *prefix ? prefix : nullptr, nullptr);
+    }
+    parser.ResetElementHandlers();
+    return result;
+}
+
+void CGUISubSkinLightWidget::ReleaseSkinData() {
+    m_parent.RemoveCaptureSource(&m_skinData);
+    // The imported objects stay the enclosing model's: they leave before the model is cleared.
+    RemoveModelObjects(m_skinData.GetModel(), m_parent.GetModel());
+    m_skinData.Unload();
+}
+
+void CGUISubSkinLightWidget::Unload() {
+    ReleaseSkinData();
+    // The skin's root placed this widget in its container: the next build places it again.
+    if (GetParent()) {
+        if (GUI::IInputManager* host = GetLightWidgetHost())
+            host->ForgetWidget(this);
+        SetParent(nullptr, false, nullptr);
+    }
+    SetContentGraphics(new Graphics::C2DEmptyGraphics(true, true));
+    m_lastLoadOk = false;
+}
+
+void CGUISubSkinLightWidget::OnParentEnabledChanged() {
+    m_skinData.GetModel().SetEnabled(m_parent.GetModel().IsEnabled());
+}
+
+void CGUISubSkinLightWidget::Disconnect() {
+    m_mayLoad = false;
+    ReleaseSkinData();
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "appengine/skin/loader/CustomActionFactories.h"
+#include "appengine/skin/reader/SkinParser.h"
+#include "appengine/skinui/SkinWidget.h"
+#include "appengine/skinui/handler/SkinUIElementsHandler.h"
+#include "appengine/skinui/widget/GUISkinData.h"
+#include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinWidgetDescription.h"
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "core/log/MemMessageLog.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tovik::AppEngine {
+
+class CModelState;
+
+// A skin embedded in another skin: a light widget of the enclosing skin whose content is a skin
+// of its own, read from a file or from skin text. The embedded skin has its own model, which
+// imports the enclosing model's objects that it refers to (except "alive" and "window.loaded"),
+// its own skin data chained to the enclosing one (it is alive when the enclosing skin is), and
+// its own load report settings.
+//
+// Changing the source reloads the skin (keeping the model's values unless a state is given); while
+// the enclosing skin is alive or its model enabled, reloads are posted to the GUI thread and run in
+// order; while loading is disabled only the last request is kept. A changed source that fails falls
+// back to the default file (always for a file, for a text only with fallback to default). A skin
+// that embeds itself, directly or through others, is refused with an error naming the source.
+//
+// Ownership: owns its skin data, parser context, requests and content graphics; the enclosing
+// skin UI and the resources manager are borrowed and outlive the widget. A request has exactly
+// one owner: the queue (while posted) or the pending slot; the posted command only refers to it.
+// Threads: the skin's GUI thread only.
+class CGUISubSkinLightWidget : public CInternalSkinLightWidget,
+                               public CSkinWidgetDescription,
+                               public virtual Core::IDisconnect {
+public:
+    static constexpr int kSourceFile = 0;
+    static constexpr int kSourceText = 1;
+    // Sub-skins nested deeper than this are refused.
+    static constexpr int kMaxNesting = 16;
+
+    CGUISubSkinLightWidget(ISkinUI& parent, GUI::IResourcesManager* resources,
+                           const CSkinUIElementsHandler::CHandlerState& declaring,
+                           CSkinParser::CParserContext* parserContext);
+    ~CGUISubSkinLightWidget() override;
+    CGUISubSkinLightWidget(const CGUISubSkinLightWidget&) = delete;
+    CGUISubSkinLightWidget& operator=(const CGUISubSkinLightWidget&) = delete;
+
+    // Sets the source and reloads (see the class comment); the state (may be null) is restored
+    // once the skin is loaded. The same source without a state does nothing.
+    void SetSource(const char* text, int type, const CModelState* state);
+    // Pre-parses the source into a fresh skin data, for the names it refers to.
+    bool PreParseSource(const char* text, int type, Core::IMessageLog* log);
+    // The setters of the model strings "<id>.src" and "<id>.innerTIML".
+    void SetFileSource(const char* path) { SetSource(path, kSourceFile, nullptr); }
+    void SetTextSource(const char* text) { SetSource(text, kSourceText, nullptr); }
+    void SetLoadEnabled(bool enabled);
+    bool IsSkinAlive() const { return m_skinData.IsAlive(); }
+    bool IsLoadEnabled() const { return m_loadEnabled; }
+    // The file source only while the type is file, the text only while it is text; "" otherwise.
+    const char* GetFileSource() const;
+    const char* GetTextSource() const;
+    const char* GetCurrentSource() const { return m_sources[m_sourceType].c_str(); }
+    int GetSourceType() const { return m_sourceType; }
+    // The element's source, before the enclosing skin opens: nothing loads yet.
+    void SetInitialSource(const char* text, int type);
+    void SetDefaultSource(const char* path) { m_defaultSource = path ? path : ""; }
+    const char* GetDefaultSource() const { return m_defaultSource.c_str(); }
+    void SetFallbackToDefault(bool fallback) { m_fallbackToDefault = fallback; }
+    void SetRootPath(const char* path);
+    void CaptureModelState(CModelState& state);
+    void SetCustomActionFactories(const CCustomActionFactoriesMap& factories);
+    // The enclosing skin's post-open step: loads the skin when it is not loaded yet (the result
+    // of that load), keeps a request while loading is disabled (true).
+    bool RunOpenCommand();
+    bool IsLoaded() const { return m_lastLoadOk; }
+    CGUISkinData& GetSkinData() { return m_skinData; }
+    Core::IEventProvider& GetSourceFileEvent() { return m_sourceFileChanged; }
+    Core::IEventProvider& GetSourceTextEvent() { return m_sourceTextChanged; }
+    // How many reload requests are posted and not yet run.
+    std::size_t GetQueuedCount() const { return m_queued.size(); }
+    // The names the last successful PreParseSource found, the enclosing model's prefix removed.
+    const std::vector<std::string>& GetPreParsedNames() const { return m_preParsedNames; }
+
+    // IDisconnect
+    void Disconnect() override;
+
+    // ISkinWidget
+    GUI::ICreatableWidget* GetWidget() override { return nullptr; }
+    GUI::ILightWidget* GetLightWidget() override { return this; }
+    const ISkinUI* GetSkinUI() const override { return &m_skinData; }
+    ISkinUI* GetSkinUI() override { return &m_skinData; }
+    void SetRefreshPriority(int priority) override { m_skinData.SetRefreshPriority(priority); }
+    bool IsAlive() override { return m_skinData.IsAlive(); }
+    Core::IEventProvider& GetAliveChangedEvent() override {
+        return m_skinData.GetAliveChangedEvent();
+    }
+    void SetContentGraphics(Graphics::I2DGraphics* graphics) override;
+    // The light widget's own opacity (and its opacity-changed event).
+    void SetOpacity(double opacity) override;
+    double GetOpacity() override { return CInternalSkinLightWidget::GetOpacity(); }
+    void SetRightClickAction(Core::ICommand* action, bool owned) override {
+        GetSkinMouseTarget().SetRightClickAction(action, owned);
+    }
+    void SetRightClickAction(Core::ICommand* action) override {
+        SetRightClickAction(action, false);
+    }
+    Core::ICommand* GetRightClickAction() override {
+        return GetSkinMouseTarget().GetRightClickAction();
+    }
+
+private:
+    struct ReloadRequest;
+    class CRequestCommand;
+
+    bool LoadNow(const CModelState* state);
+    bool Build(const std::string& source, int type, const CModelState* state, bool& report);
+    void Unload();
+    // Lets go of the enclosing skin's gestures and objects, then unloads the skin data.
+    void ReleaseSkinData();
+    // Queues and posts the request; when posting fails the request is handed back.
+    std::unique_ptr<ReloadRequest> Post(std::unique_ptr<ReloadRequest> request);
+    void RunRequest(const ReloadRequest* request);
+    void OnParentEnabledChanged();
+    // The folder relative sources are read from.
+    // True (and an error logged) when loading the source would load a skin within itself: the
+    // document that declares the sub-skin, a source being loaded around it, or nesting too deep.
+    bool RefuseRecursion(int type, const std::string& source, Core::IMessageLog* log) const;
+    std::string ResolveBaseFolder(const char* current) const;
+    std::string SourceFolder() const;
+    std::string NormalizeSource(const std::string& path, const std::string& base) const;
+
+    std::string m_defaultSource;
+    std::string m_sources[2];
+    int m_sourceType = kSourceFile;
+    bool m_loadEnabled = true;
+    bool m_fallbackToDefault = false;
+    ISkinUI& m_parent;
+    GUI::IResourcesManager* m_resources;
+    CSkinUIElementsHandler::CHandlerState m_declaring;
+    std::unique_ptr<CSkinParser::CParserContext> m_parserContext;
+    CoreUtilities::CMemMessageLog m_log;
+    CGUISkinData m_skinData;
+    Core::TCommand<CGUISubSkinLightWidget> m_parentModelCommand;
+    Core::CEventProvider m_sourceFileChanged;
+    Core::CEventProvider m_sourceTextChanged;
+    bool m_lastLoadOk = false;
+    bool m_mayLoad = true;
+    std::string m_rootPath;
+    std::vector<std::string> m_preParsedNames;
+    std::list<std::unique_ptr<ReloadRequest>> m_queued;
+    std::unique_ptr<ReloadRequest> m_pending;
+    // Cleared at destruction: posted commands that run later then do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CCustomActionFactoriesMap m_customActions;
+};
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,15 @@
+#include "appengine/skinui/widget/SkinWidgetDescription.h"
+
+#include "appengine/skinui/widget/SkinLoadingReport.h"
+
+namespace Tovik::AppEngine {
+
+void CSkinWidgetDescription::ReportLoad(CoreUtilities::CMemMessageLog& log,
+                                        Platform::Win::HWND owner, const char* skinName) {
+    if (m_showMessages)
+        ShowLoadingReport(log, owner, m_showWarnings, m_showInfo, skinName);
+    if (!m_logFilePath.empty())
+        WriteLoadingReport(log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, skinName);
+}
+
+} // namespace Tovik::AppEngine

@@ -1,0 +1,408 @@
+// Embedded skins loaded inside a skin widget on the window system: sources, the enclosing
+// model's objects, deferred loading, reloads, and the refusal of skins that embed themselves.
+
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/subskin/SubSkinPersistentData.h"
+#include "appengine/skinui/widget/GUISkinWidget.h"
+
+#include "../../gui/widgets/ChildWidgetSupport.h"
+#include "appengine/skin/model/SkinModelInterface.h"
+#include "datamodel/capture/Forward.h"
+#include "gui/Forward.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "math/functions/EmptyDynamicPropertyValue.h"
+#include "support/FunctionCommand.h"
+#include "support/MutatedRecords.h"
+#include "support/WindowMessages.h"
+#include "win/Messaging.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace Win = Tovik::Platform::Win;
+using Tovik::AppEngine::CGUISkinWidget;
+using Tovik::AppEngine::CGUISubSkinLightWidget;
+using Tovik::DataModel::ICaptureParam;
+
+// An enclosing skin with a "gain" parameter and one sub-skin (the element's attributes given).
+std::string Enclosing(const std::string& subSkinAttributes) {
+    return "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.5\" "
+           "persistent=\"true\"/></MODEL><TIML_WIDGET " +
+           subSkinAttributes + "/></SKIN>";
+}
+
+// A sub-skin that refers to the enclosing "gain" and has its own "level".
+constexpr const char* kInner =
+    "<SKIN><MODEL><PARAM id=\"level\" min=\"0\" max=\"10\" default=\"2\" persistent=\"true\"/>"
+    "<REQUIRED_OBJECTS object_ids=\"gain;level\"/></MODEL></SKIN>";
+
+class CSubSkin : public WidgetTest::CFixture {
+protected:
+    CSubSkin() {
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
+        widget = std::make_unique<CGUISkinWidget>();
+        widget->SetSize({200, 100});
+        widget->SetShowMessages(false);
+    }
+    ~CSubSkin() override {
+        widget.reset();
+        parent.DestroySystemObject();
+        Win::DestroyWindow(top);
+        for (const auto& path : files)
+            std::filesystem::remove(path);
+    }
+    bool Create() {
+        parent.SetSize({300, 200});
+        parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
+        return widget->CreateInParentWidget(parent);
+    }
+    std::string WriteSkin(const std::string& name, const std::string& text) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("sub-skin-" + std::to_string(getpid()) + "-" + name);
+        std::ofstream(path) << text;
+        files.push_back(path.string());
+        return path.string();
+    }
+    // The first sub-skin widget of the loaded skin.
+    CGUISubSkinLightWidget* SubSkin() {
+        for (Tovik::GUI::ILightWidget* light : widget->GetSkinData().GetLightWidgets()) {
+            if (auto* found = dynamic_cast<CGUISubSkinLightWidget*>(light))
+                return found;
+        }
+        return nullptr;
+    }
+    static ICaptureParam* Param(CGUISubSkinLightWidget& sub, const char* id) {
+        return sub.GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id, false);
+    }
+    ICaptureParam* OuterParam(const char* id) {
+        return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
+                                                                                           false);
+    }
+
+    Win::HWND top = nullptr;
+    WidgetTest::CChildWidget parent;
+    std::unique_ptr<CGUISkinWidget> widget;
+    std::vector<std::string> files;
+};
+
+TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    // Loaded with the enclosing skin, alive ("window.loaded") only once it opens.
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_FALSE(sub->IsAlive());
+    ASSERT_TRUE(Create());
+    EXPECT_TRUE(sub->IsAlive());
+    // The same object: a change through the enclosing skin is seen inside.
+    ICaptureParam* gain = Param(*sub, "gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain, OuterParam("gain"));
+    ASSERT_NE(Param(*sub, "level"), nullptr);
+    EXPECT_EQ(OuterParam("level"), nullptr);
+    // A gesture inside is one of the enclosing skin.
+    sub->GetSkinData().BeginCapture();
+    EXPECT_TRUE(widget->GetSkinData().IsCapturing());
+    sub->GetSkinData().EndCapture();
+    EXPECT_FALSE(widget->GetSkinData().IsCapturing());
+    // Its own "alive", never the enclosing one's.
+    EXPECT_EQ(sub->GetSkinData().GetModel().GetObjects().GetObject("alive"), nullptr);
+}
+
+TEST_F(CSubSkin, SourcesAndWhichKindWins) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string text = std::string("<SKIN/>");
+    struct SCase {
+        std::string attributes;
+        int type;
+        std::string file;
+        std::string innerText;
+    } cases[] = {
+        {"src=\"" + inner + "\" innerTIML=\"&lt;SKIN/&gt;\"", 0, inner, ""},
+        {"innerTIML=\"&lt;SKIN/&gt;\"", 1, "", text},
+    };
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(widget->LoadSkinText(Enclosing(c.attributes).c_str(), 1.0)) << c.attributes;
+        CGUISubSkinLightWidget* sub = SubSkin();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->IsLoaded());
+        EXPECT_EQ(sub->GetSourceType(), c.type);
+        EXPECT_EQ(sub->GetFileSource(), c.file);
+        EXPECT_EQ(sub->GetTextSource(), c.innerText);
+        widget->UnloadSkin();
+    }
+}
+
+TEST_F(CSubSkin, DefinitionsAndVariablesOfTheEnclosingSkinReachTheSubSkinUnlessRefused) {
+    // The sub-skin's parameter is made by a definition and named by a variable of the enclosing
+    // document.
+    const std::string inner =
+        WriteSkin("inner.xml", "<SKIN><MODEL><LEVEL id=\"$NAME$\"/><REQUIRED_OBJECTS "
+                               "object_ids=\"$NAME$\"/></MODEL></SKIN>");
+    const struct {
+        const char* attributes;
+        const char* param; // null: none
+    } cases[] = {
+        {"", "level"},
+        {"import_defines=\"false\"", nullptr},
+        {"import_variables=\"0\"", "$NAME$"},
+    };
+    for (const auto& c : cases) {
+        const std::string skin =
+            "<SKIN><VARIABLE id=\"NAME\" value=\"level\"/><DEFINE><LEVEL base_type=\"PARAM\" "
+            "min=\"0\" max=\"10\"/></DEFINE><TIML_WIDGET show_messages=\"false\" src=\"" +
+            inner + "\" " + c.attributes + "/></SKIN>";
+        widget->LoadSkinText(skin.c_str(), 1.0);
+        CGUISubSkinLightWidget* sub = SubSkin();
+        ASSERT_NE(sub, nullptr) << c.attributes;
+        auto& objects = sub->GetSkinData().GetModel().GetObjects();
+        EXPECT_EQ(objects.GetObject("level") != nullptr, c.param && std::string(c.param) == "level")
+            << c.attributes;
+        if (c.param) {
+            EXPECT_NE(objects.GetObject(c.param), nullptr) << c.attributes;
+        }
+        widget->UnloadSkin();
+    }
+}
+
+TEST_F(CSubSkin, LoadingHeldBackUntilEnabledKeepsOnlyTheLastRequest) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string other = WriteSkin("other.xml", "<SKIN/>");
+    ASSERT_TRUE(widget->LoadSkinText(
+        Enclosing("src=\"" + other + "\" load_enabled=\"false\"").c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->IsLoaded());
+    sub->SetSource("<SKIN/>", CGUISubSkinLightWidget::kSourceText, nullptr);
+    sub->SetSource(inner.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    EXPECT_EQ(sub->GetQueuedCount(), 0u);
+    EXPECT_FALSE(sub->IsLoaded());
+    sub->SetLoadEnabled(true);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_NE(Param(*sub, "level"), nullptr);
+}
+
+TEST_F(CSubSkin, AReloadKeepsTheModelValuesAndTheSameSourceDoesNothing) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    Param(*sub, "level")->SetValue(7.0);
+    int fileEvents = 0;
+    Tovik::Testing::CFunctionCommand counter([&] { ++fileEvents; });
+    sub->GetSourceFileEvent().AddListener(&counter);
+
+    // The loaded path written differently: nothing happens.
+    const std::filesystem::path path(inner);
+    const std::string respelled = (path.parent_path() / "." / path.filename()).string();
+    sub->SetSource(respelled.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    EXPECT_EQ(fileEvents, 0);
+    EXPECT_EQ(sub->GetQueuedCount(), 0u);
+
+    // A text, then the file again: each reload keeps "level".
+    sub->SetSource(kInner, CGUISubSkinLightWidget::kSourceText, nullptr);
+    EXPECT_EQ(fileEvents, 1);
+    EXPECT_STREQ(sub->GetFileSource(), "");
+    Tovik::Tests::DispatchPendingMessages();
+    ASSERT_TRUE(sub->IsLoaded());
+    EXPECT_EQ(Param(*sub, "level")->GetValue(), 7.0);
+    sub->GetSourceFileEvent().RemoveListener(&counter);
+}
+
+TEST_F(CSubSkin, AFailedTextWithoutFallbackLeavesTheWidgetEmpty) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetShowMessages(false);
+    sub->SetSource("<SKIN><UNCLOSED></SKIN>", CGUISubSkinLightWidget::kSourceText, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_FALSE(sub->IsLoaded());
+    EXPECT_EQ(Param(*sub, "level"), nullptr);
+    // With fallback to default, the element's file comes back.
+    sub->SetFallbackToDefault(true);
+    sub->SetSource("<SKIN><UNCLOSED></SKIN> ", CGUISubSkinLightWidget::kSourceText, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_NE(Param(*sub, "level"), nullptr);
+}
+
+TEST_F(CSubSkin, QueuedRequestsOutlivingTheWidgetDoNothing) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetSource("<SKIN/>", CGUISubSkinLightWidget::kSourceText, nullptr);
+    EXPECT_EQ(sub->GetQueuedCount(), 1u);
+    widget->UnloadSkin(); // the sub-skin widget is deleted with the skin
+    Tovik::Tests::DispatchPendingMessages();
+    SUCCEED();
+}
+
+TEST_F(CSubSkin, ASkinThatEmbedsItselfIsRefusedInBothPasses) {
+    // Directly, and through another skin that comes back to the first.
+    const std::string self = WriteSkin("self.xml", "");
+    std::ofstream(self) << Enclosing("src=\"" + self + "\"");
+    const std::string a = WriteSkin("a.xml", "");
+    const std::string b = WriteSkin("b.xml", "<SKIN><TIML_WIDGET src=\"" + a + "\"/></SKIN>");
+    std::ofstream(a) << "<SKIN><TIML_WIDGET src=\"" + b + "\"/></SKIN>";
+    for (const std::string& path : {self, a}) {
+        EXPECT_FALSE(widget->LoadSkinFile(path.c_str(), 1.0)) << path;
+        EXPECT_EQ(SubSkin(), nullptr);
+    }
+
+    // The build pass: a loaded sub-skin set to the enclosing document.
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string outer = WriteSkin("outer.xml", Enclosing("src=\"" + inner + "\""));
+    ASSERT_TRUE(widget->LoadSkinFile(outer.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetShowMessages(false);
+    sub->SetSource(outer.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    // Refused, then the element's own file again.
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_NE(Param(*sub, "level"), nullptr);
+}
+
+TEST_F(CSubSkin, ThePublishedSourcesReloadAndReadOnlyTheirOwnKind) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    // The enclosing skin refers to the sub-skin's objects; a second sub-skin refers to
+    // "window.opacity", which the enclosing skin then publishes for itself.
+    const std::string opacity =
+        WriteSkin("opacity.xml",
+                  "<SKIN><MODEL><REQUIRED_OBJECTS object_ids=\"window.opacity\"/></MODEL></SKIN>");
+    const std::string skin =
+        "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\"/><REQUIRED_OBJECTS "
+        "object_ids=\"sub.src;sub.innerTIML;sub.load_enabled;sub.loaded\"/></MODEL>"
+        "<TIML_WIDGET id=\"sub\" src=\"" +
+        inner +
+        "\" load_enabled=\"false\"/>"
+        "<TIML_WIDGET src=\"" +
+        opacity + "\"/></SKIN>";
+    ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto& objects = widget->GetSkinData().GetModel().GetObjects();
+    EXPECT_NE(objects.GetObject("window.opacity"), nullptr);
+    auto* src = objects.GetTypedObject<Tovik::DataModel::ICaptureString>("sub.src", false);
+    auto* text = objects.GetTypedObject<Tovik::DataModel::ICaptureString>("sub.innerTIML", false);
+    ICaptureParam* enabled = OuterParam("sub.load_enabled");
+    auto* loaded =
+        objects.GetTypedObject<Tovik::DataModel::IConstCaptureParam>("sub.loaded", false);
+    ASSERT_TRUE(src && text && enabled && loaded);
+    EXPECT_STREQ(src->GetValue(), inner.c_str());
+    EXPECT_STREQ(text->GetValue(), "");
+    EXPECT_EQ(loaded->GetValue(), 0.0);
+
+    enabled->SetValue(1.0);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_EQ(loaded->GetValue(), 1.0);
+
+    text->SetValue(kInner);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(src->GetValue(), "");
+    EXPECT_STREQ(text->GetValue(), kInner);
+    EXPECT_EQ(loaded->GetValue(), 1.0);
+}
+
+TEST_F(CSubSkin, AMissingSubSkinFileFailsTheEnclosingSkin) {
+    EXPECT_FALSE(widget->LoadSkinText(Enclosing("src=\"/nonexistent/sub.xml\"").c_str(), 1.0));
+    EXPECT_EQ(SubSkin(), nullptr);
+    // Without a source the sub-skin stays empty and the skin loads.
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("").c_str(), 1.0));
+    ASSERT_NE(SubSkin(), nullptr);
+    EXPECT_FALSE(SubSkin()->IsLoaded());
+}
+
+TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string other = WriteSkin("other.xml", kInner);
+    const std::string skin = Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\"");
+    ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto& objects = widget->GetSkinData().GetModel().GetObjects();
+    auto* stored = objects.GetTypedObject<Tovik::DataModel::ICaptureCustomProperty>(
+        "sub.persistent_data", false);
+    ASSERT_NE(stored, nullptr);
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetSource(other.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    Param(*sub, "level")->SetValue(9.0);
+    std::unique_ptr<Tovik::DataModel::Objects::IDynamicPropertyValue> saved(
+        stored->GetValue().Clone());
+
+    // Back to the element's file, then the stored value: the other file with its level.
+    sub->SetSource(inner.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    Tovik::Tests::DispatchPendingMessages();
+    int changes = 0;
+    Tovik::Testing::CFunctionCommand counter([&] { ++changes; });
+    stored->GetValueChangedEvent().AddListener(&counter);
+    stored->SetValue(*saved);
+    stored->SetValue(*saved);
+    EXPECT_GE(changes, 2);
+    stored->GetValueChangedEvent().RemoveListener(&counter);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(sub->GetFileSource(), other.c_str());
+    ASSERT_NE(Param(*sub, "level"), nullptr);
+    EXPECT_EQ(Param(*sub, "level")->GetValue(), 9.0);
+
+    // A value of another class restores the element's own file.
+    Tovik::DataModel::Objects::CEmptyDynamicPropertyValue empty;
+    stored->SetValue(empty);
+    Tovik::Tests::DispatchPendingMessages();
+    EXPECT_STREQ(sub->GetFileSource(), inner.c_str());
+
+    // Without an id nothing is published.
+    widget->UnloadSkin();
+    ASSERT_TRUE(
+        widget->LoadSkinText(Enclosing("persistent=\"true\" src=\"" + inner + "\"").c_str(), 1.0));
+    EXPECT_EQ(widget->GetSkinData().GetModel().GetObjects().GetObject(".persistent_data"), nullptr);
+}
+
+TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    const std::string outer = WriteSkin("outer.xml", "");
+    std::ofstream(outer) << Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\"");
+    ASSERT_TRUE(widget->LoadSkinFile(outer.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    auto* stored =
+        widget->GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureCustomProperty>("sub.persistent_data", false);
+    ASSERT_NE(stored, nullptr);
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    sub->SetShowMessages(false);
+    Tovik::AppEngine::CSubSkinPersistentData self;
+    self.SetSource(outer.c_str(), 0);
+    Tovik::Testing::ForEachMutatedRecord(
+        self, "SubSkin", 2, Tovik::Testing::CFuzzBudget(200),
+        [&](const Tovik::Serialization::IReadDataStream& record, const std::string& text) {
+            Tovik::AppEngine::CSubSkinPersistentData value;
+            value.DeSerialize(record);
+            stored->SetValue(value);
+            Tovik::Tests::DispatchPendingMessages();
+            // The enclosing document never loads inside itself: its sub-skin would be there again.
+            for (Tovik::GUI::ILightWidget* light : sub->GetSkinData().GetLightWidgets())
+                EXPECT_EQ(dynamic_cast<CGUISubSkinLightWidget*>(light), nullptr) << text;
+        });
+}
+
+} // namespace
