@@ -116,10 +116,6 @@ CSVGSourceGraphics::~CSVGSourceGraphics() = default;
 
 Core::CCharString CSVGSourceGraphics::ComposeDocument(bool withSize) const {
     Core::CCharString text("<svg");
-    // The SVG reader draws only elements of the SVG namespace; markup written inline in a skin
-    // rarely declares it.
-    if (m_attributes.GetAttribute("xmlns") == nullptr)
-        text.Append(" xmlns=\"http://www.w3.org/2000/svg\"");
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
         m_attributes.CreateNamesIterator());
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(

@@ -88,8 +88,8 @@ TEST_F(ImageRendering, AnSvgInTheTextColourAndARepeatedImageMatchTheirReferences
                                              "width='20' height='20' viewBox='0 0 20 20' "
                                              "color='#ff0000'>") +
                                  kSvgInner + "</svg>";
-    RsvgHandle* handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(document.data()), document.size(), nullptr);
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
+                                                   document.size(), nullptr);
     ASSERT_NE(handle, nullptr);
     const RsvgRectangle viewport{0, 0, 20, 20};
     ASSERT_TRUE(rsvg_handle_render_document(handle, cr, &viewport, nullptr));
