@@ -1,18 +1,22 @@
+#include "../../support/FakeScriptEngine.h"
 #include "SkinUITestSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/SkinUIFactory.h"
+#include "appengine/skinui/elements/3DGLScriptObject.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/guiwidgets/3DColorSurface.h"
 #include "datamodel/guiwidgets/3DGrid.h"
 #include "datamodel/guiwidgets/3DXYZCurves.h"
+#include "datamodel/info/Action.h"
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -132,11 +136,11 @@ TEST_F(View3DElements, ObjectsEndInReverseDocumentOrderWithTheirSettings) {
 TEST_F(View3DElements, SurfaceDrawStyleAndCurvesCount) {
     // The surfaces and curves name no model objects: their connections fail, not their settings.
     EXPECT_FALSE(Load("<VIEW_3D><COLOR_SURFACE_3D id='s' draw_style='points'/>"
-                     "<COLOR_SURFACE_3D draw_style='solid'/><COLOR_SURFACE_3D draw_style='x'/>"
-                     "<COLOR_SURFACE_3D draw_style='wireframe'/>"
-                     "<XY_CURVES_3D id='c' positions_count='99999999999'/>"
-                     "<XY_CURVES_3D positions_count='-4'/><XY_CURVES_3D/></VIEW_3D>" +
-                     Refer({"s.draw_style", "c.positions_count"})));
+                      "<COLOR_SURFACE_3D draw_style='solid'/><COLOR_SURFACE_3D draw_style='x'/>"
+                      "<COLOR_SURFACE_3D draw_style='wireframe'/>"
+                      "<XY_CURVES_3D id='c' positions_count='99999999999'/>"
+                      "<XY_CURVES_3D positions_count='-4'/><XY_CURVES_3D/></VIEW_3D>" +
+                      Refer({"s.draw_style", "c.positions_count"})));
     C3DObjectBase& root = Root(*Viewers().at(0));
     ASSERT_EQ(root.GetChildCount(), 7u);
     auto style = [&](std::size_t i) {
@@ -179,15 +183,76 @@ TEST_F(View3DElements, RefusedElementsPopOnlyWhatTheyPushed) {
     EXPECT_FALSE(Load(std::string(kModel) + Grid("") + "<VIEW_3D>" + Grid("") + "<VIEW_3D>" +
                       Grid("") + "</VIEW_3D><GL_OBJECT_3D render_script='x'/>" + Grid("") +
                       "</VIEW_3D>" + Grid("")));
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "Cannot create 3D Object outside of a 3D Viewer",
-                            "Cannot instantiate a 3D viewer within another",
-                            "no script engine available, cannot use script.",
-                            "Cannot create 3D Object outside of a 3D Viewer",
-                            "Fatal error: skin loading failed"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Cannot create 3D Object outside of a 3D Viewer",
+                                                  "Cannot instantiate a 3D viewer within another",
+                                                  "no script engine available, cannot use script.",
+                                                  "Cannot create 3D Object outside of a 3D Viewer",
+                                                  "Fatal error: skin loading failed"}));
     const auto viewers = Viewers();
     ASSERT_EQ(viewers.size(), 1u);
     EXPECT_EQ(Root(*viewers[0]).GetChildCount(), 3u);
+}
+
+class CCounter : public Tovik::Core::ICommand {
+public:
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
+TEST_F(View3DElements, ScriptObjectsCompileTheirRenderScriptAndPublishInvalidate) {
+    Tovik::Testing::CFakeScriptEngineFactory engines;
+    data.GetModel().SetScriptEngineFactory(&engines);
+    // The model's script creates the engine that the script objects then find.
+    EXPECT_FALSE(Load("<MODEL><PARAM id='q' on_value_changed_script='changed();'/></MODEL>"
+                      "<VIEW_3D><GL_OBJECT_3D id='g' render_script='draw();' requires='q'/>"
+                      "<GL_OBJECT_3D render_script=''/></VIEW_3D>"
+                      "<IMAGE_ACTION_BUTTON action_id='g.Invalidate'/>"));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"render_script attribute is empty",
+                                                  "Fatal error: skin loading failed"}));
+    const auto& calls = engines.script->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RegisterAPI(OpenGL)"), calls.end());
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const std::string& call) {
+                               return call.rfind("CreateScriptCommand(draw();,g,", 0) == 0;
+                           }),
+              calls.end());
+    // The refused object added nothing: the one object is the script object.
+    C3DObjectBase& root = Root(*Viewers().at(0));
+    ASSERT_EQ(root.GetChildCount(), 1u);
+    auto* object = dynamic_cast<Tovik::AppEngine::C3DGLScriptObject*>(root.GetChild(0));
+    ASSERT_NE(object, nullptr);
+    auto* invalidate =
+        data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
+            "g.Invalidate", false);
+    ASSERT_NE(invalidate, nullptr);
+    CCounter changes;
+    object->GetChangedEvent().AddListener(&changes);
+    invalidate->Execute();
+    EXPECT_EQ(changes.count, 1);
+    object->SetVisible(false);
+    changes.count = 0;
+    invalidate->Execute();
+    EXPECT_EQ(changes.count, 0);
+    object->GetChangedEvent().RemoveListener(&changes);
+}
+
+// Draws without a context: the object's own drawing is what the script does.
+class CDrawnScriptObject : public Tovik::AppEngine::C3DGLScriptObject {
+public:
+    using C3DGLScriptObject::C3DGLScriptObject;
+    void DrawOwn() { Draw(); }
+};
+
+TEST(GLScriptObject, RunsItsScriptUntilDisconnected) {
+    CCounter script;
+    CDrawnScriptObject object(&script);
+    object.DrawOwn();
+    EXPECT_EQ(script.count, 1);
+    object.Disconnect();
+    object.DrawOwn();
+    EXPECT_EQ(script.count, 1);
+    CDrawnScriptObject empty(nullptr);
+    empty.DrawOwn();
 }
 
 } // namespace

@@ -154,9 +154,9 @@ bool PublishViewer(CSkinUIElementsHandler& handler, CGUI3DObjectViewer& viewer,
             DataModel::Objects::CStringInfo info(name.c_str());
             auto* property = new CViewerText(widget, text.get);
             HandOverObject(publisher.GetModel(), property);
-            result = publisher.AddConstString(
-                         name.c_str(),
-                         NewConstCaptureValueWrapper(property, info, &CViewerText::Get)) &&
+            result =
+                publisher.AddConstString(
+                    name.c_str(), NewConstCaptureValueWrapper(property, info, &CViewerText::Get)) &&
                 result;
         }
     }
@@ -236,8 +236,8 @@ bool StartColorSurface(CSkinUIElementsHandler& handler, const Attributes& attrib
     surface->SetLowColor(attributes.GetColorAttribute("low_color", Core::CColor(0, 0, 0)));
     surface->SetHighColor(attributes.GetColorAttribute("high_color", Core::CColor(255, 255, 255)));
     const char* style = attributes.GetAttribute("draw_style");
-    surface->SetDrawStyle(!style                              ? k3DDrawSolid
-                          : std::strcmp(style, "points") == 0 ? k3DDrawPoints
+    surface->SetDrawStyle(!style                                 ? k3DDrawSolid
+                          : std::strcmp(style, "points") == 0    ? k3DDrawPoints
                           : std::strcmp(style, "wireframe") == 0 ? k3DDrawWireframe
                                                                  : k3DDrawSolid);
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
@@ -250,10 +250,11 @@ bool StartColorSurface(CSkinUIElementsHandler& handler, const Attributes& attrib
         info.SetValueToText(new DataModel::Objects::CEnumToText("wireframe;solid", 1), true);
         auto* property = new CDrawStyleProperty(*surface);
         HandOverObject(publisher.GetModel(), property);
-        result = publisher.AddParam(name.c_str(), NewCaptureValueWrapper<int>(
-                                                      property, info, &CDrawStyleProperty::Get,
-                                                      &CDrawStyleProperty::Set)) &&
-                 result;
+        result =
+            publisher.AddParam(name.c_str(),
+                               NewCaptureValueWrapper<int>(property, info, &CDrawStyleProperty::Get,
+                                                           &CDrawStyleProperty::Set)) &&
+            result;
     }
     return result;
 }
@@ -302,8 +303,7 @@ bool StartXYCurves(CSkinUIElementsHandler& handler, const Attributes& attributes
     bool result = handler.Apply3DObjectAttributes(*curves, attributes);
     handler.ConnectCurveViewer("x_curve_id", curves->GetXCurveViewer(), attributes, nullptr);
     handler.ConnectCurveViewer("y_curve_id", curves->GetYCurveViewer(), attributes, nullptr);
-    curves->SetColor(
-        attributes.GetColorAttribute("color", ToColor(handler.GetCurrentColor())));
+    curves->SetColor(attributes.GetColorAttribute("color", ToColor(handler.GetCurrentColor())));
     curves->SetPositionsCount(
         ClampPositionsCount(attributes.GetStrictDoubleAttribute("positions_count", 1024)));
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
