@@ -1,5 +1,5 @@
-#include "../../gui/DragDropTestSupport.h"
 #include "appengine/skinui/custom/CustomWidgetWrapper.h"
+#include "../../gui/DragDropTestSupport.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "win/Driver.h"
@@ -236,9 +236,8 @@ TEST(CustomWidgetWrapper, DrawsThroughTheDeviceContextWhereCairoWould) {
         for (int x = 0; x < 60; ++x) {
             // GDI leaves alpha alone: compare colours only.
             drawn.SetPixel(x, y, target.Pixel(x, y) & 0xFFFFFF);
-            reference.SetPixel(x, y,
-                               reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] &
-                                   0xFFFFFF);
+            reference.SetPixel(
+                x, y, reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
         }
     }
     cairo_surface_destroy(expected);

@@ -106,7 +106,8 @@ class ICustomWidgetFactory {
 public:
     virtual ~ICustomWidgetFactory() = default;
     // A new widget for the element (the caller owns it), or null.
-    virtual ICustomWidget* CreateWidget(const Containers::IConstNamedAttributes& attributes) const = 0;
+    virtual ICustomWidget*
+    CreateWidget(const Containers::IConstNamedAttributes& attributes) const = 0;
 };
 
 } // namespace Tovik::AppEngine

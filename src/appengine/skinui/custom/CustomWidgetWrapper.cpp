@@ -74,11 +74,11 @@ void CCustomWidgetKeyboardHandler::OnFocusLost(const GUI::IEvent& event) {
 }
 
 // Each mouse operation: the widget's handler, then the next target unless it was handled.
-#define TOVIK_CUSTOM_MOUSE_OPERATION(Operation, Event)                                            \
-    void CCustomWidgetMouseHandler::Operation(const GUI::Event& event) {                          \
-        ICustomWidgetMouseHandler* handler = GetHandler();                                        \
-        if (!handler || !handler->Operation(event))                                               \
-            CMouseTarget::Operation(event);                                                       \
+#define TOVIK_CUSTOM_MOUSE_OPERATION(Operation, Event)                                             \
+    void CCustomWidgetMouseHandler::Operation(const GUI::Event& event) {                           \
+        ICustomWidgetMouseHandler* handler = GetHandler();                                         \
+        if (!handler || !handler->Operation(event))                                                \
+            CMouseTarget::Operation(event);                                                        \
     }
 TOVIK_CUSTOM_MOUSE_OPERATION(OnLeftButtonDown, IMouseEvent)
 TOVIK_CUSTOM_MOUSE_OPERATION(OnLeftButtonUp, IMouseEvent)
