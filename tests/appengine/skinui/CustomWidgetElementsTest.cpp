@@ -81,7 +81,8 @@ class CFactory : public ICustomWidgetFactory {
 public:
     explicit CFactory(SRecord& record)
         : m_record(record) {}
-    ICustomWidget* CreateWidget(const Tovik::Containers::IConstNamedAttributes& attributes) const override {
+    ICustomWidget*
+    CreateWidget(const Tovik::Containers::IConstNamedAttributes& attributes) const override {
         if (attributes.GetAttribute("fail"))
             return nullptr;
         return new CRecordingWidget(m_record, 200, 50);
@@ -97,8 +98,7 @@ protected:
         host.data = &data;
         host.content.SetHost(&hostWidget, nullptr);
         factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);
-        factory->GetElementsHandler().AddCustomWidgetFactory("METER_X", new CFactory(record),
-                                                             true);
+        factory->GetElementsHandler().AddCustomWidgetFactory("METER_X", new CFactory(record), true);
     }
     ~CustomWidgetElements() override {
         factory.reset();
@@ -139,8 +139,8 @@ TEST_F(CustomWidgetElements, BothPassesMakeTheWidgetAndOnlyTheBuildKeepsIt) {
     // Pre-parse: made, linked to nothing, unlinked, deleted; build: made and linked.
     EXPECT_EQ(record.created, 4);
     EXPECT_EQ(record.deleted, 2);
-    ASSERT_EQ(record.calls, (std::vector<std::string>{"Link", "Unlink", "Link", "Unlink",
-                                                      "Link", "Link"}));
+    ASSERT_EQ(record.calls,
+              (std::vector<std::string>{"Link", "Unlink", "Link", "Unlink", "Link", "Link"}));
     EXPECT_EQ(record.params[0], nullptr);
     EXPECT_EQ(record.params[1], nullptr);
     EXPECT_FALSE(record.logged[0]);

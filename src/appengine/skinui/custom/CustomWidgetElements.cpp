@@ -76,8 +76,8 @@ bool CCustomWidgetConnect::Execute() {
     bool named = false;
     if (GUI::IWidget* host = m_wrapper.GetHostWidget()) {
         model.RemoveObject(kCurrentWidget);
-        named = model.GetObjects().AddObject(kCurrentWidget,
-                                             NewBorrowingObject<GUI::IWidget>(host), true);
+        named = model.GetObjects().AddObject(kCurrentWidget, NewBorrowingObject<GUI::IWidget>(host),
+                                             true);
     }
     Core::IMessageLog* previous = widget->SetMessageLog(m_model.GetMessageLog());
     const bool linked = widget->Link(connect);
