@@ -5,6 +5,8 @@
 
 #include "appengine/skinui/handler/PreParsePass.h"
 
+#include "appengine/skinui/custom/CustomWidgetElements.h"
+
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/Command.h"
 
@@ -148,7 +150,29 @@ private:
     CSkinModelFactory& m_loader;
 };
 
+// An element of a custom widget tag: the drag and drop marks, then the widget's own names.
+class CCustomWidgetPreParseCommand : public PreParseCommand {
+public:
+    CCustomWidgetPreParseCommand(CSkinModelFactory& loader, const CCustomWidgetFactoryEntry& entry)
+        : m_loader(loader)
+        , m_entry(entry) {}
+    bool Execute(const IConstNamedAttributes& attributes) override {
+        MarkDragAndDrop(m_loader, attributes);
+        return m_entry.OnCustomWidgetPreParse(attributes);
+    }
+
+private:
+    CSkinModelFactory& m_loader;
+    const CCustomWidgetFactoryEntry& m_entry;
+};
+
 } // namespace
+
+void RegisterCustomWidgetPreParse(CSkinParser& parser, CSkinModelFactory& loader,
+                                  const CCustomWidgetFactoryEntry& entry) {
+    parser.RegisterBeginElementHandler(entry.GetTag(),
+                                       new CCustomWidgetPreParseCommand(loader, entry));
+}
 
 void RegisterWidgetPreParseHandlers(CSkinParser& parser, CSkinModelFactory& loader,
                                     CSkinUIElementsHandler& handler) {

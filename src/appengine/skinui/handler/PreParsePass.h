@@ -6,6 +6,7 @@ class IConstNamedAttributes;
 
 namespace Tovik::AppEngine {
 
+class CCustomWidgetFactoryEntry;
 class CSkinModelFactory;
 class CSkinParser;
 class CSkinUIElementsHandler;
@@ -22,5 +23,10 @@ void RegisterWidgetPreParseHandlers(CSkinParser& parser, CSkinModelFactory& load
 // document cannot be pre-parsed or would embed itself.
 bool PreParseSubSkin(CSkinUIElementsHandler& handler,
                      const Containers::IConstNamedAttributes& attributes);
+
+// The pre-parse handler of a custom widget tag: the drag and drop marks, then the entry's
+// pre-parse of the widget. The entry must outlive the parser's registration.
+void RegisterCustomWidgetPreParse(CSkinParser& parser, CSkinModelFactory& loader,
+                                  const CCustomWidgetFactoryEntry& entry);
 
 } // namespace Tovik::AppEngine

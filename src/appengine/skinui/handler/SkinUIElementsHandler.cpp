@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/actions/GUIActionFactories.h"
+#include "appengine/skinui/custom/CustomWidgetElements.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
@@ -116,11 +117,32 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
                                               new CElementBeginCommand(*this, entry.begin));
         m_parser->RegisterEndElementHandler(tag.c_str(), new CElementEndCommand(*this, entry.end));
     }
+    for (const auto& entry : m_customWidgetFactories) {
+        const CCustomWidgetFactoryEntry* factory = entry.get();
+        m_parser->RegisterBeginElementHandler(
+            factory->GetTag(),
+            new CElementBeginCommand(
+                *this, [factory](CSkinUIElementsHandler&, const Attributes& attributes) {
+                    return factory->OnCustomWidgetBuild(attributes);
+                }));
+        m_parser->RegisterEndElementHandler(factory->GetTag(),
+                                            new CElementEndCommand(*this, nullptr));
+    }
+}
+
+bool CSkinUIElementsHandler::AddCustomWidgetFactory(const char* tag,
+                                                    const ICustomWidgetFactory* factory,
+                                                    bool owned) {
+    m_customWidgetFactories.push_back(
+        std::make_unique<CCustomWidgetFactoryEntry>(tag, factory, owned, *this));
+    return true;
 }
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers() {
     m_modelLoader.RegisterPreParseHandlers();
     RegisterWidgetPreParseHandlers(*m_parser, m_modelLoader, *this);
+    for (const auto& entry : m_customWidgetFactories)
+        RegisterCustomWidgetPreParse(*m_parser, m_modelLoader, *entry);
 }
 
 void CSkinUIElementsHandler::Reset() {

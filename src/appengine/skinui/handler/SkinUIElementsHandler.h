@@ -73,7 +73,9 @@ class CPushableWidgetState;
 
 namespace Tovik::AppEngine {
 
+class CCustomWidgetFactoryEntry;
 class CPropertyPublisher;
+class ICustomWidgetFactory;
 class ISkinUI;
 class ISkinWidgetOpenList;
 
@@ -151,6 +153,10 @@ public:
 
     void RegisterBuildHandlers();
     void RegisterPreParseHandlers();
+    // Embedding code's widgets: every element of the tag gets a widget of the factory, in both
+    // passes of the next loads (owned: deleted with the handler). A tag may be registered more
+    // than once; always true.
+    bool AddCustomWidgetFactory(const char* tag, const ICustomWidgetFactory* factory, bool owned);
     // Empties every stack, clears the current popup menu and the last closed 3D object, deletes
     // the post-open commands and resets the model loader: a build cut short leaves no pointer
     // into the skin it was building.
@@ -486,6 +492,7 @@ private:
     CHandlerState m_initialState;
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
+    std::vector<std::unique_ptr<CCustomWidgetFactoryEntry>> m_customWidgetFactories;
 };
 
 // A handler colour (red in the low byte) as a drawing colour.

@@ -87,6 +87,8 @@ public:
     CSkinModel& GetSkinModel() { return m_model; }
     CWidgetOpenList& GetOpenList() { return m_openList; }
     const std::vector<GUI::ILightWidget*>& GetLightWidgets() const { return m_lightWidgets; }
+    // The native widgets handed over with AddWidget.
+    const std::vector<GUI::IWidget*>& GetWidgets() const { return m_widgets; }
     Core::ICommand& GetDisconnectAllCommand() { return m_disconnectAllCommand; }
 
 private:

@@ -1,5 +1,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
+#include "appengine/skinui/widget/BorrowingObject.h"
+
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "gui/Forward.h"
@@ -23,14 +25,6 @@ namespace {
 
 constexpr int kStateVersion = 2;
 constexpr int kModelThreadPeriodMs = 50;
-
-// A dynamic object that offers one interface it does not own.
-template <class I>
-Runtime::CDynamicObject* NewBorrowingObject(I* object) {
-    auto* holder = new Runtime::CDynamicObject(1);
-    holder->AddInterface(new Core::TOwnership<I>(object, false), Runtime::TTypeInfoTraits<I>::GUID);
-    return holder;
-}
 
 } // namespace
 

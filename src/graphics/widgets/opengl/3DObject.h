@@ -48,6 +48,9 @@ public:
     void Render() override;
     void AddChild(I3DObject* child, I3DObject* before) override;
     Core::IEventProvider& GetChangedEvent() override { return m_changed; }
+    // The children in drawing order.
+    std::size_t GetChildCount() const { return m_children.size(); }
+    I3DObject* GetChild(std::size_t index) const { return m_children[index].get(); }
 
 protected:
     // The object's own geometry, in its coordinates, without the children.
