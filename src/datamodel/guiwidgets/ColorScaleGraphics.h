@@ -33,6 +33,7 @@ public:
     void SetScale(double) override {}
 
     // Each call redraws, even with the colour already set.
+    const Graphics::CHSVColorRange& GetColorRange() const { return m_colorRange; }
     void SetLowColor(const Core::CColor& color);
     void SetHighColor(const Core::CColor& color);
     // 0 horizontal (low at the left), 1 vertical (low at the bottom).

@@ -28,8 +28,10 @@ public:
 
     // Graphics::ECurvePlotStyle; any other value draws nothing.
     void SetGraphStyle(int style);
+    int GetGraphStyle() const { return m_graphStyle; }
     // Samples per pixel along a continuous x axis.
     void SetSampleRate(float rate);
+    float GetSampleRate() const { return m_sampleRate; }
 
     double GetXExtraPixels() const;
     double GetYExtraPixels() const;

@@ -36,10 +36,13 @@ public:
     int GetOrientation() const { return m_orientation; }
     // Pixels kept free at both ends of the axis.
     void SetMargin(int margin);
+    int GetMargin() const { return m_margin; }
     // Labels centred on their positions along the axis.
     void SetCentered(bool centered);
+    bool IsCentered() const { return m_centered; }
     void SetColor(const Core::CColor& color);
     void SetFont(const Graphics::IFont& font);
+    const Graphics::IFont& GetFont() const { return m_textDrawer.GetFont(); }
     // Makes the ruler as high as its text.
     void AdjustHeightToText();
 

@@ -40,6 +40,12 @@ public:
     void SetLineWidth(double width);
     void SetOriginLineWidth(double width);
     void SetSubdivLineWidth(double width);
+    bool IsXLinesOn() const { return m_xLinesOn; }
+    bool IsYLinesOn() const { return m_yLinesOn; }
+    // The main lines (0), the origin line (1) and the subdivision lines (2).
+    const Core::CColor& GetColor(int line) const { return Style(line).color; }
+    int GetPenStyle(int line) const { return Style(line).penStyle; }
+    double GetLineWidth(int line) const { return Style(line).width; }
     void SetXSubdivCount(int count);
     void SetYSubdivCount(int count);
     int GetXSubdivCount() const { return m_xSubdivCount; }
@@ -56,6 +62,9 @@ private:
         double width = 1.0;
     };
     struct SAxis;
+    const SStyle& Style(int line) const {
+        return line == 1 ? m_origin : line == 2 ? m_subdiv : m_line;
+    }
 
     void ApplyStyle(Graphics::IDrawSurface& surface, const SStyle& style) const;
     void DrawAxis(Graphics::IDrawSurface& surface, const SAxis& axis) const;

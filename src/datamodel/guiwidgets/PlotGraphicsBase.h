@@ -17,19 +17,22 @@ public:
     void SetScale(double) override {}
 
     void SetColor(const Core::CColor& color) { Change(m_color, color); }
+    const Core::CColor& GetColor() const { return m_color; }
     // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot.
     void SetPenStyle(int style) { Change(m_penStyle, style); }
+    int GetPenStyle() const { return m_penStyle; }
     void SetAntiAlias(bool on) { Change(m_antiAlias, on); }
     bool IsAntiAlias() const { return m_antiAlias; }
     // The cairo mode used when antialiasing is on (6 best, 4 fast); 0 is stored without redraw.
     void SetAntiAliasMode(int mode);
+    int GetAntiAliasMode() const { return m_antiAliasMode; }
     void SetLineWidth(double width) { Change(m_lineWidth, width); }
+    double GetLineWidth() const { return m_lineWidth; }
     Core::IEventProvider& GetExtraPixelsChangedEvent() { return m_extraPixelsChanged; }
 
 protected:
     // Colour, opacity, line width and antialiasing (none when off).
     void ApplyStroke(Graphics::IDrawSurface& surface) const;
-    double GetLineWidth() const { return m_lineWidth; }
     void NotifyExtraPixels() { m_extraPixelsChanged.Notify(); }
     void Redraw() { Invalidate(); }
     template <class T>

@@ -60,6 +60,8 @@ class CStringViewer;
 class CSurfaceViewer;
 class IParamViewer;
 class IParamViewerConfig;
+class ICurveViewer;
+class ISurfaceViewer;
 } // namespace Tovik::DataModel::Controls
 
 namespace Tovik::DataModel::GUIWidgets {
@@ -211,8 +213,9 @@ public:
 
     // Text attributes (TextAttributes.cpp).
     // Font, colours, transform, fitting and format of a text drawer; publishes its font and
-    // colours.
-    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes);
+    // colours. publishFont false: the owner of the drawer publishes the font over itself.
+    bool ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
+                                   bool publishFont = true);
     // The text box size: "width" and "height" in skin units, the text's own extent otherwise
     // (a text without a width never wraps).
     bool ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const Attributes& attributes,
@@ -388,6 +391,14 @@ public:
     // releases it.
     bool ExposePushedState(DataModel::GUIWidgets::CPushableWidgetState& state,
                            const Attributes& attributes);
+    // The viewer configuration of each axis of a surface viewer, with the prefix followed by
+    // "x_", "y_" and "z_" (ViewerAxesAttributes.cpp).
+    bool ApplyXYZViewerConfigs(DataModel::Controls::ISurfaceViewer& viewer,
+                               const Attributes& attributes, const char* prefix);
+    // The two axis configurations of a curve viewer (prefix followed by "x_" and "y_"), its
+    // "orientation" (read without prefix) and "<id>.<prefix>orientation" when referred.
+    bool ApplyCurveViewerAttributes(DataModel::Controls::ICurveViewer& viewer,
+                                    const Attributes& attributes, const char* prefix);
 
     // Window attributes (WindowElements.cpp). The frame flags of the window (cleared first);
     // always true.

@@ -50,7 +50,8 @@ double CSkinUIElementsHandler::GetContainerScaleFactor() const {
 }
 
 bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& drawer,
-                                                       const Attributes& attributes) {
+                                                       const Attributes& attributes,
+                                                       bool publishFont) {
     drawer.SetAutoSize(false);
     drawer.SetScale(GetContainerScaleFactor());
     drawer.SetFont(GetCurrentStyle().font);
@@ -87,7 +88,7 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
     drawer.SetTextFormat(format);
 
     const char* id = attributes.GetAttribute("id");
-    bool result = m_modelLoader.ExposeFont(GetScale(), id, attributes, &drawer);
+    bool result = !publishFont || m_modelLoader.ExposeFont(GetScale(), id, attributes, &drawer);
     if (id && *id) {
         CPropertyPublisher publisher(m_modelLoader, attributes);
         if (const char* name = publisher.GetExposedName("text_color"))
