@@ -122,7 +122,9 @@ TEST_F(WidgetElements, ACanvasRunsItsScriptOnItsSurface) {
         seen = GetCurrentScriptSurface();
         ++runs;
     };
-    engines.script->commands["plain()"] = [&] { ++runs; };
+    engines.script->commands["plain()"] = [&] {
+        ++runs;
+    };
     ASSERT_TRUE(Load("<SKIN text_color='#204060'>"
                      "<CANVAS id='c' render_script='draw(this.Invalidate); thisCanvas.x'"
                      " script_handles_opacity='true' requires='gain'/>"
@@ -157,8 +159,8 @@ TEST_F(WidgetElements, ACanvasRunsItsScriptOnItsSurface) {
         int count = 0;
         void On(const Tovik::Core::C2DRectangle&) { ++count; }
     } repaints;
-    Tovik::Core::TArgCommand<SRepaints, const Tovik::Core::C2DRectangle&> listener(
-        &repaints, &SRepaints::On);
+    Tovik::Core::TArgCommand<SRepaints, const Tovik::Core::C2DRectangle&> listener(&repaints,
+                                                                                   &SRepaints::On);
     first->GetInvalidateEvent().AppendListener(&listener);
     Tovik::DataModel::ICaptureParam* red = Param("c.text_color.r");
     ASSERT_NE(red, nullptr);
@@ -192,7 +194,9 @@ TEST_F(WidgetElements, ThisIsReplacedAsAWholeWordOnly) {
 TEST_F(WidgetElements, ACanvasInACollectionInstanceDrawsNothing) {
     UseScriptEngine();
     int runs = 0;
-    engines.script->commands["go()"] = [&] { ++runs; };
+    engines.script->commands["go()"] = [&] {
+        ++runs;
+    };
     factory->GetElementsHandler().GetModelLoader().SetBuildingCollectionInstance(true);
     ASSERT_TRUE(Load("<SKIN><CANVAS render_script='go()'/></SKIN>"))
         << testing::PrintToString(Errors());
@@ -207,7 +211,9 @@ TEST_F(WidgetElements, ACanvasInACollectionInstanceDrawsNothing) {
 
 TEST_F(WidgetElements, TheScriptSurfaceComesBackAfterAThrowingScript) {
     UseScriptEngine();
-    engines.script->commands["boom()"] = [] { throw std::runtime_error("script failed"); };
+    engines.script->commands["boom()"] = [] {
+        throw std::runtime_error("script failed");
+    };
     ASSERT_TRUE(Load("<SKIN><CANVAS render_script='boom()'/></SKIN>"));
     CScriptCanvasGraphics* canvas = Canvas(0);
     ASSERT_NE(canvas, nullptr);

@@ -62,8 +62,7 @@ void CScriptCanvasGraphics::Draw(Graphics::IDrawSurface& surface) {
     CSavedState state(surface);
     if (m_font)
         surface.GetFont().SetFont(m_font.get());
-    surface.GetSource().SetRGB(m_textColor.r / 255.0, m_textColor.g / 255.0,
-                               m_textColor.b / 255.0);
+    surface.GetSource().SetRGB(m_textColor.r / 255.0, m_textColor.g / 255.0, m_textColor.b / 255.0);
     surface.GetTransform().Scale(m_scale, m_scale);
     CScriptSurfaceScope current(surface);
     m_renderScript->Execute();

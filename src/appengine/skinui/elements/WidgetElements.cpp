@@ -84,7 +84,8 @@ bool StartCanvas(CSkinUIElementsHandler& handler, const Attributes& attributes) 
         if (command)
             HandOverObject(publisher.GetModel(), command);
     }
-    auto* canvas = new CScriptCanvasGraphics(command, attributes.IsAttributeTrue("mouse_sensitive"));
+    auto* canvas =
+        new CScriptCanvasGraphics(command, attributes.IsAttributeTrue("mouse_sensitive"));
     canvas->SetScriptHandlesOpacity(attributes.IsAttributeTrue("script_handles_opacity"));
     canvas->SetDrawScale(handler.GetScale());
     canvas->SetFont(handler.GetCurrentStyle().font);
@@ -100,8 +101,7 @@ bool StartCanvas(CSkinUIElementsHandler& handler, const Attributes& attributes) 
         return result;
     if (const char* exposed = publisher.GetExposedName("Invalidate")) {
         auto* action = new DataModel::Objects::CAction(
-            new Core::TCommand<GUI::CLightWidget>(widget, &GUI::CLightWidget::InvalidateAll),
-            true);
+            new Core::TCommand<GUI::CLightWidget>(widget, &GUI::CLightWidget::InvalidateAll), true);
         action->GetActionInfo().SetName("Invalidate");
         // A refused registration leaves the canvas as it is: the skin just cannot repaint it.
         publisher.GetModel().AddAction(exposed, action, &loader.GetRequiredObjects(), true);

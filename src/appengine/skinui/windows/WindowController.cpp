@@ -172,10 +172,12 @@ void CWindowController::OnDestroyed() {
 }
 
 void CWindowController::OnVisibleChanged() {
+    // Hiding the window to create it hidden is no close: its requested place stays.
+    if (!m_notifyVisibility)
+        return;
     if (m_window && !m_window->IsVisible() && m_resetPositionOnClose)
         ResetPositions();
-    if (m_notifyVisibility)
-        m_visibleChanged.Notify();
+    m_visibleChanged.Notify();
 }
 
 void CWindowController::OnMoved() {

@@ -75,10 +75,10 @@ bool PublishWindow(CPropertyPublisher& publisher, GUI::IWindow& window,
     if (const char* name = publisher.GetExposedName("title")) {
         CStringInfo info(name, nullptr, window.GetTitle());
         result = publisher.ApplyInfoAttributes(info, "title");
-        result = publisher.AddString(name, NewCaptureValueWrapper(&window, info,
-                                                                  &GUI::IWindow::GetTitle,
-                                                                  &GUI::IWindow::SetTitle)) &&
-                 result;
+        result =
+            publisher.AddString(name, NewCaptureValueWrapper(&window, info, &GUI::IWindow::GetTitle,
+                                                             &GUI::IWindow::SetTitle)) &&
+            result;
         if (!result)
             return false;
     }
@@ -102,9 +102,9 @@ bool PublishWindow(CPropertyPublisher& publisher, GUI::IWindow& window,
         info.SetValueToText(new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"),
                             true);
         bool published = publisher.ApplyParamInfoAttributes(info, position.suffix);
-        published = publisher.AddParam(name, NewCaptureValueWrapper<double>(
-                                                 &controller, info, position.get, position.set,
-                                                 &position.changed)) &&
+        published = publisher.AddParam(
+                        name, NewCaptureValueWrapper<double>(&controller, info, position.get,
+                                                             position.set, &position.changed)) &&
                     published;
         result = published && result;
     }
@@ -145,8 +145,8 @@ bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
         CSkinUIElementsHandler::FindElementBegin(contentTag);
     if (!begin) {
         if (Core::IMessageLog* log = handler.GetMessageLog())
-            log->LogMessage(1, (std::string("no ") + contentTag + " element to fill the window").c_str(),
-                            0);
+            log->LogMessage(
+                1, (std::string("no ") + contentTag + " element to fill the window").c_str(), 0);
         return false;
     }
     return begin(handler, content);
@@ -226,8 +226,8 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window,
     window.SetTitle(attributes.GetAttribute("title"));
 
     if (ISkinWidgetOpenList* list = GetCurrentOpenList()) {
-        list->AddCheck(new Core::TReturnCommand<CWindowController, bool>(
-            controller, &CWindowController::Open));
+        list->AddCheck(new Core::TReturnCommand<CWindowController, bool>(controller,
+                                                                         &CWindowController::Open));
     }
     controller->SetHPosition(
         attributes.GetDoubleAttribute("h_position", CWindowController::kUnsetPosition));
