@@ -54,13 +54,14 @@ protected:
         return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::IConstCaptureParam>(
             id, false);
     }
-    std::vector<std::string> Errors() const {
+    std::vector<std::string> Messages(int type) const {
         std::vector<std::string> texts;
         for (const auto& message : log.GetMessages())
-            if (message.type == 0)
+            if (message.type == type)
                 texts.emplace_back(static_cast<const char*>(message.text));
         return texts;
     }
+    std::vector<std::string> Errors() const { return Messages(0); }
 
     Tovik::Test::CQueueInvoker modelInvoker;
     Tovik::CoreUtilities::CMemMessageLog log;

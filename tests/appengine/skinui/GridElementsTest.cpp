@@ -19,13 +19,7 @@ using Tovik::Graphics::CTextFormat;
 
 class GridElements : public SkinUITest::CElementsFixture {
 protected:
-    std::vector<std::string> Warnings() const {
-        std::vector<std::string> texts;
-        for (const auto& message : log.GetMessages())
-            if (message.type == 1)
-                texts.emplace_back(static_cast<const char*>(message.text));
-        return texts;
-    }
+    std::vector<std::string> Warnings() const { return Messages(1); }
 };
 
 const char* const kModel = "<MODEL><PARAM id='p' min='-10' max='10'/><PARAM id='q' max='100'/>"

@@ -1,4 +1,5 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "ElementsFixture.h"
 #include "SkinUITestSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/SkinUIFactory.h"
@@ -51,21 +52,14 @@ void WritePng(const fs::path& path, int width, int height) {
     cairo_surface_destroy(surface);
 }
 
-class ParamControlElements : public WidgetTest::CFixture {
+class ParamControlElements : public SkinUITest::CElementsFixture {
 protected:
     ParamControlElements() {
         folder = fs::temp_directory_path() / ("tovik-param-elements-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        host.data = &data;
-        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);
     }
-    ~ParamControlElements() override {
-        factory.reset();
-        data.Unload();
-        resources.ReleaseResources(true);
-        fs::remove_all(folder);
-    }
+    ~ParamControlElements() override { fs::remove_all(folder); }
     // A skin file in the test's folder, so that its images are found beside it.
     bool LoadFile(const std::string& text) {
         const fs::path path = folder / "skin.txt";
@@ -75,46 +69,6 @@ protected:
         return result;
     }
 
-    bool Load(const std::string& text) {
-        const bool result = factory->LoadFromString(text.c_str(), nullptr);
-        factory->ResetState();
-        return result;
-    }
-    // The widgets of that class, in document order.
-    template <class T>
-    std::vector<T*> Widgets() {
-        std::vector<T*> found;
-        std::unique_ptr<Tovik::Containers::IIterator<ILightWidget>> it(
-            host.content.CreateChildrenIterator());
-        for (it->First(); !it->IsEnd(); it->Next())
-            if (auto* widget = dynamic_cast<T*>(it->GetCurrent()))
-                found.push_back(widget);
-        return found;
-    }
-    Tovik::DataModel::ICaptureParam* Param(const char* id) {
-        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id,
-                                                                                            false);
-    }
-    Tovik::DataModel::IConstCaptureParam* ConstParam(const char* id) {
-        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::IConstCaptureParam>(
-            id, false);
-    }
-    std::vector<std::string> Messages(int type) const {
-        std::vector<std::string> texts;
-        for (const auto& message : log.GetMessages())
-            if (message.type == type)
-                texts.emplace_back(static_cast<const char*>(message.text));
-        return texts;
-    }
-    std::vector<std::string> Errors() const { return Messages(0); }
-
-    Tovik::Test::CQueueInvoker modelInvoker;
-    Tovik::CoreUtilities::CMemMessageLog log;
-    SkinUITest::CTestSkinWidget host;
-    Tovik::AppEngine::CGUISkinData data{nullptr, &modelInvoker, nullptr, &log};
-    Tovik::AppEngine::CSkinParser parser{&log};
-    Tovik::GUI::CResourcesManager resources;
-    std::unique_ptr<CSkinUIFactory> factory;
     fs::path folder;
 };
 

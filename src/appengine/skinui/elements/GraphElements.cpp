@@ -90,6 +90,16 @@ void ApplyColorMapAttributes(TDrawer& drawer, const Attributes& attributes) {
         drawer.SetOrientation(1);
 }
 
+// What both line plots publish: the extra pixels and "<id>.anti_alias".
+template <class TDrawer>
+bool PublishPlotProperties(CPropertyPublisher& publisher, TDrawer& drawer) {
+    const bool extra = PublishExtraPixels(publisher, drawer);
+    return PublishFlag<CPlotGraphicsBase>(publisher, drawer, "anti_alias", "Off;On",
+                                          &CPlotGraphicsBase::IsAntiAlias,
+                                          &CPlotGraphicsBase::SetAntiAlias, nullptr) &&
+           extra;
+}
+
 // The end of every graph's begin: the insertion, not mouse sensitive by default, the cell's
 // size taken from the widget unless the skin gives it.
 bool InsertGraph(CSkinUIElementsHandler& handler, GUI::ILightWidget* widget,
@@ -109,11 +119,7 @@ bool StartCurveGraph(CSkinUIElementsHandler& handler, const Attributes& attribut
     result = handler.ApplyGraphicsSize(drawer, attributes) && result;
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
     if (publisher.GetId()) {
-        result = PublishExtraPixels(publisher, drawer) && result;
-        result = PublishFlag<CPlotGraphicsBase>(publisher, drawer, "anti_alias", "Off;On",
-                                                &CPlotGraphicsBase::IsAntiAlias,
-                                                &CPlotGraphicsBase::SetAntiAlias, nullptr) &&
-                 result;
+        result = PublishPlotProperties(publisher, drawer) && result;
     }
     return InsertGraph(handler, graph, attributes) && result;
 }
@@ -137,11 +143,7 @@ bool StartXYCurvesGraph(CSkinUIElementsHandler& handler, const Attributes& attri
     result = handler.ApplyGraphicsSize(drawer, attributes) && result;
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
     if (publisher.GetId()) {
-        result = PublishExtraPixels(publisher, drawer) && result;
-        result = PublishFlag<CPlotGraphicsBase>(publisher, drawer, "anti_alias", "Off;On",
-                                                &CPlotGraphicsBase::IsAntiAlias,
-                                                &CPlotGraphicsBase::SetAntiAlias, nullptr) &&
-                 result;
+        result = PublishPlotProperties(publisher, drawer) && result;
         if (const char* exposed = publisher.GetExposedName("graph_style")) {
             const std::string name = exposed;
             CParamInfo info(1, 0, 1, drawer.GetGraphStyle(), name.c_str());
