@@ -46,7 +46,8 @@ TEST_F(CWindowAttributes, FrameFlags) {
     } cases[] = {
         {SkinUITest::Attrs({}), 0x37},
         {SkinUITest::Attrs({{"enable_close", "false"}, {"borderless", "true"}}), 0x3E},
-        {SkinUITest::Attrs({{"enable_titlebar", "0"}, {"floating", "1"}, {"enable_resize", "true"}}),
+        {SkinUITest::Attrs(
+             {{"enable_titlebar", "0"}, {"floating", "1"}, {"enable_resize", "true"}}),
          0xD7},
         {SkinUITest::Attrs({{"enable_minimize", "no"}, {"borderless", "yes"}}), 0x37},
     };
@@ -86,14 +87,10 @@ TEST(WindowCoordinate, RoundsHalfAwayFromZeroAndClamps) {
         bool set;
         int coordinate;
     } cases[] = {
-        {10.5, true, 11},
-        {-10.5, true, -11},
-        {10.4, true, 10},
-        {1e15, true, std::numeric_limits<int>::max()},
-        {1e300, false, 0},
-        {-1e300, true, std::numeric_limits<int>::min()},
-        {std::nan(""), false, 0},
-        {kUnset, false, 0},
+        {10.5, true, 11},         {-10.5, true, -11},
+        {10.4, true, 10},         {1e15, true, std::numeric_limits<int>::max()},
+        {1e300, false, 0},        {-1e300, true, std::numeric_limits<int>::min()},
+        {std::nan(""), false, 0}, {kUnset, false, 0},
         {kUnset * 2, false, 0},
     };
     for (const SCase& c : cases) {

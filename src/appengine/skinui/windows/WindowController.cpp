@@ -100,23 +100,22 @@ void CWindowController::SetModal(bool modal) {
 }
 
 void CWindowController::SetHPosition(double position) {
-    if (std::isnan(position))
-        position = kUnsetPosition;
-    if (position == m_hPosition)
-        return;
-    m_hPosition = position;
-    if (!ApplyPositionIfShown())
-        m_hPositionChanged.Notify();
+    SetPosition(m_hPosition, m_hPositionChanged, position);
 }
 
 void CWindowController::SetVPosition(double position) {
+    SetPosition(m_vPosition, m_vPositionChanged, position);
+}
+
+void CWindowController::SetPosition(double& stored, Core::CEventProvider& changed,
+                                    double position) {
     if (std::isnan(position))
         position = kUnsetPosition;
-    if (position == m_vPosition)
+    if (position == stored)
         return;
-    m_vPosition = position;
+    stored = position;
     if (!ApplyPositionIfShown())
-        m_vPositionChanged.Notify();
+        changed.Notify();
 }
 
 bool CWindowController::ApplyPositionIfShown() {

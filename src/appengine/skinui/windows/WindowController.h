@@ -59,6 +59,7 @@ public:
 
 private:
     bool HasSystemWindow() const;
+    void SetPosition(double& stored, Core::CEventProvider& changed, double position);
     void ResetPositions();
     void OnDestroyed();
     void OnVisibleChanged();
