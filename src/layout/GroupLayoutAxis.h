@@ -5,7 +5,18 @@
 
 #include "layout/GroupLayoutCell.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace Tovik::Layout {
+
+// The group sums lengths in 64 bits (cells sized by code may give lengths near the integer
+// limits) and stores the nearest int.
+inline int Saturated(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
 
 // "Length" runs along the flow (heights in a column), "breadth" across it.
 class CGroupLayoutCell::CAxis {

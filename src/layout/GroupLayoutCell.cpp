@@ -3,6 +3,7 @@
 #include "layout/GroupLayoutAxis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -205,10 +206,11 @@ void CGroupLayoutCell::ComputeContentSize(bool updateChildren) {
 }
 
 void CGroupLayoutCell::ComputeFlowContent(const CAxis& axis, bool update) {
-    const int flowMargin = axis.FlowMargin(*this);
-    const int crossMargin = axis.CrossMargin(*this);
-    int length = flowMargin;
-    int breadth = 0;
+    // Sums in 64 bits: cells sized by code may give lengths near the integer limits.
+    const std::int64_t flowMargin = axis.FlowMargin(*this);
+    const std::int64_t crossMargin = axis.CrossMargin(*this);
+    std::int64_t length = flowMargin;
+    std::int64_t breadth = 0;
     bool any = false;
     int lastStep = 0;
     Core::CPixelCarry carry;
@@ -220,37 +222,38 @@ void CGroupLayoutCell::ComputeFlowContent(const CAxis& axis, bool update) {
                      axis.Length(extent);
             lastStep = carry.Step(m_effectiveSpacing);
             length += lastStep;
-            const int need = axis.IsCrossPositionSet(options)
-                                 ? axis.CrossPosition(options) + axis.Breadth(extent) + crossMargin
-                                 : axis.Breadth(extent) + 2 * crossMargin;
+            const std::int64_t need =
+                axis.IsCrossPositionSet(options)
+                    ? std::int64_t{axis.CrossPosition(options)} + axis.Breadth(extent) + crossMargin
+                    : axis.Breadth(extent) + 2 * crossMargin;
             breadth = any ? std::max(breadth, need) : need;
             any = true;
         });
     length += flowMargin - lastStep;
-    SetContentSize(axis.MakeSize(length, breadth));
+    SetContentSize(axis.MakeSize(Saturated(length), Saturated(breadth)));
 }
 
 void CGroupLayoutCell::ComputeStackContent(bool update) {
-    Core::C2DSize content;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     bool any = false;
-    const int hMargin = GetHMargin();
-    const int vMargin = GetVMargin();
+    const std::int64_t hMargin = GetHMargin();
+    const std::int64_t vMargin = GetVMargin();
     const auto it = CreateCellsIterator();
     ForEachDisplayedChild(
         *it, *this, update, [&](const Element& element, const Core::C2DSize& extent) {
             const CLayoutOptions& options = element.options;
-            const int width = options.IsHPositionSet()
-                                  ? hMargin + options.GetHPosition() + extent.width
-                                  : extent.width + 2 * hMargin;
-            const int height = options.IsVPositionSet()
-                                   ? vMargin + options.GetVPosition() + extent.height
-                                   : extent.height + 2 * vMargin;
-            content = any ? Core::C2DSize(std::max(content.width, width),
-                                          std::max(content.height, height))
-                          : Core::C2DSize(width, height);
+            const std::int64_t needWidth = options.IsHPositionSet()
+                                               ? hMargin + options.GetHPosition() + extent.width
+                                               : extent.width + 2 * hMargin;
+            const std::int64_t needHeight = options.IsVPositionSet()
+                                                ? vMargin + options.GetVPosition() + extent.height
+                                                : extent.height + 2 * vMargin;
+            width = any ? std::max(width, needWidth) : needWidth;
+            height = any ? std::max(height, needHeight) : needHeight;
             any = true;
         });
-    SetContentSize(content);
+    SetContentSize({Saturated(width), Saturated(height)});
 }
 
 // Placement
@@ -385,15 +388,15 @@ void CGroupLayoutCell::DistributeStackFlex(double totalFlex) {
 
 int CGroupLayoutCell::CrossPosition(const CAxis& axis, const Element& element,
                                     const Core::C2DSize& extent) const {
-    const int crossMargin = axis.CrossMargin(*this);
+    const std::int64_t crossMargin = axis.CrossMargin(*this);
     if (axis.IsCrossPositionSet(element.options))
-        return axis.CrossPosition(element.options) - crossMargin;
-    const int room = axis.Breadth(GetSize()) - axis.Breadth(extent);
+        return Saturated(axis.CrossPosition(element.options) - crossMargin);
+    const std::int64_t room = std::int64_t{axis.Breadth(GetSize())} - axis.Breadth(extent);
     switch (axis.CrossAlign(element.options)) {
     case Core::Align::kHCenter:
-        return room / 2 - crossMargin;
+        return Saturated(room / 2 - crossMargin);
     case Core::Align::kRight:
-        return room - 2 * crossMargin;
+        return Saturated(room - 2 * crossMargin);
     default:
         return 0;
     }
@@ -405,9 +408,9 @@ void CGroupLayoutCell::PlaceChild(ILayoutCell* child, const Core::C2DPoint& posi
 }
 
 void CGroupLayoutCell::PlaceFlow(const CAxis& axis) {
-    const int flowMargin = axis.FlowMargin(*this);
-    const int room = axis.Length(GetSize()) - axis.Length(GetContentSize());
-    int along = 0;
+    const std::int64_t flowMargin = axis.FlowMargin(*this);
+    const std::int64_t room = std::int64_t{axis.Length(GetSize())} - axis.Length(GetContentSize());
+    std::int64_t along = 0;
     if (room != 0) {
         const int align = axis.FlowInternalAlign(*this);
         if (align == Core::Align::kHCenter)
@@ -421,9 +424,9 @@ void CGroupLayoutCell::PlaceFlow(const CAxis& axis) {
     ForEachPlacedChild(*it, *this, [&](const Element& element, const Core::C2DSize& extent) {
         if (axis.IsFlowPositionSet(element.options))
             along = axis.FlowPosition(element.options) - flowMargin;
-        PlaceChild(element.cell, axis.MakePoint(along, CrossPosition(axis, element, extent)),
-                   scale);
-        along += axis.Length(extent) + carry.Step(m_effectiveSpacing);
+        PlaceChild(element.cell,
+                   axis.MakePoint(Saturated(along), CrossPosition(axis, element, extent)), scale);
+        along += std::int64_t{axis.Length(extent)} + carry.Step(m_effectiveSpacing);
     });
 }
 

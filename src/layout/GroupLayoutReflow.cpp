@@ -6,6 +6,7 @@
 #include "layout/GroupLayoutAxis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Tovik::Layout {
@@ -21,7 +22,7 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
     // parent sizes it by ratio), else the maximum, else the current length.
     const bool automatic = axis.IsVertical() ? IsAutoHeight() : IsAutoWidth();
     const bool fixed = axis.IsVertical() ? IsHeightFixed() : IsWidthFixed();
-    int available = axis.Length(GetSize());
+    std::int64_t available = axis.Length(GetSize());
     if (!automatic && !fixed) {
         const ILayoutOptions* link = GetLayoutOptions();
         const float ratio = !link               ? -1.0f
@@ -32,24 +33,24 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
     } else if (axis.Length(GetMaxSize()) >= 0) {
         available = axis.Length(GetMaxSize());
     }
-    const int flowMargin = axis.FlowMargin(*this);
-    const int crossMargin = axis.CrossMargin(*this);
+    const std::int64_t flowMargin = axis.FlowMargin(*this);
+    const std::int64_t crossMargin = axis.CrossMargin(*this);
     available -= 2 * flowMargin;
 
-    int contentLength = 0;
-    int contentBreadth = 0;
-    int lineBreadth = 0;
-    int along = 0;
+    std::int64_t contentLength = 0;
+    std::int64_t contentBreadth = 0;
+    std::int64_t lineBreadth = 0;
+    std::int64_t along = 0;
     int count = 0;
     int lastStep = 0;
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
     ForEachDisplayedChild(
         *it, *this, update, [&](const Element& element, const Core::C2DSize& extent) {
-            const int length = axis.Length(extent);
-            const int start = axis.IsFlowPositionSet(element.options)
-                                  ? axis.FlowPosition(element.options)
-                                  : along;
+            const std::int64_t length = axis.Length(extent);
+            const std::int64_t start = axis.IsFlowPositionSet(element.options)
+                                           ? axis.FlowPosition(element.options)
+                                           : along;
             if (along + length > available || count == 0) {
                 // The line just closed ends without the spacing after its last child.
                 contentLength = std::max(contentLength, count > 0 ? along - lastStep : along);
@@ -62,10 +63,10 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
             }
             lastStep = carry.Step(m_effectiveSpacing);
             along += lastStep;
-            const int need =
+            const std::int64_t need =
                 axis.IsCrossPositionSet(element.options)
                     ? crossMargin + axis.Breadth(extent) + axis.CrossPosition(element.options)
-                    : axis.Breadth(extent);
+                    : std::int64_t{axis.Breadth(extent)};
             lineBreadth = std::max(lineBreadth, need);
             ++count;
         });
@@ -73,19 +74,19 @@ void CGroupLayoutCell::ComputeReflowContent(const CAxis& axis, bool update) {
         along -= lastStep;
     contentLength = std::max(contentLength, along) + 2 * flowMargin;
     contentBreadth += lineBreadth + 2 * crossMargin;
-    SetContentSize(axis.MakeSize(contentLength, contentBreadth));
+    SetContentSize(axis.MakeSize(Saturated(contentLength), Saturated(contentBreadth)));
 }
 
 void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
     const Core::C2DSize size = GetSize();
-    const int flowMargin = axis.FlowMargin(*this);
+    const std::int64_t flowMargin = axis.FlowMargin(*this);
     // Lines are separated by the cross margin, the same gap the content size counts.
     CGroupLayoutCell container(size, GetHMargin(), GetVMargin(), axis.CrossMargin(*this),
                                axis.IsVertical() ? kHorizontalLayout : kVerticalLayout);
     container.SetAutoSize(false);
     container.SetSize(size);
     container.SetInternalAlign(GetHAlign(), GetVAlign());
-    const int available = axis.Length(size) - 2 * flowMargin;
+    const int available = Saturated(axis.Length(size) - 2 * flowMargin);
 
     struct SProxy {
         ILayoutCell* child;
@@ -94,11 +95,11 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
     };
     std::vector<SProxy> proxies;
     CGroupLayoutCell* line = nullptr;
-    int along = 0;
+    std::int64_t along = 0;
     Core::CPixelCarry carry;
     const auto it = CreateCellsIterator();
     ForEachPlacedChild(*it, *this, [&](const Element& element, const Core::C2DSize& extent) {
-        const int length = axis.Length(extent);
+        const std::int64_t length = axis.Length(extent);
         auto* proxy = new CGroupLayoutCell(extent, 0, 0, 0, kVerticalLayout);
         proxy->SetAutoSize(false);
         if (!line || along + length > available) {
@@ -113,9 +114,10 @@ void CGroupLayoutCell::PlaceReflow(const CAxis& axis) {
             along = 0;
         }
         line->AddCell(proxy, element.options, true);
-        along =
-            (axis.IsFlowPositionSet(element.options) ? axis.FlowPosition(element.options) : along) +
-            length + carry.Step(m_effectiveSpacing);
+        along = (axis.IsFlowPositionSet(element.options)
+                     ? std::int64_t{axis.FlowPosition(element.options)}
+                     : along) +
+                length + carry.Step(m_effectiveSpacing);
         proxies.push_back({element.cell, proxy, line});
     });
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace Tovik::Layout {
@@ -58,6 +60,29 @@ TEST(GroupLayoutCellTest, ColumnAddsMarginsSpacingsAndChildren) {
     EXPECT_EQ(leaves[2]->GetPosition(), C2DPoint(0, 36));
     // Positions are inside the margins; origins are absolute.
     EXPECT_DOUBLE_EQ(leaves[2]->placedOrigin.y, 40.0);
+}
+
+TEST(GroupLayoutCellTest, LengthsNearTheIntegerLimitsSaturateInsteadOfOverflowing) {
+    constexpr int kHuge = std::numeric_limits<int>::max();
+    const std::pair<int, C2DSize> cases[] = {{kHorizontalLayout, {kHuge, kHuge}},
+                                             {kVerticalLayout, {kHuge, kHuge}},
+                                             {kStackLayout, {kHuge, kHuge}}};
+    for (const auto& [type, expected] : cases) {
+        SCOPED_TRACE(type);
+        CGroupLayoutCell group(0, 0, kHuge / 2, kHuge / 2, kHuge, type);
+        CLayoutOptions positioned;
+        positioned.SetHPosition(kHuge);
+        positioned.SetVPosition(kHuge);
+        group.AddCell(new CLeafCell(kHuge, kHuge), positioned, true);
+        AddLeaves(group, {{{kHuge, kHuge}, 1.0f}, {{kHuge, kHuge}}});
+        LayOut(group);
+        EXPECT_EQ(group.GetSize(), expected);
+        // Sized by code below its content: the flexible child shrinks, the flow may wrap.
+        group.SetReflow(true);
+        group.SetAutoSize(false);
+        group.SetSize({kHuge / 3, kHuge / 3});
+        LayOut(group);
+    }
 }
 
 TEST(GroupLayoutCellTest, StretchedSpacingCarriesItsRounding) {

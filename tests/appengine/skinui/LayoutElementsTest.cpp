@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -343,6 +344,58 @@ TEST_F(CLayoutElementsTest, PublishedOffsetsScalingAndLayoutChangesReachTheCell)
     EXPECT_EQ(cell->GetSize().width, 10);
     end->Execute();
     EXPECT_EQ(cell->GetSize().width, 20);
+}
+
+TEST_F(CLayoutElementsTest, HostileLengthsAreBoundedAndLaidOutWithoutOverflow) {
+    constexpr int kMax = Tovik::AppEngine::kMaxSkinLength;
+    // Integer lengths read the leading integer (saturated), number ones the whole number: both
+    // end within the lengths a skin can give.
+    const struct {
+        const char* text;
+        int integer;
+        int number;
+    } cases[] = {{"1e300", 1, kMax},
+                 {"-1e300", -1, -kMax},
+                 {"2147483647", kMax, kMax},
+                 {"99999999999", kMax, kMax},
+                 {"nan", 0, 0}};
+    for (const auto& test : cases) {
+        for (const char* tag : {"COLUMN", "ROW", "CELL"}) {
+            SCOPED_TRACE(std::string(tag) + " " + test.text);
+            const std::string v = std::string("\"") + test.text + "\"";
+            ASSERT_TRUE(Load(std::string("<") + tag + " id=\"c\" h_offset=" + v + " v_offset=" + v +
+                                 " min_width=" + v + " max_height=" + v + " h_margin=" + v +
+                                 " spacing=" + v + "><ROW width=" + v + " height=" + v +
+                                 " h_position=" + v + "/><ROW width=" + v + " height=\"10\"/></" +
+                                 tag + ">",
+                             "c.v_offset;c.width;c.h_margin"));
+            ILayoutCell* cell = Root();
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->GetOffset(), (Tovik::Core::C2DPoint{test.integer, test.integer}));
+            EXPECT_EQ(dynamic_cast<CGroupLayoutCell*>(cell)->GetHMargin(), test.integer);
+            const std::vector<SChild> children = Children(cell);
+            ASSERT_EQ(children.size(), 2u);
+            EXPECT_EQ(children[0].options->GetHPosition(), test.integer);
+            EXPECT_EQ(dynamic_cast<CGroupLayoutCell*>(children[1].cell)->GetCellSize().width,
+                      test.number);
+            // The sums of a few bounded lengths stay far from the integer limits.
+            EXPECT_LE(std::abs(cell->GetSize().width), 8 * kMax);
+            EXPECT_LE(std::abs(cell->GetSize().height), 8 * kMax);
+
+            // Writes to the published lengths are bounded the same way.
+            const double written = std::atof(test.text);
+            Param("c.v_offset")->SetValue(written);
+            Param("c.h_margin")->SetValue(written);
+            Param("c.width")->SetValue(written);
+            EXPECT_EQ(cell->GetOffset().y, test.number);
+            EXPECT_EQ(dynamic_cast<CGroupLayoutCell*>(cell)->GetHMargin(), test.number);
+            EXPECT_LE(std::abs(cell->GetSize().width), 8 * kMax);
+            factory.reset();
+            data.Unload();
+            data.rootCells.clear();
+            factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, nullptr, nullptr);
+        }
+    }
 }
 
 TEST_F(CLayoutElementsTest, TablesSpaceTheirColumnsAndRows) {

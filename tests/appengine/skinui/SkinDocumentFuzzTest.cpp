@@ -52,14 +52,12 @@ const char* const kValues[] = {"",
                                "ellipsis",
                                "src_over",
                                "plus",
-                               "0.5"};
-
-// Texts within the lengths a layout can add up; the layout cells' own reading of huge lengths is
-// not bounded yet (their sums overflow), so the elements inside the root get these only.
-const char* const kLayoutValues[] = {
-    "",     "0",   "1",       "-1",       "12",      "+3",    "-50%",     "150%",     "nan",
-    "%",    "#",   "#zzzzzz", "#102030",  "true",    "false", "high",     "system::", "cell",
-    "bold", "1/0", "2*(",     "sqrt(-1)", "a;b;;c;", "left",  "ellipsis", "plus",     "0.5"};
+                               "0.5",
+                               "2147483647",
+                               "-2147483648",
+                               "1e300",
+                               "-1e300",
+                               "-inf"};
 
 const char* const kAttributes[] = {"scaling",
                                    "font_size",
@@ -90,14 +88,25 @@ const char* const kAttributes[] = {"scaling",
                                    "spacing",
                                    "transparent",
                                    "show_info",
-                                   "background_image"};
+                                   "background_image",
+                                   "margin",
+                                   "h_offset",
+                                   "v_offset",
+                                   "min_width",
+                                   "min_height",
+                                   "max_width",
+                                   "max_height",
+                                   "h_position",
+                                   "v_position",
+                                   "h_spacing",
+                                   "v_spacing"};
 
 const char* const kElements[] = {"COLUMN", "ROW", "LAYER_STACK", "CELL", "TABLE", "TABLE_ROW"};
 
 class CDocumentMaker {
 public:
     std::string Make() {
-        std::string document = "<SKIN" + Attributes(6, true) + ">";
+        std::string document = "<SKIN" + Attributes(6) + ">";
         const int count = Pick(8);
         for (int i = 0; i < count; ++i)
             document += Element(3);
@@ -110,12 +119,12 @@ private:
     const char* Any(const char* const (&items)[N]) {
         return items[Pick(static_cast<int>(N))];
     }
-    std::string Attributes(int most, bool hostileNumbers) {
+    std::string Attributes(int most) {
         std::string text;
         const int count = Pick(most + 1);
         for (int i = 0; i < count; ++i) {
-            std::string value = hostileNumbers ? Any(kValues) : Any(kLayoutValues);
-            if (hostileNumbers && Pick(20) == 0)
+            std::string value = Any(kValues);
+            if (Pick(20) == 0)
                 value.assign(5000, '9'); // a huge number
             text += std::string(" ") + Any(kAttributes) + "=\"" + value + "\"";
         }
@@ -123,7 +132,7 @@ private:
     }
     std::string Element(int depth) {
         const std::string tag = Any(kElements);
-        std::string text = "<" + tag + Attributes(4, false);
+        std::string text = "<" + tag + Attributes(4);
         if (depth == 0 || Pick(2) == 0)
             return text + "/>";
         text += ">";

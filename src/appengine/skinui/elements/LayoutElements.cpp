@@ -21,9 +21,12 @@ bool HasText(const char* text) {
     return text && *text;
 }
 
-// A requested size in whole units; a text that is not entirely a number requests 0.
+// A requested size in whole units, within the lengths a skin can give; a text that is not
+// entirely a number requests 0.
 int ReadRequestedSide(const Attributes& attributes, const char* name) {
-    return DataModel::SaturatingTruncate<int>(attributes.GetStrictDoubleAttribute(name, 0.0), 0.0);
+    return ScaleSkinLength(
+        DataModel::SaturatingTruncate<int>(attributes.GetStrictDoubleAttribute(name, 0.0), 0.0),
+        1.0);
 }
 
 struct CLayoutElementsRegistration {
@@ -78,8 +81,8 @@ bool CSkinUIElementsHandler::CreateGroupLayout(const Attributes& attributes, int
 bool CSkinUIElementsHandler::CreateTable(const Attributes& attributes) {
     PushElementStyle(attributes, false);
     const SMargins margins = ReadMargins(attributes);
-    const int hSpacing = attributes.GetIntAttribute("h_spacing", -1);
-    const int vSpacing = attributes.GetIntAttribute("v_spacing", -1);
+    const int hSpacing = ReadSkinLength(attributes, "h_spacing", -1);
+    const int vSpacing = ReadSkinLength(attributes, "v_spacing", -1);
     auto* table = new Layout::CTableLayoutCell(0, 0, margins.h, margins.v,
                                                hSpacing == -1 ? margins.spacing : hSpacing,
                                                vSpacing == -1 ? margins.spacing : vSpacing);
@@ -87,8 +90,8 @@ bool CSkinUIElementsHandler::CreateTable(const Attributes& attributes) {
     // Only the insertion decides the result: a table whose properties could not all be
     // published still lays its rows out.
     ApplyGroupCellAttributes(*table, attributes);
-    const int width = attributes.GetIntAttribute("width", -1);
-    const int height = attributes.GetIntAttribute("height", -1);
+    const int width = ReadSkinLength(attributes, "width", -1);
+    const int height = ReadSkinLength(attributes, "height", -1);
     table->SetAutoWidth(width == -1);
     table->SetAutoHeight(height == -1);
     table->SetCellSize({width, height});
@@ -109,7 +112,7 @@ bool CSkinUIElementsHandler::AddTableRow(const Attributes& attributes) {
         if (ReadPercentage(text, ratio))
             options.heightRatio = static_cast<float>(ratio);
         else
-            options.height = ReadLeadingInt(text, -1);
+            options.height = ScaleSkinLength(ReadLeadingInt(text, -1), 1.0);
     }
     options.flex = attributes.GetFloatAttribute("flex", 0.0f);
     table->AddRow(options);

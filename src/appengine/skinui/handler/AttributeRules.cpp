@@ -34,15 +34,16 @@ int ReadLayoutType(const Containers::IConstNamedAttributes& attributes) {
     return 1;
 }
 
+int ReadSkinLength(const Containers::IConstNamedAttributes& attributes, const char* name,
+                   int defaultValue) {
+    return ScaleSkinLength(attributes.GetIntAttribute(name, defaultValue), 1.0);
+}
+
 SMargins ReadMargins(const Containers::IConstNamedAttributes& attributes) {
-    // A layout adds margins and spacings up: each stays within the lengths a skin can give.
-    const auto bounded = [](int length) {
-        return std::clamp(length, -kMaxSkinLength, kMaxSkinLength);
-    };
-    const int margin = bounded(attributes.GetIntAttribute("margin", 0));
-    return {bounded(attributes.GetIntAttribute("h_margin", margin)),
-            bounded(attributes.GetIntAttribute("v_margin", margin)),
-            bounded(attributes.GetIntAttribute("spacing", 0))};
+    const int margin = ReadSkinLength(attributes, "margin", 0);
+    return {ReadSkinLength(attributes, "h_margin", margin),
+            ReadSkinLength(attributes, "v_margin", margin),
+            ReadSkinLength(attributes, "spacing", 0)};
 }
 
 int ReadLeadingInt(const char* text, int defaultValue) {

@@ -22,6 +22,10 @@ struct SMargins {
     int spacing;
 };
 SMargins ReadMargins(const Containers::IConstNamedAttributes& attributes);
+// A length attribute in whole pixels (GetIntAttribute), kept within the lengths a skin can give
+// (ScaleSkinLength at scale 1), so that the layout's sums of lengths stay within the integers.
+int ReadSkinLength(const Containers::IConstNamedAttributes& attributes, const char* name,
+                   int defaultValue);
 // The leading decimal integer of the text, else the default.
 int ReadLeadingInt(const char* text, int defaultValue);
 // A percentage: a text that starts with a finite number and ends with "%" gives that number

@@ -42,11 +42,17 @@ int Width(const Core::C2DSize& size) {
 int Height(const Core::C2DSize& size) {
     return size.height;
 }
+// Written lengths stay within the lengths a skin can give, as read ones do: the layout adds
+// them up.
+int Bounded(int length) {
+    return ScaleSkinLength(length, 1.0);
+}
+
 void SetWidthOf(Core::C2DSize& size, int width) {
-    size.width = width;
+    size.width = Bounded(width);
 }
 void SetHeightOf(Core::C2DSize& size, int height) {
-    size.height = height;
+    size.height = Bounded(height);
 }
 int XOf(const Core::C2DPoint& point) {
     return point.x;
@@ -55,10 +61,29 @@ int YOf(const Core::C2DPoint& point) {
     return point.y;
 }
 void SetXOf(Core::C2DPoint& point, int x) {
-    point.x = x;
+    point.x = Bounded(x);
 }
 void SetYOf(Core::C2DPoint& point, int y) {
-    point.y = y;
+    point.y = Bounded(y);
+}
+
+// The margins and spacing properties: an integer written saturates, as by default, and then
+// stays within the lengths a skin can give.
+struct SSkinLengthConverter : DataModel::DefaultGetValueConverter<int, double, int> {
+    static bool ToSetType(double value, double fallback, int& result) {
+        result = Bounded(DataModel::SaturatingTruncate<int>(value, fallback));
+        return true;
+    }
+};
+
+template <class TSource, class TGetter, class TSetter>
+DataModel::ICaptureParam* NewLengthWrapper(TSource* source, const CParamInfo& info, TGetter getter,
+                                           TSetter setter) {
+    auto* wrapper =
+        new DataModel::TCaptureValueWrapper<TSource, IConstParamInfo, CParamInfo, int, int,
+                                            SSkinLengthConverter>(source, getter, setter);
+    wrapper->GetEditableInfo().Set(info);
+    return wrapper;
 }
 
 using SizeComponent = DataModel::TCaptureValueSubStructWrapper<ILayoutCell, IConstParamInfo,
@@ -88,9 +113,9 @@ public:
         if (DataModel::DefaultGetValueConverter<int, double, int>::ToSetType(
                 value, GetDefaultValue(), side)) {
             if (m_width)
-                m_source->SetWidth(side);
+                m_source->SetWidth(Bounded(side));
             else
-                m_source->SetHeight(side);
+                m_source->SetHeight(Bounded(side));
         }
         NotifyWritten();
     }
@@ -222,14 +247,14 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                           ReadVAlign(attributes, "internal_v_align"));
     cell.SetDisplay(!attributes.IsAttributeFalse("display"));
     cell.SetOffset(
-        {attributes.GetIntAttribute("h_offset", 0), attributes.GetIntAttribute("v_offset", 0)});
+        {ReadSkinLength(attributes, "h_offset", 0), ReadSkinLength(attributes, "v_offset", 0)});
     double scaling = 1.0;
     const bool scalingRead = ReadElementScaling(attributes, scaling);
     cell.SetScaling(scaling);
-    cell.SetMinSize({attributes.GetIntAttribute("min_width", -1),
-                     attributes.GetIntAttribute("min_height", -1)});
-    cell.SetMaxSize({attributes.GetIntAttribute("max_width", -1),
-                     attributes.GetIntAttribute("max_height", -1)});
+    cell.SetMinSize({ReadSkinLength(attributes, "min_width", -1),
+                     ReadSkinLength(attributes, "min_height", -1)});
+    cell.SetMaxSize({ReadSkinLength(attributes, "max_width", -1),
+                     ReadSkinLength(attributes, "max_height", -1)});
     if (!scalingRead || !HasText(attributes.GetAttribute("id")))
         return scalingRead;
 
@@ -240,18 +265,16 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                    static_cast<double>(attributes.GetIntAttribute("max_h_margin", 100)),
                    static_cast<double>(cell.GetHMargin()), "%.0f"},
                   [&](const CParamInfo& info) {
-                      return NewCaptureValueWrapper<int>(group, info,
-                                                         &Layout::IGroupLayoutCell::GetHMargin,
-                                                         &Layout::IGroupLayoutCell::SetHMargin);
+                      return NewLengthWrapper(group, info, &Layout::IGroupLayoutCell::GetHMargin,
+                                              &Layout::IGroupLayoutCell::SetHMargin);
                   });
     publish.Param({"v_margin", "V Margin", 1,
                    static_cast<double>(attributes.GetIntAttribute("min_v_margin", -100)),
                    static_cast<double>(attributes.GetIntAttribute("max_v_margin", 100)),
                    static_cast<double>(cell.GetVMargin()), "%.0f"},
                   [&](const CParamInfo& info) {
-                      return NewCaptureValueWrapper<int>(group, info,
-                                                         &Layout::IGroupLayoutCell::GetVMargin,
-                                                         &Layout::IGroupLayoutCell::SetVMargin);
+                      return NewLengthWrapper(group, info, &Layout::IGroupLayoutCell::GetVMargin,
+                                              &Layout::IGroupLayoutCell::SetVMargin);
                   });
     publish.Param({"internal_h_align", "Internal H-Align", 1, 0, 2,
                    static_cast<double>(cell.GetHAlign()), nullptr, "left;center;right", false},
@@ -363,9 +386,8 @@ bool CSkinUIElementsHandler::ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell
                    static_cast<double>(attributes.GetIntAttribute("max_spacing", 100)),
                    static_cast<double>(cell.GetSpacing()), "%.0f"},
                   [&](const CParamInfo& info) {
-                      return NewCaptureValueWrapper<int>(group, info,
-                                                         &Layout::CGroupLayoutCell::GetSpacing,
-                                                         &Layout::CGroupLayoutCell::SetSpacing);
+                      return NewLengthWrapper(group, info, &Layout::CGroupLayoutCell::GetSpacing,
+                                              &Layout::CGroupLayoutCell::SetSpacing);
                   });
     publish.Param(
         {"reflow", "Reflow", 0, 0, 1, cell.IsReflow() ? 1.0 : 0.0, nullptr, "Off;On", false},
@@ -389,9 +411,9 @@ bool CSkinUIElementsHandler::ApplyCellOptions(ILayoutOptions* options,
     else if (attributes.HasAttributeValue("v_align", "bottom"))
         options->SetVAlign(Core::Align::kBottom);
     if (const char* text = attributes.GetAttribute("h_position"))
-        options->SetHPosition(ReadLeadingInt(text, 0));
+        options->SetHPosition(Bounded(ReadLeadingInt(text, 0)));
     if (const char* text = attributes.GetAttribute("v_position"))
-        options->SetVPosition(ReadLeadingInt(text, 0));
+        options->SetVPosition(Bounded(ReadLeadingInt(text, 0)));
     double ratio = 0.0;
     if (ReadPercentage(attributes.GetAttribute("width"), ratio))
         options->SetWidthRatio(static_cast<float>(ratio));
