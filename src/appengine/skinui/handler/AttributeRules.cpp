@@ -61,4 +61,15 @@ bool ReadPercentage(const char* text, double& ratio) {
     return true;
 }
 
+bool ReadOpacity(const Containers::IConstNamedAttributes& attributes, double& opacity) {
+    const char* text = attributes.GetAttribute("opacity");
+    if (!text || !*text)
+        return false;
+    const double value = std::strchr(text, '%')
+                             ? attributes.GetDoubleAttribute("opacity", 100.0) * 0.01
+                             : attributes.GetDoubleAttribute("opacity", 1.0);
+    opacity = value > 1.0 ? 1.0 : (value >= 0.0 ? value : 0.0); // NaN gives 0
+    return true;
+}
+
 } // namespace Tovik::AppEngine

@@ -31,5 +31,9 @@ int ReadLeadingInt(const char* text, int defaultValue);
 // A percentage: a text that starts with a finite number and ends with "%" gives that number
 // times 0.01 in ratio and true; anything else (null too) leaves ratio and gives false.
 bool ReadPercentage(const char* text, double& ratio);
+// "opacity" of a widget or a window: with "%" its number (default 100) times 0.01, otherwise its
+// number (default 1), limited to 0..1 (NaN gives 0). False, opacity untouched, when the
+// attribute is missing or empty.
+bool ReadOpacity(const Containers::IConstNamedAttributes& attributes, double& opacity);
 
 } // namespace Tovik::AppEngine

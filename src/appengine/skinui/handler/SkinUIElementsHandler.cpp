@@ -110,6 +110,11 @@ void CSkinUIElementsHandler::UnregisterElement(const char* tag) {
     ElementRegistry().erase(tag);
 }
 
+CSkinUIElementsHandler::ElementBegin CSkinUIElementsHandler::FindElementBegin(const char* tag) {
+    const auto found = ElementRegistry().find(tag);
+    return found == ElementRegistry().end() ? ElementBegin() : found->second.begin;
+}
+
 void CSkinUIElementsHandler::RegisterBuildHandlers() {
     m_modelLoader.RegisterBuildHandlers();
     for (const auto& [tag, entry] : ElementRegistry()) {

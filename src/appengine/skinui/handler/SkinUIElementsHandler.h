@@ -28,6 +28,7 @@ class CCursor;
 class CLightWidgetLayoutCell;
 class IChildCreate;
 class CWidgetLayoutCell;
+class CGenericWindow;
 class ILightWidget;
 class IWidgetBase;
 namespace OpenGL {
@@ -150,6 +151,9 @@ public:
     // tag replaces the earlier one. Without an end the common end closes the element's scope.
     static void RegisterElement(const char* tag, ElementBegin begin, ElementEnd end = nullptr);
     static void UnregisterElement(const char* tag);
+    // The begin of a registered tag, for elements that build another element as their content
+    // (empty when the tag is not registered).
+    static ElementBegin FindElementBegin(const char* tag);
 
     void RegisterBuildHandlers();
     void RegisterPreParseHandlers();
@@ -407,6 +411,16 @@ public:
     // "orientation" (read without prefix) and "<id>.<prefix>orientation" when referred.
     bool ApplyCurveViewerAttributes(DataModel::Controls::ICurveViewer& viewer,
                                     const Attributes& attributes, const char* prefix);
+
+    // Window attributes (WindowElements.cpp). The frame flags of the window (cleared first);
+    // always true.
+    bool ApplyWindowStyleFlags(GUI::CGenericWindow& window, const Attributes& attributes);
+    // The window's controller (owned by the skin model), its visibility, modality, enabled
+    // state, opacity, title and position, its open command in the current open list, its own
+    // open list pushed (outside collection instances), and "<id>.focus", ".opacity", ".visible",
+    // ".modal", ".title", ".h_position" and ".v_position" published; false when a publication
+    // failed.
+    bool ApplyWindowAttributes(GUI::IWindow& window, const Attributes& attributes);
 
     // The end of a build: model build sequence, root cells opened, post-open commands run and
     // deleted, root cells shown, the root's open-list level popped, the state's open list handed

@@ -1,5 +1,6 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 
+#include "appengine/skinui/handler/AttributeRules.h"
 #include "appengine/skinui/handler/DragDrop.h"
 #include "appengine/skinui/handler/SkinVocabularies.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
@@ -166,13 +167,8 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
 
     bool result = m_modelLoader.ExposeEnabled(widget, attributes, nullptr);
 
-    if (const char* text = attributes.GetAttribute("opacity"); HasText(text)) {
-        double opacity = std::strchr(text, '%')
-                             ? attributes.GetDoubleAttribute("opacity", 100.0) * 0.01
-                             : attributes.GetDoubleAttribute("opacity", 1.0);
-        opacity = opacity > 1.0 ? 1.0 : (opacity >= 0.0 ? opacity : 0.0); // NaN gives 0
+    if (double opacity = 1.0; ReadOpacity(attributes, opacity))
         widget.SetOpacity(static_cast<float>(opacity));
-    }
     if (!result)
         return false;
 

@@ -1,0 +1,196 @@
+#include "appengine/skinui/windows/WindowController.h"
+
+#include "gui/WidgetInterfaces.h"
+#include "gui/windows/WindowGeometry.h"
+#include "gui/windows/WindowPlacement.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Tovik::AppEngine {
+
+bool ToWindowCoordinate(double position, int& coordinate) {
+    if (std::isnan(position) || position >= CWindowController::kUnsetPosition)
+        return false;
+    // Beyond the integers the rounding below would be undefined.
+    constexpr double kMin = std::numeric_limits<int>::min();
+    constexpr double kMax = std::numeric_limits<int>::max();
+    const double clamped = position < kMin ? kMin : (position > kMax ? kMax : position);
+    coordinate = static_cast<int>(std::trunc(clamped >= 0.0 ? clamped + 0.5 : clamped - 0.5));
+    return true;
+}
+
+CWindowController::CWindowController(GUI::IWindow* window)
+    : m_window(window)
+    , m_onDestroyed(this, &CWindowController::OnDestroyed)
+    , m_onVisibleChanged(this, &CWindowController::OnVisibleChanged)
+    , m_onMoved(this, &CWindowController::OnMoved) {
+    SetEnabled(false);
+    if (m_window) {
+        m_window->GetDestroyedEvent().AddListener(&m_onDestroyed);
+        m_window->GetVisibleChangedEvent().AddListener(&m_onVisibleChanged);
+        m_window->GetMovedEvent().AddListener(&m_onMoved);
+    }
+}
+
+CWindowController::~CWindowController() {
+    Disconnect();
+}
+
+void CWindowController::Disconnect() {
+    if (!m_window)
+        return;
+    m_window->GetDestroyedEvent().RemoveListener(&m_onDestroyed);
+    m_window->GetVisibleChangedEvent().RemoveListener(&m_onVisibleChanged);
+    m_window->GetMovedEvent().RemoveListener(&m_onMoved);
+    m_window = nullptr;
+}
+
+bool CWindowController::HasSystemWindow() const {
+    return m_window && m_window->GetHandle() != nullptr;
+}
+
+bool CWindowController::Open() {
+    m_activated = true;
+    if (!m_window)
+        return true;
+    SetVisible(m_window->IsVisible());
+    return HasSystemWindow();
+}
+
+void CWindowController::SetVisible(bool show) {
+    if (!m_window)
+        return;
+    if (show && m_activated) {
+        if (!HasSystemWindow()) {
+            // Created hidden: shown only once its content is open and it is placed.
+            m_notifyVisibility = false;
+            m_window->SetVisible(false);
+            m_notifyVisibility = true;
+        }
+        SetEnabled(true);
+        CheckNext();
+        if (HasSystemWindow()) {
+            Execute();
+            m_shown = true;
+            ApplyPosition();
+            const Core::C2DPoint position = m_window->GetPosition();
+            const Core::C2DSize size = m_window->GetSize();
+            m_window->SetPosition(
+                GUI::ConstrainToScreen({position.x, position.y, size.width, size.height}));
+        }
+    }
+    if (HasSystemWindow())
+        m_window->SetOwnerDisabled(show && m_modal);
+    m_window->SetVisible(show);
+    if (!show && m_resetPositionOnClose)
+        ResetPositions();
+}
+
+bool CWindowController::IsVisible() const {
+    return m_window && m_window->IsVisible();
+}
+
+void CWindowController::SetModal(bool modal) {
+    if (modal == m_modal)
+        return;
+    m_modal = modal;
+    if (HasSystemWindow())
+        m_window->SetOwnerDisabled(m_window->IsVisible() && m_modal);
+}
+
+void CWindowController::SetHPosition(double position) {
+    SetPosition(m_hPosition, m_hPositionChanged, position);
+}
+
+void CWindowController::SetVPosition(double position) {
+    SetPosition(m_vPosition, m_vPositionChanged, position);
+}
+
+void CWindowController::SetPosition(double& stored, Core::CEventProvider& changed,
+                                    double position) {
+    if (std::isnan(position))
+        position = kUnsetPosition;
+    if (position == stored)
+        return;
+    stored = position;
+    if (!ApplyPositionIfShown())
+        changed.Notify();
+}
+
+bool CWindowController::ApplyPositionIfShown() {
+    if (!m_window || !m_activated || !m_window->IsCreated() || !m_window->IsVisible())
+        return false;
+    ApplyPosition();
+    return true;
+}
+
+void CWindowController::ApplyPosition() {
+    if (!m_window)
+        return;
+    int x = 0;
+    int y = 0;
+    const bool hSet = ToWindowCoordinate(m_hPosition, x);
+    const bool vSet = ToWindowCoordinate(m_vPosition, y);
+    if (!hSet || !vSet)
+        GUI::CenterWindow(*m_window);
+    Core::C2DPoint position = m_window->GetPosition();
+    if (hSet)
+        position.x = x;
+    if (vSet)
+        position.y = y;
+    m_window->SetPosition(position);
+}
+
+float CWindowController::GetOpacity() const {
+    return m_window ? m_window->GetOpacity() : 1.0f;
+}
+
+void CWindowController::SetOpacity(float opacity) {
+    if (!m_window || std::isnan(opacity))
+        return;
+    m_window->SetOpacity(opacity < 0.0f ? 0.0f : (opacity > 1.0f ? 1.0f : opacity));
+}
+
+void CWindowController::ResetPositions() {
+    if (m_hPosition != kUnsetPosition) {
+        m_hPosition = kUnsetPosition;
+        m_hPositionChanged.Notify();
+    }
+    if (m_vPosition != kUnsetPosition) {
+        m_vPosition = kUnsetPosition;
+        m_vPositionChanged.Notify();
+    }
+}
+
+void CWindowController::OnDestroyed() {
+    Reset();
+    SetEnabled(false);
+    m_activated = false;
+    m_shown = false;
+}
+
+void CWindowController::OnVisibleChanged() {
+    // Hiding the window to create it hidden is no close: its requested place stays.
+    if (!m_notifyVisibility)
+        return;
+    if (m_window && !m_window->IsVisible() && m_resetPositionOnClose)
+        ResetPositions();
+    m_visibleChanged.Notify();
+}
+
+void CWindowController::OnMoved() {
+    if (!m_window || !m_shown)
+        return;
+    const Core::C2DPoint position = m_window->GetPosition();
+    if (position.x != m_hPosition) {
+        m_hPosition = position.x;
+        m_hPositionChanged.Notify();
+    }
+    if (position.y != m_vPosition) {
+        m_vPosition = position.y;
+        m_vPositionChanged.Notify();
+    }
+}
+
+} // namespace Tovik::AppEngine
