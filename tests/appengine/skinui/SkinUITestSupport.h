@@ -2,6 +2,7 @@
 
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "appengine/skinui/SkinWidget.h"
+#include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/Command.h"
 #include "graphics/drawing/Graphics2D.h"
@@ -59,5 +60,21 @@ public:
     std::unique_ptr<Tovik::Core::ICommand> ownedAction;
     Tovik::Core::ICommand* rightClickAction = nullptr;
 };
+
+// Registers "TEST_COLLECTION_INSTANCE": its content is built as a collection builds an instance
+// of its items (the loader's pre-compile-only mode), which only a collection sets otherwise.
+inline void RegisterCollectionInstanceElement() {
+    using Tovik::AppEngine::CSkinUIElementsHandler;
+    CSkinUIElementsHandler::RegisterElement(
+        "TEST_COLLECTION_INSTANCE",
+        [](CSkinUIElementsHandler& handler, const CSkinUIElementsHandler::Attributes&) {
+            handler.GetModelLoader().SetPreCompileOnly(true);
+            return true;
+        },
+        [](CSkinUIElementsHandler& handler) {
+            handler.GetModelLoader().SetPreCompileOnly(false);
+            return true;
+        });
+}
 
 } // namespace SkinUITest

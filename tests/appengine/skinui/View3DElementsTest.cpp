@@ -204,7 +204,7 @@ TEST_F(View3DElements, ScriptObjectsCompileTheirRenderScriptAndPublishInvalidate
     data.GetModel().SetScriptEngineFactory(&engines);
     // The model's script creates the engine that the script objects then find.
     EXPECT_FALSE(Load("<MODEL><PARAM id='q' on_value_changed_script='changed();'/></MODEL>"
-                      "<VIEW_3D><GL_OBJECT_3D id='g' render_script='draw();' requires='q'/>"
+                      "<VIEW_3D><GL_OBJECT_3D id='g' render_script='this.draw();' requires='q'/>"
                       "<GL_OBJECT_3D render_script=''/></VIEW_3D>"
                       "<IMAGE_ACTION_BUTTON action_id='g.Invalidate'/>"));
     EXPECT_EQ(Errors(), (std::vector<std::string>{"render_script attribute is empty",
@@ -213,7 +213,7 @@ TEST_F(View3DElements, ScriptObjectsCompileTheirRenderScriptAndPublishInvalidate
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RegisterAPI(OpenGL)"), calls.end());
     EXPECT_NE(std::find_if(calls.begin(), calls.end(),
                            [](const std::string& call) {
-                               return call.rfind("CreateScriptCommand(draw();,g,", 0) == 0;
+                               return call.rfind("CreateScriptCommand(g.draw();,g,", 0) == 0;
                            }),
               calls.end());
     // The refused object added nothing: the one object is the script object.
@@ -234,6 +234,18 @@ TEST_F(View3DElements, ScriptObjectsCompileTheirRenderScriptAndPublishInvalidate
     invalidate->Execute();
     EXPECT_EQ(changes.count, 0);
     object->GetChangedEvent().RemoveListener(&changes);
+}
+
+TEST_F(View3DElements, AScriptObjectInACollectionInstanceCompilesNothing) {
+    Tovik::Testing::CFakeScriptEngineFactory engines;
+    data.GetModel().SetScriptEngineFactory(&engines);
+    SkinUITest::RegisterCollectionInstanceElement();
+    const bool loaded = Load("<MODEL><PARAM id='q' on_value_changed_script='changed();'/></MODEL>"
+                             "<VIEW_3D><TEST_COLLECTION_INSTANCE><GL_OBJECT_3D "
+                             "render_script='draw();'/></TEST_COLLECTION_INSTANCE></VIEW_3D>");
+    EXPECT_TRUE(loaded) << testing::PrintToString(Errors());
+    for (const std::string& call : engines.script->calls)
+        EXPECT_EQ(call.rfind("CreateScriptCommand(draw", 0), std::string::npos) << call;
 }
 
 // Draws without a context: the object's own drawing is what the script does.

@@ -197,10 +197,10 @@ TEST_F(WidgetElements, ACanvasInACollectionInstanceDrawsNothing) {
     engines.script->commands["go()"] = [&] {
         ++runs;
     };
-    factory->GetElementsHandler().GetModelLoader().SetBuildingCollectionInstance(true);
-    ASSERT_TRUE(Load("<SKIN><CANVAS render_script='go()'/></SKIN>"))
+    SkinUITest::RegisterCollectionInstanceElement();
+    ASSERT_TRUE(Load("<SKIN><TEST_COLLECTION_INSTANCE><CANVAS render_script='go()'/>"
+                     "</TEST_COLLECTION_INSTANCE></SKIN>"))
         << testing::PrintToString(Errors());
-    factory->GetElementsHandler().GetModelLoader().SetBuildingCollectionInstance(false);
     CScriptCanvasGraphics* canvas = Canvas(0);
     ASSERT_NE(canvas, nullptr);
     Draw(*canvas);

@@ -101,10 +101,6 @@ public:
     // whole document, later MODEL elements included, run once every object exists.
     void SetBuildAtDocumentEnd(bool atEnd) { m_buildAtDocumentEnd = atEnd; }
     bool IsPreCompileOnly() const { return m_preCompileOnly; }
-    // Set while the loader builds one instance of a collection's items: the elements then
-    // compile no scripts of their own.
-    void SetBuildingCollectionInstance(bool instance) { m_collectionInstance = instance; }
-    bool IsBuildingCollectionInstance() const { return m_collectionInstance; }
 
     // Loading.
     bool PreParseModel(const char* path);
@@ -420,7 +416,6 @@ private:
     bool m_enableAfterBuild = true;
     Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
-    bool m_collectionInstance = false;
     bool m_buildAtDocumentEnd = false;
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;

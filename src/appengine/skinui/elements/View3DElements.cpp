@@ -2,6 +2,7 @@
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/elements/3DGLScriptObject.h"
 #include "appengine/skinui/elements/ParamElementSupport.h"
+#include "appengine/skinui/elements/ScriptCanvasGraphics.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/log/MessageLog.h"
@@ -339,12 +340,19 @@ bool StartGLObject(CSkinUIElementsHandler& handler, const Attributes& attributes
         loader.AddRequiredObjects(required);
     engine->RegisterAPI("OpenGL");
     const char* id = attributes.GetAttribute("id");
-    const CSkinParser& parser = handler.GetParser();
-    Core::ICommand* command = engine->CreateScriptCommand(
-        script, id ? id : "", parser.GetCurrentFile(), parser.GetCurrentLine() - 1);
+    if (id && !*id)
+        id = nullptr;
     ISkinModel& model = loader.GetTargetModel();
-    if (command)
-        HandOverObject(model, command);
+    // A collection instance draws with the script its prototype compiled.
+    Core::ICommand* command = nullptr;
+    if (!loader.IsPreCompileOnly()) {
+        const std::string code = id ? ReplaceScriptThis(script, id) : std::string(script);
+        const CSkinParser& parser = handler.GetParser();
+        command = engine->CreateScriptCommand(code.c_str(), id ? id : "", parser.GetCurrentFile(),
+                                              parser.GetCurrentLine() - 1);
+        if (command)
+            HandOverObject(model, command);
+    }
     auto* object = new C3DGLScriptObject(command);
     Add3DObject(handler, object);
     const bool result = handler.Apply3DObjectAttributes(*object, attributes);

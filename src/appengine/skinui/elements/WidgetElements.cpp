@@ -76,7 +76,7 @@ bool StartCanvas(CSkinUIElementsHandler& handler, const Attributes& attributes) 
         id = nullptr;
     CPropertyPublisher publisher(loader, attributes);
     Core::ICommand* command = nullptr;
-    if (!loader.IsBuildingCollectionInstance()) {
+    if (!loader.IsPreCompileOnly()) {
         const std::string code = id ? ReplaceScriptThis(script, id) : std::string(script);
         CSkinParser& parser = handler.GetParser();
         command = engine->CreateScriptCommand(code.c_str(), id, parser.GetCurrentFile(),
