@@ -253,7 +253,7 @@ void BM_FormulaCurveGraphRepaint(benchmark::State& state) {
             const auto t2 = Clock::now();
             bareEvaluations += g_evaluations;
             cairo_t* cairo = cairo_create(target);
-            cairo_set_source_rgb(cairo, 1, 1, 1);
+            cairo_set_source_rgb(cairo, 0, 0, 0);
             cairo_paint(cairo);
             cairo_set_source_rgb(cairo, 0x20 / 255.0, 0x80 / 255.0, 1.0);
             cairo_set_line_width(cairo, 1.0);
@@ -273,6 +273,19 @@ void BM_FormulaCurveGraphRepaint(benchmark::State& state) {
             evaluate += Microseconds(t1, t2);
             draw += Microseconds(t2, t3);
         }
+        // Both sides drew the same line: where the bare polyline crosses a column, the window
+        // shows the graph's line too (within a row: the two place the antialiased pixels a half
+        // pixel apart), and its background far from it.
+        const int column = kGraphWidth / 3;
+        const int row = static_cast<int>((kGraphHeight - 1) * (1.0 - ys[column]) + 0.5);
+        const Win::HDC dc = Win::GetDC(widget.GetHandle());
+        const Win::COLORREF background = Win::GetPixel(dc, column, row < 100 ? 190 : 10);
+        bool lineShown = false;
+        for (int r = row - 1; r <= row + 1; ++r)
+            lineShown = lineShown || Win::GetPixel(dc, column, r) != background;
+        Win::ReleaseDC(widget.GetHandle(), dc);
+        if (state.iterations() > 0 && !lineShown)
+            state.SkipWithError("the graph and cairo drew different lines");
         cairo_surface_destroy(target);
 
         const double n = static_cast<double>(state.iterations());
