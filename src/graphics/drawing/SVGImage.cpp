@@ -69,6 +69,8 @@ void CRsvgSVGImage::Render(IDrawSurface& surface) const {
         return;
     const RsvgRectangle viewport{0, 0, m_width, m_height};
     cairo_save(cairo);
+    // A path the surface left behind would be filled along with the document's first shape.
+    cairo_new_path(cairo);
     rsvg_handle_render_document(m_handle, cairo, &viewport, nullptr);
     cairo_restore(cairo);
     cairo_new_path(cairo);

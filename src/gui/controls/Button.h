@@ -34,6 +34,7 @@ public:
     // IButton
     void SetDefault(bool isDefault) override;
     void Click() override;
+    bool IsDefault() const { return m_default; }
 
     Core::IEventProvider& GetClickedEvent() { return m_clickedEvent; }
     void SetText(const char* text);
@@ -64,6 +65,7 @@ public:
     bool IsChecked() const;
     void SetChecked(bool checked);
     void SetPushLike(bool pushLike);
+    bool IsPushLike() const { return m_pushLike; }
     // Stored; shown on the window once it exists (a window made later shows it too).
     void SetText(const char* text);
     void SetFont(const Graphics::IFont& font);

@@ -110,7 +110,8 @@ bool CTooltipBase::HasAreaFor(const IWidgetBase* widget) const {
     return false;
 }
 
-bool CTooltipBase::AddTool(IWidget& widget, Core::TIConstValue<const char*>* text, bool ownsText) {
+bool CTooltipBase::AddTool(IWidgetBase& widget, Core::TIConstValue<const char*>* text,
+                           bool ownsText) {
     widget.SetMouseSensitive(true);
     auto* area = new TTArea(*this, &widget, &widget, text, ownsText);
     m_areas.push_back(area);

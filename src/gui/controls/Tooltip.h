@@ -57,12 +57,14 @@ public:
     IWidgetEventsTarget& GetEventsHandler() override { return m_eventsTarget; }
 
     // Attaches a widget; it becomes mouse-sensitive. Answers true.
-    bool AddTool(IWidget& widget, Core::TIConstValue<const char*>* text, bool ownsText);
+    bool AddTool(IWidgetBase& widget, Core::TIConstValue<const char*>* text, bool ownsText);
     void RemoveAllAreas(bool deleteAreas);
     void SetShowOnClick(bool showOnClick) { m_showOnClick = showOnClick; }
     void SetFont(const Graphics::IFont& font);
     Graphics::IFont* GetFont();
     void SetTipText(const char* text);
+    int GetStyle() const { return m_style; }
+    std::size_t GetAreasCount() const { return m_areas.size(); }
 
 private:
     class CEventsTarget : public CWidgetEventsTarget {

@@ -1,4 +1,5 @@
 #include "appengine/skinui/widget/GUISkinData.h"
+#include "appengine/skinui/elements/SkinFontFiles.h"
 
 #include "../../gui/lightwidgets/LightWidgetTestSupport.h"
 #include "../../gui/widgets/ChildWidgetSupport.h"
@@ -217,13 +218,16 @@ TEST_F(CSkinData, UnloadRemovesEachFontFileOnce) {
     const std::string copy = (std::filesystem::path(pattern) / "DejaVuSerif.ttf").string();
     std::filesystem::copy_file(source, copy);
 
-    // Added twice to the process; the skin knows one of them.
-    ASSERT_EQ(W::AddFontResourceExA(copy.c_str(), W::FR_PRIVATE, nullptr), 1);
-    ASSERT_EQ(W::AddFontResourceExA(copy.c_str(), W::FR_PRIVATE, nullptr), 1);
+    // Used by the skin and by another holder: the skin's unload gives back its use only.
+    ASSERT_TRUE(Tovik::AppEngine::AcquireSkinFontFile(copy.c_str()));
+    ASSERT_TRUE(Tovik::AppEngine::AcquireSkinFontFile(copy.c_str()));
     skin.AddFontFile(copy.c_str());
     skin.Unload();
     skin.Unload();
-    EXPECT_TRUE(W::RemoveFontResourceExA(copy.c_str(), W::FR_PRIVATE, nullptr));
+    EXPECT_EQ(Tovik::AppEngine::GetSkinFontFileUses(copy.c_str()), 1);
+    Tovik::AppEngine::ReleaseSkinFontFile(copy.c_str());
+    EXPECT_EQ(Tovik::AppEngine::GetSkinFontFileUses(copy.c_str()), 0);
+    // The last use took the file out of the font system.
     EXPECT_FALSE(W::RemoveFontResourceExA(copy.c_str(), W::FR_PRIVATE, nullptr));
     std::filesystem::remove_all(pattern);
 }

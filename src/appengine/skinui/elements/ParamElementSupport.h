@@ -7,6 +7,11 @@
 #include <functional>
 #include <string>
 
+namespace Tovik::Core {
+template <class T>
+class TIConstValue;
+} // namespace Tovik::Core
+
 namespace Tovik::System {
 class ITimerProvider;
 } // namespace Tovik::System
@@ -129,5 +134,11 @@ void ConnectActionButton(CSkinUIElementsHandler& handler,
 // skin's.
 void FinishActionButton(CSkinUIElementsHandler& handler, GUI::ILightWidget& button,
                         DataModel::Controls::CActionControl& action);
+
+// A tip text (owned from here on) for the current container: one more area of the container's
+// tooltip ("shared" not false), else a new tooltip ("tip_style" exactly "balloon" for the
+// balloon style) that the following tips of the container join.
+void AttachTooltipText(CSkinUIElementsHandler& handler, const ElementAttributes& attributes,
+                       Core::TIConstValue<const char*>* text);
 
 } // namespace Tovik::AppEngine

@@ -337,8 +337,13 @@ GUI::ILightWidget* CSkinUIElementsHandler::GetCurrentLightParent() const {
     return TopOr(m_containers, m_initialState.containers).lightParent;
 }
 
-GUI::IWindow* CSkinUIElementsHandler::GetCurrentTooltip() const {
+GUI::Widgets::CTooltipBase* CSkinUIElementsHandler::GetCurrentTooltip() const {
     return TopOr(m_containers, m_initialState.containers).tooltip;
+}
+
+void CSkinUIElementsHandler::SetCurrentTooltip(GUI::Widgets::CTooltipBase* tooltip) {
+    if (!m_containers.empty())
+        m_containers.back().tooltip = tooltip;
 }
 
 CSkinUIElementsHandler::CContainerRecord CSkinUIElementsHandler::GetCurrentLastCreated() const {

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace Tovik::Core {
+struct CColor;
+} // namespace Tovik::Core
+
 namespace Tovik::Graphics {
 class CImageCatalog;
 class CTextDrawer;
@@ -100,7 +104,7 @@ public:
         GUI::IWindow* window = nullptr;
         GUI::IWidget* nativeWidget = nullptr;
         GUI::ILightWidget* lightParent = nullptr;
-        GUI::IWindow* tooltip = nullptr;
+        GUI::Widgets::CTooltipBase* tooltip = nullptr;
     };
 
     // The font text starts from and how its size is meant: 1 character height, 0 cell height.
@@ -289,7 +293,9 @@ public:
     GUI::IWindow* GetCurrentWindow() const;
     GUI::IWidget* GetCurrentNativeWidget() const;
     GUI::ILightWidget* GetCurrentLightParent() const;
-    GUI::IWindow* GetCurrentTooltip() const;
+    GUI::Widgets::CTooltipBase* GetCurrentTooltip() const;
+    // The tooltip the following tips of the innermost container join (nothing without one).
+    void SetCurrentTooltip(GUI::Widgets::CTooltipBase* tooltip);
     CContainerRecord GetCurrentLastCreated() const;
     Color GetCurrentColor() const;
     double GetCurrentEscapement() const;
@@ -481,6 +487,9 @@ private:
     TCommandList<PostOpenCommand> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_rootLayoutCells;
 };
+
+// A handler colour (red in the low byte) as a drawing colour.
+Core::CColor ToDrawColor(CSkinUIElementsHandler::Color color);
 
 // The largest length in pixels a skin attribute gives: far beyond any screen, and small enough
 // that the layout's sums of many such lengths stay within the integers.

@@ -24,11 +24,6 @@ bool Equals(const char* text, const char* word) {
     return text && std::strcmp(text, word) == 0;
 }
 
-Core::CColor ToColor(CSkinUIElementsHandler::Color color) {
-    return Core::CColor(static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
-                        static_cast<std::uint8_t>(color >> 16));
-}
-
 // The edit box's colour form: red in the low byte, as the handler's colours.
 CSkinUIElementsHandler::Color ToColorRef(const Core::CColor& color) {
     return static_cast<CSkinUIElementsHandler::Color>(color.r) |
@@ -55,7 +50,7 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
     drawer.SetAutoSize(false);
     drawer.SetScale(GetContainerScaleFactor());
     drawer.SetFont(GetCurrentStyle().font);
-    drawer.SetTextColor(ToColor(GetCurrentColor()));
+    drawer.SetTextColor(ToDrawColor(GetCurrentColor()));
     if (const char* background = attributes.GetAttribute("background_color");
         background && *background) {
         drawer.SetBackgroundColor(
@@ -166,6 +161,11 @@ void CSkinUIElementsHandler::ApplyTooltipAttributes(GUI::Widgets::CTooltipBase& 
     record.sizeMode = GetCurrentStyle().sizeMode;
     ApplyFontAttributes(record, attributes);
     tooltip.SetFont(record.font);
+}
+
+Core::CColor ToDrawColor(CSkinUIElementsHandler::Color color) {
+    return Core::CColor(static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
+                        static_cast<std::uint8_t>(color >> 16));
 }
 
 } // namespace Tovik::AppEngine

@@ -1,12 +1,12 @@
 #include "appengine/skinui/widget/GUISkinData.h"
 
+#include "appengine/skinui/elements/SkinFontFiles.h"
 #include "core/Ownership.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/InputManager.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 #include "layout/LayoutCellInterfaces.h"
-#include "win/Fonts.h"
 
 #include <algorithm>
 
@@ -261,7 +261,7 @@ void CGUISkinData::RemoveFontFiles() {
     std::vector<std::string> files;
     files.swap(m_fontFiles);
     for (const std::string& file : files)
-        Platform::Win::RemoveFontResourceExA(file.c_str(), Platform::Win::FR_PRIVATE, nullptr);
+        ReleaseSkinFontFile(file.c_str());
 }
 
 } // namespace Tovik::AppEngine
