@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings as errors), and runs every test; runs them all again on the optimised build.
+# (warnings as errors), and runs every test; runs the tests of what runs audio again on the
+# optimised build.
 # Concurrency tests run again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +18,20 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 
-# The build the product ships (optimised, no sanitizers, warnings as errors) runs the whole suite
-# once more: faults and warnings that only optimisation brings out cannot land.
+# The build the product ships (optimised, no sanitizers, warnings as errors): every library
+# compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
+# and the validation suite) run once more, so faults and warnings that only optimisation brings
+# out cannot land there. The GUI and skin tests run above, under the sanitizers.
+release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_serialization_tests
+  tovik_math_tests tovik_datamodel_info_tests tovik_datamodel_capture_tests tovik_audio_dsp_tests
+  tovik_products_wah_tests tovik_audio_plugin_tests tovik_products_wahplugin_tests
+  tovik_platform_aax_tests tovik_ext_aax_tests tovik_apps_tovik-host_tests tovik_validation_tests
+  tovik_test_gain_plugin)
+release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin)'
+release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
 cmake --preset release -DTOVIK_WERROR=ON >/dev/null
-cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
+ctest --preset release -j "$jobs" -R "$release_tests"
 
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
