@@ -124,9 +124,9 @@ TEST_F(SkinInputEndToEnd, AModelObjectDraggedOntoAnotherWidgetIsReceivedAndMoves
         unsigned keys;
         double source; // after the drop
     } drags[] = {
-        {30, 0, 0.0},                             // a move resets the source
-        {30, Win::CTestDriver::kControl, 0.7},    // a copy keeps it
-        {90, 0, 0.7},                             // the second source keeps it on a move
+        {30, 0, 0.0},                          // a move resets the source
+        {30, Win::CTestDriver::kControl, 0.7}, // a copy keeps it
+        {90, 0, 0.7},                          // the second source keeps it on a move
     };
     int row = 0;
     for (const auto& drag : drags) {
