@@ -9,6 +9,8 @@
 #include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/Forward.h"
+#include "graphics/widgets/BitmapLightWidget.h"
+#include "graphics/widgets/TextLightWidget.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "serialization/IncrementalMemDataObject.h"
@@ -508,6 +510,92 @@ TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) 
     }
     cairo_surface_destroy(picture);
     cairo_surface_destroy(plain);
+}
+
+// The first light widget of the class under the root, depth first.
+template <class T>
+T* FindLightWidget(Tovik::GUI::ILightWidget& root) {
+    if (auto* found = dynamic_cast<T*>(&root))
+        return found;
+    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
+        root.CreateChildrenIterator());
+    for (it->First(); !it->IsEnd(); it->Next())
+        if (T* found = FindLightWidget<T>(*it->GetCurrent()))
+            return found;
+    return nullptr;
+}
+
+TEST_F(CSkinWidget, AColumnsImageMatchesCairoAndItsTextBoxHasTheMeasuredSize) {
+    using Tovik::GUI::LightWidgets::CBitmapLightWidget;
+    using Tovik::GUI::LightWidgets::CTextLightWidget;
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 40;
+    constexpr int kImageWidth = 20;
+    constexpr int kImageHeight = 12;
+    const std::string image = WriteSkin("column-quadrants.png", "");
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kImageWidth, kImageHeight);
+    cairo_t* cr = cairo_create(picture);
+    DrawQuadrants(cr, kImageWidth, kImageHeight);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, image.c_str()), CAIRO_STATUS_SUCCESS);
+
+    ASSERT_TRUE(Create());
+    const std::string skin = "<SKIN background_color=\"#336699\" width=\"" +
+                             std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+                             "\"><COLUMN><IMAGE image=\"" +
+                             std::filesystem::path(image).filename().string() +
+                             "\"/><TEXT value=\"Ab\"/></COLUMN></SKIN>";
+    const std::string path = WriteSkin("column.timl", skin.c_str());
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    driver.Pump();
+    const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+    ASSERT_EQ(captured.Width(), kWidth);
+    ASSERT_EQ(captured.Height(), kHeight);
+
+    auto* bitmap = FindLightWidget<CBitmapLightWidget>(*widget->GetLightWidget());
+    auto* text = FindLightWidget<CTextLightWidget>(*widget->GetLightWidget());
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(text, nullptr);
+    const auto imageAt = bitmap->GetPositionInHost();
+    const auto imageSize = bitmap->GetSize();
+    const auto textAt = text->GetPositionInHost();
+    const auto textSize = text->GetSize();
+    EXPECT_EQ(imageSize.width, kImageWidth);
+    EXPECT_EQ(imageSize.height, kImageHeight);
+    // The text is checked by its box only: the size its drawer measures, below the image and
+    // inside the skin.
+    const auto measured = text->GetDrawer().ComputeTextBoxSize(kWidth);
+    EXPECT_GT(measured.width, 0);
+    EXPECT_GT(measured.height, 0);
+    EXPECT_EQ(textSize.width, measured.width);
+    EXPECT_EQ(textSize.height, measured.height);
+    EXPECT_GE(textAt.y, imageAt.y + imageSize.height);
+    EXPECT_GE(textAt.x, 0);
+    EXPECT_LE(textAt.x + textSize.width, kWidth);
+    EXPECT_LE(textAt.y + textSize.height, kHeight);
+
+    cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cr = cairo_create(reference);
+    cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, picture, imageAt.x, imageAt.y);
+    cairo_rectangle(cr, imageAt.x, imageAt.y, kImageWidth, kImageHeight);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    const Win::CImage expected = ImageOfCairoSurface(reference);
+    int largest = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inText = x >= textAt.x && x < textAt.x + textSize.width && y >= textAt.y &&
+                                y < textAt.y + textSize.height;
+            if (!inText)
+                largest = std::max(largest, LargestChannelDifference(captured.GetPixel(x, y),
+                                                                     expected.GetPixel(x, y)));
+        }
+    EXPECT_LE(largest, 2);
+    cairo_surface_destroy(reference);
+    cairo_surface_destroy(picture);
 }
 
 TEST_F(CSkinWidget, APreParseNamesWhatTheSkinUsesAndTheLoadFollowsIt) {
