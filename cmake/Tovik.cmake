@@ -24,6 +24,19 @@ if(TOVIK_SANITIZE)
   target_link_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE})
 endif()
 
+# A clean build spends a good part of its time parsing the same standard headers again for every
+# file: with TOVIK_PCH, a target with enough sources parses them once (CI's clean builds set it;
+# an incremental build gains little and a compiler cache handles precompiled headers poorly).
+option(TOVIK_PCH "Precompile the common standard headers of the larger targets" OFF)
+set(TOVIK_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map>
+  <memory> <string> <utility> <vector>)
+function(tovik_precompile_common_headers target)
+  list(LENGTH ARGN count)
+  if(TOVIK_PCH AND count GREATER_EQUAL 10)
+    target_precompile_headers(${target} PRIVATE ${TOVIK_PCH_HEADERS} ${TOVIK_PCH_EXTRA_HEADERS})
+  endif()
+endfunction()
+
 # tovik_add_library(<folder> [LIBS <targets>...])
 # Builds src/<folder> (or platform/<folder> for platform layers, named platform/...) into the
 # OBJECT library tovik_<folder with '/' replaced by '_'>. Sources are found by glob so that
@@ -44,6 +57,7 @@ function(tovik_add_library folder)
   endif()
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC tovik_options ${ARG_LIBS})
+  tovik_precompile_common_headers(${name} ${sources})
   set_property(GLOBAL APPEND PROPERTY TOVIK_OBJECT_LIBRARIES ${name})
   set_property(TARGET ${name} PROPERTY TOVIK_LIBS ${ARG_LIBS})
 endfunction()
@@ -86,6 +100,8 @@ function(tovik_add_tests folder)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set(TOVIK_PCH_EXTRA_HEADERS <gtest/gtest.h>)
+  tovik_precompile_common_headers(${name} ${sources})
   if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread")
     tovik_object_closure(libs ${ARG_TSAN_LINK})
   else()
