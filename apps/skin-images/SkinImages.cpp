@@ -1,8 +1,8 @@
 // Draws the images of the wah editor's default skin with the framework's own drawing layer and
 // writes them as PNG files into the folder given on the command line: the knob and switch film
-// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces of the section
-// panels. Every image is drawn at twice its size in the skin at zoom 1; the skin reads them with
-// "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
+// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces
+// of the section panels. Every image is drawn at twice its size in the skin at zoom 1; the skin
+// reads them with "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
 //
 // Usage: tovik-skin-images <output folder>. Exit status 0 when every file was written.
 
@@ -257,10 +257,11 @@ int main(int argc, char** argv) {
         }
     }
     for (const bool hover : {false, true})
-        written = WriteStrip(folder / (hover ? "switch_hover.png" : "switch.png"),
-                             static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
-                             [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
-                  written;
+        written =
+            WriteStrip(folder / (hover ? "switch_hover.png" : "switch.png"),
+                       static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
+                       [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
+            written;
     for (const bool hover : {false, true})
         written = WriteStrip(folder / (hover ? "dropdown_hover.png" : "dropdown.png"),
                              static_cast<int>(96 * kDensity), static_cast<int>(22 * kDensity), 1,
