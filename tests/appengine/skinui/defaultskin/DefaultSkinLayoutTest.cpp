@@ -38,8 +38,11 @@ struct SBox {
 SBox BoxOf(ILightWidget& widget, std::string what, bool graph = false) {
     const auto at = widget.GetPositionInHost();
     const auto size = widget.GetSize();
-    return {static_cast<double>(at.x), static_cast<double>(at.y),
-            static_cast<double>(size.width), static_cast<double>(size.height), std::move(what),
+    return {static_cast<double>(at.x),
+            static_cast<double>(at.y),
+            static_cast<double>(size.width),
+            static_cast<double>(size.height),
+            std::move(what),
             graph};
 }
 
