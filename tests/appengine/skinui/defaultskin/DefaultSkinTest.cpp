@@ -124,6 +124,25 @@ TEST_F(DefaultSkin, AKnobDraggedChangesItsParameterInOneGesture) {
     param->GetEndCaptureEvent().RemoveListener(&ends);
 }
 
+TEST_F(DefaultSkin, AClickOnASwitchTurnsItsParameterOnAndTheNextOff) {
+    ASSERT_EQ(Load(1.0), std::vector<std::string>());
+    // "Bypass", "Auto Mode", "Auto Type" and "Sync".
+    for (const int input : {0, 4, 17, 21}) {
+        Tovik::GUI::ILightWidget* toggle = ControlOf(input);
+        ASSERT_NE(toggle, nullptr) << input;
+        const auto corner = toggle->GetPositionInHost();
+        const Win::POINT middle{static_cast<int>(corner.x + toggle->GetSize().width / 2),
+                                static_cast<int>(corner.y + toggle->GetSize().height / 2)};
+        objects.inputs[input]->SetValue(0);
+        for (const double expected : {1.0, 0.0}) {
+            driver.AdvanceTime(1000); // no double click
+            driver.Click(widget->GetHandle(), middle);
+            driver.Pump();
+            EXPECT_EQ(objects.inputs[input]->GetValue(), expected) << InputId(input);
+        }
+    }
+}
+
 TEST_F(DefaultSkin, KnobsSwitchesAndTheListLightUpUnderTheMouse) {
     ASSERT_EQ(Load(1.0), std::vector<std::string>());
     // "Lo Freq", "Auto Mode" and "Sync Rate".
