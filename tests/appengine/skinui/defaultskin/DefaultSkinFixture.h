@@ -78,6 +78,28 @@ protected:
 
     Tovik::GUI::ILightWidget& Root() { return *widget->GetLightWidget(); }
 
+    // The native "Sync Rate" list: the skin's only drop-down list, a child window of the skin
+    // widget.
+    Win::HWND SyncRateList() {
+        for (Win::HWND child = Win::GetWindow(widget->GetHandle(), Win::GW_CHILD); child;
+             child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
+            char name[32] = {};
+            Win::GetClassNameA(child, name, sizeof(name));
+            if (std::string(name) == "ComboBox")
+                return child;
+        }
+        return nullptr;
+    }
+    // A child window's rectangle in the skin widget's coordinates.
+    Win::RECT PlaceOf(Win::HWND child) {
+        Win::RECT rect{};
+        Win::GetWindowRect(child, &rect);
+        Win::POINT corner{rect.left, rect.top};
+        Win::ScreenToClient(widget->GetHandle(), &corner);
+        return {corner.x, corner.y, corner.x + rect.right - rect.left,
+                corner.y + rect.bottom - rect.top};
+    }
+
     template <class T>
     T* Get(const char* id) {
         return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<T>(id, false);

@@ -5,15 +5,19 @@
 // a list).
 
 #include "DefaultSkinFixture.h"
+#include "datamodel/capture/CaptureText.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIGrid.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
-#include "datamodel/guiwidgets/GUIImageParamDropDownList.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
 #include "datamodel/guiwidgets/GUIRuler.h"
+#include "datamodel/guiwidgets/GUISysParamDropDownList.h"
+#include "graphics/drawing/TextDrawer.h"
 #include "graphics/widgets/TextLightWidget.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "win/Messaging.h"
 
 #include <cmath>
 #include <set>
@@ -25,6 +29,7 @@ using DefaultSkinTest::CDefaultSkinFixture;
 using DefaultSkinTest::FindAll;
 using Tovik::GUI::ILightWidget;
 using Tovik::GUI::LightWidgets::CTextLightWidget;
+namespace Win = DefaultSkinTest::Win;
 
 struct SBox {
     double x;
@@ -80,11 +85,13 @@ protected:
         for (auto* text : FindAll<CTextLightWidget>(Root()))
             add(text, std::string("text '") + text->GetText().GetValue() + "'");
         for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
-            // The list's value text is written over its box, checked apart below.
-            if (!IsListText(*value))
-                add(value, std::string("value '") + value->GetViewer().GetValue() + "'");
-        for (auto* list : FindAll<CGUIImageParamDropDownList>(Root()))
-            add(list, "list");
+            add(value, std::string("value '") + value->GetViewer().GetValue() + "'");
+        if (Win::HWND list = SyncRateList()) {
+            const Win::RECT r = PlaceOf(list);
+            boxes.push_back({static_cast<double>(r.left), static_cast<double>(r.top),
+                             static_cast<double>(r.right - r.left),
+                             static_cast<double>(r.bottom - r.top), "list"});
+        }
         for (auto* graph : FindAll<CGUICurveViewer>(Root()))
             add(graph, "graph", true);
         for (auto* grid : FindAll<CGUICurveGridViewer>(Root()))
@@ -96,13 +103,9 @@ protected:
         return boxes;
     }
 
-    CGUIImageParamDropDownList* List() {
-        const auto lists = FindAll<CGUIImageParamDropDownList>(Root());
-        return lists.size() == 1 ? lists[0] : nullptr;
-    }
-    bool IsListText(CGUIParamTextWidget& value) {
-        CGUIImageParamDropDownList* list = List();
-        return list && value.GetViewer().GetParam() == list->GetParamControl().GetWritableParam();
+    CGUISysParamDropDownList* List() {
+        return dynamic_cast<CGUISysParamDropDownList*>(
+            Tovik::GUI::GetWidgetOrAdapter(SyncRateList()));
     }
 
     // The stand-in behind a value text, which the test may set.
@@ -140,19 +143,20 @@ TEST_P(DefaultSkinLayout, EveryWidgetLiesInsideTheWindowAndNothingOverlaps) {
         }
     }
 
-    // The list's text lies inside its box, left of the arrow (the last 20 units).
-    CGUIImageParamDropDownList* list = List();
-    ASSERT_NE(list, nullptr);
-    SBox field = BoxOf(*list, "list field");
-    field.width -= 20 * zoom;
-    int listTexts = 0;
-    for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
-        if (IsListText(*value)) {
-            ++listTexts;
-            EXPECT_TRUE(Inside(BoxOf(*value, "list text"), field))
-                << Describe(BoxOf(*value, "list text")) << " in " << Describe(field);
+    // The native list lies where the layout put it (not at the window's corner), under its
+    // label.
+    const Win::RECT list = PlaceOf(SyncRateList());
+    EXPECT_NEAR(list.right - list.left, 96 * zoom, 1);
+    EXPECT_NEAR(list.bottom - list.top, 22 * zoom, 1);
+    bool underLabel = false;
+    for (auto* text : FindAll<CTextLightWidget>(Root()))
+        if (std::string(text->GetText().GetValue()) == "Sync Rate") {
+            const SBox label = BoxOf(*text, "label");
+            underLabel =
+                std::abs(label.x + label.width / 2 - (list.left + list.right) / 2.0) <= 1 &&
+                list.top >= label.y + label.height && list.top <= label.y + label.height + 4 * zoom;
         }
-    EXPECT_EQ(listTexts, 1);
+    EXPECT_TRUE(underLabel);
 }
 
 TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
@@ -190,9 +194,30 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
         }
         param->SetValue(before);
     }
-    // 23 value texts: the 18 real parameters', the two booleans', the bypass', the pedal's and
-    // the list's.
-    EXPECT_EQ(values, 23);
+    // 22 value texts: the 18 real parameters', the two booleans', the bypass' and the pedal's.
+    EXPECT_EQ(values, 22);
+
+    // Every entry of the list fits its field, left of the arrow (the last 20 units).
+    CGUISysParamDropDownList* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetFont(), nullptr);
+    const Win::RECT place = PlaceOf(SyncRateList());
+    const int count = static_cast<int>(Win::SendMessageW(SyncRateList(), Win::CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(count, 24);
+    for (int i = 0; i < count; ++i) {
+        char16_t entry[64] = {};
+        Win::SendMessageW(SyncRateList(), Win::CB_GETLBTEXT, i,
+                          reinterpret_cast<Win::LPARAM>(entry));
+        std::string narrow;
+        for (const char16_t* c = entry; *c; ++c)
+            narrow.push_back(static_cast<char>(*c));
+        shown.insert(narrow);
+        Tovik::DataModel::CCaptureText source(narrow.c_str());
+        Tovik::Graphics::CTextDrawer drawer(source, true);
+        drawer.SetFont(*list->GetFont());
+        EXPECT_LE(drawer.ComputeTextBoxSize(0).width, place.right - place.left - 20 * zoom)
+            << narrow;
+    }
     // Among them the widest ends of the converters, and the longest list entries.
     for (const char* text : {"-100 %", "+40.0 dB", "2000.0 ms", "20.0 Hz", "22.0 k Hz", "1/64 dot",
                              "1/2 Dot", "Off", "On"})
