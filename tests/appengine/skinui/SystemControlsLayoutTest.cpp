@@ -94,7 +94,9 @@ TEST_F(SystemControlsInASkin, EachControlLiesWhereItsCellLies) {
     } cases[] = {{1.0, {50, 39}, {156, 25}, {151, 45}}, {2.0, {100, 78}, {312, 50}, {302, 90}}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Load(content, c.zoom));
-        const auto z = [&](int length) { return static_cast<int>(length * c.zoom); };
+        const auto z = [&](int length) {
+            return static_cast<int>(length * c.zoom);
+        };
         const struct {
             SControl control;
             Win::POINT expected;
@@ -110,14 +112,15 @@ TEST_F(SystemControlsInASkin, EachControlLiesWhereItsCellLies) {
 }
 
 TEST_F(SystemControlsInASkin, ControlsTakeTheCommonAttributesAndPublishThem) {
-    ASSERT_TRUE(Load("<ROW><SYSTEM_PARAM_DROPDOWN_LIST id='list' param_id='p' width='96' "
-                     "height='22' opacity='40%'/>"
-                     "<SYSTEM_PARAM_CHECKBOX id='box' param_id='p' width='40' height='20' "
-                     "enabled='false'/>"
-                     "<SYSTEM_PARAM_CHECKBOX id='button' param_id='p' width='50' height='20' visible='false'/>"
-                     "</ROW><MODEL><REQUIRED_OBJECTS "
-                     "object_ids='list.opacity;box.enabled;button.mouse_over'/></MODEL>",
-                     1.0));
+    ASSERT_TRUE(Load(
+        "<ROW><SYSTEM_PARAM_DROPDOWN_LIST id='list' param_id='p' width='96' "
+        "height='22' opacity='40%'/>"
+        "<SYSTEM_PARAM_CHECKBOX id='box' param_id='p' width='40' height='20' "
+        "enabled='false'/>"
+        "<SYSTEM_PARAM_CHECKBOX id='button' param_id='p' width='50' height='20' visible='false'/>"
+        "</ROW><MODEL><REQUIRED_OBJECTS "
+        "object_ids='list.opacity;box.enabled;button.mouse_over'/></MODEL>",
+        1.0));
     auto* opacity = Get<Tovik::DataModel::ICaptureParam>("list.opacity");
     ASSERT_NE(opacity, nullptr);
     EXPECT_NEAR(opacity->GetValue(), 0.4, 1e-6);

@@ -13,6 +13,7 @@
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
 #include "datamodel/guiwidgets/GUIRuler.h"
+#include "datamodel/guiwidgets/GUIRulerGraphics.h"
 #include "datamodel/guiwidgets/GUISysParamDropDownList.h"
 #include "graphics/drawing/TextDrawer.h"
 #include "graphics/widgets/TextLightWidget.h"
@@ -222,6 +223,68 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
     for (const char* text : {"-100 %", "+40.0 dB", "2000.0 ms", "20.0 Hz", "22.0 k Hz", "1/64 dot",
                              "1/2 Dot", "Off", "On"})
         EXPECT_TRUE(shown.count(text)) << text << " in " << testing::PrintToString(shown);
+}
+
+// Where a scale draws the label of an axis end: its box along the axis (near edge, length),
+// placed as the scale places it, centred on the end's pixel.
+struct SLabel {
+    std::string text;
+    double from;
+    double length;
+};
+
+SLabel EndLabel(CGUIRulerGraphics& graphics,
+                const Tovik::DataModel::Controls::IParamViewerConfig& axis, double position,
+                bool vertical) {
+    Tovik::DataModel::Objects::CCaptureParam value;
+    value.m_info.Set(*axis.GetParamInfo());
+    value.SetValue(axis.PositionToValue(position));
+    char* text = nullptr;
+    graphics.GetTextViewer().GetConverter().ToText(value, text);
+    const std::unique_ptr<char[]> owned(text);
+    Tovik::DataModel::CCaptureText source(text);
+    Tovik::Graphics::CTextDrawer drawer(source, true);
+    drawer.SetFont(graphics.GetFont());
+    const auto needed = drawer.ComputeTextBoxSize(0);
+    const auto size = graphics.GetSize();
+    const int m = graphics.GetMargin();
+    const double extent = vertical ? needed.height : needed.width;
+    const int length = vertical ? size.height : size.width;
+    const double pixel = static_cast<int>(position * (length - 2 * m - 1) + 0.5);
+    const double center = vertical ? length - pixel - m : m + pixel;
+    return {owned.get(), center - static_cast<int>(extent) / 2, extent};
+}
+
+TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    const auto xScales = FindAll<CGUIXCurveRuler>(Root());
+    const auto yScales = FindAll<CGUIYCurveRuler>(Root());
+    ASSERT_EQ(xScales.size(), 1u);
+    ASSERT_EQ(yScales.size(), 1u);
+    const struct {
+        CGUIRulerGraphics& graphics;
+        const Tovik::DataModel::Controls::IParamViewerConfig& axis;
+        bool vertical;
+        const char* low;
+        const char* high;
+    } scales[] = {
+        {xScales[0]->GetRulerGraphics(), xScales[0]->GetCurveViewer().GetXConfig(), false, "20 Hz",
+         "22000 Hz"},
+        {yScales[0]->GetRulerGraphics(), yScales[0]->GetCurveViewer().GetYConfig(), true, "-40 dB",
+         "40 dB"},
+    };
+    for (const auto& scale : scales) {
+        ASSERT_NE(scale.axis.GetParamInfo(), nullptr);
+        const auto size = scale.graphics.GetSize();
+        const double length = scale.vertical ? size.height : size.width;
+        for (const double end : {0.0, 1.0}) {
+            const SLabel label = EndLabel(scale.graphics, scale.axis, end, scale.vertical);
+            EXPECT_EQ(label.text, end == 0.0 ? scale.low : scale.high);
+            EXPECT_GE(label.from, 0) << label.text;
+            EXPECT_LE(label.from + label.length, length) << label.text;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, DefaultSkinLayout, testing::Values(1.0, 1.5));
