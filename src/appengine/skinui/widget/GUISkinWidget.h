@@ -76,6 +76,9 @@ public:
     bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
     double GetZoom() const { return m_zoom; }
     CGUISkinData& GetSkinData() { return m_skinData; }
+    // The model loader's application side: action types and variables for the skins loaded
+    // from now on.
+    ICustomAppModel& GetCustomAppModel() { return m_loader.GetElementsHandler().GetModelLoader(); }
 
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;
