@@ -70,7 +70,9 @@ bool CGUISkinAboutDialog::OnCreate(const GUI::IWindowCreateEvent& event) {
 
     if (!m_skinWidget->LoadSkinFile(m_skinFile, m_scale))
         return false;
-    if (!m_skinWidget->CreateInParentWidget(*content)) {
+    // The content widget is the window's own: the skin's window is made directly inside it
+    // (a widget's parent-widget creation would look for a host above it, and find none).
+    if (!m_skinWidget->CreateSystemObject(*content)) {
         m_skinWidget->UnloadSkin();
         return false;
     }
