@@ -3,11 +3,16 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
+#include "audio/dsp/FilterProductInfo.h"
+#include "core/files/SpecialFolders.h"
 #include "datamodel/capture/Forward.h"
+#include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
 #include "datamodel/info/Action.h"
+#include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "products/wah/WahProduct.h"
 #include "win/Dialogs.h"
-#include "win/Input.h"
 #include "win/Driver.h"
+#include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Window.h"
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -39,8 +45,8 @@ constexpr const char* kAboutSkin =
 class SkinAboutDialog : public WidgetTest::CFixture {
 protected:
     SkinAboutDialog() {
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400,
-                                          300);
+        owner =
+            GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
         path = std::filesystem::temp_directory_path() /
                ("skin-about-" + std::to_string(getpid()) + ".xml");
         std::ofstream(path) << kAboutSkin;
@@ -180,6 +186,45 @@ TEST_F(SkinAboutDialog, ACloseRequestedOnceTheWindowIsGoneClosesNothingLater) {
     ASSERT_TRUE(dialog.Create(owner));
     driver.Pump();
     EXPECT_TRUE(dialog.IsCreated());
+}
+
+// The invisible action button of the widget tree, or null.
+Tovik::GUI::ILightWidget* FindActionButton(Tovik::GUI::ILightWidget& widget) {
+    if (dynamic_cast<Tovik::DataModel::GUIWidgets::CGUIInvisibleActionButton*>(&widget))
+        return &widget;
+    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> children(
+        widget.CreateChildrenIterator());
+    for (children->First(); !children->IsEnd(); children->Next())
+        if (auto* found = FindActionButton(*children->GetCurrent()))
+            return found;
+    return nullptr;
+}
+
+TEST_F(SkinAboutDialog, TheFactoryAboutSkinShowsTheWahAndClosesFromItsButton) {
+    char* folder = nullptr;
+    Tovik::System::GetModuleDataFolderPath(folder);
+    const std::string about = std::string(folder) + "/About/about.xml";
+    delete[] folder;
+    for (const double scale : {1.0, 1.5}) {
+        CGUISkinAboutDialog dialog(about.c_str(), scale);
+        dialog.SetProductInfo(Tovik::Products::Wah::GetPluginProductInfo());
+        dialog.GetSkinWidget().SetShowWarnings(true);
+        ASSERT_TRUE(dialog.Create(owner)) << about;
+        EXPECT_TRUE(driver.Agent().TakeRequests().empty()) << "no error, no warning";
+        char title[64] = {};
+        Win::GetWindowTextA(dialog.GetHandle(), title, sizeof title);
+        EXPECT_STREQ(title, "About Orvalis's Fenno Wah");
+
+        Tovik::GUI::ILightWidget* button =
+            FindActionButton(*dialog.GetSkinWidget().GetLightWidget());
+        ASSERT_NE(button, nullptr);
+        const Tovik::Core::C2DPoint at = button->GetPositionInHost();
+        const Tovik::Core::C2DSize size = button->GetSize();
+        Win::HWND skin = dialog.GetSkinWidget().GetHandle();
+        OnIdle([&] { driver.Click(skin, {at.x + size.width / 2, at.y + size.height / 2}); });
+        dialog.RunModal(true);
+        EXPECT_FALSE(dialog.IsCreated()) << scale;
+    }
 }
 
 } // namespace
