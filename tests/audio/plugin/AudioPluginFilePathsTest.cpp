@@ -86,6 +86,7 @@ TEST_F(AudioPluginFilePaths, TheBuiltLibrarysDataFolderHoldsWhatThePathsName) {
         GTEST_SKIP() << "no plug-in library";
     const CAudioPluginDllFilePaths paths(nullptr);
     EXPECT_TRUE(FileExists(paths.GetAboutFilePath())) << paths.GetAboutFilePath();
+    EXPECT_TRUE(FileExists(paths.GetDefaultSkinFilePath())) << paths.GetDefaultSkinFilePath();
     EXPECT_TRUE(IsFolder(paths.GetFactoryPresetsFolder())) << paths.GetFactoryPresetsFolder();
     // Every file the repository ships for the data folder is there, at the same place.
     const std::filesystem::path resources(TOVIK_RESOURCES_DIR);
