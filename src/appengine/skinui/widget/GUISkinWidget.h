@@ -4,6 +4,7 @@
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
 #include "appengine/skinui/widget/SkinWidgetDescription.h"
 #include "core/Holder.h"
 #include "core/log/MemMessageLog.h"
@@ -144,7 +145,7 @@ private:
     void FireModelChanged() { m_modelChanged.Notify(); }
 
     GUI::CResourcesManagerProxy m_resources;
-    CoreUtilities::CMemMessageLog m_log;
+    CSkinLoadMessageLog m_log;
     Core::TCommand<CGUISkinWidget> m_valueChangeCommand;
     Core::TCommand<CGUISkinWidget> m_changeCountCommand;
     Core::TCommand<CGUISkinWidget> m_gestureBeginCommand;
