@@ -46,6 +46,7 @@ void CSkinModelFactory::AddPreLinkCommand(LinkCommand* command) {
 
 void CSkinModelFactory::AddLinkCommand(LinkCommand* command) {
     m_linkCommands.emplace_back(command);
+    m_linkLines.push_back(m_reader ? m_reader->GetCurrentLine() : 0);
 }
 
 void CSkinModelFactory::AddCollectionCountCommand(Core::ICommand* command) {
