@@ -75,7 +75,6 @@ constexpr auto kLoadBound = std::chrono::seconds(5);
 // from a file would take.
 constexpr long long kHeapGrowthBytes = 96ll << 20;
 
-
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 // The bytes the heap holds for the program now (the sanitizer's count when it runs, which
@@ -137,8 +136,8 @@ protected:
         Tovik::System::GetModuleDataFolderPath(data);
         dataFolder = data ? data : "";
         delete[] data;
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 900,
-                                          700);
+        owner =
+            GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 900, 700);
     }
     ~SkinFileFuzz() override {
         Win::DestroyWindow(owner);
@@ -149,8 +148,7 @@ protected:
     // path of its file.
     fs::path Stage(const char* subFolder, const char* file) {
         fs::create_directories(folder);
-        fs::copy(fs::path(dataFolder) / subFolder, folder / subFolder,
-                 fs::copy_options::recursive);
+        fs::copy(fs::path(dataFolder) / subFolder, folder / subFolder, fs::copy_options::recursive);
         return folder / subFolder / file;
     }
 
@@ -207,6 +205,7 @@ TEST_F(SkinFileFuzz, DamagedDefaultSkinsLoadOrAreRefusedWithTheirLine) {
         [&] {
             widget.UnloadSkin();
             WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+            WahSkinTest::DefineWahStandInVariables(widget.GetCustomAppModel());
             const bool loaded = widget.LoadSkinFile(path.c_str(), 1.0);
             // A refused skin leaves nothing behind: no widget, no model object.
             if (!loaded) {

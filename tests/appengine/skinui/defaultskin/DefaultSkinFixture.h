@@ -68,6 +68,7 @@ protected:
         widget->SetSize({width, height});
         EXPECT_TRUE(widget->CreateInParentWidget(parent));
         objects = WahSkinTest::AddWahStandInObjects(widget->GetSkinData().GetModel());
+        WahSkinTest::DefineWahStandInVariables(widget->GetCustomAppModel());
         loaded = widget->LoadSkinFile(DefaultSkinPath().c_str(), zoom);
         driver.Pump();
         std::vector<std::string> shown;
