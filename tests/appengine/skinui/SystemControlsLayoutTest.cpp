@@ -3,6 +3,7 @@
 // with their published properties.
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "NativeChildren.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "datamodel/capture/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -45,21 +46,13 @@ protected:
     // The native child of the skin widget of that class and width, with its place in the skin
     // widget as the window system has it.
     SControl Control(const char* className, int width) {
-        Win::HWND host = widget->GetHandle();
-        for (Win::HWND child = Win::GetWindow(host, Win::GW_CHILD); child;
-             child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
-            char name[32] = {};
-            Win::GetClassNameA(child, name, sizeof(name));
-            Win::RECT rect{};
-            Win::GetWindowRect(child, &rect);
-            if (std::string(name) != className || rect.right - rect.left != width)
-                continue;
-            Win::POINT corner{rect.left, rect.top};
-            Win::ScreenToClient(host, &corner);
-            return {child, corner};
+        Win::HWND child = NativeChildrenTest::FindChild(widget->GetHandle(), className, width);
+        if (!child) {
+            ADD_FAILURE() << className << " " << width;
+            return {};
         }
-        ADD_FAILURE() << className << " " << width;
-        return {};
+        const Win::RECT rect = NativeChildrenTest::ChildRect(widget->GetHandle(), child);
+        return {child, {rect.left, rect.top}};
     }
     void Unload() {
         widget.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../../../gui/widgets/ChildWidgetSupport.h"
+#include "../NativeChildren.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "gui/lightwidgets/LightWidget.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -82,23 +83,11 @@ protected:
     // The native "Sync Rate" list: the skin's only drop-down list, a child window of the skin
     // widget.
     Win::HWND SyncRateList() {
-        for (Win::HWND child = Win::GetWindow(widget->GetHandle(), Win::GW_CHILD); child;
-             child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
-            char name[32] = {};
-            Win::GetClassNameA(child, name, sizeof(name));
-            if (std::string(name) == "ComboBox")
-                return child;
-        }
-        return nullptr;
+        return NativeChildrenTest::FindChild(widget->GetHandle(), "ComboBox");
     }
     // A child window's rectangle in the skin widget's coordinates.
     Win::RECT PlaceOf(Win::HWND child) {
-        Win::RECT rect{};
-        Win::GetWindowRect(child, &rect);
-        Win::POINT corner{rect.left, rect.top};
-        Win::ScreenToClient(widget->GetHandle(), &corner);
-        return {corner.x, corner.y, corner.x + rect.right - rect.left,
-                corner.y + rect.bottom - rect.top};
+        return NativeChildrenTest::ChildRect(widget->GetHandle(), child);
     }
 
     template <class T>

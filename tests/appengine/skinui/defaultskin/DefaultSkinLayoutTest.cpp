@@ -206,12 +206,7 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
     const int count = static_cast<int>(Win::SendMessageW(SyncRateList(), Win::CB_GETCOUNT, 0, 0));
     EXPECT_EQ(count, 24);
     for (int i = 0; i < count; ++i) {
-        char16_t entry[64] = {};
-        Win::SendMessageW(SyncRateList(), Win::CB_GETLBTEXT, i,
-                          reinterpret_cast<Win::LPARAM>(entry));
-        std::string narrow;
-        for (const char16_t* c = entry; *c; ++c)
-            narrow.push_back(static_cast<char>(*c));
+        const std::string narrow = NativeChildrenTest::ComboItemText(SyncRateList(), i);
         shown.insert(narrow);
         Tovik::DataModel::CCaptureText source(narrow.c_str());
         Tovik::Graphics::CTextDrawer drawer(source, true);

@@ -187,15 +187,8 @@ TEST_F(DefaultSkin, TheSyncRateListChoosesAnEntryByItsText) {
     EXPECT_STREQ(text.get(), "1/8");
     // The box shows the entry's text, and follows the parameter.
     auto shownText = [&] {
-        const auto index = Win::SendMessageW(list, Win::CB_GETCURSEL, 0, 0);
-        char16_t entry[64] = {};
-        if (Win::SendMessageW(list, Win::CB_GETLBTEXT, index,
-                              reinterpret_cast<Win::LPARAM>(entry)) <= 0)
-            return std::string();
-        std::string narrow;
-        for (const char16_t* c = entry; *c; ++c)
-            narrow.push_back(static_cast<char>(*c));
-        return narrow;
+        return NativeChildrenTest::ComboItemText(
+            list, static_cast<Win::WPARAM>(Win::SendMessageW(list, Win::CB_GETCURSEL, 0, 0)));
     };
     EXPECT_EQ(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0), 24);
     EXPECT_EQ(shownText(), "1/8");
