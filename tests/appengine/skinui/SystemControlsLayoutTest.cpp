@@ -77,14 +77,16 @@ TEST_F(SystemControlsInASkin, EachControlLiesWhereItsCellLies) {
     const std::string content =
         "<ROW><CELL width='50' height='10'/>"
         "<COLUMN><CELL width='10' height='30'/>"
-        "<SYSTEM_PARAM_DROPDOWN_LIST param_id='p' width='96' height='22'/></COLUMN>"
+        "<SYSTEM_PARAM_DROPDOWN_LIST param_id='p' width='96' height='22'/>"
+        "<PARAM_TEXT_EDIT_BOX param_id='p' width='70' height='20'/></COLUMN>"
         "<WIDGET width='60' height='70'><COLUMN margin='5'><CELL width='10' height='20'/>"
         "<SYSTEM_PARAM_CHECKBOX param_id='p' width='40' height='20'/>"
         "<SYSTEM_PARAM_CHECKBOX param_id='p' width='50' height='20'/></COLUMN></WIDGET></ROW>";
     const struct {
         double zoom;
-        Win::POINT list, box, button;
-    } cases[] = {{1.0, {50, 39}, {156, 25}, {151, 45}}, {2.0, {100, 78}, {312, 50}, {302, 90}}};
+        Win::POINT list, edit, box, button;
+    } cases[] = {{1.0, {50, 30}, {63, 52}, {156, 26}, {151, 46}},
+                 {2.0, {100, 60}, {126, 104}, {312, 52}, {302, 92}}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Load(content, c.zoom));
         const auto z = [&](int length) {
@@ -94,6 +96,7 @@ TEST_F(SystemControlsInASkin, EachControlLiesWhereItsCellLies) {
             SControl control;
             Win::POINT expected;
         } placed[] = {{Control("ComboBox", z(96)), c.list},
+                      {Control("Edit", z(70)), c.edit},
                       {Control("Button", z(40)), c.box},
                       {Control("Button", z(50)), c.button}};
         for (const auto& p : placed) {
