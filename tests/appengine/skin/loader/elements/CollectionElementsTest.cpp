@@ -42,10 +42,9 @@ std::vector<std::string> NamesWithPrefix(ISkinModel& model, const std::string& p
 
 // How many elements with the tag reached the reader's dispatch.
 int Seen(const CWatchingReader& reader, const std::string& start) {
-    return static_cast<int>(std::count_if(reader.seen.begin(), reader.seen.end(),
-                                          [&](const std::string& line) {
-                                              return line.rfind(start, 0) == 0;
-                                          }));
+    return static_cast<int>(
+        std::count_if(reader.seen.begin(), reader.seen.end(),
+                      [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
 }
 
 const char* kGainList = "<COLLECTION id='list' count='2'>"
@@ -95,8 +94,8 @@ TEST(CollectionElement, AnItemRemovesOnlyTheEntriesHoldingItsOwnObjects) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     // The parent's own "list[1].gain" is taken first: item 1 cannot enter its object there.
-    ASSERT_TRUE(Load(f, factory, std::string("<PARAM id='list[1].gain' default='0.75' max='1'/>") +
-                                     kGainList));
+    ASSERT_TRUE(Load(f, factory,
+                     std::string("<PARAM id='list[1].gain' default='0.75' max='1'/>") + kGainList));
     Runtime::IDynamicObject* parents = f.model.GetObjects().GetObject("list[1].gain");
     ASSERT_NE(parents, nullptr);
     EXPECT_NE(FindCollection(f.model, "list")->GetItem(1)->GetObject("gain"), parents);
@@ -140,8 +139,8 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
 }
 
 TEST(CollectionElement, AnEmptyCollectionHasNoItemsButFollowsItsCount) {
-    for (const char* element : {"<COLLECTION id='e' count='3'/>",
-                                "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
+    for (const char* element :
+         {"<COLLECTION id='e' count='3'/>", "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
         ASSERT_TRUE(Load(f, factory,
@@ -161,12 +160,13 @@ TEST(CollectionElement, AnEmptyCollectionHasNoItemsButFollowsItsCount) {
 TEST(ForEachElement, ItemsFollowTheSourcesWithTheirVariables) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-    ASSERT_TRUE(Load(f, factory,
-                     "<FOREACH id='rows' collection_id='list;more' item_name='row'>"
-                     "<STRING id='$row_id$.from' default='$list_row_id$/$more_row_id$/$row_index$'/>"
-                     "</FOREACH>"
-                     "<COLLECTION id='list' count='3'><PARAM id='$item_id$.p'/></COLLECTION>"
-                     "<COLLECTION id='more' count='5'><PARAM id='$item_id$.p'/></COLLECTION>"));
+    ASSERT_TRUE(
+        Load(f, factory,
+             "<FOREACH id='rows' collection_id='list;more' item_name='row'>"
+             "<STRING id='$row_id$.from' default='$list_row_id$/$more_row_id$/$row_index$'/>"
+             "</FOREACH>"
+             "<COLLECTION id='list' count='3'><PARAM id='$item_id$.p'/></COLLECTION>"
+             "<COLLECTION id='more' count='5'><PARAM id='$item_id$.p'/></COLLECTION>"));
     auto* rows = Find<DataModel::IConstCollection>(f.model, "rows");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetCount(), 3);
@@ -229,16 +229,15 @@ TEST(CollectionElement, PreParseReplaysTheBodyWithPlaceholderVariables) {
         {"max_count='3' preprocess_all='TRUE'", 1, false},
         {"preprocess_all='true'", 1, true},
         {"max_count='0' preprocess_all='true'", 1, false},
-        {"max_count='2147483647' preprocess_all='true'", 1 + CSkinCollectionBase::kMaxItems,
-         true},
+        {"max_count='2147483647' preprocess_all='true'", 1 + CSkinCollectionBase::kMaxItems, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
-        const std::string path = f.documents.Write(
-            "m.xml", std::string("<MODEL><COLLECTION id='list' ") + c.attributes +
-                         "><PROBE/></COLLECTION></MODEL>");
+        const std::string path =
+            f.documents.Write("m.xml", std::string("<MODEL><COLLECTION id='list' ") + c.attributes +
+                                           "><PROBE/></COLLECTION></MODEL>");
         ASSERT_TRUE(factory.PreParseModel(path.c_str()));
         EXPECT_EQ(Seen(f.reader, "PROBE"), c.replays);
         EXPECT_EQ(f.Messages(1).size(), c.warned ? 1u : 0u);
@@ -258,8 +257,8 @@ TEST(CollectionElement, PreParseRequiresWhatTheItemsReferTo) {
                  "<PARAM id='master'/><COLLECTION id='list' count='2'/></MODEL>");
     ASSERT_TRUE(factory.PreParseModel(path.c_str()));
     ISkinModelExposure& required = factory.GetRequiredObjects();
-    for (const char* name : {"list.count", "list[0].gain", "list[7].gain", "each.count",
-                             "each[1].copy", "master"})
+    for (const char* name :
+         {"list.count", "list[0].gain", "list[7].gain", "each.count", "each[1].copy", "master"})
         EXPECT_TRUE(required.IsExposed(name)) << name;
     EXPECT_FALSE(factory.GetExposedObjects().IsExposed("list.count"));
     EXPECT_TRUE(factory.GetExposedObjects().IsExposed("each.count"));
@@ -312,4 +311,51 @@ TEST(CollectionElement, ARecordingLeftOpenByABrokenDocumentIsFreed) {
         f.documents.Write("m.xml", "<MODEL><COLLECTION id='c'><FOREACH collection_id='c'><PARAM");
     EXPECT_FALSE(factory.PreParseModel(path.c_str()));
     EXPECT_FALSE(factory.ParseModel(path.c_str(), false));
+}
+
+TEST(ForEachElement, ItemsLinkedToASourceItemLetGoBeforeItIsDeleted) {
+    // Under AddressSanitizer: rows[2]'s link is cut before list[2].gain is deleted.
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    ASSERT_TRUE(Load(f, factory,
+                     "<COLLECTION id='list' count='3'><PARAM id='$item_id$.gain' max='1'/>"
+                     "</COLLECTION>"
+                     "<FOREACH id='rows' collection_id='list'><PARAM id='$item_id$.copy' max='1'/>"
+                     "<PARAM_LINK from='$list_item_id$.gain' to='$item_id$.copy'/></FOREACH>"));
+    Find<DataModel::ICaptureParam>(f.model, "list[2].gain")->SetValue(0.5);
+    EXPECT_EQ(Find<DataModel::ICaptureParam>(f.model, "rows[2].copy")->GetValue(), 0.5);
+    FindCollection(f.model, "list")->SetCount(1);
+    EXPECT_EQ(NamesWithPrefix(f.model, "rows["), std::vector<std::string>{"rows[0].copy"});
+    Find<DataModel::ICaptureParam>(f.model, "list[0].gain")->SetValue(0.25);
+    EXPECT_EQ(Find<DataModel::ICaptureParam>(f.model, "rows[0].copy")->GetValue(), 0.25);
+    FindCollection(f.model, "list")->SetCount(3);
+    Find<DataModel::ICaptureParam>(f.model, "list[2].gain")->SetValue(0.75);
+    EXPECT_EQ(Find<DataModel::ICaptureParam>(f.model, "rows[2].copy")->GetValue(), 0.75);
+}
+
+TEST(CollectionElement, CollectionsNestInsideItems) {
+    // The outer item's variables are substituted while its content is replayed, so the inner
+    // collection names its own with another item name.
+    for (const bool preParse : {false, true}) {
+        SCOPED_TRACE(preParse);
+        CLoaderFixture f;
+        CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+        ASSERT_TRUE(Load(f, factory,
+                         "<COLLECTION id='outer' count='2' exposed='true'>"
+                         "<COLLECTION id='$item_id$.inner' count='2' exposed='true' "
+                         "item_name='sub'><PARAM id='$sub_id$.p' exposed='true'/>"
+                         "</COLLECTION></COLLECTION>",
+                         preParse));
+        EXPECT_NE(f.model.GetObjects().GetObject("outer[1].inner[1].p"), nullptr);
+        DataModel::ICollection* inner = FindCollection(f.model, "outer[1].inner");
+        ASSERT_NE(inner, nullptr);
+        auto* count = Find<DataModel::ICaptureParam>(f.model, "outer[1].inner.count");
+        ASSERT_NE(count, nullptr);
+        count->SetValue(3);
+        EXPECT_NE(f.model.GetObjects().GetObject("outer[1].inner[2].p"), nullptr);
+        FindCollection(f.model, "outer")->SetCount(1);
+        EXPECT_EQ(f.model.GetObjects().GetObject("outer[1].inner"), nullptr);
+        EXPECT_EQ(f.model.GetObjects().GetObject("outer[1].inner[2].p"), nullptr);
+        EXPECT_NE(f.model.GetObjects().GetObject("outer[0].inner[1].p"), nullptr);
+    }
 }
