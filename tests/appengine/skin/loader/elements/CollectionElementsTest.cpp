@@ -359,3 +359,65 @@ TEST(CollectionElement, CollectionsNestInsideItems) {
         EXPECT_NE(f.model.GetObjects().GetObject("outer[0].inner[1].p"), nullptr);
     }
 }
+
+namespace {
+
+// An item factory without items that says when it is deleted.
+class CEmptyFactory : public ISkinCollectionItemFactory {
+public:
+    explicit CEmptyFactory(bool& deleted)
+        : m_deleted(deleted) {}
+    ~CEmptyFactory() override { m_deleted = true; }
+    int GetCount() const override { return m_slots.GetCount(); }
+    void BeginUpdate() override {}
+    void AddItemSlots(int count) override { m_slots.Add(count); }
+    bool CreateItem(int, const char*, const Containers::IConstNamedAttributes&) override {
+        return false;
+    }
+    bool CreatePrototypeItem(int, const char*, const Containers::IConstNamedAttributes&) override {
+        return false;
+    }
+    DataModel::ICollectionItem* DetachItem(int index) override { return m_slots.Detach(index); }
+    DataModel::ICollectionItem* GetItem(int index) const override { return m_slots.Get(index); }
+    void RemoveItemSlots(int delta) override { m_slots.Remove(delta); }
+    void EndUpdate(bool) override {}
+    ISkinModel* GetParentModel() override { return nullptr; }
+
+private:
+    CCollectionItemSlots m_slots;
+    bool& m_deleted;
+};
+
+} // namespace
+
+TEST(CollectionElement, AFailedBeginLeavesNoPendingCollection) {
+    // The skin UI loader attaches its own item factory after the loader's begin handler.
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    Containers::CNamedAttributes good;
+    good.SetAttribute("id", "a");
+    EXPECT_TRUE(factory.StartCollection(good));
+    EXPECT_FALSE(factory.StartCollection(Containers::CNamedAttributes()));
+    bool deleted = false;
+    EXPECT_TRUE(factory.AttachCollectionItemFactory(new CEmptyFactory(deleted)));
+    EXPECT_TRUE(deleted);
+    auto* a = dynamic_cast<CSkinCollection*>(FindCollection(f.model, "a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetItemFactory(), nullptr);
+    void* owner = nullptr;
+    delete f.reader.EndContentRecording(owner);
+
+    // A FOREACH begin forgets the pending COLLECTION too.
+    deleted = false;
+    good.SetAttribute("id", "b");
+    EXPECT_TRUE(factory.StartCollection(good));
+    Containers::CNamedAttributes each;
+    each.SetAttribute("collection_id", "a");
+    EXPECT_TRUE(factory.StartForEach(each));
+    EXPECT_TRUE(factory.AttachCollectionItemFactory(new CEmptyFactory(deleted)));
+    EXPECT_TRUE(deleted);
+    deleted = false;
+    EXPECT_TRUE(factory.AttachForEachItemFactory(new CEmptyFactory(deleted)));
+    EXPECT_FALSE(deleted);
+    delete f.reader.EndContentRecording(owner);
+}
