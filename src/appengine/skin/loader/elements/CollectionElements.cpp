@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -59,6 +60,14 @@ void AddPersistencePriority(CParamInfo& info) {
     priority.SetValueToText(new DataModel::Objects::CEnumToText("Off;On", 0), true);
     metadata.AddParam("persistence_priority", priority);
     info.SetObjectsFactory(&metadata);
+}
+
+// Hands the factory to the collection, or deletes it when there is none.
+void AttachItemFactory(CSkinCollectionBase* collection, ISkinCollectionItemFactory* factory) {
+    if (collection)
+        collection->SetItemFactory(factory);
+    else
+        delete factory;
 }
 
 } // namespace
@@ -179,20 +188,12 @@ ISkinCollectionItemFactory* CSkinModelFactory::CreateModelItemFactory() {
 }
 
 bool CSkinModelFactory::AttachCollectionItemFactory(ISkinCollectionItemFactory* factory) {
-    CSkinCollection* collection = std::exchange(m_pendingCollection, nullptr);
-    if (collection)
-        collection->SetItemFactory(factory);
-    else
-        delete factory;
+    AttachItemFactory(std::exchange(m_pendingCollection, nullptr), factory);
     return true;
 }
 
 bool CSkinModelFactory::AttachForEachItemFactory(ISkinCollectionItemFactory* factory) {
-    CForEachSkinCollection* collection = std::exchange(m_pendingForEach, nullptr);
-    if (collection)
-        collection->SetItemFactory(factory);
-    else
-        delete factory;
+    AttachItemFactory(std::exchange(m_pendingForEach, nullptr), factory);
     return true;
 }
 
