@@ -421,3 +421,34 @@ TEST(CollectionElement, AFailedBeginLeavesNoPendingCollection) {
     EXPECT_FALSE(deleted);
     delete f.reader.EndContentRecording(owner);
 }
+
+namespace {
+
+// Reads the value of every parameter the dictionary removes, at the moment it is removed.
+class CRemovalReader : public Core::TIArgCommand<Runtime::IConstDynamicObjectsDictionary::Entry&> {
+public:
+    void Execute(Runtime::IConstDynamicObjectsDictionary::Entry& entry) override {
+        auto* param = Runtime::QueryInterface<DataModel::ICaptureParam>(*entry.object);
+        const std::string name = entry.name;
+        if (param && name.size() > 5 && name.compare(name.size() - 5, 5, ".gain") == 0)
+            read.push_back(name + "=" + std::to_string(param->GetValue()));
+    }
+    std::vector<std::string> read;
+};
+
+} // namespace
+
+TEST(CollectionElement, TheParentHearsOfEachRemovalWhileTheObjectIsAlive) {
+    // Under AddressSanitizer: an item leaves the parent before it deletes its objects.
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    ASSERT_TRUE(Load(f, factory,
+                     "<COLLECTION id='list' count='3'>"
+                     "<PARAM id='$item_id$.gain' default='0.5' max='1'/></COLLECTION>"));
+    CRemovalReader reader;
+    f.model.GetObjects().GetObjectRemovedEvent().AddListener(&reader);
+    FindCollection(f.model, "list")->SetCount(1);
+    f.model.GetObjects().GetObjectRemovedEvent().RemoveListener(&reader);
+    EXPECT_EQ(reader.read,
+              (std::vector<std::string>{"list[1].gain=0.500000", "list[2].gain=0.500000"}));
+}
