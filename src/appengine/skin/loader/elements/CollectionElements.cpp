@@ -51,7 +51,8 @@ void DeleteAttributesCopy(void* owner) {
     delete static_cast<CNamedAttributes*>(owner);
 }
 
-// "count" metadata entry that makes a model state restore the count before the items' values.
+// The metadata entry through which a model state restores the count before the values of the
+// items' objects.
 void AddPersistencePriority(CParamInfo& info) {
     DataModel::Objects::CMTSharedMetadata metadata;
     if (const Runtime::IClonableNamedObjectsFactory* existing = info.GetObjectsFactory())
