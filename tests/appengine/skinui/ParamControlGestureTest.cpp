@@ -5,7 +5,6 @@
 #include "datamodel/capture/Forward.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamPad.h"
-#include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 #include "datamodel/guiwidgets/ParamScratchPad.h"
 #include "datamodel/guiwidgets/ScratchPadControls.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -180,10 +179,7 @@ TEST_F(ParamControlGesture, APadWithoutAZParameterOpensNoZDialog) {
         driver.DoubleClick(widget->GetHandle(), point);
         driver.Pump();
         EXPECT_EQ(mouse->GetFineEditDialog() != nullptr, test.dialog) << test.pad;
-        // Closed while its parameter exists: an open dialog outliving the skin's model is a
-        // separate fault (its box still holds the parameter when the widgets go).
-        if (auto* dialog = mouse->GetFineEditDialog())
-            dialog->Close();
+        // An open dialog goes with the skin's widgets, after the model it edited.
         widget.reset();
         parent.DestroySystemObject();
     }
