@@ -22,7 +22,8 @@ namespace Tovik::Runtime {
 // back; the holder disconnects its watcher when it disconnects itself.
 //
 // A drop callback may change the dictionary (a removal it makes drops what the watcher watches
-// there too) or the watcher (watch, disconnect); it must destroy neither. Threads: the dictionary's (no lock). Not for the audio thread.
+// there too) or the watcher (watch, disconnect); it must destroy neither. Threads: the dictionary's
+// (no lock). Not for the audio thread.
 class CTargetWatcher : public virtual Core::IDisconnect {
 public:
     using DropCallback = std::function<void()>;

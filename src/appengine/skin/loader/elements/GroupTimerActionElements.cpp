@@ -80,7 +80,7 @@ public:
             return false;
         }
         const char* name = m_alias.Get() ? m_alias.Get() : m_identifier.Get();
-        if (!m_group->AddObject(name, object))
+        if (!m_group->AddObject(name, object) || !m_watcher)
             return true;
         m_watcher->Watch(m_identifier.Get(), [group = m_group, name = std::string(name), object] {
             if (group->GetObjects().GetObject(name.c_str()) == object)
