@@ -25,8 +25,8 @@ namespace {
 // The parent model of CLoaderFixture and an item model whose objects are published into it.
 struct CItemFixture : CLoaderFixture {
     CWatchingReader itemReader{&log};
-    std::unique_ptr<CSkinModel> item = std::make_unique<CSkinModel>(&timers, &invoker, nullptr,
-                                                                    &log);
+    std::unique_ptr<CSkinModel> item =
+        std::make_unique<CSkinModel>(&timers, &invoker, nullptr, &log);
 
     bool LoadItem(const std::string& body) {
         CSkinModelFactory factory(&log, &itemReader, item.get(), &model);
@@ -67,16 +67,21 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
         // Drives the holder once the item is gone, and checks what it does then.
         std::function<void(CItemFixture&)> after;
     };
-    const auto nothing = [](CItemFixture&) {};
+    const auto nothing = [](CItemFixture&) {
+    };
     const Case cases[] = {
         {"<PARAM_LINK from='ip' to='a'/>",
          [](CItemFixture& f) {
              f.Param("ip").SetValue(0.25);
              EXPECT_EQ(f.Value("a"), 0.25);
          },
-         [](CItemFixture& f) { f.Param("a").SetValue(0.5); }},
+         [](CItemFixture& f) {
+             f.Param("a").SetValue(0.5);
+         }},
         {"<PARAM_LINK from='a' to='ip'/>", nothing,
-         [](CItemFixture& f) { f.Param("a").SetValue(0.5); }},
+         [](CItemFixture& f) {
+             f.Param("a").SetValue(0.5);
+         }},
         {"<PARAM_MULTI_LINK from='ip;b' to='a'/>", nothing,
          [](CItemFixture& f) {
              f.Param("b").SetValue(0.75);
@@ -88,7 +93,9 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
              EXPECT_EQ(f.Value("b"), 0.5);
          }},
         {"<PARAM_CONNECTION id1='a' id2='ip'/>", nothing,
-         [](CItemFixture& f) { f.Param("a").SetValue(0.5); }},
+         [](CItemFixture& f) {
+             f.Param("a").SetValue(0.5);
+         }},
         {"<PARAM_ANIMATED_LINK from='a' to='ip' duration_ms='100'/>", nothing,
          [](CItemFixture& f) {
              f.Param("a").SetValue(0.5);
@@ -100,7 +107,9 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
              f.timers.Tick();
          }},
         {"<CURVE_FROM_PARAM_OVER_TIME id='rec' param_id='ip'/>", nothing,
-         [](CItemFixture& f) { f.timers.Tick(); }},
+         [](CItemFixture& f) {
+             f.timers.Tick();
+         }},
         {"<CURVE_VALUE_PARAM id='v' curve_id='ic' x_param_id='a'/>",
          [](CItemFixture& f) { EXPECT_EQ(f.Value("v"), 3.0); },
          [](CItemFixture& f) {
@@ -108,7 +117,9 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
              f.Value("v");
          }},
         {"<CURVE_VALUE_PARAM id='v' curve_id='c0' x_param_id='ip'/>", nothing,
-         [](CItemFixture& f) { EXPECT_EQ(f.Value("v"), 2.0); }},
+         [](CItemFixture& f) {
+             EXPECT_EQ(f.Value("v"), 2.0);
+         }},
         {"<FORMULA_PARAM id='f' formula='ip+b' max='2'/>",
          [](CItemFixture& f) { f.Param("ip").SetValue(0.5); },
          [](CItemFixture& f) {
@@ -134,7 +145,9 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
         {"<ACTION_TRIGGER event_id='ip.value_changed' action_id='b.ResetValue'/>", nothing,
          nothing},
         {"<ACTION_TRIGGER event_id='a.value_changed' action_id='ip.ResetValue'/>", nothing,
-         [](CItemFixture& f) { f.Param("a").SetValue(0.5); }},
+         [](CItemFixture& f) {
+             f.Param("a").SetValue(0.5);
+         }},
         {"<ACTION_TRIGGER event_id='a.value_changed' action_id='b.ResetValue' "
          "condition_formula='ip'/>",
          [](CItemFixture& f) { f.Param("ip").SetValue(1); },
@@ -156,24 +169,28 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
              group->EndCapture();
          }},
         {"<STRING_LINK from='is' to='s0'/><STRING_LINK from='s0' to='is'/>", nothing,
-         [](CItemFixture& f) { Find<DataModel::ICaptureString>(f.model, "s0")->SetValue("y"); }},
+         [](CItemFixture& f) {
+             Find<DataModel::ICaptureString>(f.model, "s0")->SetValue("y");
+         }},
         {"<FUNCTION_INVOKE_ACTION id='open' function='OpenUrl' arg_url='is'/>",
          [](CItemFixture& f) {
              auto* action = dynamic_cast<DataModel::Objects::CAction*>(
                  Find<DataModel::Objects::IConstAction>(f.model, "open"));
-             EXPECT_NE(dynamic_cast<COpenUrlFunctionWrapperCommand&>(*action->GetTarget())
-                           .GetUrlSource(),
-                       nullptr);
+             EXPECT_NE(
+                 dynamic_cast<COpenUrlFunctionWrapperCommand&>(*action->GetTarget()).GetUrlSource(),
+                 nullptr);
          },
          [](CItemFixture& f) {
              auto* action = dynamic_cast<DataModel::Objects::CAction*>(
                  Find<DataModel::Objects::IConstAction>(f.model, "open"));
-             EXPECT_EQ(dynamic_cast<COpenUrlFunctionWrapperCommand&>(*action->GetTarget())
-                           .GetUrlSource(),
-                       nullptr);
+             EXPECT_EQ(
+                 dynamic_cast<COpenUrlFunctionWrapperCommand&>(*action->GetTarget()).GetUrlSource(),
+                 nullptr);
          }},
         {"<SURFACE_FROM_CURVE_OVER_TIME id='rec' curve_id='ic'/>", nothing,
-         [](CItemFixture& f) { f.timers.Tick(); }},
+         [](CItemFixture& f) {
+             f.timers.Tick();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holder);
