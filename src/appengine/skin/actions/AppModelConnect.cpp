@@ -4,6 +4,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/log/MessageLog.h"
+#include "core/runtime/TargetWatcher.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +12,13 @@
 namespace Tovik::AppEngine {
 
 Runtime::IDynamicObject* CLinkAppModel::GetObject(const char* identifier) {
-    return identifier ? m_appModel.GetObjects().GetObject(identifier) : nullptr;
+    Runtime::IDynamicObject* object =
+        identifier ? m_appModel.GetObjects().GetObject(identifier) : nullptr;
+    if (object && m_action) {
+        ICustomAction* action = m_action;
+        m_appModel.GetTargetWatcher()->Watch(identifier, [action] { action->Unlink(); });
+    }
+    return object;
 }
 
 System::IThreadInvoker* CLinkAppModel::GetThreadInvoker() {
@@ -38,7 +45,7 @@ System::ITimerProvider* CPreProAppModel::GetTimerProvider() {
 
 bool CCustomActionConnect::Execute() {
     Core::IMessageLog* previous = m_action.SetMessageLog(m_appModel.GetMessageLog());
-    CLinkAppModel model(m_appModel);
+    CLinkAppModel model(m_appModel, &m_action);
     const bool linked = m_action.Link(model);
     m_action.SetMessageLog(previous);
     return linked;

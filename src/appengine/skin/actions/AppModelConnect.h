@@ -8,11 +8,14 @@ namespace Tovik::AppEngine {
 class CSkinModelFactory;
 
 // The model a custom action links to in the build pass: the loader's objects and the services
-// of its target model. Lives for one Link call; the loader is borrowed.
+// of its target model. Every object found is watched by the loader's target watcher: when one
+// leaves the objects dictionary, the action (when given) is unlinked while the object is still
+// alive. Lives for one Link call; the loader and the action are borrowed.
 class CLinkAppModel : public IAppModelConnect {
 public:
-    explicit CLinkAppModel(CSkinModelFactory& appModel)
-        : m_appModel(appModel) {}
+    explicit CLinkAppModel(CSkinModelFactory& appModel, ICustomAction* action = nullptr)
+        : m_appModel(appModel)
+        , m_action(action) {}
 
     Runtime::IDynamicObject* GetObject(const char* identifier) override;
     System::IThreadInvoker* GetThreadInvoker() override;
@@ -20,6 +23,7 @@ public:
 
 private:
     CSkinModelFactory& m_appModel;
+    ICustomAction* m_action;
 };
 
 // The model a custom action links to in the pre-parse pass: no object exists yet, so every
