@@ -14,10 +14,8 @@ namespace Tovik::AppEngine {
 Runtime::IDynamicObject* CLinkAppModel::GetObject(const char* identifier) {
     Runtime::IDynamicObject* object =
         identifier ? m_appModel.GetObjects().GetObject(identifier) : nullptr;
-    if (object && m_action) {
-        ICustomAction* action = m_action;
-        m_appModel.GetTargetWatcher()->Watch(identifier, [action] { action->Unlink(); });
-    }
+    if (object && m_unlink)
+        m_appModel.GetTargetWatcher()->Watch(identifier, m_unlink);
     return object;
 }
 
@@ -45,7 +43,8 @@ System::ITimerProvider* CPreProAppModel::GetTimerProvider() {
 
 bool CCustomActionConnect::Execute() {
     Core::IMessageLog* previous = m_action.SetMessageLog(m_appModel.GetMessageLog());
-    CLinkAppModel model(m_appModel, &m_action);
+    ICustomAction* action = &m_action;
+    CLinkAppModel model(m_appModel, [action] { action->Unlink(); });
     const bool linked = m_action.Link(model);
     m_action.SetMessageLog(previous);
     return linked;
