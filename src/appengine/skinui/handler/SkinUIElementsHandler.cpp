@@ -77,6 +77,16 @@ T TopOr(const std::deque<T>& stack, T fallback) {
     return stack.empty() ? fallback : stack.back();
 }
 
+// The root cell's automatic size and the table's current row, as the cells hold them now.
+void ReadLayoutState(CSkinUIElementsHandler::CHandlerState& state) {
+    if (auto* root = dynamic_cast<const Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
+        state.rootAutoWidth = root->IsAutoWidth();
+        state.rootAutoHeight = root->IsAutoHeight();
+    }
+    if (auto* table = dynamic_cast<const Layout::CTableLayoutCell*>(state.table))
+        state.tableRow = table->GetCurrentRow();
+}
+
 } // namespace
 
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser,
@@ -185,13 +195,8 @@ void CSkinUIElementsHandler::SetCurrentState(const CHandlerState& state) {
 CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentState() const {
     CHandlerState state;
     state.rootLayoutParent = GetCurrentLayoutParent();
-    if (auto* root = dynamic_cast<const Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
-        state.rootAutoWidth = root->IsAutoWidth();
-        state.rootAutoHeight = root->IsAutoHeight();
-    }
     state.table = GetCurrentTable();
-    if (auto* table = dynamic_cast<const Layout::CTableLayoutCell*>(state.table))
-        state.tableRow = table->GetCurrentRow();
+    ReadLayoutState(state);
     state.containers = {GetCurrentWindow(), GetCurrentNativeWidget(), GetCurrentLightParent(),
                         nullptr};
     state.lastCreated = GetCurrentLastCreated();
@@ -202,6 +207,13 @@ CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentStat
     state.style = GetCurrentStyle();
     state.lightMode = m_initialState.lightMode;
     return state;
+}
+
+void CSkinUIElementsHandler::GetCurrentState(CHandlerState& state) const {
+    state = m_initialState;
+    state.lastCreated = GetCurrentLastCreated();
+    state.lastClosed3D = m_lastClosed3D;
+    ReadLayoutState(state);
 }
 
 double CSkinUIElementsHandler::GetScale() const {
@@ -403,7 +415,7 @@ bool CSkinUIElementsHandler::PostOpen() {
     Layout::ILayoutCell* root = m_initialState.rootLayoutParent;
     if (!collection) {
         if (root)
-            root->SetLayoutEnabled(true, true);
+            root->SetLayoutEnabled(m_endOfBuildLayoutState, true);
         for (Layout::ILayoutCell* cell : m_rootLayoutCells)
             cell->SetLayoutEnabled(true, true);
     }
