@@ -37,8 +37,8 @@ int CForEachSkinCollection::GetSourcesMinCount() const {
 }
 
 void CForEachSkinCollection::OnSourceCountChanging(int count) {
-    ISkinCollectionItemFactory* factory = GetItemFactory();
-    if (!factory)
+    // A growing source cuts nothing: no batch is opened for it.
+    if (!GetItemFactory() || count >= GetCount())
         return;
     const bool opened = OpenUpdate();
     DisconnectItems(count, GetCount());

@@ -50,8 +50,16 @@ int CSkinCollectionBase::ClampCount(long long count) const {
 }
 
 void CSkinCollectionBase::ApplyCount(int count) {
+    const int previous = m_count;
     m_count = count;
-    UpdateItems();
+    if (m_factory) {
+        UpdateItems();
+    } else if (count != previous) {
+        // No items to change, but whoever follows the count (its ".count" parameter, a FOREACH
+        // over this collection) must still learn of it.
+        m_countChanging.Notify(count);
+        m_changed.Notify();
+    }
 }
 
 void CSkinCollectionBase::MakeItemVariables(Containers::CNamedAttributes& variables, int index) {
