@@ -190,6 +190,8 @@ public:
     // forget that collection; with none open the factory is deleted. True in every case.
     bool AttachCollectionItemFactory(ISkinCollectionItemFactory* factory);
     bool AttachForEachItemFactory(ISkinCollectionItemFactory* factory);
+    // A recording without a single element has no body: its collection gets no item factory.
+    static bool HasCollectionBody(const IParsedTemplate* recorded);
     static DataModel::Objects::ParamMuxFunction
     GetMuxFunction(const Containers::IConstNamedAttributes& attributes);
     // A new empty combination (the caller owns it) for "mux_function".

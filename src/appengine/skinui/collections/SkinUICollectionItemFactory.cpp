@@ -1,9 +1,9 @@
 #include "appengine/skinui/collections/SkinUICollectionItemFactory.h"
 
+#include "appengine/skin/reader/ParsedTemplate.h"
 #include "appengine/skinui/collections/SkinUICollectionItem.h"
 #include "appengine/skinui/widget/SkinLoadingReport.h"
 #include "core/log/MemMessageLog.h"
-#include "appengine/skin/reader/ParsedTemplate.h"
 #include "layout/LayoutCellInterfaces.h"
 
 namespace Tovik::AppEngine {
@@ -75,8 +75,7 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
         reader.SetContext(*m_context);
     bool result = true;
     {
-        CSkinUIElementsHandler handler(&log, &reader, &item->GetSkinData(), m_resources,
-                                       m_parent);
+        CSkinUIElementsHandler handler(&log, &reader, &item->GetSkinData(), m_resources, m_parent);
         CSkinModelFactory& loader = handler.GetModelLoader();
         m_customActions.RegisterInto(loader);
         const auto slot = static_cast<std::size_t>(index);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "appengine/skin/collections/SkinCollectionItemFactory.h"
 #include "appengine/skin/loader/CustomActionFactories.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
-#include "appengine/skin/collections/SkinCollectionItemFactory.h"
 
 #include <memory>
 #include <vector>

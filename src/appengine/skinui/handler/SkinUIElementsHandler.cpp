@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/actions/GUIActionFactories.h"
+#include "appengine/skinui/collections/CollectionElements.h"
 #include "appengine/skinui/custom/CustomWidgetElements.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
@@ -143,6 +144,8 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
         m_parser->RegisterEndElementHandler(factory->GetTag(),
                                             new CElementEndCommand(*this, nullptr));
     }
+    // After the model loader's: its begins stay, the ends build widgets as well.
+    RegisterCollectionEndHandlers(*m_parser, *this);
 }
 
 bool CSkinUIElementsHandler::AddCustomWidgetFactory(const char* tag,

@@ -1,5 +1,5 @@
-#include "appengine/skin/collections/ForEachSkinCollection.h"
 #include "appengine/skin/collections/SkinCollection.h"
+#include "appengine/skin/collections/ForEachSkinCollection.h"
 #include "appengine/skin/collections/SkinCollectionItemFactory.h"
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "core/Command.h"
@@ -34,8 +34,7 @@ private:
 
 class CJournalFactory : public ISkinCollectionItemFactory {
 public:
-    CJournalFactory(std::string& journal, ISkinModel* parent = nullptr,
-                    std::string variable = "")
+    CJournalFactory(std::string& journal, ISkinModel* parent = nullptr, std::string variable = "")
         : m_journal(journal)
         , m_parent(parent)
         , m_variable(std::move(variable)) {}
@@ -136,11 +135,10 @@ TEST(SkinCollection, CountsStayWithinTheRangeZeroAndTheCeiling) {
         int minimum, maximum, asked, stored;
     };
     const Case cases[] = {
-        {1, -1, 0, 1},  {0, 4, 10, 4},       {0, -1, -3, 0},
-        {-1, -1, -1, 0}, // no minimum is still no negative count
-        {5, 3, 4, 3},   // a minimum above the maximum: the maximum
-        {-1, -1, INT_MIN, 0},
-        {-1, -1, INT_MAX, CSkinCollectionBase::kMaxItems},
+        {1, -1, 0, 1},        {0, 4, 10, 4},
+        {0, -1, -3, 0},       {-1, -1, -1, 0}, // no minimum is still no negative count
+        {5, 3, 4, 3},                          // a minimum above the maximum: the maximum
+        {-1, -1, INT_MIN, 0}, {-1, -1, INT_MAX, CSkinCollectionBase::kMaxItems},
     };
     for (const Case& c : cases) {
         std::string journal;
@@ -162,8 +160,8 @@ TEST(SkinCollection, TheCeilingIsLoggedToTheParentModel) {
     EXPECT_TRUE(f.log.messages.empty());
     collection.SetCount(CSkinCollectionBase::kMaxItems + 1);
     EXPECT_EQ(collection.GetCount(), CSkinCollectionBase::kMaxItems);
-    EXPECT_EQ(f.log.messages,
-              std::vector<std::string>{"1:big: 4097 items asked, a collection holds at most 4096."});
+    EXPECT_EQ(f.log.messages, std::vector<std::string>{
+                                  "1:big: 4097 items asked, a collection holds at most 4096."});
 }
 
 TEST(SkinCollection, WithoutFactoryTheCountIsStoredAndAnnounced) {

@@ -45,12 +45,6 @@ private:
     int m_count;
 };
 
-// A recording without a single element has no body: such a collection gets no item factory.
-bool HasBody(const IParsedTemplate* recorded) {
-    const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
-    return root && root->GetChildrenCount() > 0;
-}
-
 // The pre-parse owner of a recording: the element's attributes, freed with the recording when a
 // parse ends before the element does.
 void DeleteAttributesCopy(void* owner) {
@@ -112,10 +106,10 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
         info.SetType(1);
         info.SetValueToText(new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"),
                             true);
-        DataModel::ICaptureParam* count =
-            CreateCountParam(static_cast<Containers::ICount&>(*collection),
-                             &collection->GetChangedEvent(), info);
-        const bool added = m_targetModel->AddParam(countName.c_str(), count, m_requiredObjects, true);
+        DataModel::ICaptureParam* count = CreateCountParam(
+            static_cast<Containers::ICount&>(*collection), &collection->GetChangedEvent(), info);
+        const bool added =
+            m_targetModel->AddParam(countName.c_str(), count, m_requiredObjects, true);
         if (read && added)
             collection->SetCountParam(count);
         result = read && added && result;
@@ -163,22 +157,26 @@ bool CSkinModelFactory::StartForEach(const IConstNamedAttributes& attributes) {
 
     using AddSource = void (CForEachSkinCollection::*)(const char*, DataModel::IConstCollection*);
     for (const std::string& source : SplitIdList(sources))
-        AddPreLinkCommand(
-            new TConnectByRefWithIdCommand<CForEachSkinCollection, DataModel::IConstCollection,
-                                           AddSource>(*m_objects, collection,
-                                                      &CForEachSkinCollection::AddCollection,
-                                                      source.c_str(), nullptr));
+        AddPreLinkCommand(new TConnectByRefWithIdCommand<CForEachSkinCollection,
+                                                         DataModel::IConstCollection, AddSource>(
+            *m_objects, collection, &CForEachSkinCollection::AddCollection, source.c_str(),
+            nullptr));
     AddPendingCollection(collection);
     return result;
+}
+
+bool CSkinModelFactory::HasCollectionBody(const IParsedTemplate* recorded) {
+    const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
+    return root && root->GetChildrenCount() > 0;
 }
 
 ISkinCollectionItemFactory* CSkinModelFactory::CreateModelItemFactory() {
     void* owner = nullptr;
     std::unique_ptr<IParsedTemplate> body(m_reader->EndContentRecording(owner));
-    if (!HasBody(body.get()))
+    if (!HasCollectionBody(body.get()))
         return nullptr;
-    auto* factory = new CSkinModelCollectionItemFactory(
-        GetEffectiveModel(), body.release(), m_reader->CreateContextCopy(m_importFlags));
+    auto* factory = new CSkinModelCollectionItemFactory(GetEffectiveModel(), body.release(),
+                                                        m_reader->CreateContextCopy(m_importFlags));
     factory->GetCustomActionFactories().AddClones(m_customActions);
     return factory;
 }
@@ -293,8 +291,8 @@ bool CSkinModelFactory::EndPreParseCollection() {
     int replays = maxCount;
     if (replays > CSkinCollectionBase::kMaxItems) {
         Log(1, (recorded.id + ": preprocess_all replays " +
-                std::to_string(CSkinCollectionBase::kMaxItems) + " of " +
-                std::to_string(maxCount) + " items, the most a collection holds.")
+                std::to_string(CSkinCollectionBase::kMaxItems) + " of " + std::to_string(maxCount) +
+                " items, the most a collection holds.")
                    .c_str());
         replays = CSkinCollectionBase::kMaxItems;
     }
