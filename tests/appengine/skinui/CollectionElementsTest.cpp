@@ -9,6 +9,7 @@
 #include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/Collection.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
@@ -78,14 +79,22 @@ protected:
         return texts;
     }
     static void CollectTexts(Tovik::GUI::ILightWidget& root, std::vector<std::string>& texts) {
+        for (auto* text : Widgets<Tovik::GUI::LightWidgets::CTextLightWidget>(root))
+            texts.emplace_back(text->GetText().GetValue());
+    }
+    // The light widgets of that class below the root, depth first in tree order.
+    template <class T>
+    static std::vector<T*> Widgets(Tovik::GUI::ILightWidget& root) {
+        std::vector<T*> found;
         std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
             root.CreateChildrenIterator());
         for (it->First(); !it->IsEnd(); it->Next()) {
-            if (auto* text = dynamic_cast<Tovik::GUI::LightWidgets::CTextLightWidget*>(
-                    it->GetCurrent()))
-                texts.emplace_back(text->GetText().GetValue());
-            CollectTexts(*it->GetCurrent(), texts);
+            if (auto* widget = dynamic_cast<T*>(it->GetCurrent()))
+                found.push_back(widget);
+            const std::vector<T*> below = Widgets<T>(*it->GetCurrent());
+            found.insert(found.end(), below.begin(), below.end());
         }
+        return found;
     }
     static std::vector<ILayoutCell*> Children(ILayoutCell* parent) {
         std::vector<ILayoutCell*> children;
@@ -155,12 +164,22 @@ TEST_F(CollectionElements, ItemsContinueWhereThePreviousItemEndedInsideTheirRow)
 }
 
 TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
-    ASSERT_TRUE(Load("<COLUMN><COLLECTION id='list' count='3'>"
+    // The skin's own knob follows the third item's gain.
+    ASSERT_TRUE(Load("<COLUMN><INVISIBLE_PARAM_KNOB id='outer' param_id='list[2].gain'/>"
+                     "<COLLECTION id='list' count='3'>"
                      "<PARAM id='$item_id$.gain' max='10' default='$item_index$'/>"
-                     "<IMAGE_PARAM_KNOB param_id='$item_id$.gain'/></COLLECTION></COLUMN>",
-                     "list.count"));
+                     "<INVISIBLE_PARAM_KNOB param_id='$item_id$.gain'/></COLLECTION></COLUMN>",
+                     "list.count"))
+        << (Errors().empty() ? "" : Errors().front());
+    using Tovik::DataModel::GUIWidgets::CGUIInvisibleParamKnob;
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>(host.content);
+    ASSERT_EQ(knobs.size(), 4u);
+    CGUIInvisibleParamKnob* outer = knobs[0];
     ASSERT_NE(Param("list[2].gain"), nullptr);
     EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 2.0);
+    ASSERT_NE(outer->GetParamControl().GetWritableParam(), nullptr);
+    outer->GetParamControl().SetPosition(0.5);
+    EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 5.0);
     ICollection* list = Collection("list");
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->GetItem(1), nullptr);
@@ -174,7 +193,15 @@ TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
     EXPECT_EQ(Param("list[2].gain"), nullptr);
     ASSERT_NE(Param("list[0].gain"), nullptr);
     Param("list[0].gain")->SetValue(7.0);
-    EXPECT_EQ(Children(Outermost()).size(), 1u);
+    EXPECT_EQ(Widgets<CGUIInvisibleParamKnob>(host.content).size(), 2u);
+    // The skin's knob let go of the gain that went; moving it reaches nothing.
+    EXPECT_EQ(outer->GetParamControl().GetWritableParam(), nullptr);
+    outer->GetParamControl().SetPosition(1.0);
+    // Growing again builds a new third gain; the knob stays empty (it was linked once).
+    list->SetCount(3);
+    ASSERT_NE(Param("list[2].gain"), nullptr);
+    EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 2.0);
+    EXPECT_EQ(outer->GetParamControl().GetWritableParam(), nullptr);
 }
 
 // A container that counts its layout passes.
@@ -247,8 +274,8 @@ TEST_F(CollectionElements, ContainerIsLaidOutOncePerCountChange) {
 }
 
 TEST_F(CollectionElements, EmptyCollectionsBuildNoWidgetsWhateverTheirCount) {
-    for (const char* element : {"<COLLECTION id='e' count='3'/>",
-                                "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
+    for (const char* element :
+         {"<COLLECTION id='e' count='3'/>", "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
         SCOPED_TRACE(element);
         ASSERT_TRUE(Load(std::string("<ROW><TEXT value='only'/>") + element + "</ROW>"));
         ICollection* empty = Collection("e");
@@ -285,7 +312,8 @@ TEST_F(CollectionElements, ForEachBuildsWidgetsPerItemOfItsSource) {
         << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]", "rows[1] of list[1]"}));
     Collection("list")->SetCount(3);
-    EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]", "rows[1] of list[1]", "rows[2] of list[2]"}));
+    EXPECT_EQ(Texts(),
+              (TextList{"rows[0] of list[0]", "rows[1] of list[1]", "rows[2] of list[2]"}));
     Collection("list")->SetCount(1);
     EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]"}));
 }
@@ -294,8 +322,8 @@ TEST_F(CollectionElements, ItemsOfACollectionInsideAViewAre3DObjectsOfTheView) {
     const std::string axes =
         " x_param_info_id='p.info' y_param_info_id='p.info' z_param_info_id='p.info'";
     ASSERT_TRUE(Load("<PARAM id='p'/><VIEW_3D><GRID_3D opacity='0.5'" + axes +
-                     "/><COLLECTION id='list' count='2'><GRID_3D opacity='0.$item_index$'" +
-                     axes + "/></COLLECTION></VIEW_3D>"))
+                     "/><COLLECTION id='list' count='2'><GRID_3D opacity='0.$item_index$'" + axes +
+                     "/></COLLECTION></VIEW_3D>"))
         << (Errors().empty() ? "" : Errors().front());
     const auto viewers = data.NativeWidgets<Tovik::GUI::OpenGL::CGUI3DObjectViewer>();
     ASSERT_EQ(viewers.size(), 1u);

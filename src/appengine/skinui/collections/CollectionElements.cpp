@@ -52,7 +52,8 @@ void RegisterCollectionEndHandlers(CSkinParser& parser, CSkinUIElementsHandler& 
         "COLLECTION",
         new CCollectionEndCommand(handler, &CSkinModelFactory::AttachCollectionItemFactory));
     parser.RegisterEndElementHandler(
-        "FOREACH", new CCollectionEndCommand(handler, &CSkinModelFactory::AttachForEachItemFactory));
+        "FOREACH",
+        new CCollectionEndCommand(handler, &CSkinModelFactory::AttachForEachItemFactory));
 }
 
 } // namespace Tovik::AppEngine
