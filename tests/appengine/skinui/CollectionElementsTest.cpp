@@ -186,8 +186,13 @@ TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
     EXPECT_EQ(list->GetItem(1)->GetObject("gain"),
               data.GetModel().GetObjects().GetObject("list[1].gain"));
 
+    // A gesture on an item's knob is the skin's; the item's removal ends it.
+    knobs[3]->GetParamControl().BeginCapture();
+    EXPECT_TRUE(data.IsCapturing());
+
     // Through the published count, as a skin writes it; the knobs of the removed items go.
     Param("list.count")->SetValue(1.0);
+    EXPECT_FALSE(data.IsCapturing());
     EXPECT_EQ(list->GetCount(), 1);
     EXPECT_EQ(Param("list[1].gain"), nullptr);
     EXPECT_EQ(Param("list[2].gain"), nullptr);
@@ -360,6 +365,28 @@ TEST_F(CollectionElements, ItemErrorsAreReportedForEveryItemWarningsOnlyForThePr
         data.Unload();
         data.rootCells.clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollectionElements, NestedCollectionsFollowTheirOwnCounts) {
+    // The outer item's variables are replaced while its content is replayed: the inner items
+    // name theirs differently.
+    ASSERT_TRUE(Load("<COLUMN><COLLECTION id='rows' count='2'><ROW>"
+                     "<COLLECTION id='$item_id$.cells' count='2' item_name='cell'>"
+                     "<TEXT value='$cell_id$'/></COLLECTION></ROW></COLLECTION></COLUMN>"))
+        << (Errors().empty() ? "" : Errors().front());
+    EXPECT_EQ(Texts(), (TextList{"rows[0].cells[0]", "rows[0].cells[1]", "rows[1].cells[0]",
+                                 "rows[1].cells[1]"}));
+    ICollection* inner = Collection("rows[1].cells");
+    ASSERT_NE(inner, nullptr);
+    inner->SetCount(3);
+    EXPECT_EQ(Texts().size(), 5u);
+    Collection("rows")->SetCount(1);
+    EXPECT_EQ(Texts(), (TextList{"rows[0].cells[0]", "rows[0].cells[1]"}));
+    EXPECT_EQ(Collection("rows[1].cells"), nullptr);
 }
 
 } // namespace
