@@ -1,16 +1,10 @@
-#include "../../gui/widgets/ChildWidgetSupport.h"
 #include "SkinElementsFixture.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/collections/SkinCollection.h"
-#include "appengine/skin/model/SkinModelInterface.h"
-#include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/collections/SkinUICollectionItemFactory.h"
-#include "core/log/MemMessageLog.h"
-#include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/Collection.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
-#include "graphics/widgets/ResourcesManager.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
 #include "layout/GroupLayoutCell.h"
@@ -23,40 +17,12 @@
 
 namespace {
 
-using Tovik::AppEngine::CSkinUIFactory;
 using Tovik::DataModel::ICollection;
 using Tovik::Layout::CGroupLayoutCell;
 using Tovik::Layout::ILayoutCell;
 
-// Skin data that also lists the top-level cells of the build.
-class CCellRecordingData : public SkinUITest::CRecordingSkinData {
-public:
-    using CRecordingSkinData::CRecordingSkinData;
-    void AddRootLayoutCell(ILayoutCell* cell) override {
-        rootCells.push_back(cell);
-        CRecordingSkinData::AddRootLayoutCell(cell);
-    }
-    std::vector<ILayoutCell*> rootCells;
-};
-
-// Counts the layout passes of a cell.
-class CLayoutCounter : public Tovik::Core::ICommand {
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
-
-class CollectionElements : public WidgetTest::CFixture {
+class CollectionElements : public SkinUITest::CSkinElementsFixture {
 protected:
-    CollectionElements() {
-        host.data = &data;
-        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);
-    }
-    ~CollectionElements() override {
-        factory.reset();
-        data.Unload();
-        resources.ReleaseResources(true);
-    }
     // The widgets in a skin whose model requires the names listed.
     bool Load(const std::string& widgets, const char* required = "") {
         const std::string text = std::string("<SKIN><MODEL><REQUIRED_OBJECTS object_ids='") +
@@ -68,33 +34,12 @@ protected:
     ICollection* Collection(const char* id) {
         return data.GetModel().GetObjects().GetTypedObject<ICollection>(id, false);
     }
-    Tovik::DataModel::ICaptureParam* Param(const char* id) {
-        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id,
-                                                                                            false);
-    }
     // The texts of the skin's TEXT widgets, in the order of the widget tree.
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
-        CollectTexts(host.content, texts);
-        return texts;
-    }
-    static void CollectTexts(Tovik::GUI::ILightWidget& root, std::vector<std::string>& texts) {
-        for (auto* text : Widgets<Tovik::GUI::LightWidgets::CTextLightWidget>(root))
+        for (auto* text : Widgets<Tovik::GUI::LightWidgets::CTextLightWidget>())
             texts.emplace_back(text->GetText().GetValue());
-    }
-    // The light widgets of that class below the root, depth first in tree order.
-    template <class T>
-    static std::vector<T*> Widgets(Tovik::GUI::ILightWidget& root) {
-        std::vector<T*> found;
-        std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-            root.CreateChildrenIterator());
-        for (it->First(); !it->IsEnd(); it->Next()) {
-            if (auto* widget = dynamic_cast<T*>(it->GetCurrent()))
-                found.push_back(widget);
-            const std::vector<T*> below = Widgets<T>(*it->GetCurrent());
-            found.insert(found.end(), below.begin(), below.end());
-        }
-        return found;
+        return texts;
     }
     static std::vector<ILayoutCell*> Children(ILayoutCell* parent) {
         std::vector<ILayoutCell*> children;
@@ -120,21 +65,6 @@ protected:
             boxes.push_back(request.messageBox);
         return boxes;
     }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> texts;
-        for (const auto& message : log.GetMessages())
-            if (message.type == 0)
-                texts.emplace_back(static_cast<const char*>(message.text));
-        return texts;
-    }
-
-    Tovik::Test::CQueueInvoker modelInvoker;
-    Tovik::CoreUtilities::CMemMessageLog log;
-    SkinUITest::CTestSkinWidget host;
-    CCellRecordingData data{nullptr, &modelInvoker, nullptr, &log};
-    Tovik::AppEngine::CSkinParser parser{&log};
-    Tovik::GUI::CResourcesManager resources;
-    std::unique_ptr<CSkinUIFactory> factory;
 };
 
 using TextList = std::vector<std::string>;
@@ -172,7 +102,7 @@ TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
                      "list.count"))
         << (Errors().empty() ? "" : Errors().front());
     using Tovik::DataModel::GUIWidgets::CGUIInvisibleParamKnob;
-    const auto knobs = Widgets<CGUIInvisibleParamKnob>(host.content);
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>();
     ASSERT_EQ(knobs.size(), 4u);
     CGUIInvisibleParamKnob* outer = knobs[0];
     ASSERT_NE(Param("list[2].gain"), nullptr);
@@ -198,7 +128,7 @@ TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
     EXPECT_EQ(Param("list[2].gain"), nullptr);
     ASSERT_NE(Param("list[0].gain"), nullptr);
     Param("list[0].gain")->SetValue(7.0);
-    EXPECT_EQ(Widgets<CGUIInvisibleParamKnob>(host.content).size(), 2u);
+    EXPECT_EQ(Widgets<CGUIInvisibleParamKnob>().size(), 2u);
     // The skin's knob let go of the gain that went; moving it reaches nothing.
     EXPECT_EQ(outer->GetParamControl().GetWritableParam(), nullptr);
     outer->GetParamControl().SetPosition(1.0);
@@ -291,7 +221,7 @@ TEST_F(CollectionElements, EmptyCollectionsBuildNoWidgetsWhateverTheirCount) {
         EXPECT_EQ(Texts(), (TextList{"only"}));
         EXPECT_EQ(Children(Outermost()).size(), 1u);
         data.Unload();
-        data.rootCells.clear();
+        data.Forget();
     }
 }
 
@@ -363,7 +293,7 @@ TEST_F(CollectionElements, ItemErrorsAreReportedForEveryItemWarningsOnlyForThePr
         Collection("list")->SetCount(2);
         EXPECT_EQ(Boxes().size(), c.itemBoxes);
         data.Unload();
-        data.rootCells.clear();
+        data.Forget();
     }
 }
 
