@@ -179,6 +179,10 @@ TEST_F(DefaultSkin, TheSyncRateListChoosesAnEntryByItsText) {
     constexpr int kSyncRate = 19;
     Win::HWND list = SyncRateList();
     ASSERT_NE(list, nullptr);
+    // The list is in use (and enabled) with "Auto Mode" on, "LFO Wah" and "Sync" on.
+    for (int input : {4, 17, 21})
+        objects.inputs[input]->SetValue(1.0);
+    driver.Pump();
     ASSERT_TRUE(driver.ChooseComboItem(list, "1/8"));
     driver.Pump();
     // The entries are the parameter's texts, "1/8" the eleventh.
@@ -233,6 +237,8 @@ TEST_F(DefaultSkin, TheModesDimTheControlsTheyDoNotUse) {
         EXPECT_NEAR(Opacity("ctl_rate"), c.rate, 1e-6) << at;
         EXPECT_NEAR(Opacity("ctl_sync_rate"), c.syncRate, 1e-6) << at;
         EXPECT_NEAR(Opacity("ctl_sync_rate_label"), c.syncRate, 1e-6) << at;
+        // The native list draws at full opacity: it greys out, disabled, instead.
+        EXPECT_EQ(Win::IsWindowEnabled(SyncRateList()) != 0, c.syncRate == 1.0) << at;
         // The widgets themselves carry it; "Auto Mode" and the other sections stay as they are.
         EXPECT_NEAR(ControlOf(5)->GetOpacity(), c.depth, 1e-6) << at;
         EXPECT_NEAR(ControlOf(kAutoMode)->GetOpacity(), 1.0, 1e-6) << at;
