@@ -3,6 +3,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 
 #include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/collections/SkinCollection.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -55,6 +58,20 @@ bool CSkinModelFactory::PreCompileCollections() {
     return result;
 }
 
+void CSkinModelFactory::DiscardPrototypes() {
+    // Every prototype is disconnected before the first is deleted: a prototype may hold
+    // objects that another one's links still reach.
+    std::vector<CSkinCollectionBase*> collections;
+    for (DataModel::IConstCollection* collection : m_pendingCollections) {
+        if (auto* skinCollection = dynamic_cast<CSkinCollectionBase*>(collection))
+            collections.push_back(skinCollection);
+    }
+    for (CSkinCollectionBase* collection : collections)
+        collection->DisconnectPrototype();
+    for (CSkinCollectionBase* collection : collections)
+        collection->DiscardPrototype();
+}
+
 bool CSkinModelFactory::PreCompileScriptModel(IAppScriptEngine& engine) {
     ISkinModel& model = GetEffectiveModel();
     CAppObjectsDictionary scriptObjects(nullptr);
@@ -91,6 +108,20 @@ bool CSkinModelFactory::StoreObjects() {
     return result;
 }
 
+bool CSkinModelFactory::RunLinkCommands() {
+    // Taken first, as RunCommands does: a command that queues another leaves it for the next run.
+    TCommandList<LinkCommand> commands = std::exchange(m_linkCommands, {});
+    const std::vector<int> lines = std::exchange(m_linkLines, {});
+    bool result = true;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        m_runningLinkLine = i < lines.size() ? lines[i] : 0;
+        result = commands[i]->Execute() && result;
+    }
+    m_runningLinkLine = 0;
+    ClearCommands(commands);
+    return result;
+}
+
 bool CSkinModelFactory::RunBuildSequence() {
     bool result = true;
     if (m_outerModel)
@@ -109,6 +140,8 @@ bool CSkinModelFactory::RunBuildSequence() {
             Log(2, "Pre-Compiling Script Model...");
             result = PreCompileScriptModel(*engine) && result;
         }
+        if (!m_preCompileOnly)
+            DiscardPrototypes();
         m_pendingCollections.clear();
     }
 
@@ -124,7 +157,7 @@ bool CSkinModelFactory::RunBuildSequence() {
         ClearCommands(m_collectionCountCommands);
 
     Log(2, "Linking objects...");
-    result = RunCommands(m_linkCommands) && result;
+    result = RunLinkCommands() && result;
 
     Log(2, "Executing Post Build Commands");
     result = RunCommands(m_postBuildCommands) && result;

@@ -1,0 +1,287 @@
+// The default skin's layout, checked numerically from the laid-out widget rectangles at zoom 1
+// and 1.5 (no image is compared): every widget lies inside the window's 800 x 600 units, no two
+// controls, labels or value texts overlap, and every text fits its box, each value text measured
+// with its drawer for every text its parameter can show at the ends of its range (every entry of
+// a list).
+
+#include "DefaultSkinFixture.h"
+#include "datamodel/capture/CaptureText.h"
+#include "datamodel/guiwidgets/GUICurveViewer.h"
+#include "datamodel/guiwidgets/GUIGrid.h"
+#include "datamodel/guiwidgets/GUIImageParamButton.h"
+#include "datamodel/guiwidgets/GUIImageParamKnob.h"
+#include "datamodel/guiwidgets/GUIImageParamMeter.h"
+#include "datamodel/guiwidgets/GUIParamTextWidget.h"
+#include "datamodel/guiwidgets/GUIRuler.h"
+#include "datamodel/guiwidgets/GUIRulerGraphics.h"
+#include "datamodel/guiwidgets/GUISysParamDropDownList.h"
+#include "graphics/drawing/TextDrawer.h"
+#include "graphics/widgets/TextLightWidget.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "win/Messaging.h"
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using namespace Tovik::DataModel::GUIWidgets;
+using DefaultSkinTest::CDefaultSkinFixture;
+using DefaultSkinTest::FindAll;
+using Tovik::GUI::ILightWidget;
+using Tovik::GUI::LightWidgets::CTextLightWidget;
+namespace Win = DefaultSkinTest::Win;
+
+struct SBox {
+    double x;
+    double y;
+    double width;
+    double height;
+    std::string what;
+    bool graph = false; // the curve graphs and their grid share one rectangle
+};
+
+SBox BoxOf(ILightWidget& widget, std::string what, bool graph = false) {
+    const auto at = widget.GetPositionInHost();
+    const auto size = widget.GetSize();
+    return {static_cast<double>(at.x),
+            static_cast<double>(at.y),
+            static_cast<double>(size.width),
+            static_cast<double>(size.height),
+            std::move(what),
+            graph};
+}
+
+bool Overlap(const SBox& a, const SBox& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool Inside(const SBox& inner, const SBox& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+std::string Describe(const SBox& box) {
+    return box.what + " at " + std::to_string(box.x) + "," + std::to_string(box.y) + " size " +
+           std::to_string(box.width) + "x" + std::to_string(box.height);
+}
+
+class DefaultSkinLayout : public CDefaultSkinFixture, public testing::WithParamInterface<double> {
+protected:
+    // The controls, labels, value texts, graphs and scales, visible ones only.
+    std::vector<SBox> Boxes() {
+        std::vector<SBox> boxes;
+        auto add = [&boxes](ILightWidget* widget, std::string what, bool graph = false) {
+            if (widget->IsVisible())
+                boxes.push_back(BoxOf(*widget, std::move(what), graph));
+        };
+        for (auto* knob : FindAll<CGUIImageParamKnob>(Root()))
+            add(knob, "knob");
+        for (auto* button : FindAll<CGUIImageParamButton>(Root()))
+            add(button, "switch");
+        for (auto* meter : FindAll<CGUIImageParamMeter>(Root()))
+            add(meter, "meter");
+        for (auto* text : FindAll<CTextLightWidget>(Root()))
+            add(text, std::string("text '") + text->GetText().GetValue() + "'");
+        for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
+            add(value, std::string("value '") + value->GetViewer().GetValue() + "'");
+        if (Win::HWND list = SyncRateList()) {
+            const Win::RECT r = PlaceOf(list);
+            boxes.push_back({static_cast<double>(r.left), static_cast<double>(r.top),
+                             static_cast<double>(r.right - r.left),
+                             static_cast<double>(r.bottom - r.top), "list"});
+        }
+        for (auto* graph : FindAll<CGUICurveViewer>(Root()))
+            add(graph, "graph", true);
+        for (auto* grid : FindAll<CGUICurveGridViewer>(Root()))
+            add(grid, "grid", true);
+        for (auto* scale : FindAll<CGUIXCurveRuler>(Root()))
+            add(scale, "x scale");
+        for (auto* scale : FindAll<CGUIYCurveRuler>(Root()))
+            add(scale, "y scale");
+        return boxes;
+    }
+
+    CGUISysParamDropDownList* List() {
+        return dynamic_cast<CGUISysParamDropDownList*>(
+            Tovik::GUI::GetWidgetOrAdapter(SyncRateList()));
+    }
+
+    // The stand-in behind a value text, which the test may set.
+    Tovik::DataModel::Objects::CCaptureParam* StandInOf(CGUIParamTextWidget& value) {
+        const auto* shown = value.GetViewer().GetParam();
+        for (auto* input : objects.inputs)
+            if (input == shown)
+                return input;
+        return shown == objects.pedalPosition ? objects.pedalPosition : nullptr;
+    }
+};
+
+TEST_P(DefaultSkinLayout, EveryWidgetLiesInsideTheWindowAndNothingOverlaps) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    ASSERT_TRUE(loaded);
+    const SBox window{0, 0, 800 * zoom, 600 * zoom, "window"};
+
+    std::vector<ILightWidget*> all;
+    DefaultSkinTest::CollectLightWidgets(Root(), all);
+    for (ILightWidget* each : all)
+        EXPECT_TRUE(Inside(BoxOf(*each, "widget"), window)) << Describe(BoxOf(*each, "widget"));
+
+    const std::vector<SBox> boxes = Boxes();
+    // 23 controls, the meter, 3 graphs, a grid and 2 scales, and the texts.
+    EXPECT_GT(boxes.size(), 30u + 23u * 2u);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_GT(boxes[i].width, 0) << Describe(boxes[i]);
+        EXPECT_GT(boxes[i].height, 0) << Describe(boxes[i]);
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            if (boxes[i].graph && boxes[j].graph)
+                continue;
+            EXPECT_FALSE(Overlap(boxes[i], boxes[j]))
+                << Describe(boxes[i]) << " overlaps " << Describe(boxes[j]);
+        }
+    }
+
+    // The native list lies where the layout put it (not at the window's corner), under its
+    // label.
+    const Win::RECT list = PlaceOf(SyncRateList());
+    EXPECT_NEAR(list.right - list.left, 96 * zoom, 1);
+    EXPECT_NEAR(list.bottom - list.top, 22 * zoom, 1);
+    bool underLabel = false;
+    for (auto* text : FindAll<CTextLightWidget>(Root()))
+        if (std::string(text->GetText().GetValue()) == "Sync Rate") {
+            const SBox label = BoxOf(*text, "label");
+            underLabel =
+                std::abs(label.x + label.width / 2 - (list.left + list.right) / 2.0) <= 1 &&
+                list.top >= label.y + label.height && list.top <= label.y + label.height + 4 * zoom;
+        }
+    EXPECT_TRUE(underLabel);
+}
+
+TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    ASSERT_TRUE(loaded);
+
+    for (auto* text : FindAll<CTextLightWidget>(Root())) {
+        const auto needed = text->GetDrawer().ComputeTextBoxSize(0);
+        const auto size = text->GetSize();
+        EXPECT_LE(needed.width, size.width) << text->GetText().GetValue();
+        EXPECT_LE(needed.height, size.height) << text->GetText().GetValue();
+    }
+
+    std::set<std::string> shown;
+    int values = 0;
+    for (auto* value : FindAll<CGUIParamTextWidget>(Root())) {
+        auto* param = StandInOf(*value);
+        ASSERT_NE(param, nullptr);
+        ++values;
+        const auto& info = param->GetInfo();
+        std::vector<double> tried = {info.GetMin(), info.GetMax(), info.GetDefault()};
+        if (info.GetType() != 2)
+            for (double v = info.GetMin() + 1; v < info.GetMax(); ++v)
+                tried.push_back(v);
+        const double before = param->GetValue();
+        for (const double v : tried) {
+            param->SetValue(v);
+            const std::string text = value->GetViewer().GetValue();
+            shown.insert(text);
+            const auto needed = value->GetDrawer().ComputeTextBoxSize(0);
+            const auto size = value->GetSize();
+            EXPECT_LE(needed.width, size.width) << "'" << text << "' of " << info.GetName();
+            EXPECT_LE(needed.height, size.height) << "'" << text << "' of " << info.GetName();
+        }
+        param->SetValue(before);
+    }
+    // 22 value texts: the 18 real parameters', the two booleans', the bypass' and the pedal's.
+    EXPECT_EQ(values, 22);
+
+    // Every entry of the list fits its field, left of the arrow (the last 20 units).
+    CGUISysParamDropDownList* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetFont(), nullptr);
+    const Win::RECT place = PlaceOf(SyncRateList());
+    const int count = static_cast<int>(Win::SendMessageW(SyncRateList(), Win::CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(count, 24);
+    for (int i = 0; i < count; ++i) {
+        const std::string narrow = NativeChildrenTest::ComboItemText(SyncRateList(), i);
+        shown.insert(narrow);
+        Tovik::DataModel::CCaptureText source(narrow.c_str());
+        Tovik::Graphics::CTextDrawer drawer(source, true);
+        drawer.SetFont(*list->GetFont());
+        EXPECT_LE(drawer.ComputeTextBoxSize(0).width, place.right - place.left - 20 * zoom)
+            << narrow;
+    }
+    // Among them the widest ends of the converters, and the longest list entries.
+    for (const char* text : {"-100 %", "+40.0 dB", "2000.0 ms", "20.0 Hz", "22.0 k Hz", "1/64 dot",
+                             "1/2 Dot", "Off", "On"})
+        EXPECT_TRUE(shown.count(text)) << text << " in " << testing::PrintToString(shown);
+}
+
+// Where a scale draws the label of an axis end: its box along the axis (near edge, length),
+// placed as the scale places it, centred on the end's pixel.
+struct SLabel {
+    std::string text;
+    double from;
+    double length;
+};
+
+SLabel EndLabel(CGUIRulerGraphics& graphics,
+                const Tovik::DataModel::Controls::IParamViewerConfig& axis, double position,
+                bool vertical) {
+    Tovik::DataModel::Objects::CCaptureParam value;
+    value.m_info.Set(*axis.GetParamInfo());
+    value.SetValue(axis.PositionToValue(position));
+    char* text = nullptr;
+    graphics.GetTextViewer().GetConverter().ToText(value, text);
+    const std::unique_ptr<char[]> owned(text);
+    Tovik::DataModel::CCaptureText source(text);
+    Tovik::Graphics::CTextDrawer drawer(source, true);
+    drawer.SetFont(graphics.GetFont());
+    const auto needed = drawer.ComputeTextBoxSize(0);
+    const auto size = graphics.GetSize();
+    const int m = graphics.GetMargin();
+    const double extent = vertical ? needed.height : needed.width;
+    const int length = vertical ? size.height : size.width;
+    const double pixel = static_cast<int>(position * (length - 2 * m - 1) + 0.5);
+    const double center = vertical ? length - pixel - m : m + pixel;
+    return {owned.get(), center - static_cast<int>(extent) / 2, extent};
+}
+
+TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    const auto xScales = FindAll<CGUIXCurveRuler>(Root());
+    const auto yScales = FindAll<CGUIYCurveRuler>(Root());
+    ASSERT_EQ(xScales.size(), 1u);
+    ASSERT_EQ(yScales.size(), 1u);
+    const struct {
+        CGUIRulerGraphics& graphics;
+        const Tovik::DataModel::Controls::IParamViewerConfig& axis;
+        bool vertical;
+        const char* low;
+        const char* high;
+    } scales[] = {
+        {xScales[0]->GetRulerGraphics(), xScales[0]->GetCurveViewer().GetXConfig(), false, "20 Hz",
+         "22000 Hz"},
+        {yScales[0]->GetRulerGraphics(), yScales[0]->GetCurveViewer().GetYConfig(), true, "-40 dB",
+         "40 dB"},
+    };
+    for (const auto& scale : scales) {
+        ASSERT_NE(scale.axis.GetParamInfo(), nullptr);
+        const auto size = scale.graphics.GetSize();
+        const double length = scale.vertical ? size.height : size.width;
+        for (const double end : {0.0, 1.0}) {
+            const SLabel label = EndLabel(scale.graphics, scale.axis, end, scale.vertical);
+            EXPECT_EQ(label.text, end == 0.0 ? scale.low : scale.high);
+            EXPECT_GE(label.from, 0) << label.text;
+            EXPECT_LE(label.from + label.length, length) << label.text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, DefaultSkinLayout, testing::Values(1.0, 1.5));
+
+} // namespace
