@@ -11,10 +11,15 @@ bash scripts/install-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
+# A clean build parses the common standard headers once per target instead of once per file, and
+# keeps line tables only for its debug information (what sanitizer reports need): together about
+# a third less compile time.
+clean_build=(-DTOVIK_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset ci >/dev/null
+cmake --preset ci "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 
@@ -29,13 +34,13 @@ release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_seriali
   tovik_test_gain_plugin)
 release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin)'
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
-cmake --preset release -DTOVIK_WERROR=ON >/dev/null
+cmake --preset release -DTOVIK_WERROR=ON "${clean_build[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 ctest --preset release -j "$jobs" -R "$release_tests"
 
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-  cmake --preset tsan >/dev/null
+  cmake --preset tsan "${clean_build[@]}" >/dev/null
   # Only the executables that hold concurrency tests are built a second time.
   cmake --build --preset tsan -j "$jobs" --target tovik_core_tests tovik_math_tests \
     tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_platform_system_tests \
