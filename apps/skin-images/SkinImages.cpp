@@ -1,0 +1,277 @@
+// Draws the images of the wah editor's default skin with the framework's own drawing layer and
+// writes them as PNG files into the folder given on the command line: the knob and switch film
+// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces of the section
+// panels. Every image is drawn at twice its size in the skin at zoom 1; the skin reads them with
+// "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
+//
+// Usage: tovik-skin-images <output folder>. Exit status 0 when every file was written.
+
+#include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/DrawSurface.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Tovik::Graphics::IDrawSurface;
+
+constexpr double kPi = 3.14159265358979323846;
+// Pixels per skin unit at zoom 1.
+constexpr double kDensity = 2.0;
+
+struct SColor {
+    double r;
+    double g;
+    double b;
+};
+
+constexpr SColor Hex(unsigned rgb) {
+    return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+}
+
+// The skin's palette.
+constexpr SColor kPanel = Hex(0x2A2D35);
+constexpr SColor kPanelBorder = Hex(0x444955);
+constexpr SColor kGridLine = Hex(0x3A3E48);
+constexpr SColor kLabel = Hex(0xB4B9C4);
+constexpr SColor kTitle = Hex(0xE8E8E8);
+constexpr SColor kAccent = Hex(0x8FD3FF);
+constexpr SColor kKnobBody = Hex(0x343842);
+constexpr SColor kKnobBodyHover = Hex(0x404552);
+constexpr SColor kSwitchOn = Hex(0x3F7FA8);
+
+void SetColor(IDrawSurface& surface, const SColor& color, double alpha = 1.0) {
+    surface.GetSource().SetRGBA(color.r, color.g, color.b, alpha);
+}
+
+void RoundedRectangle(IDrawSurface& surface, double x, double y, double w, double h, double r) {
+    auto& path = surface.GetPath();
+    path.NewSubPath();
+    path.Arc(x + w - r, y + r, r, -90, 0);
+    path.Arc(x + w - r, y + h - r, r, 0, 90);
+    path.Arc(x + r, y + h - r, r, 90, 180);
+    path.Arc(x + r, y + r, r, 180, 270);
+    path.Close();
+}
+
+// A strip of frames stacked vertically, each drawn by the painter in its own coordinates.
+bool WriteStrip(const std::filesystem::path& file, int frameWidth, int frameHeight, int frames,
+                const std::function<void(IDrawSurface&, int)>& paint) {
+    Tovik::Graphics::CBitmap bitmap(
+        Tovik::Graphics::CreateTopDownDIB({frameWidth, frameHeight * frames}, 32));
+    bitmap.Clear();
+    std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface());
+    if (!surface)
+        return false;
+    for (int i = 0; i < frames; ++i) {
+        surface->SaveState();
+        surface->GetTransform().Translate(0, static_cast<double>(i) * frameHeight);
+        paint(*surface, i);
+        surface->RestoreState();
+    }
+    surface->Flush();
+    surface.reset();
+    const bool written = Tovik::Graphics::SaveBitmapToPNG(bitmap, file.string().c_str());
+    if (!written)
+        std::fprintf(stderr, "tovik-skin-images: cannot write %s\n", file.string().c_str());
+    return written;
+}
+
+// A knob of the given size (skin units): a track arc of 270 degrees, the value arc in the accent
+// colour, a body and a pointer. The hover variant lightens the body and rings it.
+void PaintKnob(IDrawSurface& surface, double size, double position, bool hover) {
+    const double side = size * kDensity;
+    const double c = side / 2;
+    const double ring = side * 0.42;
+    const double track = side * 0.07;
+    // Degrees clockwise from the x axis, as the drawing layer takes them.
+    const double start = 135.0;
+    const double end = start + 270.0 * position;
+    const double pointer = end * kPi / 180.0;
+    auto& path = surface.GetPath();
+    auto& settings = surface.GetSettings();
+    settings.SetLineCap(1); // round
+
+    settings.SetLineWidth(track);
+    SetColor(surface, kGridLine);
+    path.Clear();
+    path.Arc(c, c, ring, start, start + 270.0);
+    surface.StrokePath();
+    if (position > 0.0) {
+        SetColor(surface, kAccent);
+        path.Clear();
+        path.Arc(c, c, ring, start, end);
+        surface.StrokePath();
+    }
+
+    const double body = side * 0.31;
+    path.Clear();
+    path.Arc(c, c, body, 0, 360);
+    SetColor(surface, hover ? kKnobBodyHover : kKnobBody);
+    surface.FillPath();
+    path.Clear();
+    path.Arc(c, c, body, 0, 360);
+    settings.SetLineWidth(kDensity);
+    SetColor(surface, hover ? kAccent : kPanelBorder, hover ? 0.8 : 1.0);
+    surface.StrokePath();
+
+    settings.SetLineWidth(side * 0.05);
+    SetColor(surface, kTitle);
+    path.Clear();
+    path.MoveTo(c + std::cos(pointer) * body * 0.35, c + std::sin(pointer) * body * 0.35);
+    path.LineTo(c + std::cos(pointer) * body * 0.9, c + std::sin(pointer) * body * 0.9);
+    surface.StrokePath();
+}
+
+// A switch of 40 x 20 units: frame 0 off (thumb left), frame 1 on (thumb right, lit track).
+void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
+    const double w = 40 * kDensity;
+    const double h = 20 * kDensity;
+    const double inset = kDensity;
+    const bool on = frame == 1;
+    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
+    SetColor(surface, on ? kSwitchOn : kGridLine);
+    surface.FillPath();
+    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
+    surface.GetSettings().SetLineWidth(kDensity);
+    SetColor(surface, hover ? kAccent : kPanelBorder);
+    surface.StrokePath();
+    const double radius = h / 2 - 3 * kDensity;
+    const double x = on ? w - h / 2 : h / 2;
+    surface.GetPath().Clear();
+    surface.GetPath().Arc(x, h / 2, radius, 0, 360);
+    SetColor(surface, on ? kTitle : kLabel);
+    surface.FillPath();
+}
+
+// A drop-down list box of 96 x 22 units: a framed field with an arrow at its right end. The
+// entry's text is written over it by the skin.
+void PaintDropDown(IDrawSurface& surface, bool hover) {
+    const double w = 96 * kDensity;
+    const double h = 22 * kDensity;
+    const double half = kDensity / 2;
+    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
+    SetColor(surface, kKnobBody);
+    surface.FillPath();
+    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
+    surface.GetSettings().SetLineWidth(kDensity);
+    SetColor(surface, hover ? kAccent : kPanelBorder);
+    surface.StrokePath();
+    auto& path = surface.GetPath();
+    path.Clear();
+    const double x = w - 11 * kDensity;
+    const double y = h / 2 - 2 * kDensity;
+    path.MoveTo(x - 4 * kDensity, y);
+    path.LineTo(x + 4 * kDensity, y);
+    path.LineTo(x, y + 5 * kDensity);
+    path.Close();
+    SetColor(surface, kLabel);
+    surface.FillPath();
+}
+
+// A vertical bar meter of 16 x 160 units filled from the bottom.
+void PaintMeter(IDrawSurface& surface, double level) {
+    const double w = 16 * kDensity;
+    const double h = 160 * kDensity;
+    RoundedRectangle(surface, 0, 0, w, h, 3 * kDensity);
+    SetColor(surface, kGridLine);
+    surface.FillPath();
+    const double inset = 3 * kDensity;
+    const double fill = (h - 2 * inset) * level;
+    if (fill > 0.0) {
+        surface.GetPath().Clear();
+        surface.GetPath().Rectangle(inset, h - inset - fill, w - 2 * inset, fill);
+        SetColor(surface, kAccent);
+        surface.FillPath();
+    }
+}
+
+// The nine pieces of a section panel: corners of 8 x 8 units with a rounded border, edges and a
+// centre of the panel colour that the group box stretches.
+bool WritePanel(const std::filesystem::path& folder) {
+    constexpr int kPiece = 8;
+    const int side = static_cast<int>(kPiece * kDensity);
+    // The whole panel drawn once on a 3 x 3 grid of pieces; each piece is a window onto it.
+    auto paintPanel = [side](IDrawSurface& surface) {
+        const double whole = 3.0 * side;
+        const double half = kDensity / 2;
+        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
+        SetColor(surface, kPanel);
+        surface.FillPath();
+        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
+        surface.GetSettings().SetLineWidth(kDensity);
+        SetColor(surface, kPanelBorder);
+        surface.StrokePath();
+    };
+    const char* const names[3][3] = {{"top_left", "top", "top_right"},
+                                     {"left", "center", "right"},
+                                     {"bottom_left", "bottom", "bottom_right"}};
+    bool written = true;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const std::string name = std::string("panel_") + names[row][column] + ".png";
+            written = WriteStrip(folder / name, side, side, 1,
+                                 [&](IDrawSurface& surface, int) {
+                                     surface.GetTransform().Translate(-column * side, -row * side);
+                                     paintPanel(surface);
+                                 }) &&
+                      written;
+        }
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tovik-skin-images <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "tovik-skin-images: cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    // Frames per knob strip: a position every 2.5 % of the range.
+    constexpr int kKnobFrames = 41;
+    constexpr int kMeterFrames = 41;
+    bool written = true;
+    for (const int size : {48, 72}) {
+        const int side = static_cast<int>(size * kDensity);
+        for (const bool hover : {false, true}) {
+            const std::string name =
+                "knob" + std::to_string(size) + (hover ? "_hover" : "") + ".png";
+            written = WriteStrip(folder / name, side, side, kKnobFrames,
+                                 [&](IDrawSurface& surface, int i) {
+                                     PaintKnob(surface, size, i / (kKnobFrames - 1.0), hover);
+                                 }) &&
+                      written;
+        }
+    }
+    for (const bool hover : {false, true})
+        written = WriteStrip(folder / (hover ? "switch_hover.png" : "switch.png"),
+                             static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
+                             [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
+                  written;
+    for (const bool hover : {false, true})
+        written = WriteStrip(folder / (hover ? "dropdown_hover.png" : "dropdown.png"),
+                             static_cast<int>(96 * kDensity), static_cast<int>(22 * kDensity), 1,
+                             [&](IDrawSurface& surface, int) { PaintDropDown(surface, hover); }) &&
+                  written;
+    written = WriteStrip(folder / "meter.png", static_cast<int>(16 * kDensity),
+                         static_cast<int>(160 * kDensity), kMeterFrames,
+                         [](IDrawSurface& surface, int i) {
+                             PaintMeter(surface, i / (kMeterFrames - 1.0));
+                         }) &&
+              written;
+    written = WritePanel(folder) && written;
+    return written ? 0 : 1;
+}
