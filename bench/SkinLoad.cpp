@@ -33,6 +33,10 @@
 
 #include "SkinLoadSupport.h"
 
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+#include "support/WahSkinObjects.h"
+#endif
+
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/SkinModel.h"
 #include "appengine/skinui/SkinUIFactory.h"
@@ -530,7 +534,6 @@ struct SSkinWindow {
     }
     // As the editor opens it: the names the skin needs first, then the load and the first paint.
     bool Open(Win::CTestDriver& driver) {
-        FillModel();
         const bool preParsed = widget.PreParseSkinFile(skin.path.c_str()) != nullptr;
         const bool loaded = preParsed && widget.LoadSkinFile(skin.path.c_str(), 1.0);
         driver.Pump();
@@ -632,12 +635,13 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
         SBreakdown breakdown(window);
         if (!keeper.created || !window.created)
             error = "no widget window";
-        else if (!keeper.Open(driver))
+        else if (keeper.FillModel(); !keeper.Open(driver))
             error = "the skin does not load";
         for (auto _ : state) {
             if (!error.empty())
                 break;
             // Warm, through the widget, then one full repaint.
+            window.FillModel();
             const long long a0 = Allocations();
             const auto t0 = Clock::now();
             const bool opened = window.Open(driver);
@@ -659,11 +663,13 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
             // Cold: nothing of the skin left in the process-wide caches.
             keeper.widget.UnloadSkin();
             GUI::GetResourcesManager().ReleaseResources(true);
+            window.FillModel();
             const auto t3 = Clock::now();
             const bool coldOpened = window.Open(driver);
             const auto t4 = Clock::now();
             cold += Milliseconds(t3, t4);
             window.widget.UnloadSkin();
+            keeper.FillModel();
             if (!coldOpened || !keeper.Open(driver))
                 error = "the skin does not load cold";
         }
@@ -688,6 +694,36 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
     state.counters["us_per_element"] = warm * 1000.0 / n / elements;
     state.counters["allocs_per_element"] = static_cast<double>(allocations) / n / elements;
 }
+
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+// The factory default skin as the build stages it, with stand-ins of the plug-in's objects.
+const SSkin& DefaultSkin() {
+    static const SSkin skin = [] {
+        SSkin made;
+        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
+        made.width = 800;
+        made.height = 600;
+        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
+            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+        };
+        return made;
+    }();
+    return skin;
+}
+
+const SReaderInput& DefaultSkinFiles() {
+    static const SReaderInput input = [] {
+        SReaderInput in;
+        in.path = DefaultSkin().path;
+        in.prepare = SetLoaderVariables;
+        return in;
+    }();
+    return input;
+}
+
+BENCHMARK_CAPTURE(BM_ReaderOverhead, default_skin, DefaultSkinFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpen, default_skin, DefaultSkin)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK_CAPTURE(BM_ReaderOverhead, generated, GeneratedDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOverhead, synthetic_skin, SyntheticSkinFiles)

@@ -83,10 +83,16 @@ public:
     explicit CCountingReader(Tovik::Core::IMessageLog* log)
         : CSkinParser(log) {}
 
+    // Replays reach the dispatch through these; the XML parser does not.
     bool StartElement(const char* tag,
                       const Tovik::Containers::IConstNamedAttributes& attributes) override {
         ++replayed;
         return CSkinParser::StartElement(tag, attributes);
+    }
+    bool StartEditableElement(const char* tag,
+                              Tovik::Containers::INamedAttributes& attributes) override {
+        ++replayed;
+        return CSkinParser::StartEditableElement(tag, attributes);
     }
     bool CallBeginElementHandler(const char* tag,
                                  const Tovik::Containers::IConstNamedAttributes& attributes,
