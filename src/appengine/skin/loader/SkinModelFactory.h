@@ -23,6 +23,10 @@ template <class T>
 class TIParametrizedFunction;
 } // namespace Tovik::Math
 
+namespace Tovik::Runtime {
+class CTargetWatcher;
+} // namespace Tovik::Runtime
+
 namespace Tovik::Core {
 struct CColor;
 class IEventProvider;
@@ -49,7 +53,10 @@ class IStringInfo;
 namespace Tovik::AppEngine {
 
 class CModelState;
+class CForEachSkinCollection;
+class CSkinCollection;
 class IAppScriptEngine;
+class ISkinCollectionItemFactory;
 class IAppScriptEngineFactory;
 
 // The model loader: turns the MODEL part of a TIML document into the objects of a skin model.
@@ -174,6 +181,11 @@ public:
     void AddCollectionCountCommand(Core::ICommand* command);
     void AddPostBuildCommand(LinkCommand* command);
     void AddPendingCollection(DataModel::IConstCollection* collection);
+    // The watcher through which the link commands of this build make their holders let go of
+    // objects that leave the objects dictionary (collection items that go, removed objects).
+    // Made on first use over the objects dictionary and handed to the target model, which
+    // disconnects it with the holders it keeps and deletes it; a new one serves the next build.
+    Runtime::CTargetWatcher* GetTargetWatcher();
     // "from" and "to" (or "id1" and "id2"): false, with the message, unless both are non-empty.
     bool ReadLinkIds(const Containers::IConstNamedAttributes& attributes, const char*& from,
                      const char*& to) const;
@@ -183,6 +195,12 @@ public:
     static int ReadImportFlags(const Containers::IConstNamedAttributes& attributes);
     int GetImportFlags() const { return m_importFlags; }
     void SetImportFlags(int flags) { m_importFlags = flags; }
+    // Give the item factory (owned) to the COLLECTION (resp. FOREACH) whose element is open and
+    // forget that collection; with none open the factory is deleted. True in every case.
+    bool AttachCollectionItemFactory(ISkinCollectionItemFactory* factory);
+    bool AttachForEachItemFactory(ISkinCollectionItemFactory* factory);
+    // A recording without a single element has no body: its collection gets no item factory.
+    static bool HasCollectionBody(const IParsedTemplate* recorded);
     static DataModel::Objects::ParamMuxFunction
     GetMuxFunction(const Containers::IConstNamedAttributes& attributes);
     // A new empty combination (the caller owns it) for "mux_function".
@@ -337,6 +355,19 @@ private:
     bool PreParseFormulaCurve(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFormulaSurface(const Containers::IConstNamedAttributes& attributes);
     void AddBuiltInObjects();
+    // COLLECTION and FOREACH: the build pass records the content and makes the collection; its
+    // end turns the recording into the item factory. The pre-parse pass replays the recorded
+    // content with placeholder item variables, so that what it refers to counts as required.
+    bool StartCollection(const Containers::IConstNamedAttributes& attributes);
+    bool StartForEach(const Containers::IConstNamedAttributes& attributes);
+    bool EndCollection();
+    bool EndForEach();
+    bool OnPreParseCollection(const Containers::IConstNamedAttributes& attributes);
+    bool OnPreParseForEach(const Containers::IConstNamedAttributes& attributes);
+    bool EndPreParseCollection();
+    bool EndPreParseForEach();
+    // The item factory of the model over the recording that ends now; null without a body.
+    ISkinCollectionItemFactory* CreateModelItemFactory();
     // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
     // for a missing or empty one.
     bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* kind,
@@ -390,6 +421,8 @@ private:
     // The steps of the build sequence.
     bool PublishInOuterModel();
     bool PreCompileCollections();
+    // After the pre-compilation: every prototype item is disconnected, then deleted.
+    void DiscardPrototypes();
     bool PreCompileScriptModel(IAppScriptEngine& engine);
     bool StoreObjects();
 
@@ -420,6 +453,10 @@ private:
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;
+    Runtime::CTargetWatcher* m_targetWatcher = nullptr; // the target model's
+    // The COLLECTION or FOREACH whose element is open (the model owns both).
+    CSkinCollection* m_pendingCollection = nullptr;
+    CForEachSkinCollection* m_pendingForEach = nullptr;
 };
 
 } // namespace Tovik::AppEngine

@@ -2,9 +2,11 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
+#include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/loader/IdList.h"
 #include "core/files/Files.h"
 #include "core/log/MessageLog.h"
+#include "core/runtime/TargetWatcher.h"
 #include "datamodel/capture/links/MultipleCaptureCurveLink.h"
 
 #include <cerrno>
@@ -46,6 +48,14 @@ void CSkinModelFactory::AddPreLinkCommand(LinkCommand* command) {
 
 void CSkinModelFactory::AddLinkCommand(LinkCommand* command) {
     m_linkCommands.emplace_back(command);
+}
+
+Runtime::CTargetWatcher* CSkinModelFactory::GetTargetWatcher() {
+    if (!m_targetWatcher) {
+        m_targetWatcher = new Runtime::CTargetWatcher(*m_objects);
+        m_targetModel->AddDisconnectableObject(m_targetWatcher, true);
+    }
+    return m_targetWatcher;
 }
 
 void CSkinModelFactory::AddCollectionCountCommand(Core::ICommand* command) {
