@@ -1,8 +1,8 @@
 // Draws the images of the wah editor's default skin with the framework's own drawing layer and
 // writes them as PNG files into the folder given on the command line: the knob and switch film
-// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces of the section
-// panels. Every image is drawn at twice its size in the skin at zoom 1; the skin reads them with
-// "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
+// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces
+// of the section panels. Every image is drawn at twice its size in the skin at zoom 1; the skin
+// reads them with "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
 //
 // Usage: tovik-skin-images <output folder>. Exit status 0 when every file was written.
 
@@ -57,6 +57,18 @@ void RoundedRectangle(IDrawSurface& surface, double x, double y, double w, doubl
     path.Arc(x + r, y + h - r, r, 90, 180);
     path.Arc(x + r, y + r, r, 180, 270);
     path.Close();
+}
+
+// A rounded box inset from the image's edges, filled and framed by a line of one unit.
+void FramedBox(IDrawSurface& surface, double width, double height, double inset, double radius,
+               const SColor& fill, const SColor& frame) {
+    RoundedRectangle(surface, inset, inset, width - 2 * inset, height - 2 * inset, radius);
+    SetColor(surface, fill);
+    surface.FillPath();
+    RoundedRectangle(surface, inset, inset, width - 2 * inset, height - 2 * inset, radius);
+    surface.GetSettings().SetLineWidth(kDensity);
+    SetColor(surface, frame);
+    surface.StrokePath();
 }
 
 // A strip of frames stacked vertically, each drawn by the painter in its own coordinates.
@@ -134,13 +146,8 @@ void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
     const double h = 20 * kDensity;
     const double inset = kDensity;
     const bool on = frame == 1;
-    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
-    SetColor(surface, on ? kSwitchOn : kGridLine);
-    surface.FillPath();
-    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
-    surface.GetSettings().SetLineWidth(kDensity);
-    SetColor(surface, hover ? kAccent : kPanelBorder);
-    surface.StrokePath();
+    FramedBox(surface, w, h, inset, h / 2 - inset, on ? kSwitchOn : kGridLine,
+              hover ? kAccent : kPanelBorder);
     const double radius = h / 2 - 3 * kDensity;
     const double x = on ? w - h / 2 : h / 2;
     surface.GetPath().Clear();
@@ -154,14 +161,7 @@ void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
 void PaintDropDown(IDrawSurface& surface, bool hover) {
     const double w = 96 * kDensity;
     const double h = 22 * kDensity;
-    const double half = kDensity / 2;
-    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
-    SetColor(surface, kKnobBody);
-    surface.FillPath();
-    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
-    surface.GetSettings().SetLineWidth(kDensity);
-    SetColor(surface, hover ? kAccent : kPanelBorder);
-    surface.StrokePath();
+    FramedBox(surface, w, h, kDensity / 2, 3 * kDensity, kKnobBody, hover ? kAccent : kPanelBorder);
     auto& path = surface.GetPath();
     path.Clear();
     const double x = w - 11 * kDensity;
@@ -199,14 +199,7 @@ bool WritePanel(const std::filesystem::path& folder) {
     // The whole panel drawn once on a 3 x 3 grid of pieces; each piece is a window onto it.
     auto paintPanel = [side](IDrawSurface& surface) {
         const double whole = 3.0 * side;
-        const double half = kDensity / 2;
-        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
-        SetColor(surface, kPanel);
-        surface.FillPath();
-        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
-        surface.GetSettings().SetLineWidth(kDensity);
-        SetColor(surface, kPanelBorder);
-        surface.StrokePath();
+        FramedBox(surface, whole, whole, kDensity / 2, 4 * kDensity, kPanel, kPanelBorder);
     };
     const char* const names[3][3] = {{"top_left", "top", "top_right"},
                                      {"left", "center", "right"},
@@ -257,10 +250,11 @@ int main(int argc, char** argv) {
         }
     }
     for (const bool hover : {false, true})
-        written = WriteStrip(folder / (hover ? "switch_hover.png" : "switch.png"),
-                             static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
-                             [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
-                  written;
+        written =
+            WriteStrip(folder / (hover ? "switch_hover.png" : "switch.png"),
+                       static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
+                       [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
+            written;
     for (const bool hover : {false, true})
         written = WriteStrip(folder / (hover ? "dropdown_hover.png" : "dropdown.png"),
                              static_cast<int>(96 * kDensity), static_cast<int>(22 * kDensity), 1,

@@ -29,8 +29,12 @@ constexpr int kWahCurveCount = 3;
 constexpr const char* kPedalPositionId = "dsp.private_output0";
 
 // The id of plug-in parameter i: 0 the master bypass, i + 1 the wah's parameter i.
-inline std::string InputId(int index) { return "dsp.input" + std::to_string(index); }
-inline std::string CurveId(int index) { return "dsp.output_curve" + std::to_string(index); }
+inline std::string InputId(int index) {
+    return "dsp.input" + std::to_string(index);
+}
+inline std::string CurveId(int index) {
+    return "dsp.output_curve" + std::to_string(index);
+}
 
 // The objects added, borrowed from the model that owns them.
 struct SWahStandIns {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "../../../gui/widgets/ChildWidgetSupport.h"
-#include "support/WahSkinObjects.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "gui/lightwidgets/LightWidget.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "support/WahSkinObjects.h"
 #include "win/Dialogs.h"
 #include "win/Driver.h"
 #include "win/Window.h"
