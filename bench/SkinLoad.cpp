@@ -27,35 +27,28 @@
 // one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under 1/120 s). Costs per
 // element divide by the elements the build pass hands to handlers.
 //
+// BM_ModelCollection and BM_UICollection: a collection's count set from 0 to 100 and back to 0,
+// each way timed ("items_per_s" created, "shrink_ms" to delete them all). The model collection's
+// items hold three parameters each, loaded with pre-parse (pre_parsed:1, the items create the
+// parameters they require) and without (pre_parsed:0, every sub-object of every parameter is
+// made too). The UI collection's items are a parameter and a row of a text, an image and the
+// parameter's value text in a column, laid out and painted after each change.
+//
 // The synthetic skin: a model of 50 parameters and a column of 30 rows, each with a text and an
 // image (replayed from a template), a parameter's value text and two layout cells, over a
 // background image.
 
-#include "SkinLoadSupport.h"
+#include "SkinLoadWindows.h"
 
 #ifdef TOVIK_RESOURCES_BINARY_DIR
 #include "support/WahSkinObjects.h"
 #endif
 
-#include "appengine/skin/loader/SkinModelFactory.h"
-#include "appengine/skin/model/SkinModel.h"
-#include "appengine/skinui/SkinUIFactory.h"
-#include "appengine/skinui/widget/BorrowingObject.h"
-#include "appengine/skinui/widget/GUISkinWidget.h"
-#include "core/files/Files.h"
-#include "graphics/widgets/ResourcesManager.h"
-#include "gui/widgets/WidgetAdapter.h"
-#include "win/Driver.h"
-#include "win/Gdi.h"
-#include "win/Styles.h"
-#include "win/Window.h"
+#include "datamodel/capture/Collection.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
@@ -152,115 +145,8 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 
 using namespace Tovik;
 using namespace SkinLoadBench;
-namespace Win = Tovik::Platform::Win;
 
 namespace {
-
-// ---- The reader against a bare parse
-
-class CEmptyBegin : public AppEngine::CSkinParser::BeginHandler {
-public:
-    bool Execute(const Containers::IConstNamedAttributes&) override { return true; }
-};
-class CEmptyEnd : public AppEngine::CSkinParser::EndHandler {
-public:
-    bool Execute() override { return true; }
-};
-
-// Counts the elements of the bytes; otherwise a default handler.
-class CCountingHandler : public xercesc::DefaultHandler {
-public:
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
-                      const xercesc::Attributes&) override {
-        ++elements;
-    }
-    long long elements = 0;
-};
-
-void BareParse(xercesc::DefaultHandler& handler, const std::string& bytes) {
-    const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-        xercesc::XMLReaderFactory::createXMLReader());
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
-                                            bytes.size(), "", false);
-    reader->parse(source);
-}
-
-// What one pass reads: a text, or a main file that includes the others.
-struct SReaderInput {
-    std::string text;
-    std::string path;
-    // The context each pass starts from (variables, definitions), as a loader's pass sets it.
-    std::function<void(AppEngine::CSkinParser::CParserContext&)> prepare;
-};
-
-// The reader of one input: empty handlers for every tag it dispatches, the files it reads.
-struct SPreparedReader {
-    explicit SPreparedReader(const SReaderInput& in)
-        : input(in)
-        , reader(&log)
-        , context(&log) {
-        if (input.prepare)
-            input.prepare(context);
-        CCountingReader counting(&log);
-        counting.SetReportUnknownTags(false);
-        counting.SetContext(context);
-        ok = input.text.empty() ? counting.ParseFile(input.path.c_str())
-                                : counting.ParseText(input.text.c_str());
-        for (const std::string& tag : counting.tags) {
-            reader.RegisterBeginElementHandler(tag.c_str(), new CEmptyBegin);
-            reader.RegisterEndElementHandler(tag.c_str(), new CEmptyEnd);
-        }
-        dispatched = counting.dispatched;
-        replayed = counting.replayed;
-        files = counting.files;
-        if (!input.text.empty())
-            files.clear();
-        xercesc::XMLPlatformUtils::Initialize();
-        CCountingHandler counter;
-        if (input.text.empty()) {
-            for (const std::string& file : files) {
-                std::string bytes;
-                ok = System::ReadRegularFile(file.c_str(), 64u << 20, bytes) == 0 && ok;
-                BareParse(counter, bytes);
-            }
-        } else {
-            BareParse(counter, input.text);
-        }
-        xmlElements = counter.elements;
-        ok = ok && log.errors == 0;
-    }
-
-    bool ReaderPass() {
-        reader.SetContext(context);
-        return input.text.empty() ? reader.ParseFile(input.path.c_str())
-                                  : reader.ParseText(input.text.c_str());
-    }
-    bool BarePass(xercesc::DefaultHandler& handler) {
-        if (!input.text.empty()) {
-            BareParse(handler, input.text);
-            return true;
-        }
-        bool read = true;
-        for (const std::string& file : files) {
-            std::string bytes;
-            read = System::ReadRegularFile(file.c_str(), 64u << 20, bytes) == 0 && read;
-            BareParse(handler, bytes);
-        }
-        return read;
-    }
-
-    const SReaderInput& input;
-    CSilentLog log;
-    AppEngine::CSkinParser reader;
-    AppEngine::CSkinParser::CParserContext context;
-    std::vector<std::string> files;
-    long long dispatched = 0;
-    long long replayed = 0;
-    long long xmlElements = 0;
-    bool ok = false;
-};
 
 void BM_ReaderOverhead(benchmark::State& state, const SReaderInput& (*input)()) {
     SPreparedReader prepared(input());
@@ -341,18 +227,6 @@ const SReaderInput& GeneratedDocument() {
         return in;
     }();
     return input;
-}
-
-// The variables a skin's passes start with, as the skin loader's model loader sets them.
-void SetLoaderVariables(AppEngine::CSkinParser::CParserContext& context) {
-    CSilentLog log;
-    AppEngine::CSkinModel model(nullptr, nullptr, nullptr, &log);
-    AppEngine::CSkinParser reader(&log);
-    AppEngine::CSkinModelFactory factory(&log, &reader, &model, nullptr);
-    factory.ApplyVariablesToReader();
-    const std::unique_ptr<AppEngine::CSkinParser::CParserContext> copy(
-        reader.CreateContextCopy(AppEngine::CSkinParser::kCopyVariables));
-    context.variables = copy->variables;
 }
 
 // ---- The model loader
@@ -445,14 +319,6 @@ BENCHMARK(BM_BareSax2OnePass)->Unit(benchmark::kMillisecond);
 
 // ---- Skins opened in a skin widget
 
-struct SSkin {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    // Puts the objects the skin expects from its host into the widget's model (may be empty).
-    std::function<void(AppEngine::CGUISkinWidget&)> fillModel;
-};
-
 constexpr int kSkinParams = 50;
 constexpr int kSkinRows = 30;
 
@@ -510,111 +376,6 @@ const SReaderInput& SyntheticSkinFiles() {
         return in;
     }();
     return input;
-}
-
-// A skin widget in a top-level window of its own.
-struct SSkinWindow {
-    SSkinWindow(const SSkin& skin)
-        : skin(skin) {
-        top = Win::CreateWindowExA(0, "Static", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0,
-                                   skin.width, skin.height, nullptr, nullptr, nullptr, nullptr);
-        widget.SetSize({skin.width, skin.height});
-        widget.SetVisible(true);
-        created = top != nullptr && widget.CreateSystemObject(*GUI::GetWidgetOrAdapter(top));
-    }
-    ~SSkinWindow() {
-        widget.UnloadSkin();
-        widget.DestroySystemObject();
-        if (top != nullptr)
-            Win::DestroyWindow(top);
-    }
-    void FillModel() {
-        if (skin.fillModel)
-            skin.fillModel(widget);
-    }
-    // As the editor opens it: the names the skin needs first, then the load and the first paint.
-    bool Open(Win::CTestDriver& driver) {
-        const bool preParsed = widget.PreParseSkinFile(skin.path.c_str()) != nullptr;
-        const bool loaded = preParsed && widget.LoadSkinFile(skin.path.c_str(), 1.0);
-        driver.Pump();
-        Win::UpdateWindow(widget.GetHandle());
-        return loaded;
-    }
-    // The whole skin drawn again and shown, native children included.
-    void Repaint() {
-        widget.Invalidate({0, 0, skin.width, skin.height});
-        Win::RedrawWindow(widget.GetHandle(), nullptr, nullptr,
-                          Win::RDW_INVALIDATE | Win::RDW_ALLCHILDREN | Win::RDW_UPDATENOW);
-    }
-
-    const SSkin& skin;
-    Win::HWND top = nullptr;
-    AppEngine::CGUISkinWidget widget;
-    bool created = false;
-};
-
-// The widget's load replayed through a loader of the benchmark's own, whose log stamps the
-// steps; the open list and the alive flag are set as the widget's open sets them.
-struct SBreakdown {
-    explicit SBreakdown(SSkinWindow& window)
-        : window(window)
-        , parser(&log)
-        , resources(GUI::GetResourcesManager())
-        , loader(&log, &parser, &window.widget, &resources, nullptr) {}
-
-    // Adds the times of the steps (ms) to sums; false when the load failed or a step was not
-    // seen.
-    bool Open(Win::CTestDriver& driver, double (&sums)[6]) {
-        AppEngine::CGUISkinWidget& widget = window.widget;
-        window.FillModel();
-        AppEngine::CGUISkinData& data = widget.GetSkinData();
-        AppEngine::ISkinModel& model = data.GetModel();
-        model.RemoveObject("tovikUI.widget");
-        model.GetObjects().AddObject("tovikUI.widget",
-                                     AppEngine::NewBorrowingObject<GUI::IWidget>(&widget), true);
-        data.SetZoom(1.0);
-        log.Reset();
-        const char* path = window.skin.path.c_str();
-        const auto t0 = Clock::now();
-        bool loaded = loader.PreParseFile(path);
-        loaded = loader.LoadFromFile(path, nullptr) && loaded;
-        model.SetEnabled(true);
-        resources.ReleaseResources(false);
-        parser.ResetElementHandlers();
-        loader.ResetState();
-        data.GetOpenList().SetEnabled(true);
-        data.GetOpenList().Execute();
-        data.SetLoaded(true);
-        const auto t1 = Clock::now();
-        driver.Pump();
-        Win::UpdateWindow(widget.GetHandle());
-        const auto t2 = Clock::now();
-        if (!loaded || log.errors != 0 || !log.Complete())
-            return false;
-        const Clock::time_point* s = log.stamps;
-        sums[0] += Milliseconds(t0, s[CPhaseLog::kBuildStart]);
-        sums[1] += Milliseconds(s[CPhaseLog::kBuildStart], s[CPhaseLog::kLinkStart]);
-        sums[2] += Milliseconds(s[CPhaseLog::kLinkStart], s[CPhaseLog::kLinkEnd]);
-        sums[3] += Milliseconds(s[CPhaseLog::kLinkEnd], s[CPhaseLog::kPostOpenStart]);
-        sums[4] += Milliseconds(s[CPhaseLog::kPostOpenStart], t1);
-        sums[5] += Milliseconds(t1, t2);
-        return true;
-    }
-
-    SSkinWindow& window;
-    CPhaseLog log;
-    AppEngine::CSkinParser parser;
-    GUI::CResourcesManagerProxy resources;
-    AppEngine::CSkinUIFactory loader;
-};
-
-// The elements the build pass hands to handlers.
-long long BuildElements(const SSkin& skin) {
-    SReaderInput input;
-    input.path = skin.path;
-    input.prepare = SetLoaderVariables;
-    const SPreparedReader prepared(input);
-    return prepared.dispatched;
 }
 
 void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
@@ -694,6 +455,109 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
     state.counters["us_per_element"] = warm * 1000.0 / n / elements;
     state.counters["allocs_per_element"] = static_cast<double>(allocations) / n / elements;
 }
+
+// ---- Collections growing from 0 to 100 items and shrinking back
+
+constexpr int kCollectionItems = 100;
+
+// Sets the count of the collection from 0 to 100 and back, each way timed; "items_per_s" are
+// the items created per second, "shrink_ms" the time to delete them all.
+void GrowAndShrink(benchmark::State& state, DataModel::ICollection* collection,
+                   const std::function<void()>& afterChange) {
+    if (collection == nullptr) {
+        state.SkipWithError("no collection");
+        return;
+    }
+    double grow = 0.0;
+    double shrink = 0.0;
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long a0 = Allocations();
+        const auto t0 = Clock::now();
+        collection->SetCount(kCollectionItems);
+        afterChange();
+        const auto t1 = Clock::now();
+        allocations += Allocations() - a0;
+        const int grown = collection->GetCount();
+        collection->SetCount(0);
+        afterChange();
+        const auto t2 = Clock::now();
+        grow += Milliseconds(t0, t1);
+        shrink += Milliseconds(t1, t2);
+        if (grown != kCollectionItems || collection->GetCount() != 0)
+            state.SkipWithError("the count did not follow");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["grow_ms"] = grow / n;
+    state.counters["items_per_s"] = kCollectionItems * 1000.0 * n / grow;
+    state.counters["shrink_ms"] = shrink / n;
+    state.counters["allocs_per_item"] = static_cast<double>(allocations) / n / kCollectionItems;
+}
+
+// A model collection whose items hold three parameters each.
+void BM_ModelCollection(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tovik-bench-collection.xml").string();
+    std::ofstream(path, std::ios::binary)
+        << "<MODEL><REQUIRED_OBJECTS object_ids=\"list.count\"/>"
+           "<COLLECTION id=\"list\" count=\"0\"><REQUIRED_OBJECTS "
+           "object_ids=\"$item_id$.gain;$item_id$.pan;$item_id$.mute\"/>"
+           "<PARAM id=\"$item_id$.gain\" max=\"10\" default=\"$item_index$\"/>"
+           "<PARAM id=\"$item_id$.pan\" min=\"-1\" max=\"1\"/>"
+           "<PARAM id=\"$item_id$.mute\" max=\"1\" enum_values=\"Off;On\"/>"
+           "</COLLECTION></MODEL>";
+    CSilentLog log;
+    AppEngine::CSkinModel model(nullptr, nullptr, nullptr, &log);
+    AppEngine::CSkinParser reader(&log, nullptr);
+    AppEngine::CSkinModelFactory factory(&log, &reader, &model, nullptr);
+    if (!factory.ParseModel(path.c_str(), state.range(0) != 0) || log.errors != 0) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    auto* list = model.GetObjects().GetTypedObject<DataModel::ICollection>("list", false);
+    GrowAndShrink(state, list, [] {});
+    if (list != nullptr) {
+        list->SetCount(1);
+        state.counters["item_objects"] = list->GetItem(0) && list->GetItem(0)->GetObject("gain");
+        list->SetCount(0);
+    }
+}
+BENCHMARK(BM_ModelCollection)->ArgName("pre_parsed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A skin collection whose items are a row of a text, an image and a parameter's value text
+// (with the parameter in the item's model), in a column laid out after each change and painted.
+void BM_UICollection(benchmark::State& state) {
+    const SSkin& synthetic = SyntheticSkin(); // writes icon.png
+    SSkin skin;
+    skin.path = synthetic.path.substr(0, synthetic.path.rfind('/')) + "/collection.timl";
+    skin.width = 400;
+    skin.height = 300;
+    std::ofstream(skin.path, std::ios::binary)
+        << "<SKIN width=\"400\" height=\"300\"><MODEL><REQUIRED_OBJECTS "
+           "object_ids=\"list.count\"/></MODEL><COLUMN><COLLECTION id=\"list\" count=\"0\">"
+           "<PARAM id=\"$item_id$.gain\" max=\"10\" default=\"$item_index$\"/>"
+           "<ROW><TEXT value=\"$item_id$\" font_size=\"9\"/><IMAGE image=\"icon.png\"/>"
+           "<PARAM_TEXT param_id=\"$item_id$.gain\" font_size=\"9\"/></ROW>"
+           "</COLLECTION></COLUMN></SKIN>";
+    std::string error;
+    Win::CTestDriver driver([&](const std::string& failure) { error = failure; });
+    SSkinWindow window(skin);
+    if (!window.created || !window.Open(driver)) {
+        state.SkipWithError("the skin does not load");
+        return;
+    }
+    GrowAndShrink(
+        state,
+        window.widget.GetSkinData().GetModel().GetObjects().GetTypedObject<DataModel::ICollection>(
+            "list", false),
+        [&] {
+            driver.Pump();
+            Win::UpdateWindow(window.widget.GetHandle());
+        });
+    if (!error.empty())
+        state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_UICollection)->Unit(benchmark::kMillisecond);
 
 #ifdef TOVIK_RESOURCES_BINARY_DIR
 // The factory default skin as the build stages it, with stand-ins of the plug-in's objects.

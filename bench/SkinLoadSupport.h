@@ -1,19 +1,33 @@
 #pragma once
 
 // What bench/SkinLoad.cpp measures with: a count of operator new calls, a message log that stamps
-// the skin loader's step messages, and a reader that counts what it dispatches.
+// the skin loader's step messages, a reader that counts what it dispatches, and the two sides of
+// the reader's overhead (the reader with empty handlers, a bare SAX2 parse of the same bytes).
 
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/model/SkinModel.h"
 #include "appengine/skin/reader/SkinParser.h"
+#include "core/files/Files.h"
 #include "core/log/MessageLog.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace SkinLoadBench {
+
+using namespace Tovik;
 
 using Clock = std::chrono::steady_clock;
 
@@ -118,5 +132,121 @@ protected:
         return exists;
     }
 };
+
+class CEmptyBegin : public AppEngine::CSkinParser::BeginHandler {
+public:
+    bool Execute(const Containers::IConstNamedAttributes&) override { return true; }
+};
+class CEmptyEnd : public AppEngine::CSkinParser::EndHandler {
+public:
+    bool Execute() override { return true; }
+};
+
+// Counts the elements of the bytes; otherwise a default handler.
+class CCountingHandler : public xercesc::DefaultHandler {
+public:
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                      const xercesc::Attributes&) override {
+        ++elements;
+    }
+    long long elements = 0;
+};
+
+inline void BareParse(xercesc::DefaultHandler& handler, const std::string& bytes) {
+    const std::unique_ptr<xercesc::SAX2XMLReader> reader(
+        xercesc::XMLReaderFactory::createXMLReader());
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                            bytes.size(), "", false);
+    reader->parse(source);
+}
+
+// What one pass reads: a text, or a main file that includes the others.
+struct SReaderInput {
+    std::string text;
+    std::string path;
+    // The context each pass starts from (variables, definitions), as a loader's pass sets it.
+    std::function<void(AppEngine::CSkinParser::CParserContext&)> prepare;
+};
+
+// The reader of one input: empty handlers for every tag it dispatches, the files it reads.
+struct SPreparedReader {
+    explicit SPreparedReader(const SReaderInput& in)
+        : input(in)
+        , reader(&log)
+        , context(&log) {
+        if (input.prepare)
+            input.prepare(context);
+        CCountingReader counting(&log);
+        counting.SetReportUnknownTags(false);
+        counting.SetContext(context);
+        ok = input.text.empty() ? counting.ParseFile(input.path.c_str())
+                                : counting.ParseText(input.text.c_str());
+        for (const std::string& tag : counting.tags) {
+            reader.RegisterBeginElementHandler(tag.c_str(), new CEmptyBegin);
+            reader.RegisterEndElementHandler(tag.c_str(), new CEmptyEnd);
+        }
+        dispatched = counting.dispatched;
+        replayed = counting.replayed;
+        files = counting.files;
+        if (!input.text.empty())
+            files.clear();
+        xercesc::XMLPlatformUtils::Initialize();
+        CCountingHandler counter;
+        if (input.text.empty()) {
+            for (const std::string& file : files) {
+                std::string bytes;
+                ok = System::ReadRegularFile(file.c_str(), 64u << 20, bytes) == 0 && ok;
+                BareParse(counter, bytes);
+            }
+        } else {
+            BareParse(counter, input.text);
+        }
+        xmlElements = counter.elements;
+        ok = ok && log.errors == 0;
+    }
+
+    bool ReaderPass() {
+        reader.SetContext(context);
+        return input.text.empty() ? reader.ParseFile(input.path.c_str())
+                                  : reader.ParseText(input.text.c_str());
+    }
+    bool BarePass(xercesc::DefaultHandler& handler) {
+        if (!input.text.empty()) {
+            BareParse(handler, input.text);
+            return true;
+        }
+        bool read = true;
+        for (const std::string& file : files) {
+            std::string bytes;
+            read = System::ReadRegularFile(file.c_str(), 64u << 20, bytes) == 0 && read;
+            BareParse(handler, bytes);
+        }
+        return read;
+    }
+
+    const SReaderInput& input;
+    CSilentLog log;
+    AppEngine::CSkinParser reader;
+    AppEngine::CSkinParser::CParserContext context;
+    std::vector<std::string> files;
+    long long dispatched = 0;
+    long long replayed = 0;
+    long long xmlElements = 0;
+    bool ok = false;
+};
+
+// The variables a skin's passes start with, as the skin loader's model loader sets them.
+inline void SetLoaderVariables(AppEngine::CSkinParser::CParserContext& context) {
+    CSilentLog log;
+    AppEngine::CSkinModel model(nullptr, nullptr, nullptr, &log);
+    AppEngine::CSkinParser reader(&log);
+    AppEngine::CSkinModelFactory factory(&log, &reader, &model, nullptr);
+    factory.ApplyVariablesToReader();
+    const std::unique_ptr<AppEngine::CSkinParser::CParserContext> copy(
+        reader.CreateContextCopy(AppEngine::CSkinParser::kCopyVariables));
+    context.variables = copy->variables;
+}
 
 } // namespace SkinLoadBench
