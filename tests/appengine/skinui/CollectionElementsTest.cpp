@@ -1,15 +1,10 @@
-#include "../../gui/widgets/ChildWidgetSupport.h"
 #include "SkinElementsFixture.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/collections/SkinCollection.h"
-#include "appengine/skin/model/SkinModelInterface.h"
-#include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/collections/SkinUICollectionItemFactory.h"
-#include "core/log/MemMessageLog.h"
-#include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/Collection.h"
-#include "graphics/widgets/ResourcesManager.h"
+#include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
 #include "layout/GroupLayoutCell.h"
@@ -22,40 +17,12 @@
 
 namespace {
 
-using Tovik::AppEngine::CSkinUIFactory;
 using Tovik::DataModel::ICollection;
 using Tovik::Layout::CGroupLayoutCell;
 using Tovik::Layout::ILayoutCell;
 
-// Skin data that also lists the top-level cells of the build.
-class CCellRecordingData : public SkinUITest::CRecordingSkinData {
-public:
-    using CRecordingSkinData::CRecordingSkinData;
-    void AddRootLayoutCell(ILayoutCell* cell) override {
-        rootCells.push_back(cell);
-        CRecordingSkinData::AddRootLayoutCell(cell);
-    }
-    std::vector<ILayoutCell*> rootCells;
-};
-
-// Counts the layout passes of a cell.
-class CLayoutCounter : public Tovik::Core::ICommand {
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
-
-class CollectionElements : public WidgetTest::CFixture {
+class CollectionElements : public SkinUITest::CSkinElementsFixture {
 protected:
-    CollectionElements() {
-        host.data = &data;
-        factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);
-    }
-    ~CollectionElements() override {
-        factory.reset();
-        data.Unload();
-        resources.ReleaseResources(true);
-    }
     // The widgets in a skin whose model requires the names listed.
     bool Load(const std::string& widgets, const char* required = "") {
         const std::string text = std::string("<SKIN><MODEL><REQUIRED_OBJECTS object_ids='") +
@@ -67,25 +34,12 @@ protected:
     ICollection* Collection(const char* id) {
         return data.GetModel().GetObjects().GetTypedObject<ICollection>(id, false);
     }
-    Tovik::DataModel::ICaptureParam* Param(const char* id) {
-        return data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id,
-                                                                                            false);
-    }
     // The texts of the skin's TEXT widgets, in the order of the widget tree.
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
-        CollectTexts(host.content, texts);
+        for (auto* text : Widgets<Tovik::GUI::LightWidgets::CTextLightWidget>())
+            texts.emplace_back(text->GetText().GetValue());
         return texts;
-    }
-    static void CollectTexts(Tovik::GUI::ILightWidget& root, std::vector<std::string>& texts) {
-        std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-            root.CreateChildrenIterator());
-        for (it->First(); !it->IsEnd(); it->Next()) {
-            if (auto* text = dynamic_cast<Tovik::GUI::LightWidgets::CTextLightWidget*>(
-                    it->GetCurrent()))
-                texts.emplace_back(text->GetText().GetValue());
-            CollectTexts(*it->GetCurrent(), texts);
-        }
     }
     static std::vector<ILayoutCell*> Children(ILayoutCell* parent) {
         std::vector<ILayoutCell*> children;
@@ -111,21 +65,6 @@ protected:
             boxes.push_back(request.messageBox);
         return boxes;
     }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> texts;
-        for (const auto& message : log.GetMessages())
-            if (message.type == 0)
-                texts.emplace_back(static_cast<const char*>(message.text));
-        return texts;
-    }
-
-    Tovik::Test::CQueueInvoker modelInvoker;
-    Tovik::CoreUtilities::CMemMessageLog log;
-    SkinUITest::CTestSkinWidget host;
-    CCellRecordingData data{nullptr, &modelInvoker, nullptr, &log};
-    Tovik::AppEngine::CSkinParser parser{&log};
-    Tovik::GUI::CResourcesManager resources;
-    std::unique_ptr<CSkinUIFactory> factory;
 };
 
 using TextList = std::vector<std::string>;
@@ -155,26 +94,49 @@ TEST_F(CollectionElements, ItemsContinueWhereThePreviousItemEndedInsideTheirRow)
 }
 
 TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {
-    ASSERT_TRUE(Load("<COLUMN><COLLECTION id='list' count='3'>"
+    // The skin's own knob follows the third item's gain.
+    ASSERT_TRUE(Load("<COLUMN><INVISIBLE_PARAM_KNOB id='outer' param_id='list[2].gain'/>"
+                     "<COLLECTION id='list' count='3'>"
                      "<PARAM id='$item_id$.gain' max='10' default='$item_index$'/>"
-                     "<IMAGE_PARAM_KNOB param_id='$item_id$.gain'/></COLLECTION></COLUMN>",
-                     "list.count"));
+                     "<INVISIBLE_PARAM_KNOB param_id='$item_id$.gain'/></COLLECTION></COLUMN>",
+                     "list.count"))
+        << (Errors().empty() ? "" : Errors().front());
+    using Tovik::DataModel::GUIWidgets::CGUIInvisibleParamKnob;
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>();
+    ASSERT_EQ(knobs.size(), 4u);
+    CGUIInvisibleParamKnob* outer = knobs[0];
     ASSERT_NE(Param("list[2].gain"), nullptr);
     EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 2.0);
+    ASSERT_NE(outer->GetParamControl().GetWritableParam(), nullptr);
+    outer->GetParamControl().SetPosition(0.5);
+    EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 5.0);
     ICollection* list = Collection("list");
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->GetItem(1), nullptr);
     EXPECT_EQ(list->GetItem(1)->GetObject("gain"),
               data.GetModel().GetObjects().GetObject("list[1].gain"));
 
+    // A gesture on an item's knob is the skin's; the item's removal ends it.
+    knobs[3]->GetParamControl().BeginCapture();
+    EXPECT_TRUE(data.IsCapturing());
+
     // Through the published count, as a skin writes it; the knobs of the removed items go.
     Param("list.count")->SetValue(1.0);
+    EXPECT_FALSE(data.IsCapturing());
     EXPECT_EQ(list->GetCount(), 1);
     EXPECT_EQ(Param("list[1].gain"), nullptr);
     EXPECT_EQ(Param("list[2].gain"), nullptr);
     ASSERT_NE(Param("list[0].gain"), nullptr);
     Param("list[0].gain")->SetValue(7.0);
-    EXPECT_EQ(Children(Outermost()).size(), 1u);
+    EXPECT_EQ(Widgets<CGUIInvisibleParamKnob>().size(), 2u);
+    // The skin's knob let go of the gain that went; moving it reaches nothing.
+    EXPECT_EQ(outer->GetParamControl().GetWritableParam(), nullptr);
+    outer->GetParamControl().SetPosition(1.0);
+    // Growing again builds a new third gain; the knob stays empty (it was linked once).
+    list->SetCount(3);
+    ASSERT_NE(Param("list[2].gain"), nullptr);
+    EXPECT_DOUBLE_EQ(Param("list[2].gain")->GetValue(), 2.0);
+    EXPECT_EQ(outer->GetParamControl().GetWritableParam(), nullptr);
 }
 
 // A container that counts its layout passes.
@@ -247,8 +209,8 @@ TEST_F(CollectionElements, ContainerIsLaidOutOncePerCountChange) {
 }
 
 TEST_F(CollectionElements, EmptyCollectionsBuildNoWidgetsWhateverTheirCount) {
-    for (const char* element : {"<COLLECTION id='e' count='3'/>",
-                                "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
+    for (const char* element :
+         {"<COLLECTION id='e' count='3'/>", "<COLLECTION id='e' count='3'>  </COLLECTION>"}) {
         SCOPED_TRACE(element);
         ASSERT_TRUE(Load(std::string("<ROW><TEXT value='only'/>") + element + "</ROW>"));
         ICollection* empty = Collection("e");
@@ -259,7 +221,7 @@ TEST_F(CollectionElements, EmptyCollectionsBuildNoWidgetsWhateverTheirCount) {
         EXPECT_EQ(Texts(), (TextList{"only"}));
         EXPECT_EQ(Children(Outermost()).size(), 1u);
         data.Unload();
-        data.rootCells.clear();
+        data.Forget();
     }
 }
 
@@ -285,7 +247,8 @@ TEST_F(CollectionElements, ForEachBuildsWidgetsPerItemOfItsSource) {
         << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]", "rows[1] of list[1]"}));
     Collection("list")->SetCount(3);
-    EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]", "rows[1] of list[1]", "rows[2] of list[2]"}));
+    EXPECT_EQ(Texts(),
+              (TextList{"rows[0] of list[0]", "rows[1] of list[1]", "rows[2] of list[2]"}));
     Collection("list")->SetCount(1);
     EXPECT_EQ(Texts(), (TextList{"rows[0] of list[0]"}));
 }
@@ -294,8 +257,8 @@ TEST_F(CollectionElements, ItemsOfACollectionInsideAViewAre3DObjectsOfTheView) {
     const std::string axes =
         " x_param_info_id='p.info' y_param_info_id='p.info' z_param_info_id='p.info'";
     ASSERT_TRUE(Load("<PARAM id='p'/><VIEW_3D><GRID_3D opacity='0.5'" + axes +
-                     "/><COLLECTION id='list' count='2'><GRID_3D opacity='0.$item_index$'" +
-                     axes + "/></COLLECTION></VIEW_3D>"))
+                     "/><COLLECTION id='list' count='2'><GRID_3D opacity='0.$item_index$'" + axes +
+                     "/></COLLECTION></VIEW_3D>"))
         << (Errors().empty() ? "" : Errors().front());
     const auto viewers = data.NativeWidgets<Tovik::GUI::OpenGL::CGUI3DObjectViewer>();
     ASSERT_EQ(viewers.size(), 1u);
@@ -330,8 +293,30 @@ TEST_F(CollectionElements, ItemErrorsAreReportedForEveryItemWarningsOnlyForThePr
         Collection("list")->SetCount(2);
         EXPECT_EQ(Boxes().size(), c.itemBoxes);
         data.Unload();
-        data.rootCells.clear();
+        data.Forget();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollectionElements, NestedCollectionsFollowTheirOwnCounts) {
+    // The outer item's variables are replaced while its content is replayed: the inner items
+    // name theirs differently.
+    ASSERT_TRUE(Load("<COLUMN><COLLECTION id='rows' count='2'><ROW>"
+                     "<COLLECTION id='$item_id$.cells' count='2' item_name='cell'>"
+                     "<TEXT value='$cell_id$'/></COLLECTION></ROW></COLLECTION></COLUMN>"))
+        << (Errors().empty() ? "" : Errors().front());
+    EXPECT_EQ(Texts(), (TextList{"rows[0].cells[0]", "rows[0].cells[1]", "rows[1].cells[0]",
+                                 "rows[1].cells[1]"}));
+    ICollection* inner = Collection("rows[1].cells");
+    ASSERT_NE(inner, nullptr);
+    inner->SetCount(3);
+    EXPECT_EQ(Texts().size(), 5u);
+    Collection("rows")->SetCount(1);
+    EXPECT_EQ(Texts(), (TextList{"rows[0].cells[0]", "rows[0].cells[1]"}));
+    EXPECT_EQ(Collection("rows[1].cells"), nullptr);
 }
 
 } // namespace

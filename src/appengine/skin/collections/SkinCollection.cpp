@@ -24,6 +24,19 @@ void CSkinCollectionBase::SetCountRange(int minimum, int maximum) {
 }
 
 void CSkinCollectionBase::SetItemFactory(ISkinCollectionItemFactory* factory) {
+    if (m_factory.get() == factory) {
+        UpdateItems();
+        return;
+    }
+    // A factory replaced by another takes no item with it: its items go first.
+    if (m_factory) {
+        const int count = m_count;
+        m_count = 0;
+        UpdateItems();
+        m_count = count;
+        m_preCompiled = false;
+        m_prototypeSlot = -1;
+    }
     m_factory.reset(factory);
     UpdateItems();
 }

@@ -49,7 +49,8 @@ public:
     void SetCountRange(int minimum, int maximum);
     int GetMinCount() const { return m_minCount; }
     int GetMaxCount() const { return m_maxCount; }
-    // Takes the factory (null: none) and updates the items at once.
+    // Takes the factory (null: none) and updates the items at once; the items of a factory it
+    // replaces are deleted first.
     void SetItemFactory(ISkinCollectionItemFactory* factory);
     ISkinCollectionItemFactory* GetItemFactory() const { return m_factory.get(); }
     // The parameter published over the count (not owned); forgotten by Disconnect.

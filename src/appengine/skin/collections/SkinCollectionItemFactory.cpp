@@ -1,8 +1,15 @@
 #include "appengine/skin/collections/SkinCollectionItemFactory.h"
 
+#include "appengine/skin/reader/TemplateNode.h"
+
 #include <cstddef>
 
 namespace Tovik::AppEngine {
+
+bool HasItemContent(const IParsedTemplate* recorded) {
+    const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
+    return root && root->GetChildrenCount() > 0;
+}
 
 void CCollectionItemSlots::Add(int count) {
     if (count < 1)

@@ -14,7 +14,12 @@ class ICollectionItem;
 
 namespace Tovik::AppEngine {
 
+class IParsedTemplate;
 class ISkinModel;
+
+// Whether a content recording holds anything to build items from: a recording without a single
+// element (an empty or blank COLLECTION) has no body, and its collection gets no item factory.
+bool HasItemContent(const IParsedTemplate* recorded);
 
 // What a skin collection asks of the maker of its items. The factory holds a vector of item
 // slots (GetCount is its size; a slot may be empty) and builds an item into a slot from the

@@ -199,8 +199,11 @@ public:
     // forget that collection; with none open the factory is deleted. True in every case.
     bool AttachCollectionItemFactory(ISkinCollectionItemFactory* factory);
     bool AttachForEachItemFactory(ISkinCollectionItemFactory* factory);
-    // A recording without a single element has no body: its collection gets no item factory.
-    static bool HasCollectionBody(const IParsedTemplate* recorded);
+    // The build-pass begin handlers of COLLECTION and FOREACH (the skin UI loader's handlers of
+    // those tags begin with them): each starts recording the element's content, forgets any
+    // pending collection, then makes the collection its pending one unless the element fails.
+    bool StartCollection(const Containers::IConstNamedAttributes& attributes);
+    bool StartForEach(const Containers::IConstNamedAttributes& attributes);
     static DataModel::Objects::ParamMuxFunction
     GetMuxFunction(const Containers::IConstNamedAttributes& attributes);
     // A new empty combination (the caller owns it) for "mux_function".
@@ -358,8 +361,6 @@ private:
     // COLLECTION and FOREACH: the build pass records the content and makes the collection; its
     // end turns the recording into the item factory. The pre-parse pass replays the recorded
     // content with placeholder item variables, so that what it refers to counts as required.
-    bool StartCollection(const Containers::IConstNamedAttributes& attributes);
-    bool StartForEach(const Containers::IConstNamedAttributes& attributes);
     bool EndCollection();
     bool EndForEach();
     bool OnPreParseCollection(const Containers::IConstNamedAttributes& attributes);

@@ -23,7 +23,7 @@ bool EndCollection(CSkinUIElementsHandler& handler, AttachItemFactory attach) {
     void* owner = nullptr;
     std::unique_ptr<IParsedTemplate> content(reader.EndContentRecording(owner));
     // Without a body the collection gets no factory, but it is no longer the open one.
-    if (!CSkinModelFactory::HasCollectionBody(content.get()))
+    if (!HasItemContent(content.get()))
         return (loader.*attach)(nullptr);
     ISkinUI* parent = handler.GetParent() ? handler.GetParent() : &handler.GetHost();
     auto* factory = new CSkinUICollectionItemFactory(
@@ -52,7 +52,8 @@ void RegisterCollectionEndHandlers(CSkinParser& parser, CSkinUIElementsHandler& 
         "COLLECTION",
         new CCollectionEndCommand(handler, &CSkinModelFactory::AttachCollectionItemFactory));
     parser.RegisterEndElementHandler(
-        "FOREACH", new CCollectionEndCommand(handler, &CSkinModelFactory::AttachForEachItemFactory));
+        "FOREACH",
+        new CCollectionEndCommand(handler, &CSkinModelFactory::AttachForEachItemFactory));
 }
 
 } // namespace Tovik::AppEngine

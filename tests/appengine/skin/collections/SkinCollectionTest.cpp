@@ -180,6 +180,13 @@ TEST(SkinCollection, WithoutFactoryTheCountIsStoredAndAnnounced) {
     // The factory attached later builds the count at once.
     collection.SetItemFactory(new CJournalFactory(journal));
     EXPECT_EQ(journal, "changing(3) begin +c[0] +c[1] +c[2] end changed ");
+    // Another factory: the first one's items go before it does.
+    journal.clear();
+    collection.SetCount(1);
+    journal.clear();
+    collection.SetItemFactory(new CJournalFactory(journal));
+    EXPECT_EQ(journal, "changing(0) begin -c[0] ~c[0] end changed ~factory "
+                       "changing(1) begin +c[0] end changed ");
     events.Detach();
 }
 

@@ -12,7 +12,6 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/loader/ValueWrapperFactories.h"
 #include "appengine/skin/reader/ParsedTemplate.h"
-#include "appengine/skin/reader/TemplateNode.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
@@ -22,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -51,7 +51,8 @@ void DeleteAttributesCopy(void* owner) {
     delete static_cast<CNamedAttributes*>(owner);
 }
 
-// "count" metadata entry that makes a model state restore the count before the items' values.
+// The metadata entry through which a model state restores the count before the values of the
+// items' objects.
 void AddPersistencePriority(CParamInfo& info) {
     DataModel::Objects::CMTSharedMetadata metadata;
     if (const Runtime::IClonableNamedObjectsFactory* existing = info.GetObjectsFactory())
@@ -62,11 +63,22 @@ void AddPersistencePriority(CParamInfo& info) {
     info.SetObjectsFactory(&metadata);
 }
 
+// Hands the factory to the collection, or deletes it when there is none.
+void AttachItemFactory(CSkinCollectionBase* collection, ISkinCollectionItemFactory* factory) {
+    if (collection)
+        collection->SetItemFactory(factory);
+    else
+        delete factory;
+}
+
 } // namespace
 
 bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes) {
-    // Recorded before any check: the end tag consumes the recording whatever happens here.
+    // Recorded before any check: the end tag consumes the recording whatever happens here. A
+    // failed element leaves no pending collection for its end to attach a factory to.
     m_reader->BeginContentRecording(nullptr);
+    m_pendingCollection = nullptr;
+    m_pendingForEach = nullptr;
     const char* id = nullptr;
     if (!ReadElementId(attributes, "collection", id))
         return false;
@@ -74,7 +86,6 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
 
     auto* collection = new CSkinCollection(id);
     m_pendingCollection = collection;
-    m_pendingForEach = nullptr;
     if (const char* itemName = attributes.GetAttribute("item_name"))
         collection->SetItemName(itemName);
     // Collections are always listed, required or not; a refused (taken) id is reported by the
@@ -122,6 +133,8 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
 
 bool CSkinModelFactory::StartForEach(const IConstNamedAttributes& attributes) {
     m_reader->BeginContentRecording(nullptr);
+    m_pendingCollection = nullptr;
+    m_pendingForEach = nullptr;
     const char* sources = attributes.GetAttribute("collection_id");
     if (!sources) {
         Log(0, "Cannot create \"foreach\" collection, collection_id field is empty.");
@@ -134,7 +147,6 @@ bool CSkinModelFactory::StartForEach(const IConstNamedAttributes& attributes) {
 
     auto* collection = new CForEachSkinCollection(id);
     m_pendingForEach = collection;
-    m_pendingCollection = nullptr;
     if (const char* itemName = attributes.GetAttribute("item_name"))
         collection->SetItemName(itemName);
     if (*id)
@@ -165,15 +177,10 @@ bool CSkinModelFactory::StartForEach(const IConstNamedAttributes& attributes) {
     return result;
 }
 
-bool CSkinModelFactory::HasCollectionBody(const IParsedTemplate* recorded) {
-    const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
-    return root && root->GetChildrenCount() > 0;
-}
-
 ISkinCollectionItemFactory* CSkinModelFactory::CreateModelItemFactory() {
     void* owner = nullptr;
     std::unique_ptr<IParsedTemplate> body(m_reader->EndContentRecording(owner));
-    if (!HasCollectionBody(body.get()))
+    if (!HasItemContent(body.get()))
         return nullptr;
     auto* factory = new CSkinModelCollectionItemFactory(GetEffectiveModel(), body.release(),
                                                         m_reader->CreateContextCopy(m_importFlags));
@@ -182,20 +189,12 @@ ISkinCollectionItemFactory* CSkinModelFactory::CreateModelItemFactory() {
 }
 
 bool CSkinModelFactory::AttachCollectionItemFactory(ISkinCollectionItemFactory* factory) {
-    CSkinCollection* collection = std::exchange(m_pendingCollection, nullptr);
-    if (collection)
-        collection->SetItemFactory(factory);
-    else
-        delete factory;
+    AttachItemFactory(std::exchange(m_pendingCollection, nullptr), factory);
     return true;
 }
 
 bool CSkinModelFactory::AttachForEachItemFactory(ISkinCollectionItemFactory* factory) {
-    CForEachSkinCollection* collection = std::exchange(m_pendingForEach, nullptr);
-    if (collection)
-        collection->SetItemFactory(factory);
-    else
-        delete factory;
+    AttachItemFactory(std::exchange(m_pendingForEach, nullptr), factory);
     return true;
 }
 
