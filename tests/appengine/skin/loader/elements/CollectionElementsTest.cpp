@@ -452,3 +452,16 @@ TEST(CollectionElement, TheParentHearsOfEachRemovalWhileTheObjectIsAlive) {
     EXPECT_EQ(reader.read,
               (std::vector<std::string>{"list[1].gain=0.500000", "list[2].gain=0.500000"}));
 }
+
+TEST(CollectionElement, AFailedPrototypeFailsTheBuildAndKeepsTheCounts) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    // The item's own error stays in the item's log; the build only learns that it failed.
+    EXPECT_FALSE(Load(f, factory,
+                      "<COLLECTION id='bad' count='2'><PARAM/></COLLECTION>"
+                      "<COLLECTION id='good' count='2'><PARAM id='$item_id$.p'/></COLLECTION>"));
+    EXPECT_EQ(f.Messages(0), std::vector<std::string>{"Fatal error: model parsing failed"});
+    EXPECT_EQ(FindCollection(f.model, "bad")->GetCount(), 0);
+    EXPECT_EQ(FindCollection(f.model, "good")->GetCount(), 0);
+    EXPECT_TRUE(NamesWithPrefix(f.model, "good[").empty());
+}
