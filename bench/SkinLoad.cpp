@@ -19,13 +19,13 @@
 // process-wide caches, as another open editor keeps them ("open_ms", goal under 100 ms). Cold:
 // the keeper unloaded and the process-wide image caches emptied first, so images are decoded
 // and fonts made again ("cold_ms"; the font library's own caches stay warm). "allocs" counts the
-// operator new calls of one warm open. The breakdown comes from a second load of the same skin
-// into the same widget through a loader of the benchmark's own, whose log stamps the loader's
-// step messages: pre-parse pass, build pass, linking (the model's build sequence), first layout
-// (enabling the root layout), post-open (the post-open commands and the widget's open list) and
-// first paint; its sum ("breakdown_ms") checks it against the widget's own open. "repaint_ms" is
-// one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under 1/120 s). Costs per
-// element divide by the elements the build pass hands to handlers.
+// operator new calls the loading thread makes in one warm open. The breakdown comes from a second
+// load of the same skin into the same widget through a loader of the benchmark's own, whose log
+// stamps the loader's step messages: pre-parse pass, build pass, linking (the model's build
+// sequence), first layout (enabling the root layout), post-open (the post-open commands and the
+// widget's open list) and first paint; its sum ("breakdown_ms") checks it against the widget's own
+// open. "repaint_ms" is one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under
+// 1/120 s). Costs per element divide by the elements the build pass hands to handlers.
 //
 // BM_ModelCollection and BM_UICollection: a collection's count set from 0 to 100 and back to 0,
 // each way timed ("items_per_s" created, "shrink_ms" to delete them all). The model collection's
@@ -51,97 +51,12 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-// ---- The allocation counter: every form of operator new counts one call.
-
-std::atomic<long long> SkinLoadBench::g_allocations{0};
-
-namespace {
-
-void* CountedAllocate(std::size_t size, std::size_t alignment, bool nothrow) {
-    SkinLoadBench::g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void* memory = nullptr;
-    if (alignment <= alignof(std::max_align_t))
-        memory = std::malloc(size);
-    else if (posix_memalign(&memory, alignment, size) != 0)
-        memory = nullptr;
-    if (memory == nullptr && !nothrow)
-        throw std::bad_alloc();
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAllocate(size, 0, false);
-}
-void* operator new[](std::size_t size) {
-    return CountedAllocate(size, 0, false);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, 0, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, 0, true);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment), false);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment), false);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment), true);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment), true);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
 
 using namespace Tovik;
 using namespace SkinLoadBench;

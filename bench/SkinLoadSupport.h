@@ -9,6 +9,7 @@
 #include "appengine/skin/reader/SkinParser.h"
 #include "core/files/Files.h"
 #include "core/log/MessageLog.h"
+#include "support/AllocationCounter.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -16,7 +17,6 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -31,11 +31,12 @@ using namespace Tovik;
 
 using Clock = std::chrono::steady_clock;
 
-// Every operator new of the process (the replacements are in SkinLoad.cpp); malloc and the C
-// libraries' own allocations are not seen.
-extern std::atomic<long long> g_allocations;
+// The operator new calls of this thread so far (the counter the tests use, whose replacement
+// operators this benchmark links): malloc and the C libraries' own allocations are not seen, nor
+// other threads'.
 inline long long Allocations() {
-    return g_allocations.load(std::memory_order_relaxed);
+    static const Tovik::Testing::CAllocationCounter counter;
+    return static_cast<long long>(counter.GetCount());
 }
 
 inline double Milliseconds(Clock::time_point from, Clock::time_point to) {
