@@ -83,4 +83,40 @@ TEST_F(DroppedTargetsEndToEnd, TheSkinLetsGoOfTheObjectsOfAnItemThatGoes) {
     // The skin unloads in the fixture, every connection letting go of what is left.
 }
 
+TEST_F(DroppedTargetsEndToEnd, TheSkinLetsGoOfTheItemsOfACollectionThatShrinks) {
+    ASSERT_TRUE(Load("<SKIN><MODEL>"
+                     "<COLLECTION id='list' count='3'><PARAM id='$item_id$.gain' max='1'/>"
+                     "</COLLECTION><PARAM id='a' max='1'/>"
+                     "<PARAM_LINK from='list[2].gain' to='a'/>"
+                     "<PARAM_SELECTOR id='sel' param_ids='list[0].gain;list[1].gain;list[2].gain'/>"
+                     "<FORMULA_PARAM id='f' formula='list[2].gain*2' max='2'/>"
+                     "<REQUIRED_OBJECTS object_ids='f'/></MODEL>"
+                     "<INVISIBLE_PARAM_KNOB param_id='list[2].gain'/>"
+                     "<INVISIBLE_PARAM_KNOB param_id='sel.selected_index'/>"
+                     "<INVISIBLE_PARAM_KNOB param_id='list.count'/></SKIN>"))
+        << (Errors().empty() ? "" : Errors().front());
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>();
+    ASSERT_EQ(knobs.size(), 3u);
+    Param("sel.selected_index")->SetValue(2);
+    knobs[0]->GetParamControl().SetPosition(0.5);
+    EXPECT_EQ(Param("a")->GetValue(), 0.5);
+    EXPECT_EQ(ConstParam("f")->GetValue(), 1.0);
+    EXPECT_EQ(Param("sel")->GetValue(), 0.5);
+
+    Param("list.count")->SetValue(1);
+    EXPECT_NE(Param("list[0].gain"), nullptr);
+    EXPECT_EQ(Param("list[1].gain"), nullptr);
+    EXPECT_EQ(Param("list[2].gain"), nullptr);
+    EXPECT_EQ(knobs[0]->GetParamControl().GetWritableParam(), nullptr);
+    knobs[0]->GetParamControl().SetPosition(1.0);
+    Param("a")->SetValue(0.25);
+    EXPECT_EQ(ConstParam("f")->GetValue(), 1.0);
+    EXPECT_EQ(Param("sel")->GetValue(), 0.0);
+    Param("sel")->SetValue(1.0);
+    // The remaining item is still a live candidate.
+    Param("sel.selected_index")->SetValue(0);
+    Param("list[0].gain")->SetValue(0.75);
+    EXPECT_EQ(Param("sel")->GetValue(), 0.75);
+}
+
 } // namespace

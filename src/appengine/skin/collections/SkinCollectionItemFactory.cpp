@@ -8,7 +8,13 @@ namespace Tovik::AppEngine {
 
 bool HasItemContent(const IParsedTemplate* recorded) {
     const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
-    return root && root->GetChildrenCount() > 0;
+    if (!root)
+        return false;
+    // Character data alone (the blanks between the tags) builds nothing.
+    for (int i = 0; i < root->GetChildrenCount(); ++i)
+        if (!root->GetChild(i).IsText())
+            return true;
+    return false;
 }
 
 void CCollectionItemSlots::Add(int count) {

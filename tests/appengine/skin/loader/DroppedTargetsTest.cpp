@@ -168,6 +168,14 @@ TEST(DroppedTargets, EveryHolderLetsGoOfTheObjectsOfAnItemThatGoes) {
              group->BeginCapture();
              group->EndCapture();
          }},
+        // A pattern entry follows the dictionary on its own.
+        {"<GROUP id='g' object_ids='i*'/>", nothing,
+         [](CItemFixture& f) {
+             auto* group = Find<DataModel::IObjectsGroup>(f.model, "g");
+             EXPECT_EQ(group->GetObjects().GetObject("ip"), nullptr);
+             group->BeginCapture();
+             group->EndCapture();
+         }},
         {"<STRING_LINK from='is' to='s0'/><STRING_LINK from='s0' to='is'/>", nothing,
          [](CItemFixture& f) {
              Find<DataModel::ICaptureString>(f.model, "s0")->SetValue("y");
