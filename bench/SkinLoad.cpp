@@ -284,12 +284,7 @@ const SSkin& SyntheticSkin() {
 }
 
 const SReaderInput& SyntheticSkinFiles() {
-    static const SReaderInput input = [] {
-        SReaderInput in;
-        in.path = SyntheticSkin().path;
-        in.prepare = SetLoaderVariables;
-        return in;
-    }();
+    static const SReaderInput input = SkinFiles(SyntheticSkin());
     return input;
 }
 
@@ -491,12 +486,7 @@ const SSkin& DefaultSkin() {
 }
 
 const SReaderInput& DefaultSkinFiles() {
-    static const SReaderInput input = [] {
-        SReaderInput in;
-        in.path = DefaultSkin().path;
-        in.prepare = SetLoaderVariables;
-        return in;
-    }();
+    static const SReaderInput input = SkinFiles(DefaultSkin());
     return input;
 }
 

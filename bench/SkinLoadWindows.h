@@ -126,11 +126,18 @@ struct SBreakdown {
     AppEngine::CSkinUIFactory loader;
 };
 
-// The elements the build pass hands to handlers.
-inline long long BuildElements(const SSkin& skin) {
+// What the reader reads of a skin: its file, which includes the others, with the variables its
+// loader's passes start with.
+inline SReaderInput SkinFiles(const SSkin& skin) {
     SReaderInput input;
     input.path = skin.path;
     input.prepare = SetLoaderVariables;
+    return input;
+}
+
+// The elements the build pass hands to handlers.
+inline long long BuildElements(const SSkin& skin) {
+    const SReaderInput input = SkinFiles(skin);
     const SPreparedReader prepared(input);
     return prepared.dispatched;
 }
