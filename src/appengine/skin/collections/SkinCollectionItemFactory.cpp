@@ -7,10 +7,10 @@
 namespace Tovik::AppEngine {
 
 bool HasItemContent(const IParsedTemplate* recorded) {
+    // Character data alone (the white space between the tags) builds nothing.
     const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
     if (!root)
         return false;
-    // Character data alone (the blanks between the tags) builds nothing.
     for (int i = 0; i < root->GetChildrenCount(); ++i)
         if (!root->GetChild(i).IsText())
             return true;
