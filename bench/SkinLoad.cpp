@@ -1,63 +1,121 @@
-// The skin reader's overhead per pass: a generated skin of 50,000 elements in nested groups, with
-// attributes holding variables and defined tags, read by the reader with empty handlers against
-// a bare SAX2 parse (a default handler) of the same bytes. Goal: at most 1.5 times the bare
-// parse. Items are elements, so the items/s figures give the time per element.
+// Skin loading, measured side by side in one run; run it pinned to two CPUs (taskset -c 2,3).
 //
-// The model loader's share: a model file of 1,000 PARAMs with their common attributes, loaded
-// into a fresh model pre-parsed with ten names required (two passes, ten objects created) and
-// without pre-parse (one pass, every object created), each beside a bare SAX2 parse of the same
-// bytes with the same number of passes. No goal: the figures show where a load's time goes. The
-// counters give the time per element and per object created ("objects" counts every entry of the
-// model's dictionary: without pre-parse "*" requires every sub-object of every parameter too).
+// BM_ReaderOverhead: the skin reader with empty handlers against a bare SAX2 parse (a default
+// handler) of the same bytes, the two in turn within each iteration, one pass each. Goal: "ratio"
+// at most 1.5. Template and REPEAT replays are the reader's work: "replayed" counts the elements
+// they dispatch, "elements" those reaching handlers, "xml_elements" those of the bytes. Cases: a
+// generated document of 50,000 elements (defined tags, variables, a template in each group) and
+// the files of the synthetic skin below. The reader reads its files itself; the bare side reads
+// the same files each pass.
 //
-// A skin opened in the skin widget: a synthetic skin of about 200 elements (a model of 50
-// parameters, a column of rows of layout cells, a background image already in the resources
-// cache) opened warm in a widget of a window, then painted once. Each open is timed in parts:
-// the pre-parse pass, the build pass (with the model's linking and the post-open step), and the
-// first layout and paint; a bare SAX2 parse of the same bytes, twice (the passes of a load),
-// gives the reader's share. Run pinned to two CPUs (taskset -c 0,1). Goal: under 100 ms per open.
+// BM_ModelLoad*: a model file of 1,000 PARAMs loaded into a fresh model pre-parsed with ten names
+// required (two passes, ten objects created) and without pre-parse (one pass, every object
+// created), each beside a bare SAX2 parse of the same bytes with the same number of passes. No
+// goal: the figures show where a model's load goes ("objects" counts every entry of the model's
+// dictionary: without pre-parse "*" requires every sub-object of every parameter too).
+//
+// BM_SkinOpen: a skin opened in a skin widget of its own window, then painted once. Warm: a
+// second widget keeps the same skin loaded and painted, so its images and fonts stay in the
+// process-wide caches, as another open editor keeps them ("open_ms", goal under 100 ms). Cold:
+// the keeper unloaded and the process-wide image caches emptied first, so images are decoded
+// and fonts made again ("cold_ms"; the font library's own caches stay warm). "allocs" counts the
+// operator new calls the loading thread makes in one warm open. The breakdown comes from a second
+// load of the same skin into the same widget through a loader of the benchmark's own, whose log
+// stamps the loader's step messages: pre-parse pass, build pass, linking (the model's build
+// sequence), first layout (enabling the root layout), post-open (the post-open commands and the
+// widget's open list) and first paint; its sum ("breakdown_ms") checks it against the widget's own
+// open. "repaint_ms" is one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under
+// 1/120 s). Costs per element divide by the elements the build pass hands to handlers.
+//
+// BM_ModelCollection and BM_UICollection: a collection's count set from 0 to 100 and back to 0,
+// each way timed ("items_per_s" created, "shrink_ms" to delete them all). The model collection's
+// items hold three parameters each, loaded with pre-parse (pre_parsed:1, the items create the
+// parameters they require) and without (pre_parsed:0, every sub-object of every parameter is
+// made too). The UI collection's items are a parameter and a row of a text, an image and the
+// parameter's value text in a column, laid out and painted after each change.
+//
+// The synthetic skin: a model of 50 parameters and a column of 30 rows, each with a text and an
+// image (replayed from a template), a parameter's value text and two layout cells, over a
+// background image.
 
-#include "appengine/skin/loader/SkinModelFactory.h"
-#include "appengine/skin/model/SkinModel.h"
-#include "appengine/skin/reader/SkinParser.h"
-#include "appengine/skinui/widget/GUISkinWidget.h"
-#include "core/log/MessageLog.h"
-#include "gui/widgets/WidgetAdapter.h"
-#include "win/Driver.h"
-#include "win/Gdi.h"
-#include "win/Styles.h"
-#include "win/Window.h"
+#include "SkinLoadWindows.h"
+
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+#include "support/WahSkinObjects.h"
+#endif
+
+#include "datamodel/capture/Collection.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Tovik;
-namespace Win = Tovik::Platform::Win;
+using namespace SkinLoadBench;
 
 namespace {
 
-constexpr int kGroups = 2500;
-constexpr int kPerGroup = 19; // with the group itself: 20 elements per group
-constexpr int kElements = kGroups * (kPerGroup + 1);
+void BM_ReaderOverhead(benchmark::State& state, const SReaderInput& (*input)()) {
+    SPreparedReader prepared(input());
+    if (!prepared.ok) {
+        state.SkipWithError("the input does not read cleanly");
+        return;
+    }
+    xercesc::DefaultHandler handler;
+    double readerMs = 0.0;
+    double bareMs = 0.0;
+    long long readerAllocations = 0;
+    long long bareAllocations = 0;
+    bool swap = false;
+    for (auto _ : state) {
+        // Each side goes first every other iteration, so neither always finds the caches warm.
+        for (int side = 0; side < 2; ++side) {
+            const bool reader = (side == 0) != swap;
+            const long long a0 = Allocations();
+            const auto t0 = Clock::now();
+            const bool ok = reader ? prepared.ReaderPass() : prepared.BarePass(handler);
+            const auto t1 = Clock::now();
+            (reader ? readerAllocations : bareAllocations) += Allocations() - a0;
+            (reader ? readerMs : bareMs) += Milliseconds(t0, t1);
+            if (!ok)
+                state.SkipWithError("a pass failed");
+        }
+        swap = !swap;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["reader_ms"] = readerMs / n;
+    state.counters["sax_ms"] = bareMs / n;
+    state.counters["ratio"] = bareMs > 0.0 ? readerMs / bareMs : 0.0;
+    state.counters["reader_us_per_element"] =
+        readerMs * 1000.0 / n / static_cast<double>(prepared.dispatched);
+    state.counters["elements"] = static_cast<double>(prepared.dispatched);
+    state.counters["replayed"] = static_cast<double>(prepared.replayed);
+    state.counters["xml_elements"] = static_cast<double>(prepared.xmlElements);
+    state.counters["files"] = static_cast<double>(prepared.files.size());
+    state.counters["reader_allocs"] = static_cast<double>(readerAllocations) / n;
+    state.counters["sax_allocs"] = static_cast<double>(bareAllocations) / n;
+}
 
-const std::string& Document() {
-    static const std::string document = [] {
-        std::string text = "<SKIN>";
+constexpr int kGroups = 2500;
+constexpr int kPerGroup = 18; // with the group and its template use: 20 elements in the bytes
+
+const SReaderInput& GeneratedDocument() {
+    static const SReaderInput input = [] {
+        SReaderInput in;
+        std::string& text = in.text;
+        text = "<SKIN><TEMPLATE id=\"CAPTION\" label=\"\"><GROUP><TEXT text=\"$label$\"/>"
+               "</GROUP></TEMPLATE>";
         for (int g = 0; g < kGroups; ++g) {
             text += "<GROUP id=\"g" + std::to_string(g) + "\" x=\"$margin$\" y=\"10\">";
+            text += "<CAPTION label=\"Group " + std::to_string(g) + "\"/>";
             for (int i = 0; i < kPerGroup; ++i) {
                 const std::string id = std::to_string(g * kPerGroup + i);
                 if (i % 3 == 0)
@@ -70,75 +128,23 @@ const std::string& Document() {
             }
             text += "</GROUP>";
         }
-        return text + "</SKIN>";
+        text += "</SKIN>";
+        in.prepare = [](AppEngine::CSkinParser::CParserContext& context) {
+            Containers::CNamedAttributes definition;
+            definition.SetAttribute("base_type", "KNOB");
+            definition.SetAttribute("width", "64");
+            definition.SetAttribute("height", "64");
+            context.defines.Define("BIG_KNOB", definition);
+            context.variables.SetAttribute("margin", "4");
+            context.variables.SetAttribute("font", "12");
+            context.variables.SetAttribute("unit", "dB");
+        };
+        return in;
     }();
-    return document;
+    return input;
 }
 
-class CSilentLog : public Core::IMessageLog {
-public:
-    void LogMessage(int, const char*, unsigned) override {}
-};
-
-class CEmptyBegin : public AppEngine::CSkinParser::BeginHandler {
-public:
-    bool Execute(const Containers::IConstNamedAttributes&) override { return true; }
-};
-class CEmptyEnd : public AppEngine::CSkinParser::EndHandler {
-public:
-    bool Execute() override { return true; }
-};
-
-// Parses the bytes with a default handler, passes times per iteration.
-void BareParses(benchmark::State& state, const std::string& document, int passes, int elements) {
-    xercesc::XMLPlatformUtils::Initialize();
-    xercesc::DefaultHandler handler;
-    for (auto _ : state) {
-        for (int pass = 0; pass < passes; ++pass) {
-            const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-                xercesc::XMLReaderFactory::createXMLReader());
-            reader->setContentHandler(&handler);
-            reader->setErrorHandler(&handler);
-            const xercesc::MemBufInputSource source(
-                reinterpret_cast<const XMLByte*>(document.data()), document.size(), "", false);
-            reader->parse(source);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * elements * passes);
-}
-
-void BM_SkinReader(benchmark::State& state) {
-    CSilentLog log;
-    AppEngine::CSkinParser parser(&log, nullptr);
-    for (const char* tag : {"SKIN", "GROUP", "KNOB", "TEXT"}) {
-        parser.RegisterBeginElementHandler(tag, new CEmptyBegin);
-        parser.RegisterEndElementHandler(tag, new CEmptyEnd);
-    }
-    AppEngine::CSkinParser::CParserContext context(&log);
-    Containers::CNamedAttributes definition;
-    definition.SetAttribute("base_type", "KNOB");
-    definition.SetAttribute("width", "64");
-    definition.SetAttribute("height", "64");
-    context.defines.Define("BIG_KNOB", definition);
-    context.variables.SetAttribute("margin", "4");
-    context.variables.SetAttribute("font", "12");
-    context.variables.SetAttribute("unit", "dB");
-    const std::string& document = Document();
-    for (auto _ : state) {
-        // A whole parse ends by clearing the context, as a loader's pass does.
-        parser.SetContext(context);
-        if (!parser.ParseText(document.c_str()))
-            state.SkipWithError("the reader failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kElements);
-}
-BENCHMARK(BM_SkinReader)->Unit(benchmark::kMillisecond);
-
-void BM_BareSax2Reference(benchmark::State& state) {
-    BareParses(state, Document(), 1, kElements);
-}
-
-BENCHMARK(BM_BareSax2Reference)->Unit(benchmark::kMillisecond);
+// ---- The model loader
 
 constexpr int kModelParams = 1000;
 constexpr int kModelElements = kModelParams + 2; // MODEL and REQUIRED_OBJECTS
@@ -200,7 +206,13 @@ void LoadModel(benchmark::State& state, bool preParse) {
 }
 
 void BareModelParses(benchmark::State& state, int passes) {
-    BareParses(state, ModelDocument(), passes, kModelElements);
+    xercesc::XMLPlatformUtils::Initialize();
+    xercesc::DefaultHandler handler;
+    for (auto _ : state) {
+        for (int pass = 0; pass < passes; ++pass)
+            BareParse(handler, ModelDocument());
+    }
+    state.SetItemsProcessed(state.iterations() * kModelElements * passes);
 }
 
 void BM_ModelLoadPreParsed(benchmark::State& state) {
@@ -220,28 +232,28 @@ void BM_BareSax2OnePass(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSax2OnePass)->Unit(benchmark::kMillisecond);
 
+// ---- Skins opened in a skin widget
+
 constexpr int kSkinParams = 50;
 constexpr int kSkinRows = 30;
-constexpr int kSkinCellsPerRow = 4;
-// SKIN, MODEL, the parameters, REQUIRED_OBJECTS, COLUMN, the rows and their cells.
-constexpr int kSkinElements = 4 + kSkinParams + kSkinRows * (1 + kSkinCellsPerRow);
 
-std::string SkinFolder() {
-    return (std::filesystem::temp_directory_path() / "tovik-bench-skin").string();
+void WritePng(const std::string& path, int width, int height, double grey) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, grey, grey, grey + 0.1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(image, path.c_str());
+    cairo_surface_destroy(image);
 }
 
-// The skin file and its background image; the path of the skin.
-const std::string& SkinPath() {
-    static const std::string path = [] {
-        const std::string folder = SkinFolder();
+const SSkin& SyntheticSkin() {
+    static const SSkin skin = [] {
+        const std::string folder =
+            (std::filesystem::temp_directory_path() / "tovik-bench-skin").string();
         std::filesystem::create_directories(folder);
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
-        cairo_t* cr = cairo_create(image);
-        cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_write_to_png(image, (folder + "/background.png").c_str());
-        cairo_surface_destroy(image);
+        WritePng(folder + "/background.png", 400, 300, 0.2);
+        WritePng(folder + "/icon.png", 16, 16, 0.6);
 
         std::string text = "<SKIN width=\"400\" height=\"300\" background_image=\"background.png\">"
                            "<MODEL><REQUIRED_OBJECTS object_ids=\"";
@@ -251,82 +263,240 @@ const std::string& SkinPath() {
         for (int i = 0; i < kSkinParams; ++i)
             text += "<PARAM id=\"p" + std::to_string(i) +
                     "\" min=\"0\" max=\"10\" default=\"5\" persistent=\"true\"/>";
-        text += "</MODEL><COLUMN width=\"400\" height=\"300\">";
+        text += "</MODEL><TEMPLATE id=\"LABELLED_ICON\" label=\"\"><ROW><TEXT value=\"$label$\" "
+                "font_size=\"9\"/><IMAGE image=\"icon.png\"/></ROW></TEMPLATE>"
+                "<COLUMN width=\"400\">";
         for (int r = 0; r < kSkinRows; ++r) {
-            text += "<ROW>";
-            for (int c = 0; c < kSkinCellsPerRow; ++c)
-                text += "<CELL width=\"90\" height=\"8\"/>";
-            text += "</ROW>";
+            text += "<ROW><LABELLED_ICON label=\"Row " + std::to_string(r) +
+                    "\"/><PARAM_TEXT param_id=\"p" + std::to_string(r) +
+                    "\" font_size=\"9\"/><CELL width=\"90\" height=\"8\"/>"
+                    "<CELL width=\"40\" height=\"8\"/></ROW>";
         }
         text += "</COLUMN></SKIN>";
-        const std::string file = folder + "/bench.timl";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
+        SSkin made;
+        made.path = folder + "/bench.timl";
+        made.width = 400;
+        made.height = 300;
+        std::ofstream(made.path, std::ios::binary) << text;
+        return made;
     }();
-    return path;
+    return skin;
 }
 
-void BM_SkinWidgetOpen(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+const SReaderInput& SyntheticSkinFiles() {
+    static const SReaderInput input = SkinFiles(SyntheticSkin());
+    return input;
+}
+
+void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
+    const SSkin& skin = getSkin();
     std::string error;
     Win::CTestDriver driver([&](const std::string& failure) { error = failure; });
-    Win::HWND top = Win::CreateWindowExA(0, "Static", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0,
-                                         400, 300, nullptr, nullptr, nullptr, nullptr);
-    const std::string& path = SkinPath();
-    double preParse = 0.0;
-    double build = 0.0;
-    double paint = 0.0;
+    const double elements = static_cast<double>(BuildElements(skin));
+    static constexpr const char* kPhaseNames[6] = {"pre_parse_ms", "build_ms",     "link_ms",
+                                                   "layout_ms",    "post_open_ms", "paint_ms"};
+    double phases[6] = {};
+    double warm = 0.0;
+    double cold = 0.0;
+    double repaint = 0.0;
+    long long allocations = 0;
     {
-        AppEngine::CGUISkinWidget widget;
-        widget.SetSize({400, 300});
-        widget.SetVisible(true);
-        if (!widget.CreateSystemObject(*GUI::GetWidgetOrAdapter(top)))
+        SSkinWindow keeper(skin);
+        SSkinWindow window(skin);
+        SBreakdown breakdown(window);
+        if (!keeper.created || !window.created)
             error = "no widget window";
-        // Warm: the image is in the resources cache, the fonts and tables are made.
-        if (error.empty() && !widget.LoadSkinFile(path.c_str(), 1.0))
+        else if (keeper.FillModel(); !keeper.Open(driver))
             error = "the skin does not load";
-        widget.UnloadSkin();
         for (auto _ : state) {
             if (!error.empty())
                 break;
+            // Warm, through the widget, then one full repaint.
+            window.FillModel();
+            const long long a0 = Allocations();
             const auto t0 = Clock::now();
-            const bool preParsed = widget.PreParseSkinFile(path.c_str()) != nullptr;
+            const bool opened = window.Open(driver);
             const auto t1 = Clock::now();
-            const bool loaded = widget.LoadSkinFile(path.c_str(), 1.0);
+            allocations += Allocations() - a0;
+            window.Repaint();
             const auto t2 = Clock::now();
-            driver.Pump();
-            Win::UpdateWindow(widget.GetHandle());
-            const auto t3 = Clock::now();
-            if (!preParsed || !loaded)
+            window.widget.UnloadSkin();
+            warm += Milliseconds(t0, t1);
+            repaint += Milliseconds(t1, t2);
+            if (!opened)
                 error = "the skin does not load";
-            preParse += std::chrono::duration<double, std::milli>(t1 - t0).count();
-            build += std::chrono::duration<double, std::milli>(t2 - t1).count();
-            paint += std::chrono::duration<double, std::milli>(t3 - t2).count();
-            state.PauseTiming();
-            widget.UnloadSkin();
-            state.ResumeTiming();
+
+            // Warm, through the stamping loader.
+            if (!breakdown.Open(driver, phases))
+                error = "the breakdown's load failed or a step message is missing";
+            window.widget.UnloadSkin();
+
+            // Cold: nothing of the skin left in the process-wide caches.
+            keeper.widget.UnloadSkin();
+            GUI::GetResourcesManager().ReleaseResources(true);
+            window.FillModel();
+            const auto t3 = Clock::now();
+            const bool coldOpened = window.Open(driver);
+            const auto t4 = Clock::now();
+            cold += Milliseconds(t3, t4);
+            window.widget.UnloadSkin();
+            keeper.FillModel();
+            if (!coldOpened || !keeper.Open(driver))
+                error = "the skin does not load cold";
         }
     }
-    Win::DestroyWindow(top);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["pre_parse_ms"] = preParse / n;
-    state.counters["build_ms"] = build / n;
-    state.counters["layout_paint_ms"] = paint / n;
-    state.counters["us_per_element"] = (preParse + build + paint) * 1000.0 / n / kSkinElements;
-    state.counters["elements"] = kSkinElements;
+    double sum = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        state.counters[kPhaseNames[i]] = phases[i] / n;
+        sum += phases[i];
+    }
+    state.counters["open_ms"] = warm / n;
+    state.counters["breakdown_ms"] = sum / n;
+    state.counters["cold_ms"] = cold / n;
+    state.counters["cold_ratio"] = warm > 0.0 ? cold / warm : 0.0;
+    state.counters["repaint_ms"] = repaint / n;
+    state.counters["allocs"] = static_cast<double>(allocations) / n;
+    state.counters["elements"] = elements;
+    state.counters["us_per_element"] = warm * 1000.0 / n / elements;
+    state.counters["allocs_per_element"] = static_cast<double>(allocations) / n / elements;
 }
-BENCHMARK(BM_SkinWidgetOpen)->Unit(benchmark::kMillisecond);
 
-void BM_BareSax2SkinTwoPasses(benchmark::State& state) {
-    std::ifstream file(SkinPath(), std::ios::binary);
-    const std::string document((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-    BareParses(state, document, 2, kSkinElements);
+// ---- Collections growing from 0 to 100 items and shrinking back
+
+constexpr int kCollectionItems = 100;
+
+// Sets the count of the collection from 0 to 100 and back, each way timed; "items_per_s" are
+// the items created per second, "shrink_ms" the time to delete them all.
+void GrowAndShrink(benchmark::State& state, DataModel::ICollection* collection,
+                   const std::function<void()>& afterChange) {
+    if (collection == nullptr) {
+        state.SkipWithError("no collection");
+        return;
+    }
+    double grow = 0.0;
+    double shrink = 0.0;
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long a0 = Allocations();
+        const auto t0 = Clock::now();
+        collection->SetCount(kCollectionItems);
+        afterChange();
+        const auto t1 = Clock::now();
+        allocations += Allocations() - a0;
+        const int grown = collection->GetCount();
+        collection->SetCount(0);
+        afterChange();
+        const auto t2 = Clock::now();
+        grow += Milliseconds(t0, t1);
+        shrink += Milliseconds(t1, t2);
+        if (grown != kCollectionItems || collection->GetCount() != 0)
+            state.SkipWithError("the count did not follow");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["grow_ms"] = grow / n;
+    state.counters["items_per_s"] = kCollectionItems * 1000.0 * n / grow;
+    state.counters["shrink_ms"] = shrink / n;
+    state.counters["allocs_per_item"] = static_cast<double>(allocations) / n / kCollectionItems;
 }
-BENCHMARK(BM_BareSax2SkinTwoPasses)->Unit(benchmark::kMicrosecond);
+
+// A model collection whose items hold three parameters each.
+void BM_ModelCollection(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tovik-bench-collection.xml").string();
+    std::ofstream(path, std::ios::binary)
+        << "<MODEL><REQUIRED_OBJECTS object_ids=\"list.count\"/>"
+           "<COLLECTION id=\"list\" count=\"0\"><REQUIRED_OBJECTS "
+           "object_ids=\"$item_id$.gain;$item_id$.pan;$item_id$.mute\"/>"
+           "<PARAM id=\"$item_id$.gain\" max=\"10\" default=\"$item_index$\"/>"
+           "<PARAM id=\"$item_id$.pan\" min=\"-1\" max=\"1\"/>"
+           "<PARAM id=\"$item_id$.mute\" max=\"1\" enum_values=\"Off;On\"/>"
+           "</COLLECTION></MODEL>";
+    CSilentLog log;
+    AppEngine::CSkinModel model(nullptr, nullptr, nullptr, &log);
+    AppEngine::CSkinParser reader(&log, nullptr);
+    AppEngine::CSkinModelFactory factory(&log, &reader, &model, nullptr);
+    if (!factory.ParseModel(path.c_str(), state.range(0) != 0) || log.errors != 0) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    auto* list = model.GetObjects().GetTypedObject<DataModel::ICollection>("list", false);
+    GrowAndShrink(state, list, [] {});
+    if (list != nullptr) {
+        list->SetCount(1);
+        state.counters["item_objects"] = list->GetItem(0) && list->GetItem(0)->GetObject("gain");
+        list->SetCount(0);
+    }
+}
+BENCHMARK(BM_ModelCollection)->ArgName("pre_parsed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A skin collection whose items are a row of a text, an image and a parameter's value text
+// (with the parameter in the item's model), in a column laid out after each change and painted.
+void BM_UICollection(benchmark::State& state) {
+    const SSkin& synthetic = SyntheticSkin(); // writes icon.png
+    SSkin skin;
+    skin.path = synthetic.path.substr(0, synthetic.path.rfind('/')) + "/collection.timl";
+    skin.width = 400;
+    skin.height = 300;
+    std::ofstream(skin.path, std::ios::binary)
+        << "<SKIN width=\"400\" height=\"300\"><MODEL><REQUIRED_OBJECTS "
+           "object_ids=\"list.count\"/></MODEL><COLUMN><COLLECTION id=\"list\" count=\"0\">"
+           "<PARAM id=\"$item_id$.gain\" max=\"10\" default=\"$item_index$\"/>"
+           "<ROW><TEXT value=\"$item_id$\" font_size=\"9\"/><IMAGE image=\"icon.png\"/>"
+           "<PARAM_TEXT param_id=\"$item_id$.gain\" font_size=\"9\"/></ROW>"
+           "</COLLECTION></COLUMN></SKIN>";
+    std::string error;
+    Win::CTestDriver driver([&](const std::string& failure) { error = failure; });
+    SSkinWindow window(skin);
+    if (!window.created || !window.Open(driver)) {
+        state.SkipWithError("the skin does not load");
+        return;
+    }
+    GrowAndShrink(
+        state,
+        window.widget.GetSkinData().GetModel().GetObjects().GetTypedObject<DataModel::ICollection>(
+            "list", false),
+        [&] {
+            driver.Pump();
+            Win::UpdateWindow(window.widget.GetHandle());
+        });
+    if (!error.empty())
+        state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_UICollection)->Unit(benchmark::kMillisecond);
+
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+// The factory default skin as the build stages it, with stand-ins of the plug-in's objects.
+const SSkin& DefaultSkin() {
+    static const SSkin skin = [] {
+        SSkin made;
+        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
+        made.width = 800;
+        made.height = 600;
+        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
+            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+        };
+        return made;
+    }();
+    return skin;
+}
+
+const SReaderInput& DefaultSkinFiles() {
+    static const SReaderInput input = SkinFiles(DefaultSkin());
+    return input;
+}
+
+BENCHMARK_CAPTURE(BM_ReaderOverhead, default_skin, DefaultSkinFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpen, default_skin, DefaultSkin)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK_CAPTURE(BM_ReaderOverhead, generated, GeneratedDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderOverhead, synthetic_skin, SyntheticSkinFiles)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpen, synthetic_skin, SyntheticSkin)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,6 +24,19 @@ bool EndsWithSeparator(const Core::CCharString& text) {
     return !text.IsEmpty() && IsPathSeparator(text[text.GetLength() - 1]);
 }
 
+// Whether a '/'-separated segment of the text is "." or "..".
+bool HasDotSegment(const char* text) {
+    for (const char* segment = text; segment != nullptr;) {
+        const char* end = std::strchr(segment, '/');
+        const std::size_t length =
+            end ? static_cast<std::size_t>(end - segment) : std::strlen(segment);
+        if ((length == 1 || length == 2) && segment[0] == '.' && segment[length - 1] == '.')
+            return true;
+        segment = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
 } // namespace
 
 int CPath::LastSeparator() const {
@@ -108,7 +121,9 @@ bool CPath::IsAbsolute() const {
 void CPath::Normalize() {
     ToForwardSlashes();
     RemoveTrailingSeparators();
-    if (m_text.Find('.') < 0 && m_text.Find("//") < 0)
+    // Only empty, "." and ".." segments change below (a file's extension is no reason to
+    // rebuild the path: skins resolve several paths per image).
+    if (m_text.Find("//") < 0 && !HasDotSegment(m_text))
         return;
 
     const bool absolute = IsAbsolute();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -165,15 +166,16 @@ bool IConstNamedAttributes::ExpandVariables(const char* text, std::string& out,
 bool IConstNamedAttributes::ExpandVariablesInAttributes(INamedAttributes& target,
                                                         char delimiter) const {
     // Collected first: setting values while walking target could disturb the walk, and target
-    // may be this very bag.
-    std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
+    // may be this very bag. Only the values that hold a delimiter are copied (templates replay
+    // every element through here).
+    std::vector<std::pair<std::string, std::string>> changed;
+    std::string expanded;
     ForEachAttribute(target, [&](const char* name, const char* value) {
-        Core::CCharString text(value);
-        if (ExpandVariables(text, delimiter))
-            changed.emplace_back(Core::CCharString(name), std::move(text));
+        if (value && std::strchr(value, delimiter) && ExpandVariables(value, expanded, delimiter))
+            changed.emplace_back(name, expanded);
     });
     for (const auto& [name, value] : changed)
-        target.SetAttribute(name, value);
+        target.SetAttribute(name.c_str(), value.c_str());
     return !changed.empty();
 }
 
@@ -323,6 +325,13 @@ void CNamedAttributes::Clear() {
 void CNamedAttributes::CopyAttributes(const IConstNamedAttributes& source) {
     if (&source == static_cast<const IConstNamedAttributes*>(this))
         return;
+    // A bag of this very class is read from its table, in the order its iterators would give,
+    // without making them.
+    if (typeid(source) == typeid(CNamedAttributes)) {
+        for (const auto& [name, value] : dynamic_cast<const CNamedAttributes&>(source).m_table->map)
+            SetAttribute(name, value);
+        return;
+    }
     ForEachAttribute(source,
                      [&](const char* name, const char* value) { SetAttribute(name, value); });
 }

@@ -122,10 +122,16 @@ TEST_F(ImageElements, AnSvgKeepsTheTextOfItsTextElements) {
     auto* svg = dynamic_cast<CSVGSourceGraphics*>(&widgets[0]->GetGraphics());
     ASSERT_NE(svg, nullptr);
     const std::string document(svg->ComposeDocument(false));
-    // The writer's line break after an end tag stays between the tags (blank to the svg).
-    EXPECT_NE(document.find("<text x=\"1\" y=\"8\">Gain &amp; <tspan>Q</tspan>\n</text>"),
-              std::string::npos)
-        << document;
+    // The writer's line break after an end tag stays between the tags (blank to the svg). The
+    // recorded attributes come back in the order of the attribute table, not the document's.
+    const std::size_t text = document.find("<text ");
+    const std::size_t content = document.find(">Gain &amp; <tspan>Q</tspan>\n</text>");
+    ASSERT_NE(text, std::string::npos) << document;
+    ASSERT_NE(content, std::string::npos) << document;
+    const std::string tag = document.substr(text, content - text);
+    EXPECT_NE(tag.find(" x=\"1\""), std::string::npos) << document;
+    EXPECT_NE(tag.find(" y=\"8\""), std::string::npos) << document;
+    EXPECT_EQ(tag.find('>'), std::string::npos) << document;
 }
 
 TEST_F(ImageElements, AnSvgCutByAnXmlErrorBuildsNothing) {

@@ -43,6 +43,10 @@ TEST(Path, NormalizeKeepsTheRootAndCancelsOnlyRealComponents) {
         {"/data", "/data"},
         {"./a", "a"},
         {"", ""},
+        // Dots inside names are no components.
+        {"images/.hidden/knob..png", "images/.hidden/knob..png"},
+        {"/a../..b/c.png/.", "/a../..b/c.png"},
+        {"a/b.png/..", "a"},
     };
     for (const CCase& c : cases) {
         CPath path(c.path);

@@ -2,7 +2,8 @@
 
 namespace Tovik::Containers {
 class IConstNamedAttributes;
-}
+class INamedAttributes;
+} // namespace Tovik::Containers
 
 namespace Tovik::AppEngine {
 
@@ -15,6 +16,10 @@ class IParserElementHandler {
 public:
     virtual bool StartElement(const char* tag,
                               const Containers::IConstNamedAttributes& attributes) = 0;
+    // The same, for a caller whose attributes are a set of its own that the dispatch may change
+    // in place (a template's element with its parameters already substituted), so that the
+    // variables are substituted without another copy.
+    virtual bool StartEditableElement(const char* tag, Containers::INamedAttributes& attributes);
     virtual bool EndElement(const char* tag) = 0;
     virtual bool CharacterData(const char* /*text*/) { return true; }
     virtual ~IParserElementHandler() = default;

@@ -203,6 +203,10 @@ bool CSkinParser::StartElement(const char* tag,
     return Start(tag, attributes, nullptr);
 }
 
+bool CSkinParser::StartEditableElement(const char* tag, Containers::INamedAttributes& attributes) {
+    return Start(tag, attributes, &attributes);
+}
+
 bool CSkinParser::Start(const char* tag, const Containers::IConstNamedAttributes& attributes,
                         Containers::INamedAttributes* editable) {
     const bool result = DispatchStart(tag, attributes, editable);

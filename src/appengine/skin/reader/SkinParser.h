@@ -147,6 +147,7 @@ public:
     // The dispatch: from the XML parser and from template instances.
     bool StartElement(const char* tag,
                       const Containers::IConstNamedAttributes& attributes) override;
+    bool StartEditableElement(const char* tag, Containers::INamedAttributes& attributes) override;
     bool EndElement(const char* tag) override;
     // Kept by the recording under way (content, template or repeat), else handed to
     // CallCharacterData; ignored inside DEFINE and UNDEFINE.

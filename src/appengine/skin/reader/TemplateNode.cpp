@@ -2,10 +2,12 @@
 
 #include "appengine/skin/reader/ParserElementHandler.h"
 #include "appengine/skin/reader/ReaderLimits.h"
+#include "appengine/skin/reader/XMLNamedAttributes.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/DataStream.h"
 #include "serialization/NamedAttributesSerializer.h"
 
+#include <memory>
 #include <string>
 
 namespace Tovik::AppEngine {
@@ -14,7 +16,23 @@ namespace {
 
 constexpr char kDelimiter = '$';
 
+// Sets every attribute of the source on the target (names already there take the new value).
+void CopyInto(const Containers::IConstNamedAttributes& source, CXMLNamedAttributes& target) {
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        source.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        source.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+         names->Next(), values->Next())
+        target.SetAttribute(names->GetValue(), values->GetValue());
+}
+
 } // namespace
+
+bool IParserElementHandler::StartEditableElement(const char* tag,
+                                                 Containers::INamedAttributes& attributes) {
+    return StartElement(tag, attributes);
+}
 
 // Reads one child at its depth in the tree.
 class CTemplateNode::CReader : public virtual Serialization::IDeSerialize {
@@ -168,10 +186,13 @@ CParsedTemplateNodeInstance::~CParsedTemplateNodeInstance() = default;
 bool CParsedTemplateNodeInstance::Process(const Containers::IConstNamedAttributes& parameters) {
     if (!m_started) {
         m_started = true;
-        // Values take the parameters; names and the tag stay as recorded.
-        Containers::CNamedAttributes attributes(m_node.GetAttributes());
-        parameters.ExpandVariablesInAttributes(attributes, kDelimiter);
-        m_target.StartElement(m_node.GetName(), attributes);
+        // Values take the parameters, then the reader's variables, in one set that the reader
+        // edits in place (a set as the XML parser's elements have, cheap to fill: every element
+        // of a template goes through here on every use); names and the tag stay as recorded.
+        CXMLNamedAttributes attributes;
+        CopyInto(m_node.GetAttributes(), attributes);
+        attributes.ExpandVariablesInValues(parameters, kDelimiter);
+        m_target.StartEditableElement(m_node.GetName(), attributes);
     }
     if (!ReplayChildren(parameters))
         return false;
@@ -196,9 +217,9 @@ CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(
     CTemplateRootNode& root, const Containers::IConstNamedAttributes& attributes,
     IParserElementHandler& target)
     : CParsedTemplateNodeInstance(target, root)
-    , m_root(root)
-    , m_parameters(root.GetAttributes()) {
-    m_parameters.CopyAttributes(attributes);
+    , m_root(root) {
+    CopyInto(root.GetAttributes(), m_parameters);
+    CopyInto(attributes, m_parameters);
     ++m_root.m_instances;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appengine/skin/reader/ParsedTemplate.h"
+#include "appengine/skin/reader/XMLNamedAttributes.h"
 #include "core/CharString.h"
 #include "core/text/NamedAttributes.h"
 #include "serialization/Serialize.h"
@@ -129,7 +130,8 @@ public:
 
 private:
     CTemplateRootNode& m_root;
-    Containers::CNamedAttributes m_parameters;
+    // The template's defaults overridden by the use's attributes: a handful, read by name.
+    CXMLNamedAttributes m_parameters;
 };
 
 } // namespace Tovik::AppEngine
