@@ -87,8 +87,8 @@ TEST(RemovedOwnObjects, GoWithTheirSubObjectsAndStopDrivingTheirTargets) {
         c.after(f, object);
 
         // The name and its sub-objects can be published again.
-        EXPECT_TRUE(f.model.AddParam(c.removed, new DataModel::Objects::CCaptureParam(), nullptr,
-                                     true));
+        EXPECT_TRUE(
+            f.model.AddParam(c.removed, new DataModel::Objects::CCaptureParam(), nullptr, true));
         EXPECT_GT(NamesUnder(f.model, c.removed).size(), 1u);
         f.model.SetEnabled(false);
         f.model.SetEnabled(true);
