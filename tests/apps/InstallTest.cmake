@@ -1,6 +1,7 @@
 # cmake --install into a fresh prefix, then the installed host program, run from elsewhere, must
-# find the installed library (its run path and its library folder) and the factory presets.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -P InstallTest.cmake
+# find the installed library (its run path and its library folder) and the factory presets, and
+# the library's data folder must hold the repository's resources.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P InstallTest.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
   RESULT_VARIABLE status OUTPUT_QUIET)
@@ -31,4 +32,17 @@ endfunction()
 expect_output(describe "Plug-in     ${PREFIX}/lib/libtovik.so" "Sync Rate")
 expect_output(presets "${PREFIX}/lib/libtovik data/Presets: 3" "Envelope Wah" "Manual Wah"
   "Synced LFO Wah")
+# The rest of the data folder lies beside the installed library, as the repository lays it out.
+file(GLOB_RECURSE resources RELATIVE "${SOURCE_DIR}/resources" "${SOURCE_DIR}/resources/*")
+if(NOT resources)
+  message(FATAL_ERROR "no resources in ${SOURCE_DIR}/resources")
+endif()
+foreach(file IN LISTS resources)
+  if(NOT EXISTS "${PREFIX}/lib/libtovik data/${file}")
+    message(FATAL_ERROR "not installed: ${PREFIX}/lib/libtovik data/${file}")
+  endif()
+endforeach()
+if(NOT EXISTS "${PREFIX}/lib/libtovik data/About/about.xml")
+  message(FATAL_ERROR "no about skin in ${PREFIX}/lib/libtovik data")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")

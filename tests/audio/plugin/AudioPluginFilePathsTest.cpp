@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -75,7 +76,31 @@ TEST_F(AudioPluginFilePaths, ProductPathsSitBesideTheLibraryAndUnderTheUsersFold
     EXPECT_TRUE(IsFolder(user.c_str()));
     EXPECT_TRUE(IsFolder((documents + "Presets").c_str()));
     EXPECT_TRUE(IsFolder((documents + "Skins").c_str()));
-    EXPECT_FALSE(FileExists((data + "/Skins").c_str()));
+    EXPECT_FALSE(FileExists((data + "/Legal").c_str()));
+}
+
+TEST_F(AudioPluginFilePaths, TheBuiltLibrarysDataFolderHoldsWhatThePathsName) {
+    // The thread-sanitizer build links the plug-in core into the test program, which has no
+    // data folder of its own.
+    if (LibraryName().rfind("libtovik", 0) != 0)
+        GTEST_SKIP() << "no plug-in library";
+    const CAudioPluginDllFilePaths paths(nullptr);
+    EXPECT_TRUE(FileExists(paths.GetAboutFilePath())) << paths.GetAboutFilePath();
+    EXPECT_TRUE(FileExists(paths.GetDefaultSkinFilePath())) << paths.GetDefaultSkinFilePath();
+    EXPECT_TRUE(IsFolder(paths.GetFactoryPresetsFolder())) << paths.GetFactoryPresetsFolder();
+    // Every file the repository ships for the data folder is there, at the same place.
+    const std::filesystem::path resources(TOVIK_RESOURCES_DIR);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const std::string placed =
+            std::string(paths.GetDataFolder()) + "/" +
+            std::filesystem::relative(entry.path(), resources).generic_string();
+        EXPECT_TRUE(FileExists(placed.c_str())) << placed;
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST_F(AudioPluginFilePaths, PackageInformationNamesTheMakerAndTheDocumentsFolder) {

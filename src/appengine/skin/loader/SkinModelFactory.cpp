@@ -138,6 +138,7 @@ void CSkinModelFactory::Clean() {
     ClearCommands(m_preLinkCommands);
     ClearCommands(m_collectionCountCommands);
     ClearCommands(m_linkCommands);
+    m_linkLines.clear();
     // Post-build commands that no build ran would otherwise outlive their load.
     ClearCommands(m_postBuildCommands);
     m_targetWatcher = nullptr; // the model keeps it

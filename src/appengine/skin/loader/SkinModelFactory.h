@@ -180,6 +180,9 @@ public:
     void AddLinkCommand(LinkCommand* command);
     void AddCollectionCountCommand(Core::ICommand* command);
     void AddPostBuildCommand(LinkCommand* command);
+    // The document line of the element that queued the link command running now, so that what
+    // the command reports can name it; 0 when none runs or its line is unknown.
+    int GetRunningLinkLine() const { return m_runningLinkLine; }
     void AddPendingCollection(DataModel::IConstCollection* collection);
     // The watcher through which the link commands of this build make their holders let go of
     // objects that leave the objects dictionary (collection items that go, removed objects).
@@ -284,6 +287,9 @@ public:
 private:
     struct CElementHandlers;
     static const CElementHandlers kElementHandlers[];
+
+    // Runs the link commands in queue order, each with its line as the running link line.
+    bool RunLinkCommands();
 
     // The pre-parse handlers: each records the names its element refers to.
     bool PreParseModelName(const Containers::IConstNamedAttributes& attributes);
@@ -432,6 +438,8 @@ private:
     std::vector<DataModel::IConstCollection*> m_pendingCollections;
     TCommandList<Core::ICommand> m_collectionCountCommands;
     TCommandList<LinkCommand> m_linkCommands;
+    std::vector<int> m_linkLines; // the reader's line when each link command was queued
+    int m_runningLinkLine = 0;
     TCommandList<LinkCommand> m_postBuildCommands;
     CSkinModelExposure m_persistentObjects{false};
     Core::IMessageLog* m_log;

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -106,6 +108,20 @@ bool CSkinModelFactory::StoreObjects() {
     return result;
 }
 
+bool CSkinModelFactory::RunLinkCommands() {
+    // Taken first, as RunCommands does: a command that queues another leaves it for the next run.
+    TCommandList<LinkCommand> commands = std::exchange(m_linkCommands, {});
+    const std::vector<int> lines = std::exchange(m_linkLines, {});
+    bool result = true;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        m_runningLinkLine = i < lines.size() ? lines[i] : 0;
+        result = commands[i]->Execute() && result;
+    }
+    m_runningLinkLine = 0;
+    ClearCommands(commands);
+    return result;
+}
+
 bool CSkinModelFactory::RunBuildSequence() {
     bool result = true;
     if (m_outerModel)
@@ -141,7 +157,7 @@ bool CSkinModelFactory::RunBuildSequence() {
         ClearCommands(m_collectionCountCommands);
 
     Log(2, "Linking objects...");
-    result = RunCommands(m_linkCommands) && result;
+    result = RunLinkCommands() && result;
 
     Log(2, "Executing Post Build Commands");
     result = RunCommands(m_postBuildCommands) && result;

@@ -48,6 +48,7 @@ void CSkinModelFactory::AddPreLinkCommand(LinkCommand* command) {
 
 void CSkinModelFactory::AddLinkCommand(LinkCommand* command) {
     m_linkCommands.emplace_back(command);
+    m_linkLines.push_back(m_reader ? m_reader->GetCurrentLine() : 0);
 }
 
 Runtime::CTargetWatcher* CSkinModelFactory::GetTargetWatcher() {

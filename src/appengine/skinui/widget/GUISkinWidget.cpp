@@ -52,6 +52,7 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
     , m_skinData(&m_skinTimer, &m_modelThread, propertyCreated, &m_log)
     , m_parser(&m_log)
     , m_loader(&m_log, &m_parser, this, &m_resources, nullptr) {
+    m_log.SetSources(&m_parser, &m_loader.GetElementsHandler().GetModelLoader());
     m_skinData.SetThreadInvoker(&GetThreadInvoker());
     m_skinData.GetBeginCaptureEvent().AddListener(&m_gestureBeginCommand);
     m_skinData.GetEndCaptureEvent().AddListener(&m_gestureEndCommand);

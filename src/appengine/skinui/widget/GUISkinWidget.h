@@ -4,6 +4,7 @@
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
 #include "appengine/skinui/widget/SkinWidgetDescription.h"
 #include "core/Holder.h"
 #include "core/log/MemMessageLog.h"
@@ -76,6 +77,9 @@ public:
     bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
     double GetZoom() const { return m_zoom; }
     CGUISkinData& GetSkinData() { return m_skinData; }
+    // The model loader's application side: action types and variables for the skins loaded
+    // from now on.
+    ICustomAppModel& GetCustomAppModel() { return m_loader.GetElementsHandler().GetModelLoader(); }
 
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;
@@ -141,7 +145,7 @@ private:
     void FireModelChanged() { m_modelChanged.Notify(); }
 
     GUI::CResourcesManagerProxy m_resources;
-    CoreUtilities::CMemMessageLog m_log;
+    CSkinLoadMessageLog m_log;
     Core::TCommand<CGUISkinWidget> m_valueChangeCommand;
     Core::TCommand<CGUISkinWidget> m_changeCountCommand;
     Core::TCommand<CGUISkinWidget> m_gestureBeginCommand;

@@ -1,0 +1,59 @@
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
+
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/reader/SkinParser.h"
+
+#include <cctype>
+#include <string>
+
+namespace Tovik::AppEngine {
+
+namespace {
+
+constexpr int kError = 0;
+constexpr int kWarning = 1;
+
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+} // namespace
+
+void CSkinLoadMessageLog::SetSources(const CSkinParser* reader, const CSkinModelFactory* loader) {
+    m_reader = reader;
+    m_loader = loader;
+}
+
+bool CSkinLoadMessageLog::NamesLine(const char* text) {
+    if (text == nullptr)
+        return false;
+    const char* digits = text;
+    while (IsDigit(*digits))
+        ++digits;
+    if (digits != text && *digits == ':')
+        return true;
+    for (const char* at = text; *at; ++at) {
+        if ((at[0] == 'L' || at[0] == 'l') && at[1] == 'i' && at[2] == 'n' && at[3] == 'e' &&
+            at[4] == ' ' && IsDigit(at[5]))
+            return true;
+    }
+    return false;
+}
+
+int CSkinLoadMessageLog::GetLine() const {
+    if (m_loader != nullptr && m_loader->GetRunningLinkLine() > 0)
+        return m_loader->GetRunningLinkLine();
+    return m_reader != nullptr ? m_reader->GetCurrentLine() : 0;
+}
+
+void CSkinLoadMessageLog::LogMessage(int type, const char* text, unsigned level) {
+    const int line = (type == kError || type == kWarning) && !NamesLine(text) ? GetLine() : 0;
+    if (line <= 0) {
+        CMemMessageLog::LogMessage(type, text, level);
+        return;
+    }
+    const std::string located = "Line " + std::to_string(line) + ": " + (text ? text : "");
+    CMemMessageLog::LogMessage(type, located.c_str(), level);
+}
+
+} // namespace Tovik::AppEngine

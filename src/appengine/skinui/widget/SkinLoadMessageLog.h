@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/log/MemMessageLog.h"
+
+namespace Tovik::AppEngine {
+
+class CSkinModelFactory;
+class CSkinParser;
+
+// The message log of a skin widget's loads. An error or a warning that does not name a line
+// itself gets the line of the element it concerns, so that the skin's author can find it: the
+// line of the element that asked for the link being made while the loader links, else the line
+// being read. Messages logged outside a parse, and information, stay as they are.
+//
+// Ownership: the reader and the loader are borrowed and must outlive their use (the skin widget
+// owns all three). Threads: the loading thread, as any memory log.
+class CSkinLoadMessageLog : public CoreUtilities::CMemMessageLog {
+public:
+    void SetSources(const CSkinParser* reader, const CSkinModelFactory* loader);
+
+    void LogMessage(int type, const char* text, unsigned level) override;
+
+    // Whether the text names a line already ("Line 3: ...", "line 3", "12: ...").
+    static bool NamesLine(const char* text);
+
+private:
+    int GetLine() const;
+
+    const CSkinParser* m_reader = nullptr;
+    const CSkinModelFactory* m_loader = nullptr;
+};
+
+} // namespace Tovik::AppEngine
