@@ -89,6 +89,10 @@ public:
     }
 
     IConstAction* GetAction() const { return m_action.Get(); }
+    void DropAction() {
+        Disconnect();
+        m_action.Set(nullptr, false);
+    }
     IMenu* GetSubMenu() const { return m_subMenu.Get(); }
     CMenuBase* GetOwner() const { return m_owner; }
 
@@ -226,6 +230,13 @@ void CMenuBase::DisconnectItems(bool recursive) {
                 record->GetSubMenu()->DisconnectItems(true);
             record->Disconnect();
         }
+    }
+}
+
+void CMenuBase::DropItemAction(int position) {
+    if (CItemData* record = GetItemData(position)) {
+        record->DropAction();
+        SetItemEnabled(position, false);
     }
 }
 

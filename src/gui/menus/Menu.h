@@ -60,6 +60,9 @@ public:
     Platform::Win::BOOL SetItemEnabled(int position, bool enabled) override;
     Core::IEventProvider& GetItemCommandEvent() override { return m_itemCommandEvent; }
     Platform::Win::HMENU GetHandle() override { return m_menu; }
+    // Forgets the action of the item at the position (deleting it when the item owned it) and
+    // disables the item, which stays in place: for an action that goes while its menu stays.
+    void DropItemAction(int position);
 
     // Runs the chosen item of a WM_MENUCOMMAND: its action, then the item-command events from
     // its menu up. The position, or -1 when the message is not one, or its item is not one of

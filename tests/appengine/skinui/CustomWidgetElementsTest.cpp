@@ -168,6 +168,15 @@ TEST_F(CustomWidgetElements, BothPassesMakeTheWidgetAndOnlyTheBuildKeepsIt) {
     EXPECT_EQ(record.calls, (std::vector<std::string>{"Unlink", "Unlink"}));
 }
 
+TEST_F(CustomWidgetElements, AWidgetLetsGoOfItsObjectsWhenOneLeavesTheModel) {
+    Load("<METER_X width='12'/><METER_X width='14'/>");
+    // The host's name, gone right after each link, unlinked nothing.
+    ASSERT_EQ(record.calls.back(), "Link");
+    record.calls.clear();
+    data.GetModel().RemoveObject("p");
+    EXPECT_EQ(record.calls, (std::vector<std::string>{"Unlink", "Unlink"}));
+}
+
 TEST_F(CustomWidgetElements, AFactoryThatMakesNothingFailsTheElement) {
     EXPECT_FALSE(Load("<METER_X fail='1'/>"));
     EXPECT_EQ(record.created, 0);

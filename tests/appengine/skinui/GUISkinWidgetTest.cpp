@@ -1,5 +1,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
+#include "SkinWidgetFixture.h"
+
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "../../support/CairoImage.h"
 #include "../../support/FunctionCommand.h"
@@ -66,41 +68,10 @@ public:
     Tovik::Core::CEventProvider event;
 };
 
-class CSkinWidget : public WidgetTest::CFixture {
+class CSkinWidget : public SkinUITest::CSkinWidgetFixture {
 protected:
-    CSkinWidget() {
-        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
-        widget = std::make_unique<CGUISkinWidget>();
-        widget->SetSize({200, 100});
-    }
-    ~CSkinWidget() override {
-        widget.reset();
-        parent.DestroySystemObject();
-        Win::DestroyWindow(top);
-        for (const auto& path : files)
-            std::filesystem::remove(path);
-    }
-
-    bool Create() {
-        if (!parent.IsCreated()) {
-            parent.SetSize({300, 200});
-            parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
-        }
-        return widget->CreateInParentWidget(parent);
-    }
-
-    std::string WriteSkin(const std::string& name, const char* text) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("skin-widget-" + std::to_string(getpid()) + "-" + name);
-        std::ofstream(path) << text;
-        files.push_back(path.string());
-        return path.string();
-    }
-
-    ICaptureParam* Param(const char* id) {
-        return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
-                                                                                           false);
-    }
+    CSkinWidget()
+        : CSkinWidgetFixture("skin-widget") {}
 
     std::vector<Win::SMessageBoxRequest> Boxes() {
         std::vector<Win::SMessageBoxRequest> boxes;
@@ -108,11 +79,6 @@ protected:
             boxes.push_back(request.messageBox);
         return boxes;
     }
-
-    Win::HWND top = nullptr;
-    WidgetTest::CChildWidget parent;
-    std::unique_ptr<CGUISkinWidget> widget;
-    std::vector<std::string> files;
 };
 
 TEST_F(CSkinWidget, ALoadedSkinIsKnownByPathAndZoomUntilUnloaded) {

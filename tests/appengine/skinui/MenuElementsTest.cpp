@@ -283,6 +283,21 @@ TEST_F(CMenuElementsTest, CheckMarksLetGoOfAParameterThatLeavesTheModel) {
     EXPECT_TRUE(Show("m.Popup").at(0).checked);
 }
 
+TEST_F(CMenuElementsTest, AnItemLetsGoOfAnActionThatLeavesTheModel) {
+    ASSERT_TRUE(
+        Load("<POPUP_MENU id=\"m\"><MENU_ITEM action_id=\"save\"/></POPUP_MENU>", "m.Popup"));
+    Open();
+    ASSERT_TRUE(Show("m.Popup").at(0).enabled);
+    data.GetModel().RemoveObject("save");
+    // The item stays, disabled, and choosing it runs nothing; the action no longer reaches it.
+    std::vector<Win::SMenuItemView> items = Show("m.Popup", {0});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(saved.count, 0);
+    save.SetEnabled(true);
+    EXPECT_FALSE(Show("m.Popup").at(0).enabled);
+}
+
 } // namespace
 
 namespace {

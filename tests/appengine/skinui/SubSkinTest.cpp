@@ -5,6 +5,8 @@
 #include "appengine/skinui/subskin/SubSkinPersistentData.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
+#include "SkinWidgetFixture.h"
+
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "datamodel/capture/Forward.h"
@@ -44,32 +46,11 @@ constexpr const char* kInner =
     "<SKIN><MODEL><PARAM id=\"level\" min=\"0\" max=\"10\" default=\"2\" persistent=\"true\"/>"
     "<REQUIRED_OBJECTS object_ids=\"gain;level\"/></MODEL></SKIN>";
 
-class CSubSkin : public WidgetTest::CFixture {
+class CSubSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
-    CSubSkin() {
-        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
-        widget = std::make_unique<CGUISkinWidget>();
-        widget->SetSize({200, 100});
+    CSubSkin()
+        : CSkinWidgetFixture("sub-skin") {
         widget->SetShowMessages(false);
-    }
-    ~CSubSkin() override {
-        widget.reset();
-        parent.DestroySystemObject();
-        Win::DestroyWindow(top);
-        for (const auto& path : files)
-            std::filesystem::remove(path);
-    }
-    bool Create() {
-        parent.SetSize({300, 200});
-        parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
-        return widget->CreateInParentWidget(parent);
-    }
-    std::string WriteSkin(const std::string& name, const std::string& text) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("sub-skin-" + std::to_string(getpid()) + "-" + name);
-        std::ofstream(path) << text;
-        files.push_back(path.string());
-        return path.string();
     }
     // The first sub-skin widget of the loaded skin.
     CGUISubSkinLightWidget* SubSkin() {
@@ -82,15 +63,7 @@ protected:
     static ICaptureParam* Param(CGUISubSkinLightWidget& sub, const char* id) {
         return sub.GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id, false);
     }
-    ICaptureParam* OuterParam(const char* id) {
-        return widget->GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id,
-                                                                                           false);
-    }
-
-    Win::HWND top = nullptr;
-    WidgetTest::CChildWidget parent;
-    std::unique_ptr<CGUISkinWidget> widget;
-    std::vector<std::string> files;
+    ICaptureParam* OuterParam(const char* id) { return CSkinWidgetFixture::Param(id); }
 };
 
 TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {

@@ -21,10 +21,12 @@
 #include "serialization/DataStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -45,6 +47,9 @@ using Factory = DataModel::CDynamicModelObjectFactory;
 struct CSkinModel::CPublication {
     std::function<Runtime::CDynamicObject*(const Factory&, int extra)> wrap;
     std::function<Core::IDestroy*()> adopt;
+    // The published object as a whole, to find it on the model's lists whatever interface it
+    // was added under.
+    const void* identity;
     ObjectKind kind;
     DataModel::IProxyValueUpdate* proxy = nullptr;
     Core::IDisconnect* disconnect = nullptr;
@@ -64,7 +69,24 @@ struct CSkinModel::CMetadataWatchers {
     std::unordered_map<Runtime::IDynamicObject*, std::map<std::string, CRecord>> watchers{16};
 };
 
+// What each name the model published brought, so that removing the name takes all of it away:
+// the object (by identity) and what joined the model's lists while its sub-objects were
+// published (the links that keep them up to date).
+struct CSkinModel::CPublished {
+    const void* identity = nullptr;
+    std::vector<const void*> companions;
+};
+
+struct CSkinModel::CPublishedObjects {
+    std::unordered_map<std::string, CPublished> byName;
+};
+
 namespace {
+
+template <class T>
+const void* Identity(T* object) {
+    return object ? dynamic_cast<const void*>(object) : nullptr;
+}
 
 template <class T>
 std::function<Core::IDestroy*()> Adopt(T* object) {
@@ -91,6 +113,7 @@ void RemoveAll(std::vector<T*>& list, T* item) {
 CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
                        PropertyCreatedCommand* propertyCreated, Core::IMessageLog* log)
     : m_metadataWatchers(std::make_unique<CMetadataWatchers>())
+    , m_published(std::make_unique<CPublishedObjects>())
     , m_timers(timers)
     , m_invoker(invoker)
     , m_objects(log)
@@ -221,19 +244,34 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
         AddOwnedObject(publication.adopt());
     if (!entered)
         return false;
-    if (accepted) {
-        if (publication.proxy)
-            m_proxies.push_back(publication.proxy);
-        if (publication.disconnect)
-            m_disconnectables.push_back(publication.disconnect);
-    }
-    return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
+    if (!accepted)
+        return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
+    if (publication.proxy)
+        m_proxies.push_back(publication.proxy);
+    if (publication.disconnect)
+        m_disconnectables.push_back(publication.disconnect);
+    if (!wrapper)
+        return true;
+    CPublished& record = m_published->byName[name];
+    record = CPublished{};
+    record.identity = publication.identity;
+    const std::size_t pausables = m_pausables.size();
+    const std::size_t disconnectables = m_disconnectables.size();
+    const bool result = PublishSubObjects(name, publication.kind, wrapper, filter);
+    // The record again: publishing the sub-objects added records.
+    CPublished& published = m_published->byName[name];
+    for (std::size_t i = pausables; i < m_pausables.size(); ++i)
+        published.companions.push_back(Identity(m_pausables[i]));
+    for (std::size_t i = disconnectables; i < m_disconnectables.size(); ++i)
+        published.companions.push_back(Identity(m_disconnectables[i]));
+    return result;
 }
 
 #define TOVIK_PUBLISH(Kind, Interface, object, Create, ...)                                        \
     Publish(name, filter,                                                                          \
             CPublication{Wrap<Interface>(object, &Factory::Create),                                \
-                         owned ? Adopt(object) : nullptr, ObjectKind::Kind, __VA_ARGS__})
+                         owned ? Adopt(object) : nullptr, Identity(object), ObjectKind::Kind,      \
+                         __VA_ARGS__})
 
 bool CSkinModel::AddParam(const char* name, DataModel::Objects::CCaptureParam* object,
                           Filter* filter, bool owned) {
@@ -564,14 +602,84 @@ bool CSkinModel::AddExportedObject(const char* name, Runtime::IDynamicObject* ob
 }
 
 bool CSkinModel::RemoveObject(const char* name) {
+    if (!name)
+        return false;
     Runtime::IDynamicObject* object = m_objects.GetObject(name);
+    auto found = m_published->byName.find(name);
+    const bool published = found != m_published->byName.end();
+    if (published) {
+        const CPublished record = std::move(found->second);
+        m_published->byName.erase(found);
+        UnlistPublished(record);
+    }
     m_exported.RemoveObject(name);
     if (Runtime::IDynamicObject* persistent = m_persistent.GetObject(name)) {
         DisconnectPersistent(*persistent);
         m_persistent.RemoveObject(name);
     }
     m_objects.RemoveObject(name);
+    // The entries under the name of an object the model published are its sub-objects and
+    // controls, whether they were published with it or by its builder before or after it;
+    // deepest first, so that each goes before the one it belongs to.
+    if (published) {
+        std::vector<std::string> below;
+        const std::string prefix = std::string(name) + ".";
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            m_objects.CreateNamesIterator());
+        for (names->First(); !names->IsEnd(); names->Next()) {
+            const char* entry = names->GetValue();
+            if (std::strncmp(entry, prefix.c_str(), prefix.size()) == 0)
+                below.emplace_back(entry);
+        }
+        std::sort(below.begin(), below.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& entry : below)
+            RemoveObject(entry.c_str());
+    }
     return object != nullptr;
+}
+
+void CSkinModel::UnlistPublished(const CPublished& record) {
+    std::vector<const void*> doomed = record.companions;
+    // An object still published under another name stays connected.
+    const bool elsewhere =
+        std::any_of(m_published->byName.begin(), m_published->byName.end(),
+                    [&](const auto& other) { return other.second.identity == record.identity; });
+    if (record.identity && !elsewhere)
+        doomed.push_back(record.identity);
+    if (doomed.empty())
+        return;
+    const auto isDoomed = [&](const void* identity) {
+        return std::find(doomed.begin(), doomed.end(), identity) != doomed.end();
+    };
+    // Taken off the lists first: a disconnection may change them.
+    std::vector<Core::IDisconnect*> disconnect;
+    std::vector<DataModel::IDisconnectAndPause*> pause;
+    const auto unlist = [&](auto& list, auto& out) {
+        auto kept = std::stable_partition(list.begin(), list.end(),
+                                          [&](auto* entry) { return !isDoomed(Identity(entry)); });
+        out.insert(out.end(), kept, list.end());
+        list.erase(kept, list.end());
+    };
+    unlist(m_disconnectables, disconnect);
+    unlist(m_pausables, pause);
+    m_proxies.erase(std::remove_if(m_proxies.begin(), m_proxies.end(),
+                                   [&](auto* proxy) { return isDoomed(Identity(proxy)); }),
+                    m_proxies.end());
+    // Each object once, though it may have been on both lists.
+    std::vector<const void*> done;
+    const auto once = [&](const void* identity) {
+        if (std::find(done.begin(), done.end(), identity) != done.end())
+            return false;
+        done.push_back(identity);
+        return true;
+    };
+    for (Core::IDisconnect* object : disconnect)
+        if (once(Identity(object)))
+            object->Disconnect();
+    for (DataModel::IDisconnectAndPause* object : pause)
+        if (once(Identity(object)))
+            object->Disconnect();
 }
 
 void CSkinModel::Unlink() {
@@ -599,6 +707,7 @@ void CSkinModel::Clear() {
     m_exported.Clear();
     m_persistent.Clear();
     m_objects.Clear();
+    m_published->byName.clear();
     // Newest first: whatever listens to an object was added after it and goes before it.
     while (!m_owned.empty()) {
         Core::IDestroy* object = m_owned.back();

@@ -38,6 +38,10 @@ namespace Tovik::AppEngine {
 // unlinks, empties the dictionaries, deletes the owned objects newest first (so an object that
 // listens to another, added after it, goes first) and deletes the script engine. The destructor
 // clears.
+// RemoveObject takes a published object out of the model: its entries and its sub-objects'
+// leave the dictionaries, and it (unless still published under another name) and the links of
+// its sub-objects are disconnected and leave the pausable, disconnectable and proxy lists; an
+// owned object stays owned until Clear.
 //
 // Ownership: owned objects and the script engine are the model's; the timer provider, the
 // invoker, the property-created command, the log, the script engine factory and everything on
@@ -265,6 +269,8 @@ public:
 private:
     struct CPublication;
     struct CMetadataWatchers;
+    struct CPublished;
+    struct CPublishedObjects;
 
     // The shared steps of every add operation (see the class comment of ISkinModel).
     bool Publish(const char* name, Filter* filter, const CPublication& publication);
@@ -310,6 +316,9 @@ private:
     void ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges);
     void DisconnectPersistent(Runtime::IDynamicObject& object);
     void RebuildWrapper();
+    // Takes what a published name brought (its object, unless another name still publishes it,
+    // and the links of its sub-objects) off the model's lists, then disconnects each once.
+    void UnlistPublished(const CPublished& record);
     void OnPersistentChanged() { m_persistentChanged.Notify(); }
     void OnTrackedChanged() { m_trackedChanged.Notify(); }
 
@@ -318,6 +327,7 @@ private:
     std::vector<DataModel::IProxyValueUpdate*> m_proxies;
     std::vector<Core::IDestroy*> m_owned;
     std::unique_ptr<CMetadataWatchers> m_metadataWatchers;
+    std::unique_ptr<CPublishedObjects> m_published;
     System::ITimerProvider* m_timers;
     System::IThreadInvoker* m_invoker;
     CAppObjectsDictionary m_persistent;

@@ -71,7 +71,10 @@ bool CCustomWidgetConnect::Execute() {
     ICustomWidget* widget = m_wrapper.GetCustomWidget();
     if (!widget)
         return false;
-    CLinkGuiConnect connect(m_model, m_wrapper);
+    // A widget lets go of everything it was given once one of its objects goes; the host's name
+    // goes right after the link and is no such object.
+    CLinkGuiConnect connect(
+        m_model, m_wrapper, [widget] { widget->Unlink(); }, kCurrentWidget);
     ISkinModel& model = m_model.GetTargetModel();
     bool named = false;
     if (GUI::IWidget* host = m_wrapper.GetHostWidget()) {

@@ -4,7 +4,10 @@
 #include "appengine/skinui/custom/CustomWidget.h"
 #include "core/Command.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -66,10 +69,17 @@ private:
 // The link connection of the build pass: the model's objects.
 class CLinkGuiConnect : public IAppGuiConnect {
 public:
-    CLinkGuiConnect(CSkinModelFactory& model, IAppGuiNotifier& notifier)
-        : m_model(model)
+    // unlink runs when an object the widget was given leaves the objects dictionary, except the
+    // object named unwatched (one that is there for the length of the link only).
+    CLinkGuiConnect(CSkinModelFactory& model, IAppGuiNotifier& notifier,
+                    std::function<void()> unlink = {}, const char* unwatched = nullptr)
+        : m_model(model, std::move(unlink))
+        , m_unwatched(model)
+        , m_unwatchedName(unwatched)
         , m_notifier(notifier) {}
     Runtime::IDynamicObject* GetObject(const char* identifier) override {
+        if (identifier && m_unwatchedName && std::strcmp(identifier, m_unwatchedName) == 0)
+            return m_unwatched.GetObject(identifier);
         return m_model.GetObject(identifier);
     }
     System::IThreadInvoker* GetThreadInvoker() override { return m_model.GetThreadInvoker(); }
@@ -78,6 +88,8 @@ public:
 
 private:
     CLinkAppModel m_model;
+    CLinkAppModel m_unwatched;
+    const char* m_unwatchedName;
     IAppGuiNotifier& m_notifier;
 };
 

@@ -77,6 +77,10 @@ public:
                 objects.GetTypedObject<DataModel::Objects::IConstAction>(m_actionId, true);
             if (action) {
                 position = target->AddItem(action, false, nullptr);
+                // The item stays, disabled, when its action leaves the model.
+                if (auto* menu = dynamic_cast<GUI::CMenuBase*>(target); menu && position >= 0)
+                    m_loader.GetTargetWatcher()->Watch(
+                        m_actionId, [menu, position] { menu->DropItemAction(position); });
             } else {
                 position = target->AddTextItem("Action Not Found", nullptr);
                 result = false;
