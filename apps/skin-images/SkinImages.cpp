@@ -59,6 +59,18 @@ void RoundedRectangle(IDrawSurface& surface, double x, double y, double w, doubl
     path.Close();
 }
 
+// A rounded box inset from the image's edges, filled and framed by a line of one unit.
+void FramedBox(IDrawSurface& surface, double width, double height, double inset, double radius,
+               const SColor& fill, const SColor& frame) {
+    RoundedRectangle(surface, inset, inset, width - 2 * inset, height - 2 * inset, radius);
+    SetColor(surface, fill);
+    surface.FillPath();
+    RoundedRectangle(surface, inset, inset, width - 2 * inset, height - 2 * inset, radius);
+    surface.GetSettings().SetLineWidth(kDensity);
+    SetColor(surface, frame);
+    surface.StrokePath();
+}
+
 // A strip of frames stacked vertically, each drawn by the painter in its own coordinates.
 bool WriteStrip(const std::filesystem::path& file, int frameWidth, int frameHeight, int frames,
                 const std::function<void(IDrawSurface&, int)>& paint) {
@@ -134,13 +146,8 @@ void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
     const double h = 20 * kDensity;
     const double inset = kDensity;
     const bool on = frame == 1;
-    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
-    SetColor(surface, on ? kSwitchOn : kGridLine);
-    surface.FillPath();
-    RoundedRectangle(surface, inset, inset, w - 2 * inset, h - 2 * inset, (h - 2 * inset) / 2);
-    surface.GetSettings().SetLineWidth(kDensity);
-    SetColor(surface, hover ? kAccent : kPanelBorder);
-    surface.StrokePath();
+    FramedBox(surface, w, h, inset, h / 2 - inset, on ? kSwitchOn : kGridLine,
+              hover ? kAccent : kPanelBorder);
     const double radius = h / 2 - 3 * kDensity;
     const double x = on ? w - h / 2 : h / 2;
     surface.GetPath().Clear();
@@ -154,14 +161,7 @@ void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
 void PaintDropDown(IDrawSurface& surface, bool hover) {
     const double w = 96 * kDensity;
     const double h = 22 * kDensity;
-    const double half = kDensity / 2;
-    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
-    SetColor(surface, kKnobBody);
-    surface.FillPath();
-    RoundedRectangle(surface, half, half, w - kDensity, h - kDensity, 3 * kDensity);
-    surface.GetSettings().SetLineWidth(kDensity);
-    SetColor(surface, hover ? kAccent : kPanelBorder);
-    surface.StrokePath();
+    FramedBox(surface, w, h, kDensity / 2, 3 * kDensity, kKnobBody, hover ? kAccent : kPanelBorder);
     auto& path = surface.GetPath();
     path.Clear();
     const double x = w - 11 * kDensity;
@@ -199,14 +199,7 @@ bool WritePanel(const std::filesystem::path& folder) {
     // The whole panel drawn once on a 3 x 3 grid of pieces; each piece is a window onto it.
     auto paintPanel = [side](IDrawSurface& surface) {
         const double whole = 3.0 * side;
-        const double half = kDensity / 2;
-        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
-        SetColor(surface, kPanel);
-        surface.FillPath();
-        RoundedRectangle(surface, half, half, whole - kDensity, whole - kDensity, 4 * kDensity);
-        surface.GetSettings().SetLineWidth(kDensity);
-        SetColor(surface, kPanelBorder);
-        surface.StrokePath();
+        FramedBox(surface, whole, whole, kDensity / 2, 4 * kDensity, kPanel, kPanelBorder);
     };
     const char* const names[3][3] = {{"top_left", "top", "top_right"},
                                      {"left", "center", "right"},

@@ -8,6 +8,12 @@ namespace Tovik::Runtime {
 class IDynamicObject;
 } // namespace Tovik::Runtime
 
+namespace Tovik::Core {
+class IEventProvider;
+template <class A>
+class TIArgEventProvider;
+} // namespace Tovik::Core
+
 namespace Tovik::DataModel {
 
 // One item of a collection: the model objects built for it, found by their names inside the
@@ -25,6 +31,10 @@ public:
 // the data model only carries them.
 class IConstCollection : public virtual Containers::IConstCount, public virtual Core::IDisconnect {
 public:
+    // Notified with the new count before any item is created or removed.
+    virtual Core::TIArgEventProvider<int>& GetCountChangingEvent() const = 0;
+    // Notified after the items changed.
+    virtual Core::IEventProvider& GetChangedEvent() const = 0;
     // The item at the index; null outside 0 to count - 1 or for a slot without item.
     virtual ICollectionItem* GetItem(int index) const = 0;
     // Builds the collection's prototype item once, so that what its items will hold is known
@@ -32,6 +42,10 @@ public:
     virtual bool PreCompile() = 0;
 };
 
-class ICollection : public virtual IConstCollection, public virtual Containers::ICount {};
+class ICollection : public virtual IConstCollection, public virtual Containers::ICount {
+public:
+    // The model parameter published over the count, or null.
+    virtual ICaptureParam* GetCountParam() const = 0;
+};
 
 } // namespace Tovik::DataModel

@@ -6,6 +6,7 @@
 
 #include "appengine/skin/actions/CustomAction.h"
 #include "core/Command.h"
+#include "core/EventProvider.h"
 #include "core/log/MemMessageLog.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/text/NamedAttributes.h"
@@ -73,6 +74,11 @@ public:
     }
     void Disconnect() override {}
     bool PreCompile() override { return true; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override {
+        return m_countChanging;
+    }
+    Core::IEventProvider& GetChangedEvent() const override { return m_changed; }
+    DataModel::ICaptureParam* GetCountParam() const override { return nullptr; }
 
     // One member of every item, joined with '|' ("a|b|c").
     std::string Column(const std::string& member) const {
@@ -87,6 +93,8 @@ public:
 private:
     std::vector<std::string> m_members;
     std::vector<std::unique_ptr<CTestCollectionItem>> m_items;
+    mutable Core::TArgEventProvider<int> m_countChanging;
+    mutable Core::CEventProvider m_changed;
 };
 
 // A model behind IAppModelConnect: objects by identifier, the identifiers asked for in order,

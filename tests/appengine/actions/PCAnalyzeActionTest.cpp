@@ -262,8 +262,13 @@ public:
     }
     void Disconnect() override {}
     bool PreCompile() override { return true; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return countChanging; }
+    Core::IEventProvider& GetChangedEvent() const override { return changed; }
+    DataModel::ICaptureParam* GetCountParam() const override { return nullptr; }
 
     std::vector<std::unique_ptr<CItem>> items;
+    mutable Core::TArgEventProvider<int> countChanging;
+    mutable Core::CEventProvider changed;
 };
 
 TEST_F(PCAnalyzeTest, ListedFilesAreReadAndTheListKeepsTheAcceptedOnes) {

@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +78,8 @@ void WriteBmp(const fs::path& path, int width, int height, std::uint8_t grey) {
 class ImageLookup : public ::testing::Test {
 protected:
     ImageLookup() {
-        folder = fs::temp_directory_path() / "tovik-skinui-images" / "my.skins";
+        folder = fs::temp_directory_path() / ("tovik-skinui-images-" + std::to_string(::getpid())) /
+                 "my.skins";
         fs::remove_all(folder.parent_path());
         fs::create_directories(folder);
         parser.SetCurrentDirectory(folder.c_str());

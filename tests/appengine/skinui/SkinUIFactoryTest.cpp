@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,7 +181,8 @@ TEST_F(CSkinUIFactoryTest, EveryLoadPreParsesAndEveryBuildSeesTheFactoryVariable
 
     // A file pre-parse announces the model; a load after an explicit pre-parse does not
     // pre-parse again.
-    const auto path = std::filesystem::temp_directory_path() / "tovik-skinui-factory.timl";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tovik-skinui-factory-" + std::to_string(::getpid()) + ".timl");
     std::ofstream(path) << "<SKIN><BOX id=\"c\"/></SKIN>";
     log.Clear();
     ASSERT_TRUE(factory->PreParseFile(path.c_str()));

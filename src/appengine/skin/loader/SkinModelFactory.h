@@ -49,7 +49,10 @@ class IStringInfo;
 namespace Tovik::AppEngine {
 
 class CModelState;
+class CForEachSkinCollection;
+class CSkinCollection;
 class IAppScriptEngine;
+class ISkinCollectionItemFactory;
 class IAppScriptEngineFactory;
 
 // The model loader: turns the MODEL part of a TIML document into the objects of a skin model.
@@ -186,6 +189,15 @@ public:
     static int ReadImportFlags(const Containers::IConstNamedAttributes& attributes);
     int GetImportFlags() const { return m_importFlags; }
     void SetImportFlags(int flags) { m_importFlags = flags; }
+    // Give the item factory (owned) to the COLLECTION (resp. FOREACH) whose element is open and
+    // forget that collection; with none open the factory is deleted. True in every case.
+    bool AttachCollectionItemFactory(ISkinCollectionItemFactory* factory);
+    bool AttachForEachItemFactory(ISkinCollectionItemFactory* factory);
+    // The build-pass begin handlers of COLLECTION and FOREACH (the skin UI loader's handlers of
+    // those tags begin with them): each starts recording the element's content, forgets any
+    // pending collection, then makes the collection its pending one unless the element fails.
+    bool StartCollection(const Containers::IConstNamedAttributes& attributes);
+    bool StartForEach(const Containers::IConstNamedAttributes& attributes);
     static DataModel::Objects::ParamMuxFunction
     GetMuxFunction(const Containers::IConstNamedAttributes& attributes);
     // A new empty combination (the caller owns it) for "mux_function".
@@ -343,6 +355,17 @@ private:
     bool PreParseFormulaCurve(const Containers::IConstNamedAttributes& attributes);
     bool PreParseFormulaSurface(const Containers::IConstNamedAttributes& attributes);
     void AddBuiltInObjects();
+    // COLLECTION and FOREACH: the build pass records the content and makes the collection; its
+    // end turns the recording into the item factory. The pre-parse pass replays the recorded
+    // content with placeholder item variables, so that what it refers to counts as required.
+    bool EndCollection();
+    bool EndForEach();
+    bool OnPreParseCollection(const Containers::IConstNamedAttributes& attributes);
+    bool OnPreParseForEach(const Containers::IConstNamedAttributes& attributes);
+    bool EndPreParseCollection();
+    bool EndPreParseForEach();
+    // The item factory of the model over the recording that ends now; null without a body.
+    ISkinCollectionItemFactory* CreateModelItemFactory();
     // The id of a creating element: false, with "Cannot create <kind>, id field is empty.",
     // for a missing or empty one.
     bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* kind,
@@ -396,6 +419,8 @@ private:
     // The steps of the build sequence.
     bool PublishInOuterModel();
     bool PreCompileCollections();
+    // After the pre-compilation: every prototype item is disconnected, then deleted.
+    void DiscardPrototypes();
     bool PreCompileScriptModel(IAppScriptEngine& engine);
     bool StoreObjects();
 
@@ -428,6 +453,9 @@ private:
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;
+    // The COLLECTION or FOREACH whose element is open (the model owns both).
+    CSkinCollection* m_pendingCollection = nullptr;
+    CForEachSkinCollection* m_pendingForEach = nullptr;
 };
 
 } // namespace Tovik::AppEngine

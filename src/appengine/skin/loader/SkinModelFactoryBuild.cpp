@@ -3,6 +3,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 
 #include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/collections/SkinCollection.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
@@ -55,6 +56,20 @@ bool CSkinModelFactory::PreCompileCollections() {
     for (DataModel::IConstCollection* collection : m_pendingCollections)
         result = collection->PreCompile() && result;
     return result;
+}
+
+void CSkinModelFactory::DiscardPrototypes() {
+    // Every prototype is disconnected before the first is deleted: a prototype may hold
+    // objects that another one's links still reach.
+    std::vector<CSkinCollectionBase*> collections;
+    for (DataModel::IConstCollection* collection : m_pendingCollections) {
+        if (auto* skinCollection = dynamic_cast<CSkinCollectionBase*>(collection))
+            collections.push_back(skinCollection);
+    }
+    for (CSkinCollectionBase* collection : collections)
+        collection->DisconnectPrototype();
+    for (CSkinCollectionBase* collection : collections)
+        collection->DiscardPrototype();
 }
 
 bool CSkinModelFactory::PreCompileScriptModel(IAppScriptEngine& engine) {
@@ -125,6 +140,8 @@ bool CSkinModelFactory::RunBuildSequence() {
             Log(2, "Pre-Compiling Script Model...");
             result = PreCompileScriptModel(*engine) && result;
         }
+        if (!m_preCompileOnly)
+            DiscardPrototypes();
         m_pendingCollections.clear();
     }
 

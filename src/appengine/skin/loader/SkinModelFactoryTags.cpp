@@ -18,8 +18,6 @@ struct CSkinModelFactory::CElementHandlers {
     EndHandler buildEnd;
 };
 
-#define TOVIK_MODEL_ROW(index) kModelTags[index], nullptr, nullptr, nullptr, nullptr
-
 const CSkinModelFactory::CElementHandlers CSkinModelFactory::kElementHandlers[] = {
     {kModelTags[kModelElement], &CSkinModelFactory::PreParseModelName, nullptr,
      &CSkinModelFactory::StartModel, &CSkinModelFactory::EndModel},
@@ -82,8 +80,12 @@ const CSkinModelFactory::CElementHandlers CSkinModelFactory::kElementHandlers[] 
      &CSkinModelFactory::StartSurfaceLink, nullptr},
     {kModelTags[kPropertyLinkElement], &CSkinModelFactory::PreParseLink, nullptr,
      &CSkinModelFactory::StartPropertyLink, nullptr},
-    {TOVIK_MODEL_ROW(kCollectionElement)},
-    {TOVIK_MODEL_ROW(kForEachElement)},
+    {kModelTags[kCollectionElement], &CSkinModelFactory::OnPreParseCollection,
+     &CSkinModelFactory::EndPreParseCollection, &CSkinModelFactory::StartCollection,
+     &CSkinModelFactory::EndCollection},
+    {kModelTags[kForEachElement], &CSkinModelFactory::OnPreParseForEach,
+     &CSkinModelFactory::EndPreParseForEach, &CSkinModelFactory::StartForEach,
+     &CSkinModelFactory::EndForEach},
     {kModelTags[kScriptElement], &CSkinModelFactory::PreParseRequiredIds, nullptr,
      &CSkinModelFactory::StartScript, nullptr},
     {kModelTags[kScriptObjectClassElement], nullptr, nullptr,
@@ -110,8 +112,6 @@ const CSkinModelFactory::CElementHandlers CSkinModelFactory::kElementHandlers[] 
     {"PARAM_SELECTOR", &CSkinModelFactory::PreParseObjectLists, nullptr,
      &CSkinModelFactory::StartParamSelector, nullptr},
 };
-
-#undef TOVIK_MODEL_ROW
 
 void CSkinModelFactory::RegisterPreParseHandlers() {
     m_reader->SetReportUnknownTags(false);

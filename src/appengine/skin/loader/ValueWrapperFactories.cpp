@@ -45,6 +45,14 @@ DataModel::IConstCaptureParam* CreateCountParam(Containers::IConstCount& object,
                      info);
 }
 
+DataModel::ICaptureParam* CreateCountParam(Containers::ICount& object,
+                                           Core::IEventProvider* changed,
+                                           const IConstParamInfo& info) {
+    return Described(new DataModel::CCountPropertyWrapper(&object, &Containers::ICount::GetCount,
+                                                          &Containers::ICount::SetCount, changed),
+                     info);
+}
+
 DataModel::IConstCaptureParam* CreateCapturingParam(Core::IConstCapture& object,
                                                     Core::IEventProvider* changed,
                                                     const IConstParamInfo& info) {

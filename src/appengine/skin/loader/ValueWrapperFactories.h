@@ -11,6 +11,7 @@ class IRefreshTime;
 
 namespace Tovik::Containers {
 class IConstCount;
+class ICount;
 } // namespace Tovik::Containers
 
 namespace Tovik::DataModel {
@@ -37,6 +38,10 @@ DataModel::ICaptureParam* CreateRefreshTimeParam(Core::IRefreshTime& object,
 DataModel::IConstCaptureParam* CreateCountParam(Containers::IConstCount& object,
                                                 Core::IEventProvider* changed,
                                                 const IConstParamInfo& info);
+// A collection's count that a write sets (truncated toward zero); changed announces a new count.
+DataModel::ICaptureParam* CreateCountParam(Containers::ICount& object,
+                                           Core::IEventProvider* changed,
+                                           const IConstParamInfo& info);
 // Whether a gesture is in progress (read only); changed fires at both ends of a gesture.
 DataModel::IConstCaptureParam* CreateCapturingParam(Core::IConstCapture& object,
                                                     Core::IEventProvider* changed,

@@ -124,6 +124,51 @@ TEST_F(DefaultSkin, AKnobDraggedChangesItsParameterInOneGesture) {
     param->GetEndCaptureEvent().RemoveListener(&ends);
 }
 
+TEST_F(DefaultSkin, AClickOnASwitchTurnsItsParameterOnAndTheNextOff) {
+    ASSERT_EQ(Load(1.0), std::vector<std::string>());
+    // "Bypass", "Auto Mode", "Auto Type" and "Sync".
+    for (const int input : {0, 4, 17, 21}) {
+        Tovik::GUI::ILightWidget* toggle = ControlOf(input);
+        ASSERT_NE(toggle, nullptr) << input;
+        const auto corner = toggle->GetPositionInHost();
+        const Win::POINT middle{static_cast<int>(corner.x + toggle->GetSize().width / 2),
+                                static_cast<int>(corner.y + toggle->GetSize().height / 2)};
+        objects.inputs[input]->SetValue(0);
+        for (const double expected : {1.0, 0.0}) {
+            driver.AdvanceTime(1000); // no double click
+            driver.Click(widget->GetHandle(), middle);
+            driver.Pump();
+            EXPECT_EQ(objects.inputs[input]->GetValue(), expected) << InputId(input);
+        }
+    }
+}
+
+TEST_F(DefaultSkin, KnobsSwitchesAndTheListLightUpUnderTheMouse) {
+    ASSERT_EQ(Load(1.0), std::vector<std::string>());
+    // "Lo Freq", "Auto Mode" and "Sync Rate".
+    for (const int input : {9, 4, 19}) {
+        Tovik::GUI::ILightWidget* control = ControlOf(input);
+        ASSERT_NE(control, nullptr) << input;
+        const auto corner = control->GetPositionInHost();
+        const auto size = control->GetSize();
+        auto differing = [&](const Win::CImage& a, const Win::CImage& b) {
+            int count = 0;
+            for (int y = corner.y; y < corner.y + size.height; ++y)
+                for (int x = corner.x; x < corner.x + size.width; ++x)
+                    count += a.GetPixel(x, y) != b.GetPixel(x, y);
+            return count;
+        };
+        driver.MoveTo(widget->GetHandle(), {2, 2});
+        const Win::CImage away = driver.CaptureWindow(widget->GetHandle());
+        driver.MoveTo(widget->GetHandle(), {static_cast<int>(corner.x + size.width / 2),
+                                            static_cast<int>(corner.y + size.height / 2)});
+        const Win::CImage over = driver.CaptureWindow(widget->GetHandle());
+        EXPECT_GT(differing(away, over), 10) << input;
+        driver.MoveTo(widget->GetHandle(), {2, 2});
+        EXPECT_EQ(differing(away, driver.CaptureWindow(widget->GetHandle())), 0) << input;
+    }
+}
+
 TEST_F(DefaultSkin, TheSyncRateListChoosesAnEntryByItsText) {
     ASSERT_EQ(Load(1.0), std::vector<std::string>());
     constexpr int kSyncRate = 19;

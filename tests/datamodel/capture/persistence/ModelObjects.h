@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventProvider.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
@@ -186,7 +187,12 @@ public:
         ++preCompiles;
         return true;
     }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return countChanging; }
+    Core::IEventProvider& GetChangedEvent() const override { return changed; }
+    DataModel::ICaptureParam* GetCountParam() const override { return nullptr; }
 
+    mutable Core::TArgEventProvider<int> countChanging;
+    mutable Core::CEventProvider changed;
     int count = 0;
     int preCompiles = 0;
     int cap = 1000;
