@@ -236,6 +236,25 @@ TEST_F(Fonts, TextIsMeasuredFromAnyThread) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+// The inked box of the image (pixels more than half opaque) is the text's measured box drawn
+// with its origin at (x, y).
+void ExpectInkWhereCairoMeasures(const DrawingTest::SImage& image, int width, int height, double x,
+                                 double y, const cairo_text_extents_t& extents) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if ((image.Pixel(column, row) >> 24) > 0x80) {
+                left = std::min(left, column);
+                top = std::min(top, row);
+                right = std::max(right, column + 1);
+                bottom = std::max(bottom, row + 1);
+            }
+    EXPECT_NEAR(left, x + extents.x_bearing, 1.0);
+    EXPECT_NEAR(top, y + extents.y_bearing, 1.0);
+    EXPECT_NEAR(right - left, extents.width, 1.0);
+    EXPECT_NEAR(bottom - top, extents.height, 1.0);
+}
+
 TEST_F(Fonts, TextDrawnThroughTheSurfaceLandsWhereCairoMeasuresIt) {
     DrawingTest::SImage image(120, 60);
     CairoDrawSurface surface(image.cairo);
@@ -256,19 +275,7 @@ TEST_F(Fonts, TextDrawnThroughTheSurfaceLandsWhereCairoMeasuresIt) {
     cairo_destroy(cairo);
     cairo_surface_destroy(scratch);
 
-    int left = 1000, top = 1000, right = -1, bottom = -1;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 120; ++x)
-            if ((image.Pixel(x, y) >> 24) > 0x80) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-    EXPECT_NEAR(left, 10 + extents.x_bearing, 1.0);
-    EXPECT_NEAR(top, 40 + extents.y_bearing, 1.0);
-    EXPECT_NEAR(right - left, extents.width, 1.0);
-    EXPECT_NEAR(bottom - top, extents.height, 1.0);
+    ExpectInkWhereCairoMeasures(image, 120, 60, 10, 40, extents);
 }
 
 TEST_F(Fonts, HugeTextIsFilledFromItsOutlinesAndKeepsThePathAndTheCurrentPoint) {
@@ -293,19 +300,7 @@ TEST_F(Fonts, HugeTextIsFilledFromItsOutlinesAndKeepsThePathAndTheCurrentPoint) 
     EXPECT_EQ(path->data[1].point.x, 1.0);
     EXPECT_EQ(path->data[1].point.y, 1.0);
     cairo_path_destroy(path);
-    int left = 1000, top = 1000, right = -1, bottom = -1;
-    for (int row = 0; row < 400; ++row)
-        for (int column = 0; column < 400; ++column)
-            if ((image.Pixel(column, row) >> 24) > 0x80) {
-                left = std::min(left, column);
-                top = std::min(top, row);
-                right = std::max(right, column + 1);
-                bottom = std::max(bottom, row + 1);
-            }
-    EXPECT_NEAR(left, 10 + extents.x_bearing, 1.0);
-    EXPECT_NEAR(top, 320 + extents.y_bearing, 1.0);
-    EXPECT_NEAR(right - left, extents.width, 1.0);
-    EXPECT_NEAR(bottom - top, extents.height, 1.0);
+    ExpectInkWhereCairoMeasures(image, 400, 400, 10, 320, extents);
 
     // Drawn glyphs of a huge font leave no mask of their size behind in cairo's caches.
     CSharedFont huge(CFontManager::GetInstance(), Description("DejaVu Sans", 2000));
