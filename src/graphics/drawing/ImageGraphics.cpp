@@ -7,6 +7,15 @@
 
 namespace Tovik::Graphics {
 
+namespace {
+
+// A stretched image is kept scaled to its area, for speed, only up to the device pixels of a 4K
+// screen; an area laid out larger (a skin's huge font can make one) is scaled as it is drawn, so
+// that its size never decides how much memory it holds.
+constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
+
+} // namespace
+
 CImageGraphics::CImageGraphics() {
     m_catalog.SetNormalImage(0, new CEmptyResource, nullptr);
 }
@@ -130,6 +139,12 @@ void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<dou
 
 void CImageGraphics::DrawStretched(IDrawSurface& surface, const Geometry::Rectangle<double>& r) {
     const Geometry::Point<double> scale = surface.GetDeviceScale();
+    const Core::C2DSize size = GetSize();
+    if (static_cast<double>(size.width) * scale.x * static_cast<double>(size.height) * scale.y >
+        kMaxBufferPixels) {
+        DrawStretchedUnbuffered(surface, r);
+        return;
+    }
     const IBitmap& buffer = GetStretchBuffer(scale.x, scale.y);
     const Core::C2DSize bufferSize = buffer.GetSize();
     if (bufferSize.width <= 0 || bufferSize.height <= 0)
@@ -141,6 +156,32 @@ void CImageGraphics::DrawStretched(IDrawSurface& surface, const Geometry::Rectan
     path.Rectangle(0, 0, bufferSize.width, bufferSize.height);
     surface.ClipWithPath();
     surface.PaintWithAlpha(m_opacity);
+}
+
+void CImageGraphics::DrawStretchedUnbuffered(IDrawSurface& surface,
+                                             const Geometry::Rectangle<double>& r) {
+    ResizeBuffer({0, 0}); // a buffer of an earlier, smaller size goes
+    ISharedImageResource* image = m_catalog.GetImage(0);
+    const Core::C2DSize imageSize = image->GetSize();
+    if (imageSize.width <= 0 || imageSize.height <= 0)
+        return;
+    // The group covers the clip only: what the target shows, not the whole area.
+    const bool translucent = m_opacity != 1.0;
+    if (translucent)
+        surface.PushGroup();
+    surface.SaveState();
+    surface.GetTransform().Scale(r.width / imageSize.width, r.height / imageSize.height);
+    image->SetExtendEdges(true);
+    image->Draw(surface);
+    image->SetExtendEdges(false);
+    surface.RestoreState();
+    if (translucent) {
+        const std::unique_ptr<IDrawPattern> group(surface.PopGroup());
+        if (group != nullptr) {
+            group->SelectAsSource();
+            surface.PaintWithAlpha(m_opacity);
+        }
+    }
 }
 
 void CImageGraphics::ResizeBuffer(const Core::C2DSize& size) {
