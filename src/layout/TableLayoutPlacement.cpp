@@ -31,14 +31,14 @@ int SaturatedPixels(long long value) {
 // Where a box of length extent goes in a slot of length room starting at start (the alignment
 // values are the same on both axes: 1 centre, 2 right or bottom). Alignments outside the three
 // known ones place it at the start.
-int AlignInSlot(int start, int room, int extent, int align) {
+int AlignInSlot(long long start, long long room, long long extent, int align) {
     switch (align) {
     case Core::Align::kHCenter:
-        return start + (room - extent) / 2;
+        return SaturatedPixels(start + (room - extent) / 2);
     case Core::Align::kRight:
-        return start + room - extent;
+        return SaturatedPixels(start + room - extent);
     default:
-        return start;
+        return SaturatedPixels(start);
     }
 }
 
@@ -124,7 +124,8 @@ void CTableLayoutCell::Place(const Geometry::Point<double>& origin,
         for (const auto& row : m_rows) {
             const int share = rowShares[index];
             if (share != 0 && (row->m_height >= 0 || row->m_heightRatio < 0.0)) {
-                m_rowHeights[index] += share;
+                m_rowHeights[index] =
+                    SaturatedPixels(static_cast<long long>(m_rowHeights[index]) + share);
                 contentHeight += share;
             }
             ++index;
@@ -174,17 +175,18 @@ double CTableLayoutCell::ApplyRatios(std::vector<double>& columnFlex) {
 }
 
 bool CTableLayoutCell::DistributeRowFlex(double totalRowFlex, std::vector<int>& rowShares) {
-    const int spare = GetSize().height - GetContentSize().height;
+    const long long spare = static_cast<long long>(GetSize().height) - GetContentSize().height;
     if (spare == 0 || totalRowFlex == 0.0)
         return false;
-    const double unit = spare / totalRowFlex;
+    const double unit = static_cast<double>(spare) / totalRowFlex;
     Core::CPixelCarry carry;
     bool changed = false;
     std::size_t index = 0;
     for (const auto& row : m_rows) {
         if (row->m_flex != 0.0) {
             const int share = carry.Step(unit * row->m_flex);
-            m_rowHeights[index] += share;
+            m_rowHeights[index] =
+                SaturatedPixels(static_cast<long long>(m_rowHeights[index]) + share);
             rowShares[index] = share;
             changed = changed || share != 0;
         }
@@ -197,8 +199,8 @@ bool CTableLayoutCell::DistributeCellFlex(const std::vector<double>& columnFlex)
     double totalColumnFlex = 0.0;
     for (const double flex : columnFlex)
         totalColumnFlex += flex;
-    const double unit =
-        totalColumnFlex == 0.0 ? 0.0 : (GetSize().width - GetContentSize().width) / totalColumnFlex;
+    const double spare = static_cast<double>(GetSize().width) - GetContentSize().width;
+    const double unit = totalColumnFlex == 0.0 ? 0.0 : spare / totalColumnFlex;
     bool changed = false;
     std::size_t index = 0;
     for (const auto& row : m_rows) {
@@ -211,8 +213,9 @@ bool CTableLayoutCell::DistributeCellFlex(const std::vector<double>& columnFlex)
                 return;
             const Core::C2DSize extent = GetChildContribution(element, false);
             Core::C2DSize sized = extent;
-            sized.width = Core::RoundToPixel(m_columnWidths[column] * flex / columnFlex[column]) +
-                          carry.Step(flex * unit);
+            sized.width = SaturatedPixels(static_cast<long long>(Core::RoundToPixel(
+                                              m_columnWidths[column] * flex / columnFlex[column])) +
+                                          carry.Step(flex * unit));
             const double heightRatio = element.options.GetHeightRatio();
             if (heightRatio >= 0.0)
                 sized.height = Core::TruncateToPixel(rowHeight * heightRatio);
@@ -230,12 +233,13 @@ void CTableLayoutCell::PlaceCells() {
     const Core::C2DSize content = GetContentSize();
     // The content is aligned inside the table as a box in a slot of the table's size.
     const int left = AlignInSlot(0, size.width, content.width, GetHAlign());
-    int top = AlignInSlot(0, size.height, content.height, GetVAlign());
+    // Positions run in 64 bits and are stored saturated.
+    long long top = AlignInSlot(0, size.height, content.height, GetVAlign());
     const double scale = GetEffectiveScaling();
     std::size_t index = 0;
     for (const auto& row : m_rows) {
         const int rowHeight = m_rowHeights[index++];
-        int x = left;
+        long long x = left;
         std::size_t column = 0;
         for (Element& element : row->m_cells) {
             // A hidden cell is placed nowhere, which hides its subtree.
@@ -250,10 +254,10 @@ void CTableLayoutCell::PlaceCells() {
                 AlignInSlot(x, columnWidth, extent.width, element.options.GetHAlign()),
                 AlignInSlot(top, rowHeight, extent.height, element.options.GetVAlign())};
             element.cell->Place(GetChildPlacementPoint(GetPlacementPoint(), place, scale),
-                                {place.x, place.y - top});
-            x += columnWidth + m_hSpacing;
+                                {place.x, SaturatedPixels(place.y - top)});
+            x += static_cast<long long>(columnWidth) + m_hSpacing;
         }
-        top += rowHeight + m_vSpacing;
+        top += static_cast<long long>(rowHeight) + m_vSpacing;
     }
 }
 

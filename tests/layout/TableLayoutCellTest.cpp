@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace Tovik::Layout {
@@ -174,6 +175,36 @@ TEST(TableLayoutCellTest, ContentAlignsInsideALargerTable) {
         EXPECT_DOUBLE_EQ(row[0]->placedOrigin.x, expected.x) << align;
         EXPECT_DOUBLE_EQ(row[0]->placedOrigin.y, expected.y) << align;
         EXPECT_EQ(row[0]->GetPosition(), C2DPoint(expected.x, 0)) << align;
+    }
+}
+
+// Sized by code, lengths and weights may reach the integer limits: the table's sums, shares and
+// positions saturate instead of overflowing.
+TEST(TableLayoutCellTest, LengthsAndWeightsNearTheIntegerLimitsSaturate) {
+    constexpr int kHuge = std::numeric_limits<int>::max();
+    constexpr float kHeavy = std::numeric_limits<float>::max();
+    for (const int align : {0, 1, 2}) {
+        SCOPED_TRACE(align);
+        CTableLayoutCell table(0, 0, kHuge / 2, kHuge / 2, kHuge, kHuge);
+        table.SetInternalAlign(align, align);
+        const CTableLayoutCell::CRowOptions heavy{-1.0, -1, kHeavy};
+        AddRow(table,
+               {{{kHuge, kHuge}, kHeavy, align, align}, {{kHuge, kHuge}, 1.0f, align, align}},
+               heavy);
+        AddRow(table, {{{kHuge, kHuge}, 0.0f, align, align}}, heavy);
+        LayOut(table);
+        EXPECT_EQ(table.GetSize(), C2DSize(kHuge, kHuge));
+        // Laid out in less room than the content: the spare room is negative.
+        table.SetAutoSize(false);
+        table.SetSize({kHuge / 3, kHuge / 3});
+        LayOut(table);
+        // And in more room than a small content.
+        CTableLayoutCell wide(kHuge, kHuge, 0, 0, 1, 1);
+        wide.SetAutoSize(false);
+        wide.SetInternalAlign(align, align);
+        AddRow(wide, {{{1, 1}, kHeavy, align, align}, {{1, 1}, kHeavy, align, align}}, heavy);
+        AddRow(wide, {{{1, 1}, 1.0f, align, align}}, heavy);
+        LayOut(wide);
     }
 }
 

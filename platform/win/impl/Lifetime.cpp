@@ -7,6 +7,7 @@
 #include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
+#include "win/impl/Paint.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
 
@@ -160,8 +161,12 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
             return FALSE;
         if (window->destroying)
             return TRUE; // already on its way out: its messages are being sent
+        // What it covered shows again; nothing is shown when an ancestor is going too.
+        const bool wasShown = IsShownLocked(*window);
         window->destroying = true;
         window->style &= ~WS_VISIBLE;
+        if (wasShown)
+            OnVisibilityChangedLocked(*window, false);
         for (CWindowRecord* root : {&desktop.desktopRoot, &desktop.messageRoot}) {
             for (auto& top : root->children) {
                 if (top->owner == window && top->thread == window->thread)

@@ -32,15 +32,22 @@ namespace {
 constexpr const char* kEngineVersion = "2.7.4";
 
 // Drops the skin widget's right-click action when the skin unloads: the action belongs to the
-// skin being unloaded.
+// skin being unloaded. Owns the watcher that drops it earlier, should the action leave the
+// model's objects before.
 class CDropRightClickAction : public Core::ICommand {
 public:
-    explicit CDropRightClickAction(ISkinWidget& widget)
-        : m_widget(widget) {}
-    void Execute() override { m_widget.SetRightClickAction(nullptr); }
+    CDropRightClickAction(ISkinWidget& widget, Runtime::IConstDynamicObjectsDictionary& objects)
+        : m_widget(widget)
+        , m_watcher(objects) {}
+    Runtime::CTargetWatcher& GetWatcher() { return m_watcher; }
+    void Execute() override {
+        m_watcher.Disconnect();
+        m_widget.SetRightClickAction(nullptr);
+    }
 
 private:
     ISkinWidget& m_widget;
+    Runtime::CTargetWatcher m_watcher;
 };
 
 using RightClickActionLink = TConnectCommand<ISkinWidget, DataModel::Objects::IConstAction,
@@ -63,16 +70,17 @@ void CSkinUIFactory::ApplyRightClickAction(const Containers::IConstNamedAttribut
         return;
     }
     CSkinUIElementsHandler& handler = m_handler;
+    CSkinModelFactory& loader = handler.GetModelLoader();
+    auto* drop = new CDropRightClickAction(*m_skinWidget, loader.GetObjects());
+    handler.GetHost().AddDisconnectCommand(drop);
     if (!*text) {
         m_skinWidget->SetRightClickAction(new DataModel::Objects::CAction(), true);
     } else {
-        CSkinModelFactory& loader = handler.GetModelLoader();
         loader.AddLinkCommand(new RightClickActionLink(
             loader.GetObjects(), m_skinWidget,
             static_cast<void (ISkinWidget::*)(Core::ICommand*)>(&ISkinWidget::SetRightClickAction),
-            text, true));
+            text, true, &drop->GetWatcher()));
     }
-    handler.GetHost().AddDisconnectCommand(new CDropRightClickAction(*m_skinWidget));
 }
 
 Graphics::I2DGraphics*

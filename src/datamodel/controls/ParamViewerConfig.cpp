@@ -46,11 +46,17 @@ CParamViewerConfig::~CParamViewerConfig() {
 }
 
 void CParamViewerConfig::Connect(const Objects::IConstParamInfo* info) {
+    const bool had = m_info != nullptr;
     if (m_info)
         m_info->GetInfoChangedEvent().RemoveListener(&m_infoListener);
     m_info = info;
-    if (!m_info)
+    if (!m_info) {
+        // Nothing is recomputed, but whoever follows the description learns that it went (an
+        // open fine-edit dialog lets go of the parameter before the parameter goes).
+        if (had)
+            m_infoChanged.Notify();
         return;
+    }
     m_info->GetInfoChangedEvent().AddListener(&m_infoListener);
     UpdateFromInfo();
     m_infoChanged.Notify();

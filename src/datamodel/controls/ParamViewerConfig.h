@@ -91,7 +91,8 @@ public:
     // Limits a count to what the description allows and stores it, without notifying.
     virtual void ClipPositionsCount(int count);
 
-    // Follows the description (null: forget it; nothing is recomputed or notified).
+    // Follows the description (null: forget it; nothing is recomputed, the change is notified
+    // when a description was followed).
     void Connect(const Objects::IConstParamInfo* info);
     void Disconnect() override;
 

@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/DeviceContext.h"
 #include "graphics/drawing/Graphics2D.h"
+#include "gui/input/Keys.h"
 #include "gui/input/Win32Events.h"
 #include "gui/widgets/Widget.h"
 #include "gui/windows/DpiConversion.h"
@@ -273,7 +274,14 @@ void CWidget::OnKeyPress(INativeEvent& event) {
     if (message == Win::WM_SYSKEYDOWN || message == Win::WM_CHAR || handled || parent == nullptr)
         return;
     // A key that types a character the widget takes stays here: the character message follows,
-    // and it is taken when the target wants it or a listener accepts it, as above.
+    // and it is taken when the target wants it or a listener accepts it, as above. Enter and
+    // Escape type control characters, not text: declined as keys, they go on to the window's
+    // default and cancel buttons even from a widget that takes every character.
+    const Keys::EVirtualKey virtualKey = key.GetKey();
+    if (virtualKey == Keys::kEnter || virtualKey == Keys::kEscape) {
+        Win::PostMessageW(parent, message, event.GetWParam(), event.GetLParam());
+        return;
+    }
     Win::BYTE state[256] = {};
     Win::GetKeyboardState(state);
     char16_t buffer[4] = {};

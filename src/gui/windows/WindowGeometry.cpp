@@ -44,9 +44,12 @@ Win::RECT ClientRect(Win::HWND window) {
     return rect;
 }
 
+// The frame around the client area within a widget's size. A top-level window's widget is sized
+// as its client area (GetWindowSize): no frame lies inside it.
 Win::RECT EmptyFrame(Win::HWND window) {
     Win::RECT frame{};
-    AdjustWindowRectForDpi(window, frame, 96);
+    if (IsChildWindow(window))
+        AdjustWindowRectForDpi(window, frame, 96);
     return frame;
 }
 

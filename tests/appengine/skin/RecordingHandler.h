@@ -14,7 +14,7 @@
 namespace Tovik::AppEngine::Testing {
 
 // An element handler that writes down what reaches it: "<TAG a=1 b=2>" (attributes sorted by
-// name, since attribute sets have no order) and "</TAG>".
+// name, since attribute sets have no order), "</TAG>" and character data between quotes.
 class CRecordingHandler : public IParserElementHandler {
 public:
     bool StartElement(const char* tag,
@@ -35,6 +35,10 @@ public:
     }
     bool EndElement(const char* tag) override {
         events.push_back("</" + std::string(tag) + ">");
+        return true;
+    }
+    bool CharacterData(const char* text) override {
+        events.push_back("'" + std::string(text) + "'");
         return true;
     }
     // The events so far, handed over.

@@ -141,5 +141,35 @@ TEST(SkinParserFiles, UnclaimedElementsAreWrittenBackAsXml) {
         << again.m_xml;
 }
 
+// Character data is written where it stood (an svg's texts), escaped, also when it comes from a
+// template or a repeat; text inside DEFINE is no content of anything.
+TEST(SkinParserFiles, CharacterDataIsWrittenBackWhereItStood) {
+    CTextLog log;
+    const struct {
+        const char* source;
+        const char* xml;
+    } cases[] = {
+        {"<svg><text x=\"1\">a &lt; b &amp; c</text> <g/></svg>",
+         "<svg>\n<text x=\"1\">a &lt; b &amp; c</text> <g>\n</g>\n</svg>\n"},
+        {"<svg><text>one<tspan>two</tspan>\nthree</text></svg>",
+         "<svg>\n<text>one<tspan>two</tspan>&#x0A;three</text>\n</svg>\n"},
+        {"<R><TEMPLATE id=\"t\"><text>$v$ &amp; hi</text></TEMPLATE><t v=\"x\"/></R>",
+         "<R>\n<text>$v$ &amp; hi</text>\n</R>\n"},
+        {"<R><REPEAT count=\"2\"><tspan>a</tspan></REPEAT></R>",
+         "<R>\n<tspan>a</tspan>\n<tspan>a</tspan>\n</R>\n"},
+        {"<R><DEFINE><X>ignored</X></DEFINE>kept</R>", "<R>kept</R>\n"},
+    };
+    for (const auto& test : cases) {
+        CSkinParserToXmlString writer(&log, nullptr);
+        writer.SetReportUnknownTags(false);
+        ASSERT_TRUE(writer.ParseText(test.source)) << test.source;
+        EXPECT_STREQ(writer.m_xml, test.xml) << test.source;
+        // What was written parses again (its line breaks then read as text).
+        CSkinParserToXmlString again(&log, nullptr);
+        again.SetReportUnknownTags(false);
+        EXPECT_TRUE(again.ParseText(writer.m_xml)) << writer.m_xml;
+    }
+}
+
 } // namespace
 } // namespace Tovik::AppEngine::Testing

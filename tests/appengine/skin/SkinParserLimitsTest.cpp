@@ -85,6 +85,9 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         {"<R>\n<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'>" +
              Repeat("<A/>", 20) + "</REPEAT></REPEAT></REPEAT></R>",
          "0:Line 2: too many elements, templates and repeats included: reading stopped"},
+        // Text makes no element: its bytes are counted instead.
+        {"<R>\n<REPEAT count='100000'>" + std::string(1000, 't') + "</REPEAT></R>",
+         "0:Line 2: too much character data, templates and repeats included: reading stopped"},
         {"<R>\n<REPEAT count='1000000'><A/></REPEAT></R>",
          "0:Line 2: REPEAT count 1000000 is above the limit of 100000 (content)"},
         {"<R v='\xff\xfe'/>", "Fatal error line 1: "},

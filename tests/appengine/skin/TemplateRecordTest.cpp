@@ -126,6 +126,34 @@ TEST(TemplateRecord, RoundTripsThroughMemoryAndXml) {
     }
 }
 
+TEST(TemplateRecord, CharacterDataIsKeptInRunsAndStored) {
+    CTemplateParser parser("TEMPLATE", "TEMPLATE_INNER_CONTENT", nullptr);
+    ASSERT_TRUE(parser.BeginTemplate(MakeAttributes({{"id", "label"}})));
+    parser.AddText("lead ");
+    Record(parser, {{"text", {{"x", "$x$"}}}});
+    // Pieces of one run are joined.
+    parser.AddText("a < ");
+    parser.AddText("b");
+    Record(parser, {{"tspan"}, {"/tspan"}});
+    parser.AddText("$x$");
+    parser.AddText("");
+    Record(parser, {{"/text"}});
+    parser.EndTemplate();
+    const Events expected{"'lead '",  "<text x=1>", "'a < b'", "<tspan>",
+                          "</tspan>", "'$x$'",      "</text>"};
+    EXPECT_EQ(Replay(parser.GetTemplatesMap(), "label", {{"x", "1"}}), expected);
+
+    CMemDataObject memory;
+    ASSERT_TRUE(parser.GetTemplatesMap().Serialize(memory));
+    CTemplateParser read("TEMPLATE", "TEMPLATE_INNER_CONTENT", nullptr);
+    ASSERT_TRUE(read.GetTemplatesMap().DeSerialize(memory));
+    EXPECT_EQ(Replay(read.GetTemplatesMap(), "label", {{"x", "1"}}), expected);
+    // A copy keeps the runs too.
+    CTemplateParser copy("TEMPLATE", "TEMPLATE_INNER_CONTENT", nullptr);
+    copy.CopyTemplates(parser);
+    EXPECT_EQ(Replay(copy.GetTemplatesMap(), "label", {{"x", "1"}}), expected);
+}
+
 TEST(TemplateRecord, MalformedRecordsAreRefusedWithoutRunningAway) {
     const int limit = ReaderLimits::kMaxElementDepth;
     struct Case {
@@ -160,6 +188,15 @@ TEST(TemplateRecord, MalformedRecordsAreRefusedWithoutRunningAway) {
              [](IWriteDataStream& s) {
                  s.WriteObject("child0",
                                CEntries([](IWriteDataStream& c) { c.WriteString("name", "C"); }));
+             },
+             1)),
+         false, false},
+        {"a run of text announcing children",
+         OneTemplate(Node(
+             "N",
+             [](IWriteDataStream& s) {
+                 s.WriteString("text", "t");
+                 s.WriteObject("child0", Leaf("C"));
              },
              1)),
          false, false},

@@ -113,6 +113,21 @@ TEST_F(ImageElements, AnSvgKeepsItsSizeOffTheRootAndDrawsInTheTextColour) {
     EXPECT_EQ(svg->GetCurrentColor().g, 255);
 }
 
+TEST_F(ImageElements, AnSvgKeepsTheTextOfItsTextElements) {
+    ASSERT_TRUE(LoadFile("<SKIN><svg width='40' height='10'><text x='1' y='8'>Gain &amp; "
+                         "<tspan>Q</tspan></text></svg></SKIN>"))
+        << testing::PrintToString(Errors());
+    const auto widgets = Widgets<CGraphicsLightWidget>();
+    ASSERT_EQ(widgets.size(), 1u);
+    auto* svg = dynamic_cast<CSVGSourceGraphics*>(&widgets[0]->GetGraphics());
+    ASSERT_NE(svg, nullptr);
+    const std::string document(svg->ComposeDocument(false));
+    // The writer's line break after an end tag stays between the tags (blank to the svg).
+    EXPECT_NE(document.find("<text x=\"1\" y=\"8\">Gain &amp; <tspan>Q</tspan>\n</text>"),
+              std::string::npos)
+        << document;
+}
+
 TEST_F(ImageElements, AnSvgCutByAnXmlErrorBuildsNothing) {
     EXPECT_FALSE(LoadFile("<SKIN><svg width='4'><rect width='1'></svg></SKIN>"));
     EXPECT_TRUE(Widgets<CGraphicsLightWidget>().empty());

@@ -269,6 +269,20 @@ TEST_F(CMenuElementsTest, AnUnloadedSkinsCheckMarksNoLongerFollowTheValue) {
     EXPECT_EQ(Find<IConstAction>("m.Popup"), nullptr);
 }
 
+TEST_F(CMenuElementsTest, CheckMarksLetGoOfAParameterThatLeavesTheModel) {
+    ASSERT_TRUE(Load("<POPUP_MENU id=\"m\"><MENU_ITEM name=\"x\" checked_param_id=\"on\"/>"
+                     "</POPUP_MENU>",
+                     "m.Popup"));
+    Open();
+    on.m_info.SetMax(1);
+    on.SetValue(1);
+    ASSERT_TRUE(Show("m.Popup").at(0).checked);
+    // The parameter leaves the model (a collection item that goes): the mark stops following it.
+    data.GetModel().RemoveObject("on");
+    on.SetValue(0);
+    EXPECT_TRUE(Show("m.Popup").at(0).checked);
+}
+
 } // namespace
 
 namespace {

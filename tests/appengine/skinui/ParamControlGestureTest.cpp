@@ -5,8 +5,11 @@
 #include "datamodel/capture/Forward.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamKnobs.h"
 #include "datamodel/guiwidgets/GUIInvisibleParamPad.h"
+#include "datamodel/guiwidgets/ParamScratchPad.h"
+#include "datamodel/guiwidgets/ScratchPadControls.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "win/Driver.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,46 @@ TEST_F(ParamControlGesture, AKnobDraggedAndAPadClickedEachChangeTheirParameterIn
     EXPECT_EQ(ends.count, 3);
     data.GetBeginCaptureEvent().RemoveListener(&begins);
     data.GetEndCaptureEvent().RemoveListener(&ends);
+}
+
+// A double click opens the z axis's fine-edit dialog only on a pad that names a z parameter.
+TEST_F(ParamControlGesture, APadWithoutAZParameterOpensNoZDialog) {
+    const struct {
+        const char* pad;
+        bool dialog;
+    } cases[] = {
+        {"<XYZ_PARAM_SCRATCH_PAD x_param_id='pan' width='100' height='40'/>", false},
+        {"<XYZ_PARAM_SCRATCH_PAD x_param_id='pan' z_param_id='gain' width='100' height='40'/>",
+         true},
+        {"<XYZ_PARAM_CLICK_PAD x_param_id='pan' width='100' height='40'/>", false},
+        {"<XYZ_PARAM_CLICK_PAD x_param_id='pan' z_param_id='gain' width='100' height='40'/>", true},
+    };
+    for (const auto& test : cases) {
+        widget = std::make_unique<CGUISkinWidget>();
+        widget->SetSize({200, 100});
+        ASSERT_TRUE(Load((std::string("<SKIN><MODEL><PARAM id='gain' min='0' max='1'/>"
+                                      "<PARAM id='pan' min='0' max='1'/></MODEL>") +
+                          test.pad + "</SKIN>")
+                             .c_str()))
+            << test.pad;
+        ILightWidget* content = widget->GetLightWidget();
+        Tovik::DataModel::GUIWidgets::CScratchPadMouseControl* mouse = nullptr;
+        if (auto* scratch = Find<Tovik::DataModel::GUIWidgets::CParamScratchPad>(*content))
+            mouse = &scratch->GetMouseControl();
+        else if (auto* click = Find<Tovik::DataModel::GUIWidgets::CGUIInvisibleParamPad>(*content))
+            mouse = &click->GetMouseControl();
+        ASSERT_NE(mouse, nullptr) << test.pad;
+        driver.AdvanceTime(1000);
+        driver.MoveToScreen(At(*Find<ILightWidget>(*content), 50, 20));
+        Win::POINT point = At(*Find<ILightWidget>(*content), 50, 20);
+        Win::ScreenToClient(widget->GetHandle(), &point);
+        driver.DoubleClick(widget->GetHandle(), point);
+        driver.Pump();
+        EXPECT_EQ(mouse->GetFineEditDialog() != nullptr, test.dialog) << test.pad;
+        // An open dialog goes with the skin's widgets, after the model it edited.
+        widget.reset();
+        parent.DestroySystemObject();
+    }
 }
 
 } // namespace

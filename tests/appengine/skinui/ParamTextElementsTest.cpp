@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,41 @@ TEST_F(ParamTextElements, StateColoursFallBackAlongTheStates) {
     EXPECT_TRUE(SameColor(focus.GetStateTextColor(3), blue));
     EXPECT_TRUE(SameColor(focus.GetStateTextColor(2), green));
     EXPECT_TRUE(SameColor(focus.GetStateTextColor(4), green));
+}
+
+// A text shows the parameter's own text (its description's format, as every other view of the
+// value) unless "content" asks for "{value}", which the element's "value_format" shapes. A value
+// format is printf's flags, width and precision alone: a whole "%.2f" is refused with a warning
+// and the default kept.
+TEST_F(ParamTextElements, ValueFormatsShapeTheValuePlaceholder) {
+    ASSERT_TRUE(LoadFile("<SKIN><MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
+                         "<PARAM id='fine' min='0' max='10' default='5' value_format='.2'/>"
+                         "</MODEL>"
+                         "<PARAM_TEXT param_id='gain' content='{value}' value_format='.2'/>"
+                         "<PARAM_TEXT param_id='gain' value_format='.0' content='{value} dB'/>"
+                         "<PARAM_TEXT param_id='gain' value_format='.2'/>"
+                         "<PARAM_TEXT param_id='fine'/>"
+                         "<PARAM_TEXT param_id='gain' content='{value}' value_format='%.2f'/>"
+                         "<PARAM_TEXT_CONTROL param_id='gain' content='{value}' "
+                         "value_format='+.3'/></SKIN>"))
+        << testing::PrintToString(Errors());
+    std::vector<std::string> warnings;
+    for (const auto& message : log.GetMessages())
+        if (message.type == 1)
+            warnings.emplace_back(static_cast<const char*>(message.text));
+    EXPECT_EQ(warnings,
+              std::vector<std::string>({", '%.2f' : Invalid value format. Using default."}));
+    const auto texts = Widgets<CGUIParamTextWidget>();
+    ASSERT_EQ(texts.size(), 5u);
+    const char* expected[] = {"5.00", "5 dB", "5.0", "5.00", "5.0"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_STREQ(texts[i]->GetViewer().GetValue(), expected[i]) << i;
+    const auto controls = Widgets<CGUIParamTextControl>();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_STREQ(controls[0]->GetViewer().GetValue(), "+5.000");
+    Param("gain")->SetValue(2.5);
+    EXPECT_STREQ(texts[0]->GetViewer().GetValue(), "2.50");
+    EXPECT_STREQ(controls[0]->GetViewer().GetValue(), "+2.500");
 }
 
 TEST_F(ParamTextElements, ParamTooltipsShareTheContainersTooltipUnlessToldNot) {

@@ -3,6 +3,7 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "datamodel/capture/Forward.h"
+#include "datamodel/info/Action.h"
 #include "gui/input/Keys.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "win/Driver.h"
@@ -206,6 +207,54 @@ TEST_F(SkinInputEndToEnd, TheMousePositionIsInWidgetUnitsAtTheSkinsZoom) {
         Win::POINT screen = point;
         Win::ClientToScreen(Handle(), &screen);
         EXPECT_DOUBLE_EQ(Value("w.mouse_screen_position.x"), screen.x) << point.x;
+    }
+}
+
+// A right click, or a left click with Control, on the skin's bare background runs the skin's
+// right-click action, else the owner's fallback action (the editor's menu, set before any load:
+// the load makes the background take the mouse when there is an action to run).
+TEST_F(SkinInputEndToEnd, RightClicksOnTheBareBackgroundRunTheRightClickAction) {
+    constexpr const char* kSequences = "<MODEL><ACTION id='menu' type='Sequence' "
+                                       "action_ids='other'/><ACTION id='other' type='Sequence' "
+                                       "action_ids='menu'/></MODEL>";
+    const struct {
+        std::string skin;
+        int fallback;
+        int action;
+    } cases[] = {
+        {"<SKIN width='300' height='200'/>", 2, 0}, // the default black background
+        {"<SKIN width='300' height='200' background_color='#204060'/>", 2, 0},
+        {"<SKIN width='300' height='200' transparent='true'/>", 2, 0}, // nothing drawn
+        {"<SKIN width='300' height='200'><ROW><WIDGET width='40' height='40'/></ROW></SKIN>", 2, 0},
+        {"<SKIN width='300' height='200' right_click_action=''/>", 0, 0}, // does nothing
+        {std::string("<SKIN width='300' height='200' right_click_action='menu'>") + kSequences +
+             "</SKIN>",
+         0, 2},
+    };
+    for (const auto& test : cases) {
+        CCounter fallback;
+        widget = std::make_unique<CGUISkinWidget>();
+        widget->SetSize({300, 200});
+        widget->SetFallbackRightClickAction(&fallback, false);
+        ASSERT_TRUE(Load(test.skin)) << test.skin;
+        // The action's executing flag changes twice per run.
+        CCounter executing;
+        auto* action = Get<Tovik::DataModel::Objects::IConstAction>("menu");
+        if (action)
+            action->GetExecutingChangedEvent().AddListener(&executing);
+        driver.Click(Handle(), {150, 150}, Win::CTestDriver::EButton::Right);
+        driver.AdvanceTime(1000);
+        driver.SetModifiers(Win::CTestDriver::kControl);
+        driver.Click(Handle(), {250, 20});
+        driver.SetModifiers(0);
+        driver.Pump();
+        EXPECT_EQ(fallback.count, test.fallback) << test.skin;
+        EXPECT_EQ(executing.count, 2 * test.action) << test.skin;
+        if (action)
+            action->GetExecutingChangedEvent().RemoveListener(&executing);
+        widget->SetFallbackRightClickAction(nullptr, false);
+        widget.reset();
+        parent.DestroySystemObject();
     }
 }
 

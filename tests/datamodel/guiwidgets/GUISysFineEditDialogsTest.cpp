@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 namespace {
@@ -193,6 +195,22 @@ TEST_F(FineEditDialogs, TheParamDialogFollowsTheControlsParameter) {
     EXPECT_EQ(next.GetValue(), 2);
     EXPECT_EQ(param.GetValue(), 3);
     control.Connect(&param); // before next goes
+}
+
+// A skin lets go of its model before its widgets: the open dialog's box lets go of the
+// parameter when the control is disconnected, so nothing touches it once it has gone.
+TEST_F(FineEditDialogs, AnOpenDialogLetsGoOfTheParameterWithItsControl) {
+    auto next = std::make_unique<CParam>("Resonance", 5);
+    control.Connect(next.get());
+    auto* dialog = new CGUISysParamFineEditDialog(control);
+    Open(*dialog);
+    driver.TypeText("2");
+    control.Disconnect();
+    EXPECT_EQ(dialog->GetEditBox().GetParamTextControl().GetWritableParam(), nullptr);
+    next.reset();
+    delete dialog; // its box loses the focus
+    driver.Pump();
+    control.Connect(&param);
 }
 
 TEST_F(FineEditDialogs, AControlWithoutParameterLeavesTheDialogEmptyUntilItGetsOne) {

@@ -92,6 +92,30 @@ TEST_F(CWindowTest, StoredStateIsAppliedWhenTheWindowIsCreatedAndKeptForTheNextO
               (std::vector<std::string>{"created", "destroyed", "created", "destroyed"}));
 }
 
+// The window's own widget measures the client area, as a child window's widget measures its
+// whole window: its size and its client area are the same, frame left out.
+TEST_F(CWindowTest, TheWindowsOwnWidgetReportsTheClientAreaAsItsSizeAndClient) {
+    CFrameWindow window;
+    window.SetSize({300, 200});
+    ASSERT_TRUE(window.Create(nullptr));
+    IWidget* content = window.GetContentWidget();
+    ASSERT_NE(content, nullptr);
+    const Win::SIZE client = ClientSize(window.GetHandle());
+    ASSERT_LT(client.cx, 300); // the frame takes some
+    EXPECT_EQ(content->GetSize(), (C2DSize{client.cx, client.cy}));
+    EXPECT_EQ(content->GetClientSize(), (C2DSize{client.cx, client.cy}));
+    const Tovik::Core::C2DRectangle rect = content->GetClientRect();
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.width, client.cx);
+    EXPECT_EQ(rect.height, client.cy);
+    // Sizing the widget sizes the client area.
+    content->SetSize({250, 150});
+    EXPECT_EQ(ClientSize(window.GetHandle()).cx, 250);
+    EXPECT_EQ(ClientSize(window.GetHandle()).cy, 150);
+    EXPECT_EQ(content->GetClientSize(), (C2DSize{250, 150}));
+}
+
 TEST_F(CWindowTest, OpacityDecidesTheLayeredStyleAndAlpha) {
     CFrameWindow window;
     window.SetSize({200, 100});

@@ -206,6 +206,28 @@ TEST_F(Painting, AMovedOrHiddenChildUncoversItsParent) {
     DestroyWindow(parent);
 }
 
+TEST_F(Painting, ADestroyedChildUncoversItsParentAndTheSiblingsBeneath) {
+    const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    const HWND sibling =
+        MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {0, 0, 40, 40});
+    const HWND child =
+        MakeWindow(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {20, 20, 60, 60});
+    const HWND hidden = MakeWindow(nullptr, WS_CHILD, parent, {70, 70, 90, 90});
+    driver.Pump();
+    DestroyWindow(child);
+    RECT box = Box(parent);
+    EXPECT_TRUE(Same(box, RECT{20, 20, 60, 60}))
+        << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    box = Box(sibling);
+    EXPECT_TRUE(Same(box, RECT{20, 20, 40, 40}))
+        << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    driver.Pump();
+    // A hidden child covered nothing.
+    DestroyWindow(hidden);
+    EXPECT_FALSE(GetUpdateRect(parent, nullptr, FALSE));
+    DestroyWindow(parent);
+}
+
 TEST_F(Painting, PaintClipIsTheVisibleRegionWithTheClipStyles) {
     struct SCase {
         DWORD parentStyle;

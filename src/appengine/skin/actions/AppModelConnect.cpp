@@ -4,6 +4,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/log/MessageLog.h"
+#include "core/runtime/TargetWatcher.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +12,11 @@
 namespace Tovik::AppEngine {
 
 Runtime::IDynamicObject* CLinkAppModel::GetObject(const char* identifier) {
-    return identifier ? m_appModel.GetObjects().GetObject(identifier) : nullptr;
+    Runtime::IDynamicObject* object =
+        identifier ? m_appModel.GetObjects().GetObject(identifier) : nullptr;
+    if (object && m_unlink)
+        m_appModel.GetTargetWatcher()->Watch(identifier, m_unlink);
+    return object;
 }
 
 System::IThreadInvoker* CLinkAppModel::GetThreadInvoker() {
@@ -38,7 +43,8 @@ System::ITimerProvider* CPreProAppModel::GetTimerProvider() {
 
 bool CCustomActionConnect::Execute() {
     Core::IMessageLog* previous = m_action.SetMessageLog(m_appModel.GetMessageLog());
-    CLinkAppModel model(m_appModel);
+    ICustomAction* action = &m_action;
+    CLinkAppModel model(m_appModel, [action] { action->Unlink(); });
     const bool linked = m_action.Link(model);
     m_action.SetMessageLog(previous);
     return linked;

@@ -3,16 +3,23 @@
 #include "appengine/skin/actions/CustomAction.h"
 #include "core/Command.h"
 
+#include <functional>
+
 namespace Tovik::AppEngine {
 
 class CSkinModelFactory;
 
-// The model a custom action links to in the build pass: the loader's objects and the services
-// of its target model. Lives for one Link call; the loader is borrowed.
+// The model a custom action or widget links to in the build pass: the loader's objects and the
+// services of its target model. With an unlink callback (a custom action's Unlink), every object
+// found is watched by the loader's target watcher: when one leaves the objects dictionary, the
+// callback runs while the object is still alive, so that whoever linked lets go of everything it
+// found. Lives for one Link call; the loader is borrowed, and whatever the callback reaches must
+// live as long as the loader's target model keeps its watcher.
 class CLinkAppModel : public IAppModelConnect {
 public:
-    explicit CLinkAppModel(CSkinModelFactory& appModel)
-        : m_appModel(appModel) {}
+    explicit CLinkAppModel(CSkinModelFactory& appModel, std::function<void()> unlink = {})
+        : m_appModel(appModel)
+        , m_unlink(std::move(unlink)) {}
 
     Runtime::IDynamicObject* GetObject(const char* identifier) override;
     System::IThreadInvoker* GetThreadInvoker() override;
@@ -20,6 +27,7 @@ public:
 
 private:
     CSkinModelFactory& m_appModel;
+    std::function<void()> m_unlink;
 };
 
 // The model a custom action links to in the pre-parse pass: no object exists yet, so every

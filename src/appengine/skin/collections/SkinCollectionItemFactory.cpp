@@ -7,8 +7,14 @@
 namespace Tovik::AppEngine {
 
 bool HasItemContent(const IParsedTemplate* recorded) {
+    // Character data alone (the white space between the tags) builds nothing.
     const auto* root = dynamic_cast<const CTemplateRootNode*>(recorded);
-    return root && root->GetChildrenCount() > 0;
+    if (!root)
+        return false;
+    for (int i = 0; i < root->GetChildrenCount(); ++i)
+        if (!root->GetChild(i).IsText())
+            return true;
+    return false;
 }
 
 void CCollectionItemSlots::Add(int count) {

@@ -2,9 +2,11 @@
 
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "core/Command.h"
+#include "core/runtime/TargetWatcher.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 // Deferred links: an element of a model document may name objects declared further down, so its
@@ -16,6 +18,11 @@
 // A command refers to the dictionary and the target without owning them (both belong to the
 // model and outlive the build); it owns its copies of the texts. Deleting a command never
 // touches the target. The loading thread only.
+//
+// Given a target watcher (borrowed; it must outlive the command and watch the command's
+// dictionary), a command that connected its end makes the watcher drop that end when its object
+// leaves the dictionary: the target lets go through the release member when one is given (an
+// end added to a list is taken out again), else through the connecting member called with null.
 
 namespace Tovik::AppEngine {
 
@@ -40,17 +47,27 @@ template <class TTarget, class TSource, class TMethod = void (TTarget::*)(TSourc
 class TConnectCommand : public Core::TIReturnCommand<bool> {
 public:
     TConnectCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
-                    const char* identifier, bool report)
+                    const char* identifier, bool report, Runtime::CTargetWatcher* watcher = nullptr,
+                    TMethod release = nullptr)
         : m_objects(objects)
         , m_target(target)
         , m_method(method)
         , m_identifier(identifier)
-        , m_report(report) {}
+        , m_report(report)
+        , m_watcher(watcher)
+        , m_release(release) {}
 
     bool Execute() override {
         TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), m_report);
-        if (source)
+        if (source) {
             (m_target->*m_method)(source);
+            if (m_watcher) {
+                TSource* released = m_release ? source : nullptr;
+                m_watcher->Watch(m_identifier.Get(),
+                                 [target = m_target, method = m_release ? m_release : m_method,
+                                  released] { (target->*method)(released); });
+            }
+        }
         return source || !m_report;
     }
 
@@ -60,6 +77,8 @@ private:
     TMethod m_method;
     CCommandText m_identifier;
     bool m_report;
+    Runtime::CTargetWatcher* m_watcher;
+    TMethod m_release;
 };
 
 // Hands the source to target's member by reference; a missing source is always reported.
@@ -94,23 +113,32 @@ template <class TTarget, class TSource, class TMethod = void (TTarget::*)(const 
 class TConnectByRefWithIdCommand : public Core::TIReturnCommand<bool> {
 public:
     TConnectByRefWithIdCommand(const IConstAppObjectsDictionary& objects, TTarget* target,
-                               TMethod method, const char* identifier, const char* alias)
+                               TMethod method, const char* identifier, const char* alias,
+                               Runtime::CTargetWatcher* watcher = nullptr)
         : m_objects(objects)
         , m_target(target)
         , m_method(method)
         , m_identifier(identifier)
-        , m_alias(alias) {}
+        , m_alias(alias)
+        , m_watcher(watcher) {}
 
     bool Execute() override {
         TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), true);
         if (!source)
             return false;
         const char* name = m_alias.Get() ? m_alias.Get() : m_identifier.Get();
-        // Members that take the source by pointer are served as well.
-        if constexpr (std::is_invocable_v<TMethod, TTarget*, const char*, TSource*>)
+        // Members that take the source by pointer are served as well; those let go of a
+        // dropped source when given null for its name.
+        if constexpr (std::is_invocable_v<TMethod, TTarget*, const char*, TSource*>) {
             (m_target->*m_method)(name, source);
-        else
+            if (m_watcher)
+                m_watcher->Watch(m_identifier.Get(),
+                                 [target = m_target, method = m_method, name = std::string(name)] {
+                                     (target->*method)(name.c_str(), nullptr);
+                                 });
+        } else {
             (m_target->*m_method)(name, *source);
+        }
         return true;
     }
 
@@ -120,16 +148,18 @@ private:
     TMethod m_method;
     CCommandText m_identifier;
     CCommandText m_alias;
+    Runtime::CTargetWatcher* m_watcher;
 };
 
 // A reporting TConnectCommand whose member type is deduced (a setter taking a pointer to const,
 // a member of a base class); the caller owns the new command.
 template <class TSource, class TTarget, class TMethod>
-Core::TIReturnCommand<bool>* NewConnectCommand(const IConstAppObjectsDictionary& objects,
-                                               TTarget* target, TMethod method,
-                                               const char* identifier) {
-    return new TConnectCommand<TTarget, TSource, TMethod>(objects, target, method, identifier,
-                                                          true);
+Core::TIReturnCommand<bool>*
+NewConnectCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
+                  const char* identifier, Runtime::CTargetWatcher* watcher = nullptr,
+                  TMethod release = nullptr) {
+    return new TConnectCommand<TTarget, TSource, TMethod>(objects, target, method, identifier, true,
+                                                          watcher, release);
 }
 
 } // namespace Tovik::AppEngine

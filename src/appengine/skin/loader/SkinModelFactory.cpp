@@ -57,6 +57,7 @@ CSkinModelFactory::~CSkinModelFactory() {
 
 void CSkinModelFactory::SetOuterModel(ISkinModel* outerModel) {
     m_outerModel = outerModel;
+    m_targetWatcher = nullptr; // it watches the previous dictionary
     ISkinModel& effective = GetEffectiveModel();
     m_objects = &effective.GetObjects();
     m_requiredObjects = effective.GetObjectFilter();
@@ -140,6 +141,7 @@ void CSkinModelFactory::Clean() {
     m_linkLines.clear();
     // Post-build commands that no build ran would otherwise outlive their load.
     ClearCommands(m_postBuildCommands);
+    m_targetWatcher = nullptr; // the model keeps it
 }
 
 // ---- action factories and variables -------------------------------------------------------

@@ -23,6 +23,10 @@ template <class T>
 class TIParametrizedFunction;
 } // namespace Tovik::Math
 
+namespace Tovik::Runtime {
+class CTargetWatcher;
+} // namespace Tovik::Runtime
+
 namespace Tovik::Core {
 struct CColor;
 class IEventProvider;
@@ -180,6 +184,11 @@ public:
     // the command reports can name it; 0 when none runs or its line is unknown.
     int GetRunningLinkLine() const { return m_runningLinkLine; }
     void AddPendingCollection(DataModel::IConstCollection* collection);
+    // The watcher through which the link commands of this build make their holders let go of
+    // objects that leave the objects dictionary (collection items that go, removed objects).
+    // Made on first use over the objects dictionary and handed to the target model, which
+    // disconnects it with the holders it keeps and deletes it; a new one serves the next build.
+    Runtime::CTargetWatcher* GetTargetWatcher();
     // "from" and "to" (or "id1" and "id2"): false, with the message, unless both are non-empty.
     bool ReadLinkIds(const Containers::IConstNamedAttributes& attributes, const char*& from,
                      const char*& to) const;
@@ -453,6 +462,7 @@ private:
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;
+    Runtime::CTargetWatcher* m_targetWatcher = nullptr; // the target model's
     // The COLLECTION or FOREACH whose element is open (the model owns both).
     CSkinCollection* m_pendingCollection = nullptr;
     CForEachSkinCollection* m_pendingForEach = nullptr;

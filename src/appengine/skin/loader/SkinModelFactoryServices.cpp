@@ -2,9 +2,11 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 
+#include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/loader/IdList.h"
 #include "core/files/Files.h"
 #include "core/log/MessageLog.h"
+#include "core/runtime/TargetWatcher.h"
 #include "datamodel/capture/links/MultipleCaptureCurveLink.h"
 
 #include <cerrno>
@@ -47,6 +49,14 @@ void CSkinModelFactory::AddPreLinkCommand(LinkCommand* command) {
 void CSkinModelFactory::AddLinkCommand(LinkCommand* command) {
     m_linkCommands.emplace_back(command);
     m_linkLines.push_back(m_reader ? m_reader->GetCurrentLine() : 0);
+}
+
+Runtime::CTargetWatcher* CSkinModelFactory::GetTargetWatcher() {
+    if (!m_targetWatcher) {
+        m_targetWatcher = new Runtime::CTargetWatcher(*m_objects);
+        m_targetModel->AddDisconnectableObject(m_targetWatcher, true);
+    }
+    return m_targetWatcher;
 }
 
 void CSkinModelFactory::AddCollectionCountCommand(Core::ICommand* command) {

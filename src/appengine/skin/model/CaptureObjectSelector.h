@@ -59,22 +59,23 @@ public:
         const int clamped = static_cast<int>(std::clamp<std::int64_t>(index, -1, count));
         if (clamped == m_selectedIndex)
             return;
-        if (TTarget* previous = GetSelectedTarget())
-            previous->GetInfo().GetInfoChangedEvent().RemoveListener(&m_infoListener);
+        TTarget* previous = GetSelectedTarget();
         const bool wasCapturing = IsCapturing();
         m_selectedIndex = clamped;
-        TTarget* target = GetSelectedTarget();
-        m_beginCapture.SetSource(target ? &target->GetBeginCaptureEvent() : nullptr);
-        m_endCapture.SetSource(target ? &target->GetEndCaptureEvent() : nullptr);
-        m_valueChanged.SetSource(target ? &target->GetValueChangedEvent() : nullptr);
-        if (target)
-            target->GetInfo().GetInfoChangedEvent().AddListener(&m_infoListener);
-        UpdateInfo();
-        if (!wasCapturing && IsCapturing())
-            m_beginCapture.Notify();
-        m_valueChanged.Notify();
-        if (wasCapturing && !IsCapturing())
-            m_endCapture.Notify();
+        FollowSelection(previous, wasCapturing);
+    }
+
+    // A target that is going away (still alive) counts as a null target from now on, wherever it
+    // stands among the candidates. The index stays; when it selected that target, the selector
+    // leaves it and notifies as for a change of selection to nothing.
+    virtual void DropTarget(TTarget* target) {
+        if (!target)
+            return;
+        TTarget* selected = GetSelectedTarget();
+        const bool wasCapturing = IsCapturing();
+        std::replace(m_targets.begin(), m_targets.end(), target, static_cast<TTarget*>(nullptr));
+        if (selected == target)
+            FollowSelection(selected, wasCapturing);
     }
     virtual int GetSelectedIndex() const { return m_selectedIndex; }
     virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
@@ -119,6 +120,25 @@ protected:
     }
 
 private:
+    // Moves the events and the description from the previously followed target to the selected
+    // one and tells the listeners, as SetSelectedIndex describes.
+    void FollowSelection(TTarget* previous, bool wasCapturing) {
+        if (previous)
+            previous->GetInfo().GetInfoChangedEvent().RemoveListener(&m_infoListener);
+        TTarget* target = GetSelectedTarget();
+        m_beginCapture.SetSource(target ? &target->GetBeginCaptureEvent() : nullptr);
+        m_endCapture.SetSource(target ? &target->GetEndCaptureEvent() : nullptr);
+        m_valueChanged.SetSource(target ? &target->GetValueChangedEvent() : nullptr);
+        if (target)
+            target->GetInfo().GetInfoChangedEvent().AddListener(&m_infoListener);
+        UpdateInfo();
+        if (!wasCapturing && IsCapturing())
+            m_beginCapture.Notify();
+        m_valueChanged.Notify();
+        if (wasCapturing && !IsCapturing())
+            m_endCapture.Notify();
+    }
+
     // The description of the kind, which can stop borrowing its objects factory silently.
     class CInfo : public TInfo {
     public:
@@ -199,6 +219,13 @@ public:
         m_gestureTarget = nullptr;
         if (target)
             target->EndCapture();
+    }
+
+    // A gesture open on the dropped target is forgotten with it.
+    void DropTarget(Target* target) override {
+        if (target && m_gestureTarget == target)
+            m_gestureTarget = nullptr;
+        Base::DropTarget(target);
     }
 
     // Also forgets a gesture left open on a target, which may go from now on.

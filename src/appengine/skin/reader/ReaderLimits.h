@@ -13,6 +13,10 @@ constexpr int kMaxElementDepth = 256;
 // templates that use themselves over and over and REPEATs nested inside each other.
 constexpr long long kMaxDispatchedElements = 250'000;
 
+// Bytes of character data dispatched in one whole parse, replays included (a REPEAT of text
+// would otherwise multiply the text without making a single element).
+constexpr long long kMaxDispatchedCharacters = 64LL * 1024 * 1024;
+
 // Copies one REPEAT may make.
 constexpr int kMaxRepeatCount = 100'000;
 

@@ -412,6 +412,31 @@ bool CSkinParser::DispatchEnd(const char* tag) {
     return result;
 }
 
+bool CSkinParser::WantsCharacterData() const {
+    return !m_stopped &&
+           (m_keepsCharacterData || m_repeatRecording || m_insideTemplate || m_recorder != nullptr);
+}
+
+bool CSkinParser::CharacterData(const char* text) {
+    if (m_stopped || !text || !CountCharacters(text))
+        return true;
+    if (m_repeatRecording) {
+        m_repeatRecorder.AddText(text);
+        return true;
+    }
+    if (m_insideDefine || m_insideUndefine)
+        return true;
+    if (m_insideTemplate) {
+        m_context.templates.AddText(text);
+        return true;
+    }
+    if (m_recorder) {
+        m_recorder->AddText(text);
+        return true;
+    }
+    return CallCharacterData(text);
+}
+
 bool CSkinParser::CallBeginElementHandler(const char* tag,
                                           const Containers::IConstNamedAttributes& attributes,
                                           bool& handled) {
@@ -464,6 +489,7 @@ void CSkinParser::PrepareParse() {
     m_success = true;
     m_stopped = false;
     m_dispatchedElements = 0;
+    m_dispatchedCharacters = 0;
     m_documents.clear();
     SetBuiltInVariables();
     if (m_scriptEngine)

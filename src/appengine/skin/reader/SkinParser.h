@@ -148,11 +148,19 @@ public:
     bool StartElement(const char* tag,
                       const Containers::IConstNamedAttributes& attributes) override;
     bool EndElement(const char* tag) override;
+    // Kept by the recording under way (content, template or repeat), else handed to
+    // CallCharacterData; ignored inside DEFINE and UNDEFINE.
+    bool CharacterData(const char* text) override;
+    // Whether character data is of use now: a recording runs or the handlers keep text. The
+    // XML parser's adapter converts none otherwise.
+    bool WantsCharacterData() const;
 
     virtual bool CallBeginElementHandler(const char* tag,
                                          const Containers::IConstNamedAttributes& attributes,
                                          bool& handled);
     virtual bool CallEndElementHandler(const char* tag, bool& handled);
+    // Character data outside any recording; the reader's handlers keep none.
+    virtual bool CallCharacterData(const char* /*text*/) { return true; }
 
     // Called by the XML parser's adapter.
     void ReportXmlProblem(int severity, long line, const char16_t* message);
@@ -162,6 +170,8 @@ public:
     bool IsStopped() const { return m_stopped; }
 
 protected:
+    // For readers whose CallCharacterData keeps the text.
+    void SetKeepsCharacterData(bool keeps) { m_keepsCharacterData = keeps; }
     // Asks the file system; FileExists caches the answers.
     virtual bool IsExistingFile(const char* path) const;
 
@@ -233,6 +243,8 @@ private:
     void SetBuiltInVariables();
     // Counts one more dispatched element; false (the parse stopped) past the budget.
     bool CountElement();
+    // Counts the text against the parse's character data limit; false once it stopped the parse.
+    bool CountCharacters(const char* text);
     // The documents being read, innermost last: false (reported) for a cycle or past the limit.
     bool EnterDocument(const char* path, const char* text);
     void LeaveDocument() { m_documents.pop_back(); }
@@ -277,9 +289,11 @@ private:
     bool m_insideDefine = false;
     bool m_insideUndefine = false;
     bool m_insideTemplate = false;
+    bool m_keepsCharacterData = false;
 
     bool m_stopped = false;
     long long m_dispatchedElements = 0;
+    long long m_dispatchedCharacters = 0;
     // Each document being read: a file's normalised path, or an INCLUDE's text.
     struct CDocument {
         bool isText;

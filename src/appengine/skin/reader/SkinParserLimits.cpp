@@ -5,6 +5,8 @@
 #include "appengine/skin/reader/SkinParser.h"
 #include "core/log/MessageLog.h"
 
+#include <cstring>
+
 namespace Tovik::AppEngine {
 
 const char* CSkinParser::GetDocumentName() const {
@@ -38,6 +40,14 @@ bool CSkinParser::CountElement() {
     if (++m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
         return true;
     StopParse("too many elements, templates and repeats included");
+    return false;
+}
+
+bool CSkinParser::CountCharacters(const char* text) {
+    m_dispatchedCharacters += static_cast<long long>(std::strlen(text));
+    if (m_dispatchedCharacters <= ReaderLimits::kMaxDispatchedCharacters)
+        return true;
+    StopParse("too much character data, templates and repeats included");
     return false;
 }
 

@@ -5,6 +5,24 @@
 
 namespace Tovik::AppEngine {
 
+CSkinParserToXmlString::CSkinParserToXmlString(Core::IMessageLog* log,
+                                               BuildTimeScriptEngineFactory scriptEngineFactory)
+    : CSkinParser(log, scriptEngineFactory) {
+    SetKeepsCharacterData(true);
+}
+
+bool CSkinParserToXmlString::CallCharacterData(const char* text) {
+    if (!text || !*text)
+        return true;
+    // The line break written after the last tag would become part of the text.
+    const int length = m_xml.GetLength();
+    if (length > 0 && m_xml[length - 1] == '\n')
+        m_xml.Truncate(length - 1);
+    const std::unique_ptr<char[]> escaped(Serialization::EncodeXmlText(text));
+    m_xml.Append(escaped.get());
+    return true;
+}
+
 bool CSkinParserToXmlString::CallBeginElementHandler(
     const char* tag, const Containers::IConstNamedAttributes& attributes, bool& handled) {
     const bool result = CSkinParser::CallBeginElementHandler(tag, attributes, handled);

@@ -96,6 +96,16 @@ public:
             throw CParseStopped();
     }
 
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (length == 0 || !m_parser.WantsCharacterData())
+            return;
+        m_text.assign(chars, length);
+        CXMLNamedAttributes::ConvertToUTF8(m_text.c_str(), m_textUtf8, m_converter);
+        m_parser.CharacterData(m_textUtf8.c_str());
+        if (m_parser.IsStopped())
+            throw CParseStopped();
+    }
+
     // Only internal entities are read; whatever an external one names is never opened.
     xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
         Core::CCharString reason("external entity '");
@@ -157,6 +167,8 @@ private:
     std::unordered_map<std::u16string, unsigned long long> m_entitySizes;
     CXMLNamedAttributes m_attributes;
     std::string m_tag; // of the element being dispatched
+    std::u16string m_text;
+    std::string m_textUtf8;
     System::CWideCharConverter m_converter;
 };
 

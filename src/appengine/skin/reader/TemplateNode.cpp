@@ -43,7 +43,9 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
     , ISerializable()
     , m_attributes(other.m_attributes)
     , m_name(other.m_name)
-    , m_contentNode(other.m_contentNode) {
+    , m_contentNode(other.m_contentNode)
+    , m_isText(other.m_isText)
+    , m_text(other.m_text) {
     m_children.reserve(other.m_children.size());
     for (const auto& child : other.m_children)
         m_children.push_back(std::make_unique<CTemplateNode>(*child));
@@ -56,9 +58,24 @@ CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) 
     return m_children.back().get();
 }
 
+void CTemplateNode::AppendText(const char* text) {
+    if (!text || !*text)
+        return;
+    if (m_children.empty() || !m_children.back()->m_isText) {
+        auto run = std::make_unique<CTemplateNode>();
+        run->m_isText = true;
+        m_children.push_back(std::move(run));
+    }
+    m_children.back()->m_text.Append(text);
+}
+
 CParsedTemplateNodeInstance*
 CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
                                   IParserElementHandler& target) const {
+    if (m_isText) {
+        target.CharacterData(m_text);
+        return nullptr;
+    }
     if (m_contentNode)
         return new CParsedTemplateContentNodeInstance(target, *this);
     auto instance = std::make_unique<CParsedTemplateNodeInstance>(target, *this);
@@ -71,6 +88,8 @@ bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const {
     const bool attributesWritten =
         stream.WriteObject("attributes", Serialization::CNamedAttributesSerializer(m_attributes));
     const bool countWritten = stream.WriteInt("childrenCount", GetChildrenCount());
+    if (m_isText && !stream.WriteString("text", m_text))
+        return false;
     for (int i = 0; i < GetChildrenCount(); ++i)
         stream.WriteObject(Serialization::Detail::MakeItemName("child", i).c_str(), *m_children[i]);
     return nameWritten && flagWritten && attributesWritten && countWritten;
@@ -98,6 +117,14 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
     const bool countRead = stream.ReadInt("childrenCount", count);
     if (!nameRead || !flagRead || !attributesRead || !countRead || count < 0)
         return false;
+    char* text = nullptr;
+    if (stream.ReadString("text", text)) {
+        // A run of text has no children of its own.
+        m_isText = true;
+        m_text = text ? text : "";
+        delete[] text;
+        return count == 0;
+    }
     // The count is only announced: every child must be present, and the first one that is not
     // (or cannot be read) ends the read, so nothing is sized or looped by the count alone.
     for (int i = 0; i < count; ++i) {

@@ -13,8 +13,10 @@ namespace Tovik::AppEngine {
 class CParsedTemplateNodeInstance;
 
 // One recorded element of a template: its tag, its attributes as written (nothing substituted),
-// its children in document order, and whether it stands for the inner-content placeholder.
-// Copies are deep. Stored as "name", "contentNode", "attributes", "childrenCount" and "child0"...;
+// its children in document order, and whether it stands for the inner-content placeholder. A
+// child may instead be a run of character data, replayed as it was read (no substitution).
+// Copies are deep. Stored as "name", "contentNode", "attributes", "childrenCount" and "child0"...,
+// a run of text with "text" as well (records without it are elements);
 // reading refuses trees nested deeper than the reader's element-depth limit and counts that are
 // negative or larger than the children present. The reader's thread.
 class CTemplateNode : public virtual Serialization::ISerializable {
@@ -33,6 +35,10 @@ public:
     const CTemplateNode& GetChild(int index) const { return *m_children[index]; }
     // Takes the child and returns it.
     CTemplateNode* AppendChild(std::unique_ptr<CTemplateNode> child);
+    // Character data after the children so far: joined to a run of text that ends them.
+    void AppendText(const char* text);
+    bool IsText() const { return m_isText; }
+    const char* GetText() const { return m_text; }
 
     // Starts replaying this node into target. Null when the node was replayed completely;
     // otherwise the paused instance, owned by the caller.
@@ -54,6 +60,8 @@ private:
     Core::CCharString m_name;
     std::vector<std::unique_ptr<CTemplateNode>> m_children;
     bool m_contentNode = false;
+    bool m_isText = false;
+    Core::CCharString m_text;
 };
 
 // The root of a template: named by the template, its attributes (never "id") are the default

@@ -131,6 +131,11 @@ bool CTemplateParser::EndTemplate() {
     return true;
 }
 
+void CTemplateParser::AddText(const char* text) {
+    if (!m_openElements.empty())
+        m_openElements.back()->AppendText(text);
+}
+
 void CTemplateParser::BeginElement(const char* tag,
                                    const Containers::IConstNamedAttributes& attributes) {
     if (IsTag(m_templateTag, tag))

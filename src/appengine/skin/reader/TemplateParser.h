@@ -69,6 +69,8 @@ public:
     virtual void BeginElement(const char* tag, const Containers::IConstNamedAttributes& attributes);
     // True when tag is the template tag (a nested definition closes).
     virtual bool EndElement(const char* tag);
+    // Character data inside the open element; nothing while no template is open.
+    void AddText(const char* text);
     // Adds an empty template and opens it; false, nothing changed, when the name is taken.
     virtual bool CreateTemplate(const char* name,
                                 const Containers::IConstNamedAttributes& attributes);

@@ -32,14 +32,33 @@ const char* ReadConnectionId(const Attributes& attributes, const char* prefix, c
     return attributes.GetAttribute(PrefixedName(prefix, suffix).c_str());
 }
 
+// Disconnects a control when its skin lets go, together with the watcher that makes the control
+// let go of a model object that leaves the dictionary before that; owns the watcher.
+class CDisconnectControl : public Core::ICommand {
+public:
+    CDisconnectControl(Core::IDisconnect& control, Runtime::IConstDynamicObjectsDictionary& objects)
+        : m_control(control)
+        , m_watcher(objects) {}
+
+    Runtime::CTargetWatcher& GetWatcher() { return m_watcher; }
+    void Execute() override {
+        m_watcher.Disconnect();
+        m_control.Disconnect();
+    }
+
+private:
+    Core::IDisconnect& m_control;
+    Runtime::CTargetWatcher m_watcher;
+};
+
 template <class TControl, class TObject, class TArg>
 void Queue(CSkinUIElementsHandler& handler, TControl& control, void (TControl::*connect)(TArg*),
            Core::IDisconnect& disconnect, const char* id) {
     CSkinModelFactory& loader = handler.GetModelLoader();
-    loader.AddLinkCommand(new TConnectByRefCommand<TControl, TObject, TArg>(&loader.GetObjects(),
-                                                                            &control, connect, id));
-    handler.GetHost().AddDisconnectCommand(
-        new Core::TCommand<Core::IDisconnect>(&disconnect, &Core::IDisconnect::Disconnect));
+    auto* disconnectCommand = new CDisconnectControl(disconnect, loader.GetObjects());
+    handler.GetHost().AddDisconnectCommand(disconnectCommand);
+    loader.AddLinkCommand(new TConnectByRefCommand<TControl, TObject, TArg>(
+        &loader.GetObjects(), &control, connect, id, &disconnectCommand->GetWatcher()));
 }
 
 template <class TObject, class TControl>

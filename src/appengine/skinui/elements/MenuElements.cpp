@@ -92,8 +92,9 @@ public:
             objects.GetTypedObject<DataModel::IConstCaptureParam>(m_checkedParamId, true);
         if (!parameter || position < 0)
             return false;
-        m_loader.GetTargetModel().AddDisconnectableObject(
-            new CMenuItemCheckConnect(*parameter, *target, position), true);
+        auto* check = new CMenuItemCheckConnect(*parameter, *target, position);
+        m_loader.GetTargetModel().AddDisconnectableObject(check, true);
+        m_loader.GetTargetWatcher()->Watch(m_checkedParamId, [check] { check->Disconnect(); });
         return result;
     }
 
@@ -277,7 +278,7 @@ bool CSkinUIElementsHandler::StartFileSelectMenu(const Attributes& attributes) {
         const char* id = attributes.GetAttribute(attribute);
         if (id && *id)
             m_modelLoader.AddLinkCommand(NewConnectCommand<std::remove_pointer_t<decltype(source)>>(
-                objects, builder, method, id));
+                objects, builder, method, id, m_modelLoader.GetTargetWatcher()));
     };
     connect("file_path_string_id", static_cast<DataModel::ICaptureString*>(nullptr),
             &CDirectoryMenuBuilder::SetFilePathString);

@@ -78,11 +78,17 @@ void WarnWhenUnconnected(CSkinUIElementsHandler& handler, const Attributes& attr
     }
 }
 
-// The steps of the three-axis pads after their axes: mouse settings, default keys, the warning
-// and the prefixed control attributes of each axis.
-template <class TMouse>
+// The steps of the three-axis pads after their axes: z handling off without a z parameter,
+// mouse settings, default keys, the warning and the prefixed control attributes of each axis.
+template <class TPad>
 bool ApplyThreeAxisSettings(CSkinUIElementsHandler& handler, const Attributes& attributes,
-                            const SAxis (&axes)[3], TMouse& mouse, Core::IEnable& keys) {
+                            const SAxis (&axes)[3], TPad& pad) {
+    // The z axis is reached through its fine-edit dialog (the wheel steps a parameter only when
+    // one is connected).
+    if (!Names(attributes, "z_"))
+        pad.SetFineEditDialogEnabled(false);
+    auto& mouse = pad.GetMouseControl();
+    Core::IEnable& keys = pad.GetKeyboardControl();
     mouse.SetResetModifierKey(ReadResetModifierKey(attributes));
     mouse.SetReverseMouseWheel(ReadReverseMouseWheel(attributes));
     mouse.SetWheelEndCaptureDelay(ReadWheelEndCaptureDelay(attributes));
@@ -159,9 +165,7 @@ bool StartScratchPad(CSkinUIElementsHandler& handler, const Attributes& attribut
                           {"y_", pad->GetYParamControl()},
                           {"z_", pad->GetZParamControl()}};
     bool result = ConnectAxes(handler, attributes, axes, 3, false);
-    result = ApplyThreeAxisSettings(handler, attributes, axes, pad->GetMouseControl(),
-                                    pad->GetKeyboardControl()) &&
-             result;
+    result = ApplyThreeAxisSettings(handler, attributes, axes, *pad) && result;
     result = ApplyScratchPadPixelRanges(handler, *pad, attributes) && result;
     result = handler.ApplyGraphicsSize(pad->GetGraphics(), attributes) && result;
     return FinishPushableWidget(handler, pad, pad->GetWidgetState(), attributes, true) && result;
@@ -174,9 +178,7 @@ bool StartClickPad(CSkinUIElementsHandler& handler, const Attributes& attributes
                           {"y_", pad->GetYParamControl()},
                           {"z_", pad->GetZParamControl()}};
     bool result = ConnectAxes(handler, attributes, axes, 3, true);
-    result = ApplyThreeAxisSettings(handler, attributes, axes, pad->GetMouseControl(),
-                                    pad->GetKeyboardControl()) &&
-             result;
+    result = ApplyThreeAxisSettings(handler, attributes, axes, *pad) && result;
     result = handler.ApplyGraphicsSize(pad->GetEmptyGraphics(), attributes) && result;
     pad->UpdatePixelRanges();
     return FinishPushableWidget(handler, pad, pad->GetWidgetState(), attributes, true) && result;
@@ -189,9 +191,7 @@ bool StartJoystick(CSkinUIElementsHandler& handler, const Attributes& attributes
                           {"y_", joystick->GetYParamControl()},
                           {"z_", joystick->GetZParamControl()}};
     bool result = ConnectAxes(handler, attributes, axes, 3, true);
-    result = ApplyThreeAxisSettings(handler, attributes, axes, joystick->GetMouseControl(),
-                                    joystick->GetKeyboardControl()) &&
-             result;
+    result = ApplyThreeAxisSettings(handler, attributes, axes, *joystick) && result;
     CImageJoystickGraphics& graphics = joystick->GetJoystickGraphics();
     LoadStateImages(
         handler, attributes, "thumb_image", nullptr, kFiveStateImages,

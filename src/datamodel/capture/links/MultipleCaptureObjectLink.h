@@ -76,6 +76,34 @@ public:
         if (m_enabled && !m_triggerOnModificationOnly && !m_paused && !m_updating)
             RunUpdate(nullptr);
     }
+    // Lets go of a source or a target that is going away (still alive), every entry of it: a
+    // gesture forwarded from the source ends on the targets, the one the link began on the
+    // target ends on it. The other ends are not re-synchronised.
+    void RemoveSource(TSource* source) {
+        for (auto item = m_sources.begin(); item != m_sources.end();) {
+            if (item->m_source != source) {
+                ++item;
+                continue;
+            }
+            if (source->IsCapturing())
+                ForwardEndCapture(source);
+            source->GetBeginCaptureEvent().RemoveListener(&item->m_beginCaptureCommand);
+            source->GetEndCaptureEvent().RemoveListener(&item->m_endCaptureCommand);
+            source->GetValueChangedEvent().RemoveListener(&item->m_valueChangedCommand);
+            item = m_sources.erase(item);
+        }
+    }
+    void RemoveTarget(TTarget* target) {
+        for (auto entry = m_targets.begin(); entry != m_targets.end();) {
+            if (entry->m_target != target) {
+                ++entry;
+                continue;
+            }
+            if (entry->m_captureBegun)
+                target->EndCapture();
+            entry = m_targets.erase(entry);
+        }
+    }
     void RemoveAllSources() {
         for (CItem& item : m_sources) {
             item.m_source->GetBeginCaptureEvent().RemoveListener(&item.m_beginCaptureCommand);

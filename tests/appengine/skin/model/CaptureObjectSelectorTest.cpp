@@ -212,6 +212,39 @@ TEST_F(SelectorTest, AGestureEndsOnTheTargetThatBeganIt) {
     EXPECT_FALSE(params[1]->IsCapturing());
 }
 
+TEST_F(SelectorTest, ADroppedTargetCountsAsNullWhileItsGestureEnds) {
+    CParamSelector selector;
+    AddAll(selector);
+    selector.AddTarget(params[0].get()); // a candidate listed twice goes twice
+    selector.SetSelectedIndex(0);
+    selector.BeginCapture();
+    CObjectEventLog log(selector);
+
+    // The selection leaves the target in its gesture: the listeners hear the value and the end.
+    selector.DropTarget(params[0].get());
+    EXPECT_EQ(log.Take(), "ve");
+    EXPECT_EQ(selector.GetSelectedIndex(), 0);
+    EXPECT_FALSE(selector.IsTargetValid());
+    EXPECT_EQ(selector.GetValue(), 0.0);
+    params[0]->SetValue(70);
+    selector.SetValue(80);
+    selector.EndCapture();
+    EXPECT_EQ(log.Take(), "");
+    EXPECT_TRUE(params[0]->IsCapturing()) << "the dropped target hears nothing more";
+    params[0]->EndCapture();
+    selector.SetSelectedIndex(3);
+    EXPECT_FALSE(selector.IsTargetValid());
+
+    // Dropping a target that is not selected changes nothing the listeners see.
+    selector.SetSelectedIndex(1);
+    log.Take();
+    selector.DropTarget(params[2].get());
+    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(selector.GetValue(), 20);
+    selector.SetSelectedIndex(2);
+    EXPECT_FALSE(selector.IsTargetValid());
+}
+
 TEST_F(SelectorTest, StringAndPropertySelectorsForwardTheirKind) {
     CCaptureString first("one");
     CCaptureString second("two");

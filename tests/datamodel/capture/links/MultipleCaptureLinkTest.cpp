@@ -179,6 +179,36 @@ TEST(MultipleCaptureParamLink, ForwardsGesturesAndEndsOnlyItsOwn) {
     EXPECT_FALSE(free->IsCapturing());
 }
 
+TEST(MultipleCaptureParamLink, ARemovedEndEndsTheGesturesOfTheLinkAndIsNoLongerFollowed) {
+    auto source = MakeParam(0.0, 1.0, 0.0);
+    auto other = MakeParam(0.0, 1.0, 0.0);
+    auto first = MakeParam(0.0, 1.0, 0.0);
+    auto second = MakeParam(0.0, 1.0, 0.0);
+    CMultipleCaptureParamLink link;
+    link.AddSource(source.get());
+    link.AddSource(other.get());
+    link.AddTarget(first.get());
+    link.AddTarget(second.get());
+    link.SetEnabled(true);
+    source->BeginCapture();
+    ASSERT_TRUE(first->IsCapturing());
+
+    // The target goes: the gesture the link began on it ends there, the others keep theirs.
+    link.RemoveTarget(first.get());
+    EXPECT_FALSE(first->IsCapturing());
+    EXPECT_TRUE(second->IsCapturing());
+    // The source goes in its gesture: the link's gestures end, its moves are no longer heard.
+    link.RemoveSource(source.get());
+    EXPECT_FALSE(second->IsCapturing());
+    source->SetValue(1.0);
+    source->EndCapture();
+    EXPECT_EQ(second->GetValue(), 0.0);
+    EXPECT_EQ(first->GetValue(), 0.0);
+    other->SetValue(0.5);
+    EXPECT_EQ(second->GetValue(), 0.5);
+    EXPECT_EQ(first->GetValue(), 0.0);
+}
+
 TEST(MultipleCaptureCurveLink, TargetsTakeTheCombinationOfTheSources) {
     const int before = CCountedFunction::s_alive;
     {

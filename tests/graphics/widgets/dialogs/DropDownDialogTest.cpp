@@ -80,12 +80,39 @@ TEST_F(DropDownDialog, EscapeClosesItUnaccepted) {
     dialog.AddItem("only");
     int selection = 3;
     EXPECT_FALSE(Run(selection, [&] {
-        // The list keeps the keys that type characters; on a button Escape reaches the dialog.
+        // From a button as from the list (below).
         Win::SetFocus(dialog.GetCancelButton().GetHandle());
         driver.PressKey(Win::VK_ESCAPE);
     }));
     EXPECT_EQ(selection, -1);
     EXPECT_FALSE(dialog.IsCreated());
+}
+
+TEST_F(DropDownDialog, EnterAndEscapeOnTheListReachTheDialog) {
+    // Enter presses the default OK; Escape closes the window as the system close does (no
+    // selection is read).
+    const struct {
+        int key;
+        bool accepted;
+        int selection;
+    } cases[] = {{Win::VK_RETURN, true, 1}, {Win::VK_ESCAPE, false, -1}};
+    for (const auto& [key, accepted, expected] : cases) {
+        dialog.AddItem("a");
+        dialog.AddItem("b");
+        int selection = -1;
+        bool focused = false;
+        EXPECT_EQ(Run(selection,
+                      [&] {
+                          focused = Win::GetFocus() == dialog.GetList().GetHandle();
+                          ASSERT_TRUE(driver.ChooseComboItem(dialog.GetList().GetHandle(), 1));
+                          driver.PressKey(key);
+                      }),
+                  accepted)
+            << key;
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(selection, expected) << key;
+        EXPECT_FALSE(dialog.IsCreated()) << key;
+    }
 }
 
 TEST_F(DropDownDialog, CancelAnswersFalseWithTheListsSelection) {

@@ -150,11 +150,13 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
         } else {
             AddLinkCommand(new TConnectCommand<CActionTrigger, DataModel::Objects::IConstAction,
                                                decltype(&CActionTrigger::SetAction)>(
-                *m_objects, trigger, &CActionTrigger::SetAction, actionId ? actionId : "", true));
+                *m_objects, trigger, &CActionTrigger::SetAction, actionId ? actionId : "", true,
+                GetTargetWatcher()));
         }
         AddLinkCommand(new TConnectCommand<CActionTrigger, Core::IEventProvider,
                                            decltype(&CActionTrigger::SetEvent)>(
-            *m_objects, trigger, &CActionTrigger::SetEvent, event.c_str(), true));
+            *m_objects, trigger, &CActionTrigger::SetEvent, event.c_str(), true,
+            GetTargetWatcher()));
     }
     return result;
 }

@@ -66,7 +66,7 @@ bool CSkinModelFactory::StartCurveFromParamOverTime(const IConstNamedAttributes&
     ApplyPersistenceAttributes(id, attributes);
     AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
         *m_objects, recorder, &DataModel::Objects::CCurveFromParamOverTime::SetSource,
-        attributes.GetAttribute("param_id")));
+        attributes.GetAttribute("param_id"), GetTargetWatcher()));
     if (!refresh)
         return false;
     return PublishSwitch(attributes, nullptr, "paused", recorder->IsPaused(), "running;paused",
@@ -104,11 +104,11 @@ bool CSkinModelFactory::StartCurveValueParam(const IConstNamedAttributes& attrib
     const char* curve = attributes.GetAttribute("curve_id");
     if (curve)
         AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureCurve>(
-            *m_objects, param, &CCaptureCurveValueParam::SetCurve, curve));
+            *m_objects, param, &CCaptureCurveValueParam::SetCurve, curve, GetTargetWatcher()));
     const char* x = attributes.GetAttribute("x_param_id");
     if (curve && x)
         AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-            *m_objects, param, &CCaptureCurveValueParam::SetXParam, x));
+            *m_objects, param, &CCaptureCurveValueParam::SetXParam, x, GetTargetWatcher()));
     if (curve && x)
         return true;
     Log(0, "Cannot create curve, an id field is missing.");
@@ -131,13 +131,14 @@ bool CSkinModelFactory::StartSurfaceValueParam(const IConstNamedAttributes& attr
     const char* y = x ? attributes.GetAttribute("y_param_id") : nullptr;
     if (surface)
         AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureSurface>(
-            *m_objects, param, &CCaptureSurfaceValueParam::SetSurface, surface));
+            *m_objects, param, &CCaptureSurfaceValueParam::SetSurface, surface,
+            GetTargetWatcher()));
     if (x)
         AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-            *m_objects, param, &CCaptureSurfaceValueParam::SetXParam, x));
+            *m_objects, param, &CCaptureSurfaceValueParam::SetXParam, x, GetTargetWatcher()));
     if (y) {
         AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureParam>(
-            *m_objects, param, &CCaptureSurfaceValueParam::SetYParam, y));
+            *m_objects, param, &CCaptureSurfaceValueParam::SetYParam, y, GetTargetWatcher()));
         return true;
     }
     Log(0, "Cannot create surface, an id field is missing.");

@@ -110,23 +110,24 @@ bool PreParseFormula(CSkinModelFactory& factory, const IConstNamedAttributes& at
 template <class TObject, class TFormula>
 void QueueInputs(CSkinModelFactory& factory, TObject* object, const TFormula& formula) {
     const IConstAppObjectsDictionary& objects = factory.GetObjects();
+    Runtime::CTargetWatcher* watcher = factory.GetTargetWatcher();
     ForEachName(formula.CreateParamNamesIterator(), [&](const char* name) {
         factory.AddLinkCommand(
             new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureParam,
                                            decltype(&TObject::ConnectParam)>(
-                objects, object, &TObject::ConnectParam, name, nullptr));
+                objects, object, &TObject::ConnectParam, name, nullptr, watcher));
     });
     ForEachName(formula.CreateCurveNamesIterator(), [&](const char* name) {
         factory.AddLinkCommand(
             new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureCurve,
                                            decltype(&TObject::ConnectCurve)>(
-                objects, object, &TObject::ConnectCurve, name, nullptr));
+                objects, object, &TObject::ConnectCurve, name, nullptr, watcher));
     });
     ForEachName(formula.CreateSurfaceNamesIterator(), [&](const char* name) {
         factory.AddLinkCommand(
             new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureSurface,
                                            decltype(&TObject::ConnectSurface)>(
-                objects, object, &TObject::ConnectSurface, name, nullptr));
+                objects, object, &TObject::ConnectSurface, name, nullptr, watcher));
     });
 }
 

@@ -48,16 +48,20 @@ bool HoldsGroup(const DataModel::IConstObjectsGroup& group,
 // Puts the object of one id into a group at link time, under the alias when the entry has one.
 // A missing id is reported by the lookup and fails the command, and so does a group that holds
 // this one (the two groups would announce each other's changes without end). The dictionary and
-// the group belong to the model and outlive the command.
+// the group belong to the model and outlive the command. When the object leaves the dictionary,
+// the watcher takes it out of the group (unless the group holds another object under that name
+// by then).
 class CGroupEntryCommand : public Core::TIReturnCommand<bool> {
 public:
     CGroupEntryCommand(const IConstAppObjectsDictionary& objects, DataModel::IObjectsGroup* group,
-                       const char* groupName, const char* identifier, const char* alias)
+                       const char* groupName, const char* identifier, const char* alias,
+                       Runtime::CTargetWatcher* watcher)
         : m_objects(objects)
         , m_group(group)
         , m_groupName(groupName)
         , m_identifier(identifier)
-        , m_alias(alias) {}
+        , m_alias(alias)
+        , m_watcher(watcher) {}
 
     bool Execute() override {
         Runtime::IDynamicObject* object =
@@ -75,7 +79,13 @@ public:
             }
             return false;
         }
-        m_group->AddObject(m_alias.Get() ? m_alias.Get() : m_identifier.Get(), object);
+        const char* name = m_alias.Get() ? m_alias.Get() : m_identifier.Get();
+        if (!m_group->AddObject(name, object) || !m_watcher)
+            return true;
+        m_watcher->Watch(m_identifier.Get(), [group = m_group, name = std::string(name), object] {
+            if (group->GetObjects().GetObject(name.c_str()) == object)
+                group->RemoveObject(name.c_str());
+        });
         return true;
     }
 
@@ -85,6 +95,7 @@ private:
     CCommandText m_groupName;
     CCommandText m_identifier;
     CCommandText m_alias;
+    Runtime::CTargetWatcher* m_watcher;
 };
 
 } // namespace
@@ -125,7 +136,8 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
             Log(0, ("Cannot add group '" + entry + "' to itself.").c_str());
             result = false;
         } else {
-            AddLinkCommand(new CGroupEntryCommand(*m_objects, group, id, entry.c_str(), alias));
+            AddLinkCommand(new CGroupEntryCommand(*m_objects, group, id, entry.c_str(), alias,
+                                                  GetTargetWatcher()));
         }
     }
     m_targetModel->AddGroup(id, group, m_requiredObjects, true);
@@ -180,7 +192,8 @@ bool CSkinModelFactory::StartFunctionInvokeAction(const IConstNamedAttributes& a
     } else {
         AddLinkCommand(
             new TConnectCommand<COpenUrlFunctionWrapperCommand, DataModel::IConstCaptureString>(
-                *m_objects, command, &COpenUrlFunctionWrapperCommand::Connect, url, true));
+                *m_objects, command, &COpenUrlFunctionWrapperCommand::Connect, url, true,
+                GetTargetWatcher()));
     }
     m_targetModel->AddAction(id, new DataModel::Objects::CAction(command, true), m_requiredObjects,
                              true);

@@ -81,10 +81,11 @@ auto MakeSingleLink(CSkinModelFactory& factory, const IConstNamedAttributes& att
         return nullptr;
     TLink* link = make();
     factory.GetTargetModel().AddPausableObject(link, true);
+    Runtime::CTargetWatcher* watcher = factory.GetTargetWatcher();
     factory.AddLinkCommand(
-        NewConnectCommand<TSource>(factory.GetObjects(), link, &TLink::SetSource, from));
+        NewConnectCommand<TSource>(factory.GetObjects(), link, &TLink::SetSource, from, watcher));
     factory.AddLinkCommand(
-        NewConnectCommand<TTarget>(factory.GetObjects(), link, &TLink::SetTarget, to));
+        NewConnectCommand<TTarget>(factory.GetObjects(), link, &TLink::SetTarget, to, watcher));
     ReadTriggerAndCapture(attributes, *link);
     return link;
 }
@@ -140,10 +141,12 @@ bool CSkinModelFactory::SetUpMultiLink(const IConstNamedAttributes& attributes, 
             }
             if (sources)
                 AddLinkCommand(NewConnectCommand<TSource>(*m_objects, &link, &TLink::AddSource,
-                                                          field.c_str()));
+                                                          field.c_str(), GetTargetWatcher(),
+                                                          &TLink::RemoveSource));
             else
                 AddLinkCommand(NewConnectCommand<TTarget>(*m_objects, &link, &TLink::AddTarget,
-                                                          field.c_str()));
+                                                          field.c_str(), GetTargetWatcher(),
+                                                          &TLink::RemoveTarget));
             field.clear();
             if (*p == '\0')
                 break;
@@ -184,9 +187,9 @@ bool CSkinModelFactory::StartParamConnection(const IConstNamedAttributes& attrib
     auto* connection = new CCaptureParamConnection();
     m_targetModel->AddPausableObject(connection, true);
     AddLinkCommand(NewConnectCommand<DataModel::ICaptureParam>(
-        *m_objects, connection, &CCaptureParamConnection::SetFirstParam, id1));
+        *m_objects, connection, &CCaptureParamConnection::SetFirstParam, id1, GetTargetWatcher()));
     AddLinkCommand(NewConnectCommand<DataModel::ICaptureParam>(
-        *m_objects, connection, &CCaptureParamConnection::SetSecondParam, id2));
+        *m_objects, connection, &CCaptureParamConnection::SetSecondParam, id2, GetTargetWatcher()));
     connection->SetResponseCurve(GetResponseCurveAttribute(attributes, "response_curve"));
     connection->SetDiffMode(attributes.HasAttributeValue("mode", "diff"));
     connection->SetConstraint(!attributes.IsAttributeFalse("constraint"));

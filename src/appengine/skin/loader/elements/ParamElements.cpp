@@ -120,7 +120,7 @@ bool CSkinModelFactory::StartParamAnimator(const IConstNamedAttributes& attribut
     AddLinkCommand(
         new TConnectCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>(
             *m_objects, animation, &DataModel::Objects::CCaptureParamAnimation::Connect, target,
-            true));
+            true, GetTargetWatcher()));
     bool result = ExposeRefreshTime(*animation, attributes, nullptr);
     result = ExposeEnabled(*animation, attributes, nullptr) && result;
     const int duration = attributes.GetIntAttribute("duration_ms", -1);

@@ -65,7 +65,8 @@ bool BuildSelector(CSkinModelFactory& factory, const IConstNamedAttributes& attr
     const std::vector<std::string> candidates = SplitIdList(list);
     for (const std::string& candidate : candidates)
         factory.AddLinkCommand(new TConnectCommand<TSelector, TCandidate>(
-            factory.GetObjects(), created, &TSelector::AddTarget, candidate.c_str(), report));
+            factory.GetObjects(), created, &TSelector::AddTarget, candidate.c_str(), report,
+            factory.GetTargetWatcher(), &TSelector::DropTarget));
     selector = created;
 
     bool result = true;

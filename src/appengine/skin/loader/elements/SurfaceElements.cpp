@@ -51,7 +51,7 @@ bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttribute
     ApplyPersistenceAttributes(id, attributes);
     AddLinkCommand(NewConnectCommand<DataModel::IConstCaptureCurve>(
         *m_objects, recorder, &CCaptureSurfaceFromCurveOverTime::SetSource,
-        attributes.GetAttribute("curve_id")));
+        attributes.GetAttribute("curve_id"), GetTargetWatcher()));
     if (!refresh)
         return false;
     return PublishSwitch(

@@ -293,3 +293,17 @@ TEST(ActionTriggerElement, ConditionFollowsTheObjectsItReads) {
     f.ev.Notify();
     EXPECT_EQ(f.Built()->executions, 1);
 }
+
+TEST(ActionElement, ACustomActionIsUnlinkedWhenAnObjectItFoundLeavesTheModel) {
+    CActionFixture f;
+    ASSERT_TRUE(f.Load(std::string(kParams) + "<REQUIRED_OBJECTS object_ids='act'/>"
+                                              "<ACTION type='Test' id='act' a_id='a' b_id='b'/>"));
+    CTestAction* action = f.Built();
+    ASSERT_NE(action->found[0], nullptr);
+    f.model.RemoveObject("c");
+    EXPECT_EQ(action->unlinks, 0);
+    f.model.RemoveObject("a");
+    EXPECT_EQ(action->unlinks, 1);
+    EXPECT_EQ(action->found[0], nullptr);
+    EXPECT_EQ(action->found[1], nullptr);
+}
