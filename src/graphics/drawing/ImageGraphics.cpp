@@ -9,9 +9,9 @@ namespace Tovik::Graphics {
 
 namespace {
 
-// A stretched image is kept scaled to its area, for speed, only up to the device pixels of a 4K
-// screen; an area laid out larger (a skin's huge font can make one) is scaled as it is drawn, so
-// that its size never decides how much memory it holds.
+// A stretched or repeated image is kept drawn at its area's size, for speed, only up to the
+// device pixels of a 4K screen; an area laid out larger (a skin's huge font can make one) is
+// drawn from the image itself, so that its size never decides how much memory it holds.
 constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
 
 } // namespace
@@ -109,7 +109,15 @@ void CImageGraphics::DrawNormal(IDrawSurface& surface, const Geometry::Rectangle
 
 void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<double> r) {
     const Geometry::Point<double> scale = surface.GetDeviceScale();
-    const IBitmap& buffer = GetTileBuffer(std::max(scale.x, scale.y));
+    const double deviceScale = std::max(scale.x, scale.y);
+    const Core::C2DSize area = GetSize();
+    if (static_cast<double>(area.width) * deviceScale * static_cast<double>(area.height) *
+            deviceScale >
+        kMaxBufferPixels) {
+        DrawRepeatedUnbuffered(surface, r, deviceScale);
+        return;
+    }
+    const IBitmap& buffer = GetTileBuffer(deviceScale);
     const Core::C2DSize bufferSize = buffer.GetSize();
     if (bufferSize.width <= 0 || bufferSize.height <= 0)
         return;
@@ -156,6 +164,44 @@ void CImageGraphics::DrawStretched(IDrawSurface& surface, const Geometry::Rectan
     path.Rectangle(0, 0, bufferSize.width, bufferSize.height);
     surface.ClipWithPath();
     surface.PaintWithAlpha(m_opacity);
+}
+
+void CImageGraphics::DrawRepeatedUnbuffered(IDrawSurface& surface, Geometry::Rectangle<double> r,
+                                            double scale) {
+    ResizeBuffer({0, 0}); // a buffer of an earlier, smaller size goes
+    ISharedImageResource* image = m_catalog.GetImage(0);
+    const std::unique_ptr<ISharedBitmap> bitmap(image->GetScaledBitmap(scale));
+    const Core::C2DSize imageSize = image->GetSize();
+    if (bitmap == nullptr || imageSize.width <= 0 || imageSize.height <= 0)
+        return;
+    const Core::C2DSize tile = bitmap->GetSize();
+    if (tile.width <= 0 || tile.height <= 0)
+        return;
+    // As the buffered drawing, with the tile itself repeated as the source.
+    const Core::C2DSize size = GetSize();
+    IDrawTransform& transform = surface.GetTransform();
+    transform.Scale(static_cast<double>(imageSize.width) / tile.width,
+                    static_cast<double>(imageSize.height) / tile.height);
+    if (m_stretchHorizontally) {
+        transform.Scale(r.width / size.width, 1);
+        r.width = size.width;
+    }
+    if (m_stretchVertically) {
+        transform.Scale(1, r.height / size.height);
+        r.height = size.height;
+    }
+    surface.GetSource().SetBitmap(bitmap.get(), 0, 0, kExtendRepeat, kFilterBilinear);
+    IDrawPath& path = surface.GetPath();
+    path.Clear();
+    path.Rectangle(0, 0, r.width * tile.width / imageSize.width,
+                   r.height * tile.height / imageSize.height);
+    surface.ClipWithPath();
+    if (m_opacity != 1.0)
+        surface.PaintWithAlpha(m_opacity);
+    else
+        surface.Paint();
+    // The source lets go of the tile before the tile goes.
+    surface.GetSource().SetRGB(0, 0, 0);
 }
 
 void CImageGraphics::DrawStretchedUnbuffered(IDrawSurface& surface,

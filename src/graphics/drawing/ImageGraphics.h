@@ -59,6 +59,7 @@ private:
     void DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<double> r);
     void DrawStretched(IDrawSurface& surface, const Geometry::Rectangle<double>& r);
     void DrawStretchedUnbuffered(IDrawSurface& surface, const Geometry::Rectangle<double>& r);
+    void DrawRepeatedUnbuffered(IDrawSurface& surface, Geometry::Rectangle<double> r, double scale);
     // The buffer of the image repeated over the graphics' size at that device scale.
     const IBitmap& GetTileBuffer(double scale);
     // The buffer of the image stretched over the graphics' size at that device scale.

@@ -165,6 +165,19 @@ TEST(ImageGraphics, AHugeStretchedAreaIsScaledAsItIsDrawnWithoutABufferOfItsSize
     EXPECT_EQ(again.image.Pixel(35, 5), kBlack);
 }
 
+TEST(ImageGraphics, AHugeRepeatedAreaIsTiledAsItIsDrawnWithoutABufferOfItsSize) {
+    CImageGraphics graphics;
+    graphics.SetImage(new CTestImage({10, 10}, Dot), nullptr);
+    graphics.SetDrawMode(CImageGraphics::kDrawRepeat);
+    graphics.SetSize(C2DSize(20000, 10000));
+    const long long before = Testing::LiveHeapBytes();
+    STarget target(30, 10);
+    EXPECT_EQ(target.Draw(graphics, 23, 4), kWhite); // the dot of the third tile
+    EXPECT_EQ(target.image.Pixel(13, 4), kWhite);
+    EXPECT_EQ(target.image.Pixel(24, 9), kBlack);
+    EXPECT_LT(Testing::LiveHeapBytes() - before, 16ll << 20);
+}
+
 TEST(ImageGraphics, BuffersAreRebuiltOnlyAfterAChange) {
     // The stretch buffer: the image draws itself once per rebuild.
     auto* image = new CTestImage({10, 10}, Dot);
