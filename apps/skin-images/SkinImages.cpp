@@ -1,7 +1,7 @@
 // Draws the images of the wah editor's default skin with the framework's own drawing layer and
 // writes them as PNG files into the folder given on the command line: the knob and switch film
-// strips and the drop-down box with their hover variants, the pedal meter strip and the nine pieces
-// of the section panels. Every image is drawn at twice its size in the skin at zoom 1; the skin
+// strips with their hover variants, the pedal meter strip and the nine pieces of the section
+// panels. Every image is drawn at twice its size in the skin at zoom 1; the skin
 // reads them with "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
 //
 // Usage: tovik-skin-images <output folder>. Exit status 0 when every file was written.
@@ -156,24 +156,6 @@ void PaintSwitch(IDrawSurface& surface, int frame, bool hover) {
     surface.FillPath();
 }
 
-// A drop-down list box of 96 x 22 units: a framed field with an arrow at its right end. The
-// entry's text is written over it by the skin.
-void PaintDropDown(IDrawSurface& surface, bool hover) {
-    const double w = 96 * kDensity;
-    const double h = 22 * kDensity;
-    FramedBox(surface, w, h, kDensity / 2, 3 * kDensity, kKnobBody, hover ? kAccent : kPanelBorder);
-    auto& path = surface.GetPath();
-    path.Clear();
-    const double x = w - 11 * kDensity;
-    const double y = h / 2 - 2 * kDensity;
-    path.MoveTo(x - 4 * kDensity, y);
-    path.LineTo(x + 4 * kDensity, y);
-    path.LineTo(x, y + 5 * kDensity);
-    path.Close();
-    SetColor(surface, kLabel);
-    surface.FillPath();
-}
-
 // A vertical bar meter of 16 x 160 units filled from the bottom.
 void PaintMeter(IDrawSurface& surface, double level) {
     const double w = 16 * kDensity;
@@ -255,11 +237,6 @@ int main(int argc, char** argv) {
                        static_cast<int>(40 * kDensity), static_cast<int>(20 * kDensity), 2,
                        [&](IDrawSurface& surface, int i) { PaintSwitch(surface, i, hover); }) &&
             written;
-    for (const bool hover : {false, true})
-        written = WriteStrip(folder / (hover ? "dropdown_hover.png" : "dropdown.png"),
-                             static_cast<int>(96 * kDensity), static_cast<int>(22 * kDensity), 1,
-                             [&](IDrawSurface& surface, int) { PaintDropDown(surface, hover); }) &&
-                  written;
     written = WriteStrip(folder / "meter.png", static_cast<int>(16 * kDensity),
                          static_cast<int>(160 * kDensity), kMeterFrames,
                          [](IDrawSurface& surface, int i) {

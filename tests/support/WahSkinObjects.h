@@ -10,7 +10,9 @@
 // library. The model owns what it is given; the returned pointers stay valid until the model
 // is cleared (a skin widget clears it when its skin unloads or fails to load). GUI thread.
 
+#include "appengine/skin/loader/CustomActionFactories.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "audio/dsp/FilterProductInfo.h"
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/info/EnumToText.h"
@@ -18,6 +20,7 @@
 #include "math/functions/Function.h"
 #include "products/wah/WahInfos.h"
 #include "products/wah/WahParams.h"
+#include "products/wah/WahProduct.h"
 
 #include <memory>
 #include <string>
@@ -89,6 +92,14 @@ inline SWahStandIns AddWahStandInObjects(Tovik::AppEngine::ISkinModel& model) {
         added.curves[k] = curve;
     }
     return added;
+}
+
+// The skin variables that the plug-in editor defines from the product before it reads its skin:
+// the product's name and its maker, as "PLUGIN_NAME" and "PLUGIN_MANUFACTURER".
+inline void DefineWahStandInVariables(Tovik::AppEngine::ICustomAppModel& variables) {
+    const auto& product = Tovik::Products::Wah::GetPluginProductInfo();
+    variables.SetVariable("PLUGIN_NAME", product.GetName());
+    variables.SetVariable("PLUGIN_MANUFACTURER", product.GetVendor());
 }
 
 } // namespace WahSkinTest

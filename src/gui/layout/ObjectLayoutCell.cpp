@@ -116,9 +116,11 @@ void CObjectLayoutCell::Place(const Geometry::Point<double>& placementPoint,
     const double parentScaling = ownScaling == 0.0 ? 1.0 : GetEffectiveScaling() / ownScaling;
     const Core::C2DPoint offset = GetOffset();
     const Geometry::Point<double> shift{offset.x * parentScaling, offset.y * parentScaling};
-    if (MovesWidget())
-        m_widget->SetPosition(
-            {Core::RoundToPixel(origin.x + shift.x), Core::RoundToPixel(origin.y + shift.y)});
+    if (MovesWidget()) {
+        const Core::C2DPoint base = GetPlacementOrigin();
+        m_widget->SetPosition({base.x + Core::RoundToPixel(origin.x + shift.x),
+                               base.y + Core::RoundToPixel(origin.y + shift.y)});
+    }
     ResizeWidget(GetScaledWidgetSize());
     // The children are placed in the widget's coordinates: the child origin adds the offset
     // back, so they start at the widget's client origin plus the margins.

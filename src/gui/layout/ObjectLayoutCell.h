@@ -49,6 +49,9 @@ protected:
                       int spacing, int layoutType);
 
     virtual bool MovesWidget() const { return true; }
+    // Where the coordinates the cell is placed in start, in the widget's parent: the cell's
+    // position is added to it when the widget is moved.
+    virtual Core::C2DPoint GetPlacementOrigin() const { return {0, 0}; }
     virtual bool ManagesVisibility() const { return true; }
     // Runs after UpdateLayout computed a new size from the content and the requested size.
     virtual void OnSizeComputed() {}

@@ -9,6 +9,12 @@ CWidgetLayoutCell::CWidgetLayoutCell(IWidget& widget, int hMargin, int vMargin, 
     : CObjectLayoutCell(widget, widget.GetSize(), hMargin, vMargin, spacing, layoutType)
     , m_nativeWidget(&widget) {}
 
+Core::C2DPoint CWidgetLayoutCell::GetPlacementOrigin() const {
+    if (!m_placementParent)
+        return {0, 0};
+    return m_placementParent->GetPositionInHost();
+}
+
 void CWidgetLayoutCell::OnSizeComputed() {
     if (!IsAutoWidth() && !IsAutoHeight())
         return;

@@ -5,6 +5,7 @@
 namespace Tovik::GUI {
 
 class IWidget;
+class IWidgetBase;
 
 // Puts a native widget into a layout tree: the widget is moved, sized, shown and hidden when the
 // layout places the cell (each of moving and showing can be switched off), and its children are
@@ -23,17 +24,23 @@ public:
     // Kept for the skin loader; the cell never uses it.
     void SetLoaderContext(void* context) { m_loaderContext = context; }
     void* GetLoaderContext() const { return m_loaderContext; }
+    // A native widget laid out among the children of a light widget: the layout places it in
+    // that light widget's coordinates, so it is moved to the light widget's position in their
+    // common host plus its place (null: the layout's coordinates are the widget's parent's).
+    void SetPlacementParent(const IWidgetBase* lightParent) { m_placementParent = lightParent; }
 
 protected:
     bool MovesWidget() const override { return m_moveWidget; }
     bool ManagesVisibility() const override { return m_manageVisibility; }
     void OnSizeComputed() override;
+    Core::C2DPoint GetPlacementOrigin() const override;
 
 private:
     IWidget* m_nativeWidget;
     bool m_moveWidget = true;
     bool m_manageVisibility = true;
     void* m_loaderContext = nullptr;
+    const IWidgetBase* m_placementParent = nullptr;
 };
 
 } // namespace Tovik::GUI

@@ -136,15 +136,15 @@ TEST_F(GridElements, RulerMarginsAlignmentAndScales) {
         EXPECT_EQ(graphics.GetTextDrawer().GetTextColor(), CColor(0, 255, 0)) << c.attributes;
         EXPECT_EQ(rulers[i]->GetConfig().GetParamInfo(), &ConstParam("p")->GetInfo());
     }
-    // Curve scales keep their margins unscaled.
+    // Curve scales scale their margins with the skin, as their graphs do (4.5 and 6 pixels).
     const auto xScales = Widgets<CGUIXCurveRuler>();
     const auto yScales = Widgets<CGUIYCurveRuler>();
     ASSERT_EQ(xScales.size(), 1u);
     ASSERT_EQ(yScales.size(), 1u);
-    EXPECT_EQ(xScales[0]->GetRulerGraphics().GetMargin(), 3);
+    EXPECT_EQ(xScales[0]->GetRulerGraphics().GetMargin(), 5);
     EXPECT_TRUE(xScales[0]->GetRulerGraphics().IsCentered());
     EXPECT_EQ(xScales[0]->GetRulerGraphics().GetTextDrawer().GetTextColor(), CColor(255, 0, 0));
-    EXPECT_EQ(yScales[0]->GetRulerGraphics().GetMargin(), 4);
+    EXPECT_EQ(yScales[0]->GetRulerGraphics().GetMargin(), 6);
     EXPECT_FALSE(yScales[0]->GetRulerGraphics().IsCentered());
     EXPECT_NE(xScales[0]->GetCurveViewer().GetCurve(), nullptr);
 }

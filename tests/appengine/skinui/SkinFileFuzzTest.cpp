@@ -195,6 +195,7 @@ TEST_F(SkinFileFuzz, DamagedDefaultSkinsLoadOrAreRefusedWithTheirLine) {
         [&] {
             widget.UnloadSkin();
             WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+            WahSkinTest::DefineWahStandInVariables(widget.GetCustomAppModel());
             const bool loaded = widget.LoadSkinFile(path.c_str(), 1.0);
             // A refused skin leaves nothing behind: no widget, no model object.
             if (!loaded) {

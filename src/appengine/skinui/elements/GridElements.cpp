@@ -219,8 +219,11 @@ bool StartCurveScale(CSkinUIElementsHandler& handler, const Attributes& attribut
                                                           attributes, nullptr) &&
              result;
     graphics.SetColor(attributes.GetColorAttribute("color", GetCurrentTextColor(handler)));
-    // Curve scales keep their margin in skin units, as their graphs lay out.
-    graphics.SetMargin(attributes.GetIntAttribute(vertical ? "v_margin" : "h_margin", 0));
+    // The margin is written in skin units and scales with the skin, as the graph the scale
+    // stands beside does: otherwise a scale made wider than its graph (to leave room for its end
+    // labels) would drift away from the graph's positions at any zoom but 1.
+    graphics.SetMargin(
+        ScaledPixels(handler, attributes.GetIntAttribute(vertical ? "v_margin" : "h_margin", 0)));
     graphics.SetCentered(
         attributes.HasAttributeValue(vertical ? "text_v_align" : "text_h_align", "center"));
     graphics.SetFont(handler.GetCurrentStyle().font);

@@ -33,6 +33,16 @@ bool ReadValueTexts(CSkinUIElementsHandler& handler, DataModel::Objects::CParamD
     return handler.GetModelLoader().ReadParamDataToText(text, attributes, nullptr);
 }
 
+// A native control takes the common widget attributes (visibility, enabled state, opacity, their
+// publication...) and its size, and is laid out where its cell lies like any other widget.
+bool InsertSystemControl(CSkinUIElementsHandler& handler, GUI::IWidget& control,
+                         const Attributes& attributes) {
+    const bool applied = handler.ApplyNativeWidgetAttributes(control, attributes, true);
+    handler.ApplySystemWidgetSize(control, attributes);
+    return handler.InsertSystemWidget(&control, attributes, false, true, true, true, true) &&
+           applied;
+}
+
 bool StartParamText(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     handler.PushElementStyle(attributes, false);
     auto* text = new CGUIParamTextWidget();
@@ -115,8 +125,7 @@ bool StartSystemParamCheckBox(CSkinUIElementsHandler& handler, const Attributes&
         handler.ApplyParamControlAttributes(box->GetParamControl(), attributes, nullptr, 0);
     box->SetPushLike(attributes.IsAttributeTrue("button_style"));
     box->SetFont(handler.GetCurrentStyle().font);
-    handler.ApplySystemWidgetSize(*box, attributes);
-    return handler.InsertSystemWidget(box, attributes, false, true, true, true, false) && result;
+    return InsertSystemControl(handler, *box, attributes) && result;
 }
 
 bool StartSystemParamDropDownList(CSkinUIElementsHandler& handler, const Attributes& attributes) {
@@ -128,8 +137,7 @@ bool StartSystemParamDropDownList(CSkinUIElementsHandler& handler, const Attribu
         handler.ApplyParamControlAttributes(list->GetParamControl(), attributes, nullptr, 0);
     result = ReadValueTexts(handler, list->GetTextViewer().GetConverter(), attributes) && result;
     list->SetFont(handler.GetCurrentStyle().font);
-    handler.ApplySystemWidgetSize(*list, attributes);
-    result = handler.InsertSystemWidget(list, attributes, false, true, true, true, false) && result;
+    result = InsertSystemControl(handler, *list, attributes) && result;
     return handler.GetModelLoader().ExposeFont(handler.GetScale(), attributes.GetAttribute("id"),
                                                attributes, list) &&
            result;
@@ -149,8 +157,7 @@ bool StartSystemActionButton(CSkinUIElementsHandler& handler, const Attributes& 
         button->SetDefault(true);
     }
     button->SetFont(handler.GetCurrentStyle().font);
-    handler.ApplySystemWidgetSize(*button, attributes);
-    bool result = handler.InsertSystemWidget(button, attributes, false, true, true, true, false);
+    bool result = InsertSystemControl(handler, *button, attributes);
     button->SetEnabled(button->GetActionControl().IsEnabled());
     handler.GetHost().AddCaptureSource(&button->GetActionControl());
     return handler.GetModelLoader().ExposeFont(handler.GetScale(), attributes.GetAttribute("id"),

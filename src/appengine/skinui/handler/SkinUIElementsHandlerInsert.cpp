@@ -64,6 +64,9 @@ bool CSkinUIElementsHandler::PlaceNativeWidget(GUI::IWidget* widget, GUI::ILight
     if (cell) {
         cell->SetLoaderContext(GetCurrentLightParent());
         cell->SetMoveWidget(cellFlag);
+        // The layout places the widget among the light parent's children, in its coordinates.
+        if (cellFlag)
+            cell->SetPlacementParent(GetCurrentLightParent());
     }
     if (createNow && !widget->GetHandle()) {
         AddOpenWidgetCommand(widget);

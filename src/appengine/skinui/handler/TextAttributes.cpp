@@ -147,7 +147,7 @@ bool CSkinUIElementsHandler::ApplySystemTextBoxAttributes(GUI::Widgets::CTextEdi
     box.SetChangeOnType(attributes.IsAttributeTrue("change_on_type"));
     const bool applied = ApplyNativeWidgetAttributes(box, attributes, true);
     ApplySystemWidgetSize(box, attributes);
-    const bool inserted = InsertSystemWidget(&box, attributes, false, true, true, true, false);
+    const bool inserted = InsertSystemWidget(&box, attributes, false, true, true, true, true);
     const bool published =
         m_modelLoader.ExposeFont(GetScale(), attributes.GetAttribute("id"), attributes, &box);
     return applied && inserted && published;

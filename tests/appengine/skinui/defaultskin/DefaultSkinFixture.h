@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../../../gui/widgets/ChildWidgetSupport.h"
+#include "../NativeChildren.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "gui/lightwidgets/LightWidget.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -68,6 +69,7 @@ protected:
         widget->SetSize({width, height});
         EXPECT_TRUE(widget->CreateInParentWidget(parent));
         objects = WahSkinTest::AddWahStandInObjects(widget->GetSkinData().GetModel());
+        WahSkinTest::DefineWahStandInVariables(widget->GetCustomAppModel());
         loaded = widget->LoadSkinFile(DefaultSkinPath().c_str(), zoom);
         driver.Pump();
         std::vector<std::string> shown;
@@ -77,6 +79,16 @@ protected:
     }
 
     Tovik::GUI::ILightWidget& Root() { return *widget->GetLightWidget(); }
+
+    // The native "Sync Rate" list: the skin's only drop-down list, a child window of the skin
+    // widget.
+    Win::HWND SyncRateList() {
+        return NativeChildrenTest::FindChild(widget->GetHandle(), "ComboBox");
+    }
+    // A child window's rectangle in the skin widget's coordinates.
+    Win::RECT PlaceOf(Win::HWND child) {
+        return NativeChildrenTest::ChildRect(widget->GetHandle(), child);
+    }
 
     template <class T>
     T* Get(const char* id) {

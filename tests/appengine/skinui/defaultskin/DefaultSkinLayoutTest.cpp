@@ -5,15 +5,20 @@
 // a list).
 
 #include "DefaultSkinFixture.h"
+#include "datamodel/capture/CaptureText.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIGrid.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
-#include "datamodel/guiwidgets/GUIImageParamDropDownList.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
 #include "datamodel/guiwidgets/GUIRuler.h"
+#include "datamodel/guiwidgets/GUIRulerGraphics.h"
+#include "datamodel/guiwidgets/GUISysParamDropDownList.h"
+#include "graphics/drawing/TextDrawer.h"
 #include "graphics/widgets/TextLightWidget.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "win/Messaging.h"
 
 #include <cmath>
 #include <set>
@@ -25,6 +30,7 @@ using DefaultSkinTest::CDefaultSkinFixture;
 using DefaultSkinTest::FindAll;
 using Tovik::GUI::ILightWidget;
 using Tovik::GUI::LightWidgets::CTextLightWidget;
+namespace Win = DefaultSkinTest::Win;
 
 struct SBox {
     double x;
@@ -80,11 +86,13 @@ protected:
         for (auto* text : FindAll<CTextLightWidget>(Root()))
             add(text, std::string("text '") + text->GetText().GetValue() + "'");
         for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
-            // The list's value text is written over its box, checked apart below.
-            if (!IsListText(*value))
-                add(value, std::string("value '") + value->GetViewer().GetValue() + "'");
-        for (auto* list : FindAll<CGUIImageParamDropDownList>(Root()))
-            add(list, "list");
+            add(value, std::string("value '") + value->GetViewer().GetValue() + "'");
+        if (Win::HWND list = SyncRateList()) {
+            const Win::RECT r = PlaceOf(list);
+            boxes.push_back({static_cast<double>(r.left), static_cast<double>(r.top),
+                             static_cast<double>(r.right - r.left),
+                             static_cast<double>(r.bottom - r.top), "list"});
+        }
         for (auto* graph : FindAll<CGUICurveViewer>(Root()))
             add(graph, "graph", true);
         for (auto* grid : FindAll<CGUICurveGridViewer>(Root()))
@@ -96,13 +104,9 @@ protected:
         return boxes;
     }
 
-    CGUIImageParamDropDownList* List() {
-        const auto lists = FindAll<CGUIImageParamDropDownList>(Root());
-        return lists.size() == 1 ? lists[0] : nullptr;
-    }
-    bool IsListText(CGUIParamTextWidget& value) {
-        CGUIImageParamDropDownList* list = List();
-        return list && value.GetViewer().GetParam() == list->GetParamControl().GetWritableParam();
+    CGUISysParamDropDownList* List() {
+        return dynamic_cast<CGUISysParamDropDownList*>(
+            Tovik::GUI::GetWidgetOrAdapter(SyncRateList()));
     }
 
     // The stand-in behind a value text, which the test may set.
@@ -140,19 +144,20 @@ TEST_P(DefaultSkinLayout, EveryWidgetLiesInsideTheWindowAndNothingOverlaps) {
         }
     }
 
-    // The list's text lies inside its box, left of the arrow (the last 20 units).
-    CGUIImageParamDropDownList* list = List();
-    ASSERT_NE(list, nullptr);
-    SBox field = BoxOf(*list, "list field");
-    field.width -= 20 * zoom;
-    int listTexts = 0;
-    for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
-        if (IsListText(*value)) {
-            ++listTexts;
-            EXPECT_TRUE(Inside(BoxOf(*value, "list text"), field))
-                << Describe(BoxOf(*value, "list text")) << " in " << Describe(field);
+    // The native list lies where the layout put it (not at the window's corner), under its
+    // label.
+    const Win::RECT list = PlaceOf(SyncRateList());
+    EXPECT_NEAR(list.right - list.left, 96 * zoom, 1);
+    EXPECT_NEAR(list.bottom - list.top, 22 * zoom, 1);
+    bool underLabel = false;
+    for (auto* text : FindAll<CTextLightWidget>(Root()))
+        if (std::string(text->GetText().GetValue()) == "Sync Rate") {
+            const SBox label = BoxOf(*text, "label");
+            underLabel =
+                std::abs(label.x + label.width / 2 - (list.left + list.right) / 2.0) <= 1 &&
+                list.top >= label.y + label.height && list.top <= label.y + label.height + 4 * zoom;
         }
-    EXPECT_EQ(listTexts, 1);
+    EXPECT_TRUE(underLabel);
 }
 
 TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
@@ -190,13 +195,91 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
         }
         param->SetValue(before);
     }
-    // 23 value texts: the 18 real parameters', the two booleans', the bypass', the pedal's and
-    // the list's.
-    EXPECT_EQ(values, 23);
+    // 22 value texts: the 18 real parameters', the two booleans', the bypass' and the pedal's.
+    EXPECT_EQ(values, 22);
+
+    // Every entry of the list fits its field, left of the arrow (the last 20 units).
+    CGUISysParamDropDownList* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetFont(), nullptr);
+    const Win::RECT place = PlaceOf(SyncRateList());
+    const int count = static_cast<int>(Win::SendMessageW(SyncRateList(), Win::CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(count, 24);
+    for (int i = 0; i < count; ++i) {
+        const std::string narrow = NativeChildrenTest::ComboItemText(SyncRateList(), i);
+        shown.insert(narrow);
+        Tovik::DataModel::CCaptureText source(narrow.c_str());
+        Tovik::Graphics::CTextDrawer drawer(source, true);
+        drawer.SetFont(*list->GetFont());
+        EXPECT_LE(drawer.ComputeTextBoxSize(0).width, place.right - place.left - 20 * zoom)
+            << narrow;
+    }
     // Among them the widest ends of the converters, and the longest list entries.
     for (const char* text : {"-100 %", "+40.0 dB", "2000.0 ms", "20.0 Hz", "22.0 k Hz", "1/64 dot",
                              "1/2 Dot", "Off", "On"})
         EXPECT_TRUE(shown.count(text)) << text << " in " << testing::PrintToString(shown);
+}
+
+// Where a scale draws the label of an axis end: its box along the axis (near edge, length),
+// placed as the scale places it, centred on the end's pixel.
+struct SLabel {
+    std::string text;
+    double from;
+    double length;
+};
+
+SLabel EndLabel(CGUIRulerGraphics& graphics,
+                const Tovik::DataModel::Controls::IParamViewerConfig& axis, double position,
+                bool vertical) {
+    Tovik::DataModel::Objects::CCaptureParam value;
+    value.m_info.Set(*axis.GetParamInfo());
+    value.SetValue(axis.PositionToValue(position));
+    char* text = nullptr;
+    graphics.GetTextViewer().GetConverter().ToText(value, text);
+    const std::unique_ptr<char[]> owned(text);
+    Tovik::DataModel::CCaptureText source(text);
+    Tovik::Graphics::CTextDrawer drawer(source, true);
+    drawer.SetFont(graphics.GetFont());
+    const auto needed = drawer.ComputeTextBoxSize(0);
+    const auto size = graphics.GetSize();
+    const int m = graphics.GetMargin();
+    const double extent = vertical ? needed.height : needed.width;
+    const int length = vertical ? size.height : size.width;
+    const double pixel = static_cast<int>(position * (length - 2 * m - 1) + 0.5);
+    const double center = vertical ? length - pixel - m : m + pixel;
+    return {owned.get(), center - static_cast<int>(extent) / 2, extent};
+}
+
+TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    const auto xScales = FindAll<CGUIXCurveRuler>(Root());
+    const auto yScales = FindAll<CGUIYCurveRuler>(Root());
+    ASSERT_EQ(xScales.size(), 1u);
+    ASSERT_EQ(yScales.size(), 1u);
+    const struct {
+        CGUIRulerGraphics& graphics;
+        const Tovik::DataModel::Controls::IParamViewerConfig& axis;
+        bool vertical;
+        const char* low;
+        const char* high;
+    } scales[] = {
+        {xScales[0]->GetRulerGraphics(), xScales[0]->GetCurveViewer().GetXConfig(), false, "20 Hz",
+         "22000 Hz"},
+        {yScales[0]->GetRulerGraphics(), yScales[0]->GetCurveViewer().GetYConfig(), true, "-40 dB",
+         "40 dB"},
+    };
+    for (const auto& scale : scales) {
+        ASSERT_NE(scale.axis.GetParamInfo(), nullptr);
+        const auto size = scale.graphics.GetSize();
+        const double length = scale.vertical ? size.height : size.width;
+        for (const double end : {0.0, 1.0}) {
+            const SLabel label = EndLabel(scale.graphics, scale.axis, end, scale.vertical);
+            EXPECT_EQ(label.text, end == 0.0 ? scale.low : scale.high);
+            EXPECT_GE(label.from, 0) << label.text;
+            EXPECT_LE(label.from + label.length, length) << label.text;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, DefaultSkinLayout, testing::Values(1.0, 1.5));

@@ -5,12 +5,13 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
-#include "datamodel/guiwidgets/GUIImageParamDropDownList.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
+#include "datamodel/guiwidgets/GUISysParamDropDownList.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "products/wah/WahProduct.h"
+#include "win/Messaging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ public:
 
 class DefaultSkin : public CDefaultSkinFixture {
 protected:
-    // The editable control of a plug-in parameter (knob, switch or list), or null.
+    // The editable light control of a plug-in parameter (knob or switch), or null.
     Tovik::GUI::ILightWidget* ControlOf(int input) {
         const Tovik::DataModel::ICaptureParam* param = objects.inputs[input];
         for (auto* knob : FindAll<CGUIImageParamKnob>(Root()))
@@ -42,9 +43,6 @@ protected:
         for (auto* button : FindAll<CGUIImageParamButton>(Root()))
             if (button->GetParamControl().GetWritableParam() == param)
                 return button;
-        for (auto* list : FindAll<CGUIImageParamDropDownList>(Root()))
-            if (list->GetParamControl().GetWritableParam() == param)
-                return list;
         return nullptr;
     }
     std::vector<std::string> Texts() {
@@ -72,8 +70,15 @@ TEST_F(DefaultSkin, LoadsSilentlyAtBothZoomsWithEveryParameterConnected) {
 
         // Every plug-in parameter has its control; the meter, the value texts and the graphs
         // follow their objects.
+        constexpr int kSyncRate = 19; // the native list
         for (int i = 0; i < WahSkinTest::kWahInputCount; ++i)
-            EXPECT_NE(ControlOf(i), nullptr) << InputId(i);
+            if (i != kSyncRate) {
+                EXPECT_NE(ControlOf(i), nullptr) << InputId(i);
+            }
+        auto* list =
+            dynamic_cast<CGUISysParamDropDownList*>(Tovik::GUI::GetWidgetOrAdapter(SyncRateList()));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetParamControl().GetWritableParam(), objects.inputs[kSyncRate]);
         const auto meters = FindAll<CGUIImageParamMeter>(Root());
         ASSERT_EQ(meters.size(), 1u);
         EXPECT_EQ(meters[0]->GetViewer().GetParam(), objects.pedalPosition);
@@ -143,10 +148,10 @@ TEST_F(DefaultSkin, AClickOnASwitchTurnsItsParameterOnAndTheNextOff) {
     }
 }
 
-TEST_F(DefaultSkin, KnobsSwitchesAndTheListLightUpUnderTheMouse) {
+TEST_F(DefaultSkin, KnobsAndSwitchesLightUpUnderTheMouse) {
     ASSERT_EQ(Load(1.0), std::vector<std::string>());
-    // "Lo Freq", "Auto Mode" and "Sync Rate".
-    for (const int input : {9, 4, 19}) {
+    // "Lo Freq" and "Auto Mode".
+    for (const int input : {9, 4}) {
         Tovik::GUI::ILightWidget* control = ControlOf(input);
         ASSERT_NE(control, nullptr) << input;
         const auto corner = control->GetPositionInHost();
@@ -172,23 +177,25 @@ TEST_F(DefaultSkin, KnobsSwitchesAndTheListLightUpUnderTheMouse) {
 TEST_F(DefaultSkin, TheSyncRateListChoosesAnEntryByItsText) {
     ASSERT_EQ(Load(1.0), std::vector<std::string>());
     constexpr int kSyncRate = 19;
-    Tovik::GUI::ILightWidget* list = ControlOf(kSyncRate);
+    Win::HWND list = SyncRateList();
     ASSERT_NE(list, nullptr);
-    driver.Agent().QueueMenuLabel("1/8");
-    const auto corner = list->GetPositionInHost();
-    driver.Click(widget->GetHandle(),
-                 {static_cast<int>(corner.x) + 20, static_cast<int>(corner.y) + 11});
+    ASSERT_TRUE(driver.ChooseComboItem(list, "1/8"));
     driver.Pump();
     // The entries are the parameter's texts, "1/8" the eleventh.
     EXPECT_EQ(objects.inputs[kSyncRate]->GetValue(), 10.0);
     const std::unique_ptr<char[]> text(objects.inputs[kSyncRate]->GetValueAsText());
     EXPECT_STREQ(text.get(), "1/8");
-    // The box shows the entry's text.
-    bool shown = false;
-    for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
-        if (value->GetViewer().GetParam() == objects.inputs[kSyncRate])
-            shown = std::string(value->GetViewer().GetValue()) == "1/8";
-    EXPECT_TRUE(shown);
+    // The box shows the entry's text, and follows the parameter.
+    auto shownText = [&] {
+        return NativeChildrenTest::ComboItemText(
+            list, static_cast<Win::WPARAM>(Win::SendMessageW(list, Win::CB_GETCURSEL, 0, 0)));
+    };
+    EXPECT_EQ(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0), 24);
+    EXPECT_EQ(shownText(), "1/8");
+    objects.inputs[kSyncRate]->SetValue(3.0);
+    driver.Pump();
+    const std::unique_ptr<char[]> third(objects.inputs[kSyncRate]->GetValueAsText());
+    EXPECT_EQ(shownText(), third.get());
 }
 
 TEST_F(DefaultSkin, TheModesDimTheControlsTheyDoNotUse) {
@@ -225,7 +232,7 @@ TEST_F(DefaultSkin, TheModesDimTheControlsTheyDoNotUse) {
             EXPECT_NEAR(Opacity(id), c.swing, 1e-6) << at << id;
         EXPECT_NEAR(Opacity("ctl_rate"), c.rate, 1e-6) << at;
         EXPECT_NEAR(Opacity("ctl_sync_rate"), c.syncRate, 1e-6) << at;
-        EXPECT_NEAR(Opacity("ctl_sync_rate_value"), c.syncRate, 1e-6) << at;
+        EXPECT_NEAR(Opacity("ctl_sync_rate_label"), c.syncRate, 1e-6) << at;
         // The widgets themselves carry it; "Auto Mode" and the other sections stay as they are.
         EXPECT_NEAR(ControlOf(5)->GetOpacity(), c.depth, 1e-6) << at;
         EXPECT_NEAR(ControlOf(kAutoMode)->GetOpacity(), 1.0, 1e-6) << at;
