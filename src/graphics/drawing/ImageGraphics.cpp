@@ -122,9 +122,15 @@ void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<dou
     if (bufferSize.width <= 0 || bufferSize.height <= 0)
         return;
     const Core::C2DSize size = GetSize();
+    PaintTiles(surface, r, buffer, kExtendPad, static_cast<double>(size.width) / bufferSize.width,
+               static_cast<double>(size.height) / bufferSize.height);
+}
+
+void CImageGraphics::PaintTiles(IDrawSurface& surface, Geometry::Rectangle<double> r,
+                                const IBitmap& source, int extend, double unitsX, double unitsY) {
+    const Core::C2DSize size = GetSize();
     IDrawTransform& transform = surface.GetTransform();
-    transform.Scale(static_cast<double>(size.width) / bufferSize.width,
-                    static_cast<double>(size.height) / bufferSize.height);
+    transform.Scale(unitsX, unitsY);
     if (m_stretchHorizontally) {
         transform.Scale(r.width / size.width, 1);
         r.width = size.width;
@@ -133,11 +139,10 @@ void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<dou
         transform.Scale(1, r.height / size.height);
         r.height = size.height;
     }
-    surface.GetSource().SetBitmap(&buffer, 0, 0, kExtendPad, kFilterBilinear);
+    surface.GetSource().SetBitmap(&source, 0, 0, extend, kFilterBilinear);
     IDrawPath& path = surface.GetPath();
     path.Clear();
-    path.Rectangle(0, 0, r.width * bufferSize.width / size.width,
-                   r.height * bufferSize.height / size.height);
+    path.Rectangle(0, 0, r.width / unitsX, r.height / unitsY);
     surface.ClipWithPath();
     if (m_opacity != 1.0)
         surface.PaintWithAlpha(m_opacity);
@@ -178,28 +183,9 @@ void CImageGraphics::DrawRepeatedUnbuffered(IDrawSurface& surface, Geometry::Rec
     if (tile.width <= 0 || tile.height <= 0)
         return;
     // As the buffered drawing, with the tile itself repeated as the source.
-    const Core::C2DSize size = GetSize();
-    IDrawTransform& transform = surface.GetTransform();
-    transform.Scale(static_cast<double>(imageSize.width) / tile.width,
-                    static_cast<double>(imageSize.height) / tile.height);
-    if (m_stretchHorizontally) {
-        transform.Scale(r.width / size.width, 1);
-        r.width = size.width;
-    }
-    if (m_stretchVertically) {
-        transform.Scale(1, r.height / size.height);
-        r.height = size.height;
-    }
-    surface.GetSource().SetBitmap(bitmap.get(), 0, 0, kExtendRepeat, kFilterBilinear);
-    IDrawPath& path = surface.GetPath();
-    path.Clear();
-    path.Rectangle(0, 0, r.width * tile.width / imageSize.width,
-                   r.height * tile.height / imageSize.height);
-    surface.ClipWithPath();
-    if (m_opacity != 1.0)
-        surface.PaintWithAlpha(m_opacity);
-    else
-        surface.Paint();
+    PaintTiles(surface, r, *bitmap, kExtendRepeat,
+               static_cast<double>(imageSize.width) / tile.width,
+               static_cast<double>(imageSize.height) / tile.height);
     // The source lets go of the tile before the tile goes.
     surface.GetSource().SetRGB(0, 0, 0);
 }
