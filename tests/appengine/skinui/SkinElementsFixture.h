@@ -47,13 +47,20 @@ public:
                 found.push_back(typed);
         return found;
     }
+    void AddRootLayoutCell(Tovik::Layout::ILayoutCell* cell) override {
+        rootCells.push_back(cell);
+        CGUISkinData::AddRootLayoutCell(cell);
+    }
     void Forget() {
         windows.clear();
         widgets.clear();
+        rootCells.clear();
     }
 
     std::vector<Tovik::GUI::ISystemObjectDestroy*> windows;
     std::vector<Tovik::GUI::IWidget*> widgets;
+    // The top-level layout cells of the builds.
+    std::vector<Tovik::Layout::ILayoutCell*> rootCells;
 };
 
 // A skin factory loading into a test host, with a folder for the skin's files.

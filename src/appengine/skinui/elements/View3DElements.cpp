@@ -5,6 +5,7 @@
 #include "appengine/skinui/elements/ScriptCanvasGraphics.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
+#include "core/Ownership.h"
 #include "core/log/MessageLog.h"
 #include "datamodel/guiwidgets/3DColorSurface.h"
 #include "datamodel/guiwidgets/3DGrid.h"
@@ -194,9 +195,32 @@ bool StartView3D(CSkinUIElementsHandler& handler, const Attributes& attributes) 
 
 // Adds the object to the current 3D parent in front of the last closed one (so a parent's
 // children end in the reverse of the document's order) and makes it the parent of what follows.
+// An object that a build added to a view of an outer build (a collection item's, in the view
+// the collection stands in): taken out of that view when the build's skin lets go, and deleted
+// with the skin's other objects, once its model has been cleared.
+class CRelease3DObject : public Core::ICommand {
+public:
+    CRelease3DObject(ISkinUI& host, I3DObject& parent, I3DObject& object)
+        : m_host(host)
+        , m_parent(parent)
+        , m_object(object) {}
+    void Execute() override {
+        if (I3DObject* released = m_parent.ReleaseChild(&m_object))
+            m_host.AddDestroyable(new CoreUtilities::TDestroyAdapter<I3DObject>(released));
+    }
+
+private:
+    ISkinUI& m_host;
+    I3DObject& m_parent;
+    I3DObject& m_object;
+};
+
 void Add3DObject(CSkinUIElementsHandler& handler, I3DObject* object) {
     auto* parent = static_cast<I3DObject*>(handler.GetCurrent3DParent());
     parent->AddChild(object, static_cast<I3DObject*>(handler.GetLastClosed3D()));
+    if (parent == handler.GetInitialState().parent3D)
+        handler.GetHost().AddDisconnectCommand(
+            new CRelease3DObject(handler.GetHost(), *parent, *object));
     handler.Push3DParent(object);
 }
 

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/actions/GUIActionFactories.h"
+#include "appengine/skinui/collections/CollectionElements.h"
 #include "appengine/skinui/custom/CustomWidgetElements.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/widget/SkinUI.h"
@@ -77,6 +78,16 @@ T TopOr(const std::deque<T>& stack, T fallback) {
     return stack.empty() ? fallback : stack.back();
 }
 
+// The root cell's automatic size and the table's current row, as the cells hold them now.
+void ReadLayoutState(CSkinUIElementsHandler::CHandlerState& state) {
+    if (auto* root = dynamic_cast<const Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
+        state.rootAutoWidth = root->IsAutoWidth();
+        state.rootAutoHeight = root->IsAutoHeight();
+    }
+    if (auto* table = dynamic_cast<const Layout::CTableLayoutCell*>(state.table))
+        state.tableRow = table->GetCurrentRow();
+}
+
 } // namespace
 
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser,
@@ -133,6 +144,8 @@ void CSkinUIElementsHandler::RegisterBuildHandlers() {
         m_parser->RegisterEndElementHandler(factory->GetTag(),
                                             new CElementEndCommand(*this, nullptr));
     }
+    // After the model loader's: its begins stay, the ends build widgets as well.
+    RegisterCollectionEndHandlers(*m_parser, *this);
 }
 
 bool CSkinUIElementsHandler::AddCustomWidgetFactory(const char* tag,
@@ -185,13 +198,8 @@ void CSkinUIElementsHandler::SetCurrentState(const CHandlerState& state) {
 CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentState() const {
     CHandlerState state;
     state.rootLayoutParent = GetCurrentLayoutParent();
-    if (auto* root = dynamic_cast<const Layout::CBaseGroupLayoutCell*>(state.rootLayoutParent)) {
-        state.rootAutoWidth = root->IsAutoWidth();
-        state.rootAutoHeight = root->IsAutoHeight();
-    }
     state.table = GetCurrentTable();
-    if (auto* table = dynamic_cast<const Layout::CTableLayoutCell*>(state.table))
-        state.tableRow = table->GetCurrentRow();
+    ReadLayoutState(state);
     state.containers = {GetCurrentWindow(), GetCurrentNativeWidget(), GetCurrentLightParent(),
                         nullptr};
     state.lastCreated = GetCurrentLastCreated();
@@ -202,6 +210,13 @@ CSkinUIElementsHandler::CHandlerState CSkinUIElementsHandler::CaptureCurrentStat
     state.style = GetCurrentStyle();
     state.lightMode = m_initialState.lightMode;
     return state;
+}
+
+void CSkinUIElementsHandler::GetCurrentState(CHandlerState& state) const {
+    state = m_initialState;
+    state.lastCreated = GetCurrentLastCreated();
+    state.lastClosed3D = m_lastClosed3D;
+    ReadLayoutState(state);
 }
 
 double CSkinUIElementsHandler::GetScale() const {
@@ -403,7 +418,7 @@ bool CSkinUIElementsHandler::PostOpen() {
     Layout::ILayoutCell* root = m_initialState.rootLayoutParent;
     if (!collection) {
         if (root)
-            root->SetLayoutEnabled(true, true);
+            root->SetLayoutEnabled(m_endOfBuildLayoutState, true);
         for (Layout::ILayoutCell* cell : m_rootLayoutCells)
             cell->SetLayoutEnabled(true, true);
     }

@@ -166,7 +166,14 @@ public:
     // into the skin it was building.
     void Reset();
     void SetCurrentState(const CHandlerState& state);
+    // The current values of every stack as one state (the open list null inside a collection
+    // instance), for content built later from where an element stands.
     CHandlerState CaptureCurrentState() const;
+    // The state a build that follows this one starts from: the state this build started from,
+    // continued after its last widget (the last-created record and the last closed 3D object
+    // are the current ones; the root cell's automatic size and the table's current row are read
+    // again).
+    void GetCurrentState(CHandlerState& state) const;
     const CHandlerState& GetInitialState() const { return m_initialState; }
     void SetShowOnOpen(bool show) { m_showOnOpen = show; }
 
@@ -426,6 +433,16 @@ public:
     // deleted, root cells shown, the root's open-list level popped, the state's open list handed
     // to the host. The AND of the model build and every post-open command.
     bool PostOpen();
+    // The automatic-layout switch that the end of a build (outside a collection instance)
+    // leaves on the state's root layout parent, laying it out when on. On by default; a
+    // collection item leaves it off so that its collection lays the container out once.
+    void SetEndOfBuildLayoutState(bool enabled) { m_endOfBuildLayoutState = enabled; }
+
+    // The root of a collection item's content (CollectionItemRoot.cpp): begins it as the skin
+    // root would, without a skin widget (model options with the prototype flag, the host's open
+    // list, the root style); the end closes it and runs the end of the build.
+    bool StartItemRoot(const Attributes& attributes, bool prototype);
+    bool EndItemRoot();
 
     // The skin widget's own native widget, as the model's "tovikUI.widget" shows it: set by the
     // root element, cleared at post-open.
@@ -502,6 +519,7 @@ private:
     ISkinUI* m_host;
     ISkinUI* m_parent;
     bool m_showOnOpen = true;
+    bool m_endOfBuildLayoutState = true;
     GUI::IWidget* m_skinWidgetHolder = nullptr;
     CHandlerState m_initialState;
     TCommandList<PostOpenCommand> m_postOpenCommands;

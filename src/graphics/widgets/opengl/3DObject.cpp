@@ -55,6 +55,19 @@ void C3DObjectBase::AddChild(I3DObject* child, I3DObject* before) {
     NotifyChanged();
 }
 
+I3DObject* C3DObjectBase::ReleaseChild(I3DObject* child) {
+    auto at = std::find_if(
+        m_children.begin(), m_children.end(),
+        [child](const std::unique_ptr<I3DObject>& each) { return each.get() == child; });
+    if (child == nullptr || at == m_children.end())
+        return nullptr;
+    child->GetChangedEvent().RemoveListener(&m_redraw);
+    at->release();
+    m_children.erase(at);
+    NotifyChanged();
+    return child;
+}
+
 void C3DObjectBase::Render() {
     glPushMatrix();
     glTranslatef(m_position[0], m_position[1], m_position[2]);

@@ -23,6 +23,9 @@ public:
     // Takes ownership of the child and draws it in front of `before` (at the end when before is
     // null or not a child).
     virtual void AddChild(I3DObject* child, I3DObject* before) = 0;
+    // Takes the child out of the scene and hands it back to the caller, who owns it again; null
+    // when it is not a child.
+    virtual I3DObject* ReleaseChild(I3DObject* child) = 0;
     virtual Core::IEventProvider& GetChangedEvent() = 0;
     virtual ~I3DObject() = default;
 };
@@ -47,6 +50,7 @@ public:
     void SetPosition(float x, float y, float z) override;
     void Render() override;
     void AddChild(I3DObject* child, I3DObject* before) override;
+    I3DObject* ReleaseChild(I3DObject* child) override;
     Core::IEventProvider& GetChangedEvent() override { return m_changed; }
     // The children in drawing order.
     std::size_t GetChildCount() const { return m_children.size(); }
