@@ -17,6 +17,22 @@ using namespace Impl;
 namespace {
 
 constexpr int kTabStopChars = 8; // default tab stops, in average character widths
+// Glyphs drawn larger than this (device pixels) are filled from their outlines: cairo keeps each
+// drawn glyph as a mask of its size in a process-wide cache, and a few hundred glyphs of a huge
+// font would hold gigabytes there.
+constexpr double kLargestMaskedGlyph = 256.0;
+
+void ShowText(cairo_t* cairo, const char* utf8) {
+    cairo_matrix_t scale;
+    cairo_scaled_font_get_scale_matrix(cairo_get_scaled_font(cairo), &scale);
+    const double size = std::max(std::hypot(scale.xx, scale.yx), std::hypot(scale.xy, scale.yy));
+    if (!(size > kLargestMaskedGlyph)) {
+        cairo_show_text(cairo, utf8);
+        return;
+    }
+    cairo_text_path(cairo, utf8);
+    cairo_fill(cairo);
+}
 
 // The face selected in a live DC, taken under the desktop mutex; null with the last error set
 // for a bad DC.
@@ -63,7 +79,7 @@ private:
             const std::string utf8 = Utf16ToUtf8(run.substr(0, tab));
             if (cairo && !utf8.empty()) {
                 cairo_move_to(cairo, x, y);
-                cairo_show_text(cairo, utf8.c_str());
+                ShowText(cairo, utf8.c_str());
             }
             x += m_face.Advance(utf8);
             if (tab == std::u16string_view::npos)

@@ -16,6 +16,15 @@ namespace Tovik::Graphics {
 
 namespace {
 
+// Glyphs written larger than this (device pixels) are filled from their outlines: cairo keeps
+// each shown glyph as a mask of its size in a process-wide cache, and a few hundred glyphs of a
+// huge font would hold gigabytes there.
+constexpr double kLargestMaskedGlyph = 256.0;
+
+} // namespace
+
+namespace {
+
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 bool IsUsable(cairo_pattern_t* pattern) {
@@ -219,7 +228,27 @@ void CairoDrawSurface::ClipWithPath() {
 }
 void CairoDrawSurface::WriteText(const char* text) {
     // The window system's bridge surfaces are image surfaces: nothing to flush before drawing.
-    cairo_show_text(m_cairo, text);
+    cairo_matrix_t scale;
+    cairo_scaled_font_get_scale_matrix(cairo_get_scaled_font(m_cairo), &scale);
+    const double size = std::max(std::hypot(scale.xx, scale.yx), std::hypot(scale.xy, scale.yy));
+    if (!(size > kLargestMaskedGlyph) || text == nullptr || !cairo_has_current_point(m_cairo)) {
+        cairo_show_text(m_cairo, text);
+        return;
+    }
+    // Filled from the outlines, as showing the text would draw it, leaving the path under
+    // construction as it was and the current point after the text.
+    cairo_path_t* path = cairo_copy_path(m_cairo);
+    double x = 0.0;
+    double y = 0.0;
+    cairo_get_current_point(m_cairo, &x, &y);
+    cairo_new_path(m_cairo);
+    cairo_move_to(m_cairo, x, y);
+    cairo_text_path(m_cairo, text);
+    cairo_get_current_point(m_cairo, &x, &y);
+    cairo_fill(m_cairo);
+    cairo_append_path(m_cairo, path);
+    cairo_path_destroy(path);
+    cairo_move_to(m_cairo, x, y);
 }
 void CairoDrawSurface::SaveState() {
     cairo_save(m_cairo);

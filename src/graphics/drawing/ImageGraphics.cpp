@@ -7,6 +7,15 @@
 
 namespace Tovik::Graphics {
 
+namespace {
+
+// A stretched or repeated image is kept drawn at its area's size, for speed, only up to the
+// device pixels of a 4K screen; an area laid out larger (a skin's huge font can make one) is
+// drawn from the image itself, so that its size never decides how much memory it holds.
+constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
+
+} // namespace
+
 CImageGraphics::CImageGraphics() {
     m_catalog.SetNormalImage(0, new CEmptyResource, nullptr);
 }
@@ -100,14 +109,28 @@ void CImageGraphics::DrawNormal(IDrawSurface& surface, const Geometry::Rectangle
 
 void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<double> r) {
     const Geometry::Point<double> scale = surface.GetDeviceScale();
-    const IBitmap& buffer = GetTileBuffer(std::max(scale.x, scale.y));
+    const double deviceScale = std::max(scale.x, scale.y);
+    const Core::C2DSize area = GetSize();
+    if (static_cast<double>(area.width) * deviceScale * static_cast<double>(area.height) *
+            deviceScale >
+        kMaxBufferPixels) {
+        DrawRepeatedUnbuffered(surface, r, deviceScale);
+        return;
+    }
+    const IBitmap& buffer = GetTileBuffer(deviceScale);
     const Core::C2DSize bufferSize = buffer.GetSize();
     if (bufferSize.width <= 0 || bufferSize.height <= 0)
         return;
     const Core::C2DSize size = GetSize();
+    PaintTiles(surface, r, buffer, kExtendPad, static_cast<double>(size.width) / bufferSize.width,
+               static_cast<double>(size.height) / bufferSize.height);
+}
+
+void CImageGraphics::PaintTiles(IDrawSurface& surface, Geometry::Rectangle<double> r,
+                                const IBitmap& source, int extend, double unitsX, double unitsY) {
+    const Core::C2DSize size = GetSize();
     IDrawTransform& transform = surface.GetTransform();
-    transform.Scale(static_cast<double>(size.width) / bufferSize.width,
-                    static_cast<double>(size.height) / bufferSize.height);
+    transform.Scale(unitsX, unitsY);
     if (m_stretchHorizontally) {
         transform.Scale(r.width / size.width, 1);
         r.width = size.width;
@@ -116,11 +139,10 @@ void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<dou
         transform.Scale(1, r.height / size.height);
         r.height = size.height;
     }
-    surface.GetSource().SetBitmap(&buffer, 0, 0, kExtendPad, kFilterBilinear);
+    surface.GetSource().SetBitmap(&source, 0, 0, extend, kFilterBilinear);
     IDrawPath& path = surface.GetPath();
     path.Clear();
-    path.Rectangle(0, 0, r.width * bufferSize.width / size.width,
-                   r.height * bufferSize.height / size.height);
+    path.Rectangle(0, 0, r.width / unitsX, r.height / unitsY);
     surface.ClipWithPath();
     if (m_opacity != 1.0)
         surface.PaintWithAlpha(m_opacity);
@@ -130,6 +152,12 @@ void CImageGraphics::DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<dou
 
 void CImageGraphics::DrawStretched(IDrawSurface& surface, const Geometry::Rectangle<double>& r) {
     const Geometry::Point<double> scale = surface.GetDeviceScale();
+    const Core::C2DSize size = GetSize();
+    if (static_cast<double>(size.width) * scale.x * static_cast<double>(size.height) * scale.y >
+        kMaxBufferPixels) {
+        DrawStretchedUnbuffered(surface, r);
+        return;
+    }
     const IBitmap& buffer = GetStretchBuffer(scale.x, scale.y);
     const Core::C2DSize bufferSize = buffer.GetSize();
     if (bufferSize.width <= 0 || bufferSize.height <= 0)
@@ -141,6 +169,51 @@ void CImageGraphics::DrawStretched(IDrawSurface& surface, const Geometry::Rectan
     path.Rectangle(0, 0, bufferSize.width, bufferSize.height);
     surface.ClipWithPath();
     surface.PaintWithAlpha(m_opacity);
+}
+
+void CImageGraphics::DrawRepeatedUnbuffered(IDrawSurface& surface, Geometry::Rectangle<double> r,
+                                            double scale) {
+    ResizeBuffer({0, 0}); // a buffer of an earlier, smaller size goes
+    ISharedImageResource* image = m_catalog.GetImage(0);
+    const std::unique_ptr<ISharedBitmap> bitmap(image->GetScaledBitmap(scale));
+    const Core::C2DSize imageSize = image->GetSize();
+    if (bitmap == nullptr || imageSize.width <= 0 || imageSize.height <= 0)
+        return;
+    const Core::C2DSize tile = bitmap->GetSize();
+    if (tile.width <= 0 || tile.height <= 0)
+        return;
+    // As the buffered drawing, with the tile itself repeated as the source.
+    PaintTiles(surface, r, *bitmap, kExtendRepeat,
+               static_cast<double>(imageSize.width) / tile.width,
+               static_cast<double>(imageSize.height) / tile.height);
+    // The source lets go of the tile before the tile goes.
+    surface.GetSource().SetRGB(0, 0, 0);
+}
+
+void CImageGraphics::DrawStretchedUnbuffered(IDrawSurface& surface,
+                                             const Geometry::Rectangle<double>& r) {
+    ResizeBuffer({0, 0}); // a buffer of an earlier, smaller size goes
+    ISharedImageResource* image = m_catalog.GetImage(0);
+    const Core::C2DSize imageSize = image->GetSize();
+    if (imageSize.width <= 0 || imageSize.height <= 0)
+        return;
+    // The group covers the clip only: what the target shows, not the whole area.
+    const bool translucent = m_opacity != 1.0;
+    if (translucent)
+        surface.PushGroup();
+    surface.SaveState();
+    surface.GetTransform().Scale(r.width / imageSize.width, r.height / imageSize.height);
+    image->SetExtendEdges(true);
+    image->Draw(surface);
+    image->SetExtendEdges(false);
+    surface.RestoreState();
+    if (translucent) {
+        const std::unique_ptr<IDrawPattern> group(surface.PopGroup());
+        if (group != nullptr) {
+            group->SelectAsSource();
+            surface.PaintWithAlpha(m_opacity);
+        }
+    }
 }
 
 void CImageGraphics::ResizeBuffer(const Core::C2DSize& size) {

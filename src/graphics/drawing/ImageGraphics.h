@@ -58,6 +58,12 @@ private:
     void DrawNormal(IDrawSurface& surface, const Geometry::Rectangle<double>& r);
     void DrawRepeated(IDrawSurface& surface, Geometry::Rectangle<double> r);
     void DrawStretched(IDrawSurface& surface, const Geometry::Rectangle<double>& r);
+    void DrawStretchedUnbuffered(IDrawSurface& surface, const Geometry::Rectangle<double>& r);
+    void DrawRepeatedUnbuffered(IDrawSurface& surface, Geometry::Rectangle<double> r, double scale);
+    // Paints the source over the area (stretched along the stretched sides), one source pixel
+    // covering (unitsX, unitsY) of the graphics' units.
+    void PaintTiles(IDrawSurface& surface, Geometry::Rectangle<double> r, const IBitmap& source,
+                    int extend, double unitsX, double unitsY);
     // The buffer of the image repeated over the graphics' size at that device scale.
     const IBitmap& GetTileBuffer(double scale);
     // The buffer of the image stretched over the graphics' size at that device scale.

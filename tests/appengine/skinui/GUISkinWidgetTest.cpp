@@ -581,3 +581,30 @@ TEST_F(CSkinWidget, APreParseNamesWhatTheSkinUsesAndTheLoadFollowsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CSkinWidget, ErrorsNameTheLineOfTheElementTheyConcern) {
+    ASSERT_TRUE(Create());
+    const std::string path =
+        WriteSkin("lines.timl", "<SKIN><MODEL><PARAM id=\"a\"/>\n"
+                                "<PARAM id=\"a\"/></MODEL>\n"
+                                "<INVISIBLE_PARAM_KNOB param_id=\"missing\"/>\n"
+                                "<INVISIBLE_PARAM_KNOB param_id=\"a\"/>\n"
+                                "</SKIN>\n");
+    EXPECT_FALSE(widget->LoadSkinFile(path.c_str(), 1.0));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    // The duplicate while it is read, the missing object of a link made at the end of the
+    // document with the line of the element that asked for it.
+    EXPECT_NE(boxes[0].text.find("Line 2: 'a' : this object identifier already exists"),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Line 3: missing: Unknown identifier (object does not exist)."),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Fatal error: skin loading failed"), std::string::npos)
+        << "a message about no element names none";
+}
+
+} // namespace

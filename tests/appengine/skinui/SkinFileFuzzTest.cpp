@@ -5,6 +5,7 @@
 // says on which line, and nothing half built stays behind.
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../support/HeapBytes.h"
 #include "../../support/Mutation.h"
 #include "appengine/skinui/widget/GUISkinAboutDialog.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +38,7 @@ namespace Win = Tovik::Platform::Win;
 namespace fs = std::filesystem;
 using Tovik::Testing::CFuzzBudget;
 using Tovik::Testing::CMutator;
+using Tovik::Testing::LiveHeapBytes;
 
 // Attribute values a damaged or hostile file may hold.
 const char* const kHostileValues[] = {"",
@@ -75,17 +76,6 @@ constexpr auto kLoadBound = std::chrono::seconds(5);
 // from a file would take.
 constexpr long long kHeapGrowthBytes = 96ll << 20;
 
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-
-// The bytes the heap holds for the program now (the sanitizer's count when it runs, which
-// leaves out its quarantine of freed blocks).
-long long LiveHeapBytes() {
-    if (__sanitizer_get_current_allocated_bytes)
-        return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -121,9 +111,9 @@ private:
     CMutator m_mutator;
 };
 
-// Whether one of the shown texts names a line ("line 12", "Line 3:", "12: ").
+// Whether one of the shown texts names a line ("Line 3: ...", "Fatal error line 12: ...").
 bool NamesALine(const std::string& shown) {
-    static const std::regex line("([Ll]ine |^|\\n)[0-9]+[: ]");
+    static const std::regex line("[Ll]ine [0-9]+");
     return std::regex_search(shown, line);
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/drawing/FontManager.h"
 #include "graphics/drawing/TextMeasure.h"
 #include "platform/win/FontTestSupport.h"
+#include "support/HeapBytes.h"
 #include "support/WindowSystemTest.h"
 #include "win/Bitmaps.h"
 #include "win/Gdi.h"
@@ -235,6 +236,25 @@ TEST_F(Fonts, TextIsMeasuredFromAnyThread) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+// The inked box of the image (pixels more than half opaque) is the text's measured box drawn
+// with its origin at (x, y).
+void ExpectInkWhereCairoMeasures(const DrawingTest::SImage& image, int width, int height, double x,
+                                 double y, const cairo_text_extents_t& extents) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if ((image.Pixel(column, row) >> 24) > 0x80) {
+                left = std::min(left, column);
+                top = std::min(top, row);
+                right = std::max(right, column + 1);
+                bottom = std::max(bottom, row + 1);
+            }
+    EXPECT_NEAR(left, x + extents.x_bearing, 1.0);
+    EXPECT_NEAR(top, y + extents.y_bearing, 1.0);
+    EXPECT_NEAR(right - left, extents.width, 1.0);
+    EXPECT_NEAR(bottom - top, extents.height, 1.0);
+}
+
 TEST_F(Fonts, TextDrawnThroughTheSurfaceLandsWhereCairoMeasuresIt) {
     DrawingTest::SImage image(120, 60);
     CairoDrawSurface surface(image.cairo);
@@ -255,19 +275,43 @@ TEST_F(Fonts, TextDrawnThroughTheSurfaceLandsWhereCairoMeasuresIt) {
     cairo_destroy(cairo);
     cairo_surface_destroy(scratch);
 
-    int left = 1000, top = 1000, right = -1, bottom = -1;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 120; ++x)
-            if ((image.Pixel(x, y) >> 24) > 0x80) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-    EXPECT_NEAR(left, 10 + extents.x_bearing, 1.0);
-    EXPECT_NEAR(top, 40 + extents.y_bearing, 1.0);
-    EXPECT_NEAR(right - left, extents.width, 1.0);
-    EXPECT_NEAR(bottom - top, extents.height, 1.0);
+    ExpectInkWhereCairoMeasures(image, 120, 60, 10, 40, extents);
+}
+
+TEST_F(Fonts, HugeTextIsFilledFromItsOutlinesAndKeepsThePathAndTheCurrentPoint) {
+    DrawingTest::SImage image(400, 400);
+    CairoDrawSurface surface(image.cairo);
+    CSharedFont font(CFontManager::GetInstance(), Description("DejaVu Sans", 300));
+    surface.GetFont().SetFont(&font);
+    surface.GetSource().SetRGB(0, 0, 0);
+    cairo_rectangle(image.cairo, 1, 1, 2, 2); // a path the caller is building
+    cairo_move_to(image.cairo, 10, 320);
+    surface.WriteText("H");
+
+    cairo_text_extents_t extents{};
+    cairo_text_extents(image.cairo, "H", &extents);
+    double x = 0, y = 0;
+    cairo_get_current_point(image.cairo, &x, &y);
+    EXPECT_NEAR(x, 10 + extents.x_advance, 0.01);
+    EXPECT_NEAR(y, 320, 0.01);
+    cairo_path_t* path = cairo_copy_path(image.cairo);
+    ASSERT_GE(path->num_data, 9) << "the rectangle is still there";
+    EXPECT_EQ(path->data[0].header.type, CAIRO_PATH_MOVE_TO);
+    EXPECT_EQ(path->data[1].point.x, 1.0);
+    EXPECT_EQ(path->data[1].point.y, 1.0);
+    cairo_path_destroy(path);
+    ExpectInkWhereCairoMeasures(image, 400, 400, 10, 320, extents);
+
+    // Drawn glyphs of a huge font leave no mask of their size behind in cairo's caches.
+    CSharedFont huge(CFontManager::GetInstance(), Description("DejaVu Sans", 2000));
+    surface.GetFont().SetFont(&huge);
+    const long long before = Tovik::Testing::LiveHeapBytes();
+    for (char c = 'A'; c <= 'z'; ++c) {
+        const char text[2] = {c, 0};
+        cairo_move_to(image.cairo, -100, 1500);
+        surface.WriteText(text);
+    }
+    EXPECT_LT(Tovik::Testing::LiveHeapBytes() - before, 32ll << 20);
 }
 
 } // namespace

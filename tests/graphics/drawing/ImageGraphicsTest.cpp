@@ -4,6 +4,7 @@
 #include "graphics/drawing/DrawingTestSupport.h"
 #include "graphics/drawing/GraphicsTestSupport.h"
 #include "graphics/drawing/ImageResources.h"
+#include "support/HeapBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,44 @@ TEST(ImageGraphics, AStretchedImageFillsTheAreaAndIsHitWhereItsPixelLies) {
     EXPECT_EQ(target.image.Pixel(35, 5), kBlack);
     EXPECT_TRUE(graphics.HitTest(C2DPoint(16, 5)));
     EXPECT_FALSE(graphics.HitTest(C2DPoint(24, 5)));
+}
+
+TEST(ImageGraphics, AHugeStretchedAreaIsScaledAsItIsDrawnWithoutABufferOfItsSize) {
+    CImageGraphics graphics;
+    graphics.SetImage(new CTestImage({10, 10}, [](int x, int) { return x < 5 ? kWhite : kBlack; }),
+                      nullptr);
+    graphics.SetDrawMode(CImageGraphics::kDrawStretch);
+    graphics.SetSize(C2DSize(40, 10));
+    STarget small(40, 10);
+    small.Draw(graphics, 0, 0); // a buffer of the small size first
+    graphics.SetSize(C2DSize(20000, 10000));
+    const long long before = Testing::LiveHeapBytes();
+    STarget target(40, 10);
+    // Its left half is white: the target shows the top-left corner of that half.
+    EXPECT_EQ(target.Draw(graphics, 39, 9), kWhite);
+    EXPECT_LT(Testing::LiveHeapBytes() - before, 16ll << 20);
+    graphics.SetOpacity(0.5);
+    STarget translucent(40, 10);
+    EXPECT_EQ(translucent.Draw(graphics, 5, 5) >> 24, 0x80u);
+    // Back to a small size, the buffer serves again.
+    graphics.SetOpacity(1.0);
+    graphics.SetSize(C2DSize(40, 10));
+    STarget again(40, 10);
+    EXPECT_EQ(again.Draw(graphics, 5, 5), kWhite);
+    EXPECT_EQ(again.image.Pixel(35, 5), kBlack);
+}
+
+TEST(ImageGraphics, AHugeRepeatedAreaIsTiledAsItIsDrawnWithoutABufferOfItsSize) {
+    CImageGraphics graphics;
+    graphics.SetImage(new CTestImage({10, 10}, Dot), nullptr);
+    graphics.SetDrawMode(CImageGraphics::kDrawRepeat);
+    graphics.SetSize(C2DSize(20000, 10000));
+    const long long before = Testing::LiveHeapBytes();
+    STarget target(30, 10);
+    EXPECT_EQ(target.Draw(graphics, 23, 4), kWhite); // the dot of the third tile
+    EXPECT_EQ(target.image.Pixel(13, 4), kWhite);
+    EXPECT_EQ(target.image.Pixel(24, 9), kBlack);
+    EXPECT_LT(Testing::LiveHeapBytes() - before, 16ll << 20);
 }
 
 TEST(ImageGraphics, BuffersAreRebuiltOnlyAfterAChange) {

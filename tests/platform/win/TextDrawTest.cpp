@@ -1,6 +1,7 @@
 #include "FontTestSupport.h"
 #include "WinTestSupport.h"
 
+#include "support/HeapBytes.h"
 #include "support/WindowSystemTest.h"
 #include "win/Gdi.h"
 #include "win/Styles.h"
@@ -285,4 +286,20 @@ TEST_F(TextDrawing, TheFontsQualityAndDecorationsShowInWhatIsDrawn) {
         SelectObject(hdc, font);
         DeleteObject(decorated);
     }
+}
+
+TEST_F(TextDrawing, HugeTextIsFilledFromItsOutlinesWithoutKeepingGlyphMasks) {
+    const HFONT huge = MakeFont(-2000);
+    SelectObject(hdc, huge);
+    const long long before = Tovik::Testing::LiveHeapBytes();
+    for (char16_t c = u'A'; c <= u'z'; ++c) {
+        const char16_t text[2] = {c, 0};
+        TextOutW(hdc, -200, -1200, text, 1);
+    }
+    EXPECT_LT(Tovik::Testing::LiveHeapBytes() - before, 32ll << 20);
+    // A full block over the whole client area: drawn all the same.
+    TextOutW(hdc, -100, -1000, u"\u2588", 1);
+    EXPECT_EQ(DarkPixels(0, kHeight), kWidth * kHeight);
+    SelectObject(hdc, font);
+    DeleteObject(huge);
 }

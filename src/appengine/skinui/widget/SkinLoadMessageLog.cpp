@@ -27,11 +27,6 @@ void CSkinLoadMessageLog::SetSources(const CSkinParser* reader, const CSkinModel
 bool CSkinLoadMessageLog::NamesLine(const char* text) {
     if (text == nullptr)
         return false;
-    const char* digits = text;
-    while (IsDigit(*digits))
-        ++digits;
-    if (digits != text && *digits == ':')
-        return true;
     for (const char* at = text; *at; ++at) {
         if ((at[0] == 'L' || at[0] == 'l') && at[1] == 'i' && at[2] == 'n' && at[3] == 'e' &&
             at[4] == ' ' && IsDigit(at[5]))

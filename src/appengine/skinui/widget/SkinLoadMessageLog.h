@@ -20,7 +20,8 @@ public:
 
     void LogMessage(int type, const char* text, unsigned level) override;
 
-    // Whether the text names a line already ("Line 3: ...", "line 3", "12: ...").
+    // Whether the text names a line already ("Line 3: ...", "Fatal error line 3: ..."). A bare
+    // number is not taken for one: an identifier may be a number.
     static bool NamesLine(const char* text);
 
 private:
