@@ -128,7 +128,12 @@ TEST(AudioPluginProcessing, TheWatchdogTakesOverWhenTheHostStopsProcessing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(host.internals->IsRunning());
     EXPECT_GE(refreshes.load(), 2);
-    host.RunBlock(64);
+    // The audio thread only tries the lock: a block that meets the watchdog's own tick is
+    // skipped, and the host's next block resumes processing.
+    const auto resumeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do
+        host.RunBlock(64);
+    while (!host.internals->IsRunning() && std::chrono::steady_clock::now() < resumeDeadline);
     EXPECT_TRUE(host.internals->IsRunning());
     host.internals->Shutdown();
 }
