@@ -11,11 +11,12 @@ bash scripts/install-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
-# A clean build parses the common standard headers once per target instead of once per file, and
-# keeps line tables only for its debug information (what sanitizer reports need): together about
-# a third less compile time.
-clean_build=(-DTOVIK_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+# A clean build keeps line tables only for its debug information (what sanitizer reports need),
+# and the unoptimised ones parse the common standard headers once per target instead of once per
+# file: together about a third less compile time. (Optimised, GCC 12 reports false array bounds
+# in std::string's inlined copies when those headers come precompiled.)
+line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+clean_build=(-DTOVIK_PCH=ON "${line_tables[@]}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -34,7 +35,7 @@ release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_seriali
   tovik_test_gain_plugin)
 release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin)'
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
-cmake --preset release -DTOVIK_WERROR=ON "${clean_build[@]}" >/dev/null
+cmake --preset release -DTOVIK_WERROR=ON "${line_tables[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 ctest --preset release -j "$jobs" -R "$release_tests"
 
