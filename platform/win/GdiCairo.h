@@ -29,15 +29,21 @@ cairo_surface_t* GetDIBSectionSurface(HBITMAP bitmap) noexcept;
 // Shadows: cairo never draws on Windows memory that it would read differently. 1-bit sections
 // (leftmost pixel in the most significant bit, where cairo's A1 takes the least) get an A1 shadow
 // with the bits reversed each way; bottom-up 32-bit sections an ARGB32 shadow whose rows run
-// top-down; 8-, 16- and 24-bit sections selected into a DC an ARGB32 shadow. A bitmap has one
-// shadow, filled from its memory when made. What cairo draws into it reaches the memory at the
-// write-back points: the last reference of a surface over it going, SelectObject taking the
-// bitmap out of its DC, DeleteDC, BitBlt, GetPixel and SetPixel on the bitmap, GetObject of it
-// and GdiFlush. A write-back converts the union of the DC's clip boxes seen at each bridge call
-// and clip change since the last one (the whole bitmap for a bitmap-based surface); while
-// surfaces over the shadow live, what they drew on stays pending, so drawing after a write-back
-// is not lost. Code that reads DIB memory while cairo draws on it calls GdiFlush first, as with
-// GDI's own batching. Code that writes DIB memory directly does so while no surface is drawing.
+// top-down; 8- and 16-bit sections selected into a DC an ARGB32 shadow, 24-bit ones an RGB24
+// shadow (no alpha, as their memory). A bitmap has one shadow, filled from its memory when made.
+// What cairo draws into it reaches the memory at the write-back points: the last reference of a
+// surface over it going, SelectObject taking the bitmap out of its DC, DeleteDC, BitBlt, GetPixel
+// and SetPixel on the bitmap, GetObject of it and GdiFlush. A write-back converts the union of
+// the DC's clip boxes seen at each bridge call and clip change since the last one (the whole
+// bitmap for a bitmap-based surface); while surfaces over the shadow live, what they drew on
+// stays pending, so drawing after a write-back is not lost. Code that reads DIB memory while
+// cairo draws on it calls GdiFlush first, as with GDI's own batching. Code that writes DIB memory
+// directly does so while no surface is drawing.
+// Deviation, invisible to callers: a 24-bit bitmap whose memory's address was never given out
+// (CreateDIBSection without bits, no GetObject) keeps its shadow for its life and its pixels in
+// it: selecting it, drawing on it and blitting from it convert nothing, and its memory is
+// written only when GetObject hands the address out (from then on it is written back at every
+// write-back point) or when GetPixel, SetPixel or BitBlt onto it use it.
 
 // Intersects the context's clip with the DC's system clip (visible region, and the paint region
 // for a BeginPaint DC), in the DC's device coordinates.

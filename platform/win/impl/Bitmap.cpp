@@ -293,8 +293,12 @@ void WriteRegion(SBitmapPixels& pixels, const pixman_region32_t& region, const s
 
 int GetBitmapObjectLocked(CBitmap& bitmap, int size, void* out) {
     SBitmapPixels& pixels = *bitmap.pixels;
-    WriteBackLocked(pixels); // the caller may read the memory next
     const bool dib = bitmap.dibSection;
+    // The caller may read the memory next, and a DIB section's description gives its address.
+    if (dib && out && size >= static_cast<int>(sizeof(BITMAP)))
+        HandOutMemoryLocked(pixels);
+    else
+        WriteBackLocked(pixels);
     if (!out)
         return dib ? static_cast<int>(sizeof(DIBSECTION)) : static_cast<int>(sizeof(BITMAP));
     if (size < static_cast<int>(sizeof(BITMAP))) {
@@ -382,8 +386,11 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* info, UINT usage, void**
         header.biWidth,
         static_cast<int>(std::min<std::int64_t>(height < 0 ? -height : height, INT32_MAX)),
         height < 0, depth, header.biCompression, masks, colours, true);
-    if (bitmap && bits)
-        *bits = FindBitmapLocked(bitmap)->pixels->bits;
+    if (bitmap && bits) {
+        SBitmapPixels& pixels = *FindBitmapLocked(bitmap)->pixels;
+        pixels.memoryHandedOut = true;
+        *bits = pixels.bits;
+    }
     return bitmap;
 }
 

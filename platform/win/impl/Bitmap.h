@@ -3,6 +3,7 @@
 // Bitmap records: pixel memory in Windows layout, its format, and the cairo shadow through which
 // cairo draws on formats it cannot address directly. Guarded by the desktop mutex; the pixel
 // memory is shared with the cairo surfaces made over it, which keep it alive.
+// GdiCairo.h tells when a 24-bit bitmap's shadow holds its pixels and its memory lags behind.
 
 #include "win/Bitmaps.h"
 #include "win/impl/Paint.h"
@@ -16,7 +17,7 @@
 
 namespace Tovik::Platform::Win::Impl {
 
-// A top-down copy of a bitmap that cairo can draw on (A1 or ARGB32), with what waits to be
+// A top-down copy of a bitmap that cairo can draw on (A1, RGB24 or ARGB32), with what waits to be
 // written back into the bitmap's memory.
 struct SShadow {
     SShadow(cairo_format_t format, int width, int height);
@@ -27,6 +28,7 @@ struct SShadow {
     std::vector<std::uint32_t> data; // word-aligned, as cairo and pixman expect
     CRegion pending;                 // bitmap pixels to write back
     int liveSurfaces = 0;            // bridge surfaces handed out over this shadow
+    CRegion unwritten; // a shadow holding its bitmap's pixels: where the memory is behind it
     unsigned char* Bytes() noexcept { return reinterpret_cast<unsigned char*>(data.data()); }
 };
 
@@ -49,6 +51,7 @@ struct SBitmapPixels {
     std::unique_ptr<SShadow> shadow;
     HDC selectedInto = nullptr; // the memory DC holding it (never set for the stock bitmap)
     bool stock = false;         // the 1 x 1 monochrome bitmap of every fresh memory DC: never freed
+    bool memoryHandedOut = false; // its address was given out (CreateDIBSection, GetObject)
 
     // The row of a top-down y, whatever the order in memory.
     unsigned char* Row(int y) const noexcept {
@@ -59,6 +62,10 @@ struct SBitmapPixels {
     pixman_format_code_t DirectFormat() const noexcept;
     // Cairo draws on the memory itself: top-down 32 bits.
     bool IsCairoNative() const noexcept { return bitCount == 32 && topDown; }
+    // The shadow, once made, keeps the pixels for the bitmap's life and the memory follows only
+    // when read: 24 bits convert to RGB24 and back without loss, and nobody else can see the
+    // memory.
+    bool ShadowHoldsPixels() const noexcept { return bitCount == 24 && !memoryHandedOut; }
     // An image over the memory with rows top-down (a negative stride for bottom-up memory); null
     // for indexed memory.
     pixman_image_t* WrapDirect() const noexcept;
@@ -101,13 +108,21 @@ bool NeedsShadow(const SBitmapPixels& pixels) noexcept;
 // Makes the shadow when missing (filled from the memory) and answers it; null when it cannot be
 // had (too large, out of memory).
 SShadow* EnsureShadowLocked(SBitmapPixels& pixels);
-// Writes the pending area back into memory; the area stays pending while surfaces over the
-// shadow live (they may draw again), else it is cleared.
+// A write-back point: writes the pending area back into memory; the area stays pending while
+// surfaces over the shadow live (they may draw again), else it is cleared. A shadow holding the
+// pixels only notes the area as unwritten.
 void WriteBackLocked(SBitmapPixels& pixels);
+// Before the memory is read or written by anything but the shadow: all that was drawn reaches it.
+void SyncMemoryLocked(SBitmapPixels& pixels);
+// The memory's address goes out: from now on the memory must follow every write-back point.
+void HandOutMemoryLocked(SBitmapPixels& pixels);
+// An image over a shadow holding the pixels, for reading them; null for any other bitmap.
+pixman_image_t* WrapHeldPixels(const SBitmapPixels& pixels) noexcept;
 // After memory changed directly in box: the shadow follows. Callers write back before changing
 // the memory, so nothing pending is lost.
 void RefreshShadowLocked(SBitmapPixels& pixels, const pixman_box32_t& box);
-// Frees the shadow when nothing uses it any more (no DC, no surface), after writing it back.
+// Frees the shadow when nothing uses it any more (no DC, no surface), after writing it back; a
+// shadow holding the pixels stays.
 void ReleaseShadowLocked(SBitmapPixels& pixels);
 // A surface over the shadow that writes back when its last reference goes.
 cairo_surface_t* ShadowSurfaceLocked(const std::shared_ptr<SBitmapPixels>& pixels);

@@ -37,15 +37,17 @@ struct STarget {
     }
 };
 
-// With the pending cairo drawing written back into a bitmap's memory; false for the screen DC.
-bool TargetLocked(CDeviceContext& dc, STarget& out) {
+// With the pending cairo drawing written back into a bitmap's memory (a source whose shadow
+// holds its pixels is read from there instead); false for the screen DC.
+bool TargetLocked(CDeviceContext& dc, STarget& out, bool onlyRead = false) {
     out.dc = &dc;
     if (dc.kind == EDcKind::Screen)
         return false;
     cairo_surface_flush(dc.surface);
     if (CBitmap* bitmap = SelectedBitmapLocked(dc)) {
         out.pixels = bitmap->pixels.get();
-        WriteBackLocked(*out.pixels);
+        if (!onlyRead || !out.pixels->ShadowHoldsPixels())
+            SyncMemoryLocked(*out.pixels);
         return true;
     }
     out.argb = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(dc.surface));
@@ -129,7 +131,7 @@ void MakeSource(const STarget& source, const pixman_box32_t& box, bool sameMemor
         return;
     }
     const SBitmapPixels& pixels = *source.pixels;
-    if ((out.image = pixels.WrapDirect()))
+    if ((out.image = WrapHeldPixels(pixels)) || (out.image = pixels.WrapDirect()))
         return;
     if (pixels.bitCount != 8) { // 1 and 4 bits: leftmost pixel in the high bits
         CopySource(source, box, out);
@@ -198,7 +200,7 @@ BOOL BlitLocked(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     CDeviceContext* from = FindDcLocked(src);
     STarget target;
     STarget source;
-    if (!to || !from || !TargetLocked(*to, target) || !TargetLocked(*from, source))
+    if (!to || !from || !TargetLocked(*to, target) || !TargetLocked(*from, source, true))
         return FALSE;
     if (width <= 0 || height <= 0)
         return TRUE;

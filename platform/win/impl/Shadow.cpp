@@ -60,6 +60,14 @@ void StoreRegion(SBitmapPixels& pixels, const pixman_region32_t& region) {
     }
 }
 
+// Writes the part of a region inside the bitmap into its memory.
+void StoreInside(SBitmapPixels& pixels, const pixman_region32_t& region) {
+    const CRegion whole(0, 0, pixels.width, pixels.height);
+    CRegion area;
+    pixman_region32_intersect(&area.region, &region, &whole.region);
+    StoreRegion(pixels, area.region);
+}
+
 cairo_surface_t* SurfaceOver(unsigned char* data, cairo_format_t format, int width, int height,
                              int stride) {
     return cairo_image_surface_create_for_data(data, format, width, height, stride);
@@ -74,7 +82,11 @@ bool NeedsShadow(const SBitmapPixels& pixels) noexcept {
 SShadow* EnsureShadowLocked(SBitmapPixels& pixels) {
     if (pixels.shadow)
         return pixels.shadow.get();
-    const cairo_format_t format = pixels.bitCount == 1 ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_ARGB32;
+    // 24-bit memory has no alpha, and neither has its shadow: cairo draws on it as on an opaque
+    // surface, so nothing depends on when the shadow was last filled from the memory.
+    const cairo_format_t format = pixels.bitCount == 1    ? CAIRO_FORMAT_A1
+                                  : pixels.bitCount == 24 ? CAIRO_FORMAT_RGB24
+                                                          : CAIRO_FORMAT_ARGB32;
     const std::int64_t bytes =
         std::int64_t{cairo_format_stride_for_width(format, pixels.width)} * pixels.height;
     // The cap of bitmaps holds for shadows too: an 8-bit section over a quarter of it has none.
@@ -93,13 +105,40 @@ void WriteBackLocked(SBitmapPixels& pixels) {
     SShadow* shadow = pixels.shadow.get();
     if (!shadow || !pixman_region32_not_empty(&shadow->pending.region))
         return;
-    const CRegion whole(0, 0, pixels.width, pixels.height);
-    CRegion area;
-    pixman_region32_intersect(&area.region, &shadow->pending.region, &whole.region);
-    StoreRegion(pixels, area.region);
+    if (pixels.ShadowHoldsPixels()) {
+        pixman_region32_union(&shadow->unwritten.region, &shadow->unwritten.region,
+                              &shadow->pending.region);
+    } else {
+        StoreInside(pixels, shadow->pending.region);
+    }
     // Surfaces still handed out may draw again anywhere they drew before.
     if (shadow->liveSurfaces == 0)
         pixman_region32_clear(&shadow->pending.region);
+}
+
+void SyncMemoryLocked(SBitmapPixels& pixels) {
+    WriteBackLocked(pixels);
+    SShadow* shadow = pixels.shadow.get();
+    if (!shadow || !pixman_region32_not_empty(&shadow->unwritten.region))
+        return;
+    StoreInside(pixels, shadow->unwritten.region);
+    pixman_region32_clear(&shadow->unwritten.region);
+}
+
+void HandOutMemoryLocked(SBitmapPixels& pixels) {
+    SyncMemoryLocked(pixels);
+    if (pixels.memoryHandedOut)
+        return;
+    pixels.memoryHandedOut = true;
+    ReleaseShadowLocked(pixels); // as if it had been written back all along
+}
+
+pixman_image_t* WrapHeldPixels(const SBitmapPixels& pixels) noexcept {
+    if (!pixels.ShadowHoldsPixels() || !pixels.shadow)
+        return nullptr;
+    SShadow& shadow = *pixels.shadow;
+    return pixman_image_create_bits(PIXMAN_x8r8g8b8, pixels.width, pixels.height,
+                                    shadow.data.data(), shadow.stride);
 }
 
 void RefreshShadowLocked(SBitmapPixels& pixels, const pixman_box32_t& box) {
@@ -116,7 +155,8 @@ void ReleaseShadowLocked(SBitmapPixels& pixels) {
         return;
     WriteBackLocked(pixels);
     // The stock bitmap's shadow is shared by every DC holding it.
-    if (!pixels.stock && !pixels.selectedInto && pixels.shadow->liveSurfaces == 0)
+    if (!pixels.stock && !pixels.selectedInto && pixels.shadow->liveSurfaces == 0 &&
+        !pixels.ShadowHoldsPixels())
         pixels.shadow.reset();
 }
 
@@ -126,8 +166,10 @@ cairo_surface_t* ShadowSurfaceLocked(const std::shared_ptr<SBitmapPixels>& pixel
     if (!made)
         return nullptr;
     SShadow& shadow = *made;
-    // With nothing pending, the memory may have been written directly since: start from it.
-    if (!fresh && shadow.liveSurfaces == 0 && !pixman_region32_not_empty(&shadow.pending.region))
+    // With nothing pending, the memory may have been written directly since: start from it (a
+    // shadow holding the pixels is ahead of the memory).
+    if (!fresh && shadow.liveSurfaces == 0 && !pixman_region32_not_empty(&shadow.pending.region) &&
+        !pixels->ShadowHoldsPixels())
         LoadBox(*pixels, pixman_box32_t{0, 0, pixels->width, pixels->height});
     cairo_surface_t* surface =
         SurfaceOver(shadow.Bytes(), shadow.format, pixels->width, pixels->height, shadow.stride);

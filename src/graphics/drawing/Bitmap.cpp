@@ -86,8 +86,8 @@ W::HBITMAP CreateTopDownDIB(const Core::C2DSize& size, int bitsPerPixel) {
         const auto level = static_cast<W::BYTE>(colours == 2 ? i * 255 : i);
         info->bmiColors[i] = {level, level, level, 0};
     }
-    void* bits = nullptr;
-    W::HBITMAP bitmap = W::CreateDIBSection(nullptr, info, W::DIB_RGB_COLORS, &bits, nullptr, 0);
+    // The memory's address is not asked for: callers that read it ask the bitmap when they do.
+    W::HBITMAP bitmap = W::CreateDIBSection(nullptr, info, W::DIB_RGB_COLORS, nullptr, nullptr, 0);
     W::GlobalUnlock(block);
     W::GlobalFree(block);
     return bitmap;
@@ -227,23 +227,40 @@ int CSharedBitmap::GetShareCount() const {
 
 CDIBBitmap::CDIBBitmap(const Core::C2DSize& size, int bitsPerPixel)
     : m_bitsPerPixel(bitsPerPixel) {
-    Attach(CreateTopDownDIB(size, bitsPerPixel));
+    MakeSection(size);
+}
+
+void CDIBBitmap::MakeSection(const Core::C2DSize& size) {
+    W::HBITMAP section = CreateTopDownDIB(size, m_bitsPerPixel);
+    CBitmap::Attach(section);
+    m_size = section != nullptr ? size : Core::C2DSize{};
+    m_ownSection = true;
+}
+
+void CDIBBitmap::Attach(W::HBITMAP bitmap) {
+    CBitmap::Attach(bitmap);
+    m_ownSection = false;
+}
+
+Core::C2DSize CDIBBitmap::GetSize() const {
+    return m_ownSection ? m_size : CBitmap::GetSize();
 }
 
 int CDIBBitmap::GetBitsPerPixel() const {
-    if (GetSystemHandle() != nullptr)
+    if (!m_ownSection && GetSystemHandle() != nullptr)
         m_bitsPerPixel = CBitmap::GetBitsPerPixel();
     return m_bitsPerPixel;
 }
 
 void CDIBBitmap::SetSize(const Core::C2DSize& size) {
     if (size.width <= 0 || size.height <= 0) {
-        Attach(nullptr);
+        MakeSection({});
         return;
     }
     if (size == GetSize())
         return;
-    Attach(CreateTopDownDIB(size, GetBitsPerPixel()));
+    GetBitsPerPixel(); // the depth of an attached bitmap carries over
+    MakeSection(size);
 }
 
 // ---- adapter

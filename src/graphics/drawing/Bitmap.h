@@ -127,11 +127,16 @@ public:
     int GetShareCount() const override;
 };
 
-// A top-down DIB section of a requested size and depth.
+// A top-down DIB section of a requested size and depth. Its size and depth are known without
+// asking the native bitmap, whose description would hand its memory out: the window system keeps
+// the pixels of a section nobody reads directly where drawing and blitting them cost least.
 class CDIBBitmap : public CSharedBitmap {
 public:
     CDIBBitmap(const Core::C2DSize& size, int bitsPerPixel);
 
+    // Someone else's bitmap: its size and depth are asked from it.
+    void Attach(Platform::Win::HBITMAP bitmap) override;
+    Core::C2DSize GetSize() const override;
     // The native bitmap's depth, or the requested one without a native bitmap.
     int GetBitsPerPixel() const override;
     // A new section when the size changes (pixels undefined: callers clear them); empty when a
@@ -139,7 +144,11 @@ public:
     void SetSize(const Core::C2DSize& size);
 
 private:
+    void MakeSection(const Core::C2DSize& size);
+
     mutable int m_bitsPerPixel;
+    Core::C2DSize m_size;
+    bool m_ownSection = true; // made here: m_size and m_bitsPerPixel describe it
 };
 
 // Wraps a native bitmap someone else made.

@@ -45,6 +45,31 @@ TEST_F(Bitmaps, EmptySizesGiveNoSection) {
     bitmap.Clear(); // nothing to clear
 }
 
+TEST_F(Bitmaps, ADIBBitmapDescribesItsOwnSectionOrTheOneAttachedAndReadsBackWhatGdiDrew) {
+    CDIBBitmap bitmap({3, 2}, 24);
+    const W::HDC dc = W::CreateCompatibleDC(nullptr);
+    const W::HGDIOBJ stock = W::SelectObject(dc, bitmap.GetSystemHandle());
+    const W::RECT all{0, 0, 3, 2};
+    const W::HBRUSH blue = W::CreateSolidBrush(0xFF0000);
+    W::FillRect(dc, &all, blue);
+    W::DeleteObject(blue);
+    W::SelectObject(dc, stock);
+    W::DeleteDC(dc);
+    EXPECT_EQ(bitmap.GetSize(), (C2DSize{3, 2}));
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), 24);
+    const auto* bytes = static_cast<const std::uint8_t*>(bitmap.GetData());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes + 12, bytes + 15),
+              (std::vector<std::uint8_t>{0xFF, 0, 0}));
+
+    bitmap.Attach(CreateTopDownDIB({5, 1}, 32));
+    EXPECT_EQ(bitmap.GetSize(), (C2DSize{5, 1}));
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), 32);
+    bitmap.SetSize({2, 2}); // a section of its own again, as deep as the attached one
+    EXPECT_EQ(bitmap.GetSize(), (C2DSize{2, 2}));
+    EXPECT_EQ(GetBitmapBitsPerPixel(bitmap.GetSystemHandle()), 32);
+}
+
 TEST_F(Bitmaps, PixelAccessorsConvertEachDepth) {
     struct SCase {
         int depth;

@@ -309,3 +309,115 @@ TEST_F(BitmapBridge, TextDrawnOnAShadowedSectionReachesItsMemory) {
         }
     }
 }
+
+TEST_F(BitmapBridge, A24BitSectionWhoseMemoryNobodyHoldsShowsWhatWasDrawnToEachReader) {
+    // Drawn through cairo and GDI in one DC, then read in another: the memory lags behind the
+    // shadow until a reader needs it, and a 24-bit section has no alpha to carry between DCs.
+    struct SCase {
+        const char* name;
+        std::function<COLORREF(HDC dc, HBITMAP bitmap, int x, int y)> read;
+    };
+    const std::vector<SCase> cases = {
+        {"BitBlt from it",
+         [](HDC dc, HBITMAP, int x, int y) {
+             CSectionDc target(8, -8);
+             BitBlt(target.dc, 0, 0, 8, 8, dc, 0, 0, SRCCOPY);
+             std::uint32_t argb;
+             std::memcpy(&argb, target.bits + y * target.stride + x * 4, 4);
+             return static_cast<COLORREF>(((argb >> 16) & 0xFF) | (argb & 0xFF00) |
+                                          ((argb & 0xFF) << 16));
+         }},
+        {"GetPixel",
+         [](HDC dc, HBITMAP, int x, int y) {
+             return GetPixel(dc, x, y);
+         }},
+        {"its memory from GetObject",
+         [](HDC, HBITMAP bitmap, int x, int y) {
+             BITMAP description{};
+             GetObjectW(bitmap, sizeof description, &description);
+             const auto* row = static_cast<const unsigned char*>(description.bmBits) +
+                               (7 - y) * description.bmWidthBytes; // bottom-up
+             return static_cast<COLORREF>(row[x * 3 + 2] | (row[x * 3 + 1] << 8) |
+                                          (row[x * 3] << 16));
+         }},
+    };
+    for (const SCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        const SBitmapInfo info = MakeInfo(8, 8, 24);
+        const HBITMAP bitmap =
+            CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
+        const HDC first = CreateCompatibleDC(nullptr);
+        HGDIOBJ stock = SelectObject(first, bitmap);
+        cairo_surface_t* surface = CreateCairoSurfaceForDC(first);
+        FillWithCairo(surface, 0, 0, 4, 4, kRed);
+        cairo_t* cairo = cairo_create(surface);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);
+        cairo_rectangle(cairo, 4, 0, 4, 4);
+        cairo_fill(cairo);
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+        const RECT corner{4, 4, 8, 8};
+        const HBRUSH green = CreateSolidBrush(kGreen);
+        FillRect(first, &corner, green);
+        DeleteObject(green);
+        SelectObject(first, stock);
+        DeleteDC(first);
+
+        const HDC second = CreateCompatibleDC(nullptr);
+        stock = SelectObject(second, bitmap);
+        // Under what is cleared lies opaque black: drawing behind it shows nothing.
+        surface = CreateCairoSurfaceForDC(second);
+        cairo = cairo_create(surface);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_DEST_OVER);
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_paint(cairo);
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+        // A blit onto it lands between what was drawn.
+        CSectionDc blue(1, 1);
+        const RECT pixel{0, 0, 1, 1};
+        const HBRUSH brush = CreateSolidBrush(kBlue);
+        FillRect(blue.dc, &pixel, brush);
+        DeleteObject(brush);
+        BitBlt(second, 0, 7, 1, 1, blue.dc, 0, 0, SRCCOPY);
+
+        EXPECT_EQ(each.read(second, bitmap, 1, 1), kRed);
+        EXPECT_EQ(each.read(second, bitmap, 6, 1), kBlack);
+        EXPECT_EQ(each.read(second, bitmap, 6, 6), kGreen);
+        EXPECT_EQ(each.read(second, bitmap, 0, 7), kBlue);
+        SelectObject(second, stock);
+        DeleteDC(second);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST_F(BitmapBridge, A24BitSectionFollowsItsMemoryOnceGetObjectHandsItOut) {
+    const SBitmapInfo info = MakeInfo(4, -4, 24);
+    const HBITMAP bitmap =
+        CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ stock = SelectObject(dc, bitmap);
+    cairo_surface_t* surface = CreateCairoSurfaceForDC(dc);
+    FillWithCairo(surface, 0, 0, 4, 4, kRed);
+    cairo_surface_destroy(surface);
+    SelectObject(dc, stock);
+
+    BITMAP description{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof description, &description),
+              static_cast<int>(sizeof description));
+    auto* memory = static_cast<unsigned char*>(description.bmBits);
+    EXPECT_EQ(memory[2], 0xFF); // red, drawn before the address went out
+    memory[0] = 0xFF;           // the first pixel turns magenta in memory alone
+    SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kRed | kBlue);
+    // Drawing now reaches the memory at each write-back point, without a reader asking.
+    surface = CreateCairoSurfaceForDC(dc);
+    FillWithCairo(surface, 3, 3, 1, 1, kGreen);
+    cairo_surface_destroy(surface);
+    const unsigned char* last = memory + 3 * description.bmWidthBytes + 3 * 3;
+    EXPECT_EQ(last[0] | (last[1] << 8) | (last[2] << 16), 0x00FF00);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kRed | kBlue); // the write-back kept the memory's own change
+    SelectObject(dc, stock);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}

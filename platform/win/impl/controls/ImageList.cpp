@@ -65,8 +65,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) noexcept {
         return -1;
     }
     Impl::SBitmapPixels& pixels = *bitmap->pixels;
-    if (pixels.shadow)
-        Impl::WriteBackLocked(pixels); // what was drawn through cairo reaches the memory
+    Impl::SyncMemoryLocked(pixels); // what was drawn through cairo reaches the memory
     const int count = pixels.width / images->cx;
     if (count <= 0 || pixels.height < images->cy)
         return -1;
