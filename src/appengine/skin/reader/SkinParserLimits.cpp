@@ -37,7 +37,12 @@ void CSkinParser::StopParse(const char* reason) {
 }
 
 bool CSkinParser::CountElement() {
-    if (++m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
+    return CountElements(1);
+}
+
+bool CSkinParser::CountElements(long long count) {
+    m_dispatchedElements += count;
+    if (m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
         return true;
     StopParse("too many elements, templates and repeats included");
     return false;
@@ -49,6 +54,49 @@ bool CSkinParser::CountCharacters(const char* text) {
         return true;
     StopParse("too much character data, templates and repeats included");
     return false;
+}
+
+bool CSkinParser::CountDefaultedCharacters(long long count) {
+    m_defaultedCharacters += count;
+    if (m_defaultedCharacters <= ReaderLimits::kMaxDefaultedCharacters)
+        return true;
+    Core::CCharString reason;
+    reason.Format("attribute defaults of the DTD copied into elements add up to more than %lld "
+                  "characters",
+                  ReaderLimits::kMaxDefaultedCharacters);
+    StopParse(reason);
+    return false;
+}
+
+bool CSkinParser::CountSubstitutedCharacters(long long count) {
+    m_substitutedCharacters += count;
+    if (m_substitutedCharacters <= ReaderLimits::kMaxSubstitutedCharacters)
+        return true;
+    Core::CCharString reason;
+    reason.Format("substituted values add up to more than %lld characters",
+                  ReaderLimits::kMaxSubstitutedCharacters);
+    StopParse(reason);
+    return false;
+}
+
+bool CSkinParser::CountReadBytes(std::size_t size) {
+    m_readBytes += static_cast<long long>(size);
+    if (m_readBytes <= ReaderLimits::kMaxReadBytes)
+        return true;
+    Core::CCharString reason;
+    reason.Format("documents read add up to more than %lld bytes, includes counted each time",
+                  ReaderLimits::kMaxReadBytes);
+    StopParse(reason);
+    return false;
+}
+
+bool CSkinParser::CountReadBytesOf(const Core::CCharString& includer, std::size_t size) {
+    // A stop is reported at the line of the document that includes this one, under its name.
+    const Core::CCharString included(m_context.currentFile);
+    m_context.currentFile = includer;
+    const bool counted = CountReadBytes(size);
+    m_context.currentFile = included;
+    return counted;
 }
 
 bool CSkinParser::EnterDocument(const char* path, const char* text) {
