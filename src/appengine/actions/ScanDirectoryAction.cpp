@@ -280,14 +280,14 @@ void CScanDirectoryAction::Publish(int walkNumber) {
         fill(*m_dirsCollection, m_folders);
     if (m_filesCollection)
         fill(*m_filesCollection, m_files);
-    if (m_walkTruncated && !std::exchange(m_truncationReported, true))
-        if (Core::IMessageLog* log = GetMessageLog()) {
-            Core::CCharString message;
-            message.Format("ScanDirectory: more entries than a collection holds, the first %d "
-                           "are listed",
-                           CSkinCollectionBase::kMaxItems);
-            log->LogMessage(1, message, 0);
-        }
+    if (Core::IMessageLog* log = GetMessageLog(); log && m_walkTruncated && !m_truncationReported) {
+        m_truncationReported = true;
+        Core::CCharString message;
+        message.Format("ScanDirectory: more entries than a collection holds, the first %d are "
+                       "listed",
+                       CSkinCollectionBase::kMaxItems);
+        log->LogMessage(1, message, 0);
+    }
 }
 
 void CScanDirectoryAction::WriteItem(DataModel::ICollection& collection, int index,

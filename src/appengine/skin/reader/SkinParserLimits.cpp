@@ -9,6 +9,23 @@
 
 namespace Tovik::AppEngine {
 
+namespace {
+
+// Adds count to used; past limit, stops the parse with reason (a format that takes the limit as
+// %lld) and gives false.
+bool CountAgainst(CSkinParser& parser, long long& used, long long count, long long limit,
+                  const char* reason) {
+    used += count;
+    if (used <= limit)
+        return true;
+    Core::CCharString message;
+    message.Format(reason, limit);
+    parser.StopParse(message);
+    return false;
+}
+
+} // namespace
+
 const char* CSkinParser::GetDocumentName() const {
     if (!m_documents.empty() && m_documents.back().isText)
         return "content";
@@ -57,37 +74,22 @@ bool CSkinParser::CountCharacters(const char* text) {
 }
 
 bool CSkinParser::CountDefaultedCharacters(long long count) {
-    m_defaultedCharacters += count;
-    if (m_defaultedCharacters <= ReaderLimits::kMaxDefaultedCharacters)
-        return true;
-    Core::CCharString reason;
-    reason.Format("attribute defaults of the DTD copied into elements add up to more than %lld "
-                  "characters",
-                  ReaderLimits::kMaxDefaultedCharacters);
-    StopParse(reason);
-    return false;
+    return CountAgainst(*this, m_defaultedCharacters, count, ReaderLimits::kMaxDefaultedCharacters,
+                        "attribute defaults of the DTD copied into elements add up to more "
+                        "than %lld characters");
 }
 
 bool CSkinParser::CountSubstitutedCharacters(long long count) {
-    m_substitutedCharacters += count;
-    if (m_substitutedCharacters <= ReaderLimits::kMaxSubstitutedCharacters)
-        return true;
-    Core::CCharString reason;
-    reason.Format("substituted values add up to more than %lld characters",
-                  ReaderLimits::kMaxSubstitutedCharacters);
-    StopParse(reason);
-    return false;
+    return CountAgainst(*this, m_substitutedCharacters, count,
+                        ReaderLimits::kMaxSubstitutedCharacters,
+                        "substituted values add up to more than %lld characters");
 }
 
 bool CSkinParser::CountReadBytes(std::size_t size) {
-    m_readBytes += static_cast<long long>(size);
-    if (m_readBytes <= ReaderLimits::kMaxReadBytes)
-        return true;
-    Core::CCharString reason;
-    reason.Format("documents read add up to more than %lld bytes, includes counted each time",
-                  ReaderLimits::kMaxReadBytes);
-    StopParse(reason);
-    return false;
+    return CountAgainst(*this, m_readBytes, static_cast<long long>(size),
+                        ReaderLimits::kMaxReadBytes,
+                        "documents read add up to more than %lld bytes, includes counted each "
+                        "time");
 }
 
 bool CSkinParser::CountReadBytesOf(const Core::CCharString& includer, std::size_t size) {
