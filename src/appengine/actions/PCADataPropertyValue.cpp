@@ -131,14 +131,8 @@ bool CPCADataPropertyValue::DeSerialize(const Serialization::IReadDataStream& st
     // same count, and only then the samples.
     model.SetVariablesCount(static_cast<int>(variables));
     model.Clear();
-    if (ok && values > 0 && variables > 0) {
-        std::vector<double> row(static_cast<std::size_t>(variables));
-        for (long long r = 0; r < values; ++r) {
-            for (long long c = 0; c < variables; ++c)
-                row[static_cast<std::size_t>(c)] = data[static_cast<std::size_t>(c * values + r)];
-            model.AddSample(row.data());
-        }
-    }
+    if (ok && values > 0 && variables > 0)
+        model.SetSamples(data.data(), values);
     Update();
     return ok;
 }

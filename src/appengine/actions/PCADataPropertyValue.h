@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/collections/SkinCollection.h"
 #include "math/functions/DynamicPropertyValue.h"
 
 #include <memory>
@@ -27,9 +28,10 @@ class CPCADataPropertyValue : public virtual DataModel::Objects::IDynamicPropert
 public:
     static constexpr const char* ClassGUID = "{8A0BC79F-ADAB-4435-9537-FBEF9CBB138C}";
     // Stored counts above these are refused: the decomposition works on a square matrix of the
-    // variables count, so that count stays small.
+    // variables count, so that count stays small; the samples come one per file of a scan, and
+    // a scan lists no more files than a collection holds.
     static constexpr long long kMaxVariablesCount = 1024;
-    static constexpr long long kMaxValuesCount = 1 << 20;
+    static constexpr long long kMaxValuesCount = CSkinCollectionBase::kMaxItems;
 
     CPCADataPropertyValue();
     CPCADataPropertyValue(const CPCADataPropertyValue& other);

@@ -1,6 +1,7 @@
 #include "appengine/actions/PCAParameterFile.h"
 
 #include "appengine/actions/PCAActionSupport.h"
+#include "core/files/Files.h"
 #include "core/text/StringTokenizer.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/ParamInfo.h"
@@ -9,10 +10,14 @@
 
 #include <locale>
 #include <sstream>
+#include <string>
 
 namespace Tovik::AppEngine::ModelActions {
 
 namespace {
+
+// A parameter file is a preset of a few kilobytes; this is far above any.
+constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 
 // The attribute that the path names below the root element, or null.
 const tinyxml2::XMLAttribute* FindAttribute(const tinyxml2::XMLElement* element,
@@ -44,8 +49,12 @@ bool CPCAParameterFile::Read(const char* fileName, const char* paths,
                              const std::vector<DataModel::IConstCaptureParam*>& params,
                              std::vector<double>& positions, int& fields) {
     fields = 0;
+    // Through the bounded reader of regular files: a pipe or a device named in the list would
+    // otherwise block the model's thread or never end.
+    std::string content;
     tinyxml2::XMLDocument document;
-    if (!fileName || document.LoadFile(fileName) != tinyxml2::XML_SUCCESS)
+    if (!fileName || System::ReadRegularFile(fileName, kMaxFileBytes, content) != 0 ||
+        document.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS)
         return false;
     const tinyxml2::XMLElement* root = document.RootElement();
 

@@ -1,4 +1,6 @@
 #include "appengine/actions/ScanDirectoryAction.h"
+#include "appengine/skin/collections/SkinCollection.h"
+#include "core/log/MessageLog.h"
 
 #include "core/files/DirectoryWalker.h"
 #include "core/files/Path.h"
@@ -175,6 +177,7 @@ void CScanDirectoryAction::Execute() {
 void CScanDirectoryAction::Run() {
     m_files.clear();
     m_folders.clear();
+    m_walkTruncated = false;
     if (!m_walk.listFiles && !m_walk.listFolders)
         return;
     EntryList* files = m_walk.listFiles ? &m_files : nullptr;
@@ -216,15 +219,15 @@ void CScanDirectoryAction::ScanFolder(const Core::CCharString& base,
     if (depth > System::kMaxFindDepth || !visited.Enter(folder))
         return;
     System::CSortedDirectoryWalker walker(folder, System::CSortedDirectoryWalker::kBaseNameOrder);
-    for (walker.First(); !walker.IsEnd() && m_running.load(); walker.Next()) {
+    for (walker.First(); !walker.IsEnd() && m_running.load() && !m_walkTruncated; walker.Next()) {
         const char* name = walker.GetValue();
         const bool isFolder = walker.IsFolder();
         if (isFolder || !files) {
             if (IsDotEntry(name))
                 continue;
             const Core::CCharString path = Join(relative, name);
-            if (folders && MatchesWildcards(path))
-                folders->push_back({base, relative, name});
+            if (folders && MatchesWildcards(path) && !AddEntry(*folders, {base, relative, name}))
+                return;
             if (m_settings.recursive && isFolder)
                 ScanFolder(base, path, files, folders, depth + 1, visited);
             continue;
@@ -240,8 +243,18 @@ void CScanDirectoryAction::ScanFolder(const Core::CCharString& base,
             if (!Core::StringUtils::ContainsWord(type, m_walk.fileTypes, ';'))
                 continue;
         }
-        files->push_back({base, relative, name});
+        if (!AddEntry(*files, {base, relative, name}))
+            return;
     }
+}
+
+bool CScanDirectoryAction::AddEntry(EntryList& list, CEntry entry) {
+    if (list.size() >= static_cast<std::size_t>(CSkinCollectionBase::kMaxItems)) {
+        m_walkTruncated = true;
+        return false;
+    }
+    list.push_back(std::move(entry));
+    return true;
 }
 
 bool CScanDirectoryAction::MatchesWildcards(const char* relativePath) const {
@@ -267,6 +280,14 @@ void CScanDirectoryAction::Publish(int walkNumber) {
         fill(*m_dirsCollection, m_folders);
     if (m_filesCollection)
         fill(*m_filesCollection, m_files);
+    if (Core::IMessageLog* log = GetMessageLog(); log && m_walkTruncated && !m_truncationReported) {
+        m_truncationReported = true;
+        Core::CCharString message;
+        message.Format("ScanDirectory: more entries than a collection holds, the first %d are "
+                       "listed",
+                       CSkinCollectionBase::kMaxItems);
+        log->LogMessage(1, message, 0);
+    }
 }
 
 void CScanDirectoryAction::WriteItem(DataModel::ICollection& collection, int index,

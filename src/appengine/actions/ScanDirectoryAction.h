@@ -89,6 +89,8 @@ private:
     void ScanFolder(const Core::CCharString& base, const Core::CCharString& relative,
                     EntryList* files, EntryList* folders, int depth,
                     System::CVisitedFolders& visited);
+    // Adds the entry unless the list holds as many as a collection can: then the walk stops.
+    bool AddEntry(EntryList& list, CEntry entry);
     bool MatchesWildcards(const char* relativePath) const;
     void Publish(int walkNumber);
     void WriteItem(DataModel::ICollection& collection, int index, const CEntry& entry);
@@ -108,6 +110,10 @@ private:
     System::CCommandThread m_thread;
     EntryList m_files;
     EntryList m_folders;
+    // Set by a walk that found more entries than a collection holds (it stops there); told to
+    // the log once per action.
+    std::atomic<bool> m_walkTruncated{false};
+    bool m_truncationReported = false;
 
     // The model's thread's count of walks begun; a publication of an older walk does nothing.
     int m_walkNumber = 0;

@@ -6,6 +6,7 @@
 
 #include <boost/unordered_map.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -136,8 +137,18 @@ bool IConstNamedAttributes::ExpandVariables(Core::CCharString& text, char delimi
 
 bool IConstNamedAttributes::ExpandVariables(const char* text, std::string& out,
                                             char delimiter) const {
+    return ExpandVariables(text, out, delimiter, std::string::npos - 1);
+}
+
+bool IConstNamedAttributes::ExpandVariables(const char* text, std::string& out, char delimiter,
+                                            std::size_t maxLength) const {
     if (delimiter == '\0' || !text)
         return false;
+    const std::size_t cut = maxLength + 1;
+    const auto append = [&out, cut](const char* piece, std::size_t length) {
+        out.append(piece, std::min(length, cut - out.size()));
+        return out.size() < cut;
+    };
     std::string name;
     const char* position = text;
     bool replaced = false;
@@ -149,17 +160,19 @@ bool IConstNamedAttributes::ExpandVariables(const char* text, std::string& out,
         if (const char* value = GetAttribute(name.c_str())) {
             if (!replaced)
                 out.clear();
-            if (position < b)
-                out.append(position, b);
-            out.append(value);
             replaced = true;
+            // After a replacement the closing delimiter opens the next candidate: position is
+            // past it then.
+            const auto before = position < b ? static_cast<std::size_t>(b - position) : 0u;
+            if (!append(position, before) || !append(value, std::strlen(value)))
+                return true;
             position = c + 1;
         }
         b = c;
     }
     if (!replaced)
         return false;
-    out.append(position);
+    append(position, std::strlen(position));
     return true;
 }
 

@@ -61,6 +61,11 @@ public:
     // As above, over a text that stays as it is: the expanded text goes to out (its storage
     // reused), which is left alone when nothing was replaced.
     bool ExpandVariables(const char* text, std::string& out, char delimiter) const;
+    // As above, but out stops growing past maxLength characters: an expanded text longer than
+    // that is cut to maxLength + 1, so that the caller sees it went over without it having grown
+    // any further.
+    bool ExpandVariables(const char* text, std::string& out, char delimiter,
+                         std::size_t maxLength) const;
     // ExpandVariables, with this bag as the variables, on every value of target; changed values
     // are set back. Returns whether any attribute changed.
     bool ExpandVariablesInAttributes(INamedAttributes& target, char delimiter) const;

@@ -89,6 +89,12 @@ void CPrincipalComponents::AddSample(const double* values) {
     m_dirty = true;
 }
 
+void CPrincipalComponents::SetSamples(const double* columns, long long count) {
+    Clear();
+    if (columns != nullptr && count > 0)
+        m_matrices->samples = Eigen::Map<const Eigen::MatrixXd>(columns, count, m_variablesCount);
+}
+
 void CPrincipalComponents::Compute() {
     SMatrices& m = *m_matrices;
     if (!m_dirty || m.samples.size() == 0) {

@@ -31,6 +31,9 @@ public:
     void Clear();
     // Appends one sample made of the first variables-count values.
     void AddSample(const double* values);
+    // Replaces the samples, in one step, by count samples stored column by column: all values of
+    // variable 0 first (count times variables-count values).
+    void SetSamples(const double* columns, long long count);
     // Decomposes the samples when they changed since the last decomposition.
     void Compute();
 

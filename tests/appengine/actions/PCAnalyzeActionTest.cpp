@@ -11,6 +11,8 @@
 #include <Eigen/Core>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -147,6 +149,10 @@ TEST(PCAParameterFile, ReadsEachPathAsAPosition) {
                                          positions, fields));
     folder.MakeFile("bad.xml", "<Root c=\"1\">");
     EXPECT_FALSE(CPCAParameterFile::Read((folder.Path() + "/bad.xml").c_str(), "c", {&wide},
+                                         positions, fields));
+    // A pipe is no regular file: refused at once, never waited on.
+    ASSERT_EQ(mkfifo((folder.Path() + "/pipe.xml").c_str(), 0600), 0);
+    EXPECT_FALSE(CPCAParameterFile::Read((folder.Path() + "/pipe.xml").c_str(), "c", {&wide},
                                          positions, fields));
     EXPECT_TRUE(positions.empty());
 }

@@ -70,6 +70,24 @@ TEST_F(CScanFixture, FileTypesAcceptWholeExtensionItemsCaseSensitively) {
     }
 }
 
+// A tree with more files than a collection holds: the walk stops at the ceiling and says so once.
+TEST_F(CScanFixture, AWalkStopsAtTheCollectionCeiling) {
+    Tests::CTempFolder many;
+    for (int i = 0; i <= 4096; ++i)
+        many.MakeFile("f" + std::to_string(i));
+    SLinkedAction scan =
+        Scan({{"root_path", many.Path().c_str()}, {"files_collection_id", "files"}});
+    EXPECT_EQ(files->GetCount(), 4096);
+    EXPECT_EQ(files->Column("name").substr(0, 6), "f0|f1|");
+    scan.action->SetMessageLog(&model.log);
+    scan.action->Execute();
+    scan.action->Execute();
+    const std::string log = model.LogText();
+    const std::string warning = "more entries than a collection holds, the first 4096 are listed";
+    ASSERT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_EQ(log.find(warning), log.rfind(warning)) << log;
+}
+
 TEST_F(CScanFixture, WildcardsMatchTheRelativePathIgnoringLetterCase) {
     auto scan =
         Scan({{"wildcards", "*drum*"}, {"recursive", "1"}, {"files_collection_id", "files"}});

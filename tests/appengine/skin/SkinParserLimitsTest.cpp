@@ -18,6 +18,25 @@ std::string Repeat(const std::string& text, int count) {
     return result;
 }
 
+// The text count times, each "$+" replaced by the copy's number plus one, then each "$" by its
+// number ("$$" stands for a "$" of the text).
+std::string Numbered(const std::string& text, int first, int count) {
+    std::string result;
+    for (int i = first; i < first + count; ++i) {
+        for (std::size_t c = 0; c < text.size(); ++c) {
+            if (text[c] != '$')
+                result += text[c];
+            else if (c + 1 < text.size() && text[c + 1] == '$')
+                result += text[++c];
+            else if (c + 1 < text.size() && text[c + 1] == '+')
+                result += std::to_string(i + 1), ++c;
+            else
+                result += std::to_string(i);
+        }
+    }
+    return result;
+}
+
 bool Contains(const std::vector<std::string>& messages, const std::string& part) {
     for (const std::string& message : messages)
         if (message.find(part) != std::string::npos)
@@ -37,6 +56,8 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
     folder.MakeFile("self.xml", "<R>\n<INCLUDE file='self.xml'/></R>");
     folder.MakeFile("a.xml", "<R><INCLUDE file='b.xml'/></R>");
     folder.MakeFile("b.xml", "<S>\n\n<INCLUDE file='a.xml'/></S>");
+    // Just within the size of a document, and read at once: its error comes first.
+    folder.MakeFile("fifteen.xml", "<X>&e;" + std::string(15u * 1024u * 1024u, 'x') + "</X>");
 
     const std::string chain = "<!ENTITY a 'xxxxxxxxxx'>" + [] {
         std::string levels;
@@ -90,6 +111,44 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
          "0:Line 2: too much character data, templates and repeats included: reading stopped"},
         {"<R>\n<REPEAT count='1000000'><A/></REPEAT></R>",
          "0:Line 2: REPEAT count 1000000 is above the limit of 100000 (content)"},
+        // Elements recorded (here by C) nest like those handled, templates replayed included.
+        {"<R>" +
+             Numbered("<TEMPLATE id='T$'>" + Repeat("<A>", 250) + "<T$+/>" + Repeat("</A>", 250) +
+                          "</TEMPLATE>",
+                      0, 250) +
+             "\n<C><T0/></C></R>",
+         "0:Line 2: elements nested too deep: reading stopped (content)"},
+        // Each REPEAT copy counts, even of nothing.
+        {"<R>\n<REPEAT count='100000'><REPEAT count='100000'/></REPEAT></R>",
+         "0:Line 2: too many elements, templates and repeats included: reading stopped"},
+        // A chain of definitions longer than the limit is refused when it is used (defined
+        // deepest first, its links are refused as they are defined: see below).
+        {"<R><DEFINE>" + Numbered("<D$ base_type='D$+'/>", 0, 2000) + "</DEFINE>\n<D0/></R>",
+         "0:Line 2: defined elements chained through more than 256 definitions: reading stopped"},
+        // Substitution: a variable doubled through itself, template parameters doubled on each
+        // use, a long variable named over and over, a variable too long as written.
+        {"<R><VARIABLE id='a' value='aaaaaaaa'/>" +
+             Repeat("<VARIABLE id='a' value='$a$$a$' override='true'/>", 18) + "\n<A v='$a$'/></R>",
+         "0:Line 1: a value grows past 65536 characters through substitution: reading stopped"},
+        {"<R>" + Numbered("<TEMPLATE id='T$'><T$+ p='$$p$$$$p$$'/></TEMPLATE>", 0, 20) +
+             "<TEMPLATE id='T20'><A v='$p$'/></TEMPLATE>\n<T0 p='pppppppp'/></R>",
+         "0:Line 2: a value grows past 65536 characters through substitution: reading stopped"},
+        {"<R><VARIABLE id='a' value='" + std::string(60000, 'a') +
+             "'/>\n<REPEAT count='2000'><A v='$a$'/></REPEAT></R>",
+         "0:Line 2: substituted values add up to more than 67108864 characters: reading stopped"},
+        {"<R>\n<VARIABLE id='a' value='" + std::string(70000, 'a') + "'/></R>",
+         "0:Line 2: a: the value of the variable is longer than 65536 characters, refused"},
+        // One file included over and over, each within the size of a document.
+        {"<R>\n" + Repeat("<INCLUDE file='" + folder / "fifteen.xml'/>", 20) + "</R>",
+         "0:Line 2: documents read add up to more than 67108864 bytes, includes counted each "
+         "time: reading stopped"},
+        {"<R>\n<A " + Numbered("a$='' ", 0, 2000) + "/></R>",
+         "0:Line 2: element with more than 256 attributes: reading stopped"},
+        // A DTD's default copied into every element of its type.
+        {"<!DOCTYPE R [<!ATTLIST A d CDATA '" + std::string(10000, 'd') + "'>]>\n<R>" +
+             Repeat("<A/>", 2000) + "</R>",
+         "attribute defaults of the DTD copied into elements add up to more than 16777216 "
+         "characters: reading stopped"},
         {"<R v='\xff\xfe'/>", "Fatal error line 1: "},
         {std::string("<R>\0</R>", 8), "Fatal error line 1: "},
     };
@@ -99,6 +158,16 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         CSkinParser parser(&log, nullptr);
         parser.SetReportUnknownTags(false);
         parser.SetCurrentDirectory((folder.Path() + "/").c_str());
+        parser.RegisterBeginElementHandler(
+            "C", new CBeginFunction([&](const Containers::IConstNamedAttributes&) {
+                parser.BeginContentRecording(nullptr);
+                return true;
+            }));
+        parser.RegisterEndElementHandler("C", new CEndFunction([&] {
+                                             void* owner = nullptr;
+                                             delete parser.EndContentRecording(owner);
+                                             return true;
+                                         }));
         const auto start = Tovik::Testing::ThreadTime();
         const bool result = c.document.rfind("file:", 0) == 0
                                 ? parser.ParseFile((folder / c.document.substr(5)).c_str())
@@ -134,6 +203,40 @@ TEST(SkinParserLimits, OrdinaryEntitiesAndByteOrderMarksAreRead) {
             << ::testing::PrintToString(log.messages);
         EXPECT_EQ(trace.Take(), (std::vector<std::string>{"<A v=x>", "</A>"}));
     }
+}
+
+// A long chain defined deepest first: each definition's check stops at the limit, so the links
+// past it are refused one by one in linear time and what was defined stays usable.
+TEST(SkinParserLimits, DefinitionsPastTheChainLimitAreRefused) {
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    CRecordingHandler trace;
+    RegisterTracing(parser, trace, {"A"});
+    parser.ParseText(("<R><DEFINE><D0 base_type='A'/>" +
+                      Numbered("<D$+ base_type='D$'/>", 0, 20000) + "</DEFINE><D255/></R>")
+                         .c_str());
+    EXPECT_TRUE(Contains(log.messages, "0:D256: base_type leads through more than 256 "
+                                       "definitions (the limit of a chain)."))
+        << ::testing::PrintToString(log.messages);
+    EXPECT_FALSE(Contains(log.messages, "D255:"));
+    EXPECT_EQ(trace.Take().size(), 2u);
+}
+
+// A schema that a document names is never opened (the hint names a pipe): the document reads as
+// without the hint.
+TEST(SkinParserLimits, SchemaHintsAreIgnored) {
+    Tests::CTempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    folder.MakeFile("doc.xml", "<A xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                               "xsi:noNamespaceSchemaLocation='pipe' v='x'/>");
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    CRecordingHandler trace;
+    RegisterTracing(parser, trace, {"A"});
+    EXPECT_TRUE(parser.ParseFile((folder / "doc.xml").c_str()))
+        << ::testing::PrintToString(log.messages);
+    EXPECT_EQ(trace.Take().size(), 2u);
+    EXPECT_TRUE(log.messages.empty()) << ::testing::PrintToString(log.messages);
 }
 
 } // namespace

@@ -44,9 +44,9 @@ TEST(XMLNamedAttributes, ValuesReadLateAreTheLastOnesSet) {
     attributes.SetAttribute(u"c", u"plain");
     Containers::CNamedAttributes variables;
     variables.SetAttribute("v", "1");
-    EXPECT_TRUE(attributes.ExpandVariablesInValues(variables, '$'));
+    EXPECT_TRUE(attributes.ExpandVariablesInValues(variables, '$', 1000));
     EXPECT_EQ(Describe(attributes), "<E a=narrow b=1\xc3\xa9$w$ c=plain>");
-    EXPECT_FALSE(attributes.ExpandVariablesInValues(variables, '$'));
+    EXPECT_FALSE(attributes.ExpandVariablesInValues(variables, '$', 1000));
 }
 
 } // namespace

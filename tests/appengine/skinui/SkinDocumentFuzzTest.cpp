@@ -107,6 +107,8 @@ class CDocumentMaker {
 public:
     std::string Make() {
         std::string document = "<SKIN" + Attributes(6) + ">";
+        if (Pick(3) == 0)
+            document += Hostile();
         const int count = Pick(8);
         for (int i = 0; i < count; ++i)
             document += Element(3);
@@ -129,6 +131,42 @@ private:
             text += std::string(" ") + Any(kAttributes) + "=\"" + value + "\"";
         }
         return text;
+    }
+    // The shapes of hostile skins, sized at random below and above the reader's limits: values
+    // doubled through themselves, long chains of definitions, nested empty REPEATs, wide
+    // elements, and model objects that reach themselves (groups, selectors, formulas).
+    std::string Hostile() {
+        const int size = 1 + Pick(2) * Pick(40);
+        std::string text;
+        switch (Pick(7)) {
+        case 0:
+            text = "<VARIABLE id='d' value='dd'/>";
+            for (int i = 0; i < size / 2; ++i)
+                text += "<VARIABLE id='d' value='$d$$d$' override='true'/>";
+            return text + "<ROW name='$d$'/>";
+        case 1:
+            text = "<DEFINE>";
+            for (int i = 0; i < size * 10; ++i)
+                text += "<D" + std::to_string(i) + " base_type='D" + std::to_string(i + 1) + "'/>";
+            return text + "<D" + std::to_string(size * 10) + " base_type='ROW'/></DEFINE><D0/>";
+        case 2:
+            return "<REPEAT count='" + std::to_string(size * size * 10) + "'><REPEAT count='" +
+                   std::to_string(size * 100) + "'></REPEAT></REPEAT>";
+        case 3:
+            text = "<ROW";
+            for (int i = 0; i < size * 10; ++i)
+                text += " a" + std::to_string(i) + "='1'";
+            return text + "/>";
+        case 4:
+            return "<PARAM id='p'/><GROUP id='g1' object_ids='*'/><GROUP id='g2' "
+                   "object_ids='g1;*'/><GROUP id='g3' object_ids='g2'/>";
+        case 5:
+            return "<PARAM id='p'/><PARAM_SELECTOR id='s1' param_ids='p;s2'/>"
+                   "<PARAM_SELECTOR id='s2' param_ids='s1;s2'/>";
+        default:
+            return "<FORMULA_CURVE id='c1' formula='c2(x)'/><FORMULA_CURVE id='c2' "
+                   "formula='c1(x)+1'/><FORMULA_PARAM id='f' formula='f*2'/>";
+        }
     }
     std::string Element(int depth) {
         const std::string tag = Any(kElements);

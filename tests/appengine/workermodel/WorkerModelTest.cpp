@@ -123,6 +123,26 @@ TEST(WorkerModel, NestedWorkersStopAtTheLimit) {
     EXPECT_FALSE(f.HasMessage("level9.xml"));
 }
 
+// Each worker has a thread: siblings, and the workers inside them, count against one ceiling
+// for the whole load.
+TEST(WorkerModel, WorkersOfOneLoadStopAtTheCeiling) {
+    CGuiModelFixture f;
+    const std::string leaf = f.documents.Write("leaf.xml", "<MODEL/>");
+    std::string pair = "<MODEL>";
+    for (int i = 0; i < 2; ++i)
+        pair += "<WORKER_MODEL src='" + leaf + "'/>";
+    const std::string inner = f.documents.Write("pair.xml", pair + "</MODEL>");
+    std::string body;
+    for (int i = 0; i < 7; ++i)
+        body += "<WORKER_MODEL id='w" + std::to_string(i) + "' src='" + inner + "'/>";
+    EXPECT_TRUE(f.Load(body));
+    EXPECT_TRUE(f.HasMessage("cannot create worker model '" + leaf +
+                             "', more than 16 worker models in one load"));
+    // Each sibling brings three: the sixth's own workers pass the ceiling, the seventh is
+    // refused itself.
+    EXPECT_TRUE(f.HasMessage("cannot create worker model '" + inner + "', more than 16"));
+}
+
 TEST(WorkerModel, ASecondWorkerLinksToTheExportsOfTheFirst) {
     CGuiModelFixture f;
     const std::string first = f.documents.Write("first.xml", kWorker);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/model/ObjectGraph.h"
 #include "core/Command.h"
 #include "core/Disconnect.h"
 #include "core/EventProvider.h"
@@ -77,6 +78,15 @@ public:
         if (selected == target)
             FollowSelection(selected, wasCapturing);
     }
+    // Whether target is this selector or selects it, directly or through other selectors of
+    // this kind: a selector among its own candidates would read and forward itself without end.
+    bool IsSelectedBackBy(const TTarget* target) const {
+        return AppEngine::Reaches(AsSelector(target), this,
+                                  [](const TConstCaptureObjectSelector& node, auto add) {
+                                      for (const TTarget* candidate : node.m_targets)
+                                          add(AsSelector(candidate));
+                                  });
+    }
     virtual int GetSelectedIndex() const { return m_selectedIndex; }
     virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
 
@@ -120,6 +130,9 @@ protected:
     }
 
 private:
+    static const TConstCaptureObjectSelector* AsSelector(const TTarget* target) {
+        return target ? dynamic_cast<const TConstCaptureObjectSelector*>(target) : nullptr;
+    }
     // Moves the events and the description from the previously followed target to the selected
     // one and tells the listeners, as SetSelectedIndex describes.
     void FollowSelection(TTarget* previous, bool wasCapturing) {

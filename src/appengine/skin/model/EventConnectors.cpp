@@ -1,6 +1,8 @@
 #include "appengine/skin/model/EventConnectors.h"
 
+#include "appengine/skin/model/ObjectGraph.h"
 #include "core/files/Shell.h"
+#include "core/log/MessageLog.h"
 #include "core/text/ConstValueIterator.h"
 #include "core/text/StringUtils.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -31,16 +33,31 @@ void CEventConnector::Disconnect() {
     m_event = nullptr;
 }
 
+bool GroupHolds(const DataModel::IConstObjectsGroup& group,
+                const DataModel::IConstObjectsGroup& target) {
+    return Reaches(&group, &target, [](const DataModel::IConstObjectsGroup& node, auto add) {
+        const Runtime::IConstDynamicObjectsDictionary& members = node.GetObjects();
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            members.CreateNamesIterator());
+        for (names->First(); !names->IsEnd(); names->Next())
+            if (Runtime::IDynamicObject* member = members.GetObject(names->GetValue()))
+                if (auto* inner = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*member))
+                    add(inner);
+    });
+}
+
 CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary* source,
                                          DataModel::IObjectsGroup* target, const char* pattern,
-                                         const char* replacement, const char* groupName)
+                                         const char* replacement, const char* groupName,
+                                         Core::IMessageLog* log)
     : m_added(this, &CGroupModelListener::OnAdded)
     , m_removed(this, &CGroupModelListener::OnRemoved)
     , m_source(source)
     , m_target(target)
     , m_pattern(pattern)
     , m_replacement(replacement && *replacement ? replacement : pattern)
-    , m_groupName(groupName) {}
+    , m_groupName(groupName)
+    , m_log(log) {}
 
 CGroupModelListener::~CGroupModelListener() {
     Disconnect();
@@ -99,8 +116,22 @@ bool CGroupModelListener::Translate(const char* name, Core::CCharString& out) co
 
 void CGroupModelListener::OnAdded(Entry& entry) {
     Core::CCharString name;
-    if (entry.object && Translate(entry.name, name))
-        m_target->AddObject(name, entry.object);
+    if (!entry.object || !Translate(entry.name, name))
+        return;
+    // A group holding this one would make every walk over the members go round for ever.
+    const auto* group = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*entry.object);
+    if (group && GroupHolds(*group, *m_target)) {
+        if (m_log && !std::exchange(m_reportedCycle, true)) {
+            Core::CCharString message("Group '");
+            message.Append(m_groupName);
+            message.Append("': '");
+            message.Append(entry.name);
+            message.Append("' holds this group and is left out (so is any other such group).");
+            m_log->LogMessage(0, message, 0);
+        }
+        return;
+    }
+    m_target->AddObject(name, entry.object);
 }
 
 void CGroupModelListener::OnRemoved(Entry& entry) {

@@ -9,6 +9,10 @@
 #include "datamodel/capture/CallbackHelper.h"
 #include "datamodel/capture/Forward.h"
 
+namespace Tovik::Core {
+class IMessageLog;
+}
+
 namespace Tovik::AppEngine {
 
 // Runs a command on every notification of an event until Disconnect or destruction (which
@@ -29,13 +33,20 @@ private:
     Core::ICommand* m_command;
 };
 
+// Whether group is target or holds it, directly or through the groups among its members. Each
+// group is visited once, so groups that already hold each other end the walk too.
+bool GroupHolds(const DataModel::IConstObjectsGroup& group,
+                const DataModel::IConstObjectsGroup& target);
+
 // Mirrors the objects of a dictionary whose names match a pattern into an objects group under
 // translated names (a GROUP entry "src.*" with alias "dst.*" turns src.gain into dst.gain),
 // following additions and removals from Connect until Disconnect or destruction. The group's own
-// identifier, and every name below it, is never mirrored, so a group never holds itself.
+// identifier, and every name below it, is never mirrored, and neither is a group that holds the
+// group, directly or through others (reported once to the log, when given): a group never holds
+// itself.
 //
-// The dictionary and the group are borrowed and must outlive the listener's connection. The
-// dictionary's thread.
+// The dictionary and the group are borrowed and must outlive the listener's connection; so must
+// the log. The dictionary's thread.
 class CGroupModelListener : public virtual Core::IDisconnect {
 public:
     using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
@@ -44,7 +55,8 @@ public:
     // is published under (null or empty: none).
     CGroupModelListener(Runtime::IConstDynamicObjectsDictionary* source,
                         DataModel::IObjectsGroup* target, const char* pattern,
-                        const char* replacement, const char* groupName);
+                        const char* replacement, const char* groupName,
+                        Core::IMessageLog* log = nullptr);
     ~CGroupModelListener() override;
 
     CGroupModelListener(const CGroupModelListener&) = delete;
@@ -67,7 +79,9 @@ private:
     Core::CCharString m_pattern;
     Core::CCharString m_replacement;
     Core::CCharString m_groupName;
+    Core::IMessageLog* m_log;
     bool m_connected = false;
+    bool m_reportedCycle = false;
 };
 
 // Opens the text of a string object with the desktop's default program (a web address, a

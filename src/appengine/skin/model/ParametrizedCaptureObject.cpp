@@ -1,6 +1,14 @@
 #include "appengine/skin/model/ParametrizedCaptureObject.h"
 
+#include "appengine/skin/model/ObjectGraph.h"
+
 namespace Tovik::DataModel::Objects {
+
+bool IFormulaSources::Reads(const IFormulaSources* source, const IFormulaSources* target) {
+    return AppEngine::Reaches(source, target, [](const IFormulaSources& node, auto add) {
+        node.ForEachFormulaSource(add);
+    });
+}
 
 template class TParametrizedCaptureObject<Math::IConstant, CConstantToCaptureParamAdapter,
                                           TIConstCaptureObjectWrapper<double, IConstParamInfo>>;

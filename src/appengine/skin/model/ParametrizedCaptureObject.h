@@ -33,8 +33,24 @@ namespace Tovik::DataModel::Objects {
 // Threads: none of its own; the thread that changes the sources (the skin model's). Every step
 // notifies last, so a listener may bind, rebind or disconnect from inside a notification. Not for
 // the audio thread.
+// The formula objects one formula object reads, whatever their kind: followed to find a formula
+// that would read itself.
+class IFormulaSources {
+public:
+    // Calls add with each bound source that is a formula object itself.
+    virtual void
+    ForEachFormulaSource(const std::function<void(const IFormulaSources*)>& add) const = 0;
+    // Whether source is the formula object target or reads it, directly or through other
+    // formula objects: a formula that reads itself copies its own value into itself on every
+    // change. Each object is visited once.
+    static bool Reads(const IFormulaSources* source, const IFormulaSources* target);
+
+protected:
+    ~IFormulaSources() = default;
+};
+
 template <class T, class TBase, class TInterface>
-class TParametrizedCaptureObject : public TBase, public virtual TInterface {
+class TParametrizedCaptureObject : public TBase, public virtual TInterface, public IFormulaSources {
 public:
     using CParametrizedFunction = Math::TIParametrizedFunction<T>;
     using IConstParamSource = TIConstCaptureObject<double, IConstParamInfo>;
@@ -65,6 +81,16 @@ public:
         Bind(m_surfaces, name, source);
     }
 
+    void
+    ForEachFormulaSource(const std::function<void(const IFormulaSources*)>& add) const override {
+        const auto visit = [&add](const auto& table) {
+            for (const auto& [name, handler] : table)
+                add(dynamic_cast<const IFormulaSources*>(&handler->GetSource()));
+        };
+        visit(m_params);
+        visit(m_curves);
+        visit(m_surfaces);
+    }
     // Leaves every source; the formula keeps the values it last received. A gesture in progress
     // is dropped without an end notification. Nothing is notified.
     void Disconnect() override {
@@ -115,6 +141,7 @@ private:
         void OnValueChanged() { m_owner.Receive(m_name.c_str(), m_source.GetValue()); }
 
         bool IsInGesture() const { return m_inGesture; }
+        const TSource& GetSource() const { return m_source; }
 
     private:
         TParametrizedCaptureObject& m_owner;

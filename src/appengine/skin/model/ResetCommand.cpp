@@ -13,15 +13,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Tovik::AppEngine {
 
 namespace {
-
-// The groups whose reset is running on this thread: a group met again is skipped, which ends
-// the walk over groups that hold themselves.
-thread_local std::vector<const DataModel::IConstObjectsGroup*> t_resettingGroups;
 
 template <class T>
 Core::ICommand* TryCreate(Runtime::IDynamicObject& object) {
@@ -47,26 +44,38 @@ void TResetCommand<T>::Execute() {
 
 template <>
 void TResetCommand<DataModel::IObjectsGroup>::Execute() {
-    auto& resetting = t_resettingGroups;
-    if (std::find(resetting.begin(), resetting.end(), m_target) != resetting.end())
-        return;
-    // Collected first: resetting a member may notify listeners that change the group.
-    std::vector<Runtime::IDynamicObject*> members;
-    {
+    // Depth first in the groups' order, with a stack of the walk's own, each group once: groups
+    // that hold each other or share members end, and a long chain of them takes no stack. A
+    // group's members are collected when it is entered: a reset may notify listeners that change
+    // the groups.
+    struct CFrame {
+        std::vector<Runtime::IDynamicObject*> members;
+        std::size_t next = 0;
+    };
+    std::vector<CFrame> frames;
+    std::unordered_set<const DataModel::IObjectsGroup*> seen;
+    const auto enter = [&](DataModel::IObjectsGroup* group) {
+        if (!seen.insert(group).second)
+            return;
+        CFrame& frame = frames.emplace_back();
         std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(
-            m_target->GetObjects().CreateIterator());
+            group->GetObjects().CreateIterator());
         for (it->First(); !it->IsEnd(); it->Next())
-            members.push_back(it->GetCurrent());
-    }
-    resetting.push_back(m_target);
-    try {
-        for (Runtime::IDynamicObject* member : members)
+            frame.members.push_back(it->GetCurrent());
+    };
+    enter(m_target);
+    while (!frames.empty()) {
+        CFrame& top = frames.back();
+        if (top.next == top.members.size()) {
+            frames.pop_back();
+            continue;
+        }
+        Runtime::IDynamicObject* member = top.members[top.next++];
+        if (auto* group = Runtime::QueryInterface<DataModel::IObjectsGroup>(*member))
+            enter(group);
+        else
             ResetObject(*member);
-    } catch (...) {
-        resetting.pop_back();
-        throw;
     }
-    resetting.pop_back();
 }
 
 template class TResetCommand<DataModel::ICaptureParam>;

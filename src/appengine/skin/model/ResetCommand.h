@@ -11,9 +11,9 @@ namespace Tovik::AppEngine {
 
 // Puts a model object back to the default of its description, without a gesture. Over a value
 // kind it sets the description's default; over an objects group it resets every member in the
-// group's order (ResetObject), nested groups included. A group met again while it is being
-// reset (a group holding itself, directly or through other groups) is skipped, so the walk
-// ends. Holds the target, not owned; runs on the model's thread.
+// group's order (ResetObject), nested groups included. Each group is reset once per walk: one
+// met again (a group holding itself, directly or through other groups, or shared by two) is
+// skipped, so the walk ends. Holds the target, not owned; runs on the model's thread.
 template <class T>
 class TResetCommand : public Core::ICommand {
 public:

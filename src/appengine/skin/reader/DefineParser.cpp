@@ -1,4 +1,5 @@
 #include "appengine/skin/reader/DefineParser.h"
+#include "appengine/skin/reader/ReaderLimits.h"
 
 #include "core/CharString.h"
 #include "core/log/MessageLog.h"
@@ -18,6 +19,10 @@ constexpr char kBaseType[] = "base_type";
 constexpr char kCountEntry[] = "itemsCount";
 constexpr char kCycleError[] =
     ": base_type leads back to the defined element name through other definitions.";
+
+constexpr char kChainError[] =
+    ": base_type leads through more than 256 definitions (the limit of a chain).";
+static_assert(ReaderLimits::kMaxDefinedChain == 256, "the message names the limit");
 
 using CNamedAttributesPointer =
     Serialization::TSerializableNamedPointer<Serialization::CSerializableNamedAttributes>;
@@ -74,13 +79,17 @@ CDefineParser::Check CDefineParser::CheckDefinition(const char* tag, const char*
         return Check::kEmptyBaseType;
     if (std::strcmp(baseType, tag) == 0)
         return Check::kSelf;
-    // The stored definitions never form a cycle, so this walk ends within their count.
+    // The stored definitions never form a cycle, so this walk ends; the chain's bound keeps it
+    // short, so that defining a long chain link by link stays linear.
     const char* next = baseType;
+    int links = 1;
     for (auto found = m_definitions.find(std::string_view(next)); found != m_definitions.end();
          found = m_definitions.find(std::string_view(next))) {
         next = found->second->baseType;
         if (std::strcmp(next, tag) == 0)
             return Check::kCycle;
+        if (++links > ReaderLimits::kMaxDefinedChain)
+            return Check::kTooLong;
     }
     return Check::kValid;
 }
@@ -110,6 +119,9 @@ void CDefineParser::DoDefine(const char* tag, const Containers::IConstNamedAttri
         return;
     case Check::kCycle:
         Report(0, tag, kCycleError);
+        return;
+    case Check::kTooLong:
+        Report(0, tag, kChainError);
         return;
     case Check::kEmptyBaseType:
         return;
@@ -154,8 +166,9 @@ void CDefineParser::CopyDefinitions(const CDefineParser& source) {
         if (m_definitions.count(tag))
             continue;
         // Definitions that agree with the source's might still close a cycle with ours.
-        if (CheckDefinition(tag.c_str(), attributes->baseType) != Check::kValid) {
-            Report(0, tag.c_str(), kCycleError);
+        if (const Check check = CheckDefinition(tag.c_str(), attributes->baseType);
+            check != Check::kValid) {
+            Report(0, tag.c_str(), check == Check::kTooLong ? kChainError : kCycleError);
             continue;
         }
         m_definitions[tag] = std::make_unique<CDefinition>(

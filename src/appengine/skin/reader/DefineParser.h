@@ -26,8 +26,9 @@ namespace Tovik::AppEngine {
 //
 // Base types never form a cycle: a definition that would close one (A as B while B is defined
 // as A, or longer chains) is refused with an error naming its tag, so following base types from
-// any tag always ends. Messages go to the log given at construction (not owned, may be null).
-// One thread at a time (the reader's).
+// any tag always ends. A definition whose base types lead through more definitions than the
+// reader's chain limit is refused the same way. Messages go to the log given at construction (not
+// owned, may be null). One thread at a time (the reader's).
 class CDefineParser : public virtual Serialization::ISerializable {
 public:
     explicit CDefineParser(Core::IMessageLog* log);
@@ -64,7 +65,7 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    enum class Check { kValid, kNoBaseType, kEmptyBaseType, kSelf, kCycle };
+    enum class Check { kValid, kNoBaseType, kEmptyBaseType, kSelf, kCycle, kTooLong };
     Check CheckDefinition(const char* tag, const char* baseType) const;
     void Report(int type, const char* tag, const char* text) const;
 

@@ -21,16 +21,35 @@ bool HasDelimiter(const Containers::IConstNamedAttributes& attributes) {
     return false;
 }
 
+// What substitution made of one element's values: the characters of the values it changed and
+// whether one of them went past the limit of a value.
+struct CSubstitution {
+    long long chars = 0;
+    bool overlong = false;
+};
+
+// What a template's parameters made of the values of a replayed element before it reached the
+// reader (nothing for other sets).
+CSubstitution SubstitutedSoFar(const Containers::INamedAttributes* attributes) {
+    if (!attributes || typeid(*attributes) != typeid(CXMLNamedAttributes))
+        return {};
+    const auto& set = static_cast<const CXMLNamedAttributes&>(*attributes);
+    return {set.GetExpandedChars(), set.HasOverlongValue()};
+}
+
 // Substitutes the variables into the values that hold a delimiter; names stay as written.
-void SubstituteVariables(Containers::INamedAttributes& target,
-                         const Containers::IConstNamedAttributes& variables) {
+CSubstitution SubstituteVariables(Containers::INamedAttributes& target,
+                                  const Containers::IConstNamedAttributes& variables) {
     // The set of an element read from XML edits its values where they are (an exact type test:
-    // a cast that searches the class tree costs more than the rest of a small element).
+    // a cast that searches the class tree costs more than the rest of a small element). Its
+    // account includes what a template's parameters made of it before.
     if (typeid(target) == typeid(CXMLNamedAttributes)) {
-        static_cast<CXMLNamedAttributes&>(target).ExpandVariablesInValues(variables, '$');
-        return;
+        auto& set = static_cast<CXMLNamedAttributes&>(target);
+        set.ExpandVariablesInValues(variables, '$', ReaderLimits::kMaxValueChars);
+        return {set.GetExpandedChars(), set.HasOverlongValue()};
     }
-    std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
+    CSubstitution result;
+    std::vector<std::pair<Core::CCharString, std::string>> changed;
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
         target.CreateNamesIterator());
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
@@ -39,12 +58,16 @@ void SubstituteVariables(Containers::INamedAttributes& target,
         const char* value = values->GetValue();
         if (!value || !std::strchr(value, '$'))
             continue;
-        Core::CCharString text(value);
-        if (variables.ExpandVariables(text, '$'))
-            changed.emplace_back(Core::CCharString(names->GetValue()), std::move(text));
+        std::string text;
+        if (!variables.ExpandVariables(value, text, '$', ReaderLimits::kMaxValueChars))
+            continue;
+        result.chars += static_cast<long long>(text.size());
+        result.overlong = result.overlong || text.size() > ReaderLimits::kMaxValueChars;
+        changed.emplace_back(Core::CCharString(names->GetValue()), std::move(text));
     }
     for (const auto& [name, value] : changed)
-        target.SetAttribute(name, value);
+        target.SetAttribute(name, value.c_str());
+    return result;
 }
 
 // The attributes with the variables substituted: edited in place when the caller allows it,
@@ -61,11 +84,14 @@ public:
             m_source = editable;
         }
         if (editable)
-            SubstituteVariables(*editable, variables);
+            m_substitution = SubstituteVariables(*editable, variables);
     }
     const Containers::IConstNamedAttributes& Get() const { return *m_source; }
+    long long GetChars() const { return m_substitution.chars; }
+    bool IsOverlong() const { return m_substitution.overlong; }
 
 private:
+    CSubstitution m_substitution;
     const Containers::IConstNamedAttributes* m_source;
     std::unique_ptr<Containers::CNamedAttributes> m_copy;
 };
@@ -169,7 +195,18 @@ void CSkinParser::ExpandText(const char* text, char*& out) const {
         m_activeInstances[i]->ExpandParameters(expanded, withParameters);
         expanded.Attach(withParameters);
     }
-    m_context.variables.ExpandVariables(expanded, '$');
+    // Substitution may add up to a value's limit to the text as written, no more.
+    const std::size_t maxLength = std::strlen(text) + ReaderLimits::kMaxValueChars;
+    std::string withVariables;
+    if (m_context.variables.ExpandVariables(expanded, withVariables, '$', maxLength))
+        expanded = withVariables.c_str();
+    if (static_cast<std::size_t>(expanded.GetLength()) > maxLength) {
+        Core::CCharString message;
+        message.Format("text grows by more than %u characters through substitution, not used",
+                       ReaderLimits::kMaxValueChars);
+        LogAtLine(0, message);
+        expanded.Clear();
+    }
     out = expanded.Duplicate();
 }
 
@@ -219,9 +256,22 @@ bool CSkinParser::DispatchStart(const char* tag,
                                 Containers::INamedAttributes* editable) {
     if (m_stopped || !CountElement())
         return false;
-    if (m_depth >= ReaderLimits::kMaxElementDepth) {
+    // Elements going into a REPEAT's or a TEMPLATE's recording nest there, and are replayed at
+    // that depth: they count like those read.
+    int depth = m_depth;
+    if (m_repeatRecording)
+        depth += m_repeatRecorder.GetOpenElementsCount();
+    if (m_insideTemplate)
+        depth += m_context.templates.GetOpenElementsCount();
+    if (depth >= ReaderLimits::kMaxElementDepth) {
         StopParse("elements nested too deep");
         return false;
+    }
+    if (m_repeatRecording || m_insideTemplate) {
+        // Recorded as they are: what a replay's parameters made of the values still counts.
+        const CSubstitution made = SubstitutedSoFar(editable);
+        if (!CheckSubstitution(made.chars, made.overlong))
+            return false;
     }
     if (m_repeatRecording) {
         m_repeatRecorder.BeginElement(tag, attributes);
@@ -238,6 +288,8 @@ bool CSkinParser::DispatchStart(const char* tag,
             return false;
         }
         const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
+        if (!CheckSubstitution(substituted.GetChars(), substituted.IsOverlong()))
+            return false;
         m_context.defines.Define(tag, substituted.Get());
         return true;
     }
@@ -257,27 +309,62 @@ bool CSkinParser::DispatchStart(const char* tag,
     }
     // A defined tag takes its definition's missing attributes, into a copy unless they may be
     // edited in place. Definitions never form a cycle, so following base types always ends.
-    const char* resolved = nullptr;
     std::unique_ptr<Containers::CNamedAttributes> copy;
-    if (editable) {
-        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
-    } else if (m_context.defines.GetBaseType(tag)) {
+    if (!editable && m_context.defines.GetBaseType(tag)) {
         copy = std::make_unique<Containers::CNamedAttributes>(attributes);
         editable = copy.get();
-        resolved = m_context.defines.ResolveDefinedElement(tag, *editable);
     }
-    if (resolved) {
-        std::string baseType(resolved);
-        Start(baseType.c_str(), *editable, editable);
+    if (editable)
+        if (const char* resolved = m_context.defines.ResolveDefinedElement(tag, *editable))
+            return StartDefined(resolved, *editable);
+    return DispatchResolved(tag, attributes, editable);
+}
+
+// The chain of base types is followed in a loop, not by recursion: its length is bounded, but
+// each link would otherwise hold a frame of the dispatch while the element's handler runs.
+bool CSkinParser::StartDefined(const char* resolved, Containers::INamedAttributes& attributes) {
+    std::vector<std::string> chain;
+    bool result = true;
+    for (; resolved; resolved = m_context.defines.ResolveDefinedElement(resolved, attributes)) {
+        chain.emplace_back(resolved);
+        if (chain.size() > static_cast<std::size_t>(ReaderLimits::kMaxDefinedChain)) {
+            Core::CCharString reason;
+            reason.Format("defined elements chained through more than %d definitions",
+                          ReaderLimits::kMaxDefinedChain);
+            StopParse(reason);
+            return false;
+        }
+        if (!CountElement())
+            return false;
+        resolved = chain.back().c_str();
+        if (!m_rootElement.IsEmpty() && !CheckRoot(resolved, attributes)) {
+            PushStart(EStart::kRefused);
+            result = false;
+            break;
+        }
+    }
+    if (result)
+        result = DispatchResolved(chain.back().c_str(), attributes, &attributes);
+    m_success = m_success && result;
+    // The end undoes the links from the outermost: each record names the tag it stood for.
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         PushStart(EStart::kDefined);
-        m_starts.back().baseType = std::move(baseType);
-        return true;
+        m_starts.back().baseType = std::move(*link);
     }
+    return true;
+}
+
+bool CSkinParser::DispatchResolved(const char* tag,
+                                   const Containers::IConstNamedAttributes& attributes,
+                                   Containers::INamedAttributes* editable) {
     const CSubstitutedAttributes substituted(attributes, editable, m_context.variables);
+    if (!CheckSubstitution(substituted.GetChars(), substituted.IsOverlong()))
+        return false;
     if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplatesMap().GetTemplate(tag))
         return StartTemplate(tag, *parsedTemplate, substituted.Get());
     if (m_recorder && m_recordingDepth >= 0) {
         ++m_recordingDepth;
+        ++m_depth;
         m_recorder->BeginElement(tag, substituted.Get());
         PushStart(EStart::kRecorded);
         return true;
@@ -287,6 +374,17 @@ bool CSkinParser::DispatchStart(const char* tag,
     const bool result = CallBeginElementHandler(tag, substituted.Get(), handled);
     PushStart(EStart::kHandled);
     return result;
+}
+
+bool CSkinParser::CheckSubstitution(long long chars, bool overlong) {
+    if (overlong) {
+        Core::CCharString reason;
+        reason.Format("a value grows past %u characters through substitution",
+                      ReaderLimits::kMaxValueChars);
+        StopParse(reason);
+        return false;
+    }
+    return chars == 0 || CountSubstitutedCharacters(chars);
 }
 
 bool CSkinParser::CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes) {
@@ -384,9 +482,24 @@ bool CSkinParser::DispatchEnd(const char* tag) {
         return true;
     CStartRecord start = std::move(m_starts.back());
     m_starts.pop_back();
+    if (start.kind != EStart::kDefined)
+        return EndRecord(start, tag);
+    // A defined tag ends the tags of its chain in turn, down to the one its start reached.
+    std::string resolved;
+    while (start.kind == EStart::kDefined) {
+        resolved = std::move(start.baseType);
+        if (m_starts.empty())
+            return true;
+        start = std::move(m_starts.back());
+        m_starts.pop_back();
+    }
+    m_success = EndRecord(start, resolved.c_str()) && m_success;
+    return true;
+}
+
+bool CSkinParser::EndRecord(CStartRecord& start, const char* tag) {
     switch (start.kind) {
     case EStart::kDefined:
-        EndElement(start.baseType.c_str());
         return true;
     case EStart::kTemplate:
         if (start.instance) {
@@ -395,6 +508,7 @@ bool CSkinParser::DispatchEnd(const char* tag) {
         }
         return true;
     case EStart::kRecorded:
+        --m_depth;
         if (m_recorder) {
             --m_recordingDepth;
             m_recorder->EndElement(tag);
@@ -494,6 +608,9 @@ void CSkinParser::PrepareParse() {
     m_stopped = false;
     m_dispatchedElements = 0;
     m_dispatchedCharacters = 0;
+    m_readBytes = 0;
+    m_substitutedCharacters = 0;
+    m_defaultedCharacters = 0;
     m_documents.clear();
     SetBuiltInVariables();
     if (m_scriptEngine)

@@ -169,6 +169,9 @@ public:
     // "content"); every element that follows is refused at once.
     void StopParse(const char* reason);
     bool IsStopped() const { return m_stopped; }
+    // Counts characters that a DTD's attribute defaults copied into an element against the
+    // parse's budget; false once it stopped the parse.
+    bool CountDefaultedCharacters(long long count);
 
 protected:
     // For readers whose CallCharacterData keeps the text.
@@ -208,7 +211,17 @@ private:
                Containers::INamedAttributes* editable);
     bool DispatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
                        Containers::INamedAttributes* editable);
+    // The rest of DispatchStart for a tag that no definition stands for.
+    bool DispatchResolved(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                          Containers::INamedAttributes* editable);
+    // A defined element: resolved is the base type of its tag, attributes its own set.
+    bool StartDefined(const char* resolved, Containers::INamedAttributes& attributes);
     bool DispatchEnd(const char* tag);
+    // Undoes one start that no definition stood for; tag is the element's resolved tag.
+    bool EndRecord(CStartRecord& start, const char* tag);
+    // Stops the parse for a value that substitution grew past its limit, or counts the
+    // characters substitution made (chars) against the parse's budget.
+    bool CheckSubstitution(long long chars, bool overlong);
     bool CheckRoot(const char* tag, const Containers::IConstNamedAttributes& attributes);
     bool StartTemplate(const char* tag, IParsedTemplate& parsedTemplate,
                        const Containers::IConstNamedAttributes& attributes);
@@ -232,6 +245,8 @@ private:
     bool OnTemplateEnd();
     bool OnTemplateUnloadBegin(const Containers::IConstNamedAttributes& attributes);
     bool OnVariableBegin(const Containers::IConstNamedAttributes& attributes);
+    // False (reported) for a variable's value longer than a value may be.
+    bool CheckVariableLength(const char* id, const char* value) const;
     bool OnLocalVariableBegin(const Containers::IConstNamedAttributes& attributes);
     bool OnRepeatBegin(const Containers::IConstNamedAttributes& attributes);
     bool OnRepeatEnd();
@@ -244,8 +259,17 @@ private:
     void SetBuiltInVariables();
     // Counts one more dispatched element; false (the parse stopped) past the budget.
     bool CountElement();
+    bool CountElements(long long count);
     // Counts the text against the parse's character data limit; false once it stopped the parse.
     bool CountCharacters(const char* text);
+    // Counts characters made by substitution against the parse's budget; false once it stopped
+    // the parse.
+    bool CountSubstitutedCharacters(long long count);
+    // Counts a document's bytes against the parse's budget of bytes read; false once it stopped
+    // the parse.
+    bool CountReadBytes(std::size_t size);
+    // The same for a file that the document includer (a file, or empty for a text) includes.
+    bool CountReadBytesOf(const Core::CCharString& includer, std::size_t size);
     // The documents being read, innermost last: false (reported) for a cycle or past the limit.
     bool EnterDocument(const char* path, const char* text);
     void LeaveDocument() { m_documents.pop_back(); }
@@ -295,6 +319,9 @@ private:
     bool m_stopped = false;
     long long m_dispatchedElements = 0;
     long long m_dispatchedCharacters = 0;
+    long long m_readBytes = 0;
+    long long m_substitutedCharacters = 0;
+    long long m_defaultedCharacters = 0;
     // Each document being read: a file's normalised path, or an INCLUDE's text.
     struct CDocument {
         bool isText;

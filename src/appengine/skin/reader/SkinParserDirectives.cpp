@@ -3,6 +3,7 @@
 
 #include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/SkinParser.h"
+#include "appengine/skin/reader/TemplateNode.h"
 #include "audio/dsp/HostGlue.h"
 #include "audio/dsp/IntToString.h"
 #include "core/files/Path.h"
@@ -205,13 +206,17 @@ bool CSkinParser::OnVariableBegin(const Containers::IConstNamedAttributes& attri
         char* text = nullptr;
         const bool evaluated = m_scriptEngine->EvaluateToString(script, text, m_log);
         const std::unique_ptr<char[]> owned(text);
-        if (evaluated)
-            m_context.variables.SetAttribute(id, text ? text : "");
-        return evaluated;
+        if (!evaluated || !CheckVariableLength(id, text))
+            return false;
+        m_context.variables.SetAttribute(id, text ? text : "");
+        return true;
     }
     const char* formula = attributes.GetAttribute(kFormula);
     if (!formula) {
-        m_context.variables.SetAttribute(id, attributes.GetAttribute(kValue));
+        const char* value = attributes.GetAttribute(kValue);
+        if (!CheckVariableLength(id, value))
+            return false;
+        m_context.variables.SetAttribute(id, value);
         return true;
     }
     const std::unique_ptr<Math::IConstant> constant(Math::CreateConstantFromFormula(formula));
@@ -227,6 +232,16 @@ bool CSkinParser::OnVariableBegin(const Containers::IConstNamedAttributes& attri
     FormatNumber(constant->GetValue(), text);
     m_context.variables.SetAttribute(id, text);
     return true;
+}
+
+bool CSkinParser::CheckVariableLength(const char* id, const char* value) const {
+    if (!value || std::strlen(value) <= ReaderLimits::kMaxValueChars)
+        return true;
+    Core::CCharString message;
+    message.Format("%s: the value of the variable is longer than %u characters, refused", id,
+                   ReaderLimits::kMaxValueChars);
+    LogAtLine(0, message);
+    return false;
 }
 
 bool CSkinParser::OnLocalVariableBegin(const Containers::IConstNamedAttributes& attributes) {
@@ -285,6 +300,19 @@ bool CSkinParser::OnRepeatEnd() {
     ClearRepeatState();
     if (!body)
         return true;
+    // Copies of an empty body replay nothing: they are counted all at once.
+    if (const auto* root = dynamic_cast<const CTemplateNode*>(body.get());
+        root && root->GetChildrenCount() == 0) {
+        long long copies = count;
+        if (!indexList.IsEmpty()) {
+            copies = 0;
+            Core::CStringTokenizer values(indexList, ';');
+            for (values.First(); !values.IsEnd(); values.Next())
+                ++copies;
+        }
+        CountElements(copies);
+        return true;
+    }
     if (!indexList.IsEmpty()) {
         Core::CStringTokenizer values(indexList, ';');
         int sequence = 0;
@@ -302,6 +330,10 @@ bool CSkinParser::OnRepeatEnd() {
 
 void CSkinParser::ReplayRepeatCopy(IParsedTemplate& body, const Core::CCharString& indexName,
                                    const char* index, int sequence) {
+    // A copy counts as an element: nested REPEATs would otherwise loop the product of their
+    // counts unchecked.
+    if (!CountElement())
+        return;
     Containers::CNamedAttributes parameters;
     parameters.SetAttribute(indexName, index);
     Core::CCharString sequenceName(indexName);

@@ -9,6 +9,23 @@
 
 namespace Tovik::AppEngine {
 
+namespace {
+
+// Adds count to used; past limit, stops the parse with reason (a format that takes the limit as
+// %lld) and gives false.
+bool CountAgainst(CSkinParser& parser, long long& used, long long count, long long limit,
+                  const char* reason) {
+    used += count;
+    if (used <= limit)
+        return true;
+    Core::CCharString message;
+    message.Format(reason, limit);
+    parser.StopParse(message);
+    return false;
+}
+
+} // namespace
+
 const char* CSkinParser::GetDocumentName() const {
     if (!m_documents.empty() && m_documents.back().isText)
         return "content";
@@ -37,7 +54,12 @@ void CSkinParser::StopParse(const char* reason) {
 }
 
 bool CSkinParser::CountElement() {
-    if (++m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
+    return CountElements(1);
+}
+
+bool CSkinParser::CountElements(long long count) {
+    m_dispatchedElements += count;
+    if (m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
         return true;
     StopParse("too many elements, templates and repeats included");
     return false;
@@ -49,6 +71,34 @@ bool CSkinParser::CountCharacters(const char* text) {
         return true;
     StopParse("too much character data, templates and repeats included");
     return false;
+}
+
+bool CSkinParser::CountDefaultedCharacters(long long count) {
+    return CountAgainst(*this, m_defaultedCharacters, count, ReaderLimits::kMaxDefaultedCharacters,
+                        "attribute defaults of the DTD copied into elements add up to more "
+                        "than %lld characters");
+}
+
+bool CSkinParser::CountSubstitutedCharacters(long long count) {
+    return CountAgainst(*this, m_substitutedCharacters, count,
+                        ReaderLimits::kMaxSubstitutedCharacters,
+                        "substituted values add up to more than %lld characters");
+}
+
+bool CSkinParser::CountReadBytes(std::size_t size) {
+    return CountAgainst(*this, m_readBytes, static_cast<long long>(size),
+                        ReaderLimits::kMaxReadBytes,
+                        "documents read add up to more than %lld bytes, includes counted each "
+                        "time");
+}
+
+bool CSkinParser::CountReadBytesOf(const Core::CCharString& includer, std::size_t size) {
+    // A stop is reported at the line of the document that includes this one, under its name.
+    const Core::CCharString included(m_context.currentFile);
+    m_context.currentFile = includer;
+    const bool counted = CountReadBytes(size);
+    m_context.currentFile = included;
+    return counted;
 }
 
 bool CSkinParser::EnterDocument(const char* path, const char* text) {

@@ -21,6 +21,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
@@ -75,9 +76,21 @@ public:
         // Stops before the XML parser's own cost of deep nesting grows.
         if (++m_depth > ReaderLimits::kMaxElementDepth)
             Stop("elements nested too deep");
+        const XMLSize_t count = attributes.getLength();
+        if (count > static_cast<XMLSize_t>(ReaderLimits::kMaxAttributesPerElement)) {
+            Core::CCharString reason;
+            reason.Format("element with more than %d attributes",
+                          ReaderLimits::kMaxAttributesPerElement);
+            Stop(reason);
+        }
+        if (!m_defaultedChars.empty()) {
+            const auto found = m_defaultedChars.find(qname);
+            if (found != m_defaultedChars.end() &&
+                !m_parser.CountDefaultedCharacters(found->second))
+                throw CParseStopped();
+        }
         // Handlers may keep nothing of the set beyond the call, so one set serves every element.
         m_attributes.Clear();
-        const XMLSize_t count = attributes.getLength();
         for (XMLSize_t i = 0; i < count; ++i)
             m_attributes.SetAttribute(attributes.getQName(i), attributes.getValue(i));
         // The tag's buffer stays untouched during the call: nested reads have adapters of their
@@ -138,6 +151,14 @@ public:
         m_entitySizes[std::u16string(name)] = size;
     }
 
+    // Every element of the type gets a copy of each default its DTD declares (counted whether
+    // the element gives the attribute or not).
+    void attributeDecl(const XMLCh* const elementName, const XMLCh* const, const XMLCh* const,
+                       const XMLCh* const, const XMLCh* const value) override {
+        if (value && *value)
+            m_defaultedChars[elementName] += xercesc::XMLString::stringLen(value);
+    }
+
     int GetLine() const { return m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0; }
 
 private:
@@ -165,6 +186,8 @@ private:
     const xercesc::Locator* m_locator = nullptr;
     int m_depth = 0;
     std::unordered_map<std::u16string, unsigned long long> m_entitySizes;
+    // Characters of the declared attribute defaults, by element name.
+    std::unordered_map<std::u16string, long long> m_defaultedChars;
     CXMLNamedAttributes m_attributes;
     std::string m_tag; // of the element being dispatched
     std::u16string m_text;
@@ -236,7 +259,8 @@ bool CSkinParser::ParseFileContent(const char* path) {
                    m_context.currentFile, ReaderLimits::kMaxDocumentBytes, content)) {
         message.Append(error == EFBIG ? ": file too large, not read" : ": file cannot be read");
         LogError(0, message);
-    } else if (EnterDocument(m_context.currentFile, nullptr)) {
+    } else if (CountReadBytesOf(keptFile, content.size()) &&
+               EnterDocument(m_context.currentFile, nullptr)) {
         result = RunXmlParse(m_context.currentFile, content.data(), content.size());
         LeaveDocument();
     }
@@ -261,7 +285,7 @@ bool CSkinParser::ParseTextContent(const char* text) {
         m_success = false;
         return false;
     }
-    if (!EnterDocument(nullptr, text))
+    if (!CountReadBytes(size) || !EnterDocument(nullptr, text))
         return false;
     const bool result = RunXmlParse("", text, size);
     LeaveDocument();
@@ -286,6 +310,8 @@ bool CSkinParser::RunXmlParse(const char* systemId, const char* data, std::size_
         reader->setDeclarationHandler(&adapter);
         reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
         reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        // A schema hint in a document is ignored, never opened: skins are not validated.
+        reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
         xercesc::SecurityManager security;
         security.setEntityExpansionLimit(ReaderLimits::kMaxEntityExpansions);
         reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);

@@ -7,6 +7,7 @@
 #include "serialization/DataStream.h"
 #include "serialization/NamedAttributesSerializer.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -191,7 +192,7 @@ bool CParsedTemplateNodeInstance::Process(const Containers::IConstNamedAttribute
         // of a template goes through here on every use); names and the tag stay as recorded.
         CXMLNamedAttributes attributes;
         CopyInto(m_node.GetAttributes(), attributes);
-        attributes.ExpandVariablesInValues(parameters, kDelimiter);
+        attributes.ExpandVariablesInValues(parameters, kDelimiter, ReaderLimits::kMaxValueChars);
         m_target.StartEditableElement(m_node.GetName(), attributes);
     }
     if (!ReplayChildren(parameters))
@@ -232,9 +233,13 @@ bool CParsedTemplateRootNodeInstance::Continue() {
 }
 
 void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& expanded) const {
-    Core::CCharString result(text);
-    m_parameters.ExpandVariables(result, kDelimiter);
-    expanded = result.Duplicate();
+    // Substitution may add up to a value's limit to the text, no more (the reader refuses a text
+    // that went over).
+    std::string result;
+    if (!m_parameters.ExpandVariables(text, result, kDelimiter,
+                                      std::strlen(text) + ReaderLimits::kMaxValueChars))
+        result = text;
+    expanded = Core::CCharString(result.c_str()).Duplicate();
 }
 
 } // namespace Tovik::AppEngine

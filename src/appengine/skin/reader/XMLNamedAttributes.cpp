@@ -78,7 +78,7 @@ const char* CXMLNamedAttributes::GetValue(const CEntry& entry) const {
 }
 
 bool CXMLNamedAttributes::ExpandVariablesInValues(
-    const Containers::IConstNamedAttributes& variables, char delimiter) {
+    const Containers::IConstNamedAttributes& variables, char delimiter, std::size_t maxLength) {
     bool changed = false;
     for (int i = 0; i < m_count; ++i) {
         CEntry& entry = m_entries[i];
@@ -96,8 +96,10 @@ bool CXMLNamedAttributes::ExpandVariablesInValues(
         }
         if (entry.value.find(delimiter) == std::string::npos)
             continue;
-        if (variables.ExpandVariables(entry.value.c_str(), m_expanded, delimiter)) {
+        if (variables.ExpandVariables(entry.value.c_str(), m_expanded, delimiter, maxLength)) {
             entry.value.swap(m_expanded);
+            m_expandedChars += static_cast<long long>(entry.value.size());
+            m_overlong = m_overlong || entry.value.size() > maxLength;
             changed = true;
         }
     }
@@ -154,6 +156,8 @@ void CXMLNamedAttributes::RemoveAttribute(const char* name) {
 
 void CXMLNamedAttributes::Clear() {
     m_count = 0;
+    m_expandedChars = 0;
+    m_overlong = false;
 }
 
 } // namespace Tovik::AppEngine

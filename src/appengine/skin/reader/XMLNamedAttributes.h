@@ -26,9 +26,14 @@ public:
     virtual void SetAttribute(const char16_t* name, const char16_t* value);
 
     // Substitutes the variables into the values that hold the delimiter, in place; names stay as
-    // written. True when a value changed.
-    bool ExpandVariablesInValues(const Containers::IConstNamedAttributes& variables,
-                                 char delimiter);
+    // written. True when a value changed. A value that would grow past maxLength characters is
+    // cut at maxLength + 1 and marked (HasOverlongValue).
+    bool ExpandVariablesInValues(const Containers::IConstNamedAttributes& variables, char delimiter,
+                                 std::size_t maxLength);
+    // The characters of the values substitution made since the set was last cleared, and
+    // whether one of them went past its maximum length.
+    long long GetExpandedChars() const { return m_expandedChars; }
+    bool HasOverlongValue() const { return m_overlong; }
 
     // Converts UTF-16 text to UTF-8 into out, reusing its storage (text with only ASCII
     // characters skips the general conversion). converter serves the other texts.
@@ -58,6 +63,8 @@ private:
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
     std::string m_expanded; // spare storage that a substituted value swaps with
+    long long m_expandedChars = 0;
+    bool m_overlong = false;
     mutable System::CWideCharConverter m_converter;
 };
 

@@ -105,29 +105,59 @@ bool PreParseFormula(CSkinModelFactory& factory, const IConstNamedAttributes& at
     return factory.CheckFormulaObject<T>(id, formula.get());
 }
 
+// Binds one name a formula object reads, refusing a source that is the object or reads it,
+// directly or through other formula objects.
+template <class TObject, class TSource, class TMethod>
+class TFormulaInputCommand : public TConnectByRefWithIdCommand<TObject, TSource, TMethod> {
+public:
+    TFormulaInputCommand(CSkinModelFactory& factory, TObject* object, TMethod method,
+                         const char* name)
+        : TConnectByRefWithIdCommand<TObject, TSource, TMethod>(
+              factory.GetObjects(), object, method, name, nullptr, factory.GetTargetWatcher())
+        , m_factory(factory)
+        , m_object(object)
+        , m_name(name) {}
+
+    bool Execute() override {
+        const TSource* source =
+            m_factory.GetObjects().template GetTypedObject<TSource>(m_name.Get(), false);
+        const auto* formula = dynamic_cast<const DataModel::Objects::IFormulaSources*>(source);
+        if (formula && DataModel::Objects::IFormulaSources::Reads(formula, m_object)) {
+            if (Core::IMessageLog* log = m_factory.GetMessageLog())
+                log->LogMessage(0,
+                                (std::string("Cannot read '") + m_name.Get() +
+                                 "' in a formula: it reads the formula's own object.")
+                                    .c_str(),
+                                0);
+            return false;
+        }
+        return TConnectByRefWithIdCommand<TObject, TSource, TMethod>::Execute();
+    }
+
+private:
+    CSkinModelFactory& m_factory;
+    const TObject* m_object;
+    CCommandText m_name;
+};
+
 // Queues one deferred binding per name the formula reads, parameters, then curves, then
 // surfaces.
 template <class TObject, class TFormula>
 void QueueInputs(CSkinModelFactory& factory, TObject* object, const TFormula& formula) {
-    const IConstAppObjectsDictionary& objects = factory.GetObjects();
-    Runtime::CTargetWatcher* watcher = factory.GetTargetWatcher();
     ForEachName(formula.CreateParamNamesIterator(), [&](const char* name) {
-        factory.AddLinkCommand(
-            new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureParam,
-                                           decltype(&TObject::ConnectParam)>(
-                objects, object, &TObject::ConnectParam, name, nullptr, watcher));
+        factory.AddLinkCommand(new TFormulaInputCommand<TObject, DataModel::IConstCaptureParam,
+                                                        decltype(&TObject::ConnectParam)>(
+            factory, object, &TObject::ConnectParam, name));
     });
     ForEachName(formula.CreateCurveNamesIterator(), [&](const char* name) {
-        factory.AddLinkCommand(
-            new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureCurve,
-                                           decltype(&TObject::ConnectCurve)>(
-                objects, object, &TObject::ConnectCurve, name, nullptr, watcher));
+        factory.AddLinkCommand(new TFormulaInputCommand<TObject, DataModel::IConstCaptureCurve,
+                                                        decltype(&TObject::ConnectCurve)>(
+            factory, object, &TObject::ConnectCurve, name));
     });
     ForEachName(formula.CreateSurfaceNamesIterator(), [&](const char* name) {
-        factory.AddLinkCommand(
-            new TConnectByRefWithIdCommand<TObject, DataModel::IConstCaptureSurface,
-                                           decltype(&TObject::ConnectSurface)>(
-                objects, object, &TObject::ConnectSurface, name, nullptr, watcher));
+        factory.AddLinkCommand(new TFormulaInputCommand<TObject, DataModel::IConstCaptureSurface,
+                                                        decltype(&TObject::ConnectSurface)>(
+            factory, object, &TObject::ConnectSurface, name));
     });
 }
 

@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace Tovik::AppEngine {
@@ -22,28 +21,6 @@ namespace Tovik::AppEngine {
 using Containers::IConstNamedAttributes;
 
 namespace {
-
-// Whether the group is the target or holds it, directly or through the groups among its
-// members. Each group is visited once, so a cycle made elsewhere still ends.
-bool HoldsGroup(const DataModel::IConstObjectsGroup& group,
-                const DataModel::IConstObjectsGroup& target,
-                std::set<const DataModel::IConstObjectsGroup*>& visited) {
-    if (&group == &target)
-        return true;
-    if (!visited.insert(&group).second)
-        return false;
-    const Runtime::IConstDynamicObjectsDictionary& members = group.GetObjects();
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        members.CreateNamesIterator());
-    for (names->First(); !names->IsEnd(); names->Next()) {
-        Runtime::IDynamicObject* member = members.GetObject(names->GetValue());
-        auto* inner =
-            member ? Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*member) : nullptr;
-        if (inner && HoldsGroup(*inner, target, visited))
-            return true;
-    }
-    return false;
-}
 
 // Puts the object of one id into a group at link time, under the alias when the entry has one.
 // A missing id is reported by the lookup and fails the command, and so does a group that holds
@@ -68,9 +45,8 @@ public:
             m_objects.GetTypedObject<Runtime::IDynamicObject>(m_identifier.Get(), true);
         if (!object)
             return false;
-        std::set<const DataModel::IConstObjectsGroup*> visited;
         auto* member = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object);
-        if (member && HoldsGroup(*member, *m_group, visited)) {
+        if (member && GroupHolds(*member, *m_group)) {
             if (Core::IMessageLog* log = m_objects.GetMessageLog()) {
                 const std::string message = std::string("Cannot add group '") + m_identifier.Get() +
                                             "' to group '" + m_groupName.Get() +
@@ -108,6 +84,12 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
         return true;
     auto* group = new DataModel::CObjectsGroup();
     bool result = ReadObjectInfo(group->GetInfo(), attributes, nullptr);
+    // Published before its members are queued: a group the model refuses (its id is taken)
+    // stays the model's but gets no members, as nothing disconnects it before the objects go.
+    m_targetModel->AddGroup(id, group, m_requiredObjects, true);
+    Runtime::IDynamicObject* published = m_targetModel->GetObjects().GetObject(id);
+    if (!published || Runtime::QueryInterface<DataModel::IObjectsGroup>(*published) != group)
+        return false;
 
     const std::vector<std::string> ids = SplitIdList(attributes.GetAttribute("object_ids"));
     // An empty alias list is no list: the entries keep their ids.
@@ -127,7 +109,8 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
         const std::string& entry = ids[i];
         if (entry.find('*') != std::string::npos) {
             // The listener never mirrors the group's own name, so "*" leaves the group out.
-            auto* listener = new CGroupModelListener(m_objects, group, entry.c_str(), alias, id);
+            auto* listener =
+                new CGroupModelListener(m_objects, group, entry.c_str(), alias, id, m_log);
             m_targetModel->AddDisconnectableObject(listener, true);
             AddLinkCommand(new Core::TReturnCommand<CGroupModelListener, bool>(
                 listener, &CGroupModelListener::Connect));
@@ -140,7 +123,6 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
                                                   GetTargetWatcher()));
         }
     }
-    m_targetModel->AddGroup(id, group, m_requiredObjects, true);
     ApplyPersistenceAttributes(id, attributes);
     return result;
 }

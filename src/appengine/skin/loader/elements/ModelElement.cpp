@@ -37,8 +37,20 @@ bool CSkinModelFactory::ApplyModelOptions(const IConstNamedAttributes& attribute
     options.jitEnabled = !attributes.IsAttributeFalse("script_jit_enabled");
     m_targetModel->SetScriptEngineOptions(options);
 
-    // The objects the application put into the model before the document.
-    const int period = attributes.GetIntAttribute("refresh_time_ms", -1);
+    // The objects the application put into the model before the document. A period below 1 ms
+    // would spin the object's timer: it is ignored, with a warning.
+    const auto readPeriod = [this, &attributes](const char* name) {
+        const char* text = attributes.GetAttribute(name);
+        if (!text)
+            return -1;
+        const int value = attributes.GetIntAttribute(name, -1);
+        if (value >= 1)
+            return value;
+        Log(1, (std::string(name) + ": refresh period '" + text + "' is not 1 ms or more, ignored")
+                   .c_str());
+        return -1;
+    };
+    const int period = readPeriod("refresh_time_ms");
     IAppObjectsDictionary& objects = m_targetModel->GetObjects();
     std::vector<Core::CCharString> names;
     {
@@ -53,7 +65,7 @@ bool CSkinModelFactory::ApplyModelOptions(const IConstNamedAttributes& attribute
         if (!refresh)
             continue;
         const std::string own = std::string(static_cast<const char*>(name)) + "_refresh_time";
-        const int ownPeriod = attributes.GetIntAttribute(own.c_str(), -1);
+        const int ownPeriod = readPeriod(own.c_str());
         if (ownPeriod != -1)
             refresh->SetRefreshTime(ownPeriod);
         else if (period != -1)

@@ -22,6 +22,40 @@ void LogError(const CSkinModelFactory& factory, const std::string& text) {
         log->LogMessage(0, text.c_str(), 0);
 }
 
+// Links one candidate of a selector, refusing one that is the selector itself or selects it
+// back, directly or through other selectors.
+template <class TSelector, class TCandidate>
+class TSelectorCandidateCommand : public TConnectCommand<TSelector, TCandidate> {
+public:
+    TSelectorCandidateCommand(CSkinModelFactory& factory, TSelector* selector, const char* id,
+                              const char* candidate, bool report)
+        : TConnectCommand<TSelector, TCandidate>(factory.GetObjects(), selector,
+                                                 &TSelector::AddTarget, candidate, report,
+                                                 factory.GetTargetWatcher(), &TSelector::DropTarget)
+        , m_factory(factory)
+        , m_selector(selector)
+        , m_id(id)
+        , m_candidate(candidate) {}
+
+    bool Execute() override {
+        const TCandidate* source =
+            m_factory.GetObjects().template GetTypedObject<TCandidate>(m_candidate.Get(), false);
+        if (source && m_selector->IsSelectedBackBy(source)) {
+            LogError(m_factory, std::string("Cannot add '") + m_candidate.Get() +
+                                    "' to selector '" + m_id.Get() +
+                                    "': it is the selector or selects it.");
+            return false;
+        }
+        return TConnectCommand<TSelector, TCandidate>::Execute();
+    }
+
+private:
+    CSkinModelFactory& m_factory;
+    TSelector* m_selector;
+    CCommandText m_id;
+    CCommandText m_candidate;
+};
+
 // What tells the six selector elements apart: the word of their messages, the attribute that
 // lists the candidates, and how the selector joins the target model.
 template <class TSelector>
@@ -64,9 +98,8 @@ bool BuildSelector(CSkinModelFactory& factory, const IConstNamedAttributes& attr
     }
     const std::vector<std::string> candidates = SplitIdList(list);
     for (const std::string& candidate : candidates)
-        factory.AddLinkCommand(new TConnectCommand<TSelector, TCandidate>(
-            factory.GetObjects(), created, &TSelector::AddTarget, candidate.c_str(), report,
-            factory.GetTargetWatcher(), &TSelector::DropTarget));
+        factory.AddLinkCommand(new TSelectorCandidateCommand<TSelector, TCandidate>(
+            factory, created, id, candidate.c_str(), report));
     selector = created;
 
     bool result = true;

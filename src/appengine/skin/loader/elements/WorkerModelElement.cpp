@@ -49,6 +49,15 @@ private:
     F m_function;
 };
 
+// Deletes a worker that was not joined and takes it off the count of the load's workers.
+struct CWorkerCount {
+    std::shared_ptr<std::size_t> count;
+    void operator()(CWorkerSkinModel* worker) const {
+        delete worker;
+        --*count;
+    }
+};
+
 } // namespace
 
 bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes) {
@@ -72,7 +81,16 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
         return true;
     }
 
-    auto worker = std::make_unique<CWorkerSkinModel>();
+    if (*m_workerModels >= kMaxWorkerModels) {
+        Log(0, ("cannot create worker model '" + document + "', more than " +
+                std::to_string(kMaxWorkerModels) + " worker models in one load")
+                   .c_str());
+        return true;
+    }
+    // Counted while the worker lives: one that fails to load goes at once.
+    ++*m_workerModels;
+    auto worker = std::unique_ptr<CWorkerSkinModel, CWorkerCount>(new CWorkerSkinModel(),
+                                                                  CWorkerCount{m_workerModels});
     System::CMessageLoop& loop = worker->GetMessageLoop();
     if (!loop.Start(-1.0f)) {
         Log(0, ("cannot create worker model '" + document + "', no thread").c_str());
@@ -91,6 +109,7 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
         factory.SetEnableAfterBuild(false);
         factory.m_workerDocuments = m_workerDocuments;
         factory.m_workerDocuments.push_back(document);
+        factory.m_workerModels = m_workerModels;
         model.SetMessageLog(m_log);
         bool success = factory.PreParseModel(document.c_str());
         if (success && imported) {
