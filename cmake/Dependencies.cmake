@@ -45,12 +45,12 @@ tovik_pkg_dep(cairo_ft cairo-ft)
 # SVG images: librsvg parses them and draws them with cairo.
 tovik_pkg_dep(rsvg librsvg-2.0)
 
-# OpenGL without a display: Mesa's off-screen renderer and GLU. The window system's OpenGL layer
-# links OSMesa before GLU: GLU brings glvnd's libOpenGL, whose GL entry points must not shadow
-# OSMesa's (GLU's own GL calls then reach the context OSMesa made current).
-tovik_pkg_dep(osmesa osmesa)
-
-tovik_pkg_dep(glu glu)
+# OpenGL without a display: Mesa's off-screen renderer and GLU. Headers only: the window system's
+# OpenGL layer opens both libraries when it makes its first context (platform/gl/GlFunctions.h),
+# so that loading the library never maps Mesa and the LLVM under it.
+pkg_check_modules(TOVIK_GL REQUIRED osmesa glu)
+add_library(tovik_dep_gl_headers INTERFACE)
+target_include_directories(tovik_dep_gl_headers INTERFACE ${TOVIK_GL_INCLUDE_DIRS})
 
 tovik_pkg_dep(sndfile sndfile)
 

@@ -3,8 +3,7 @@
 
 #include "gl/GlHeaders.h"
 
-#include <GL/osmesa.h>
-
+#include <cstdio>
 #include <new>
 
 namespace Tovik::Platform::Gl {
@@ -37,6 +36,11 @@ int COsMesaContextProvider::ChooseFormat(const SGlPixelFormat& wanted, EGlFormat
 std::unique_ptr<IGlContext> COsMesaContextProvider::CreateContext(int format) {
     if (format != 1)
         return nullptr;
+    // The renderer's libraries come with the first context, not with this library.
+    if (std::string problem; !LoadGlLibraries(&problem)) {
+        std::fprintf(stderr, "tovik: no OpenGL context: %s\n", problem.c_str());
+        return nullptr;
+    }
     OSMesaContext context =
         OSMesaCreateContextExt(OSMESA_BGRA, Format().depthBits, Format().stencilBits, 0, nullptr);
     if (!context)

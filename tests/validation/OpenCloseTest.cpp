@@ -37,11 +37,16 @@ std::size_t AllocatedBytes() {
 #endif
 }
 
-// AddressSanitizer keeps a record of its own, never freed, of each exit handler a library
-// registers: every load of the library (and of the libraries it brings) leaves some behind, so its
-// books grow with the openings by design. There LeakSanitizer takes the check over: an unloaded
-// library's memory is reachable from nowhere, so whatever an opening fails to free is reported
-// at exit. ThreadSanitizer's books stay level, and are read.
+// Under AddressSanitizer the count cannot be read. Its interceptor of __cxa_atexit registers an
+// exit handler of its own, for the whole process, beside each one that a library registers for its
+// static objects. At unload the C library marks the library's entries of its list of exit
+// handlers free, but reuses free entries only at the end of that list, and the sanitizer's stay
+// between them: each opening of the product (some 130 static objects with destructors) leaves
+// about 8 KB of that list behind, in blocks of 32 entries, that no change of the product can
+// avoid. There LeakSanitizer takes the check over: an unloaded library's memory is reachable from
+// nowhere, so whatever an opening fails to free is reported at exit. ThreadSanitizer's
+// interceptor adds no handler of its own beside a library's, so its books stay level, as the C
+// library's do, and are read.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kCountHeldBytes = false;
 #else

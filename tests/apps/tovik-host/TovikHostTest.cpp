@@ -54,9 +54,10 @@ protected:
     std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
 
     // Runs tovik-host with the arguments; the test plug-in unless the arguments name another
-    // (or leavePluginOut).
-    SRun Host(const std::vector<std::string>& arguments, bool leavePluginOut = false) const {
-        std::string command = Quoted(TOVIK_HOST_PROGRAM);
+    // (or leavePluginOut). The environment (NAME=VALUE ...) comes before the program.
+    SRun Host(const std::vector<std::string>& arguments, bool leavePluginOut = false,
+              const std::string& environment = "") const {
+        std::string command = environment + " " + Quoted(TOVIK_HOST_PROGRAM);
         for (const std::string& argument : arguments)
             command += " " + Quoted(argument);
         const bool named =
@@ -664,6 +665,19 @@ TEST_F(TovikHostTest, TheProductRunsWithParametersAndARestoredStateGivesTheSameB
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Bytes(PathOf("restored.wav")), Bytes(PathOf("first.wav")));
     EXPECT_EQ(Bytes(PathOf("state2")), Bytes(PathOf("state")));
+}
+
+// The library leaves OpenGL to its first 3D view: with the off-screen renderer unloadable (a file
+// of its name that is no library found first), the product still loads and runs audio.
+TEST_F(TovikHostTest, TheProductRunsWithoutTheOffScreenOpenGLLibrary) {
+    std::ofstream(PathOf("libOSMesa.so.8")) << "not a library\n";
+    const std::string in = WriteAudio("in.wav", 2, 4800);
+    std::vector<std::string> arguments = LFOWahSettings("4/4");
+    arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
+    const SRun run = Host(arguments, true, "LD_LIBRARY_PATH=" + Quoted(m_folder.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("4800 frames"), std::string::npos) << run.output;
+    EXPECT_NE(Bytes(PathOf("out.wav")), Bytes(in));
 }
 
 // A record of a state file: where its data-byte count starts, that count, its identifier.
