@@ -3,9 +3,9 @@
 #include "core/CriticalSection.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -250,6 +250,9 @@ TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {
         return Answer("Content-Length: " + std::to_string(size) + "\r\n", std::string(size, 'z'));
     });
     CLoadURLFixture f;
+    // As the model connects actions: the log is the action's only while it links, and the
+    // warning comes after.
+    f.action->SetMessageLog(nullptr);
     const std::string file = f.documents.Path("big.bin");
     f.String("file").SetValue(file.c_str());
     ASSERT_TRUE(f.Run(server.Url("/huge")));
@@ -299,20 +302,6 @@ TEST(LoadURLAction, ChunkedBodiesShowTheirProgressAndAPipeIsNoOutputFile) {
     EXPECT_EQ(f.Value("progress"), 10000);
     EXPECT_EQ(f.Value("max_progress"), 10000);
     f.action->Unlink(); // returns: nothing waits on the pipe
-}
-
-TEST(LoadURLAction, TheCutBodysWarningReachesTheLogGivenAtTheLink) {
-    const std::size_t size = ModelActions::kMaxBodyBytes + 10;
-    CRawServer server([&](const std::string&) {
-        return Answer("Content-Length: " + std::to_string(size) + "\r\n", std::string(size, 'z'));
-    });
-    CLoadURLFixture f;
-    // As the model connects actions: the log is the action's only while it links.
-    f.action->SetMessageLog(nullptr);
-    ASSERT_TRUE(f.Run(server.Url("/cut")));
-    const auto warnings = MessagesOfType(f.log, 1);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(server.Url("/cut")), std::string::npos);
 }
 
 TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {

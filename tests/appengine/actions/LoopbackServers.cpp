@@ -44,6 +44,23 @@ bool WaitReadable(int socket, int ms) {
     return ::poll(&entry, 1, ms) > 0;
 }
 
+// The next connection (waiting a little for one; -1 when none came) with its request head read.
+int AcceptRequest(int listener, std::string& head) {
+    if (!WaitReadable(listener, 20))
+        return -1;
+    const int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0)
+        return -1;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection, 2000)) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return connection;
+}
+
 } // namespace
 
 CRawServer::CRawServer(Responder responder, bool holdOpen)
@@ -72,19 +89,10 @@ std::vector<std::string> CRawServer::GetRequests() const {
 
 void CRawServer::Serve() {
     while (!m_stopping) {
-        if (!WaitReadable(m_listener, 20))
-            continue;
-        const int connection = ::accept(m_listener, nullptr, nullptr);
+        std::string head;
+        const int connection = AcceptRequest(m_listener, head);
         if (connection < 0)
             continue;
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection, 2000)) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(got));
-        }
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(head);
@@ -125,19 +133,10 @@ std::string CEndlessServer::Url(const std::string& path) const {
 
 void CEndlessServer::Serve() {
     while (!m_stopping) {
-        if (!WaitReadable(m_listener, 20))
-            continue;
-        const int connection = ::accept(m_listener, nullptr, nullptr);
+        std::string head;
+        const int connection = AcceptRequest(m_listener, head);
         if (connection < 0)
             continue;
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection, 2000)) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(got));
-        }
         std::string pending = m_start;
         while (!m_stopping) {
             if (pending.empty())

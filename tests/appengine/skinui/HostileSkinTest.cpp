@@ -34,19 +34,6 @@ constexpr int kHeight = 100;
 // Far above what the small skins below hold, far below what any unbounded value would take.
 constexpr long long kHeapBound = 64ll << 20;
 
-// The first light widget of the class under the root, depth first.
-template <class T>
-T* Find(Tovik::GUI::ILightWidget& root) {
-    if (auto* found = dynamic_cast<T*>(&root))
-        return found;
-    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-        root.CreateChildrenIterator());
-    for (it->First(); !it->IsEnd(); it->Next())
-        if (T* found = Find<T>(*it->GetCurrent()))
-            return found;
-    return nullptr;
-}
-
 void WriteSolidPng(const std::string& path, int width, int height, double r, double g, double b) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
@@ -116,7 +103,7 @@ TEST_F(HostileSkin, NumbersAndFilesPastTheirBoundsAreRefusedOrClampedAndTheSkinS
         {"<IMAGE_PARAM_KNOB param_id='p' image='" + name(strip) + "' images_count='2000000000'/>",
          "images_count",
          [](Tovik::GUI::ILightWidget& root) {
-             auto* knob = Find<CGUIImageParamKnob>(root);
+             auto* knob = SkinUITest::FindLightWidget<CGUIImageParamKnob>(root);
              ASSERT_NE(knob, nullptr);
              EXPECT_EQ(knob->GetKnobGraphics().GetImagesCount(),
                        CParamFilmStripGraphics::kMaxImagesCount);
@@ -125,21 +112,21 @@ TEST_F(HostileSkin, NumbersAndFilesPastTheirBoundsAreRefusedOrClampedAndTheSkinS
          "images_count", nullptr},
         {"<CURVE_GRAPH curve_id='c' sample_rate='1e30' line_width='1e300'/>", "sample_rate",
          [](Tovik::GUI::ILightWidget& root) {
-             auto* graph = Find<CGUICurveViewer>(root);
+             auto* graph = SkinUITest::FindLightWidget<CGUICurveViewer>(root);
              ASSERT_NE(graph, nullptr);
              EXPECT_EQ(graph->GetCurveGraphics().GetSampleRate(), kMaxSampleRate);
              EXPECT_LE(graph->GetCurveGraphics().GetLineWidth(), 1 << 20);
          }},
         {"<CURVE_GRAPH curve_id='c' sample_rate='nan' line_width='nan'/>", "line_width",
          [](Tovik::GUI::ILightWidget& root) {
-             auto* graph = Find<CGUICurveViewer>(root);
+             auto* graph = SkinUITest::FindLightWidget<CGUICurveViewer>(root);
              ASSERT_NE(graph, nullptr);
              EXPECT_EQ(graph->GetCurveGraphics().GetSampleRate(), 1.0f);
              EXPECT_EQ(graph->GetCurveGraphics().GetLineWidth(), 1.0);
          }},
-        {"<RULER param_id='p' h_margin='-10000000' width='150'/>", nullptr,
+        {"<RULER param_info_id='p.info' h_margin='-10000000' width='150'/>", nullptr,
          [](Tovik::GUI::ILightWidget& root) {
-             auto* ruler = Find<CGUIRuler>(root);
+             auto* ruler = SkinUITest::FindLightWidget<CGUIRuler>(root);
              ASSERT_NE(ruler, nullptr);
              EXPECT_EQ(ruler->GetRulerGraphics().GetMargin(), 0);
          }},
@@ -148,7 +135,8 @@ TEST_F(HostileSkin, NumbersAndFilesPastTheirBoundsAreRefusedOrClampedAndTheSkinS
          nullptr,
          [](Tovik::GUI::ILightWidget& root) {
              // Twice the margin and the image stay within a widget's integers.
-             auto* svg = Find<Tovik::GUI::LightWidgets::CGraphicsLightWidget>(root);
+             auto* svg =
+                 SkinUITest::FindLightWidget<Tovik::GUI::LightWidgets::CGraphicsLightWidget>(root);
              ASSERT_NE(svg, nullptr);
              EXPECT_GT(svg->GetSize().width, 0);
              EXPECT_LE(svg->GetSize().width, (2 << 20) + 10);

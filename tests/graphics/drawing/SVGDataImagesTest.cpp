@@ -1,4 +1,5 @@
 #include "graphics/drawing/SVGDataImages.h"
+#include "core/text/Color.h"
 #include "graphics/drawing/SVGImage.h"
 #include "support/HeapBytes.h"
 #include "win/Gdi.h"
@@ -107,7 +108,8 @@ TEST(SVGDataImages, AParsedDocumentNeverDecodesAHugeEmbeddedImage) {
                                  Image("data:image/png;base64," + Base64(PngHeader(30000, 30000))) +
                                  "</svg>";
     const long long before = Tovik::Testing::LiveHeapBytes();
-    const std::unique_ptr<IConstSVGImage> image(ParseSVGImage(document.c_str(), {}));
+    const std::unique_ptr<IConstSVGImage> image(
+        ParseSVGImage(document.c_str(), Tovik::Core::CColor{}));
     ASSERT_NE(image, nullptr);
     bool transparent = false;
     const auto raster = RasterizeSVGImage(*image, 1.0, &transparent);

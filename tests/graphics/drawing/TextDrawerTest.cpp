@@ -226,8 +226,9 @@ TEST_F(TextDrawer, LongTextsFitToTheLongestPrefixThatFits) {
             const std::string kept = written.substr(0, written.size() - suffix.size());
             ASSERT_EQ(text.compare(0, kept.size(), kept), 0) << written;
             // What is kept fits (a lone ellipsis is written however wide it is)...
-            if (!kept.empty())
+            if (!kept.empty()) {
                 EXPECT_LE(std::lround(Width(written)), width) << written;
+            }
             // ... and one more character would not have fitted.
             EXPECT_GT(std::lround(Width(text.substr(0, kept.size() + 1) + suffix)), width)
                 << written;
