@@ -52,6 +52,29 @@ int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content
     return error;
 }
 
+std::FILE* CreateRegularFile(const char* path) {
+    if (!path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int file = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0)
+        return nullptr;
+    struct stat info;
+    int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    // Emptied only once it is known to be a regular file.
+    if (error == 0 && ftruncate(file, 0) != 0)
+        error = errno;
+    std::FILE* stream = error == 0 ? fdopen(file, "wb") : nullptr;
+    if (!stream) {
+        if (error == 0)
+            error = errno;
+        close(file);
+        errno = error;
+    }
+    return stream;
+}
+
 int MakeDirectory(const char* path) noexcept {
     if (!path || !*path)
         return ENOENT;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace Tovik::Platform {
@@ -20,6 +21,11 @@ bool IsRegularFile(const char* path) noexcept;
 // errno value: EINVAL for anything but a regular file (opened without blocking, so a pipe never
 // stalls the caller), EFBIG for a larger file. content is unspecified on failure.
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
+// Opens a regular file for writing from its start, made (mode 0666 under the umask) when missing
+// and emptied otherwise, as a stdio stream the caller closes. Opened without blocking and then
+// checked: a pipe, a socket or a device is refused (null, errno set; EINVAL for one that opened)
+// and never waits for a reader.
+std::FILE* CreateRegularFile(const char* path);
 // Makes one folder (mode 0777 under the process umask). 0 when it was made, otherwise the errno
 // value (EEXIST when something of that name is already there).
 int MakeDirectory(const char* path) noexcept;

@@ -4,11 +4,13 @@
 #include "win/impl/Icons.h"
 #include "win/impl/Internal.h"
 
+#include "system/FileSystem.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Tovik::Platform::Win {
@@ -26,6 +28,11 @@ namespace {
 constexpr WORD kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                      32644, 32645, 32646, 32648, 32649, 32650};
 constexpr WORD kStandardIcons[] = {32512, 32513, 32514, 32515, 32516};
+
+// The largest cursor file read. A cursor file holds a few images of at most 256 x 256 pixels
+// (256 KiB each at 32 bits with its mask); a name of a device or a huge file is refused before
+// any of it is read.
+constexpr std::size_t kMaxCursorFileBytes = std::size_t{4} << 20;
 
 // The shared standard records, made once and never destroyed (callers cache them for the life
 // of the process). Guarded by the desktop mutex.
@@ -62,17 +69,17 @@ HCURSOR LoadStandardLocked(EHandleKind kind, const char* name,
     return handle;
 }
 
-std::uint32_t ReadLittle(const std::vector<unsigned char>& bytes, std::size_t offset,
-                         std::size_t width) {
+std::uint32_t ReadLittle(const std::string& bytes, std::size_t offset, std::size_t width) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < width; ++i)
-        value |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i]))
+                 << (8 * i);
     return value;
 }
 
 // The hot spot and size of a cursor file's first image, or nothing when any header, offset or
 // size disagrees with the file. The image bits are not decoded.
-std::optional<SCursorRecord> ParseCursorFile(const std::vector<unsigned char>& bytes) {
+std::optional<SCursorRecord> ParseCursorFile(const std::string& bytes) {
     constexpr std::size_t kDirectory = 6;
     constexpr std::size_t kEntry = 16;
     if (bytes.size() < kDirectory || ReadLittle(bytes, 0, 2) != 0 || ReadLittle(bytes, 2, 2) != 2)
@@ -81,8 +88,8 @@ std::optional<SCursorRecord> ParseCursorFile(const std::vector<unsigned char>& b
     if (count == 0 || bytes.size() < kDirectory + count * kEntry)
         return std::nullopt;
     const std::size_t entry = kDirectory;
-    const int width = bytes[entry] ? bytes[entry] : 256;
-    const int height = bytes[entry + 1] ? bytes[entry + 1] : 256;
+    const int width = bytes[entry] ? static_cast<unsigned char>(bytes[entry]) : 256;
+    const int height = bytes[entry + 1] ? static_cast<unsigned char>(bytes[entry + 1]) : 256;
     const POINT hotSpot{static_cast<LONG>(ReadLittle(bytes, entry + 4, 2)),
                         static_cast<LONG>(ReadLittle(bytes, entry + 6, 2))};
     const std::uint64_t imageSize = ReadLittle(bytes, entry + 8, 4);
@@ -154,13 +161,14 @@ HCURSOR LoadCursorFromFileA(const char* path) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    // Regular files only, opened without waiting: a pipe or a device never blocks the caller
+    // (which may hold a process-wide lock) nor streams without end.
+    std::string bytes;
+    const int error = ReadRegularFile(path, kMaxCursorFileBytes, bytes);
+    if (error != 0) {
+        SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                           std::istreambuf_iterator<char>());
     const std::optional<SCursorRecord> record = ParseCursorFile(bytes);
     if (!record) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -211,7 +219,9 @@ HICON LoadIconA(HINSTANCE instance, const char* name) noexcept {
 
 UINT PrivateExtractIconsA(const char* file, int index, int width, int height, HICON* icons,
                           UINT* ids, UINT count, UINT /*flags*/) noexcept {
-    if (!file || !std::ifstream(file, std::ios::binary))
+    // Only the file's kind is looked at (no icon bits are decoded): a test that opens nothing
+    // cannot block on a pipe.
+    if (!file || !IsRegularFile(file))
         return 0;
     if (!icons || count == 0)
         return index == 0 ? 1 : 0; // the number of icons the file holds

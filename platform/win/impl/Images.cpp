@@ -9,8 +9,9 @@
 #include "win/impl/Icons.h"
 #include "win/impl/Text.h"
 
+#include "system/FileSystem.h"
+
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,19 +23,7 @@ using namespace Impl;
 namespace {
 
 // The largest BMP file read: the largest image (1 GiB) and its headers and palette.
-constexpr std::uint64_t kMaxFileBytes = (std::uint64_t{1} << 30) + 4096;
-
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes)
-        return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
-}
+constexpr std::size_t kMaxFileBytes = (std::size_t{1} << 30) + 4096;
 
 HBITMAP SectionOf(const SBmpImage& image) {
     // The header, then the colour table (at most 256 entries).
@@ -69,12 +58,15 @@ HANDLE LoadFromFile(HINSTANCE instance, const char* path, UINT type, int width, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    // Regular files only, opened without waiting: a pipe never blocks the caller, which may
+    // hold the graphic resources' lock.
+    std::string bytes;
+    if (ReadRegularFile(path, kMaxFileBytes, bytes) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    const std::optional<SBmpImage> image = DecodeBmp(bytes.data(), bytes.size());
+    const std::optional<SBmpImage> image =
+        DecodeBmp(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (!image || (width && width != image->width) || (height && height != image->height)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

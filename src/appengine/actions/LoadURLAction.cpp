@@ -117,6 +117,8 @@ bool CLoadURLAction::Link(IAppModelConnect& model) {
     }
 
     Core::IMessageLog* log = GetMessageLog();
+    // The log is given for the link only; a request's warnings come later, up to the unlink.
+    m_requestLog = log;
     const auto find = [&](auto*& link, const Core::CCharString& id, const char* kind) {
         using Interface = std::remove_pointer_t<std::remove_reference_t<decltype(link)>>;
         if (!id.IsEmpty())
@@ -153,6 +155,7 @@ void CLoadURLAction::ForgetLinks() {
     m_body = m_headers = m_responseUrl = nullptr;
     m_status = m_progress = m_maxProgress = nullptr;
     m_beginCapture = m_endCapture = nullptr;
+    m_requestLog = nullptr;
     if (m_cancelEvent)
         m_cancelEvent->RemoveListener(&m_onCancel);
     m_cancelEvent = nullptr;
@@ -324,7 +327,7 @@ void CLoadURLAction::OnRequestDone(std::uint64_t request) {
     if (m_responseUrl)
         m_responseUrl->SetValue(responseUrl.c_str());
     if (cut) {
-        if (Core::IMessageLog* log = GetMessageLog()) {
+        if (Core::IMessageLog* log = GetMessageLog() ? GetMessageLog() : m_requestLog) {
             const std::string text = "LoadURL: " + m_state->url.url +
                                      ": the response body was cut to its first " +
                                      std::to_string(kMaxBodyBytes) + " bytes.";

@@ -97,6 +97,8 @@ private:
     Core::IEventProvider* m_cancelEvent = nullptr;
     DataModel::Objects::IConstAction* m_beginCapture = nullptr;
     DataModel::Objects::IConstAction* m_endCapture = nullptr;
+    // The model's log as given to Link, kept until Unlink for the requests' warnings.
+    Core::IMessageLog* m_requestLog = nullptr;
 
     std::unique_ptr<CRequestState> m_state;
     std::unique_ptr<CTransferListener> m_listener;

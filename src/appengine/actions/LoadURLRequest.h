@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct CRequestUrl {
 // IPv6 literal keeps its brackets in the host ("http://[fe80::1]:8080/x" gives
 // "http://[fe80::1]:8080" and "/x"); an unbalanced "[" is refused. Any thread.
 bool ParseRequestUrl(const std::string& text, CRequestUrl& out);
+// The URL a redirect's location names from the URL that answered it: absolute, scheme-relative
+// ("//host/path"), absolute path or relative to the answering path's folder. False when the
+// result does not parse.
+bool ResolveRedirect(const CRequestUrl& from, const std::string& location, CRequestUrl& to);
 
 // How the HTTP client is set up for one request.
 struct CClientSettings {
@@ -38,6 +43,13 @@ struct CClientSettings {
 
 // The body bytes a request keeps in memory at most; the output file still receives the rest.
 constexpr std::size_t kMaxBodyBytes = 16u << 20;
+// The bytes a request receives at most before its response starts (status line, headers and
+// the redirects before it): past this it ends as one that got no response (status 1).
+constexpr std::uint64_t kMaxHeadBytes = std::uint64_t{1} << 20;
+// The longest a host name is looked up (less when the connection timeout is shorter).
+constexpr double kMaxLookupSeconds = 30.0;
+// The redirects a request follows at most; the last one's answer is the response.
+constexpr int kMaxRedirects = 20;
 
 // What the transfer tells its action while it runs (worker thread, or the action's own thread
 // when not threaded).
@@ -72,18 +84,25 @@ public:
                bool keepBody, bool wantHeaders);
 
     // Performs the GET (on the calling thread) and reports to the listener as data arrives.
-    // Afterwards the status is the server's, or 1 when no response came.
+    // Afterwards the status is the server's, or 1 when no response came. Every wait in it ends
+    // soon after Stop: the name lookup, the connection and each read.
     void Perform(IRequestListener& listener);
+
+    // Any thread: shuts the request's connections down (the transfer then fails) without
+    // marking it stopped.
+    void ShutdownSockets();
+    // Any thread: what the request's connections have received so far.
+    std::uint64_t GetReceivedBytes();
 
     // The lock and the results it guards.
     System::CCriticalSection lock;
     int status = -1;
     std::string headers;
-    std::string unreadBody;  // body bytes kept and not yet taken by a publication
-    bool bodyCut = false;    // bytes beyond kMaxBodyBytes were not kept
-    std::string responseUrl; // the location after redirects (empty: none)
-    std::uint64_t received = 0;
-    std::uint64_t expected = 0;
+    std::string unreadBody;     // body bytes kept and not yet taken by a publication
+    bool bodyCut = false;       // bytes beyond kMaxBodyBytes were not kept
+    std::string responseUrl;    // the location after redirects (empty: none)
+    std::uint64_t received = 0; // body bytes
+    std::uint64_t expected = 0; // the announced length (0: none)
     bool publishPermitted = true;
 
     // Set by Begin; read-only while the transfer runs.
@@ -92,6 +111,12 @@ public:
     CClientSettings client;
 
 private:
+    class CHeadWatch;
+    // One GET of the target. A redirect (when followed and allowed) leaves its location set and
+    // nothing published; otherwise the response is published. False when no response came.
+    bool PerformOne(IRequestListener& listener, const CRequestUrl& target, bool mayRedirect,
+                    std::FILE* file, CHeadWatch& headWatch, std::string& location);
+
     // Under the lock: keeps a duplicate of a socket the client opened (shut down at once when
     // the request was stopped before), so that Stop can reach it whatever phase it is in.
     void AddSocket(int socket);

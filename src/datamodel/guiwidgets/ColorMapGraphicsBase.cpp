@@ -1,5 +1,7 @@
 #include "datamodel/guiwidgets/ColorMapGraphicsBase.h"
 
+#include "datamodel/guiwidgets/SampleRate.h"
+
 #include "datamodel/controls/ParamViewerConfig.h"
 
 namespace Tovik::DataModel::GUIWidgets {
@@ -44,6 +46,7 @@ void CColorMapGraphicsBase::SetHighColor(const Core::CColor& color) {
 }
 
 void CColorMapGraphicsBase::SetSampleRate(float rate) {
+    rate = BoundSampleRate(rate, m_sampleRate);
     if (rate == m_sampleRate)
         return;
     m_sampleRate = rate;

@@ -1,8 +1,10 @@
 #include "datamodel/guiwidgets/CurveGraphics.h"
 
 #include "datamodel/controls/CurveViewer.h"
+#include "datamodel/guiwidgets/SampleRate.h"
 #include "graphics/drawing/DrawSurface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tovik::DataModel::GUIWidgets {
@@ -42,16 +44,23 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) {
         return;
     const bool vertical = m_viewer.GetOrientation();
     const int length = vertical ? size.height : size.width;
-    // Very large discrete counts (a wide integer axis) are capped by the int conversion of the
-    // viewer; the plotter never evaluates more samples than the visible range needs.
+    // A discrete axis is sampled at each of its positions, but at most a few times per device
+    // pixel of the sampled length: a wide integer axis would cost millions of evaluations per
+    // paint. Past that the dense plotter draws each pixel column's span of samples.
     const double visible = m_viewer.GetXConfig().GetVisiblePositionsCount();
+    const Geometry::Point<double> deviceScale = surface.GetDeviceScale();
+    const double pixels =
+        length * std::max(1.0, std::max(std::abs(deviceScale.x), std::abs(deviceScale.y)));
+    const double maxSamples = std::min(std::ceil(pixels * kMaxSampleRate), 2147483647.0);
     int count = 0;
     double step = 0;
+    bool dense = false;
     if (visible < 0) {
         count = static_cast<int>(static_cast<float>(length) * m_sampleRate + 0.5f);
         step = m_sampleRate == 0 ? 0.0 : static_cast<double>(1.0f / m_sampleRate);
     } else if (visible >= 2) {
-        count = visible >= 2147483647.0 ? 2147483647 : static_cast<int>(visible);
+        dense = visible > maxSamples;
+        count = static_cast<int>(std::min(visible, maxSamples));
         step = static_cast<double>(length - 1) / (count - 1);
     }
     if (count <= 1 || !(step > 0) || !std::isfinite(step))
@@ -67,7 +76,7 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) {
     transform.Scale(1, -1);
     transform.Translate(0.5, 0.5);
     Graphics::CCurvePlotter(*this, size, false)
-        .Plot(surface, m_graphStyle, vertical, false, count, step);
+        .Plot(surface, m_graphStyle, vertical, dense, count, step);
 }
 
 bool CCurveGraphics::HitTest(const Core::C2DPoint& point) {
@@ -87,7 +96,7 @@ void CCurveGraphics::SetGraphStyle(int style) {
     Change(m_graphStyle, style);
 }
 void CCurveGraphics::SetSampleRate(float rate) {
-    Change(m_sampleRate, rate);
+    Change(m_sampleRate, BoundSampleRate(rate, m_sampleRate));
 }
 
 double CCurveGraphics::GetXExtraPixels() const {

@@ -4,6 +4,8 @@
 #include "datamodel/guiwidgets/AxisPixelWalk.h"
 #include "graphics/drawing/DrawSurface.h"
 
+#include <algorithm>
+
 namespace Tovik::DataModel::GUIWidgets {
 
 CGUIRulerGraphics::CGUIRulerGraphics(Controls::IParamViewerConfig& config, int orientation)
@@ -96,6 +98,8 @@ void CGUIRulerGraphics::SetOrientation(int orientation) {
 }
 
 void CGUIRulerGraphics::SetMargin(int margin) {
+    // A negative margin would lay labels out past the widget's ends: more labels than pixels.
+    margin = std::max(margin, 0);
     if (margin == m_margin)
         return;
     m_margin = margin;

@@ -2,6 +2,8 @@
 
 #include "graphics/drawing/DrawSurface.h"
 
+#include <algorithm>
+
 namespace Tovik::DataModel::GUIWidgets {
 
 CImageJoystickGraphics::CImageJoystickGraphics(
@@ -139,10 +141,12 @@ void CGUIImageParamJoystick::SetFineEditDialogEnabled(bool enabled) {
 }
 
 void CGUIImageParamJoystick::UpdatePixelRanges() {
-    // The usable area's width and height: a drag across it covers the whole range.
+    // The usable area's width and height: a drag across it covers the whole range. Margins
+    // wider than the widget leave no area (as a slider's do), never a negative one that would
+    // reverse drags.
     const Core::C2DSize size = m_graphics.GetSize();
-    const int width = size.width - 2 * m_graphics.GetHorizontalMargin();
-    const int height = size.height - 2 * m_graphics.GetVerticalMargin();
+    const int width = std::max(size.width - 2 * m_graphics.GetHorizontalMargin(), 0);
+    const int height = std::max(size.height - 2 * m_graphics.GetVerticalMargin(), 0);
     m_mouseControl.SetXPixelRange(width);
     m_mouseControl.SetYPixelRange(height);
     m_keyboardControl.SetXPixelRange(width);

@@ -72,7 +72,7 @@ int CParamFilmStripGraphics::GetCatalogSize(int) const {
 
 void CParamFilmStripGraphics::SetImagesCount(int count) {
     // A strip has at least one frame: no division by zero, no negative frame or catalog size.
-    count = std::max(count, 1);
+    count = std::clamp(count, 1, kMaxImagesCount);
     m_drawer.GetCatalog().SetImagesCount(GetCatalogSize(count));
     m_viewer.SetPositionsCount(count);
     m_imagesCount = count;

@@ -28,7 +28,10 @@ public:
     bool IsTransparent() override;
     void SetSize(const Core::C2DSize& size) override;
 
-    // Frames per strip and positions count of the viewer; a count below 1 counts as 1.
+    // More frames than a strip image can have pixels along it (the largest image side) would
+    // draw no frame of its own; the catalog and the viewer's positions grow with the count.
+    static constexpr int kMaxImagesCount = 32768;
+    // Frames per strip and positions count of the viewer, within 1..kMaxImagesCount.
     void SetImagesCount(int count);
     int GetImagesCount() const { return m_imagesCount; }
     // Takes the strip of one state; an index past the catalog deletes it at once.

@@ -10,6 +10,17 @@
 
 namespace Tovik::DataModel::GUIWidgets {
 
+namespace {
+
+// A pixel coordinate cairo can take: a huge finite position (within a double, far past a float
+// or cairo's fixed-point range) is kept far outside the widget instead.
+double ToCoordinate(double pixels) {
+    constexpr double kLimit = 1 << 22;
+    return std::clamp(pixels, -kLimit, kLimit);
+}
+
+} // namespace
+
 CXYCurvesGraphics::CXYCurvesGraphics(Controls::ICurveViewer& xViewer,
                                      Controls::ICurveViewer& yViewer)
     : m_xViewer(xViewer)
@@ -53,8 +64,8 @@ void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface) {
     for (SPoint& point : points) {
         const double x = FiniteCurvePosition(m_xViewer.EvaluatePosition(t, false));
         const double y = FiniteCurvePosition(m_yViewer.EvaluatePosition(t, false));
-        point.x = static_cast<float>(x * width);
-        point.y = static_cast<float>(height - y * height);
+        point.x = ToCoordinate(x * width);
+        point.y = ToCoordinate(height - y * height);
         t += step;
     }
 

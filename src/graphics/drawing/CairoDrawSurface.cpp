@@ -327,7 +327,12 @@ void CairoDrawSurface::SetTolerance(double tolerance) {
     cairo_set_tolerance(m_cairo, tolerance);
 }
 void CairoDrawSurface::SetLineWidth(double width) {
-    cairo_set_line_width(m_cairo, width);
+    // Widths come from skins: NaN or a negative width would put the context in an error state
+    // that blanks the rest of the paint, and a huge one passes cairo's fixed-point range.
+    constexpr double kMaxLineWidth = 1 << 20;
+    if (!(width >= 0))
+        width = 0;
+    cairo_set_line_width(m_cairo, std::min(width, kMaxLineWidth));
 }
 void CairoDrawSurface::SetLineCap(int lineCap) {
     cairo_set_line_cap(m_cairo, static_cast<cairo_line_cap_t>(lineCap));

@@ -326,6 +326,11 @@ void CGraphicResourcesManagerBase::SetMemoryBudget(std::uint64_t bytes) {
     m_memoryBudget = bytes;
 }
 
+std::uint64_t CGraphicResourcesManagerBase::GetMemoryBudget() const {
+    const System::CScopedLock lock(m_lock);
+    return m_memoryBudget;
+}
+
 std::uint64_t CGraphicResourcesManagerBase::GetCachedBytes() const {
     const System::CScopedLock lock(m_lock);
     return m_imageBytes + m_maskBytes;

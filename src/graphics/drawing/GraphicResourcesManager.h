@@ -87,6 +87,7 @@ public:
 
     // What the caches hold, for the owners' budgets and for tests.
     std::uint64_t GetCachedBytes() const;
+    std::uint64_t GetMemoryBudget() const;
     // The cache entry's handle (null when absent or null) without a new share.
     const ISharedBitmap* FindCachedBitmap(const char* name, double scale, bool maskCache) const;
     int GetCachedSVGCount() const;

@@ -124,16 +124,30 @@ void CGraphicResourcesManagerProxy::Trim() {
     m_target.Purge(false);
 }
 
+ISharedBitmap* CGraphicResourcesManagerProxy::WithinBudget(ISharedBitmap* bitmap) const {
+    const std::uint64_t budget = GetMemoryBudget();
+    if (bitmap == nullptr || budget == 0)
+        return bitmap;
+    const Core::C2DSize size = bitmap->GetSize();
+    const std::uint64_t bytes = static_cast<std::uint64_t>(size.width) *
+                                static_cast<std::uint64_t>(size.height) *
+                                static_cast<std::uint64_t>(bitmap->GetBitsPerPixel()) / 8;
+    if (GetCachedBytes() + bytes <= budget)
+        return bitmap;
+    delete bitmap; // the target drops it at the next purge unless another GUI holds it
+    return nullptr;
+}
+
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskBitmap(const SKey& key) {
-    return Wrap(m_target.GetMaskBitmap(key.name, key.scale));
+    return WithinBudget(Wrap(m_target.GetMaskBitmap(key.name, key.scale)));
 }
 
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateAlphaMaskBitmap(const SKey& key) {
-    return m_target.GetAlphaMaskBitmap(key.name, key.scale);
+    return WithinBudget(m_target.GetAlphaMaskBitmap(key.name, key.scale));
 }
 
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateBitmap(const SKey& key, bool& hasAlpha) {
-    return Wrap(m_target.LoadBitmap(key.name, key.scale, &hasAlpha));
+    return WithinBudget(Wrap(m_target.LoadBitmap(key.name, key.scale, &hasAlpha)));
 }
 
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskedBitmap(const char* name,
@@ -141,7 +155,7 @@ ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskedBitmap(const char* nam
                                                                  bool& maskMissing, double scale,
                                                                  bool& hasAlpha) {
     maskMissing = false;
-    return Wrap(m_target.LoadMaskedBitmap(name, maskName, scale, &hasAlpha));
+    return WithinBudget(Wrap(m_target.LoadMaskedBitmap(name, maskName, scale, &hasAlpha)));
 }
 
 } // namespace Tovik::Graphics

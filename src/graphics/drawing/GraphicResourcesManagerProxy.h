@@ -45,7 +45,9 @@ private:
 // target (the process-wide manager) wrapped in CSharedBitmapProxy handles; SVG images are
 // parsed per proxy. Purge and Trim give the GUI's shares back and then let the target drop what
 // nobody holds any more, under the target's lock; destroying the proxy purges it all. The target
-// must outlive the proxy.
+// must outlive the proxy. A memory budget (SetMemoryBudget; 0, the default, sets none) also
+// bounds what the GUI decodes: a bitmap that would take its caches past the budget is refused
+// (null, remembered as a failed load), so that a skin's files cannot fill the process.
 class CGraphicResourcesManagerProxy : public CGraphicResourcesManagerBase {
 public:
     explicit CGraphicResourcesManagerProxy(IGraphicResourcesManager& target);
@@ -69,6 +71,9 @@ protected:
                                       double scale, bool& hasAlpha) override;
 
 private:
+    // The bitmap, or null (the bitmap released) when keeping it would pass the budget.
+    ISharedBitmap* WithinBudget(ISharedBitmap* bitmap) const;
+
     IGraphicResourcesManager& m_target;
 };
 

@@ -1,5 +1,6 @@
 #include "graphics/drawing/ImageGraphics.h"
 
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DrawSurface.h"
 
 #include <algorithm>
@@ -7,14 +8,9 @@
 
 namespace Tovik::Graphics {
 
-namespace {
-
 // A stretched or repeated image is kept drawn at its area's size, for speed, only up to the
-// device pixels of a 4K screen; an area laid out larger (a skin's huge font can make one) is
-// drawn from the image itself, so that its size never decides how much memory it holds.
-constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
-
-} // namespace
+// buffer limit; an area laid out larger (a skin's huge font can make one) is drawn from the
+// image itself.
 
 CImageGraphics::CImageGraphics() {
     m_catalog.SetNormalImage(0, new CEmptyResource, nullptr);

@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/BitmapOperations.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/GraphicResourcesManager.h"
 #include "graphics/drawing/SVGImage.h"
@@ -162,8 +163,15 @@ void CSharedSVGResource::MakeHitTestBitmap() {
     if (m_hitTestTried)
         return;
     m_hitTestTried = true;
+    // Rastered at the size shown, not the document's own (a few bytes of SVG may claim any
+    // size), and coarser past the buffer limit.
+    m_hitTestScale = m_scale;
+    const double shown = static_cast<double>(m_size.width) * m_size.height;
+    if (shown > kMaxBufferPixels)
+        m_hitTestScale *= std::sqrt(kMaxBufferPixels / shown);
     bool transparent = true;
-    if (Platform::Win::HBITMAP raster = RasterizeSVGImage(m_item->Get(), 1.0, &transparent)) {
+    if (Platform::Win::HBITMAP raster =
+            RasterizeSVGImage(m_item->Get(), m_hitTestScale, &transparent)) {
         m_hitTestBitmap.reset(new CSharedBitmap(raster));
         m_transparent = transparent;
     }
@@ -180,7 +188,9 @@ bool CSharedSVGResource::HitTest(const Core::C2DPoint& point) {
     MakeHitTestBitmap();
     if (m_hitTestBitmap == nullptr)
         return false;
-    return IsBrightPixel(*m_hitTestBitmap, Unscale(point, m_scale));
+    return IsBrightPixel(*m_hitTestBitmap, m_hitTestScale == m_scale
+                                               ? point
+                                               : Unscale(point, m_scale / m_hitTestScale));
 }
 
 const void* CSharedSVGResource::GetNativeImage() const {

@@ -87,6 +87,7 @@ private:
     SVGImageItem* m_item;
     double m_scale;
     Core::C2DSize m_size;
+    double m_hitTestScale = 1.0;
     bool m_transparent = true;
     bool m_hitTestTried = false;
     std::unique_ptr<ISharedBitmap> m_hitTestBitmap;

@@ -1,6 +1,7 @@
 #include "graphics/drawing/MultiFilmStripDrawer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Tovik::Graphics {
 
@@ -33,7 +34,9 @@ bool CMultiFilmStripDrawer::HitTest(const Core::C2DPoint& point) {
     const Core::C2DSize size = GetSize();
     if (point.x < 0 || point.y < 0 || point.x >= size.width || point.y >= size.height)
         return false;
-    const int offset = m_frame * GetStripLength() / m_frameCount;
+    // In 64 bits, as in Draw: a frame times a strip's length passes the int range.
+    const auto offset =
+        static_cast<int>(static_cast<std::int64_t>(m_frame) * GetStripLength() / m_frameCount);
     Core::C2DPoint moved = point;
     if (m_vertical)
         moved.y += offset;

@@ -1,5 +1,6 @@
 #include "graphics/drawing/Bitmap.h"
 
+#include "core/files/Files.h"
 #include "win/Bitmaps.h"
 #include "win/Gdi.h"
 
@@ -7,7 +8,8 @@
 
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace Tovik::Graphics {
@@ -20,10 +22,14 @@ namespace {
 // memory is set aside for it.
 constexpr png_uint_32 kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+// The largest file read, as for SVG documents: skins' images are far smaller, and a pipe or a
+// device is never read at all.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // Everything one read holds, released on every way out (including libpng's longjmp).
 struct SPngRead {
-    std::FILE* file = nullptr;
+    std::string content;
+    std::size_t offset = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     W::HBITMAP bitmap = nullptr;
@@ -32,12 +38,18 @@ struct SPngRead {
     ~SPngRead() {
         if (png != nullptr)
             png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-        if (file != nullptr)
-            std::fclose(file);
         if (bitmap != nullptr)
             W::DeleteObject(bitmap);
     }
 };
+
+void ReadFromContent(png_structp png, png_bytep data, png_size_t length) {
+    auto* read = static_cast<SPngRead*>(png_get_io_ptr(png));
+    if (length > read->content.size() - read->offset)
+        png_error(png, "truncated file");
+    std::memcpy(data, read->content.data() + read->offset, length);
+    read->offset += length;
+}
 
 // Reads the image into read.bitmap; libpng errors longjmp out of here only. Returns whether some
 // pixel is not opaque; on a refusal leaves read.bitmap null.
@@ -110,8 +122,7 @@ W::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency) {
     if (path == nullptr)
         return nullptr;
     SPngRead read;
-    read.file = std::fopen(path, "rb");
-    if (read.file == nullptr)
+    if (System::ReadRegularFile(path, kMaxFileBytes, read.content) != 0)
         return nullptr;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (read.png == nullptr)
@@ -119,7 +130,7 @@ W::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency) {
     read.info = png_create_info_struct(read.png);
     if (read.info == nullptr)
         return nullptr;
-    png_init_io(read.png, read.file);
+    png_set_read_fn(read.png, &read, ReadFromContent);
     bool transparent = false;
     // Decode keeps no object with a destructor on its own frame across a libpng call that can
     // fail, so jumping back here loses nothing; SPngRead releases what was made.

@@ -6,6 +6,7 @@
 #include "serialization/xml/EncodeXmlText.h"
 #include "system/ScopedCLocale.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Tovik::Graphics {
@@ -17,6 +18,13 @@ Core::C2DSize SizeInsideMargins(const Core::C2DSize& size, double horizontal, do
     const int width = size.width - Core::RoundToPixel(2 * horizontal);
     const int height = size.height - Core::RoundToPixel(2 * vertical);
     return {width < 1 ? 0 : width, height < 1 ? 0 : height};
+}
+
+// A margin that cairo and the size arithmetic can take: NaN and negatives give 0, and none
+// passes a side a widget can have.
+double UsableMargin(double margin) {
+    constexpr double kMaxMargin = 1 << 20;
+    return margin > 0 ? std::min(margin, kMaxMargin) : 0.0;
 }
 
 void AppendNumberAttribute(Core::CCharString& text, const char* name, double value) {
@@ -228,6 +236,7 @@ void CSVGSourceGraphics::SetSkinScale(double scale) {
 }
 
 void CSVGSourceGraphics::SetHorizontalMargin(double margin) {
+    margin = UsableMargin(margin);
     if (margin == m_horizontalMargin)
         return;
     m_horizontalMargin = margin;
@@ -237,6 +246,7 @@ void CSVGSourceGraphics::SetHorizontalMargin(double margin) {
 }
 
 void CSVGSourceGraphics::SetVerticalMargin(double margin) {
+    margin = UsableMargin(margin);
     if (margin == m_verticalMargin)
         return;
     m_verticalMargin = margin;

@@ -4,6 +4,7 @@
 #include "core/text/Color.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
+#include "graphics/drawing/SVGDataImages.h"
 
 #include <librsvg/rsvg.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Tovik::Graphics {
 
@@ -36,11 +38,12 @@ void ReadNaturalSize(RsvgHandle* handle, double& width, double& height) {
     height = hasViewBox ? viewBox.height : 0;
 }
 
-IConstSVGImage* Parse(const char* bytes, std::size_t length, const Core::CColor& currentColor) {
-    if (bytes == nullptr || length == 0)
+IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
+    if (document.empty())
         return nullptr;
-    RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes), length, nullptr);
+    BoundEmbeddedImages(document);
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
+                                                   document.size(), nullptr);
     if (handle == nullptr)
         return nullptr;
     rsvg_handle_set_dpi(handle, kDotsPerInch);
@@ -82,11 +85,11 @@ IConstSVGImage* LoadSVGImageFile(const char* path) {
     std::string content;
     if (System::ReadRegularFile(path, kMaxFileBytes, content) != 0)
         return nullptr;
-    return Parse(content.data(), content.size(), Core::CColor{});
+    return Parse(std::move(content), Core::CColor{});
 }
 
 IConstSVGImage* ParseSVGImage(const char* text, const Core::CColor& currentColor) {
-    return Parse(text, text != nullptr ? std::strlen(text) : 0, currentColor);
+    return Parse(text != nullptr ? std::string(text) : std::string(), currentColor);
 }
 
 bool HasTransparentPixels(W::HBITMAP bitmap) {

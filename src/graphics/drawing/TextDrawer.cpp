@@ -11,28 +11,25 @@
 #include <utf8.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Tovik::Graphics {
 
 namespace {
 
 constexpr const char* kEllipsis = "...";
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
 
 std::unique_ptr<char[]> CopyText(const char* text) {
     const std::size_t length = std::strlen(text);
     std::unique_ptr<char[]> copy(new char[length + 1]);
     std::memcpy(copy.get(), text, length + 1);
     return copy;
-}
-
-// Drops the last character (a whole UTF-8 sequence) of a non-empty text.
-void RemoveLastCharacter(std::string& text) {
-    std::size_t end = text.size() - 1;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
 }
 
 // Width in whole pixels as the fitting loop compares it after a change.
@@ -82,6 +79,7 @@ void CTextDrawer::SetFitTextMode(int mode) {
     if (mode == m_fitMode)
         return;
     m_fitMode = mode;
+    m_fit.valid = false;
     Invalidate();
 }
 
@@ -108,6 +106,7 @@ void CTextDrawer::SetAutoSize(bool autoSize) {
 void CTextDrawer::SetFont(const IFont& font) {
     m_font.reset(font.Clone());
     m_extentsDirty = true;
+    m_fit.valid = false;
     Invalidate();
     UpdateSize();
 }
@@ -123,6 +122,7 @@ void CTextDrawer::SetScale(double scale) {
         return;
     m_scale = scale;
     m_extentsDirty = true;
+    m_fit.valid = false;
     UpdateSize();
 }
 
@@ -130,6 +130,15 @@ std::unique_ptr<char[]> CTextDrawer::GetTransformedText() const {
     const char* text = m_textSource.GetValue();
     if (text == nullptr)
         text = "";
+    // Malformed UTF-8 (a raw file name, say) would make cairo refuse every text for the rest of
+    // the paint: each bad sequence is drawn as U+FFFD instead.
+    const std::string_view view(text);
+    std::string repaired;
+    if (utf8::find_invalid(view.begin(), view.end()) != view.end()) {
+        utf8::replace_invalid(view.begin(), view.end(), std::back_inserter(repaired),
+                              kReplacementCharacter);
+        text = repaired.c_str();
+    }
     if (m_textTransform == kTransformLowercase)
         return std::unique_ptr<char[]>(Core::ToLowerUTF8(text));
     if (m_textTransform == kTransformUppercase)
@@ -164,40 +173,70 @@ void CTextDrawer::OnTextChanged() {
     UpdateSize();
 }
 
-void CTextDrawer::FitText(IDrawSurface& surface, std::unique_ptr<char[]>& text) const {
+void CTextDrawer::FitText(IDrawSurface& surface, std::unique_ptr<char[]>& text) {
     const int available = GetSize().width;
+    const Geometry::Point<double> deviceScale = surface.GetDeviceScale();
+    SFit& fit = m_fit;
+    if (!(fit.valid && fit.width == available && fit.deviceScale == deviceScale &&
+          fit.input == text.get())) {
+        fit.input = text.get();
+        fit.output = FittedText(surface, fit.input, available);
+        fit.width = available;
+        fit.deviceScale = deviceScale;
+        fit.valid = true;
+    }
+    if (fit.output != fit.input)
+        text = CopyText(fit.output.c_str());
+}
+
+std::string CTextDrawer::FittedText(IDrawSurface& surface, const std::string& text,
+                                    int available) const {
     const double measured =
-        surface.GetFont().GetTextExtents(text.get(), kTextAsTypographicLine).width;
-    int width = static_cast<int>(std::ceil(measured));
-    std::string copy(text.get());
-    const Core::CCharString whole(text.get());
-    // Every round shortens the copy, so the loop ends at the latest with an empty copy.
-    while (width > available && !copy.empty()) {
-        if (m_fitMode == kFitAbbreviate) {
-            // The abbreviation counts bytes and may cut the last character; cairo refuses a text
-            // with a broken sequence for the rest of the paint, so the cut one goes as well.
-            const int limit = static_cast<int>(copy.size()) - 1;
-            std::string abbreviated(
-                static_cast<const char*>(Core::AbbreviateString(whole, limit, true)));
-            if (abbreviated.size() > static_cast<std::size_t>(limit))
-                abbreviated.resize(static_cast<std::size_t>(limit));
-            abbreviated.erase(utf8::find_invalid(abbreviated.begin(), abbreviated.end()),
-                              abbreviated.end());
-            copy = std::move(abbreviated);
-            width = RoundedWidth(surface, copy);
-        } else if (m_fitMode == kFitEllipsis) {
-            RemoveLastCharacter(copy);
-            width = RoundedWidth(surface, copy + kEllipsis);
-        } else {
-            RemoveLastCharacter(copy);
-            width = RoundedWidth(surface, copy);
+        surface.GetFont().GetTextExtents(text.c_str(), kTextAsTypographicLine).width;
+    if (static_cast<int>(std::ceil(measured)) <= available || text.empty())
+        return text;
+    // Widths grow with the length kept, so the longest cut that fits is searched for: a few
+    // measurements of the text instead of one per character removed.
+    const auto longestFitting = [&](std::size_t count, const auto& candidate) {
+        std::size_t low = 0; // the most known to fit (0 stands for the empty text)
+        std::size_t high = count;
+        while (low < high) {
+            const std::size_t middle = low + (high - low + 1) / 2;
+            if (RoundedWidth(surface, candidate(middle)) <= available)
+                low = middle;
+            else
+                high = middle - 1;
         }
+        return low;
+    };
+    if (m_fitMode == kFitAbbreviate) {
+        // The abbreviation counts bytes and may cut the last character; cairo refuses a text
+        // with a broken sequence for the rest of the paint, so the cut one goes as well.
+        const Core::CCharString whole(text.c_str());
+        const auto abbreviated = [&](std::size_t limit) {
+            std::string result(static_cast<const char*>(
+                Core::AbbreviateString(whole, static_cast<int>(limit), true)));
+            if (result.size() > limit)
+                result.resize(limit);
+            result.erase(utf8::find_invalid(result.begin(), result.end()), result.end());
+            return result;
+        };
+        const std::size_t limit = longestFitting(text.size() - 1, abbreviated);
+        return limit > 0 ? abbreviated(limit) : std::string();
     }
-    if (copy != text.get()) {
-        if (m_fitMode == kFitEllipsis)
-            copy += kEllipsis;
-        text = CopyText(copy.c_str());
-    }
+    // Prefixes end at character boundaries: ends[k - 1] is where the first k characters end.
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 1; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            ends.push_back(at);
+    const bool ellipsis = m_fitMode == kFitEllipsis;
+    const auto prefix = [&](std::size_t characters) {
+        std::string result = text.substr(0, characters > 0 ? ends[characters - 1] : 0);
+        if (ellipsis)
+            result += kEllipsis;
+        return result;
+    };
+    return prefix(longestFitting(ends.size(), prefix));
 }
 
 void CTextDrawer::Draw(IDrawSurface& surface) {

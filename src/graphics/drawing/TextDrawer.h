@@ -3,10 +3,12 @@
 #include "core/Command.h"
 #include "core/text/Color.h"
 #include "graphics/drawing/Graphics2D.h"
+#include "graphics/drawing/Point.h"
 #include "graphics/drawing/Rectangle.h"
 #include "graphics/drawing/TextFormat.h"
 
 #include <memory>
+#include <string>
 
 namespace Tovik::Core {
 template <class T>
@@ -69,8 +71,18 @@ private:
     void OnTextChanged();
     // The source's text after the letter-case transform.
     std::unique_ptr<char[]> GetTransformedText() const;
-    // Shortens the text by the fit mode until it fits the width.
-    void FitText(IDrawSurface& surface, std::unique_ptr<char[]>& text) const;
+    // Shortens the text by the fit mode until it fits the width; the result is kept until the
+    // text, the width, the device scale, the font, the scale or the mode change.
+    void FitText(IDrawSurface& surface, std::unique_ptr<char[]>& text);
+    std::string FittedText(IDrawSurface& surface, const std::string& text, int available) const;
+
+    struct SFit {
+        std::string input;
+        std::string output;
+        int width = 0;
+        Geometry::Point<double> deviceScale;
+        bool valid = false;
+    };
 
     const Core::TIConstValue<const char*>& m_textSource;
     std::unique_ptr<IFont> m_font;
@@ -87,6 +99,7 @@ private:
     double m_scale = 1.0;
     Geometry::Rectangle<double> m_extents;
     bool m_extentsDirty = true;
+    SFit m_fit;
 };
 
 } // namespace Tovik::Graphics

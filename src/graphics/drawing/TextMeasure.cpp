@@ -61,6 +61,8 @@ Geometry::Rectangle<double> MeasureText(const char* text, const IFont* font, IDr
 Core::C2DSize GetRotatedTextBoxSize(double width, double height, double angle) {
     const int w = static_cast<int>(std::round(width + 3.0));
     const int h = static_cast<int>(std::round(height + 3.0));
+    // Reduced in double first: a huge angle in float is infinite, and its cosine NaN.
+    angle = std::isfinite(angle) ? std::fmod(angle, 360.0) : 0.0;
     if (angle == 0.0)
         return {w, h};
     const float radians = static_cast<float>(angle * 0.017453292519943295);

@@ -6,6 +6,15 @@
 
 namespace Tovik::GUI {
 
+namespace {
+
+// What one skin GUI may hold decoded (bitmaps and rendered SVG images). The factory skins take a
+// few megabytes; a skin's compressed files can declare gigabytes, so past this its loads fail
+// as missing files do.
+constexpr std::uint64_t kSkinDecodedBytes = std::uint64_t{256} << 20;
+
+} // namespace
+
 // ---- CResourcesManager
 
 CResourcesManager::CResourcesManager() {
@@ -63,7 +72,9 @@ IResourcesManager& GetResourcesManager() {
 
 CResourcesManagerProxy::CResourcesManagerProxy(IResourcesManager& target)
     : m_target(target)
-    , m_graphics(target.GetGraphicResources()) {}
+    , m_graphics(target.GetGraphicResources()) {
+    m_graphics.SetMemoryBudget(kSkinDecodedBytes);
+}
 
 CResourcesManagerProxy::~CResourcesManagerProxy() {
     m_graphics.Purge(true);

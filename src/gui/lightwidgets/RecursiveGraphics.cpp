@@ -1,7 +1,9 @@
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "gui/lightwidgets/LightWidget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -169,6 +171,16 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
     }
     if (scaleX <= 0.0 || scaleY <= 0.0 || pixels.width <= 0 || pixels.height <= 0)
         return;
+    const double area = static_cast<double>(pixels.width) * pixels.height;
+    if (area > Graphics::kMaxBufferPixels) {
+        // A widget laid out larger than a screen is cached coarser: drawn the same, only
+        // softer, in a bounded buffer.
+        const double shrink = std::sqrt(Graphics::kMaxBufferPixels / area);
+        pixels = Core::C2DSize(std::max(1, static_cast<int>(pixels.width * shrink)),
+                               std::max(1, static_cast<int>(pixels.height * shrink)));
+        scaleX = static_cast<double>(pixels.width) / logical.width;
+        scaleY = static_cast<double>(pixels.height) / logical.height;
+    }
 
     if (m_cache && m_cache->GetSize() != pixels)
         m_cache.reset();

@@ -2,6 +2,7 @@
 // and the sibling widgets below it that show through.
 
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DeviceContext.h"
 #include "graphics/drawing/Offscreen.h"
 #include "gui/widgets/Widget.h"
@@ -21,6 +22,12 @@ namespace Tovik::GUI {
 namespace Win = Platform::Win;
 
 namespace {
+
+bool FitsBuffer(Win::HWND window) {
+    Win::RECT client{};
+    Win::GetClientRect(window, &client);
+    return static_cast<double>(client.right) * client.bottom <= Graphics::kMaxBufferPixels;
+}
 
 // An owned region handle.
 class CRegion {
@@ -153,8 +160,15 @@ void CWidget::Paint() {
     if (hdc == nullptr)
         return;
     update.Intersect(paint.rcPaint);
+    // A window laid out larger than a screen paints directly: a buffer of its size could take
+    // gigabytes. Its pending region is redrawn whole when it shrinks (sizing marks it all).
+    const bool fits = FitsBuffer(m_handle);
+    if (!fits) {
+        m_dibBuffer.reset();
+        m_offscreenBuffer.reset();
+    }
     if (!update.IsEmpty()) {
-        if (m_bufferingMode == 0)
+        if (m_bufferingMode == 0 || !fits)
             DrawClipped(hdc, update.Get());
         else
             PaintBuffered(hdc, update.Get());

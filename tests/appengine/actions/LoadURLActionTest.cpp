@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace Tovik::AppEngine::Testing {
 namespace {
@@ -247,6 +250,9 @@ TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {
         return Answer("Content-Length: " + std::to_string(size) + "\r\n", std::string(size, 'z'));
     });
     CLoadURLFixture f;
+    // As the model connects actions: the log is the action's only while it links, and the
+    // warning comes after.
+    f.action->SetMessageLog(nullptr);
     const std::string file = f.documents.Path("big.bin");
     f.String("file").SetValue(file.c_str());
     ASSERT_TRUE(f.Run(server.Url("/huge")));
@@ -258,6 +264,44 @@ TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(server.Url("/huge")), std::string::npos);
     EXPECT_NE(warnings[0].find(std::to_string(ModelActions::kMaxBodyBytes)), std::string::npos);
+}
+
+TEST(LoadURLAction, AResponseHeadWithoutEndEndsTheRequestWithoutAResponse) {
+    // Endless header lines, and one endless header line: the client would keep them all.
+    const std::pair<std::string, std::string> heads[] = {
+        {"HTTP/1.1 200 OK\r\n", "X-More: " + std::string(100, 'h') + "\r\n"},
+        {"HTTP/1.1 200 OK\r\nX-Long: ", std::string(4096, 'h')},
+    };
+    for (const auto& [start, repeated] : heads) {
+        Tovik::Testing::CEndlessServer server(start, repeated);
+        CLoadURLFixture f;
+        ASSERT_TRUE(f.Run(server.Url("/head"))) << repeated.size();
+        EXPECT_EQ(f.Value("status"), 1);
+        EXPECT_EQ(f.Text("headers"), "");
+        // Cut off soon after the bound (the kernel's buffers hold the rest of what was sent).
+        EXPECT_LT(server.GetSentBytes(), 64ll << 20);
+        EXPECT_EQ(f.begins, f.ends);
+    }
+}
+
+TEST(LoadURLAction, ChunkedBodiesShowTheirProgressAndAPipeIsNoOutputFile) {
+    std::string chunked;
+    for (int i = 0; i < 10; ++i)
+        chunked += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
+    chunked += "0\r\n\r\n";
+    CRawServer server(
+        [&](const std::string&) { return Answer("Transfer-Encoding: chunked\r\n", chunked); });
+    CLoadURLFixture f;
+    // No reader ever opens it: opening it for writing would wait for one for ever.
+    const std::string pipe = f.documents.Path("out.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    f.String("file").SetValue(pipe.c_str());
+    ASSERT_TRUE(f.Run(server.Url("/chunked")));
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(f.Text("body"), std::string(10000, 'c'));
+    EXPECT_EQ(f.Value("progress"), 10000);
+    EXPECT_EQ(f.Value("max_progress"), 10000);
+    f.action->Unlink(); // returns: nothing waits on the pipe
 }
 
 TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace Tovik::AppEngine::ModelActions {
 namespace {
@@ -55,6 +56,27 @@ TEST(LoadURLRequest, SplitsUrlsIntoClientAddressAndPath) {
         CRequestUrl url;
         EXPECT_FALSE(ParseRequestUrl(refused, url)) << refused.substr(0, 40);
     }
+}
+
+TEST(LoadURLRequest, RedirectLocationsResolveAgainstTheAnsweringUrl) {
+    CRequestUrl from;
+    ASSERT_TRUE(ParseRequestUrl("https://host:8443/dir/page?q=1", from));
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://other/x", "http://other/x"},
+        {"//other:81/y", "https://other:81/y"},
+        {"/root?z", "https://host:8443/root?z"},
+        {"next", "https://host:8443/dir/next"},
+        {"../up", "https://host:8443/dir/../up"},
+        {"/p?u=http://x", "https://host:8443/p?u=http://x"},
+    };
+    for (const auto& [location, expected] : cases) {
+        CRequestUrl to;
+        ASSERT_TRUE(ResolveRedirect(from, location, to)) << location;
+        EXPECT_EQ(to.url, expected) << location;
+    }
+    CRequestUrl to;
+    EXPECT_FALSE(ResolveRedirect(from, "", to));
+    EXPECT_FALSE(ResolveRedirect(from, "ftp://elsewhere/", to));
 }
 
 TEST(LoadURLRequest, FactoryReadsFlagsAndTimeoutAndRefusesAMissingUrl) {

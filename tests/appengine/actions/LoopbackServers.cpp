@@ -6,9 +6,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,6 +44,23 @@ bool WaitReadable(int socket, int ms) {
     return ::poll(&entry, 1, ms) > 0;
 }
 
+// The next connection (waiting a little for one; -1 when none came) with its request head read.
+int AcceptRequest(int listener, std::string& head) {
+    if (!WaitReadable(listener, 20))
+        return -1;
+    const int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0)
+        return -1;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection, 2000)) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return connection;
+}
+
 } // namespace
 
 CRawServer::CRawServer(Responder responder, bool holdOpen)
@@ -70,19 +89,10 @@ std::vector<std::string> CRawServer::GetRequests() const {
 
 void CRawServer::Serve() {
     while (!m_stopping) {
-        if (!WaitReadable(m_listener, 20))
-            continue;
-        const int connection = ::accept(m_listener, nullptr, nullptr);
+        std::string head;
+        const int connection = AcceptRequest(m_listener, head);
         if (connection < 0)
             continue;
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection, 2000)) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            head.append(buffer, static_cast<std::size_t>(got));
-        }
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(head);
@@ -101,6 +111,49 @@ void CRawServer::Serve() {
             ::shutdown(connection, SHUT_WR);
             ::close(connection);
         }
+    }
+}
+
+CEndlessServer::CEndlessServer(std::string start, std::string repeated)
+    : m_start(std::move(start))
+    , m_repeated(std::move(repeated)) {
+    m_listener = Listen(16, m_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+CEndlessServer::~CEndlessServer() {
+    m_stopping = true;
+    m_thread.join();
+    ::close(m_listener);
+}
+
+std::string CEndlessServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void CEndlessServer::Serve() {
+    while (!m_stopping) {
+        std::string head;
+        const int connection = AcceptRequest(m_listener, head);
+        if (connection < 0)
+            continue;
+        std::string pending = m_start;
+        while (!m_stopping) {
+            if (pending.empty())
+                pending = m_repeated;
+            pollfd entry{connection, POLLOUT, 0};
+            if (::poll(&entry, 1, 20) <= 0)
+                continue;
+            const ssize_t wrote =
+                ::send(connection, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (wrote <= 0 || (entry.revents & (POLLERR | POLLHUP)) != 0)
+                break; // the client has gone
+            m_sent += wrote;
+            pending.erase(0, static_cast<std::size_t>(wrote));
+        }
+        ::close(connection);
     }
 }
 

@@ -42,6 +42,29 @@ private:
     std::thread m_thread;
 };
 
+// Answers one connection at a time with a start and then a piece repeated without end (a head
+// that never ends, say), as fast as the client reads, until the client closes the connection
+// or the server stops. Counts the bytes it managed to send.
+class CEndlessServer {
+public:
+    CEndlessServer(std::string start, std::string repeated);
+    ~CEndlessServer();
+
+    std::string Url(const std::string& path) const;
+    long long GetSentBytes() const { return m_sent; }
+
+private:
+    void Serve();
+
+    std::string m_start;
+    std::string m_repeated;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<long long> m_sent{0};
+    std::thread m_thread;
+};
+
 // A socket that listens and never accepts: connections complete in the kernel's backlog and then
 // hear nothing, neither an HTTP answer nor a TLS handshake.
 class CSilentListener {

@@ -478,18 +478,7 @@ TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) 
     cairo_surface_destroy(plain);
 }
 
-// The first light widget of the class under the root, depth first.
-template <class T>
-T* FindLightWidget(Tovik::GUI::ILightWidget& root) {
-    if (auto* found = dynamic_cast<T*>(&root))
-        return found;
-    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-        root.CreateChildrenIterator());
-    for (it->First(); !it->IsEnd(); it->Next())
-        if (T* found = FindLightWidget<T>(*it->GetCurrent()))
-            return found;
-    return nullptr;
-}
+using SkinUITest::FindLightWidget;
 
 TEST_F(CSkinWidget, AColumnsImageMatchesCairoAndItsTextBoxHasTheMeasuredSize) {
     using Tovik::GUI::LightWidgets::CBitmapLightWidget;

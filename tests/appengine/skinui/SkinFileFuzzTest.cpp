@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,32 +42,17 @@ using Tovik::Testing::CMutator;
 using Tovik::Testing::LiveHeapBytes;
 
 // Attribute values a damaged or hostile file may hold.
-const char* const kHostileValues[] = {"",
-                                      "-1",
-                                      "0",
-                                      "1e9",
-                                      "-1e9",
-                                      "1e400",
-                                      "nan",
-                                      "inf",
-                                      "2147483647",
-                                      "-2147483648",
-                                      "99999999999999999999",
-                                      "100000%",
-                                      "-50%",
-                                      "%",
-                                      "#",
-                                      "#zzzzzz",
-                                      "1/0",
-                                      "2*(",
-                                      "$",
-                                      "$UNDEFINED$",
-                                      "$$",
-                                      "a;;b;",
-                                      "../../../../etc/passwd",
-                                      "images/missing.png",
-                                      "dsp.input999",
-                                      "true"};
+const char* const kHostileValues[] = {
+    "", "-1", "0", "1e9", "-1e9", "1e400", "nan", "inf", "2147483647", "-2147483648",
+    "99999999999999999999", "100000%", "-50%", "%", "#", "#zzzzzz", "1/0", "2*(", "$",
+    "$UNDEFINED$", "$$", "a;;b;", "../../../../etc/passwd", "images/missing.png", "dsp.input999",
+    "true",
+    // Huge numbers: sizes, counts, rates, margins, angles.
+    "1e300", "-1e300", "16000", "-10000000", "2000000000",
+    // Files that never end or never answer (made by Stage).
+    "/dev/zero", "pipe.png", "zero.png", "pipe.cur",
+    // An embedded image declaring 30000 x 30000 pixels.
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAdTAAAHUwCAYAAAA="};
 
 // The longest a load may take under the sanitizers on a loaded machine; a loop or a runaway
 // layout would take far longer.
@@ -139,6 +125,10 @@ protected:
     fs::path Stage(const char* subFolder, const char* file) {
         fs::create_directories(folder);
         fs::copy(fs::path(dataFolder) / subFolder, folder / subFolder, fs::copy_options::recursive);
+        // What hostile values name: pipes without a writer and a device without end.
+        for (const char* pipe : {"pipe.png", "pipe.cur"})
+            EXPECT_EQ(mkfifo((folder / subFolder / pipe).c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", folder / subFolder / "zero.png");
         return folder / subFolder / file;
     }
 

@@ -22,6 +22,19 @@
 
 namespace SkinUITest {
 
+// The first light widget of the class under the root, depth first.
+template <class T>
+T* FindLightWidget(Tovik::GUI::ILightWidget& root) {
+    if (auto* found = dynamic_cast<T*>(&root))
+        return found;
+    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
+        root.CreateChildrenIterator());
+    for (it->First(); !it->IsEnd(); it->Next())
+        if (T* found = FindLightWidget<T>(*it->GetCurrent()))
+            return found;
+    return nullptr;
+}
+
 class CSkinWidgetFixture : public WidgetTest::CFixture {
 protected:
     // Skin files are named after the prefix, the process and the name given to WriteSkin.

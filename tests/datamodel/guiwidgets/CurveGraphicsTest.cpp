@@ -127,6 +127,39 @@ TEST(CurveGraphics, DegenerateLayoutsDrawNothing) {
     EXPECT_GT(SPaint(graphics, C2DSize(50, 50)).LitCount(), 0);
 }
 
+TEST(CurveGraphics, SamplesAFewTimesPerDevicePixelAtMost) {
+    CSquareCurve curve;
+    CCountingViewer viewer(&curve);
+    CCurveGraphics graphics(viewer);
+    struct SCase {
+        int positions; // the x axis's discrete positions (-1: continuous)
+        float sampleRate;
+        double deviceScale;
+        int most; // evaluations per paint
+    };
+    const SCase cases[] = {
+        {10000000, 1, 1, 4 * 200 + 8}, // an integer axis of ten million values
+        {10000000, 1, 2, 4 * 400 + 8}, // counted in device pixels
+        {150, 1, 1, 150 + 8},          // fewer positions than pixels: each one
+        {-1, 1e30f, 1, 4 * 200 + 8},   // a rate past the bound
+        {-1, std::numeric_limits<float>::infinity(), 1, 200 + 8},
+    };
+    for (const SCase& c : cases) {
+        viewer.GetXConfig().SetPositionsCount(c.positions);
+        graphics.SetSampleRate(1);
+        graphics.SetSampleRate(c.sampleRate);
+        graphics.SetSize(C2DSize(200, 50));
+        viewer.evaluations = 0;
+        DrawingTest::SImage image(static_cast<int>(200 * c.deviceScale),
+                                  static_cast<int>(50 * c.deviceScale));
+        Graphics::CairoDrawSurface surface(image.cairo);
+        surface.GetTransform().Scale(c.deviceScale, c.deviceScale);
+        graphics.Draw(surface);
+        EXPECT_GT(viewer.evaluations, 100) << c.positions << " " << c.sampleRate;
+        EXPECT_LE(viewer.evaluations, c.most) << c.positions << " " << c.sampleRate;
+    }
+}
+
 TEST(CurveGraphics, NonFinitePositionsLandBeyondTheEdges) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {

@@ -94,6 +94,24 @@ TEST(XYCurvesGraphics, NonFinitePointsLandOutsideTheGraph) {
     EXPECT_TRUE(paint.Lit(10, 5));
 }
 
+TEST(XYCurvesGraphics, HugeFinitePointsAndLineWidthsLeaveThePaintWhole) {
+    // Finite in a double, infinite as a float or past cairo's fixed point: the segment toward it
+    // still leaves its visible part, and the context takes the next paint.
+    CFunctionViewer x(kIdentity);
+    CFunctionViewer y([](double t) { return t == 0.5 ? -1e300 : 0.5; });
+    CXYCurvesGraphics graphics(x, y);
+    graphics.SetPositionsCount(3);
+    graphics.SetGraphStyle(CXYCurvesGraphics::kCurve);
+    for (const double width : {2.0, std::nan(""), -3.0, 1e300}) {
+        graphics.SetLineWidth(width);
+        SPaint paint(graphics);
+        EXPECT_EQ(cairo_status(paint.image.cairo), CAIRO_STATUS_SUCCESS) << width;
+        if (width == 2.0) {
+            EXPECT_TRUE(paint.Lit(0, 5));
+        }
+    }
+}
+
 TEST(XYCurvesGraphics, WidgetRedrawsOnChangesAndReportsExtraPixels) {
     CXYCurvesViewer widget;
     CXYCurvesGraphics& graphics = widget.GetXYGraphics();

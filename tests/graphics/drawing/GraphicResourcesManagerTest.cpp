@@ -7,6 +7,7 @@
 #include "graphics/drawing/GraphicResourcesManager.h"
 #include "graphics/drawing/GraphicResourcesManagerProxy.h"
 #include "graphics/drawing/SVGImage.h"
+#include "support/HeapBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,39 @@ TEST_F(GraphicResources, AProxyGivesBackWhatItsGUIHeld) {
     second.reset();
     EXPECT_EQ(manager.FindCachedBitmap(opaque.c_str(), 1.0, false), nullptr);
     EXPECT_EQ(manager.GetCachedBytes(), 0u);
+}
+
+TEST_F(GraphicResources, AProxysBudgetRefusesWhatWouldPassIt) {
+    CGraphicResourcesManagerProxy proxy(manager);
+    // The opaque image (10 x 5) fits, the translucent one (4 x 2) would pass by a byte.
+    proxy.SetMemoryBudget(10u * 5 * 4 + 4u * 2 * 4 - 1);
+    Bitmap opaqueImage(proxy.LoadBitmap(opaque.c_str(), 1.0, nullptr));
+    ASSERT_NE(opaqueImage, nullptr);
+    EXPECT_EQ(proxy.LoadBitmap(translucent.c_str(), 1.0, nullptr), nullptr);
+    EXPECT_EQ(proxy.CreateImageResource(translucent.c_str(), 1.0), nullptr);
+    EXPECT_EQ(proxy.GetCachedBytes(), 10u * 5 * 4);
+    // Another GUI has a budget of its own (none here).
+    CGraphicResourcesManagerProxy other(manager);
+    Bitmap elsewhere(other.LoadBitmap(translucent.c_str(), 1.0, nullptr));
+    EXPECT_NE(elsewhere, nullptr);
+}
+
+TEST_F(GraphicResources, SVGHitTestsRasterAtTheShownSizeAtMost) {
+    // A few bytes claim a document of 10^10 pixels.
+    const std::string huge = folder.Path("huge.svg");
+    DrawingTest::WriteText(huge, R"(<svg width="100000" height="100000">)"
+                                 R"(<rect width="100000" height="50000" fill="#fff"/></svg>)");
+    const long long before = Tovik::Testing::LiveHeapBytes();
+    Resource small(manager.CreateImageResource(huge.c_str(), 0.001));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->GetSize(), C2DSize(100, 100));
+    EXPECT_TRUE(small->HitTest({50, 10}));
+    EXPECT_FALSE(small->HitTest({50, 90}));
+    Resource whole(manager.CreateImageResource(huge.c_str(), 1.0));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->HitTest({99000, 100}));
+    EXPECT_FALSE(whole->HitTest({100, 99000}));
+    EXPECT_LT(Tovik::Testing::LiveHeapBytes() - before, 64ll << 20);
 }
 
 TEST_F(GraphicResources, BitmapResourcesDrawAndHitTestAtTheirScale) {

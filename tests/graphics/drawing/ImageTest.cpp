@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace Tovik::Graphics;
@@ -57,6 +59,24 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         EXPECT_EQ(image.GetBitsPerPixel(), 32) << c.path;
     }
     EXPECT_EQ(LoadImageFile(nullptr, nullptr), nullptr);
+}
+
+TEST(Images, PipesAndDevicesNamedAsImagesAreRefusedAtOnce) {
+    // A pipe without a writer would block the reader for ever, under the resources' lock.
+    DrawingTest::CTempFolder folder;
+    for (const char* name : {"pipe.png", "pipe.bmp", "pipe", "pipe.svg"})
+        ASSERT_EQ(mkfifo(folder.Path(name).c_str(), 0600), 0) << name;
+    // A device never ends: a link gives it each reader's extension.
+    for (const char* name : {"zero.png", "zero.svg"})
+        std::filesystem::create_symlink("/dev/zero", folder.Path(name));
+    for (const std::string& path :
+         {folder.Path("pipe.png"), folder.Path("pipe.bmp"), folder.Path("pipe"),
+          folder.Path("pipe.svg"), folder.Path("zero.png"), folder.Path("zero.svg"),
+          std::string("/dev/zero")}) {
+        bool alpha = true;
+        EXPECT_EQ(LoadImageFile(path.c_str(), &alpha), nullptr) << path;
+        EXPECT_FALSE(alpha) << path;
+    }
 }
 
 TEST(Images, SharedImagesHoldOneNativeBitmap) {

@@ -213,6 +213,43 @@ TEST_F(TextDrawer, AbbreviationsKeepWholeCharacters) {
               "ResnncFrqnc");
 }
 
+TEST_F(TextDrawer, LongTextsFitToTheLongestPrefixThatFits) {
+    // Thousands of characters: the cut is searched for, not found one removal at a time.
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "Wah wah ";
+    for (const int width : {0, 7, 180, 1000}) {
+        for (const int mode : {1, 2}) {
+            const std::string suffix = mode == 2 ? "..." : "";
+            const std::string written = Fitted(text.c_str(), mode, width);
+            ASSERT_GE(written.size(), suffix.size());
+            const std::string kept = written.substr(0, written.size() - suffix.size());
+            ASSERT_EQ(text.compare(0, kept.size(), kept), 0) << written;
+            // What is kept fits (a lone ellipsis is written however wide it is)...
+            if (!kept.empty()) {
+                EXPECT_LE(std::lround(Width(written)), width) << written;
+            }
+            // ... and one more character would not have fitted.
+            EXPECT_GT(std::lround(Width(text.substr(0, kept.size() + 1) + suffix)), width)
+                << written;
+        }
+    }
+}
+
+TEST_F(TextDrawer, MalformedUtf8IsDrawnWithReplacementCharacters) {
+    // A raw file name, say: cairo would refuse it and every text after it in the paint.
+    for (const int mode : {0, 1, 2, 3}) {
+        const std::string written = Fitted("Wah\xff\xc3 wah\xe2\x82", mode, 1000);
+        EXPECT_TRUE(utf8::is_valid(written.begin(), written.end())) << mode;
+        EXPECT_EQ(written.rfind("Wah\xef\xbf\xbd", 0), 0u) << mode << " " << written;
+        EXPECT_NE(written.find(" wah\xef\xbf\xbd"), std::string::npos) << mode << written;
+    }
+    // Fitted and cut, still whole characters.
+    const std::string cut = Fitted("\xff\xff\xff\xff\xff\xff\xff\xff", 2,
+                                   static_cast<int>(Width("\xef\xbf\xbd...") + 1));
+    EXPECT_EQ(cut, "\xef\xbf\xbd...");
+}
+
 TEST_F(TextDrawer, LetterCaseTransformsReachTheDrawnText) {
     EXPECT_EQ(Fitted("Größe été Σ", 0, 300, 2), "GRÖßE ÉTÉ Σ");
     EXPECT_EQ(Fitted("GRÖSSE ÉTÉ Σ", 0, 300, 1), "grösse été σ");

@@ -3,6 +3,7 @@
 #include "ChildWidgetSupport.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "gui/windows/WindowFunctions.h"
+#include "support/HeapBytes.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -337,6 +338,30 @@ TEST_F(CWidgetTest, BufferedPaintingDrawsOnlyWhatWasInvalidated) {
         widget.InvalidateAll();
         driver.CaptureWindow(top);
         EXPECT_EQ(clips.size(), 3u);
+    }
+}
+
+TEST_F(CWidgetTest, ABufferedWidgetLargerThanAScreenPaintsWithoutABuffer) {
+    // A skin can lay a widget out at 16000 x 16000: its buffer would take most of a gigabyte.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        CChildWidget widget;
+        int draws = 0;
+        widget.content.draw = [&](Tovik::Graphics::IDrawSurface& surface) {
+            ++draws;
+            surface.GetSource().SetRGB(0, 0, 1);
+            surface.FillRectangle(C2DRectangle(0, 0, 16000, 16000));
+        };
+        widget.SetDoubleBuffered(mode);
+        const long long before = Tovik::Testing::LiveHeapBytes();
+        Create(widget, *host, {10, 10}, {16000, 16000});
+        EXPECT_EQ(driver.CaptureWindow(top).GetPixel(40, 40), 0xFF0000FFu);
+        EXPECT_LT(Tovik::Testing::LiveHeapBytes() - before, 64ll << 20);
+        EXPECT_EQ(draws, 1);
+        // Shrunk to a screen's size, it is buffered again and shows its content from there.
+        Win::MoveWindow(widget.GetHandle(), 10, 10, 100, 60, Win::TRUE);
+        EXPECT_EQ(driver.CaptureWindow(top).GetPixel(40, 40), 0xFF0000FFu);
+        EXPECT_EQ(draws, 2);
     }
 }
 

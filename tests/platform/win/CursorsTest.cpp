@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,6 +130,30 @@ TEST_F(Cursors, ACursorFileIsReadOnlyWhenEveryOffsetAndSizeFitsTheFile) {
         EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     }
     EXPECT_EQ(LoadCursorFromFileA("/nonexistent/cursor.cur"), nullptr);
+}
+
+TEST_F(Cursors, CursorAndIconFilesAreReadOnlyFromBoundedRegularFiles) {
+    // Each would block the reader for ever (a pipe without a writer), read without end (a
+    // device) or read a file far larger than any cursor.
+    char folder[260];
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    const std::string pipe = std::string(folder) + "/cursor-pipe-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<unsigned char> huge = CursorFile();
+    huge.resize(std::size_t{5} << 20);
+    const std::string large = TemporaryFile(huge);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), large}) {
+        EXPECT_EQ(LoadCursorFromFileA(path.c_str()), nullptr) << path;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << path;
+        EXPECT_EQ(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
+            << path;
+    }
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        HICON icon = nullptr;
+        EXPECT_EQ(PrivateExtractIconsA(path.c_str(), 0, 32, 32, &icon, nullptr, 1, 0), 0u) << path;
+    }
+    unlink(pipe.c_str());
+    unlink(large.c_str());
 }
 
 TEST_F(Cursors, PathsNeverOverrunTheCallersBuffer) {

@@ -25,8 +25,13 @@ int ParsePenStyle(const ElementAttributes& attributes, const char* name);
 Core::CColor GetCurrentTextColor(const CSkinUIElementsHandler& handler);
 
 // A drawing sample rate: "sample_rate", 1 when missing, not a number, or not above 0 (a drawer
-// divides by it).
-float ReadSampleRate(const ElementAttributes& attributes);
+// divides by it); an infinite one gives 1 and one above the drawers' bound the bound, each with
+// a warning.
+float ReadSampleRate(CSkinUIElementsHandler& handler, const ElementAttributes& attributes);
+// A line width in skin units: within 0 and the skin-length bound, NaN or infinity giving the
+// default (each with a warning), so that the width that reaches cairo is one it can draw.
+double ReadLineWidth(CSkinUIElementsHandler& handler, const ElementAttributes& attributes,
+                     const char* name, double defaultWidth);
 
 // The line settings of a plot: "color" (the text colour by default), "pen_style", "anti_alias"
 // (on unless "false" or "0"), "anti_alias_mode" ("fast" 4, else 6) and "line_width" in pixels.

@@ -1,9 +1,11 @@
 #include "appengine/skinui/elements/GraphElementSupport.h"
+#include "appengine/skinui/handler/BoundedAttributes.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "datamodel/guiwidgets/GUICurveOverTimeColorMap.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUISurfaceColorMap.h"
+#include "datamodel/guiwidgets/SampleRate.h"
 #include "datamodel/guiwidgets/XYCurvesViewer.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
@@ -115,7 +117,7 @@ bool StartCurveGraph(CSkinUIElementsHandler& handler, const Attributes& attribut
     CCurveGraphics& drawer = graph->GetCurveGraphics();
     ApplyPlotLineAttributes(handler, drawer, attributes);
     drawer.SetGraphStyle(ParseGraphStyle(attributes, "graph_style"));
-    drawer.SetSampleRate(ReadSampleRate(attributes));
+    drawer.SetSampleRate(ReadSampleRate(handler, attributes));
     result = handler.ApplyGraphicsSize(drawer, attributes) && result;
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
     if (publisher.GetId()) {
@@ -185,7 +187,7 @@ bool StartSurfaceColorMap(CSkinUIElementsHandler& handler, const Attributes& att
     bool result = handler.ApplyXYZViewerConfigs(map->GetSurfaceViewer(), attributes, nullptr);
     CGUISurfaceColorMapDrawer& drawer = map->GetDrawer();
     ApplyColorMapAttributes(drawer, attributes);
-    drawer.SetSampleRate(ReadSampleRate(attributes));
+    drawer.SetSampleRate(ReadSampleRate(handler, attributes));
     result = handler.ApplyGraphicsSize(drawer, attributes) && result;
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
     if (publisher.GetId())
@@ -210,7 +212,7 @@ bool StartCurveOverTimeColorMap(CSkinUIElementsHandler& handler, const Attribute
     const int duration = attributes.GetIntAttribute("duration_ms", 5000);
     drawer.SetDuration(duration > 0 ? duration : 5000);
     drawer.SetPaused(attributes.IsAttributeTrue("paused"));
-    drawer.SetSampleRate(ReadSampleRate(attributes));
+    drawer.SetSampleRate(ReadSampleRate(handler, attributes));
     result = handler.ApplyGraphicsSize(drawer, attributes) && result;
     CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
     if (publisher.GetId()) {
@@ -251,9 +253,20 @@ Core::CColor GetCurrentTextColor(const CSkinUIElementsHandler& handler) {
                         static_cast<std::uint8_t>(color >> 16));
 }
 
-float ReadSampleRate(const ElementAttributes& attributes) {
-    const float rate = attributes.GetFloatAttribute("sample_rate", 1.0f);
-    return rate > 0 ? rate : 1.0f;
+float ReadSampleRate(CSkinUIElementsHandler& handler, const ElementAttributes& attributes) {
+    const double rate = attributes.GetDoubleAttribute("sample_rate", 1.0);
+    // Zero and negative rates are the ordinary "none given" of the attribute.
+    if (rate <= 0)
+        return 1.0f;
+    const double used = ReadBoundedNumber(handler.GetMessageLog(), attributes, "sample_rate", 1.0,
+                                          0.0, kMaxSampleRate);
+    return BoundSampleRate(static_cast<float>(used), 1.0f);
+}
+
+double ReadLineWidth(CSkinUIElementsHandler& handler, const ElementAttributes& attributes,
+                     const char* name, double defaultWidth) {
+    return ReadBoundedNumber(handler.GetMessageLog(), attributes, name, defaultWidth, 0.0,
+                             kMaxSkinLength);
 }
 
 void ApplyPlotLineAttributes(CSkinUIElementsHandler& handler, CPlotGraphicsBase& plot,
@@ -262,7 +275,7 @@ void ApplyPlotLineAttributes(CSkinUIElementsHandler& handler, CPlotGraphicsBase&
     plot.SetPenStyle(ParsePenStyle(attributes, "pen_style"));
     plot.SetAntiAlias(!attributes.IsAttributeFalse("anti_alias"));
     plot.SetAntiAliasMode(attributes.HasAttributeValue("anti_alias_mode", "fast") ? 4 : 6);
-    plot.SetLineWidth(attributes.GetDoubleAttribute("line_width", 1.0) * handler.GetScale());
+    plot.SetLineWidth(ReadLineWidth(handler, attributes, "line_width", 1.0) * handler.GetScale());
 }
 
 } // namespace Tovik::AppEngine

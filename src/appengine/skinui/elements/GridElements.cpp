@@ -74,8 +74,10 @@ bool PublishSubdivCount(CPropertyPublisher& publisher, CGridGraphics& grid, cons
 }
 
 // A skin length in pixels, rounded half away from zero.
-int ScaledPixels(const CSkinUIElementsHandler& handler, int units) {
-    return static_cast<int>(std::lround(units * handler.GetScale()));
+// A ruler's margin: scaled as every skin length is (so within its bound) and never negative,
+// which would widen the labelled length past the widget and defeat its one label per pixel.
+int ScaledMargin(const CSkinUIElementsHandler& handler, int units) {
+    return std::max(0, ScaleSkinLength(units, handler.GetScale()));
 }
 
 bool InsertScale(CSkinUIElementsHandler& handler, GUI::ILightWidget* widget,
@@ -113,17 +115,17 @@ bool StartGrid(CSkinUIElementsHandler& handler, const Attributes& attributes) {
         }
     }
     const Core::CColor color = attributes.GetColorAttribute("color", GetCurrentTextColor(handler));
-    const double width = attributes.GetDoubleAttribute("line_width", 1.0);
+    const double width = ReadLineWidth(handler, attributes, "line_width", 1.0);
     drawer.SetColor(color);
     drawer.SetPenStyle(ParsePenStyle(attributes, "pen_style"));
     drawer.SetLineWidth(width * handler.GetScale());
     drawer.SetOriginColor(attributes.GetColorAttribute("origin_color", color));
     drawer.SetOriginPenStyle(ParsePenStyle(attributes, "origin_pen_style"));
-    drawer.SetOriginLineWidth(attributes.GetDoubleAttribute("origin_line_width", width) *
+    drawer.SetOriginLineWidth(ReadLineWidth(handler, attributes, "origin_line_width", width) *
                               handler.GetScale());
     drawer.SetSubdivColor(attributes.GetColorAttribute("subdiv_color", color));
     drawer.SetSubdivPenStyle(ParsePenStyle(attributes, "subdiv_pen_style"));
-    drawer.SetSubdivLineWidth(attributes.GetDoubleAttribute("subdiv_line_width", width) *
+    drawer.SetSubdivLineWidth(ReadLineWidth(handler, attributes, "subdiv_line_width", width) *
                               handler.GetScale());
     drawer.SetXSubdivCount(ReadSubdivCount(attributes, "x_subdiv_count"));
     drawer.SetYSubdivCount(ReadSubdivCount(attributes, "y_subdiv_count"));
@@ -182,7 +184,7 @@ bool StartRuler(CSkinUIElementsHandler& handler, const Attributes& attributes) {
         format.horizontalAlign = Graphics::CTextFormat::kRight;
     graphics.GetTextDrawer().SetTextFormat(format);
     const int margin = attributes.GetIntAttribute("margin", 0);
-    graphics.SetMargin(ScaledPixels(
+    graphics.SetMargin(ScaledMargin(
         handler, attributes.GetIntAttribute(vertical ? "v_margin" : "h_margin", margin)));
     graphics.SetCentered(
         attributes.HasAttributeValue(vertical ? "text_v_align" : "text_h_align", "center"));
@@ -223,7 +225,7 @@ bool StartCurveScale(CSkinUIElementsHandler& handler, const Attributes& attribut
     // stands beside does: otherwise a scale made wider than its graph (to leave room for its end
     // labels) would drift away from the graph's positions at any zoom but 1.
     graphics.SetMargin(
-        ScaledPixels(handler, attributes.GetIntAttribute(vertical ? "v_margin" : "h_margin", 0)));
+        ScaledMargin(handler, attributes.GetIntAttribute(vertical ? "v_margin" : "h_margin", 0)));
     graphics.SetCentered(
         attributes.HasAttributeValue(vertical ? "text_v_align" : "text_h_align", "center"));
     graphics.SetFont(handler.GetCurrentStyle().font);

@@ -14,6 +14,7 @@
 #include "graphics/widgets/BitmapLightWidget.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 
+#include <algorithm>
 #include <memory>
 
 // The elements that show pictures: IMAGE (one image, plain, repeated or stretched),
@@ -23,6 +24,13 @@
 namespace Tovik::AppEngine {
 
 namespace {
+
+// An SVG's margin in pixels: within 0 and the skin-length bound (NaN gives 0), so that twice it
+// plus the image's own size stays within the integers of a widget's size.
+double ScaledSvgMargin(double units, double scale) {
+    const double pixels = units * scale;
+    return pixels > 0 ? std::min(pixels, static_cast<double>(kMaxSkinLength)) : 0.0;
+}
 
 using Attributes = ElementAttributes;
 
@@ -135,8 +143,10 @@ bool EndSvg(CSkinUIElementsHandler& handler) {
         saved->GetColorAttribute("currentcolor", ToDrawColor(handler.GetCurrentColor())));
     auto* widget = new GUI::LightWidgets::CGraphicsLightWidget(graphics, true);
     const double margin = saved->GetDoubleAttribute("margin", 0.0);
-    graphics->SetHorizontalMargin(saved->GetDoubleAttribute("h_margin", margin) * scale);
-    graphics->SetVerticalMargin(saved->GetDoubleAttribute("v_margin", margin) * scale);
+    graphics->SetHorizontalMargin(
+        ScaledSvgMargin(saved->GetDoubleAttribute("h_margin", margin), scale));
+    graphics->SetVerticalMargin(
+        ScaledSvgMargin(saved->GetDoubleAttribute("v_margin", margin), scale));
     graphics->UpdateNaturalSize();
     handler.ApplyGraphicsSize(*graphics, *saved);
     bool result = handler.InsertWidget(widget, *saved, false, false, true, true, true);

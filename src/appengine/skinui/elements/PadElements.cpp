@@ -110,7 +110,7 @@ public:
                            : (m_axis == 1 ? m_pad.GetYPixelRange() : m_pad.GetZPixelRange());
     }
     void Set(int pixels) {
-        if (pixels == 0)
+        if (pixels <= 0) // a negative range would reverse drags
             return;
         if (m_axis == 0)
             m_pad.SetXPixelRange(pixels);

@@ -56,7 +56,7 @@ bool StartImageParamKnob(CSkinUIElementsHandler& handler, const Attributes& attr
                            true);
     knob->GetMouseControl().SetHorizontal(
         attributes.HasAttributeValue("orientation", "horizontal"));
-    knob->GetKnobGraphics().SetImagesCount(ReadImagesCount(attributes));
+    knob->GetKnobGraphics().SetImagesCount(ReadImagesCount(handler, attributes));
     knob->GetKnobGraphics().SetImageOrientation(ReadImageOrientation(attributes));
     bool result =
         handler.ApplyParamControlAttributes(knob->GetParamControl(), attributes, nullptr, 0);
@@ -69,7 +69,7 @@ bool StartImageParamButton(CSkinUIElementsHandler& handler, const Attributes& at
     handler.PushElementStyle(attributes, false);
     auto* button = new CGUIImageParamButton();
     handler.ConnectParamControl("param_id", button->GetParamControl(), attributes, nullptr);
-    button->GetKnobGraphics().SetImagesCount(ReadImagesCount(attributes));
+    button->GetKnobGraphics().SetImagesCount(ReadImagesCount(handler, attributes));
     button->GetKnobGraphics().SetImageOrientation(ReadImageOrientation(attributes));
     button->GetUserControl().SetLoop(!attributes.IsAttributeFalse("loop"));
     button->GetUserControl().SetResetModifierKey(ReadResetModifierKey(attributes));
@@ -112,7 +112,7 @@ bool StartImageParamMeter(CSkinUIElementsHandler& handler, const Attributes& att
     handler.PushElementStyle(attributes, false);
     auto* meter = new CGUIImageParamMeter();
     handler.ConnectParamViewer("param_id", meter->GetViewer(), attributes, nullptr);
-    meter->GetMeterGraphics().SetImagesCount(ReadImagesCount(attributes));
+    meter->GetMeterGraphics().SetImagesCount(ReadImagesCount(handler, attributes));
     meter->GetMeterGraphics().SetImageOrientation(ReadImageOrientation(attributes));
     const bool result = handler.ApplyParamViewerAttributes(meter->GetViewer(), attributes);
     LoadFilmStrips(handler, attributes, meter->GetMeterGraphics(), kTwoStateImages);

@@ -1,4 +1,5 @@
 #include "appengine/skinui/elements/ParamElementSupport.h"
+#include "appengine/skinui/handler/BoundedAttributes.h"
 
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
@@ -7,6 +8,7 @@
 #include "datamodel/guiwidgets/ActionButtonUserControl.h"
 #include "datamodel/guiwidgets/ButtonUserControl.h"
 #include "datamodel/guiwidgets/DropDownListButtonAction.h"
+#include "datamodel/guiwidgets/ParamFilmStripGraphics.h"
 #include "datamodel/guiwidgets/ParamKnobControls.h"
 #include "datamodel/guiwidgets/SkinParamDropDownUserControl.h"
 #include "datamodel/info/EnumToText.h"
@@ -36,14 +38,16 @@ int ReadImageOrientation(const ElementAttributes& attributes) {
     return attributes.HasAttributeValue("image_orientation", "horizontal") ? 0 : 1;
 }
 
-int ReadImagesCount(const ElementAttributes& attributes) {
-    return std::max(1, attributes.GetIntAttribute("images_count", 2));
+int ReadImagesCount(CSkinUIElementsHandler& handler, const ElementAttributes& attributes) {
+    return ReadBoundedInt(handler.GetMessageLog(), attributes, "images_count", 2, 1,
+                          DataModel::GUIWidgets::CParamFilmStripGraphics::kMaxImagesCount);
 }
 
 int ReadPixelRange(const CSkinUIElementsHandler& handler, const ElementAttributes& attributes,
                    const char* name) {
+    // A negative range would reverse drags: it counts as none given, as 0 does.
     const int range = attributes.GetIntAttribute(name, -1);
-    if (range == -1)
+    if (range <= 0)
         return 0;
     return ScaleSkinLength(range, handler.GetScale());
 }

@@ -53,10 +53,12 @@ bool ReadReverseMouseWheel(const ElementAttributes& attributes);
 int ReadWheelEndCaptureDelay(const ElementAttributes& attributes);
 // Frames side by side ("image_orientation" "horizontal": 0), else stacked (1).
 int ReadImageOrientation(const ElementAttributes& attributes);
-// "images_count": at least one frame; text without a leading number gives 2.
-int ReadImagesCount(const ElementAttributes& attributes);
+// "images_count": at least one frame, at most the film strip's bound (with a warning); text
+// without a leading number gives 2.
+int ReadImagesCount(CSkinUIElementsHandler& handler, const ElementAttributes& attributes);
 // A pixel range attribute scaled by the element's scale; 0 when the widget keeps its own
-// (-1, and also 0 or a range that scales to 0, which a drag would divide by).
+// (a negative range, which would reverse drags, and also 0 or a range that scales to 0, which a
+// drag would divide by).
 int ReadPixelRange(const CSkinUIElementsHandler& handler, const ElementAttributes& attributes,
                    const char* name);
 

@@ -9,6 +9,7 @@
 #include "gui/windows/WindowPlacement.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -38,7 +39,8 @@ bool IsListEntry(const char* list, const char* name) {
 // ---- mouse position
 
 CWidgetMousePositionWrapper::CWidgetMousePositionWrapper(GUI::IWidgetBase& widget, double scale)
-    : m_scale(scale < 0.0 ? 1.0 : scale)
+    // The positions are divided by it: a zero, negative or non-finite scale reads as 1.
+    : m_scale(scale > 0.0 && std::isfinite(scale) ? scale : 1.0)
     , m_listener(this, &CWidgetMousePositionWrapper::OnMouseMove)
     , m_widget(&widget) {
     widget.GetMouseMoveEvent().AddListener(&m_listener);

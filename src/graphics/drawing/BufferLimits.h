@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Tovik::Graphics {
+
+// The most device pixels a drawing buffer (a cache of drawn content, an off-screen copy of a
+// window) holds: a 4K screen's. Sizes come from skins and layouts, which are untrusted; content
+// laid out larger is drawn without a buffer, or through a coarser one, so that its size never
+// decides how much memory a paint holds.
+inline constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
+
+} // namespace Tovik::Graphics

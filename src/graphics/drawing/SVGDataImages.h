@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tovik::Graphics {
+
+// The most pixels the images embedded in one SVG document (data: URLs) may declare together.
+// The renderer decodes them outside every cap of ours, and a few compressed bytes can declare
+// an image of gigabytes.
+inline constexpr std::uint64_t kMaxEmbeddedImagePixels = std::uint64_t{4096} * 4096;
+
+// Bounds the images a document embeds as data: URLs before the renderer sees it: a base64 PNG
+// or JPEG whose header declares a size within what is left of kMaxEmbeddedImagePixels stays;
+// every other data: URL (another format, an unreadable header, past the budget, not base64)
+// becomes an empty one, which the renderer draws as nothing. Returns how many were emptied.
+int BoundEmbeddedImages(std::string& document);
+
+} // namespace Tovik::Graphics

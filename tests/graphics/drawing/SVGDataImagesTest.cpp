@@ -1,0 +1,122 @@
+#include "graphics/drawing/SVGDataImages.h"
+#include "core/text/Color.h"
+#include "graphics/drawing/SVGImage.h"
+#include "support/HeapBytes.h"
+#include "win/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Tovik::Graphics;
+
+std::string Base64(const std::vector<unsigned char>& bytes) {
+    static const char* const kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = (v << 8) | (k < count ? bytes[i + k] : 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= count ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+// The header of a PNG or a JPEG claiming the size (the rest of the file does not matter here).
+std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height) {
+    std::vector<unsigned char> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                        0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 0,
+                                        0,    0,   0,   0,   8,    6,    0,    0,    0};
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+std::vector<unsigned char> JpegHeader(unsigned width, unsigned height) {
+    // Start, an application segment of 16 bytes, then the frame header.
+    std::vector<unsigned char> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
+    bytes.resize(bytes.size() + 14, 'j');
+    const unsigned char frame[] = {0xFF,
+                                   0xC0,
+                                   0,
+                                   11,
+                                   8,
+                                   static_cast<unsigned char>(height >> 8),
+                                   static_cast<unsigned char>(height),
+                                   static_cast<unsigned char>(width >> 8),
+                                   static_cast<unsigned char>(width),
+                                   1,
+                                   1,
+                                   0x11,
+                                   0};
+    bytes.insert(bytes.end(), std::begin(frame), std::end(frame));
+    return bytes;
+}
+
+std::string Image(const std::string& url) {
+    return "<image width='4' height='4' href='" + url + "'/>";
+}
+
+TEST(SVGDataImages, OnlyEmbeddedImagesOfABoundedDeclaredSizeStay) {
+    const std::string smallPng = "data:image/png;base64," + Base64(PngHeader(64, 64));
+    const std::string hugePng = "data:image/png;base64," + Base64(PngHeader(30000, 30000));
+    const std::string smallJpeg = "data:image/jpeg;base64," + Base64(JpegHeader(640, 480));
+    const std::string hugeJpeg = "data:image/jpeg;base64," + Base64(JpegHeader(65000, 65000));
+    const std::string halfBudget = "data:image/png;base64," + Base64(PngHeader(4096, 2048));
+    struct SCase {
+        std::string document;
+        int emptied;
+        std::string kept; // a text the result still holds
+    };
+    const SCase cases[] = {
+        {Image(smallPng), 0, smallPng},
+        {Image(smallJpeg), 0, smallJpeg},
+        {Image(hugePng), 1, "href='data:,'"},
+        {Image(hugeJpeg), 1, "href='data:,'"},
+        // The budget is the document's: two halves fit, the third does not.
+        {Image(halfBudget) + Image(halfBudget) + Image(halfBudget), 1, halfBudget},
+        // Other formats, text data, URL-encoded data and broken headers all go.
+        {Image("data:image/gif;base64,R0lGODlhAQABAAAAACw="), 1, "data:,"},
+        {Image("data:image/svg+xml;base64,PHN2Zy8+"), 1, "data:,"},
+        {Image("data:image/png,%89PNG"), 1, "data:,"},
+        {Image("data:image/png;base64,AAAA"), 1, "data:,"},
+        {"<style>rect { fill: url(DATA:image/bmp;base64,Qk0=) }</style>", 1, "url(data:,)"},
+        // Not a URL: text that happens to hold the scheme.
+        {"<text>metadata: data:x</text>", 0, "metadata: data:x"},
+    };
+    for (const SCase& c : cases) {
+        std::string document = c.document;
+        EXPECT_EQ(BoundEmbeddedImages(document), c.emptied) << c.document;
+        EXPECT_NE(document.find(c.kept), std::string::npos) << document;
+    }
+}
+
+TEST(SVGDataImages, AParsedDocumentNeverDecodesAHugeEmbeddedImage) {
+    // Without the bound the renderer would set aside 3.6 GB for this image on the first paint.
+    const std::string document = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>" +
+                                 Image("data:image/png;base64," + Base64(PngHeader(30000, 30000))) +
+                                 "</svg>";
+    const long long before = Tovik::Testing::LiveHeapBytes();
+    const std::unique_ptr<IConstSVGImage> image(
+        ParseSVGImage(document.c_str(), Tovik::Core::CColor{}));
+    ASSERT_NE(image, nullptr);
+    bool transparent = false;
+    const auto raster = RasterizeSVGImage(*image, 1.0, &transparent);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_TRUE(transparent);
+    Tovik::Platform::Win::DeleteObject(raster);
+    EXPECT_LT(Tovik::Testing::LiveHeapBytes() - before, 16ll << 20);
+}
+
+} // namespace
