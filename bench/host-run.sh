@@ -6,7 +6,9 @@
 # to the copy. Needs the optimised build (cmake --build --preset release --target tovik-host) and
 # sox.
 #   bash bench/host-run.sh [RUNS]        (default 5 runs of each command)
-# TOVIK_HOST picks another program; TOVIK_BENCH_LENGTHS the lengths in seconds ("10 600").
+# TOVIK_HOST picks another program, TOVIK_PLUGIN another plug-in library (then only the run at its
+# defaults is timed: the wah's settings are the wah's); TOVIK_BENCH_LENGTHS the lengths in
+# seconds ("10 600").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,8 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME= XDG_DOCUMENTS_DIR=
 mkdir -p "$HOME"
 
+plugin=()
+[ -z "${TOVIK_PLUGIN:-}" ] || plugin=(--plugin "$TOVIK_PLUGIN")
 wah=(--set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
   --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-12")
 
@@ -44,10 +48,14 @@ for length in $lengths; do
     for _ in $(seq "$runs"); do
       t=$(elapsed sox "$input" "$work/copy.wav")
       [ -z "$copy" ] || [ "$t" -lt "$copy" ] && copy=$t
-      t=$(elapsed "$host" process "$input" "$work/host.wav")
+      t=$(elapsed "$host" process "$input" "$work/host.wav" "${plugin[@]}")
       [ -z "$plain" ] || [ "$t" -lt "$plain" ] && plain=$t
-      t=$(elapsed "$host" process "$input" "$work/wah.wav" "${wah[@]}")
-      [ -z "$swept" ] || [ "$t" -lt "$swept" ] && swept=$t
+      if [ ${#plugin[@]} -eq 0 ]; then
+        t=$(elapsed "$host" process "$input" "$work/wah.wav" "${wah[@]}")
+        [ -z "$swept" ] || [ "$t" -lt "$swept" ] && swept=$t
+      else
+        swept=0
+      fi
     done
     awk -v name="${length}s $samples" -v c="$copy" -v p="$plain" -v w="$swept" 'BEGIN {
       printf "%-14s %10.3f %10.3f %10.3f %8.2f %8.2f\n", name, c / 1e9, p / 1e9, w / 1e9,

@@ -297,8 +297,8 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0 && start >= 0)
-        m_format.frames = std::max(
-            info.frames, PromisedWAVFrames(descriptor, start, info.format, info.channels));
+        m_format.frames =
+            std::max(info.frames, PromisedWAVFrames(descriptor, start, info.format, info.channels));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");

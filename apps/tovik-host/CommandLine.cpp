@@ -154,10 +154,9 @@ const std::vector<SOptionSpec>& OptionsOf(SHostCommand::EKind kind) {
     static const std::vector<SOptionSpec> describe = {{"--plugin", true}, {"--raw", false}};
     static const std::vector<SOptionSpec> presets = {{"--plugin", true}};
     static const std::vector<SOptionSpec> process = {
-        {"--plugin", true},     {"--set", true},      {"--block", true},
-        {"--tempo", true},      {"--meter", true},    {"--preset", true},
-        {"--preset-out", true}, {"--state-in", true}, {"--state-out", true},
-        {"--bits", true}};
+        {"--plugin", true},    {"--set", true},    {"--block", true},      {"--tempo", true},
+        {"--meter", true},     {"--preset", true}, {"--preset-out", true}, {"--state-in", true},
+        {"--state-out", true}, {"--bits", true}};
     if (kind == SHostCommand::EKind::kDescribe)
         return describe;
     return kind == SHostCommand::EKind::kPresets ? presets : process;

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 // What the skin's files say, gathered over every file it includes.
 struct SSkinFacts {
-    std::map<std::string, int> controls;             // control name -> parameter number
-    std::map<std::string, std::string> formulas;     // formula parameter -> formula
+    std::map<std::string, int> controls;              // control name -> parameter number
+    std::map<std::string, std::string> formulas;      // formula parameter -> formula
     std::map<std::string, std::string> linkedFormula; // control name -> formula parameter
 };
 

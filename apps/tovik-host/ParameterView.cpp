@@ -21,8 +21,8 @@ struct SPrefix {
 constexpr SPrefix kPrefixes[] = {{"p", 1e-12}, {"n", 1e-9}, {"u", 1e-6}, {"m", 1e-3},
                                  {"k", 1e3},   {"M", 1e6},  {"G", 1e9}};
 
-// The length of the number that starts text (optional sign, digits with an optional point, an optional
-// exponent), 0 when none does.
+// The length of the number that starts text (optional sign, digits with an optional point, an
+// optional exponent), 0 when none does.
 std::size_t NumberLength(const std::string& text) {
     std::size_t at = 0;
     const auto digits = [&text, &at] {

@@ -2,12 +2,12 @@
 
 #include "aax/EffectParameters.h"
 #include "aax/PresetFileNotifications.h"
-#include "tovik-host/HostError.h"
 #include "system/FolderLocations.h"
+#include "tovik-host/HostError.h"
 #include "tovik-host/HostSession.h"
 #include "tovik-host/ParameterSettings.h"
-#include "tovik-host/PluginLibrary.h"
 #include "tovik-host/ParameterView.h"
+#include "tovik-host/PluginLibrary.h"
 #include "tovik-host/StateFile.h"
 
 #include <tinyxml2.h>
@@ -53,9 +53,9 @@ void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
     if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
         return;
     const tinyxml2::XMLElement* root = document.RootElement();
-    const tinyxml2::XMLElement* values =
-        root && std::string_view(root->Name()) == "Preset" ? root->FirstChildElement("inputParams")
-                                                           : nullptr;
+    const tinyxml2::XMLElement* values = root && std::string_view(root->Name()) == "Preset"
+                                             ? root->FirstChildElement("inputParams")
+                                             : nullptr;
     if (!values)
         return;
     const std::vector<SParameterInfo> parameters = ListParameters(session.Parameters());
@@ -69,11 +69,12 @@ void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
             continue; // "count", and what else the plug-in may write there
         const std::string where = path + ": attribute " + std::string(name);
         if (index >= parameters.size())
-            throw CHostError(EExitStatus::kState,
-                             where + " names no parameter: the plug-in has " +
-                                 std::to_string(parameters.size()) + " (p0 to p" +
-                                 std::to_string(parameters.size() - 1) + ")");
-        const SParameterView view = ViewParameter(session.Parameters(), parameters[index].identifier);
+            throw CHostError(EExitStatus::kState, where + " names no parameter: the plug-in has " +
+                                                      std::to_string(parameters.size()) +
+                                                      " (p0 to p" +
+                                                      std::to_string(parameters.size() - 1) + ")");
+        const SParameterView view =
+            ViewParameter(session.Parameters(), parameters[index].identifier);
         const std::string text = attribute->Value();
         const std::optional<double> value = ReadDecimal(text);
         const std::string problem = value ? ValueProblem(view, *value) : "not a number";

@@ -165,8 +165,8 @@ void ReportUnsafeValue(Core::IMessageLog& log, const DataModel::Objects::IConstP
     const char* name = info.GetName();
     std::string text = std::string("parameter \"") + (name ? name : "") + "\" (" + key +
                        "): the document holds " + NumberText(value);
-    text += stored ? ", outside " + NumberText(info.GetMin()) + " .. " +
-                         NumberText(info.GetMax()) + "; stored " + NumberText(*stored)
+    text += stored ? ", outside " + NumberText(info.GetMin()) + " .. " + NumberText(info.GetMax()) +
+                         "; stored " + NumberText(*stored)
                    : ", not a finite number; the parameter keeps its value";
     log.LogMessage(1, text.c_str(), 0);
 }

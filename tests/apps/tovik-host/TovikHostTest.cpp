@@ -1095,9 +1095,9 @@ TEST_F(TovikHostTest, EveryWholeNumberOutputRoundsTheFloatResultAlike) {
             clipped += std::fabs(floats.samples[i]) >= 1.0f;
         }
         // The summary counts what the file clipped, at a peak of full scale.
-        EXPECT_NE(run.output.find(", peak +0.0 dBFS, " + std::to_string(clipped) +
-                                  " samples clipped\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.output.find(", peak +0.0 dBFS, " + std::to_string(clipped) + " samples clipped\n"),
+            std::string::npos)
             << what << run.output;
         fs::remove(PathOf(c.name));
     }

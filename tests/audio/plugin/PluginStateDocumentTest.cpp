@@ -163,10 +163,10 @@ TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNonFiniteOnesChangeNo
         double expected;
         bool reported;
     };
-    for (const SCase& c : {SCase{"5000", 1, 2000, true}, SCase{"1", 1, 20, true},
-                           SCase{"nan", 1, 300, true}, SCase{"-inf", 2, 6, true},
-                           SCase{"inf", 2, 6, true}, SCase{"7", 2, 7, false},
-                           SCase{"3", 0, 1, true}}) {
+    for (const SCase& c :
+         {SCase{"5000", 1, 2000, true}, SCase{"1", 1, 20, true}, SCase{"nan", 1, 300, true},
+          SCase{"-inf", 2, 6, true}, SCase{"inf", 2, 6, true}, SCase{"7", 2, 7, false},
+          SCase{"3", 0, 1, true}}) {
         params.GetItem(c.param)->SetValue(c.param == 1 ? 300 : 6);
         state.log.Clear();
         const std::string text = std::string("<Preset version=\"4\"><inputParams count=\"3\" p") +
