@@ -80,20 +80,17 @@ void ReadElement(const tinyxml2::XMLElement& element, const fs::path& folder, SS
         ReadElement(*child, folder, facts, seen);
 }
 
-// The switches a dimming formula multiplies: "(1-(dsp.inputN>0.5))" wants N off,
+// The switches a dimming formula multiplies, in its order: "(1-(dsp.inputN>0.5))" wants N off,
 // "(dsp.inputN>0.5)" wants it on.
-std::vector<SModeCondition> ConditionsOf(std::string formula) {
-    static const std::regex kOff("\\(1-\\(dsp\\.input([0-9]+)>0\\.5\\)\\)");
-    static const std::regex kOn("\\(dsp\\.input([0-9]+)>0\\.5\\)");
+std::vector<SModeCondition> ConditionsOf(const std::string& formula) {
+    static const std::regex kSwitch(
+        "\\(1-\\(dsp\\.input([0-9]+)>0\\.5\\)\\)|\\(dsp\\.input([0-9]+)>0\\.5\\)");
     std::vector<SModeCondition> conditions;
-    std::smatch match;
-    while (std::regex_search(formula, match, kOff)) {
-        conditions.push_back({std::stoi(match[1].str()), false});
-        formula = match.prefix().str() + match.suffix().str();
+    for (auto it = std::sregex_iterator(formula.begin(), formula.end(), kSwitch);
+         it != std::sregex_iterator(); ++it) {
+        const bool off = (*it)[1].matched;
+        conditions.push_back({std::stoi((*it)[off ? 1 : 2].str()), !off});
     }
-    for (auto it = std::sregex_iterator(formula.begin(), formula.end(), kOn);
-         it != std::sregex_iterator(); ++it)
-        conditions.push_back({std::stoi((*it)[1].str()), true});
     return conditions;
 }
 
