@@ -1314,7 +1314,8 @@ TEST_F(TovikHostTest, TheProductTellsWhenEachParameterActs) {
     };
     for (const auto& c : cases) {
         // The parameter's line and the indented lines that go on with it.
-        const std::size_t line = run.output.find("\n  " + std::string(c.parameter) + " ");
+        // Two spaces end the name column ("Sync" is not "Sync Rate").
+        const std::size_t line = run.output.find("\n  " + std::string(c.parameter) + "  ");
         ASSERT_NE(line, std::string::npos) << c.parameter;
         std::size_t next = line + 1;
         do
