@@ -28,10 +28,16 @@ run sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
   fade q 0.005 0.4 0.15 gain -12 pad 0 0.1 repeat 31
 
 # The peaks are what makes the wah heard (at their 0 dB defaults it leaves the sound as it is);
-# Out Gain keeps the raised peaks below full scale.
-run build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 --meter 4/4 \
-  --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Sync Rate=1/4" \
-  --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-10"
+# Out Gain keeps the raised peaks below full scale, as the summary shows (it counts what clips).
+summary=$(run build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 \
+  --meter 4/4 --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" \
+  --set "Sync Rate=1/4" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" \
+  --set "Out Gain=-12")
+echo "$summary"
+if [[ "$summary" == *clipped* ]]; then
+  echo "demo/output.wav clips" >&2
+  exit 1
+fi
 
 # The pictures show 0 to 6 kHz, where the wah moves.
 run sox demo/input.wav -n rate 12k spectrogram -x 1600 -t "demo/input.wav: the chord on every beat" \

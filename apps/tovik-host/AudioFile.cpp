@@ -5,10 +5,14 @@
 #include "tovik-host/PendingFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -120,8 +124,8 @@ void CompleteFloatFormatChunk(int descriptor) {
 }
 
 // The frames a WAV file's header promises (libsndfile reports those the file holds); -1 when
-// the header does not tell.
-std::int64_t PromisedWAVFrames(const std::string& path, int format, int channels) {
+// the header does not tell. The header starts at offset of the descriptor.
+std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
     int bytes = 0;
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
@@ -147,21 +151,69 @@ std::int64_t PromisedWAVFrames(const std::string& path, int format, int channels
         return -1;
     }
     unsigned char header[4096];
-    std::ifstream file(path, std::ios::binary);
-    file.read(reinterpret_cast<char*>(header), sizeof header);
-    const auto walk = WalkToData(header, static_cast<std::size_t>(file.gcount()));
+    const ssize_t size = pread(descriptor, header, sizeof header, offset);
+    const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
     if (!walk)
         return -1;
-    const std::uint32_t size = ReadLE32(header + walk->dataAt + 4);
+    const std::uint32_t dataSize = ReadLE32(header + walk->dataAt + 4);
     // Writers that cannot seek back leave the size open.
-    if (size == 0 || size == 0xFFFFFFFFu)
+    if (dataSize == 0 || dataSize == 0xFFFFFFFFu)
         return -1;
-    return size / (static_cast<std::int64_t>(bytes) * channels);
+    return dataSize / (static_cast<std::int64_t>(bytes) * channels);
+}
+
+// Standard input as a descriptor that every decoder can seek in: itself when it is a file (a
+// redirection), else a copy of all it holds in an unnamed temporary file (a pipe), so that both
+// ways of giving it read alike. Throws CHostError (EExitStatus::kInput).
+int SeekableStandardInput() {
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
+        return STDIN_FILENO;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        folder = "/tmp";
+    std::string name = (folder / "tovik-host-input-XXXXXX").string();
+    const int copy = mkstemp(name.data());
+    if (copy < 0)
+        throw CHostError(EExitStatus::kInput,
+                         "standard input cannot be read: no temporary file for it in " +
+                             folder.string() + ": " + std::strerror(errno));
+    unlink(name.c_str());
+    const auto writeAll = [copy](const char* at, ssize_t left) {
+        while (left > 0) {
+            const ssize_t written = ::write(copy, at, static_cast<std::size_t>(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            at += written;
+            left -= written;
+        }
+        return true;
+    };
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t read = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read == 0)
+            break;
+        if (read < 0 || !writeAll(buffer.data(), read)) {
+            const int problem = errno;
+            close(copy);
+            throw CHostError(EExitStatus::kInput, "standard input cannot be read: " +
+                                                      std::string(std::strerror(problem)));
+        }
+    }
+    lseek(copy, 0, SEEK_SET);
+    return copy;
 }
 
 } // namespace
 
-int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input) {
+int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
+                       EOutputSamples samples) {
     int major = outputPath == kStandardStream ? SF_FORMAT_WAV : 0;
     const std::string extension = LowerExtension(outputPath);
     for (const SContainer& container : kContainers) {
@@ -172,15 +224,39 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input)
         throw CHostError(EExitStatus::kOutput,
                          "output " + outputPath + ": its extension chooses the file type, and \"" +
                              extension + "\" is none of .wav, .flac, .ogg, .aiff");
-    const int candidates[] = {input.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16,
-                              SF_FORMAT_VORBIS};
-    for (const int encoding : candidates) {
+    const auto fits = [&input, major](int encoding) {
         SF_INFO info{};
         info.samplerate = input.sampleRate;
         info.channels = input.channels;
         info.format = major | encoding;
-        if (sf_format_check(&info))
-            return info.format;
+        return sf_format_check(&info) ? info.format : 0;
+    };
+    if (samples != EOutputSamples::kAsInput) {
+        struct SAsked {
+            EOutputSamples samples;
+            int encoding;
+            const char* text;
+        };
+        constexpr SAsked kAsked[] = {{EOutputSamples::kInt16, SF_FORMAT_PCM_16, "16-bit"},
+                                     {EOutputSamples::kInt24, SF_FORMAT_PCM_24, "24-bit"},
+                                     {EOutputSamples::kInt32, SF_FORMAT_PCM_32, "32-bit"},
+                                     {EOutputSamples::kFloat, SF_FORMAT_FLOAT, "floating-point"}};
+        for (const SAsked& asked : kAsked) {
+            if (asked.samples != samples)
+                continue;
+            if (const int format = fits(asked.encoding))
+                return format;
+            throw CHostError(EExitStatus::kOutput, "output " + outputPath + ": a " +
+                                                       (extension.empty() ? "WAV" : extension) +
+                                                       " file cannot hold " + asked.text +
+                                                       " samples (--bits)");
+        }
+    }
+    const int candidates[] = {input.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16,
+                              SF_FORMAT_VORBIS};
+    for (const int encoding : candidates) {
+        if (const int format = fits(encoding))
+            return format;
     }
     throw CHostError(EExitStatus::kOutput, "output " + outputPath + " cannot hold audio at " +
                                                std::to_string(input.sampleRate) + " Hz with " +
@@ -201,16 +277,28 @@ bool IsWholeNumberFormat(int format) {
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
-    m_file = path == kStandardStream ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
-                                     : sf_open(path.c_str(), SFM_READ, &info);
-    if (!m_file)
+    int descriptor = -1;
+    if (path == kStandardStream) {
+        descriptor = SeekableStandardInput();
+    } else {
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            throw CHostError(EExitStatus::kInput,
+                             "input " + m_path + " cannot be read: " + std::strerror(errno));
+    }
+    // The header of a redirected standard input starts where the shell left its offset.
+    const off_t start = lseek(descriptor, 0, SEEK_CUR);
+    m_file = sf_open_fd(descriptor, SFM_READ, &info, descriptor != STDIN_FILENO);
+    if (!m_file) {
+        if (descriptor != STDIN_FILENO)
+            close(descriptor);
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(nullptr));
+    }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && path != kStandardStream &&
-        info.channels > 0)
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0 && start >= 0)
         m_format.frames =
-            std::max(info.frames, PromisedWAVFrames(path, info.format, info.channels));
+            std::max(info.frames, PromisedWAVFrames(descriptor, start, info.format, info.channels));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
@@ -229,9 +317,62 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     return static_cast<int>(read);
 }
 
+void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
+                     SStoredLevel& level) {
+    const double scale = std::ldexp(1.0, bits - 1);
+    const double high = scale - 1.0;
+    const double low = -scale;
+    const int shift = 32 - bits;
+    double peak = 0.0;
+    std::int64_t clipped = 0;
+    // Adding and taking away 1.5 * 2^52 leaves a double of magnitude below 2^51 rounded to a whole
+    // number, to nearest with ties to even (the default rounding mode), without a library call.
+    constexpr double kRound = 6755399441055744.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        double value = (static_cast<double>(samples[i]) * scale + kRound) - kRound;
+        if (value > high) {
+            value = high;
+            ++clipped;
+        } else if (value < low) {
+            value = low;
+            ++clipped;
+        } else if (value != value) {
+            value = 0.0; // a NaN stores silence
+        }
+        peak = std::max(peak, std::fabs(value));
+        words[i] = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) << shift);
+    }
+    level.peak = std::max(level.peak, static_cast<float>(peak / scale));
+    level.clipped += clipped;
+}
+
+namespace {
+
+// The bits of a linear whole-number encoding; 0 for the others (floating point, companded).
+int WholeNumberBits(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& format)
     : m_pending(file)
-    , m_format(format.format) {
+    , m_format(format.format)
+    , m_channels(format.channels)
+    , m_bits(WholeNumberBits(format.format)) {
     SF_INFO info{};
     info.samplerate = format.sampleRate;
     info.channels = format.channels;
@@ -253,7 +394,22 @@ CAudioFileWriter::~CAudioFileWriter() {
 }
 
 void CAudioFileWriter::Write(const float* interleaved, int frames) {
-    if (sf_writef_float(m_file, interleaved, frames) != frames)
+    const std::size_t count = static_cast<std::size_t>(frames) * m_channels;
+    sf_count_t written = 0;
+    if (m_bits > 0) {
+        if (m_whole.size() < count)
+            m_whole.resize(count);
+        QuantizeSamples(interleaved, count, m_bits, m_whole.data(), m_level);
+        written = sf_writef_int(m_file, m_whole.data(), frames);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const float sample = std::fabs(interleaved[i]);
+            m_level.peak = std::max(m_level.peak, sample);
+            m_level.clipped += sample > 1.0f;
+        }
+        written = sf_writef_float(m_file, interleaved, frames);
+    }
+    if (written != frames)
         throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() +
                                                    " cannot be written: " + sf_strerror(m_file));
 }

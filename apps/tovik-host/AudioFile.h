@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tovik-host/CommandLine.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -20,10 +23,12 @@ struct SAudioFormat {
 };
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,
-// .aiff or .aif, in any case; "-", standard output, is WAV) with the input's sample encoding when
-// that container holds it, else 24-bit, else 16-bit (Ogg: Vorbis). Throws CHostError
-// (EExitStatus::kOutput) for any other extension.
-int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input);
+// .aiff or .aif, in any case; "-", standard output, is WAV) with the sample format asked for, or
+// by default the input's sample encoding when that container holds it, else 24-bit, else 16-bit
+// (Ogg: Vorbis). Throws CHostError (EExitStatus::kOutput) for any other extension, and for a
+// sample format asked for that the container does not hold.
+int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
+                       EOutputSamples samples = EOutputSamples::kAsInput);
 
 // Whether the format stores whole-number samples (which clip at full scale).
 bool IsWholeNumberFormat(int format);
@@ -55,9 +60,20 @@ private:
     SAudioFormat m_format;
 };
 
+// The level of what an output file stores: its largest magnitude (full scale 1) and the number
+// of samples that did not fit (whole numbers: clipped at full scale; floating point: kept beyond
+// it, clipping when played).
+struct SStoredLevel {
+    float peak = 0.0f;
+    std::int64_t clipped = 0;
+};
+
 // Writes interleaved 32-bit float frames into a pending file in a given format, with no chunk
 // beyond what the format needs, so that equal audio gives equal bytes; a floating-point WAV's
 // format chunk carries its extension size, as readers expect.
+// Whole-number samples of every container are the float samples rounded to the nearest step
+// (ties to even), clipped at full scale: one rule, so that two containers of one bit depth hold
+// the same samples.
 //
 // The constructor, Write and Close throw CHostError (EExitStatus::kOutput). Close before the
 // pending file is committed. One thread.
@@ -72,11 +88,23 @@ public:
     void Write(const float* interleaved, int frames);
     // Completes the header.
     void Close();
+    // What the file stores so far.
+    const SStoredLevel& Level() const { return m_level; }
 
 private:
     CPendingFile& m_pending;
     int m_format;
+    int m_channels;
+    // The bits of a whole-number encoding the writer rounds to itself; 0 for the others.
+    int m_bits = 0;
+    std::vector<std::int32_t> m_whole;
+    SStoredLevel m_level;
     sf_private_tag* m_file = nullptr;
 };
+
+// Rounds float samples to whole numbers of `bits` bits (8 to 32), clipped at full scale, as the
+// top bits of 32-bit words; adds to level what they store. Exposed for the tests.
+void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
+                     SStoredLevel& level);
 
 } // namespace Tovik::Host

@@ -67,6 +67,18 @@ SMeter ParseMeter(const std::string& text) {
     return {*numerator, *denominator};
 }
 
+EOutputSamples ParseBits(const std::string& text) {
+    if (text == "16")
+        return EOutputSamples::kInt16;
+    if (text == "24")
+        return EOutputSamples::kInt24;
+    if (text == "32")
+        return EOutputSamples::kInt32;
+    if (text == "float")
+        return EOutputSamples::kFloat;
+    Refuse("--bits takes 16, 24, 32 or float, not \"" + text + "\"");
+}
+
 SParameterSetting ParseSetting(const std::string& text) {
     const auto equals = text.find('=');
     SParameterSetting setting;
@@ -104,8 +116,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // A file the run writes may not be one it reads or another it writes: the run would destroy
-// what it reads, or one result would replace the other.
+// what it reads, or one result would replace the other. A preset or a state may be updated in
+// place: the run reads it whole before anything is written, and replaces it atomically.
 void RefuseOverlaps(const SHostCommand& command) {
+    const auto inPlace = [&command](const std::string* a, const std::string* b) {
+        const auto pair = [&](const std::string& x, const std::string& y) {
+            return (a == &x && b == &y) || (a == &y && b == &x);
+        };
+        return pair(command.presetOut, command.preset) || pair(command.stateOut, command.stateIn);
+    };
     using SNamedPath = std::pair<const char*, const std::string*>;
     const SNamedPath written[] = {
         {"the output", &command.output},
@@ -119,7 +138,7 @@ void RefuseOverlaps(const SHostCommand& command) {
     };
     for (const auto& [writer, path] : written) {
         for (const auto& [other, otherPath] : files) {
-            if (path != otherPath && SameFile(*path, *otherPath))
+            if (path != otherPath && !inPlace(path, otherPath) && SameFile(*path, *otherPath))
                 Refuse(std::string(writer) + " and " + other + " name the same file, " + *path);
         }
     }
@@ -135,9 +154,9 @@ const std::vector<SOptionSpec>& OptionsOf(SHostCommand::EKind kind) {
     static const std::vector<SOptionSpec> describe = {{"--plugin", true}, {"--raw", false}};
     static const std::vector<SOptionSpec> presets = {{"--plugin", true}};
     static const std::vector<SOptionSpec> process = {
-        {"--plugin", true},     {"--set", true},      {"--block", true},
-        {"--tempo", true},      {"--meter", true},    {"--preset", true},
-        {"--preset-out", true}, {"--state-in", true}, {"--state-out", true}};
+        {"--plugin", true},    {"--set", true},    {"--block", true},      {"--tempo", true},
+        {"--meter", true},     {"--preset", true}, {"--preset-out", true}, {"--state-in", true},
+        {"--state-out", true}, {"--bits", true}};
     if (kind == SHostCommand::EKind::kDescribe)
         return describe;
     return kind == SHostCommand::EKind::kPresets ? presets : process;
@@ -185,6 +204,7 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> files;
     bool seenPlugin = false, seenBlock = false, seenTempo = false, seenMeter = false;
     bool seenPreset = false, seenPresetOut = false, seenStateIn = false, seenStateOut = false;
+    bool seenBits = false;
     const std::vector<SOptionSpec>& options = OptionsOf(command.kind);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -222,6 +242,9 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--meter") {
             TakeOnce(text, seenMeter, argument, value);
             command.meter = ParseMeter(value);
+        } else if (argument == "--bits") {
+            TakeOnce(text, seenBits, argument, value);
+            command.samples = ParseBits(value);
         } else if (argument == "--preset") {
             TakeOnce(command.preset, seenPreset, argument, value);
         } else if (argument == "--preset-out") {
@@ -259,36 +282,49 @@ std::string UsageText(const std::string& topic) {
       (identifiers, component formats, normalized values).
 )";
     static const char* const presets = R"(  tovik-host presets [--plugin PATH]
-      Lists the factory presets installed with the plug-in, for --preset.
+      Lists the factory presets installed with the plug-in and the user presets in the
+      plug-in's user presets folder, by name and path, for --preset.
 )";
     static const char* const process = R"(  tovik-host process IN OUT [options]
       Runs IN through the effect into OUT. OUT's extension chooses the file type (.wav, .flac,
-      .ogg, .aiff) and keeps IN's sample format where that type holds it; "-" reads standard
-      input, or writes WAV to standard output. Ends with a summary: frames, time, peak level
-      and the number of clipped samples.
+      .ogg, .aiff); "-" reads standard input, or writes WAV to standard output. Ends with a
+      summary: frames, time, peak level and the number of clipped samples.
       --set "NAME=VALUE"  sets a parameter before the first block (repeatable). VALUE is a
-                          number in the parameter's unit within its range ("Lo Freq=400",
-                          "Lo Freq=400 Hz"), or for a choice one of its entries, in any case,
+                          number in the parameter's unit within its range, the unit with or
+                          without a space and in any case ("Lo Freq=400", "Lo Freq=400Hz",
+                          "Lo Freq=2.2 kHz"), or for a choice one of its entries, in any case,
                           or the entry's number ("Sync Rate=1/8", "Auto Type=lfo wah")
+      --bits 16|24|32|float
+                          the output's samples: whole numbers of 16, 24 or 32 bits, rounded to
+                          the nearest step and clipped at full scale, or floating point, which
+                          keeps what exceeds full scale (default: the input's, where OUT's type
+                          holds it)
       --block N           frames per block, 1 to 8192 (default 512)
       --tempo BPM         the tempo of the transport, which always plays from the start
                           (default 120 quarter notes per minute)
       --meter N/D         the meter of the transport (default 4/4)
-      --preset FILE       loads a preset file as the plug-in does (locked parameters, such as
-                          In Gain and Out Gain, keep their values), before --set
-      --preset-out FILE   saves the settings the run ended with as a preset file
+      --preset PRESET     loads a preset file, or a factory or user preset by the name that
+                          tovik-host presets lists ("Manual Wah"), as the plug-in does (locked
+                          parameters, such as In Gain and Out Gain, keep their values), before
+                          --set; every value is checked as --set checks it
+      --preset-out FILE   saves the settings the run ended with as a preset file (it may be the
+                          --preset file: that is read first and replaced whole)
       --state-in FILE     restores a state saved by --state-out (everything, locked
                           parameters too), before --set
-      --state-out FILE    saves the effect's whole state after the last block
+      --state-out FILE    saves the effect's whole state after the last block (it may be the
+                          --state-in file)
       --plugin PATH       the plug-in library (default: libtovik.so beside this program, else
                           the one installed with it)
 )";
     static const char* const wah = R"(
 The wah's defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise
 them to hear it, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or
-with "Auto Type=LFO Wah" a sweep synced to the tempo), for example:
+with "Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below
+full scale. For example:
   tovik-host process in.wav out.wav --set "Auto Mode=On" --set "Auto Type=LFO Wah" \
-      --set "Sync=On" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18"
+      --set "Sync=On" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" \
+      --set "Out Gain=-12"
+The describe command tells which parameters act in which mode.
 )";
     if (topic == "describe")
         return std::string("Usage:\n") + describe;

@@ -16,6 +16,11 @@ struct SMeter {
     int denominator = 4;
 };
 
+// The sample format of the output (--bits): the input's where the output's container holds it,
+// or whole numbers of 16, 24 or 32 bits, or 32-bit floating point (which keeps what exceeds full
+// scale).
+enum class EOutputSamples { kAsInput, kInt16, kInt24, kInt32, kFloat };
+
 // The longest block a user may ask for; the plug-in's adapter runs longer blocks than its own
 // buffers in slices.
 inline constexpr int kLargestUserBlock = 8192;
@@ -28,7 +33,7 @@ inline constexpr const char* kStandardStream = "-";
 //   tovik-host presets [--plugin PATH]
 //   tovik-host process IN OUT [--set "NAME=VALUE"]... [--block N] [--tempo BPM] [--meter N/D]
 //                      [--preset FILE] [--preset-out FILE] [--state-in FILE] [--state-out FILE]
-//                      [--plugin PATH]
+//                      [--bits 16|24|32|float] [--plugin PATH]
 //   tovik-host help | --help | --version, and COMMAND --help
 struct SHostCommand {
     enum class EKind { kHelp, kVersion, kDescribe, kPresets, kProcess };
@@ -49,6 +54,7 @@ struct SHostCommand {
     std::string presetOut;
     std::string stateIn;
     std::string stateOut;
+    EOutputSamples samples = EOutputSamples::kAsInput;
 };
 
 // Reads the arguments after the program's name. A command line the host cannot run throws a

@@ -12,7 +12,8 @@ namespace Tovik::Host {
 // Prints the effect's names, components and parameters.
 void RunDescribe(const SHostCommand& command, std::FILE* out);
 
-// Lists the factory presets installed with the plug-in (names and paths).
+// Lists the factory presets installed with the plug-in and the user's presets in the plug-in's
+// user presets folder (names and paths).
 void RunPresets(const SHostCommand& command, std::FILE* out);
 
 // Runs the input file through the effect into the output file and prints a one-line summary.

@@ -2,12 +2,15 @@
 #include "tovik-host/Commands.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/HostSession.h"
+#include "tovik-host/ModeConditions.h"
 #include "tovik-host/ParameterSettings.h"
 #include "tovik-host/ParameterView.h"
 #include "tovik-host/PluginLibrary.h"
 #include "tovik-host/PresetFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace Tovik::Host {
@@ -25,9 +28,11 @@ constexpr const char* kWahMaker = "Orvalis Audio";
 constexpr const char* kWahAdvice = R"(
 The defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise them to
 hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or with
-"Auto Type=LFO Wah" a sweep synced to the tempo), for example:
+"Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below full
+scale. For example:
   --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
-  --set "Lo Peak=18" --set "Hi Peak=18"
+  --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-12"
+A negative "Depth" moves the wah down from "Position": it needs "Position" above 0.
 tovik-host presets lists factory presets that do this in each mode.
 )";
 constexpr std::size_t kLineWidth = 100;
@@ -85,16 +90,41 @@ void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& compone
     std::fprintf(out, "  %s\n", text.c_str());
 }
 
-// The parameters as --set takes them.
+// "Auto Mode is On and Auto Type is LFO Wah": the state of each switch, by its entry's text.
+std::string ConditionsText(const std::vector<SModeCondition>& conditions,
+                           const std::vector<SParameterView>& views) {
+    std::vector<std::string> parts;
+    for (const SModeCondition& condition : conditions) {
+        if (condition.parameter < 0 || condition.parameter >= static_cast<int>(views.size()))
+            continue;
+        const SParameterView& view = views[condition.parameter];
+        std::string state = condition.on ? "above 0.5" : "at most 0.5";
+        if (!view.isNumber && view.entries.size() == 2)
+            state = view.entries[condition.on ? 1 : 0].text;
+        parts.push_back(view.name + " is " + state);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// The parameters as --set takes them, each with the mode it acts in when the plug-in's factory
+// skin tells.
 void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters,
-                         const std::vector<SParameterInfo>& list) {
+                         const std::vector<SParameterInfo>& list,
+                         const std::map<int, std::vector<SModeCondition>>& modes) {
     std::fprintf(out, "Parameters  %zu, for --set \"NAME=VALUE\"\n", list.size());
     std::size_t width = 0;
     for (const SParameterInfo& info : list)
         width = std::max(width, info.name.size());
     const std::string indent(width + 4, ' ');
-    for (const SParameterInfo& info : list) {
-        const SParameterView view = ViewParameter(parameters, info.identifier);
+    std::vector<SParameterView> views;
+    for (const SParameterInfo& info : list)
+        views.push_back(ViewParameter(parameters, info.identifier));
+    for (std::size_t p = 0; p < list.size(); ++p) {
+        const SParameterInfo& info = list[p];
+        const SParameterView& view = views[p];
         std::vector<std::string> items;
         if (view.isNumber) {
             items.push_back(NumberText(view.low) + " .. " + NumberText(view.high) +
@@ -119,16 +149,24 @@ void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters
             line += item;
         }
         std::fprintf(out, "%s\n", line.c_str());
+        if (const auto mode = modes.find(static_cast<int>(p)); mode != modes.end())
+            std::fprintf(out, "%sacts only when %s\n", indent.c_str(),
+                         ConditionsText(mode->second, views).c_str());
     }
 }
 
-void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect, bool raw) {
+void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect, bool raw,
+                     const std::string& libraryPath) {
     const int channels = FindComponent(effect, kStereoStem) ? 2 : 1;
     CHostSession session(effect, kDescribeSampleRate, channels, nullptr);
     const AAX_IEffectParameters& parameters = session.Parameters();
     const std::vector<SParameterInfo> list = ListParameters(parameters);
     if (!raw) {
-        PrintUserParameters(out, parameters, list);
+        PrintUserParameters(
+            out, parameters, list,
+            ReadModeConditions(
+                (std::filesystem::path(PluginDataFolder(libraryPath)) / "Skins" / "default.xml")
+                    .string()));
         return;
     }
     std::fprintf(out, "Parameters  %zu (of a %s instance at %.0f Hz)\n", list.size(),
@@ -176,19 +214,23 @@ void RunDescribe(const SHostCommand& command, std::FILE* out) {
                      : FindComponent(descriptor, kStereoStem) ? "stereo"
                                                               : "mono");
     }
-    PrintParameters(out, descriptor, command.raw);
+    PrintParameters(out, descriptor, command.raw, library.Path());
     if (!command.raw && collection.ManufacturerName() == kWahMaker)
         std::fputs(kWahAdvice, out);
 }
 
 void RunPresets(const SHostCommand& command, std::FILE* out) {
     const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
-    const std::string folder = FactoryPresetsFolder(library.Path());
-    const std::vector<SFactoryPreset> presets = ListFactoryPresets(folder);
-    std::fprintf(out, "Factory presets in %s: %zu\n", folder.c_str(), presets.size());
-    for (const SFactoryPreset& preset : presets)
-        std::fprintf(out, "  %s\n      --preset \"%s\"\n", preset.name.c_str(),
-                     preset.path.c_str());
+    const auto list = [out](const char* kind, const std::string& folder) {
+        const std::vector<SFactoryPreset> presets = ListFactoryPresets(folder);
+        std::fprintf(out, "%s presets in %s: %zu\n", kind, folder.c_str(), presets.size());
+        for (const SFactoryPreset& preset : presets)
+            std::fprintf(out, "  %s\n      --preset \"%s\"\n", preset.name.c_str(),
+                         preset.path.c_str());
+    };
+    list("Factory", FactoryPresetsFolder(library.Path()));
+    if (const std::string user = UserPresetsFolder(library); !user.empty())
+        list("User", user);
 }
 
 } // namespace Tovik::Host

@@ -21,44 +21,33 @@ struct SPrefix {
 constexpr SPrefix kPrefixes[] = {{"p", 1e-12}, {"n", 1e-9}, {"u", 1e-6}, {"m", 1e-3},
                                  {"k", 1e3},   {"M", 1e6},  {"G", 1e9}};
 
-// A whole finite decimal number: optional sign, digits with an optional point, an optional
-// exponent. Nothing else: no hexadecimal, no "nan" or "inf", no comma, nothing after it.
-std::optional<double> ReadDecimal(const std::string& text, int* decimals = nullptr) {
+// The length of the number that starts text (optional sign, digits with an optional point, an
+// optional exponent), 0 when none does.
+std::size_t NumberLength(const std::string& text) {
     std::size_t at = 0;
+    const auto digits = [&text, &at] {
+        const std::size_t from = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at - from;
+    };
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         ++at;
-    int digits = 0, fraction = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-        ++at, ++digits;
+    std::size_t count = digits();
     if (at < text.size() && text[at] == '.') {
         ++at;
-        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-            ++at, ++digits, ++fraction;
+        count += digits();
     }
-    if (digits == 0)
-        return std::nullopt;
+    if (count == 0)
+        return 0;
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        const std::size_t exponentDigits = exponent;
-        while (exponent < text.size() && std::isdigit(static_cast<unsigned char>(text[exponent])))
-            ++exponent;
-        if (exponent == exponentDigits)
-            return std::nullopt;
-        at = exponent;
+        const std::size_t mantissa = at++;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            at = mantissa; // "2e" is no exponent: the 'e' belongs to what follows
     }
-    if (at != text.size())
-        return std::nullopt;
-    double value = 0.0;
-    // from_chars takes no '+'.
-    const std::size_t from = text[0] == '+' ? 1 : 0;
-    const auto [end, error] = std::from_chars(text.data() + from, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    if (decimals)
-        *decimals = fraction;
-    return value;
+    return at;
 }
 
 // The factor of a unit's prefix as the plug-in shows it apart ("k Hz") or a user may join it
@@ -77,14 +66,12 @@ std::optional<double> UnitFactor(const std::string& text, const std::string& uni
 struct SShownNumber {
     double value = 0.0; // with the prefix folded in
     std::string unit;
-    double slack = 0.0; // half the last digit shown
 };
 
 // "22.0 k Hz" -> 22000, "Hz", 50; nothing for a text that is not a number with a unit.
 std::optional<SShownNumber> ReadShownNumber(const std::string& text) {
     const auto space = text.find(' ');
-    int decimals = 0;
-    const std::optional<double> number = ReadDecimal(text.substr(0, space), &decimals);
+    const std::optional<double> number = ReadDecimal(text.substr(0, space));
     if (!number)
         return std::nullopt;
     SShownNumber shown;
@@ -104,7 +91,6 @@ std::optional<SShownNumber> ReadShownNumber(const std::string& text) {
             return std::nullopt;
     }
     shown.value = *number * factor;
-    shown.slack = 0.5 * std::pow(10.0, -decimals) * factor;
     return shown;
 }
 
@@ -158,12 +144,50 @@ std::vector<SParameterView::SEntry> ReadEntries(const AAX_IEffectParameters& par
     return distinct ? byNumber : byPosition;
 }
 
-[[noreturn]] void RefuseValue(const SParameterView& view, const std::string& text) {
+[[noreturn]] void RefuseValue(const SParameterView& view, const std::string& text,
+                              const std::string& problem) {
     throw CHostError(EExitStatus::kParameter, "parameter \"" + view.name + "\" does not take \"" +
-                                                  text + "\": it takes " + view.AcceptedText());
+                                                  text + "\": " + problem + "; it takes " +
+                                                  view.AcceptedText());
+}
+
+// The factor of a unit as a user writes it: the unit with or without its prefix, the prefix
+// joined or apart, in the plug-in's case or, where that leaves one meaning, in any case ("KHZ";
+// "MHZ" could be milli or mega).
+std::optional<double> UserUnitFactor(const std::string& text, const std::string& unit) {
+    if (const std::optional<double> exact = UnitFactor(text, unit))
+        return exact;
+    std::optional<double> found;
+    const auto consider = [&](const std::string& candidate, double factor) {
+        if (Lower(candidate) != Lower(text))
+            return true;
+        if (found && *found != factor)
+            return false;
+        found = factor;
+        return true;
+    };
+    bool single = consider(unit, 1.0);
+    for (const SPrefix& prefix : kPrefixes) {
+        const std::string p = prefix.text;
+        single = consider(p + unit, prefix.factor) && single;
+        single = consider(p + " " + unit, prefix.factor) && single;
+    }
+    return single ? found : std::nullopt;
 }
 
 } // namespace
+
+std::optional<double> ReadDecimal(const std::string& text) {
+    if (text.empty() || NumberLength(text) != text.size())
+        return std::nullopt;
+    double value = 0.0;
+    // from_chars takes no '+'.
+    const std::size_t from = text[0] == '+' ? 1 : 0;
+    const auto [end, error] = std::from_chars(text.data() + from, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 std::string NumberText(double value) {
     if (value == 0.0)
@@ -217,15 +241,30 @@ SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
         const SShownNumber& low = rising ? *first : *last;
         const SShownNumber& high = rising ? *last : *first;
         view.low = low.value;
-        view.lowSlack = low.slack;
         view.high = high.value;
-        view.highSlack = high.slack;
         view.defaultValue = fallback ? fallback->value : view.low;
         return view;
     }
     view.entries = ReadEntries(parameters, identifier);
     view.defaultText = ShownText(parameters, identifier, defaultNormalized);
     return view;
+}
+
+std::string ValueProblem(const SParameterView& view, double value) {
+    if (!std::isfinite(value))
+        return "not a finite number";
+    if (view.isNumber) {
+        if (value < view.low)
+            return "below its minimum, " + WithUnit(NumberText(view.low), view.unit);
+        if (value > view.high)
+            return "above its maximum, " + WithUnit(NumberText(view.high), view.unit);
+        return {};
+    }
+    for (const SParameterView::SEntry& entry : view.entries) {
+        if (entry.index == value)
+            return {};
+    }
+    return "not the number of an entry";
 }
 
 double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterView& view,
@@ -245,34 +284,36 @@ double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterVi
                 if (entry.index == index)
                     return entry.normalized;
             }
+            RefuseValue(view, text, "no entry has that number");
         }
-        RefuseValue(view, text);
+        RefuseValue(view, text, "no entry has that name");
     }
 
-    const auto space = text.find(' ');
-    const std::string numberText = text.substr(0, space);
-    const std::optional<double> number = ReadDecimal(numberText);
+    const std::size_t length = NumberLength(text);
+    const std::optional<double> number = ReadDecimal(text.substr(0, length));
+    if (length == 0)
+        RefuseValue(view, text, "not a number");
     if (!number)
-        RefuseValue(view, text);
+        RefuseValue(view, text, "the number is too large");
     double value = *number;
-    if (space != std::string::npos) {
-        const std::string unit = text.substr(text.find_first_not_of(' ', space));
+    const std::size_t unitAt = text.find_first_not_of(' ', length);
+    if (unitAt != std::string::npos) {
+        const std::string unit = text.substr(unitAt);
         const std::optional<double> factor =
-            view.unit.empty() ? std::nullopt : UnitFactor(unit, view.unit);
+            view.unit.empty() ? std::nullopt : UserUnitFactor(unit, view.unit);
         if (!factor)
-            throw CHostError(EExitStatus::kParameter, "parameter \"" + view.name +
-                                                          "\" does not take the unit \"" + unit +
-                                                          "\": it takes " + view.AcceptedText());
+            RefuseValue(view, text,
+                        view.unit.empty() ? "it has no unit, and \"" + unit + "\" was given"
+                                          : "\"" + unit + "\" is not its unit, " + view.unit);
         value *= *factor;
     }
-    if (!std::isfinite(value) || value < view.low - view.lowSlack ||
-        value > view.high + view.highSlack)
-        RefuseValue(view, text);
+    if (const std::string problem = ValueProblem(view, value); !problem.empty())
+        RefuseValue(view, text, problem);
     char plain[40];
     std::snprintf(plain, sizeof plain, "%.17g", value);
     const std::optional<double> normalized = PluginReads(parameters, view.identifier, plain);
     if (!normalized)
-        RefuseValue(view, text);
+        RefuseValue(view, text, "the plug-in does not read it");
     return *normalized;
 }
 

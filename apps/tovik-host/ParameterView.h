@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,11 @@ struct SParameterView {
     std::string identifier;
     std::string name;
     bool isNumber = false;
-    // A number: the range and the default in the unit ("" for none), and how far a value may lie
-    // beyond an end and still count as that end (the plug-in shows the ends rounded).
+    // A number: the range and the default in the unit ("" for none), as the plug-in shows them.
     std::string unit;
     double low = 0.0;
     double high = 0.0;
     double defaultValue = 0.0;
-    double lowSlack = 0.0;
-    double highSlack = 0.0;
     // A choice: every entry in the order of its numbers, and the default's text.
     std::vector<SEntry> entries;
     std::string defaultText;
@@ -45,16 +43,27 @@ struct SParameterView {
 SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
                              const std::string& identifier);
 
+// A whole finite decimal number: optional sign, digits with an optional point, an optional
+// exponent ("400", "-6.5", "1e3", "1000."). Nothing else: no hexadecimal, no "nan" or "inf", no
+// comma, nothing after it.
+std::optional<double> ReadDecimal(const std::string& text);
+
 // A number as describe and the messages show it: up to six significant digits, no exponent for
 // the values parameters take ("0.01", "22000", "-40").
 std::string NumberText(double value);
 
+// What is wrong with a value as the parameter stores it (a number in its unit, a choice's entry
+// number): "" when nothing is, else the reason ("not a finite number", "below its minimum, 0.1
+// ms", "not the number of an entry"). A value outside the range is wrong however close it lies.
+std::string ValueProblem(const SParameterView& view, double value);
+
 // The normalized value that a user's text gives the parameter:
 // - a number: a whole finite decimal number ("400", "-6.5", "1e3"), optionally followed by the
-//   parameter's unit, bare or with its prefix ("400 Hz", "2.2 kHz", "2.2 k Hz"), within the range;
+//   parameter's unit, bare or with its prefix, joined or apart, in any case where that leaves
+//   one meaning ("400Hz", "400 hz", "2.2 kHz", "2.2 KHZ", "2.2 k Hz"), within the range;
 // - a choice: one of the entries, whatever its case ("lfo wah"), or an entry's number ("1").
-// Anything else throws CHostError (EExitStatus::kParameter) naming the parameter, the text and
-// what the parameter takes.
+// Anything else throws CHostError (EExitStatus::kParameter) naming the parameter, the text, what
+// is wrong with it and what the parameter takes.
 double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterView& view,
                      const std::string& text);
 

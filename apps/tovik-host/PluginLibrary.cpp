@@ -110,4 +110,9 @@ std::string DefaultPluginPath() {
     return kPluginLibraryName;
 }
 
+std::string PluginDataFolder(const std::string& libraryPath) {
+    const std::filesystem::path library(libraryPath);
+    return (library.parent_path() / (library.stem().string() + " data")).string();
+}
+
 } // namespace Tovik::Host

@@ -57,4 +57,8 @@ inline constexpr const char* kPluginLibraryName = "libtovik.so";
 // library path.
 std::string DefaultPluginPath();
 
+// The data folder that a plug-in library reads beside itself: "<name without extension> data"
+// (its factory presets in "Presets", its factory skin in "Skins/default.xml").
+std::string PluginDataFolder(const std::string& libraryPath);
+
 } // namespace Tovik::Host

@@ -105,24 +105,8 @@ struct SBlockBuffers {
     std::vector<float*> outputPointers;
 };
 
-// The level of what the plug-in gave, measured before the file stores it.
-struct SLevel {
-    float peak = 0.0f;
-    std::int64_t clipped = 0;
-
-    // Whole-number encodings keep [-1, 1) (a sample at 1 is stored one step lower); floating
-    // point files keep anything, and what lies beyond full scale clips when played.
-    void Measure(const float* samples, std::size_t count, bool wholeNumbers) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const float sample = samples[i];
-            peak = std::max(peak, std::fabs(sample));
-            clipped += wholeNumbers ? (sample >= 1.0f || sample < -1.0f) : std::fabs(sample) > 1.0f;
-        }
-    }
-};
-
 void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds,
-                  const SLevel& level, bool wholeNumbers) {
+                  const SStoredLevel& level, bool wholeNumbers) {
     const double audioSeconds = static_cast<double>(frames) / sampleRate;
     std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s",
                  static_cast<long long>(frames), audioSeconds, wallSeconds);
@@ -152,6 +136,16 @@ std::string StreamBufferPath() {
 } // namespace
 
 void RunProcess(const SHostCommand& command, std::FILE* out) {
+    const bool toStream = command.output == kStandardStream;
+    // The files the run writes are pending from the start: a run that ends early, a signal
+    // included (while standard input still streams in), leaves none of them behind.
+    CPendingFile outputFile(toStream ? StreamBufferPath() : command.output);
+    std::optional<CPendingFile> stateFile, presetFile;
+    if (!command.stateOut.empty())
+        stateFile.emplace(command.stateOut);
+    if (!command.presetOut.empty())
+        presetFile.emplace(command.presetOut);
+
     CAudioFileReader reader(command.input);
     const SAudioFormat& format = reader.Format();
     if (format.channels != 1 && format.channels != 2)
@@ -159,8 +153,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
                                                   std::to_string(format.channels) +
                                                   " channels; the host runs mono and stereo");
     SAudioFormat outputFormat = format;
-    outputFormat.format = ChooseOutputFormat(command.output, format);
-    const bool toStream = command.output == kStandardStream;
+    outputFormat.format = ChooseOutputFormat(command.output, format, command.samples);
     const bool wholeNumbers = IsWholeNumberFormat(outputFormat.format);
 
     const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
@@ -169,8 +162,11 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     CHostSession session(*library.Effect().descriptor, format.sampleRate, format.channels,
                          &transport.Transport());
 
+    // The plug-in keeps the preset's path in its state: an absolute one, so that the state
+    // restores from any folder.
     if (!command.preset.empty())
-        LoadPresetFile(session, command.preset);
+        LoadPresetFile(session, FindPresetFile(command.preset, FactoryPresetsFolder(library.Path()),
+                                               UserPresetsFolder(library)));
     if (!command.stateIn.empty())
         RestoreState(
             session,
@@ -179,17 +175,10 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     ApplySettings(session.Parameters(), command.settings);
     session.Idle();
 
-    std::optional<CPendingFile> stateFile, presetFile;
-    if (!command.stateOut.empty())
-        stateFile.emplace(command.stateOut);
-    if (!command.presetOut.empty())
-        presetFile.emplace(command.presetOut);
-    CPendingFile outputFile(toStream ? StreamBufferPath() : command.output);
     CAudioFileWriter writer(outputFile, outputFormat);
 
     SBlockBuffers buffers(format.channels, command.blockFrames);
     CProgress progress(format.frames, format.sampleRate);
-    SLevel level;
     const auto start = std::chrono::steady_clock::now();
     std::int64_t done = 0;
     while (const int frames = reader.Read(buffers.interleaved.data(), command.blockFrames)) {
@@ -197,8 +186,6 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
         transport.MoveToFrame(done);
         session.Process(buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
         buffers.Interleave(frames);
-        level.Measure(buffers.interleaved.data(),
-                      static_cast<std::size_t>(frames) * format.channels, wholeNumbers);
         writer.Write(buffers.interleaved.data(), frames);
         done += frames;
         session.Idle();
@@ -243,7 +230,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
         throw;
     }
     // The summary never mixes with audio on standard output.
-    PrintSummary(toStream ? stderr : out, done, format.sampleRate, wall.count(), level,
+    PrintSummary(toStream ? stderr : out, done, format.sampleRate, wall.count(), writer.Level(),
                  wholeNumbers);
 }
 

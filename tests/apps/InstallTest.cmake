@@ -29,7 +29,9 @@ function(expect_output arguments)
   endforeach()
 endfunction()
 
-expect_output(describe "Plug-in     ${PREFIX}/lib/libtovik.so" "Sync Rate")
+# The installed factory skin tells when each parameter acts.
+expect_output(describe "Plug-in     ${PREFIX}/lib/libtovik.so" "Sync Rate"
+  "acts only when Auto Mode is On, Auto Type is LFO Wah and Sync is On")
 expect_output(presets "${PREFIX}/lib/libtovik data/Presets: 3" "Envelope Wah" "Manual Wah"
   "Synced LFO Wah")
 # The rest of the data folder lies beside the installed library, as the repository lays it out.

@@ -18,6 +18,7 @@
 #include "core/EventProvider.h"
 #include "core/LockableBool.h"
 #include "core/VectorMux.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "datamodel/capture/Value.h"
@@ -285,6 +286,9 @@ public:
     void ConnectSelfPlugins();
 
     CPresetLists& GetPresets() { return m_presets; }
+    // What the presets manager reports while it reads presets and states: each value a document
+    // held that could not be stored as it was (a warning per value). Main thread.
+    CoreUtilities::CMemMessageLog& GetPresetsMessageLog() { return m_presetsLog; }
     Serialization::CIncrementalHistoryManager& GetHistory() { return m_history; }
     int GetDefaultPresetMode() const { return m_options.defaultPresetMode; }
     StateValue<bool>& GetCycleNextPrevPresetInBank() { return m_cycleNextPrevPresetInBank; }
@@ -386,6 +390,7 @@ private:
     Core::TCommand<CAudioPluginInternalsBase> m_programPublisher{
         this, &CAudioPluginInternalsBase::PublishCurrentProgram};
     CPresetLists m_presets{*this, m_presetsLock};
+    CoreUtilities::CMemMessageLog m_presetsLog;
     Serialization::CIncrementalHistoryManager m_history{this};
     bool m_hasDspStateProperty = false;
     std::atomic<Core::ICommand*> m_hostDirtyCommand{nullptr};

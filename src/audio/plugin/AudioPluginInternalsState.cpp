@@ -349,7 +349,8 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
         System::CScopedLock inputs(m_inputsLock);
         DeSerializeMIDISettings(stream);
         if (ICaptureParams* params = InputParams(); params && params->GetCount() > 0)
-            ReadCollection(stream, "inputParams", CInputParamsSerializer(params), empty);
+            ReadCollection(stream, "inputParams", CInputParamsSerializer(params, &m_presetsLog),
+                           empty);
         DeSerializeInputObjects(stream, version);
         Serialization::ISerializable* state = m_filter->GetInternalDSPState();
         if (state && m_hasDspStateProperty && (version >= 4 || incremental)) {

@@ -4,6 +4,7 @@
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
+#include "core/log/MessageLog.h"
 #include "core/text/StringUtils.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,9 +45,10 @@ bool IsHostControllerLocked(const Containers::IConstNamedAttributes* metadata) {
     return value && Core::StringUtils::AreEqual(value, "true");
 }
 
-double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInfo& info) {
-    if (std::isnan(value))
-        return info.GetDefault();
+std::optional<double> SanitizeParamValue(double value,
+                                         const DataModel::Objects::IConstParamInfo& info) {
+    if (!std::isfinite(value))
+        return std::nullopt;
     const double low = std::min(info.GetMin(), info.GetMax());
     const double high = std::max(info.GetMin(), info.GetMax());
     return std::clamp(value, low, high);
@@ -86,14 +89,22 @@ bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& 
     stream.ReadInt(kRootEntry, root);
     if (!incremental || read)
         path = read;
+    // A relative path that belongs to no root was given relative to some working folder this
+    // instance cannot know: it is kept as the text it is, so that the state reads back as it was
+    // saved, whether or not a file is there.
     System::CPath normalized(path);
+    const bool rootless = root < 0 && !path.IsEmpty() && !normalized.IsAbsolute();
     normalized.Normalize();
-    path = normalized.GetString();
+    if (rootless)
+        path.Replace("\\", "/"); // as the writer writes it
+    else
+        path = normalized.GetString();
 
     if (!path.IsEmpty()) {
         Core::CCharString resolved(path);
-        System::ResolveInFolders(roots, resolved, false, root);
-        if (defaultPresetMode != 0 && !System::FileExists(resolved)) {
+        if (!rootless)
+            System::ResolveInFolders(roots, resolved, false, root);
+        if (!rootless && defaultPresetMode != 0 && !System::FileExists(resolved)) {
             // Presets moved from the data folder's root into its "Factory Presets" folder.
             System::CPath factoryPresets(factoryFolder);
             factoryPresets.Append(kFactoryPresetsFolder);
@@ -143,6 +154,23 @@ std::string ParamKey(int index) {
     return "p" + std::to_string(index);
 }
 
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+void ReportUnsafeValue(Core::IMessageLog& log, const DataModel::Objects::IConstParamInfo& info,
+                       const std::string& key, double value, std::optional<double> stored) {
+    const char* name = info.GetName();
+    std::string text = std::string("parameter \"") + (name ? name : "") + "\" (" + key +
+                       "): the document holds " + NumberText(value);
+    text += stored ? ", outside " + NumberText(info.GetMin()) + " .. " + NumberText(info.GetMax()) +
+                         "; stored " + NumberText(*stored)
+                   : ", not a finite number; the parameter keeps its value";
+    log.LogMessage(1, text.c_str(), 0);
+}
+
 } // namespace
 
 bool CInputParamsSerializer::Serialize(Serialization::IWriteDataStream& stream) const {
@@ -177,10 +205,15 @@ bool CInputParamsSerializer::DeSerialize(const Serialization::IReadDataStream& s
         if (!Serialization::ReadMetadata(stream, key.c_str(), &info, policy))
             continue;
         double value = param.GetValue();
-        if (stream.ReadDouble(key.c_str(), value))
-            param.SetValue(StateDocument::SanitizeParamValue(value, info));
-        else if (!incremental)
+        if (stream.ReadDouble(key.c_str(), value)) {
+            const std::optional<double> safe = StateDocument::SanitizeParamValue(value, info);
+            if (safe)
+                param.SetValue(*safe);
+            if (m_log && (!safe || *safe != value))
+                ReportUnsafeValue(*m_log, info, key, value, safe);
+        } else if (!incremental) {
             param.SetValue(info.GetDefault());
+        }
     }
     return hasCount || incremental;
 }

@@ -4,6 +4,12 @@
 #include "core/text/NamedAttributes.h"
 #include "serialization/xml/XmlDataObject.h"
 
+#include <optional>
+
+namespace Tovik::Core {
+class IMessageLog;
+} // namespace Tovik::Core
+
 namespace Tovik::Audio::Plugin {
 
 class CPresetLists;
@@ -36,9 +42,11 @@ constexpr const char* kSavedPathAttribute = "saved_preset_path";
 bool IsContext(const Containers::IConstNamedAttributes* metadata, const char* context);
 bool IsHostControllerLocked(const Containers::IConstNamedAttributes* metadata);
 
-// A value read for a parameter, made safe before it reaches the parameter: NaN becomes the
-// default, anything else is kept inside the range (either end may be the larger).
-double SanitizeParamValue(double value, const DataModel::Objects::IConstParamInfo& info);
+// A value read for a parameter, made safe before it reaches the parameter: nothing for a NaN or
+// an infinity (the parameter keeps the value it has), a finite value kept inside the range
+// (either end may be the larger).
+std::optional<double> SanitizeParamValue(double value,
+                                         const DataModel::Objects::IConstParamInfo& info);
 
 // The program name and the current preset file path as the document records them: those of a
 // preset file being saved (its context attributes), else the presets' own.
@@ -50,8 +58,9 @@ void WritePresetPath(Serialization::IWriteDataStream& stream, const CPresetLists
                      const char* factoryFolder, const char* userFolder);
 // Reads them back into the presets' current preset file path, resolving a relative path against
 // its root on this machine (and, when defaultPresetMode is not 0 and no file is there, against
-// the folder "Factory Presets" of the factory root). A missing path empties it on a complete
-// stream. True when the path changed.
+// the folder "Factory Presets" of the factory root). A relative path stored with no root is kept
+// as its text: it reads back as it was written, so a state never fails to restore because of it.
+// A missing path empties it on a complete stream. True when the path changed.
 bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& presets,
                     const char* factoryFolder, const char* userFolder, int defaultPresetMode);
 
@@ -75,20 +84,24 @@ private:
 };
 
 // The "inputParams" object: "count", then "p0", "p1", ... one double per input parameter in the
-// instance's order (master bypass first). Reading keeps values inside their range (NaN gives the
-// default); an entry that is missing resets its parameter to the default on a complete stream.
+// instance's order (master bypass first). Reading keeps values inside their range (a NaN or an
+// infinity leaves the parameter as it is) and reports each value it changed that way as a warning
+// to the log, when there is one; an entry that is missing resets its parameter to the default on
+// a complete stream.
 // Only "count" decides the result: true when it was there, or on an incremental stream.
 // Borrows the parameters. The persistency policy decides per parameter what is written and read.
 class CInputParamsSerializer : public virtual Serialization::ISerializable {
 public:
-    explicit CInputParamsSerializer(IAudioPluginParams* params)
-        : m_params(params) {}
+    explicit CInputParamsSerializer(IAudioPluginParams* params, Core::IMessageLog* log = nullptr)
+        : m_params(params)
+        , m_log(log) {}
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
     IAudioPluginParams* m_params;
+    Core::IMessageLog* m_log;
 };
 
 // The preset file operations of an instance over its state (ISerializable), its preset lists and

@@ -60,6 +60,22 @@ TEST(CommandLineTest, TheTransportPlaysAt120In4By4UnlessTold) {
     EXPECT_EQ(command.blockFrames, 8192);
 }
 
+TEST(CommandLineTest, ChoosesTheOutputSamplesAndUpdatesPresetsAndStatesInPlace) {
+    const std::pair<const char*, EOutputSamples> bits[] = {{"16", EOutputSamples::kInt16},
+                                                           {"24", EOutputSamples::kInt24},
+                                                           {"32", EOutputSamples::kInt32},
+                                                           {"float", EOutputSamples::kFloat}};
+    for (const auto& [text, samples] : bits)
+        EXPECT_EQ(ParseCommandLine({"process", "a.wav", "b.wav", "--bits", text}).samples, samples);
+    EXPECT_EQ(ParseCommandLine({"process", "a.wav", "b.wav"}).samples, EOutputSamples::kAsInput);
+    // The run reads them whole before it writes them.
+    const SHostCommand command =
+        ParseCommandLine({"process", "a.wav", "b.wav", "--preset", "p", "--preset-out", "./p",
+                          "--state-in", "s", "--state-out", "s"});
+    EXPECT_EQ(command.presetOut, "./p");
+    EXPECT_EQ(command.stateOut, "s");
+}
+
 TEST(CommandLineTest, ReadsTheOtherCommandsAndTheirHelp) {
     struct SCase {
         std::vector<std::string> arguments;
@@ -124,8 +140,12 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
         {"process", "a.wav", "b.wav", "--state-out", "b.wav"},
         {"process", "a.wav", "b.wav", "--state-out", "./a.wav"},
         {"process", "a.wav", "b.wav", "--preset-out", "s", "--state-out", "s"},
-        {"process", "a.wav", "b.wav", "--preset", "p", "--preset-out", "p"},
+        {"process", "a.wav", "b.wav", "--preset", "p", "--state-out", "p"},
+        {"process", "a.wav", "b.wav", "--state-in", "s", "--preset-out", "./s"},
         {"process", "a.wav", "b.wav", "--state-out", "-"},
+        {"process", "a.wav", "b.wav", "--bits", "8"},
+        {"process", "a.wav", "b.wav", "--bits", "Float"},
+        {"process", "a.wav", "b.wav", "--bits", "16", "--bits", "24"},
     };
     for (const auto& arguments : cases) {
         std::string line;

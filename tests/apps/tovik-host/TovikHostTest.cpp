@@ -203,6 +203,10 @@ TEST_F(TovikHostTest, SetsParametersByTextOrByNumberBeforeTheFirstFrame) {
         {{"Gain=-6", "Gain=3"}, Decibels(3.0)}, // the last one given wins
         {{"Gain=+12"}, Decibels(12.0)},
         {{"Gain=-2.4e1"}, Decibels(-24.0)},
+        // Units joined or apart, in any case.
+        {{"Gain=-6dB"}, Decibels(-6.0)},
+        {{"Gain=-6 DB"}, Decibels(-6.0)},
+        {{"Gain=-6.0db"}, Decibels(-6.0)},
         {{"Phase=inverted"}, -1.0}, // entries in any case
         {{"Phase=1"}, -1.0},        // or by number
     };
@@ -362,21 +366,33 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"process", stereo, out, "--set", "Volume=3"}, 6, "unknown parameter \"Volume\""},
         {{"process", stereo, out, "--set", "Phase=Sideways"},
          6,
-         "\"Phase\" does not take \"Sideways\": it takes one of Normal (0), Inverted (1)"},
-        {{"process", stereo, out, "--set", "Phase=2"}, 6, "does not take \"2\""},
+         "\"Phase\" does not take \"Sideways\": no entry has that name; it takes one of Normal "
+         "(0), Inverted (1)"},
+        {{"process", stereo, out, "--set", "Phase=2"},
+         6,
+         "does not take \"2\": no entry has that number"},
         {{"process", stereo, out, "--set", "Gain=40"},
          6,
-         "\"Gain\" does not take \"40\": it takes a number from -24 to 12 dB"},
-        {{"process", stereo, out, "--set", "Gain=-24.1"}, 6, "does not take \"-24.1\""},
-        {{"process", stereo, out, "--set", "Gain=nan"}, 6, "does not take \"nan\""},
+         "\"Gain\" does not take \"40\": above its maximum, 12 dB; it takes a number from -24 to "
+         "12 dB"},
+        // However close: no value outside the range is rounded into it.
+        {{"process", stereo, out, "--set", "Gain=12.001"}, 6, "above its maximum, 12 dB"},
+        {{"process", stereo, out, "--set", "Gain=-24.1"},
+         6,
+         "does not take \"-24.1\": below its minimum, -24 dB"},
+        {{"process", stereo, out, "--set", "Gain=nan"}, 6, "does not take \"nan\": not a number"},
+        {{"process", stereo, out, "--set", "Gain=loud"}, 6, "does not take \"loud\": not a number"},
         {{"process", stereo, out, "--set", "Gain=-inf"}, 6, "does not take \"-inf\""},
         {{"process", stereo, out, "--set", "Gain=0x10"}, 6, "does not take \"0x10\""},
         {{"process", stereo, out, "--set", "Gain=-6abc"}, 6, "does not take \"-6abc\""},
         {{"process", stereo, out, "--set", "Gain=-0,5"}, 6, "does not take \"-0,5\""},
-        {{"process", stereo, out, "--set", "Gain=1e999"}, 6, "does not take \"1e999\""},
+        {{"process", stereo, out, "--set", "Gain=1e999"},
+         6,
+         "does not take \"1e999\": the number is too large"},
         {{"process", stereo, out, "--plugin", product, "--set", "Sync Rate=1/4th"},
          6,
-         "\"Sync Rate\" does not take \"1/4th\": it takes one of 1/64T (0),"},
+         "\"Sync Rate\" does not take \"1/4th\": no entry has that name; it takes one of 1/64T "
+         "(0),"},
         {{"process", stereo, out, "--plugin", product, "--set", "Sync Rate=1/8 triplet"},
          6,
          "does not take \"1/8 triplet\""},
@@ -385,7 +401,18 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
          "does not take \"1/4 T\""},
         {{"process", stereo, out, "--plugin", product, "--set", "Rate=0,5"},
          6,
-         "\"Rate\" does not take \"0,5\": it takes a number from 0 to 10 Hz"},
+         "\"Rate\" does not take \"0,5\": \",5\" is not its unit, Hz; it takes a number from 0 "
+         "to 10 Hz"},
+        {{"process", stereo, out, "--plugin", product, "--set", "Attack=0.05"},
+         6,
+         "\"Attack\" does not take \"0.05\": below its minimum, 0.1 ms"},
+        {{"process", stereo, out, "--plugin", product, "--set", "Lo Freq=22001"},
+         6,
+         "above its maximum, 22000 Hz"},
+        // "MHZ" could be milli or mega hertz.
+        {{"process", stereo, out, "--plugin", product, "--set", "Lo Freq=400 MHZ"},
+         6,
+         "\"MHZ\" is not its unit, Hz"},
         {{"process", stereo, out, "--plugin", product, "--set", "Lo Freq=30 kHz"},
          6,
          "it takes a number from 20 to 22000 Hz"},
@@ -401,10 +428,10 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"process", stereo, PathOf("out")}, 4, "none of .wav"},
         {{"process", stereo, out, "--state-out", out}, 2, "name the same file"},
         {{"process", stereo, out, "--state-out", stereo}, 2, "name the same file"},
-        {{"process", stereo, out, "--set", "Gain=-6 Hz"}, 6, "does not take the unit \"Hz\""},
+        {{"process", stereo, out, "--set", "Gain=-6 Hz"}, 6, "\"Hz\" is not its unit, dB"},
         {{"process", stereo, out, "--set", "Gain=0", "--set", "Phase=?"}, 6, "\"Phase\""},
         {{"process", stereo, out, "--preset", PathOf("bad.preset")}, 7, "refused the preset"},
-        {{"process", stereo, out, "--preset", PathOf("none.preset")}, 7, "cannot be read"},
+        {{"process", stereo, out, "--preset", PathOf("none.preset")}, 7, "no such file"},
         {{"process", stereo, out, "--state-in", PathOf("bad.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("short.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("foreign.state")}, 7, "does not keep"},
@@ -920,6 +947,12 @@ TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
         {"Lo Freq=2200", "Lo Freq=2.2 k Hz"},
         {"Lo BW=0.01", "Lo BW=10 mOct"},
         {"Depth=-50", "Depth=-50.0 %"},
+        {"Depth=-50", "Depth=-50%"},
+        {"Lo Freq=400", "Lo Freq=400Hz"},
+        {"Lo Freq=400", "Lo Freq=400 hz"},
+        {"Lo Freq=2200", "Lo Freq=2.2 KHZ"},
+        {"Lo BW=1", "Lo BW=1 oct"},
+        {"Lo Peak=12", "Lo Peak=12dB"},
     };
     for (const auto& [first, second] : alike)
         EXPECT_EQ(run(first), run(second)) << first << " and " << second;
@@ -1016,6 +1049,304 @@ TEST_F(TovikHostTest, TheProductRunsBlocksUpTo8192FramesAlike) {
             first = Bytes(PathOf("out.wav"));
         EXPECT_EQ(Bytes(PathOf("out.wav")), first) << block;
     }
+}
+
+// ---- What a user meets: output formats, strict values and presets, standard input ----
+
+// A whole-number sample as every container must store it: the float result rounded to the
+// nearest step (ties to even), clipped at full scale, in the top bits of a 32-bit word.
+std::int32_t Quantized(float sample, int bits) {
+    const double scale = std::ldexp(1.0, bits - 1);
+    const double value = std::clamp(std::nearbyint(sample * scale), -scale, scale - 1.0);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * (1ll << (32 - bits)));
+}
+
+std::vector<std::int32_t> ReadWords(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file)
+        return {};
+    std::vector<std::int32_t> words(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_int(file, words.data(), info.frames);
+    sf_close(file);
+    return words;
+}
+
+TEST_F(TovikHostTest, EveryWholeNumberOutputRoundsTheFloatResultAlike) {
+    const std::string input = WriteAudio("in.wav", 2, 6000);
+    // Four times louder than the input: a floating-point output keeps what exceeds full scale.
+    SRun run = Host({"process", input, PathOf("float.wav"), "--set", "Gain=12", "--bits", "float"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const SAudio floats = ReadAudio(PathOf("float.wav"));
+    ASSERT_EQ(floats.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_GT(*std::max_element(floats.samples.begin(), floats.samples.end()), 3.0f);
+
+    const struct {
+        const char* name;
+        const char* bits;
+        int format;
+    } cases[] = {
+        {"out.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"out.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"out.aiff", "16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"out.wav", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"out.flac", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"out.aiff", "24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"out.wav", "32", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.name) + " --bits " + c.bits;
+        run = Host({"process", input, PathOf(c.name), "--set", "Gain=12", "--bits", c.bits});
+        ASSERT_EQ(run.status, 0) << what << run.output;
+        EXPECT_EQ(ReadAudio(PathOf(c.name)).info.format, c.format) << what;
+        const std::vector<std::int32_t> words = ReadWords(PathOf(c.name));
+        ASSERT_EQ(words.size(), floats.samples.size()) << what;
+        int clipped = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::int32_t expected = Quantized(floats.samples[i], std::atoi(c.bits));
+            ASSERT_EQ(words[i], expected) << what << " at sample " << i;
+            clipped += std::fabs(floats.samples[i]) >= 1.0f;
+        }
+        // The summary counts what the file clipped, at a peak of full scale.
+        EXPECT_NE(
+            run.output.find(", peak +0.0 dBFS, " + std::to_string(clipped) + " samples clipped\n"),
+            std::string::npos)
+            << what << run.output;
+        fs::remove(PathOf(c.name));
+    }
+}
+
+TEST_F(TovikHostTest, BitsRefusesWhatTheContainerCannotHold) {
+    const std::string input = WriteAudio("in.wav", 1, 100);
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{PathOf("out.flac"), "--bits", "32"}, 4, "a .flac file cannot hold 32-bit samples"},
+        {{PathOf("out.flac"), "--bits", "float"}, 4, "cannot hold floating-point samples"},
+        {{PathOf("out.ogg"), "--bits", "16"}, 4, "a .ogg file cannot hold 16-bit samples"},
+        {{PathOf("out.wav"), "--bits", "12"}, 2, "--bits takes 16, 24, 32 or float"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"process", input};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SRun run = Host(arguments);
+        EXPECT_EQ(run.status, c.status) << c.message << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"}) << c.message;
+    }
+}
+
+// Standard input behaves alike through a redirection and a pipe, for every container read.
+TEST_F(TovikHostTest, StandardInputReadsAlikeRedirectedOrPiped) {
+    const std::string flac = WriteAudio("in.flac", 2, 5000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    const std::string pcm24 = WriteAudio("in.wav", 2, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    ASSERT_EQ(Host({"process", flac, PathOf("named.wav")}).status, 0);
+    const std::string cut = PathOf("cut.wav");
+    fs::copy_file(pcm24, cut);
+    fs::resize_file(cut, fs::file_size(cut) - 1000 * 2 * 3); // 1000 frames of 24 bits go
+    const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process - " +
+                             Quoted(PathOf("out.wav")) + " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const struct {
+        std::string command;
+        std::string output;
+        std::string warning; // "" for none
+    } cases[] = {
+        {host + " < " + Quoted(flac), Bytes(PathOf("named.wav")), ""},
+        {"cat " + Quoted(flac) + " | " + host, Bytes(PathOf("named.wav")), ""},
+        {host + " < " + Quoted(cut), "", "input standard input is cut short"},
+        {"cat " + Quoted(cut) + " | " + host, "", "input standard input is cut short"},
+        {Quoted(TOVIK_HOST_PROGRAM) + " process " + Quoted(cut) + " " + Quoted(PathOf("out.wav")) +
+             " --plugin " + Quoted(TOVIK_TEST_PLUGIN),
+         "", "is cut short: its header promises 4000 frames, the file holds 3000"},
+    };
+    for (const auto& c : cases) {
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand((c.command + " 2>&1").c_str(), &run.output,
+                                                     run.status));
+        ASSERT_EQ(run.status, 0) << c.command << "\n" << run.output;
+        if (!c.output.empty()) {
+            EXPECT_EQ(Bytes(PathOf("out.wav")), c.output) << c.command;
+        }
+        if (c.warning.empty()) {
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << c.command << run.output;
+        } else {
+            EXPECT_NE(run.output.find(c.warning), std::string::npos) << c.command << run.output;
+            EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, 3000) << c.command;
+        }
+    }
+}
+
+std::string ManualWahWith(const std::string& attribute, const std::string& value) {
+    const std::string path = (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik data" /
+                              "Presets" / "Manual Wah.preset")
+                                 .string();
+    std::ifstream file(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::size_t at = text.find(" " + attribute + "=\"");
+    EXPECT_NE(at, std::string::npos) << attribute;
+    const std::size_t begin = at + attribute.size() + 3;
+    return text.replace(begin, text.find('"', begin) - begin, value);
+}
+
+// A preset is checked as strictly as --set before the plug-in loads it.
+TEST_F(TovikHostTest, TheProductRefusesAPresetValueThatSetWouldRefuse) {
+    const std::string in = WriteAudio("in.wav", 2, 2000);
+    const struct {
+        std::string attribute, value, message;
+    } cases[] = {
+        {"p9", "nan", "attribute p9 (parameter \"Lo Freq\") holds \"nan\": not a number"},
+        {"p9", "inf", "holds \"inf\": not a number"},
+        {"p11", "1e9", "(parameter \"Lo Peak\") holds \"1e9\": above its maximum, 40 dB"},
+        {"p11", "12dB", "holds \"12dB\": not a number"},
+        {"p11", "loud", "holds \"loud\": not a number"},
+        {"p9", "22001", "above its maximum, 22000 Hz"},
+        {"p7", "0.05", "(parameter \"Attack\") holds \"0.05\": below its minimum, 0.1 ms"},
+        {"p19", "99", "(parameter \"Sync Rate\") holds \"99\": not the number of an entry"},
+        {"p4", "2.5", "(parameter \"Auto Mode\") holds \"2.5\": not the number of an entry"},
+        {"p23", "1", "attribute p23 names no parameter: the plug-in has 23 (p0 to p22)"},
+    };
+    WriteText("old.wav", "an older file");
+    for (const auto& c : cases) {
+        std::string text = ManualWahWith(c.attribute == "p23" ? "p22" : c.attribute, c.value);
+        if (c.attribute == "p23")
+            text.replace(text.find(" p22="), 0, " p23=\"1\"");
+        WriteText("bad.preset", text);
+        const SRun run =
+            Host({"process", in, PathOf("old.wav"), "--preset", PathOf("bad.preset")}, true);
+        EXPECT_EQ(run.status, 7) << c.message << run.output;
+        EXPECT_NE(run.output.find(PathOf("bad.preset") + ": " +
+                                  (c.message.rfind("attribute", 0) == 0 ? "" : "attribute ")),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(Bytes(PathOf("old.wav")), "an older file");
+    }
+    // A preset of fewer parameters sets those it names; the others take their defaults.
+    WriteText("few.preset",
+              "<?xml version=\"1.0\"?>\n<Preset version=\"4\"><inputParams count=\"1\" "
+              "p9=\"1000\"/></Preset>\n");
+    const SRun run = Host({"process", in, PathOf("out.wav"), "--set", "Lo Peak=6", "--preset",
+                           PathOf("few.preset"), "--preset-out", PathOf("out.preset")},
+                          true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string saved = Bytes(PathOf("out.preset"));
+    EXPECT_NE(saved.find(" p9=\"1000"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" p11=\"6\""), std::string::npos) << saved; // --set comes after
+}
+
+// Runs tovik-host in a folder, as a user does with relative paths.
+SRun HostIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(TOVIK_HOST_PROGRAM);
+    for (const std::string& argument : arguments)
+        command += " " + Quoted(argument);
+    SRun run;
+    EXPECT_TRUE(Tovik::Platform::RunShellCommand(command.c_str(), &run.output, run.status));
+    return run;
+}
+
+TEST_F(TovikHostTest, TheProductTakesPresetsByPathOrNameAndItsStatesRestore) {
+    const Tovik::Tests::CTempHome home;
+    WriteAudio("in.wav", 2, 4800);
+    ASSERT_EQ(HostIn(m_folder, {"process", "in.wav", "x.wav", "--set", "Lo Freq=1000", "--set",
+                                "Lo Peak=12", "--preset-out", "my.preset"})
+                  .status,
+              0);
+    // A preset given by a relative path, by name, or updated in place: the state saved after it
+    // restores the same run.
+    const std::vector<std::vector<std::string>> presets = {
+        {"--preset", "my.preset"},
+        {"--preset", "./my.preset"},
+        {"--preset", "Manual Wah"},
+        {"--preset", "my.preset", "--preset-out", "my.preset", "--set", "Hi Peak=6"},
+    };
+    for (const std::vector<std::string>& preset : presets) {
+        const std::string what = preset[1] + (preset.size() > 2 ? " in place" : "");
+        std::vector<std::string> first = {"process", "in.wav", "first.wav", "--state-out",
+                                          "my.state"};
+        first.insert(first.end(), preset.begin(), preset.end());
+        SRun run = HostIn(m_folder, first);
+        ASSERT_EQ(run.status, 0) << what << run.output;
+        run = HostIn(m_folder, {"process", "in.wav", "again.wav", "--state-in", "my.state",
+                                "--state-out", "my.state"});
+        ASSERT_EQ(run.status, 0) << what << run.output;
+        EXPECT_EQ(Bytes(PathOf("again.wav")), Bytes(PathOf("first.wav"))) << what;
+    }
+    EXPECT_NE(Bytes(PathOf("my.preset")).find(" p15=\"6\""), std::string::npos)
+        << "updated in place";
+    // The factory preset by name sounds as by its path.
+    const std::string factory = (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik data" /
+                                 "Presets" / "Manual Wah.preset")
+                                    .string();
+    ASSERT_EQ(HostIn(m_folder, {"process", "in.wav", "path.wav", "--preset", factory}).status, 0);
+    ASSERT_EQ(HostIn(m_folder, {"process", "in.wav", "name.wav", "--preset", "Manual Wah"}).status,
+              0);
+    EXPECT_EQ(Bytes(PathOf("path.wav")), Bytes(PathOf("name.wav")));
+
+    // presets lists the user's presets too, and --preset takes their names.
+    const fs::path user =
+        fs::path(home / "home") / "Documents" / "Orvalis Audio" / "Orvalis's Fenno Wah" / "Presets";
+    ASSERT_TRUE(fs::is_directory(user));
+    fs::copy_file(PathOf("my.preset"), user / "Mine.preset");
+    const SRun list = HostIn(m_folder, {"presets"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("User presets in " + user.string() + ": 1\n  Mine\n"),
+              std::string::npos)
+        << list.output;
+    ASSERT_EQ(HostIn(m_folder, {"process", "in.wav", "mine.wav", "--preset", "Mine"}).status, 0);
+    const SRun missing = HostIn(m_folder, {"process", "in.wav", "y.wav", "--preset", "Nobody"});
+    EXPECT_EQ(missing.status, 7);
+    EXPECT_NE(missing.output.find("Nobody: no such file, and no factory or user preset has that "
+                                  "name"),
+              std::string::npos)
+        << missing.output;
+}
+
+TEST_F(TovikHostTest, TheProductTellsWhenEachParameterActs) {
+    const SRun run = Host({"describe"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string mode = "Auto Mode is On";
+    const std::string lfo = "Auto Mode is On and Auto Type is LFO Wah";
+    const struct {
+        const char* parameter;
+        std::string when; // "" acts in every mode
+    } cases[] = {
+        {"Lo Freq", ""},
+        {"Position", ""},
+        {"Depth", mode},
+        {"Auto Type", mode},
+        {"Sensitivity", "Auto Mode is On and Auto Type is Auto Wah"},
+        {"Attack", "Auto Mode is On and Auto Type is Auto Wah"},
+        {"Release", "Auto Mode is On and Auto Type is Auto Wah"},
+        {"Sync", lfo},
+        {"Swing", lfo},
+        {"Rate", "Auto Mode is On, Auto Type is LFO Wah and Sync is Off"},
+        {"Sync Rate", "Auto Mode is On, Auto Type is LFO Wah and Sync is On"},
+        {"Phase", "Auto Mode is On, Auto Type is LFO Wah and Sync is On"},
+    };
+    for (const auto& c : cases) {
+        // The parameter's line and the indented lines that go on with it.
+        // Two spaces end the name column ("Sync" is not "Sync Rate").
+        const std::size_t line = run.output.find("\n  " + std::string(c.parameter) + "  ");
+        ASSERT_NE(line, std::string::npos) << c.parameter;
+        std::size_t next = line + 1;
+        do
+            next = run.output.find('\n', next) + 1;
+        while (run.output.compare(next, 3, "   ") == 0);
+        const std::string text = run.output.substr(line, next - line);
+        const std::size_t acts = text.find("acts only when ");
+        if (c.when.empty()) {
+            EXPECT_EQ(acts, std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("acts only when " + c.when + "\n"), std::string::npos) << text;
+        }
+    }
+    EXPECT_NE(run.output.find("A negative \"Depth\" moves the wah down from \"Position\": it "
+                              "needs \"Position\" above 0."),
+              std::string::npos)
+        << run.output;
 }
 
 } // namespace

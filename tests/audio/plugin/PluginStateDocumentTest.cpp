@@ -3,6 +3,7 @@
 #include "audio/plugin/PresetLists.h"
 #include "core/CriticalSection.h"
 #include "core/files/TempFolder.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "serialization/EmptyDataObject.h"
 
@@ -71,7 +72,7 @@ public:
         if (!StateDocument::IsContext(metadata, StateDocument::kPresetContext) &&
             !StateDocument::IsContext(metadata, StateDocument::kInitContext))
             StateDocument::ReadPresetPath(stream, m_presets, m_factory.c_str(), m_user.c_str(), 1);
-        CInputParamsSerializer params(&m_params);
+        CInputParamsSerializer params(&m_params, &log);
         if (!stream.ReadObject("inputParams", params) && !stream.IsIncremental()) {
             const Serialization::CEmptyDataObject empty(false, metadata);
             params.DeSerialize(empty);
@@ -81,6 +82,7 @@ public:
 
     bool failWrites = false;
     mutable std::string seenName, seenPath;
+    CoreUtilities::CMemMessageLog log;
 
 private:
     CParams& m_params;
@@ -154,21 +156,31 @@ TEST_F(PluginStateDocumentTest, StateRoundTripsByteForByteThroughTheChunkText) {
     EXPECT_EQ(Text(again), text);
 }
 
-TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNaNBecomesTheDefault) {
+TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNonFiniteOnesChangeNothing) {
     struct SCase {
         const char* stored;
         int param;
         double expected;
+        bool reported;
     };
-    for (const SCase& c : {SCase{"5000", 1, 2000}, SCase{"1", 1, 20}, SCase{"nan", 1, 440},
-                           SCase{"-inf", 2, -12}, SCase{"7", 2, 7}, SCase{"3", 0, 1}}) {
+    for (const SCase& c :
+         {SCase{"5000", 1, 2000, true}, SCase{"1", 1, 20, true}, SCase{"nan", 1, 300, true},
+          SCase{"-inf", 2, 6, true}, SCase{"inf", 2, 6, true}, SCase{"7", 2, 7, false},
+          SCase{"3", 0, 1, true}}) {
+        params.GetItem(c.param)->SetValue(c.param == 1 ? 300 : 6);
+        state.log.Clear();
         const std::string text = std::string("<Preset version=\"4\"><inputParams count=\"3\" p") +
                                  std::to_string(c.param) + "=\"" + c.stored + "\"/></Preset>";
         CPluginStateDocument document(StateDocument::kPresetContext);
         ASSERT_TRUE(document.Parse(text.c_str()));
         state.DeSerialize(document);
         EXPECT_EQ(params.Value(c.param), c.expected) << c.stored;
-        EXPECT_FALSE(std::isnan(params.Value(c.param)));
+        // Each value that could not be stored as it was is a warning that names it.
+        ASSERT_EQ(state.log.GetMessagesCount(1), c.reported ? 1u : 0u) << c.stored;
+        if (c.reported) {
+            const std::string message(state.log.GetMessages()[0].text);
+            EXPECT_NE(message.find(c.stored), std::string::npos) << message;
+        }
     }
 }
 
@@ -278,8 +290,11 @@ TEST_F(PluginStateDocumentTest, PresetPathsResolveAgainstTheRootsOfTheReadingMac
     const std::vector<SCase> cases{
         {R"(<Preset currentPresetFilePath="Sub/A.preset" currentPresetFileRoot="1"/>)",
          user / "Sub/A.preset"},
+        // Relative to no root: relative to a working folder, kept as it was written.
         {R"(<Preset currentPresetFilePath="Sub\A.preset" currentPresetFileRoot="-1"/>)",
-         factory / "Sub/A.preset"},
+         "Sub/A.preset"},
+        {R"(<Preset currentPresetFilePath="./my.preset" currentPresetFileRoot="-1"/>)",
+         "./my.preset"},
         {R"(<Preset currentPresetFilePath="Moved.preset" currentPresetFileRoot="0"/>)",
          factory / "Factory Presets/Moved.preset"},
         {R"(<Preset currentPresetFilePath="/abs/x/../B.preset" currentPresetFileRoot="-1"/>)",

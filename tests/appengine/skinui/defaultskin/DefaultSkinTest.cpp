@@ -232,11 +232,12 @@ TEST_F(DefaultSkin, TheModesDimTheControlsTheyDoNotUse) {
         EXPECT_NEAR(Opacity("ctl_auto_type_label"), c.depth, 1e-6) << at;
         for (const char* id : {"ctl_sensitivity", "ctl_attack_value", "ctl_release_label"})
             EXPECT_NEAR(Opacity(id), c.envelope, 1e-6) << at << id;
-        for (const char* id : {"ctl_swing", "ctl_phase_value", "ctl_sync"})
+        for (const char* id : {"ctl_swing", "ctl_sync"})
             EXPECT_NEAR(Opacity(id), c.swing, 1e-6) << at << id;
         EXPECT_NEAR(Opacity("ctl_rate"), c.rate, 1e-6) << at;
-        EXPECT_NEAR(Opacity("ctl_sync_rate"), c.syncRate, 1e-6) << at;
-        EXPECT_NEAR(Opacity("ctl_sync_rate_label"), c.syncRate, 1e-6) << at;
+        // The phase offsets the synced sweep only.
+        for (const char* id : {"ctl_sync_rate", "ctl_sync_rate_label", "ctl_phase_value"})
+            EXPECT_NEAR(Opacity(id), c.syncRate, 1e-6) << at << id;
         // The native list draws at full opacity: it greys out, disabled, instead.
         EXPECT_EQ(Win::IsWindowEnabled(SyncRateList()) != 0, c.syncRate == 1.0) << at;
         // The widgets themselves carry it; "Auto Mode" and the other sections stay as they are.
