@@ -13,7 +13,7 @@ namespace Tovik::Host {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) {
+[[noreturn]] void RefuseUsage(const std::string& message) {
     throw CHostError(EExitStatus::kUsage, message + " (tovik-host help shows the usage)");
 }
 
@@ -39,16 +39,16 @@ std::optional<T> ParseNumber(const std::string& text) {
 int ParseBlockFrames(const std::string& text) {
     const std::optional<int> frames = ParseNumber<int>(text);
     if (!frames || *frames < 1 || *frames > kLargestUserBlock)
-        Refuse("--block takes a whole number of frames from 1 to " +
-               std::to_string(kLargestUserBlock) + ", not \"" + text + "\"");
+        RefuseUsage("--block takes a whole number of frames from 1 to " +
+                    std::to_string(kLargestUserBlock) + ", not \"" + text + "\"");
     return *frames;
 }
 
 double ParseTempo(const std::string& text) {
     const std::optional<double> tempo = ParseNumber<double>(text);
     if (!tempo || !std::isfinite(*tempo) || *tempo <= 0.0 || *tempo > 999.0)
-        Refuse("--tempo takes quarter notes per minute above 0 and at most 999, not \"" + text +
-               "\"");
+        RefuseUsage("--tempo takes quarter notes per minute above 0 and at most 999, not \"" +
+                    text + "\"");
     return *tempo;
 }
 
@@ -62,8 +62,8 @@ SMeter ParseMeter(const std::string& text) {
     const bool powerOfTwo = denominator && *denominator >= 1 && *denominator <= 64 &&
                             (*denominator & (*denominator - 1)) == 0;
     if (!numerator || *numerator < 1 || *numerator > 64 || !powerOfTwo)
-        Refuse("--meter takes N/D with N from 1 to 64 and D a power of two up to 64, not \"" +
-               text + "\"");
+        RefuseUsage("--meter takes N/D with N from 1 to 64 and D a power of two up to 64, not \"" +
+                    text + "\"");
     return {*numerator, *denominator};
 }
 
@@ -75,7 +75,7 @@ SParameterSetting ParseSetting(const std::string& text) {
         setting.value = Trimmed(text.substr(equals + 1));
     }
     if (setting.name.empty())
-        Refuse("--set takes \"NAME=VALUE\", not \"" + text + "\"");
+        RefuseUsage("--set takes \"NAME=VALUE\", not \"" + text + "\"");
     return setting;
 }
 
@@ -83,9 +83,9 @@ SParameterSetting ParseSetting(const std::string& text) {
 void TakeOnce(std::string& target, bool& seen, const std::string& option,
               const std::string& value) {
     if (seen)
-        Refuse(option + " is given twice");
+        RefuseUsage(option + " is given twice");
     if (value.empty())
-        Refuse(option + " needs a value");
+        RefuseUsage(option + " needs a value");
     seen = true;
     target = value;
 }
@@ -120,7 +120,8 @@ void RefuseOverlaps(const SHostCommand& command) {
     for (const auto& [writer, path] : written) {
         for (const auto& [other, otherPath] : files) {
             if (path != otherPath && SameFile(*path, *otherPath))
-                Refuse(std::string(writer) + " and " + other + " name the same file, " + *path);
+                RefuseUsage(std::string(writer) + " and " + other + " name the same file, " +
+                            *path);
         }
     }
 }
@@ -154,11 +155,11 @@ const char* CommandName(SHostCommand::EKind kind) {
 SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     SHostCommand command;
     if (arguments.empty())
-        Refuse("no command given");
+        RefuseUsage("no command given");
     const std::string& name = arguments[0];
     if (name == "help" || name == "--help" || name == "-h" || name == "--version") {
         if (arguments.size() > 1)
-            Refuse(name + " takes no arguments");
+            RefuseUsage(name + " takes no arguments");
         if (name == "--version")
             command.kind = SHostCommand::EKind::kVersion;
         return command;
@@ -170,7 +171,7 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     else if (name == "process")
         command.kind = SHostCommand::EKind::kProcess;
     else
-        Refuse("unknown command \"" + name + "\"");
+        RefuseUsage("unknown command \"" + name + "\"");
     const bool process = command.kind == SHostCommand::EKind::kProcess;
 
     // COMMAND --help answers with that command's usage, whatever else is given.
@@ -198,15 +199,15 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
                 spec = &option;
         }
         if (!spec)
-            Refuse("unknown option " + argument + " for " + name);
+            RefuseUsage("unknown option " + argument + " for " + name);
         if (!spec->takesValue) {
             if (command.raw)
-                Refuse(argument + " is given twice");
+                RefuseUsage(argument + " is given twice");
             command.raw = true;
             continue;
         }
         if (i + 1 >= arguments.size())
-            Refuse(argument + " needs a value");
+            RefuseUsage(argument + " needs a value");
         const std::string& value = arguments[++i];
         std::string text;
         if (argument == "--plugin") {
@@ -235,18 +236,18 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (!process) {
         if (!files.empty())
-            Refuse(name + " takes no file, but \"" + files[0] + "\" was given");
+            RefuseUsage(name + " takes no file, but \"" + files[0] + "\" was given");
         return command;
     }
     if (files.size() != 2)
-        Refuse("process takes an input and an output file, " + std::to_string(files.size()) +
-               " given");
+        RefuseUsage("process takes an input and an output file, " + std::to_string(files.size()) +
+                    " given");
     command.input = files[0];
     command.output = files[1];
     for (const std::string* file :
          {&command.preset, &command.presetOut, &command.stateIn, &command.stateOut}) {
         if (*file == kStandardStream)
-            Refuse("only the input and the output can be \"-\"");
+            RefuseUsage("only the input and the output can be \"-\"");
     }
     RefuseOverlaps(command);
     return command;

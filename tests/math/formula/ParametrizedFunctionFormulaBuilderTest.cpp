@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 template <class T>
 using Result = std::unique_ptr<TIParametrizedFunction<T>>;
 
-Result<IConstant> Constant(const char* formula) {
+Result<IConstant> BuildConstant(const char* formula) {
     return Result<IConstant>(CreateParametrizedConstantFromFormula(formula));
 }
 
@@ -64,7 +64,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, UnknownNamesBecomeParametersCurvesO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        const auto constant = Constant(c.formula);
+        const auto constant = BuildConstant(c.formula);
         ASSERT_NE(constant, nullptr);
         ASSERT_NE(constant->GetFunction(), nullptr);
         EXPECT_EQ(AllNames(*constant), (std::vector<Strings>{c.parameters, c.curves, c.surfaces}));
@@ -79,7 +79,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, UnknownNamesBecomeParametersCurvesO
 }
 
 TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByName) {
-    const auto product = Constant("gain * 2");
+    const auto product = BuildConstant("gain * 2");
     ASSERT_NE(product, nullptr);
     const IConstant& value = *product->GetFunction();
     EXPECT_EQ(value.GetValue(), 0);
@@ -91,7 +91,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByNam
     EXPECT_EQ(value.GetValue(), 6);
 
     // Every occurrence is its own constant in the one list of the name.
-    const auto sum = Constant("gain + gain");
+    const auto sum = BuildConstant("gain + gain");
     ASSERT_NE(sum, nullptr);
     EXPECT_EQ(TreeText(sum->GetFunction()), "ConstantsCombination(Constant(0), Constant(0), Sum)");
     EXPECT_TRUE(sum->SetParamValue("gain", 1.5));
@@ -109,7 +109,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByNam
 
 TEST(ParametrizedFunctionFormulaBuilderTest, CurvesAndSurfacesForwardToWhatIsBound) {
     // Unbound, a curve is the identity and a surface the average.
-    const auto constant = Constant("curve1(0.5) + surf(1, 2)");
+    const auto constant = BuildConstant("curve1(0.5) + surf(1, 2)");
     ASSERT_NE(constant, nullptr);
     EXPECT_EQ(constant->GetFunction()->GetValue(), 2);
     EXPECT_EQ(TreeText(constant->GetFunction()),
@@ -149,7 +149,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, FormulasThatDoNotBuildYieldNull) {
         "gain + 'a'", "c(gain) * s(1, 'b')", "if(a, b, #c#)"};
     for (const char* formula : failures) {
         SCOPED_TRACE(formula != nullptr ? formula : "(null)");
-        EXPECT_EQ(Constant(formula), nullptr);
+        EXPECT_EQ(BuildConstant(formula), nullptr);
         EXPECT_EQ(Curve(formula), nullptr);
         EXPECT_EQ(Surface(formula), nullptr);
     }
