@@ -28,7 +28,8 @@ Result<IFunction> BuildCurve(const char* formula, const char* variable = "x") {
     return Result<IFunction>(CreateParametrizedFunctionFromFormula(formula, variable));
 }
 
-Result<IBinaryFunction> BuildSurface(const char* formula, const char* x = "x", const char* y = "y") {
+Result<IBinaryFunction> BuildSurface(const char* formula, const char* x = "x",
+                                     const char* y = "y") {
     return Result<IBinaryFunction>(CreateParametrizedBinaryFunctionFromFormula(formula, x, y));
 }
 
