@@ -13,7 +13,7 @@ namespace Tovik::Host {
 
 namespace {
 
-[[noreturn]] void RefuseUsage(const std::string& message) {
+[[noreturn]] void Refuse(const std::string& message) {
     throw CHostError(EExitStatus::kUsage, message + " (tovik-host help shows the usage)");
 }
 
@@ -39,16 +39,16 @@ std::optional<T> ParseNumber(const std::string& text) {
 int ParseBlockFrames(const std::string& text) {
     const std::optional<int> frames = ParseNumber<int>(text);
     if (!frames || *frames < 1 || *frames > kLargestUserBlock)
-        RefuseUsage("--block takes a whole number of frames from 1 to " +
-                    std::to_string(kLargestUserBlock) + ", not \"" + text + "\"");
+        Refuse("--block takes a whole number of frames from 1 to " +
+               std::to_string(kLargestUserBlock) + ", not \"" + text + "\"");
     return *frames;
 }
 
 double ParseTempo(const std::string& text) {
     const std::optional<double> tempo = ParseNumber<double>(text);
     if (!tempo || !std::isfinite(*tempo) || *tempo <= 0.0 || *tempo > 999.0)
-        RefuseUsage("--tempo takes quarter notes per minute above 0 and at most 999, not \"" +
-                    text + "\"");
+        Refuse("--tempo takes quarter notes per minute above 0 and at most 999, not \"" + text +
+               "\"");
     return *tempo;
 }
 
@@ -62,8 +62,8 @@ SMeter ParseMeter(const std::string& text) {
     const bool powerOfTwo = denominator && *denominator >= 1 && *denominator <= 64 &&
                             (*denominator & (*denominator - 1)) == 0;
     if (!numerator || *numerator < 1 || *numerator > 64 || !powerOfTwo)
-        RefuseUsage("--meter takes N/D with N from 1 to 64 and D a power of two up to 64, not \"" +
-                    text + "\"");
+        Refuse("--meter takes N/D with N from 1 to 64 and D a power of two up to 64, not \"" +
+               text + "\"");
     return {*numerator, *denominator};
 }
 
@@ -75,7 +75,7 @@ SParameterSetting ParseSetting(const std::string& text) {
         setting.value = Trimmed(text.substr(equals + 1));
     }
     if (setting.name.empty())
-        RefuseUsage("--set takes \"NAME=VALUE\", not \"" + text + "\"");
+        Refuse("--set takes \"NAME=VALUE\", not \"" + text + "\"");
     return setting;
 }
 
@@ -83,9 +83,9 @@ SParameterSetting ParseSetting(const std::string& text) {
 void TakeOnce(std::string& target, bool& seen, const std::string& option,
               const std::string& value) {
     if (seen)
-        RefuseUsage(option + " is given twice");
+        Refuse(option + " is given twice");
     if (value.empty())
-        RefuseUsage(option + " needs a value");
+        Refuse(option + " needs a value");
     seen = true;
     target = value;
 }
@@ -120,8 +120,7 @@ void RefuseOverlaps(const SHostCommand& command) {
     for (const auto& [writer, path] : written) {
         for (const auto& [other, otherPath] : files) {
             if (path != otherPath && SameFile(*path, *otherPath))
-                RefuseUsage(std::string(writer) + " and " + other + " name the same file, " +
-                            *path);
+                Refuse(std::string(writer) + " and " + other + " name the same file, " + *path);
         }
     }
 }
@@ -155,11 +154,11 @@ const char* CommandName(SHostCommand::EKind kind) {
 SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     SHostCommand command;
     if (arguments.empty())
-        RefuseUsage("no command given");
+        Refuse("no command given");
     const std::string& name = arguments[0];
     if (name == "help" || name == "--help" || name == "-h" || name == "--version") {
         if (arguments.size() > 1)
-            RefuseUsage(name + " takes no arguments");
+            Refuse(name + " takes no arguments");
         if (name == "--version")
             command.kind = SHostCommand::EKind::kVersion;
         return command;
@@ -171,7 +170,7 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     else if (name == "process")
         command.kind = SHostCommand::EKind::kProcess;
     else
-        RefuseUsage("unknown command \"" + name + "\"");
+        Refuse("unknown command \"" + name + "\"");
     const bool process = command.kind == SHostCommand::EKind::kProcess;
 
     // COMMAND --help answers with that command's usage, whatever else is given.
@@ -199,15 +198,15 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
                 spec = &option;
         }
         if (!spec)
-            RefuseUsage("unknown option " + argument + " for " + name);
+            Refuse("unknown option " + argument + " for " + name);
         if (!spec->takesValue) {
             if (command.raw)
-                RefuseUsage(argument + " is given twice");
+                Refuse(argument + " is given twice");
             command.raw = true;
             continue;
         }
         if (i + 1 >= arguments.size())
-            RefuseUsage(argument + " needs a value");
+            Refuse(argument + " needs a value");
         const std::string& value = arguments[++i];
         std::string text;
         if (argument == "--plugin") {
@@ -236,18 +235,18 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (!process) {
         if (!files.empty())
-            RefuseUsage(name + " takes no file, but \"" + files[0] + "\" was given");
+            Refuse(name + " takes no file, but \"" + files[0] + "\" was given");
         return command;
     }
     if (files.size() != 2)
-        RefuseUsage("process takes an input and an output file, " + std::to_string(files.size()) +
-                    " given");
+        Refuse("process takes an input and an output file, " + std::to_string(files.size()) +
+               " given");
     command.input = files[0];
     command.output = files[1];
     for (const std::string* file :
          {&command.preset, &command.presetOut, &command.stateIn, &command.stateOut}) {
         if (*file == kStandardStream)
-            RefuseUsage("only the input and the output can be \"-\"");
+            Refuse("only the input and the output can be \"-\"");
     }
     RefuseOverlaps(command);
     return command;

@@ -10,7 +10,7 @@ namespace Tovik::Host {
 
 namespace {
 
-[[noreturn]] void RefuseParameter(const std::string& message) {
+[[noreturn]] void Refuse(const std::string& message) {
     throw CHostError(EExitStatus::kParameter, message);
 }
 
@@ -45,8 +45,7 @@ std::string FindParameter(const AAX_IEffectParameters& parameters, const std::st
         if (info.identifier == name)
             return info.identifier;
     }
-    RefuseParameter("unknown parameter " + Quoted(name) +
-                    " (tovik-host describe lists the parameters)");
+    Refuse("unknown parameter " + Quoted(name) + " (tovik-host describe lists the parameters)");
 }
 
 std::string ParameterText(const AAX_IEffectParameters& parameters, const std::string& identifier,

@@ -14,7 +14,7 @@ namespace Tovik::Host {
 
 namespace {
 
-[[noreturn]] void RefusePlugin(const std::string& path, const std::string& problem) {
+[[noreturn]] void Refuse(const std::string& path, const std::string& problem) {
     throw CHostError(EExitStatus::kPlugin, "plug-in " + path + ": " + problem);
 }
 
@@ -33,8 +33,7 @@ CPluginLibrary::CPluginLibrary(const std::string& path)
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* reason = dlerror();
-        RefusePlugin(path,
-                     std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));
+        Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));
     }
     // A bare name was found on the library path: name the file it found.
     if (link_map* map = nullptr; path.find('/') == std::string::npos &&
@@ -63,16 +62,16 @@ void CPluginLibrary::Start() {
 
     std::uint64_t interfaceVersion = 0;
     if (version(&interfaceVersion) != AAX_SUCCESS || interfaceVersion != AAX_kInterfaceVersion)
-        RefusePlugin(m_path, "speaks interface version " + std::to_string(interfaceVersion) +
-                                 ", this host version " + std::to_string(AAX_kInterfaceVersion));
+        Refuse(m_path, "speaks interface version " + std::to_string(interfaceVersion) +
+                           ", this host version " + std::to_string(AAX_kInterfaceVersion));
     if (const AAX_Result result = startup(&m_services); result != AAX_SUCCESS)
-        RefusePlugin(m_path, "refused to start (result " + std::to_string(result) + ")");
+        Refuse(m_path, "refused to start (result " + std::to_string(result) + ")");
     m_shutdown = shutdown;
 
     if (const AAX_Result result = registerPlugin(&m_collection); result != AAX_SUCCESS)
-        RefusePlugin(m_path, "could not describe itself (result " + std::to_string(result) + ")");
+        Refuse(m_path, "could not describe itself (result " + std::to_string(result) + ")");
     if (m_collection.Effects().empty() || !m_collection.Effects()[0].descriptor)
-        RefusePlugin(m_path, "describes no effect");
+        Refuse(m_path, "describes no effect");
 }
 
 CPluginLibrary::~CPluginLibrary() {
@@ -90,7 +89,7 @@ const Platform::AAXHost::CRecordingCollection::SEffect& CPluginLibrary::Effect()
 void* CPluginLibrary::Symbol(const char* name) const {
     void* symbol = dlsym(m_handle, name);
     if (!symbol)
-        RefusePlugin(m_path, std::string("has no entry point ") + name);
+        Refuse(m_path, std::string("has no entry point ") + name);
     return symbol;
 }
 

@@ -26,7 +26,7 @@ std::vector<AAX_CTypeID> ChunkIdentifiers(const AAX_IEffectParameters& parameter
     return identifiers;
 }
 
-[[noreturn]] void RefuseState(const std::string& source, const std::string& problem) {
+[[noreturn]] void Refuse(const std::string& source, const std::string& problem) {
     throw CHostError(EExitStatus::kState, source + ": " + problem);
 }
 
@@ -42,8 +42,8 @@ void ApplyChunks(AAX_IEffectParameters& parameters, const std::vector<AAX_CTypeI
         if (const AAX_Result result =
                 parameters.SetChunk(id, chunk->Record(), chunk->DataCapacity());
             result != AAX_SUCCESS)
-            RefuseState(source, "the plug-in refused its chunk " + ChunkCode(id) + " (result " +
-                                    std::to_string(result) + ")");
+            Refuse(source, "the plug-in refused its chunk " + ChunkCode(id) + " (result " +
+                               std::to_string(result) + ")");
     }
 }
 
@@ -91,14 +91,13 @@ void RestoreState(CHostSession& session, const CChunkList& chunks, const std::st
     for (const AAX_CChunkBuffer& chunk : chunks) {
         const AAX_CTypeID id = chunk.Record()->id;
         if (std::find(known.begin(), known.end(), id) == known.end())
-            RefuseState(source,
-                        "holds a chunk " + ChunkCode(id) + " that the plug-in does not keep");
+            Refuse(source, "holds a chunk " + ChunkCode(id) + " that the plug-in does not keep");
         if (held(id) > 1)
-            RefuseState(source, "holds the chunk " + ChunkCode(id) + " more than once");
+            Refuse(source, "holds the chunk " + ChunkCode(id) + " more than once");
     }
     for (const AAX_CTypeID id : known) {
         if (held(id) == 0)
-            RefuseState(source, "lacks the chunk " + ChunkCode(id) + " that the plug-in keeps");
+            Refuse(source, "lacks the chunk " + ChunkCode(id) + " that the plug-in keeps");
     }
 
     // A chunk refused after another was taken would leave half a state: the state before comes
@@ -112,8 +111,8 @@ void RestoreState(CHostSession& session, const CChunkList& chunks, const std::st
             if (parameters.CompareActiveChunk(chunk.Record(), chunk.DataCapacity(), &equal) !=
                     AAX_SUCCESS ||
                 !equal)
-                RefuseState(source,
-                            "the plug-in did not take its chunk " + ChunkCode(chunk.Record()->id));
+                Refuse(source,
+                       "the plug-in did not take its chunk " + ChunkCode(chunk.Record()->id));
         }
     } catch (const CHostError&) {
         try {
