@@ -35,6 +35,33 @@ function(tovik_precompile_common_headers target header)
   endif()
 endfunction()
 
+# Unity builds: with TOVIK_UNITY, every target made after this point compiles its sources in
+# batches of TOVIK_UNITY_BATCH_SIZE files, each batch one translation unit that includes them in
+# turn, so the project's and the libraries' headers are parsed once per batch instead of once per
+# file (CI's clean builds set it; an incremental build recompiles a whole batch for one file, so
+# the dev preset leaves it off). CMake leaves out by itself the files that carry their own compile
+# options (the generated formula recognizers).
+#
+# Files of one batch share one translation unit: two names at file scope that are local to their
+# files (static functions and variables, anonymous namespaces, file-local macros, using
+# directives) may clash, or one file may silently call the other's helper. Give such a name a
+# name of its own where it is the project's code. Where that is not possible (generated code, a
+# file that defines macros for what it includes), take the file out of the batches, in the
+# CMakeLists.txt that makes its target:
+#   set_source_files_properties(<file> TARGET_DIRECTORY <target>
+#     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a whole target with set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
+option(TOVIK_UNITY "Compile the sources of each target in batches (clean builds)" OFF)
+set(TOVIK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a unity build")
+set(CMAKE_UNITY_BUILD ${TOVIK_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TOVIK_UNITY_BATCH_SIZE})
+# GCC flags a class with linkage whose base or member has a type local to a file, except where
+# that file is the one being compiled: in a batch no source file is, so it would flag what a
+# build file by file accepts.
+if(TOVIK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tovik_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 # tovik_add_library(<folder> [LIBS <targets>...])
 # Builds src/<folder> (or platform/<folder> for platform layers, named platform/...) into the
 # OBJECT library tovik_<folder with '/' replaced by '_'>. Sources are found by glob so that

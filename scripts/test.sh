@@ -11,31 +11,34 @@ bash scripts/install-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
-# A clean build keeps line tables only for its debug information (what sanitizer reports need),
-# and the unoptimised ones parse the common standard headers once per target instead of once per
-# file: together about a third less compile time. (Optimised, GCC 12 reports false array bounds
-# in std::string's inlined copies when those headers come precompiled.)
+# A clean build keeps line tables only for its debug information (what sanitizer reports need)
+# and compiles each target's sources in batches (cmake/Tovik.cmake: the headers are parsed once
+# per batch, not once per file); the unoptimised ones also parse the common standard headers once
+# per target. (Optimised, GCC 12 reports false array bounds in std::string's inlined copies when
+# those headers come precompiled.)
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-clean_build=(-DTOVIK_PCH=ON "${line_tables[@]}")
+clean_build=(-DTOVIK_PCH=ON -DTOVIK_UNITY=ON "${line_tables[@]}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset ci "${clean_build[@]}" >/dev/null
+cmake --preset ci -DTOVIK_BUILD_BENCH=OFF "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 
 # The build the product ships (optimised, no sanitizers, warnings as errors): every library
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
 # and the validation suite) run once more, so faults and warnings that only optimisation brings
-# out cannot land there. The GUI and skin tests run above, under the sanitizers.
+# out cannot land there. The GUI and skin tests run above, under the sanitizers. The benchmarks
+# compile here only, over the library this pass builds anyway (they never run in the tests).
 release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_serialization_tests
   tovik_math_tests tovik_datamodel_info_tests tovik_datamodel_capture_tests tovik_audio_dsp_tests
   tovik_products_wah_tests tovik_audio_plugin_tests tovik_products_wahplugin_tests
   tovik_platform_aax_tests tovik_ext_aax_tests tovik_apps_tovik-host_tests tovik_validation_tests
-  tovik_test_gain_plugin)
+  tovik_test_gain_plugin tovik_benchmarks)
 release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin)'
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
-cmake --preset release -DTOVIK_WERROR=ON "${line_tables[@]}" >/dev/null
+cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_UNITY=ON -DTOVIK_BUILD_BENCH=ON "${line_tables[@]}" \
+  >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 ctest --preset release -j "$jobs" -R "$release_tests"
 

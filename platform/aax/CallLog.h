@@ -12,6 +12,11 @@
 
 namespace Tovik::Platform::AAXHost {
 
+// A text argument as a call's record shows it: null as empty.
+inline std::string CallText(const char* text) {
+    return text ? text : "";
+}
+
 // The record of the calls that reached a recording host object, one text per call in the order
 // they came ("AddName(Fenno Wah)"), and the failures a test wants those calls to answer.
 // Several host objects may share one log, so that the order across them shows.

@@ -7,10 +7,6 @@ namespace Tovik::Platform::AAXHost {
 
 namespace {
 
-std::string Text(const char* text) {
-    return text ? text : "";
-}
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -20,31 +16,32 @@ std::string Number(double value) {
 } // namespace
 
 AAX_Result CRecordingAutomationDelegate::RegisterParameter(const char* identifier) {
-    m_log.Record("RegisterParameter(" + Text(identifier) + ")");
+    m_log.Record("RegisterParameter(" + CallText(identifier) + ")");
     return m_log.ResultFor("RegisterParameter");
 }
 
 AAX_Result CRecordingAutomationDelegate::UnregisterParameter(const char* identifier) {
-    m_log.Record("UnregisterParameter(" + Text(identifier) + ")");
+    m_log.Record("UnregisterParameter(" + CallText(identifier) + ")");
     return m_log.ResultFor("UnregisterParameter");
 }
 
 AAX_Result CRecordingAutomationDelegate::PostSetValueRequest(const char* identifier,
                                                              double normalizedValue) {
-    m_log.Record("PostSetValueRequest(" + Text(identifier) + ", " + Number(normalizedValue) + ")");
+    m_log.Record("PostSetValueRequest(" + CallText(identifier) + ", " + Number(normalizedValue) +
+                 ")");
     const AAX_Result result = m_log.ResultFor("PostSetValueRequest");
     if (result == AAX_SUCCESS)
-        m_requests.push_back({Text(identifier), normalizedValue});
+        m_requests.push_back({CallText(identifier), normalizedValue});
     return result;
 }
 
 AAX_Result CRecordingAutomationDelegate::PostTouchRequest(const char* identifier) {
-    m_log.Record("PostTouchRequest(" + Text(identifier) + ")");
+    m_log.Record("PostTouchRequest(" + CallText(identifier) + ")");
     return m_log.ResultFor("PostTouchRequest");
 }
 
 AAX_Result CRecordingAutomationDelegate::PostReleaseRequest(const char* identifier) {
-    m_log.Record("PostReleaseRequest(" + Text(identifier) + ")");
+    m_log.Record("PostReleaseRequest(" + CallText(identifier) + ")");
     return m_log.ResultFor("PostReleaseRequest");
 }
 

@@ -6,10 +6,6 @@ namespace Tovik::Platform::AAXHost {
 
 namespace {
 
-std::string Text(const char* text) {
-    return text ? text : "";
-}
-
 std::string Call(const char* operation, std::initializer_list<std::string> arguments) {
     std::string call = operation;
     call += '(';
@@ -132,10 +128,11 @@ AAX_Result CRecordingComponentDescriptor::AddSideChainIn(int field) {
 
 AAX_Result CRecordingComponentDescriptor::AddAuxOutputStem(int field, std::int32_t stemFormat,
                                                            const char* name) {
-    const AAX_Result result = Answer(
-        m_log, "AddAuxOutputStem", {std::to_string(field), std::to_string(stemFormat), Text(name)});
+    const AAX_Result result =
+        Answer(m_log, "AddAuxOutputStem",
+               {std::to_string(field), std::to_string(stemFormat), CallText(name)});
     if (result == AAX_SUCCESS)
-        m_auxStems.push_back({field, stemFormat, Text(name)});
+        m_auxStems.push_back({field, stemFormat, CallText(name)});
     return result;
 }
 
@@ -143,11 +140,11 @@ AAX_Result CRecordingComponentDescriptor::AddMIDINode(int field, AAX_EMIDINodeTy
                                                       const char* name, std::uint32_t channelMask) {
     SContextField declared = Declared(SContextField::kMIDINode, field);
     declared.nodeType = type;
-    declared.name = Text(name);
+    declared.name = CallText(name);
     declared.channelMask = channelMask;
     return AddField(std::move(declared),
-                    Call("AddMIDINode", {std::to_string(field), std::to_string(type), Text(name),
-                                         std::to_string(channelMask)}));
+                    Call("AddMIDINode", {std::to_string(field), std::to_string(type),
+                                         CallText(name), std::to_string(channelMask)}));
 }
 
 AAX_IPropertyMap* CRecordingComponentDescriptor::NewPropertyMap() {
@@ -184,9 +181,9 @@ AAX_Result CRecordingEffectDescriptor::AddCategory(std::uint32_t categoryMask) {
 }
 
 AAX_Result CRecordingEffectDescriptor::AddName(const char* name) {
-    const AAX_Result result = Answer(m_log, "AddName", {Text(name)});
+    const AAX_Result result = Answer(m_log, "AddName", {CallText(name)});
     if (result == AAX_SUCCESS)
-        m_names.push_back(Text(name));
+        m_names.push_back(CallText(name));
     return result;
 }
 
@@ -216,9 +213,10 @@ AAX_Result CRecordingEffectDescriptor::SetProperties(AAX_IPropertyMap* propertie
 }
 
 AAX_Result CRecordingEffectDescriptor::AddResourceInfo(AAX_EResourceType type, const char* text) {
-    const AAX_Result result = Answer(m_log, "AddResourceInfo", {std::to_string(type), Text(text)});
+    const AAX_Result result =
+        Answer(m_log, "AddResourceInfo", {std::to_string(type), CallText(text)});
     if (result == AAX_SUCCESS)
-        m_resources.push_back({type, Text(text)});
+        m_resources.push_back({type, CallText(text)});
     return result;
 }
 
@@ -257,9 +255,9 @@ AAX_IEffectGUI* CRecordingEffectDescriptor::CreateEffectGUI() const {
 
 AAX_IFeatureInfo*
 CRecordingDescriptionHost::AcquireFeatureInfo(const char* featureIdentifier) const {
-    if (Answer(m_log, "AcquireFeatureInfo", {Text(featureIdentifier)}) != AAX_SUCCESS)
+    if (Answer(m_log, "AcquireFeatureInfo", {CallText(featureIdentifier)}) != AAX_SUCCESS)
         return nullptr;
-    const auto found = m_features.find(Text(featureIdentifier));
+    const auto found = m_features.find(CallText(featureIdentifier));
     return found == m_features.end() ? nullptr : new CRecordingFeatureInfo(found->second);
 }
 
@@ -289,7 +287,7 @@ AAX_IEffectDescriptor* CRecordingCollection::NewDescriptor() {
 AAX_Result CRecordingCollection::AddEffect(const char* effectIdentifier,
                                            AAX_IEffectDescriptor* effect) {
     const AAX_Result result =
-        Answer(m_log, "AddEffect", {Text(effectIdentifier), effect ? "descriptor" : "null"});
+        Answer(m_log, "AddEffect", {CallText(effectIdentifier), effect ? "descriptor" : "null"});
     if (result != AAX_SUCCESS)
         return result;
     const auto* recorded = dynamic_cast<const CRecordingEffectDescriptor*>(effect);
@@ -300,16 +298,16 @@ AAX_Result CRecordingCollection::AddEffect(const char* effectIdentifier,
 }
 
 AAX_Result CRecordingCollection::SetManufacturerName(const char* name) {
-    const AAX_Result result = Answer(m_log, "SetManufacturerName", {Text(name)});
+    const AAX_Result result = Answer(m_log, "SetManufacturerName", {CallText(name)});
     if (result == AAX_SUCCESS)
-        m_manufacturer = Text(name);
+        m_manufacturer = CallText(name);
     return result;
 }
 
 AAX_Result CRecordingCollection::AddPackageName(const char* name) {
-    const AAX_Result result = Answer(m_log, "AddPackageName", {Text(name)});
+    const AAX_Result result = Answer(m_log, "AddPackageName", {CallText(name)});
     if (result == AAX_SUCCESS)
-        m_packageNames.push_back(Text(name));
+        m_packageNames.push_back(CallText(name));
     return result;
 }
 
@@ -331,7 +329,8 @@ CRecordingCollection::FindEffect(const std::string& identifier) const {
 
 AAX_Result CRecordingHostServices::HandleAssertFailure(const char* file, std::int32_t line,
                                                        const char* note) {
-    return Answer(m_log, "HandleAssertFailure", {Text(file), std::to_string(line), Text(note)});
+    return Answer(m_log, "HandleAssertFailure",
+                  {CallText(file), std::to_string(line), CallText(note)});
 }
 
 } // namespace Tovik::Platform::AAXHost

@@ -17,7 +17,7 @@ using CNode = Core::IRefCountItem<CIncrementalDataBuffer&>;
 using CNodeItem =
     Core::RefCountItem<CIncrementalDataBuffer&, Core::OwnedPtr<CIncrementalDataBuffer>>;
 
-bool IsValidName(const char* name) {
+bool IsValidEntryName(const char* name) {
     return name && *name;
 }
 
@@ -45,7 +45,7 @@ struct CIncrementalMemDataObject::CEntries {
     CEntries& operator=(const CEntries&) = delete;
 
     CNode* Find(const char* name) const {
-        if (!IsValidName(name))
+        if (!IsValidEntryName(name))
             return nullptr;
         const auto position = map.find(Core::CCharString(name));
         return position != map.end() ? position->second : nullptr;
@@ -54,7 +54,7 @@ struct CIncrementalMemDataObject::CEntries {
     // Takes over the caller's reference to the node; under a null or empty name the node is
     // released instead.
     void Enter(const char* name, CNode* node) {
-        if (!IsValidName(name)) {
+        if (!IsValidEntryName(name)) {
             node->Release();
             return;
         }
@@ -71,7 +71,7 @@ struct CIncrementalMemDataObject::CEntries {
     }
 
     void Remove(const char* name) {
-        if (!IsValidName(name))
+        if (!IsValidEntryName(name))
             return;
         const auto position = map.find(Core::CCharString(name));
         if (position == map.end())
@@ -249,7 +249,7 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, Equal equal, Store 
         return false;
     }
     // A name that enters nothing changes nothing.
-    if (IsValidName(name))
+    if (IsValidEntryName(name))
         m_unchanged = false;
     m_entries->Enter(name, node);
     return true;
@@ -304,7 +304,7 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
     bool nestedUnchanged = false;
     const bool written = node->Get().WriteObject(
         object, referenceNode ? &referenceNode->Get() : nullptr, nestedUnchanged);
-    if (!IsValidName(name)) {
+    if (!IsValidEntryName(name)) {
         node->Release();
         return written;
     }

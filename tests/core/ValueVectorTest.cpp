@@ -17,14 +17,14 @@ using Tovik::Core::RefCountItemPtr;
 
 namespace {
 
-class IShape {
+class IVectorShape {
 public:
     virtual int GetCorners() const = 0;
-    virtual ~IShape() = default;
+    virtual ~IVectorShape() = default;
 };
 
 // Reports its destruction so tests can see when the last reference went.
-class CShape : public IShape {
+class CShape : public IVectorShape {
 public:
     CShape(int corners, int* destroyed)
         : m_corners(corners)
@@ -37,12 +37,12 @@ private:
     int* m_destroyed;
 };
 
-using ShapeItem = IRefCountItem<const IShape&>;
-using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IShape&>>;
+using ShapeItem = IRefCountItem<const IVectorShape&>;
+using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IVectorShape&>>;
 using TextValues = ValueVector<const char*, CCharString>;
 
 ShapeItem* NewShapeItem(int corners, int* destroyed) {
-    return new MTRefCountItem<const IShape&, OwnedPtr<const IShape>>(
+    return new MTRefCountItem<const IVectorShape&, OwnedPtr<const IVectorShape>>(
         new CShape(corners, destroyed));
 }
 
@@ -170,18 +170,18 @@ TEST(ValueVector, PointersVectorStartsNullAndNeverDeletesItsObjects) {
         CShape triangle(3, &destroyed);
         CShape square(4, &destroyed);
         {
-            TPointersValueVector<IShape> pointers(2);
+            TPointersValueVector<IVectorShape> pointers(2);
             EXPECT_EQ(pointers.GetCount(), 2);
             EXPECT_EQ(pointers.GetPointer(0), nullptr);
             EXPECT_EQ(pointers.GetPointer(1), nullptr);
             pointers.SetPointer(0, &triangle);
             pointers.SetPointer(1, &square);
-            const IConstValueVector<const IShape&>& view = pointers;
+            const IConstValueVector<const IVectorShape&>& view = pointers;
             EXPECT_EQ(&view.GetValue(1), &square);
             EXPECT_EQ(view.GetValue(0).GetCorners(), 3);
         }
         EXPECT_EQ(destroyed, 0);
     }
-    const TPointersValueVector<IShape> empty;
+    const TPointersValueVector<IVectorShape> empty;
     EXPECT_EQ(empty.GetCount(), 0);
 }

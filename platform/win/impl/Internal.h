@@ -238,6 +238,12 @@ std::vector<std::shared_ptr<SSendRecord>> TakeIncomingLocked(CThreadQueue& queue
 long long NowMs() noexcept;
 POINT CursorPos() noexcept;
 
+// Whether the point lies in the rectangle, its right and bottom edges excluded.
+inline bool RectContains(const RECT& rect, POINT point) noexcept {
+    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+           point.y < rect.bottom;
+}
+
 // The non-client thickness of each side for a style (scroll bars included when asked).
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi = 96) noexcept;
 RECT ClientRectInParent(const CWindowRecord& window) noexcept;

@@ -44,14 +44,9 @@ long long DistanceSquared(POINT point, const RECT& rect) noexcept {
     return dx * dx + dy * dy;
 }
 
-bool Contains(const RECT& rect, POINT point) noexcept {
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
-           point.y < rect.bottom;
-}
-
 const SMonitor* MonitorOfCallerPointOrNullLocked(POINT point) noexcept {
     for (const SMonitor& monitor : MonitorsLocked()) {
-        if (Contains(CallerRectLocked(monitor), point))
+        if (RectContains(CallerRectLocked(monitor), point))
             return &monitor;
     }
     return nullptr;

@@ -30,11 +30,6 @@ struct SLastPress {
 };
 SLastPress g_lastPress;
 
-bool Contains(const RECT& rect, POINT point) {
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
-           point.y < rect.bottom;
-}
-
 RECT ScreenRect(const CWindowRecord& window) {
     const POINT origin = ClientOriginOnScreen(*window.parent);
     return {window.rect.left + origin.x, window.rect.top + origin.y, window.rect.right + origin.x,
@@ -57,7 +52,8 @@ bool Visible(const CWindowRecord& window) {
 // hidden children are skipped with their descendants, so their parent gets the input.
 void CollectCandidates(CWindowRecord& window, POINT point, std::vector<HWND>& out) {
     for (auto& child : window.children) {
-        if (Visible(*child) && !(child->style & WS_DISABLED) && Contains(ScreenRect(*child), point))
+        if (Visible(*child) && !(child->style & WS_DISABLED) &&
+            RectContains(ScreenRect(*child), point))
             CollectCandidates(*child, point, out);
     }
     out.push_back(window.handle);
@@ -105,7 +101,7 @@ STarget Route(POINT point, UINT message) {
         if (queue && LiveWindowLocked(queue->capture))
             return {queue->capture, HTCLIENT};
         for (auto& top : desktop.desktopRoot.children) {
-            if (!Visible(*top) || !Contains(ScreenRect(*top), point))
+            if (!Visible(*top) || !RectContains(ScreenRect(*top), point))
                 continue;
             if (top->style & WS_DISABLED) {
                 tops.push_back({}); // marks a disabled window: it swallows the input
@@ -150,8 +146,8 @@ void UpdateTracking(CThreadQueue& queue, POINT point, HWND under) {
             return;
         }
         const bool holdsCapture = LiveWindowLocked(queue.capture) == tracked;
-        const bool inside =
-            Contains(ScreenClientRect(*tracked), point) && (holdsCapture || under == tracking.hwnd);
+        const bool inside = RectContains(ScreenClientRect(*tracked), point) &&
+                            (holdsCapture || under == tracking.hwnd);
         if (!inside) {
             if (holdsCapture) {
                 tracking.leaveDeferred = tracking.leave;
@@ -243,7 +239,7 @@ HWND WindowFromScreenPoint(POINT point) {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);
         for (auto& top : desktop.desktopRoot.children) {
-            if (Visible(*top) && Contains(ScreenRect(*top), point)) {
+            if (Visible(*top) && RectContains(ScreenRect(*top), point)) {
                 if (!(top->style & WS_DISABLED))
                     CollectCandidates(*top, point, candidates);
                 break;
@@ -353,7 +349,7 @@ void PostDeferredLeave(CThreadQueue& queue) {
         if (!tracking.leaveDeferred || !tracked || LiveWindowLocked(queue.capture) == tracked)
             return;
         tracking.leaveDeferred = false;
-        if (!Contains(ScreenClientRect(*tracked), MousePoint())) {
+        if (!RectContains(ScreenClientRect(*tracked), MousePoint())) {
             leaveTo = tracking.hwnd;
             tracking = SMouseTracking{};
         }
@@ -382,7 +378,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) noexcept {
         CWindowRecord* window = FindOwnWindowLocked(hwnd);
         if (!window)
             return FALSE;
-        const bool over = Contains(ScreenClientRect(*window), MousePoint());
+        const bool over = RectContains(ScreenClientRect(*window), MousePoint());
         std::lock_guard queueLock(queue->mutex);
         SMouseTracking& tracking = queue->tracking;
         if (!over) {

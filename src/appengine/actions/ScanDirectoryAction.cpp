@@ -38,7 +38,7 @@ DataModel::ICaptureString* StringMember(DataModel::ICollectionItem& item, const 
 }
 
 // One change made on the user's behalf: a gesture of its own.
-void SetCaptured(DataModel::ICaptureString& text, const char* value) {
+void SetCapturedText(DataModel::ICaptureString& text, const char* value) {
     text.BeginCapture();
     text.SetValue(value);
     text.EndCapture();
@@ -302,15 +302,15 @@ void CScanDirectoryAction::WriteItem(DataModel::ICollection& collection, int ind
         return;
     if (DataModel::ICaptureString* name = StringMember(*item, "name")) {
         if (m_settings.keepExtensions) {
-            SetCaptured(*name, entry.name);
+            SetCapturedText(*name, entry.name);
         } else {
             const std::unique_ptr<char[]> bare(
                 System::CPath(entry.name).GetFileNameWithoutExtension());
-            SetCaptured(*name, bare.get());
+            SetCapturedText(*name, bare.get());
         }
     }
     if (DataModel::ICaptureString* relative = StringMember(*item, "relative_path"))
-        SetCaptured(*relative, Join(entry.relative, entry.name));
+        SetCapturedText(*relative, Join(entry.relative, entry.name));
     DataModel::ICaptureString* absolute = StringMember(*item, "absolute_path");
     DataModel::ICaptureString* path = StringMember(*item, "path");
     if (!absolute && !path)
@@ -318,11 +318,11 @@ void CScanDirectoryAction::WriteItem(DataModel::ICollection& collection, int ind
     System::CPath full(Join(Join(entry.base, entry.relative), entry.name));
     full.Normalize();
     if (absolute)
-        SetCaptured(*absolute, full.GetString());
+        SetCapturedText(*absolute, full.GetString());
     if (path) {
         Core::CCharString shown(full.GetString());
         System::MakeRelativeToFolders(m_settings.rootFolders, shown);
-        SetCaptured(*path, shown);
+        SetCapturedText(*path, shown);
     }
 }
 

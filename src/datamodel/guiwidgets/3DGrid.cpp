@@ -10,7 +10,7 @@ namespace Tovik::DataModel::GUIWidgets {
 
 namespace {
 
-constexpr int kDefaultSamples = 11;
+constexpr int kDefaultGridSamples = 11;
 
 struct SAxisLines {
     double first, last, origin, step;
@@ -53,7 +53,8 @@ C3DGrid::~C3DGrid() {
 void C3DGrid::Draw() {
     SAxisLines lines[3];
     for (int i = 0; i < 3; ++i) {
-        const S3DAxisSampling sampling = Sample3DAxis(m_axes[i], kDefaultSamples, kMaxLinesPerAxis);
+        const S3DAxisSampling sampling =
+            Sample3DAxis(m_axes[i], kDefaultGridSamples, kMaxLinesPerAxis);
         if (sampling.count <= 1)
             return;
         lines[i] = {sampling.first, sampling.last, m_axes[i].GetDefaultPosition(false),

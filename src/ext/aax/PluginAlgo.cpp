@@ -26,18 +26,19 @@ using Tovik::Audio::DSP::CAudioStream;
 using Tovik::Audio::DSP::IIOConfiguration;
 using Tovik::Audio::DSP::IProcessInfo;
 
-int BusChannels(const Tovik::Containers::IConstVector<Tovik::Audio::DSP::IBusInfo>& busses,
-                int index) {
+int BusChannelsOrNone(const Tovik::Containers::IConstVector<Tovik::Audio::DSP::IBusInfo>& busses,
+                      int index) {
     return index < busses.GetCount() ? busses.GetItem(index)->GetChannelsCount() : 0;
 }
 
 // The main input and output channel counts a component of the layout declares: the first busses',
 // else the layout's counts; a zero count takes the other, both zero give 2 and 2.
 void MainChannels(const IIOConfiguration& layout, int& inputs, int& outputs) {
-    inputs = layout.GetInputBusses().GetCount() > 0 ? BusChannels(layout.GetInputBusses(), 0)
+    inputs = layout.GetInputBusses().GetCount() > 0 ? BusChannelsOrNone(layout.GetInputBusses(), 0)
                                                     : layout.GetInputs().GetCount();
-    outputs = layout.GetOutputBusses().GetCount() > 0 ? BusChannels(layout.GetOutputBusses(), 0)
-                                                      : layout.GetOutputs().GetCount();
+    outputs = layout.GetOutputBusses().GetCount() > 0
+                  ? BusChannelsOrNone(layout.GetOutputBusses(), 0)
+                  : layout.GetOutputs().GetCount();
     if (inputs == 0 && outputs == 0)
         inputs = outputs = 2;
     else if (inputs == 0)
@@ -128,14 +129,14 @@ void CAAXPluginAlgo::Init(double sampleRate, AAX_IController* controller,
         const auto& outputBusses = layout.GetOutputBusses();
         m_sideChain = inputBusses.GetCount() > 1;
         if (inputBusses.GetCount() > 0) {
-            m_mainInputChannels = BusChannels(inputBusses, 0);
-            m_sideChainChannels = BusChannels(inputBusses, 1);
+            m_mainInputChannels = BusChannelsOrNone(inputBusses, 0);
+            m_sideChainChannels = BusChannelsOrNone(inputBusses, 1);
             m_inputChannels = m_mainInputChannels + m_sideChainChannels;
         }
         if (outputBusses.GetCount() > 0) {
             m_outputChannels = 0;
             for (int i = 0; i < outputBusses.GetCount(); ++i)
-                m_outputChannels += BusChannels(outputBusses, i);
+                m_outputChannels += BusChannelsOrNone(outputBusses, i);
         } else {
             m_outputChannels = layout.GetOutputs().GetCount();
         }

@@ -145,7 +145,7 @@ AAX_Result CAAXPluginGUI::OnEditorResized() {
 namespace {
 
 // The description offers the host the effect GUI as soon as the library is loaded.
-const bool g_registered = (SetCreateEffectGUIProc(&CAAXPluginGUI::Create), true);
+const bool g_effectGUIRegistered = (SetCreateEffectGUIProc(&CAAXPluginGUI::Create), true);
 
 } // namespace
 

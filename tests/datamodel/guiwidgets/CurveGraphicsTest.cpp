@@ -30,8 +30,8 @@ struct CCountingViewer : Controls::CCurveViewer {
 };
 
 // One paint of a curve graph of the given size, opaque white lines without antialiasing.
-struct SPaint {
-    SPaint(CCurveGraphics& graphics, C2DSize size, const C2DRectangle* clip = nullptr)
+struct SCurvePaint {
+    SCurvePaint(CCurveGraphics& graphics, C2DSize size, const C2DRectangle* clip = nullptr)
         : image(size.width, size.height)
         , surface(image.cairo) {
         graphics.SetSize(size);
@@ -62,7 +62,7 @@ TEST(CurveGraphics, DrawsTheCurveInBothOrientations) {
     Controls::CCurveViewer viewer(&curve);
     CCurveGraphics graphics(viewer);
     {
-        SPaint paint(graphics, C2DSize(101, 101));
+        SCurvePaint paint(graphics, C2DSize(101, 101));
         for (int u : {10, 30, 50, 80, 95}) {
             const int v = Round(u / 100.0 * u / 100.0 * 100);
             EXPECT_TRUE(paint.Lit(u, 100 - v)) << u;
@@ -70,7 +70,7 @@ TEST(CurveGraphics, DrawsTheCurveInBothOrientations) {
         EXPECT_FALSE(paint.Lit(50, 50)); // x² lies below the diagonal
     }
     viewer.SetOrientation(true); // x runs downwards, values grow to the right
-    SPaint paint(graphics, C2DSize(101, 101));
+    SCurvePaint paint(graphics, C2DSize(101, 101));
     for (int u : {10, 30, 50, 80, 95}) {
         const int v = Round(u / 100.0 * u / 100.0 * 100);
         EXPECT_TRUE(paint.Lit(v, u)) << u;
@@ -83,18 +83,18 @@ TEST(CurveGraphics, BarsAndAreaFillFromTheOrigin) {
     CCurveGraphics graphics(viewer);
     graphics.SetGraphStyle(Graphics::kCurvePlotFilled);
     {
-        SPaint paint(graphics, C2DSize(101, 101));
+        SCurvePaint paint(graphics, C2DSize(101, 101));
         EXPECT_TRUE(paint.Lit(80, 90));  // under the curve at 0.64
         EXPECT_FALSE(paint.Lit(80, 20)); // above it
     }
     graphics.SetGraphStyle(Graphics::kCurvePlotBarGraph);
     {
-        SPaint paint(graphics, C2DSize(101, 101));
+        SCurvePaint paint(graphics, C2DSize(101, 101));
         EXPECT_TRUE(paint.Lit(80, 90));
         EXPECT_FALSE(paint.Lit(80, 20));
     }
     graphics.SetGraphStyle(7);
-    SPaint paint(graphics, C2DSize(101, 101));
+    SCurvePaint paint(graphics, C2DSize(101, 101));
     EXPECT_EQ(paint.LitCount(), 0);
 }
 
@@ -104,12 +104,12 @@ TEST(CurveGraphics, APartialRepaintSamplesOnlyItsPart) {
     CCurveGraphics graphics(viewer);
     graphics.SetSize(C2DSize(200, 50));
     viewer.evaluations = 0;
-    { SPaint paint(graphics, C2DSize(200, 50)); }
+    { SCurvePaint paint(graphics, C2DSize(200, 50)); }
     const int whole = viewer.evaluations;
     EXPECT_GE(whole, 200);
     viewer.evaluations = 0;
     const C2DRectangle clip(100, 0, 20, 50);
-    SPaint paint(graphics, C2DSize(200, 50), &clip);
+    SCurvePaint paint(graphics, C2DSize(200, 50), &clip);
     EXPECT_GE(viewer.evaluations, 20);
     EXPECT_LE(viewer.evaluations, 26);
     EXPECT_EQ(paint.Lit(50, 49), false);
@@ -120,11 +120,11 @@ TEST(CurveGraphics, DegenerateLayoutsDrawNothing) {
     Controls::CCurveViewer viewer(&curve);
     CCurveGraphics graphics(viewer);
     graphics.SetSampleRate(0);
-    EXPECT_EQ(SPaint(graphics, C2DSize(50, 50)).LitCount(), 0);
+    EXPECT_EQ(SCurvePaint(graphics, C2DSize(50, 50)).LitCount(), 0);
     graphics.SetSampleRate(1);
     viewer.GetXConfig().SetPositionsCount(11);
-    EXPECT_EQ(SPaint(graphics, C2DSize(1, 50)).LitCount(), 0); // a zero step
-    EXPECT_GT(SPaint(graphics, C2DSize(50, 50)).LitCount(), 0);
+    EXPECT_EQ(SCurvePaint(graphics, C2DSize(1, 50)).LitCount(), 0); // a zero step
+    EXPECT_GT(SCurvePaint(graphics, C2DSize(50, 50)).LitCount(), 0);
 }
 
 TEST(CurveGraphics, SamplesAFewTimesPerDevicePixelAtMost) {

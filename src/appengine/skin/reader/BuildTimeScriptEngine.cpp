@@ -3,15 +3,15 @@
 namespace Tovik::AppEngine {
 
 namespace {
-BuildTimeScriptEngineFactory g_defaultFactory = nullptr;
+BuildTimeScriptEngineFactory g_defaultBuildTimeFactory = nullptr;
 }
 
 BuildTimeScriptEngineFactory GetDefaultBuildTimeScriptEngineFactory() {
-    return g_defaultFactory;
+    return g_defaultBuildTimeFactory;
 }
 
 void SetDefaultBuildTimeScriptEngineFactory(BuildTimeScriptEngineFactory factory) {
-    g_defaultFactory = factory;
+    g_defaultBuildTimeFactory = factory;
 }
 
 } // namespace Tovik::AppEngine

@@ -235,7 +235,7 @@ struct CGraphElementsRegistration {
                                                 StartCurveOverTimeColorMap);
     }
 };
-const CGraphElementsRegistration g_registration;
+const CGraphElementsRegistration g_graphElementsRegistration;
 
 } // namespace
 

@@ -251,7 +251,7 @@ struct CGridElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("CURVE_YSCALE", StartCurveYScale);
     }
 };
-const CGridElementsRegistration g_registration;
+const CGridElementsRegistration g_gridElementsRegistration;
 
 } // namespace
 

@@ -160,7 +160,7 @@ struct CImageElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("svg", StartSvg, EndSvg);
     }
 };
-const CImageElementsRegistration g_registration;
+const CImageElementsRegistration g_imageElementsRegistration;
 
 } // namespace
 

@@ -102,7 +102,7 @@ struct CInvisibleControlElementsRegistration {
                                                 StartInvisibleActionButton);
     }
 };
-const CInvisibleControlElementsRegistration g_registration;
+const CInvisibleControlElementsRegistration g_invisibleControlElementsRegistration;
 
 } // namespace
 

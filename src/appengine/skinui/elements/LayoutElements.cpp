@@ -58,7 +58,7 @@ struct CLayoutElementsRegistration {
             });
     }
 };
-const CLayoutElementsRegistration g_registration;
+const CLayoutElementsRegistration g_layoutElementsRegistration;
 
 } // namespace
 

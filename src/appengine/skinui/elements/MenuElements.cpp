@@ -192,7 +192,7 @@ struct CMenuElementsRegistration {
             });
     }
 };
-const CMenuElementsRegistration g_registration;
+const CMenuElementsRegistration g_menuElementsRegistration;
 
 } // namespace
 

@@ -249,7 +249,7 @@ struct CPadElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("XY_ZOOM_SELECT_PAD", StartZoomSelectPad);
     }
 };
-const CPadElementsRegistration g_registration;
+const CPadElementsRegistration g_padElementsRegistration;
 
 } // namespace
 

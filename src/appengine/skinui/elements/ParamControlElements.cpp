@@ -145,7 +145,7 @@ struct CParamControlElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("IMAGE_ACTION_BUTTON", StartImageActionButton);
     }
 };
-const CParamControlElementsRegistration g_registration;
+const CParamControlElementsRegistration g_paramControlElementsRegistration;
 
 } // namespace
 

@@ -177,7 +177,7 @@ struct CParamTextElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("SYSTEM_ACTION_BUTTON", StartSystemActionButton);
     }
 };
-const CParamTextElementsRegistration g_registration;
+const CParamTextElementsRegistration g_paramTextElementsRegistration;
 
 } // namespace
 

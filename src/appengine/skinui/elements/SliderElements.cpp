@@ -118,7 +118,7 @@ struct CSliderElementsRegistration {
                                                 StartImageParamLinearMeter);
     }
 };
-const CSliderElementsRegistration g_registration;
+const CSliderElementsRegistration g_sliderElementsRegistration;
 
 } // namespace
 

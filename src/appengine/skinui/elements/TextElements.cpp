@@ -113,7 +113,7 @@ struct CTextElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("LOAD_FONT", StartLoadFont);
     }
 };
-const CTextElementsRegistration g_registration;
+const CTextElementsRegistration g_textElementsRegistration;
 
 } // namespace
 

@@ -400,7 +400,7 @@ struct CView3DElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("GL_OBJECT_3D", StartGLObject);
     }
 };
-const CView3DElementsRegistration g_registration;
+const CView3DElementsRegistration g_view3DElementsRegistration;
 
 } // namespace
 

@@ -123,7 +123,7 @@ struct CWidgetElementsRegistration {
         CSkinUIElementsHandler::RegisterElement("CANVAS", StartCanvas);
     }
 };
-const CWidgetElementsRegistration g_registration;
+const CWidgetElementsRegistration g_widgetElementsRegistration;
 
 } // namespace
 

@@ -167,7 +167,7 @@ class CSubSkinRegistration {
 public:
     CSubSkinRegistration() { CSkinUIElementsHandler::RegisterElement("TIML_WIDGET", BeginSubSkin); }
 };
-const CSubSkinRegistration g_registration;
+const CSubSkinRegistration g_subSkinElementRegistration;
 
 } // namespace
 

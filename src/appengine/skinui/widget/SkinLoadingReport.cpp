@@ -13,8 +13,8 @@ namespace {
 
 using CoreUtilities::CMemMessageLog;
 
-constexpr int kError = 0;
-constexpr int kWarning = 1;
+constexpr int kReportError = 0;
+constexpr int kReportWarning = 1;
 constexpr int kInfo = 2;
 constexpr std::size_t kMaxListed = 100;
 constexpr const char* kSuccess = "Skin loading successful";
@@ -42,11 +42,11 @@ void ForEachKept(const CMemMessageLog& log, Visit visit) {
 }
 
 bool HasErrors(const CMemMessageLog& log) {
-    return log.GetMessagesCount(kError) > 0;
+    return log.GetMessagesCount(kReportError) > 0;
 }
 
 bool HasShownWarnings(const CMemMessageLog& log, bool showWarnings) {
-    return showWarnings && log.GetMessagesCount(kWarning) > 0;
+    return showWarnings && log.GetMessagesCount(kReportWarning) > 0;
 }
 
 // A box and a file made from one log both report the same success, so it is logged once.
@@ -88,11 +88,12 @@ std::string ListMessages(const CMemMessageLog& log, bool withPrefix,
 }
 
 bool ListedWithErrors(int type, bool showWarnings, bool showInfo) {
-    return type == kError || (type == kWarning && showWarnings) || (type == kInfo && showInfo);
+    return type == kReportError || (type == kReportWarning && showWarnings) ||
+           (type == kInfo && showInfo);
 }
 
 bool ListedWithWarnings(int type, bool, bool showInfo) {
-    return type == kWarning || (type == kInfo && showInfo);
+    return type == kReportWarning || (type == kInfo && showInfo);
 }
 
 bool ListedAsInformation(int type, bool, bool) {
@@ -137,13 +138,14 @@ void WriteLoadingReport(CMemMessageLog& log, const char* reportPath, bool showWa
         });
     };
     if (HasErrors(log)) {
-        file.LogMessage(
-            kError, Header("There were errors while loading ", name, "the TIML file").c_str(), 0);
+        file.LogMessage(kReportError,
+                        Header("There were errors while loading ", name, "the TIML file").c_str(),
+                        0);
         write([](int) { return true; });
     } else if (HasShownWarnings(log, showWarnings)) {
-        file.LogMessage(kWarning,
+        file.LogMessage(kReportWarning,
                         Header("There were warnings while loading ", name, "the skin").c_str(), 0);
-        write([](int type) { return type == kWarning || type == kInfo; });
+        write([](int type) { return type == kReportWarning || type == kInfo; });
     } else {
         LogSuccess(log);
         if (showInfo)

@@ -175,7 +175,7 @@ public:
             EndWindow);
     }
 };
-const CWindowRegistration g_registration;
+const CWindowRegistration g_windowElementsRegistration;
 
 } // namespace
 

@@ -86,7 +86,7 @@ double ValueOf(CSkinModel& model, const char* name) {
     return param ? param->GetValue() : -1.0;
 }
 
-struct ModelFixture {
+struct SkinModelFixture {
     CManualTimers timers;
     CQueueInvoker invoker;
     CTextLog log;
@@ -97,7 +97,7 @@ struct ModelFixture {
 
 TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
     CFreeParam a, b; // borrowed: they outlive the model
-    ModelFixture f;
+    SkinModelFixture f;
     int alive = 0;
     auto* first = new CCountedParam(alive);
     first->SetValue(1.0);
@@ -122,7 +122,7 @@ TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
 }
 
 TEST(SkinModel, FilterRefusesNamesButTheObjectIsStillOwned) {
-    ModelFixture f;
+    SkinModelFixture f;
     CSkinModelExposure filter(false);
     filter.Expose("gain.min");
     filter.Expose("freq");
@@ -140,7 +140,7 @@ TEST(SkinModel, FilterRefusesNamesButTheObjectIsStillOwned) {
 }
 
 TEST(SkinModel, EnablingRefreshesProxiesBeforeResumingPausables) {
-    ModelFixture f;
+    SkinModelFixture f;
     std::string journal;
     CListener enabledChanged(f.model.GetEnabledChangedEvent());
     CJournalPausable link("link", journal);
@@ -172,7 +172,7 @@ TEST(SkinModel, EnablingRefreshesProxiesBeforeResumingPausables) {
 TEST(SkinModel, UnlinkDisconnectsWithoutDeletingAndClearDeletesNewestFirst) {
     std::string journal;
     {
-        ModelFixture f;
+        SkinModelFixture f;
         auto* first = new CJournalPausable("first", journal);
         auto* second = new CJournalPausable("second", journal);
         f.model.AddPausableObject(first, true);
@@ -195,7 +195,7 @@ TEST(SkinModel, UnlinkDisconnectsWithoutDeletingAndClearDeletesNewestFirst) {
 // An object that listens to another object of the same model goes first when the model is
 // cleared: under AddressSanitizer the other order reads freed events.
 TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
-    ModelFixture f;
+    SkinModelFixture f;
     auto* param = new CFreeParam(0.5);
     EXPECT_TRUE(f.model.AddParam("gain", param, nullptr, true));
     auto* capturing = new CoreUtilities::CEventProviderMux(param->GetBeginCaptureEvent(),
@@ -214,7 +214,7 @@ TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
 }
 
 TEST(SkinModel, TimerProxyPublishesItsRefreshTime) {
-    ModelFixture f;
+    SkinModelFixture f;
     CFreeParam source(0.3);
     auto* proxy = new DataModel::Objects::CCaptureParamTimerProxy(&source, &f.timers);
     EXPECT_TRUE(f.model.AddParamTimerProxy("level", proxy, nullptr, true));
@@ -232,7 +232,7 @@ TEST(SkinModel, TimerProxyPublishesItsRefreshTime) {
 
 TEST(SkinModel, PersistentChangesNotifyUntilTheObjectIsRemoved) {
     CFreeParam gain(0.1), freq(0.2); // borrowed: they outlive the model
-    ModelFixture f;
+    SkinModelFixture f;
     f.model.AddParam("gain", &gain, nullptr, false);
     f.model.AddParam("freq", &freq, nullptr, false);
     EXPECT_TRUE(f.model.AddPersistentObject("gain", nullptr, true));
@@ -270,7 +270,7 @@ struct StateParams {
     CFreeParam view{0.75};
 };
 
-struct StateFixture : StateParams, ModelFixture {
+struct StateFixture : StateParams, SkinModelFixture {
     StateFixture() {
         model.AddParam("gain", &gain, nullptr, false);
         model.AddParam("freq", &freq, nullptr, false);
@@ -323,7 +323,7 @@ TEST(SkinModel, StreamWithoutStateResetsThePersistentObjects) {
     EXPECT_DOUBLE_EQ(f.gain.GetValue(), 0.0); // the default of a free parameter
     EXPECT_DOUBLE_EQ(f.view.GetValue(), 0.75);
 
-    ModelFixture empty;
+    SkinModelFixture empty;
     CXmlDataObject document("Skin", CXmlBaseDataObject::kAttributeMode);
     EXPECT_TRUE(empty.model.Serialize(document));
     EXPECT_TRUE(empty.model.DeSerialize(document));
@@ -346,7 +346,7 @@ TEST(SkinModel, DamagedStateRecordsLeaveValidValues) {
 }
 
 TEST(SkinModel, ScriptEngineIsCreatedOnDemandAndDeletedWithTheModel) {
-    ModelFixture f;
+    SkinModelFixture f;
     EXPECT_EQ(f.model.GetScriptEngine(), nullptr); // no factory
     CFakeScriptEngineFactory factory;
     f.model.SetScriptEngineFactory(&factory);
@@ -404,7 +404,7 @@ TEST(SkinModel, MetadataChangesOfPersistentObjectsCountAsChanges) {
     DataModel::Objects::CMTSharedMetadata metadata;
     metadata.AddLockedParam(false);
     CMetadataParam tracked(metadata), plain(metadata);
-    ModelFixture f;
+    SkinModelFixture f;
     f.model.AddParam("tracked", &tracked, nullptr, false);
     f.model.AddParam("plain", &plain, nullptr, false);
     f.model.AddPersistentObject("tracked", nullptr, true);

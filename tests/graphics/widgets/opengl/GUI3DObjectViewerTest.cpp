@@ -43,7 +43,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-using ThreeDObject = CFixture;
+using ThreeDObject = OpenGLTest::CFixture;
 
 TEST_F(ThreeDObject, OpacityIsClampedAndHiddenObjectsAskForNoRedraw) {
     std::vector<std::string> log;
@@ -142,7 +142,7 @@ double ToPixel(double coordinate, bool vertical) {
     return vertical ? (1 - ndc) * kSide / 2 : (1 + ndc) * kSide / 2;
 }
 
-using ThreeDObjectViewer = CFixture;
+using ThreeDObjectViewer = OpenGLTest::CFixture;
 
 TEST_F(ThreeDObjectViewer, FlatTopViewMatchesCairoFillingTheProjectedQuads) {
     auto* quad = new CTwoColourQuad;
