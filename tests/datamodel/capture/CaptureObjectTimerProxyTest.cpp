@@ -19,7 +19,10 @@
 #include <thread>
 #include <vector>
 
-using namespace Tovik;
+// Everything in one namespace of its own: the file shares its translation unit with others in
+// batched builds.
+namespace Tovik::Testing::ObjectTimerProxies {
+
 using DataModel::CCaptureCurveTimerProxy;
 using DataModel::CCaptureStringTimerProxy;
 using DataModel::CConstCaptureCurveTimerProxy;
@@ -361,3 +364,5 @@ TEST(CaptureObjectTimerProxy, TeardownRacesTheNotifyingThread) {
     audio.join();
     EXPECT_EQ(timers.GetCount(), 0);
 }
+
+} // namespace Tovik::Testing::ObjectTimerProxies
