@@ -3,15 +3,23 @@
 //   listener stores one flag), against the same parameter without listeners.
 // - GUI side: one timer tick over 300 proxies, with no source changed and with every source
 //   changed since the last tick, against a tick of 300 commands that do nothing.
+// - The object proxies (curves) beside the double ones, timed alternately in one run and
+//   reported as "..._ratio" counters (curve proxy time over double proxy time): the audio side's
+//   SetValue with 0, 1 and 4 proxies attached, and one GUI tick over 300 proxies, idle and with
+//   every source changed (a changed curve proxy drops its copy; nobody reads it here).
 
+#include "audio/plugin/MTCaptureObjectFactory.h"
 #include "core/Command.h"
 #include "core/threads/TimerProvider.h"
+#include "datamodel/capture/CaptureObjectTimerProxy.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
+#include "math/functions/ConstantFunction.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -112,9 +120,107 @@ void BM_ReferenceGuiTickOf300EmptyCommands(benchmark::State& state) {
         timers.Tick();
 }
 
+// Curves set from the audio side, as the plug-in core's multi-thread factories hold them.
+using CCurveFactory =
+    Tovik::Audio::Plugin::TMTCaptureObjectFactory<const Tovik::Math::IFunction&,
+                                                  Tovik::DataModel::Objects::IConstCurveInfo,
+                                                  Tovik::DataModel::Objects::CCurveInfo>;
+using Tovik::DataModel::CConstCaptureCurveTimerProxy;
+using Clock = std::chrono::steady_clock;
+
+// Accumulates the time of a batch of calls: a clock read per call would cost as much as the call.
+template <class F>
+double TimeBatch(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::unique_ptr<CCurveFactory> MakeCurveFactory() {
+    auto factory = std::make_unique<CCurveFactory>();
+    factory->Init(Tovik::DataModel::Objects::CCurveInfo(), Tovik::Math::CConstantFunction(0.0),
+                  nullptr);
+    return factory;
+}
+
+void BM_AudioSetValueCurveOverDoubleRatio(benchmark::State& state) {
+    const int proxyCount = static_cast<int>(state.range(0));
+    auto curve = MakeCurveFactory();
+    CMTCaptureParam param;
+    param.m_info.SetMax(1.0);
+    CTickedTimers timers;
+    std::vector<std::unique_ptr<CConstCaptureCurveTimerProxy>> curveProxies;
+    std::vector<std::unique_ptr<CConstCaptureParamTimerProxy>> paramProxies;
+    for (int i = 0; i < proxyCount; ++i) {
+        curveProxies.push_back(
+            std::make_unique<CConstCaptureCurveTimerProxy>(curve.get(), &timers));
+        paramProxies.push_back(std::make_unique<CConstCaptureParamTimerProxy>(&param, &timers));
+    }
+    const Tovik::Math::CConstantFunction low(0.25), high(0.75);
+    constexpr int Batch = 64;
+    double curveSeconds = 0.0, paramSeconds = 0.0;
+    for (auto _ : state) {
+        curveSeconds += TimeBatch([&] {
+            for (int i = 0; i < Batch; ++i)
+                curve->SetValue(i % 2 ? low : high);
+        });
+        paramSeconds += TimeBatch([&] {
+            for (int i = 0; i < Batch; ++i)
+                param.SetValue(i % 2 ? 0.25 : 0.75);
+        });
+    }
+    state.counters["curve_ns"] = curveSeconds * 1e9 / (state.iterations() * Batch);
+    state.counters["double_ns"] = paramSeconds * 1e9 / (state.iterations() * Batch);
+    state.counters["curve_over_double_ratio"] = curveSeconds / paramSeconds;
+}
+
+void BM_GuiTickOver300CurveProxiesOverDoubleRatio(benchmark::State& state) {
+    const bool changeAll = state.range(0) != 0;
+    std::vector<std::unique_ptr<CCurveFactory>> curves;
+    std::vector<std::unique_ptr<CMTCaptureParam>> params;
+    std::vector<std::unique_ptr<CConstCaptureCurveTimerProxy>> curveProxies;
+    std::vector<std::unique_ptr<CConstCaptureParamTimerProxy>> paramProxies;
+    CTickedTimers curveTimers, paramTimers;
+    CCounter notified;
+    for (int i = 0; i < ProxyCount; ++i) {
+        curves.push_back(MakeCurveFactory());
+        curveProxies.push_back(
+            std::make_unique<CConstCaptureCurveTimerProxy>(curves.back().get(), &curveTimers));
+        curveProxies.back()->GetValueChangedEvent().AddListener(&notified);
+        params.push_back(std::make_unique<CMTCaptureParam>());
+        params.back()->m_info.SetMax(1.0);
+        paramProxies.push_back(
+            std::make_unique<CConstCaptureParamTimerProxy>(params.back().get(), &paramTimers));
+        paramProxies.back()->GetValueChangedEvent().AddListener(&notified);
+    }
+    const Tovik::Math::CConstantFunction low(0.25), high(0.75);
+    double curveSeconds = 0.0, paramSeconds = 0.0;
+    bool flip = false;
+    for (auto _ : state) {
+        if (changeAll) {
+            flip = !flip;
+            for (auto& curve : curves)
+                curve->SetValue(flip ? low : high);
+            for (auto& param : params)
+                param->SetValue(flip ? 0.25 : 0.75);
+        }
+        curveSeconds += TimeBatch([&] { curveTimers.Tick(); });
+        paramSeconds += TimeBatch([&] { paramTimers.Tick(); });
+    }
+    for (auto& proxy : curveProxies)
+        proxy->GetValueChangedEvent().RemoveListener(&notified);
+    for (auto& proxy : paramProxies)
+        proxy->GetValueChangedEvent().RemoveListener(&notified);
+    state.counters["curve_tick_us"] = curveSeconds * 1e6 / state.iterations();
+    state.counters["double_tick_us"] = paramSeconds * 1e6 / state.iterations();
+    state.counters["curve_over_double_ratio"] = curveSeconds / paramSeconds;
+}
+
 } // namespace
 
 BENCHMARK(BM_AudioSetValueSeenByTimerProxies)->Arg(1)->Arg(4);
 BENCHMARK(BM_ReferenceAudioSetValueUnwatched);
 BENCHMARK(BM_GuiTickOver300Proxies)->Arg(0)->Arg(1);
 BENCHMARK(BM_ReferenceGuiTickOf300EmptyCommands);
+BENCHMARK(BM_AudioSetValueCurveOverDoubleRatio)->Arg(0)->Arg(1)->Arg(4);
+BENCHMARK(BM_GuiTickOver300CurveProxiesOverDoubleRatio)->Arg(0)->Arg(1);

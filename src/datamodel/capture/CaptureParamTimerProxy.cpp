@@ -69,6 +69,10 @@ void CConstCaptureParamTimerProxy::SetUpdateEnabled(bool enabled) {
 }
 
 void CConstCaptureParamTimerProxy::SetRefreshTime(int ms) {
+    // A period of 0 would run on every pass of a message loop, and a negative one must never
+    // become a huge unsigned period: both come from skin documents.
+    if (ms <= 0)
+        return;
     if (m_timerCommand)
         m_timers->RemoveTimer(m_timerCommand, true);
     m_timerCommand = new Core::TCommand<CConstCaptureParamTimerProxy>(

@@ -57,7 +57,8 @@ public:
     // accumulated.
     void SetUpdateEnabled(bool enabled) override;
 
-    // Replaces the timer, paused or not.
+    // Replaces the timer, paused or not, even with the same period. A period of 0 or below is
+    // refused: the proxy keeps its timer and period.
     void SetRefreshTime(int ms) override;
     int GetRefreshTime() const override { return m_refreshMs; }
 

@@ -114,15 +114,7 @@ public:
     // Stores as SetValue does, without telling the listeners: the caller announces the change.
     virtual void SetValueWithoutNotification(const char* value) {
         // The copy is taken first: the new text may be the buffer held.
-        char* copy = StringUtils::Duplicate(value);
-        char* old = nullptr;
-        {
-            TValueGuardScope scope(m_guard);
-            old = m_owned ? m_text : nullptr;
-            m_text = copy;
-            m_owned = 1;
-        }
-        delete[] old;
+        Install(StringUtils::Duplicate(value));
     }
 
     IEventProvider& GetValueChangedEvent() const override { return m_event; }
@@ -142,10 +134,30 @@ public:
         SetValueWithoutNotification(value);
         m_event.Notify();
     }
+    // Takes over a new[] text (null included) instead of copying it; otherwise as SetValue: a
+    // text equal to the held one is freed and changes nothing.
+    void TakeValue(char* value) {
+        if (IsEqual(value)) {
+            delete[] value;
+            return;
+        }
+        Install(value);
+        m_event.Notify();
+    }
 
     void NotifyValueChanged() { m_event.Notify(); }
 
 private:
+    void Install(char* text) {
+        char* old = nullptr;
+        {
+            TValueGuardScope scope(m_guard);
+            old = m_owned ? m_text : nullptr;
+            m_text = text;
+            m_owned = 1;
+        }
+        delete[] old;
+    }
     void Release() {
         if (m_owned)
             delete[] m_text;
