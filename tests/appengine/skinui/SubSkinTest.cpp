@@ -94,7 +94,7 @@ TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
 
 TEST_F(CSubSkin, TheEnclosingObjectsASubSkinNamesAreBuiltForWidgetsAndWindows) {
     const std::string inner = WriteSkin("inner.xml", kInner);
-    for (const char* tag : {"TIML_WIDGET", "TIML_WINDOW"}) {
+    for (const char* tag : {"TIML_WINDOW", "TIML_WIDGET"}) {
         // "gain" is neither persistent nor named by the enclosing skin: only the sub-skin needs it.
         ASSERT_TRUE(widget->LoadSkinText(
             (std::string("<SKIN><MODEL><PARAM id=\"gain\"/><PARAM id=\"unused\"/></MODEL><") + tag +
@@ -104,6 +104,7 @@ TEST_F(CSubSkin, TheEnclosingObjectsASubSkinNamesAreBuiltForWidgetsAndWindows) {
             << tag;
         EXPECT_NE(OuterParam("gain"), nullptr) << tag;
         EXPECT_EQ(OuterParam("unused"), nullptr) << tag;
+        widget->UnloadSkin();
     }
 }
 
