@@ -61,6 +61,9 @@ public:
     ILayoutCell* GetFirstCell() const override;
     // The child right before the insertion point; null when inserting at the beginning.
     ILayoutCell* GetInsertionPoint() const;
+    // Whether later AddCell calls append; InsertAtEnd makes them append again.
+    bool IsInsertingAtEnd() const { return m_insertionPoint == m_cells.end(); }
+    void InsertAtEnd() { m_insertionPoint = m_cells.end(); }
 
     void ComputeContentSize(bool updateChildren) override;
 

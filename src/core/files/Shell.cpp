@@ -28,6 +28,10 @@ unsigned ExecuteCommand(const char* command, std::string* output) {
 
 std::vector<std::string> BuildShellOpenCommand(const char* target, const char* application) {
     const bool hasTarget = target && *target;
+    // A target read as an option would change what the program does; the opener takes no "--"
+    // (it refuses every argument that starts with '-'), so such a target is refused.
+    if (hasTarget && Unquoted(target).starts_with('-'))
+        return {};
     if (application && *application) {
         // Documents written elsewhere ask for the folder window with the file selected; the
         // nearest this desktop offers is the file's folder.

@@ -21,7 +21,8 @@ unsigned ExecuteCommand(const char* command, std::string* output);
 // "explorer.exe" (show the target in its folder) opens the target's folder.
 bool ShellOpen(const char* target, const char* application);
 
-// The program and arguments ShellOpen starts; empty when there is nothing to open. A target
+// The program and arguments ShellOpen starts; empty when there is nothing to open or when the
+// target begins with '-' (a program would read it as an option). A target
 // that arrives quoted ("...") loses its quotes: each argument is passed on its own, so quoting
 // it again is never needed.
 std::vector<std::string> BuildShellOpenCommand(const char* target, const char* application);

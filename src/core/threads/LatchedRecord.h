@@ -17,6 +17,16 @@ namespace Tovik::System {
 // points at and tries again only when a writer moved on meanwhile, so a writer stalled half-way
 // never holds a reader up. Every word is an atomic: there is no data race to report.
 //
+// Why a reader never mixes two records, on weakly ordered processors too:
+// - Each counter step is a releasing store and the reader's first look acquires it, so a reader
+//   that sees a step also sees every word the writer stored before that step: the copy the step
+//   points at is complete (the first step publishes the second copy of the previous record, the
+//   second step the first copy of the new one). A relaxed step would let a reader take a copy
+//   whose words still come partly from an older record and find the counter unchanged.
+// - Each word is a releasing store and is read acquiring, so a reader that sees a word that a
+//   writer rewrote after a step also sees that step on its second look at the counter, and tries
+//   again.
+//
 // Threads: Load from any thread, the audio thread included (no lock, no allocation). Store and
 // Update from any thread but the audio thread (writers take turns on a mutex).
 template <class T>
@@ -85,7 +95,7 @@ private:
         const std::uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
         // Releasing stores (no fences, which the thread checker cannot follow): a reader that
         // sees a word of a copy being rewritten also sees the counter that moved it away.
-        m_sequence.store(sequence + 1, std::memory_order_relaxed); // readers take the second copy
+        m_sequence.store(sequence + 1, std::memory_order_release); // readers take the second copy
         Write(m_copies[0], value);
         m_sequence.store(sequence + 2, std::memory_order_release); // and the first again
         Write(m_copies[1], value);

@@ -103,7 +103,7 @@ TOVIK_INTERFACE_TYPE_INFO(Core::IConstCapture, "IConstCapture",
 TOVIK_INTERFACE_TYPE_INFO(Core::IValueChangedEventProvider, "IValueChangedEventProvider",
                           "{DC3A7CEB-F679-4717-9E05-43AA308C0208}")
 TOVIK_INTERFACE_TYPE_INFO(Core::IRefreshTime, "IRefreshTime",
-                          "{5E2A61C4-8B0D-4F3A-9C71-2D84E6B0A913}")
+                          "{27D125AE-F5BF-49a3-BFC1-50C5E94910B9}")
 TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileLoader, "IFileLoader",
                           "{8F8BF8FC-C260-4D18-9054-A725DBF8F679}")
 TOVIK_INTERFACE_TYPE_INFO(DataModel::IFileSaver, "IFileSaver",

@@ -3,6 +3,7 @@
 #include "datamodel/guiwidgets/SampleRate.h"
 
 #include "datamodel/controls/ParamViewerConfig.h"
+#include "graphics/drawing/DrawSurface.h"
 
 namespace Tovik::DataModel::GUIWidgets {
 
@@ -51,6 +52,17 @@ void CColorMapGraphicsBase::SetSampleRate(float rate) {
         return;
     m_sampleRate = rate;
     NotifyChange();
+}
+
+void CColorMapGraphicsBase::SetAntiAlias(bool on) {
+    if (on == m_antiAlias)
+        return;
+    m_antiAlias = on;
+    NotifyChange();
+}
+
+int CColorMapGraphicsBase::GetStretchFilter() const {
+    return m_antiAlias ? Graphics::kFilterBilinear : Graphics::kFilterNearest;
 }
 
 // A changed look shows at once, not only at the next change of the data.

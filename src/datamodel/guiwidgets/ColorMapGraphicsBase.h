@@ -13,10 +13,10 @@ class IParamViewerConfig;
 namespace Tovik::DataModel::GUIWidgets {
 
 // What the two colour maps share: the low and high colours kept in an HSV colour range, the
-// samples per pixel along a continuous axis, the opacity the map applies itself, and how far a
-// zoomed map exceeds the graphics (for scroll bars). A change of a colour or of the sample rate
-// notifies the changed event and asks for a redraw; the extra-pixels event follows the size and
-// the viewer's zoom.
+// samples per pixel along a continuous axis, whether the stretched map is smoothed, the opacity the
+// map applies itself, and how far a zoomed map exceeds the graphics (for scroll bars). A change of
+// a colour or of the sample rate notifies the changed event and asks for a redraw; the extra-pixels
+// event follows the size and the viewer's zoom.
 //
 // Borrows the viewer's x and y configurations and its zoom event, which must outlive it. Every
 // point of the map is drawn: hit tests always answer true. GUI thread only.
@@ -34,6 +34,10 @@ public:
     const Core::CColor& GetHighColor() const { return m_highColor; }
     void SetSampleRate(float rate);
     float GetSampleRate() const { return m_sampleRate; }
+    // On (as built): the map is stretched to its size with a smooth filter; off: each sample
+    // covers its pixels with its own colour.
+    void SetAntiAlias(bool on);
+    bool IsAntiAlias() const { return m_antiAlias; }
 
     double GetXExtraPixels() const;
     double GetYExtraPixels() const;
@@ -48,6 +52,8 @@ protected:
 
     const Graphics::CHSVColorRange& GetColorRange() const { return m_colorRange; }
     double GetOpacity() const { return m_opacity; }
+    // The filter that stretches the map's samples to its size.
+    int GetStretchFilter() const;
 
 private:
     void NotifyChange();
@@ -61,6 +67,7 @@ private:
     Core::CEventProvider m_changed;
     Core::CEventProvider m_extraPixelsChanged;
     float m_sampleRate = 1.0f;
+    bool m_antiAlias = true;
     Core::TCommand<CColorMapGraphicsBase> m_extraPixelsCommand;
     Graphics::CHSVColorRange m_colorRange;
     double m_opacity = 1.0;

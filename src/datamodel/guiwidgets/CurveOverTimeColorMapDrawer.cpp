@@ -95,7 +95,7 @@ void CGUICurveOverTimeColorMapDrawer::ResizeRing(const Core::C2DSize& bitmapSize
         if (surface)
             surface->DrawBitmapScaled(*m_bitmap, Core::C2DRectangle(Core::C2DPoint(0, 0), oldSize),
                                       Core::C2DRectangle(Core::C2DPoint(0, 0), bitmapSize),
-                                      Graphics::kFilterBilinear, 1.0, true);
+                                      GetStretchFilter(), 1.0, true);
     }
     const int oldLines = m_orientation == 1 ? oldSize.height : oldSize.width;
     if (oldLines > 0 && m_writePosition >= 0) {
@@ -206,8 +206,7 @@ void CGUICurveOverTimeColorMapDrawer::Draw(Graphics::IDrawSurface& surface) {
         const Core::C2DRectangle target = vertical
                                               ? Core::C2DRectangle(0, from, size.width, length)
                                               : Core::C2DRectangle(from, 0, length, size.height);
-        surface.DrawBitmapScaled(*m_bitmap, source, target, Graphics::kFilterBilinear, opacity,
-                                 true);
+        surface.DrawBitmapScaled(*m_bitmap, source, target, GetStretchFilter(), opacity, true);
     };
     draw(0, newest, extent - d, d);
     draw(newest, lines - newest, 0, extent - d);

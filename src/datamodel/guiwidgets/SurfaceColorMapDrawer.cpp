@@ -65,8 +65,8 @@ void CGUISurfaceColorMapDrawer::Draw(Graphics::IDrawSurface& surface) {
     // The edges repeat their own samples: the bitmap holds exactly the grid, so nothing beyond it
     // fades or bleeds into the map.
     surface.DrawBitmapScaled(m_bitmap, Core::C2DRectangle(0, 0, grid.width, grid.height),
-                             Core::C2DRectangle(0, 0, size.width, size.height),
-                             Graphics::kFilterBilinear, 1.0, true);
+                             Core::C2DRectangle(0, 0, size.width, size.height), GetStretchFilter(),
+                             1.0, true);
 }
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -459,6 +459,10 @@ void CairoDrawSurface::ApplyFont(int antialias, const char* faceName, bool itali
     cairo_get_font_options(m_cairo, options);
     switch (antialias) {
     case 0:
+        // The system's default: here the font configuration's (greyscale where it is pinned),
+        // not coloured subpixel fringes whose order no image surface knows.
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_DEFAULT);
+        break;
     case 2:
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_SUBPIXEL);
         break;

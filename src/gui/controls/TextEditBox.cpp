@@ -131,6 +131,13 @@ void CTextEditBoxBase::WriteTextToValue() {
     m_value->SetValue(GetText());
 }
 
+// With change-on-type every edit reaches the value as it is made: none waits for a commit, so
+// nothing holds back a refresh from a change made elsewhere afterwards.
+void CTextEditBoxBase::MarkEdited() {
+    if (!m_changeOnType)
+        m_modified = true;
+}
+
 void CTextEditBoxBase::CommitIfModified() {
     if (!m_modified)
         return;
@@ -158,7 +165,7 @@ void CTextEditBoxBase::ProcessNativeEvent(INativeEvent& event) {
         break;
     case Win::WM_KEYDOWN:
         if (event.GetWParam() == static_cast<Win::WPARAM>(Win::VK_DELETE))
-            m_modified = true;
+            MarkEdited();
         break;
     case Win::WM_CHAR:
         OnChar(event);
@@ -169,8 +176,13 @@ void CTextEditBoxBase::ProcessNativeEvent(INativeEvent& event) {
         // pasted, cut, dropped) is the user's.
         if ((code == Win::EN_UPDATE || code == Win::EN_CHANGE) && !m_settingText) {
             if (m_changeOnType) {
-                if (code == Win::EN_UPDATE)
+                // The value may answer in its own form ("1." as "1.0"): the text being typed
+                // stays until the next change, rather than moving under the caret.
+                if (code == Win::EN_UPDATE) {
+                    m_synchronising = true;
                     WriteTextToValue();
+                    m_synchronising = false;
+                }
             } else {
                 m_modified = true;
             }
@@ -211,7 +223,7 @@ void CTextEditBoxBase::OnChar(INativeEvent& event) {
     }
     // Copying changes nothing; it must not hide an edit made before it either.
     if (character != kCopyCharacter)
-        m_modified = true;
+        MarkEdited();
     CWidget::ProcessNativeEvent(event);
     CWidget::InvalidateAll();
 }

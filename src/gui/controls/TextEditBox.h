@@ -47,6 +47,8 @@ private:
     void OnValueChanged() { InvalidateAll(); }
     void WriteTextToValue();
     void CommitIfModified();
+    // A change the user made in the box: unwritten until a commit, unless written as typed.
+    void MarkEdited();
     void SetWindowTextFromValue(const char* text);
     void OnChar(INativeEvent& event);
     void OnControlColor(INativeEvent& event);

@@ -118,7 +118,7 @@ void CLightWidgetHostMouseTarget::OnMouseEnter(const IMouseEvent& event) {
 void CLightWidgetHostMouseTarget::OnMouseMove(const IMouseEvent& event) {
     ILightWidget* capture = m_manager->GetMouseCapture();
     ILightWidget* target = CaptureOrWidgetAt(event);
-    const bool outside =
+    bool outside =
         target != nullptr && !target->HitTest(ToWidgetPosition(*target, event.GetPosition()));
     // The captured widget hears once that the mouse left its area.
     if (target != nullptr && target == capture && target->IsMouseOver() && outside) {
@@ -134,6 +134,12 @@ void CLightWidgetHostMouseTarget::OnMouseMove(const IMouseEvent& event) {
             left->GetMouseTarget().OnMouseLeave(Private::CEvent(*native));
         else
             left->GetMouseTarget().OnMouseLeave(Private::CDummyEvent());
+        // The leave handler may have changed the tree (removed the widget found under the
+        // mouse, or taken the capture): the target is looked up again.
+        capture = m_manager->GetMouseCapture();
+        target = CaptureOrWidgetAt(event);
+        outside =
+            target != nullptr && !target->HitTest(ToWidgetPosition(*target, event.GetPosition()));
     }
     if (m_hover != nullptr) {
         target->GetMouseTarget().OnMouseMove(TranslateForWidget(*target, event));

@@ -38,16 +38,16 @@ public:
     bool Compile(const IConstant& root, const std::vector<const void*>& live);
     bool Compile(const IFunction& root, const std::vector<const void*>& live);
     bool Compile(const IBinaryFunction& root, const std::vector<const void*>& live);
-    void Clear() { m_code.clear(); }
+    void Clear();
 
-    bool IsCompiled() const { return !m_code.empty(); }
+    bool IsCompiled() const;
     // The value at (x, y); a curve ignores y and a constant both.
     double Run(double x, double y) const;
     // out[i] = Run(x[i], y ? y[i] : 0) for count arguments; out may be x or y.
     void RunBatch(const double* x, const double* y, double* out, int count) const;
 
     // The number of instructions, for tests that check what was folded.
-    int GetSize() const { return static_cast<int>(m_code.size()); }
+    int GetSize() const;
 
     // Registers of one evaluation: two arguments and the intermediate values.
     static constexpr int kRegisterCount = 40;
@@ -81,5 +81,16 @@ struct CFlatProgram::SInstruction {
         const void* object = nullptr;
     };
 };
+
+// Defined once the instruction is complete: a vector's members need its element type.
+inline void CFlatProgram::Clear() {
+    m_code.clear();
+}
+inline bool CFlatProgram::IsCompiled() const {
+    return !m_code.empty();
+}
+inline int CFlatProgram::GetSize() const {
+    return static_cast<int>(m_code.size());
+}
 
 } // namespace Tovik::Math

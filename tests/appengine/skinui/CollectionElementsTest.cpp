@@ -79,18 +79,51 @@ TEST_F(CollectionElements, ItemsContinueWhereThePreviousItemEndedInsideTheirRow)
     EXPECT_EQ(Texts(), (TextList{"first", "list[0]", "list[1]", "last"}));
     ILayoutCell* row = Outermost();
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Children(row).size(), 4u) << "the items' cells are the ROW's";
+    // The items' cells are the ROW's, beside the hidden cell that marks the collection's place.
+    EXPECT_EQ(Children(row).size(), 5u);
 
     ICollection* list = Collection("list");
     ASSERT_NE(list, nullptr);
     list->SetCount(4);
     EXPECT_EQ(Texts(), (TextList{"first", "list[0]", "list[1]", "list[2]", "list[3]", "last"}));
-    EXPECT_EQ(Children(row).size(), 6u);
+    EXPECT_EQ(Children(row).size(), 7u);
     list->SetCount(1);
     EXPECT_EQ(Texts(), (TextList{"first", "list[0]", "last"}));
-    EXPECT_EQ(Children(row).size(), 3u);
+    EXPECT_EQ(Children(row).size(), 4u);
     list->SetCount(3);
     EXPECT_EQ(Texts(), (TextList{"first", "list[0]", "list[1]", "list[2]", "last"}));
+}
+
+TEST_F(CollectionElements, ItemsAreLaidOutWhereTheCollectionStandsWheneverTheyAreMade) {
+    for (const char* container : {"ROW", "COLUMN"}) {
+        const std::string text = "<TEXT width='40' height='10' value=";
+        ASSERT_TRUE(Load(std::string("<") + container + " spacing='0'>" + text +
+                         "'first'/><COLLECTION id='list' count='1'>" + text +
+                         "'$item_id$'/></COLLECTION>" + text + "'after'/>" + text + "'last'/></" +
+                         container + ">"))
+            << (Errors().empty() ? "" : Errors().front());
+        Collection("list")->SetCount(3);
+        std::vector<std::pair<std::string, int>> placed;
+        for (auto* widget : Widgets<Tovik::GUI::LightWidgets::CTextLightWidget>()) {
+            const Tovik::Core::C2DPoint position = widget->GetPosition();
+            placed.emplace_back(widget->GetText().GetValue(),
+                                container[0] == 'R' ? position.x : position.y);
+        }
+        ASSERT_FALSE(placed.empty());
+        // Measured from the first widget, whatever margins the container keeps.
+        const int origin = placed.front().second;
+        for (auto& entry : placed)
+            entry.second -= origin;
+        const int step = container[0] == 'R' ? 40 : 10;
+        EXPECT_EQ(placed, (std::vector<std::pair<std::string, int>>{{"first", 0},
+                                                                    {"list[0]", step},
+                                                                    {"list[1]", 2 * step},
+                                                                    {"list[2]", 3 * step},
+                                                                    {"after", 4 * step},
+                                                                    {"last", 5 * step}}))
+            << container;
+        data.Unload();
+    }
 }
 
 TEST_F(CollectionElements, ItemObjectsEnterTheSkinModelAndLeaveWithTheirItem) {

@@ -4,6 +4,7 @@
 // skin's model and every control lets go. AddressSanitizer checks that nothing reads the
 // deleted objects while the holders are driven and when the skin unloads.
 
+#include "../../gui/DragDropTestSupport.h"
 #include "ElementsFixture.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/ModelImport.h"
@@ -117,6 +118,45 @@ TEST_F(DroppedTargetsEndToEnd, TheSkinLetsGoOfTheItemsOfACollectionThatShrinks) 
     Param("sel.selected_index")->SetValue(0);
     Param("list[0].gain")->SetValue(0.75);
     EXPECT_EQ(Param("sel")->GetValue(), 0.75);
+}
+
+TEST_F(DroppedTargetsEndToEnd, DragSourcesAndDropTargetsLetGoOfTheItemsOfACollectionThatShrinks) {
+    ASSERT_TRUE(Load("<SKIN><MODEL><COLLECTION id='list' count='3'>"
+                     "<PARAM id='$item_id$.gain' max='1'/></COLLECTION>"
+                     "<REQUIRED_OBJECTS object_ids='list.count'/></MODEL>"
+                     "<INVISIBLE_PARAM_KNOB param_id='list[0].gain' width='20' height='20' "
+                     "drag_source_ids='list[2].gain' drop_target_ids='list[2].gain'/></SKIN>"))
+        << (Errors().empty() ? "" : Errors().front());
+    const auto knobs = Widgets<CGUIInvisibleParamKnob>();
+    ASSERT_EQ(knobs.size(), 1u);
+    GUI::IDragDropSource* source = knobs[0]->GetDragSourceAt({1, 1});
+    GUI::IDragDropTarget* target = knobs[0]->GetDropTargetAt({1, 1});
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    const auto provide = [&](DragDropTest::CMemoryClipboard& clipboard) {
+        int provided = 0;
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> types(
+            source->BuildProvidedTypesIterator());
+        for (types->First(); !types->IsEnd(); types->Next())
+            provided += source->ProvideData(clipboard, types->GetValue()) ? 1 : 0;
+        return provided;
+    };
+    // The data of a drag taken while the item is there.
+    DragDropTest::CMemoryClipboard taken;
+    ASSERT_GT(provide(taken), 0);
+
+    Param("list.count")->SetValue(1);
+    ASSERT_EQ(Param("list[2].gain"), nullptr);
+    // A whole move after the item went: nothing is offered, nothing taken in, nothing reset.
+    const DragDropTest::CMouseEvent event;
+    const int allowed = source->BeginDrag({1, 1}, event);
+    DragDropTest::CMemoryClipboard later;
+    EXPECT_EQ(provide(later), 0);
+    GUI::DragDropOperation dropped = GUI::kDragDropNone;
+    if (target->QueryDropOperation(taken, event, allowed) != GUI::kDragDropNone)
+        dropped = target->OnDrop(taken, event, allowed);
+    EXPECT_EQ(dropped, GUI::kDragDropNone);
+    source->EndDrag(GUI::kDragDropMove);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(ElementStyle, NestedElementsInheritTheirParentsStyleAndTheRootStartsFromT
 
     handler->OpenScope();
     ASSERT_TRUE(handler->PushElementStyle(
-        Attrs({{"scaling", "1.5"}, {"font_weight", "bold"}, {"text_color", "#zz"}}), false));
+        Attrs({{"scaling", "1.5"}, {"font_weight", "bold"}, {"text_color", "red"}}), false));
     const Tovik::Graphics::IFontDescription& inner =
         handler->GetCurrentStyle().font.GetDescription();
     EXPECT_EQ(inner.GetSize(), static_cast<int>(systemSize * 2 * 1.5 + 0.5));
@@ -135,6 +135,28 @@ TEST_F(ElementStyle, NestedElementsInheritTheirParentsStyleAndTheRootStartsFromT
     EXPECT_EQ(handler->GetCurrentStyle().font.GetDescription().GetWeight(), 400);
     handler->CloseScope();
     EXPECT_EQ(handler->GetCurrentStyle().font.GetDescription().GetSize(), 50);
+}
+
+TEST_F(ElementStyle, TextColorIsReadAsEveryOtherColour) {
+    // The colour reader's rule: the hexadecimal digits after a leading "#" (as many as there
+    // are), and a text without "#" keeps the inherited colour.
+    const struct {
+        const char* text;
+        CSkinUIElementsHandler::Color expected;
+    } cases[] = {{"#FF8000", 0x0080FFu},
+                 {"#ff8000", 0x0080FFu},
+                 {"#abc", 0xBC0A00u},
+                 {"808080", 0x302010u},
+                 {"", 0x302010u}};
+    for (const auto& c : cases) {
+        handler->OpenScope();
+        ASSERT_TRUE(handler->PushElementStyle(Attrs({{"text_color", "#102030"}}), false));
+        handler->OpenScope();
+        ASSERT_TRUE(handler->PushElementStyle(Attrs({{"text_color", c.text}}), false));
+        EXPECT_EQ(handler->GetCurrentColor(), c.expected) << c.text;
+        handler->CloseScope();
+        handler->CloseScope();
+    }
 }
 
 TEST_F(ElementStyle, StatesCarryTheRootAutoSize) {

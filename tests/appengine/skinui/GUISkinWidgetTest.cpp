@@ -335,49 +335,68 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
 
 using CCall = Tovik::Testing::CFunctionCommand;
 
-TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
-    ASSERT_TRUE(Create());
-    const std::string first =
-        WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
-                                "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-    const std::string second = WriteSkin("second.timl", "<SKIN/>");
-    ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+// A reload due while a box that one of the skin's commands opened is up waits until the box has
+// closed: a command started by the user's click, or one that reached the window's thread through
+// its invoker (an action triggered by a change on the model's thread).
+class CSkinWidgetBusy : public CSkinWidget {
+protected:
+    void ReloadWhileABoxIsUp(bool posted) {
+        ASSERT_TRUE(Create());
+        const std::string first =
+            WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
+                                    "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
+        const std::string second = WriteSkin("second.timl", "<SKIN/>");
+        ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
 
-    // The skin's right-click action opens a box; while it is open, the owner reloads.
-    bool loadedInside = false;
-    bool stillThere = false;
-    driver.OnIdle([&] {
-        widget->UnloadSkin();
-        loadedInside = widget->LoadSkinFile(second.c_str(), 1.0);
-        stillThere = widget->IsSkinLoaded(first.c_str(), 1.0) && Param("gain") != nullptr;
-        Win::HWND box = Win::GetActiveWindow();
-        driver.Click(Win::GetDlgItem(box, 23), {4, 4});
-        Win::PostMessageW(box, Win::WM_NULL, 0, 0);
-    });
-    int answer = -2;
-    CCall openBox([&] {
-        const char* labels[1] = {"Close"};
-        Tovik::GUI::MessageBoxRequest request;
-        request.text = "Busy";
-        request.labels[0] = labels[0];
-        request.labelCount = 1;
-        answer = Tovik::GUI::ShowMessageBox(request);
-        // Back in the skin's command: its objects are all still there.
-        stillThere = stillThere && Param("gain") != nullptr;
-    });
-    widget->SetRightClickAction(&openBox, false);
-    // A background that takes the mouse everywhere, in a skin content that does.
-    auto* background = new WidgetTest::CFillGraphics;
-    background->SetSize(widget->GetSize());
-    widget->SetContentGraphics(background);
-    widget->GetLightWidget()->SetMouseSensitive(true);
-    driver.Click(widget->GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
-    EXPECT_EQ(answer, 0);
-    EXPECT_TRUE(loadedInside);
-    EXPECT_TRUE(stillThere);
-    driver.Pump();
-    EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
-    EXPECT_EQ(Param("gain"), nullptr);
+        // The skin's command opens a box; while it is open, the owner reloads.
+        bool loadedInside = false;
+        bool stillThere = false;
+        driver.OnIdle([&] {
+            widget->UnloadSkin();
+            loadedInside = widget->LoadSkinFile(second.c_str(), 1.0);
+            stillThere = widget->IsSkinLoaded(first.c_str(), 1.0) && Param("gain") != nullptr;
+            Win::HWND box = Win::GetActiveWindow();
+            driver.Click(Win::GetDlgItem(box, 23), {4, 4});
+            Win::PostMessageW(box, Win::WM_NULL, 0, 0);
+        });
+        int answer = -2;
+        CCall openBox([&] {
+            const char* labels[1] = {"Close"};
+            Tovik::GUI::MessageBoxRequest request;
+            request.text = "Busy";
+            request.labels[0] = labels[0];
+            request.labelCount = 1;
+            answer = Tovik::GUI::ShowMessageBox(request);
+            // Back in the skin's command: its objects are all still there.
+            stillThere = stillThere && Param("gain") != nullptr;
+        });
+        if (posted) {
+            ASSERT_TRUE(widget->GetThreadInvoker().InvokeAsync(&openBox, false));
+            driver.Pump();
+        } else {
+            widget->SetRightClickAction(&openBox, false);
+            // A background that takes the mouse everywhere, in a skin content that does.
+            auto* background = new WidgetTest::CFillGraphics;
+            background->SetSize(widget->GetSize());
+            widget->SetContentGraphics(background);
+            widget->GetLightWidget()->SetMouseSensitive(true);
+            driver.Click(widget->GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
+        }
+        EXPECT_EQ(answer, 0);
+        EXPECT_TRUE(loadedInside);
+        EXPECT_TRUE(stillThere);
+        driver.Pump();
+        EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
+        EXPECT_EQ(Param("gain"), nullptr);
+    }
+};
+
+TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAClickedCommandWaitsUntilTheDialogHasClosed) {
+    ReloadWhileABoxIsUp(false);
+}
+
+TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAPostedCommandWaitsUntilTheDialogHasClosed) {
+    ReloadWhileABoxIsUp(true);
 }
 
 TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanModel) {

@@ -157,9 +157,9 @@ TEST_F(GraphElements, ColorMapsTakeTheirColoursDurationAndPausedState) {
     ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
                      "<SURFACE_COLORMAP_2DPLOT surface_id='s' orientation='vertical'"
                      " sample_rate='2' z_zoom='3'/>"
-                     "<SURFACE_COLORMAP_2DPLOT surface_id='s' low_color='#ff0000'/>"
+                     "<SURFACE_COLORMAP_2DPLOT surface_id='s' low_color='#ff0000' anti_alias='0'/>"
                      "<CURVE_OVER_TIME_COLOR_MAP id='m' curve_id='c' paused='1'"
-                     " duration_ms='0' y_zoom='2' z_zoom='4'/>"
+                     " duration_ms='0' y_zoom='2' z_zoom='4' anti_alias='false'/>"
                      "<CURVE_OVER_TIME_COLOR_MAP curve_id='c' paused='yes' duration_ms='800'"
                      " high_color='#00ff00'/>"
                      "<MODEL><REQUIRED_OBJECTS object_ids='m.paused;m.y_extra_pixels'/></MODEL>"
@@ -175,6 +175,8 @@ TEST_F(GraphElements, ColorMapsTakeTheirColoursDurationAndPausedState) {
     EXPECT_EQ(surfaces[1]->GetDrawer().GetOrientation(), 0);
     EXPECT_EQ(surfaces[1]->GetDrawer().GetLowColor(), Tovik::Core::CColor(255, 0, 0));
     EXPECT_NE(surfaces[1]->GetSurfaceViewer().GetSurface(), nullptr);
+    EXPECT_TRUE(surfaces[0]->GetDrawer().IsAntiAlias());
+    EXPECT_FALSE(surfaces[1]->GetDrawer().IsAntiAlias());
 
     const auto maps = Widgets<CGUICurveOverTimeColorMap>();
     ASSERT_EQ(maps.size(), 2u);
@@ -186,6 +188,8 @@ TEST_F(GraphElements, ColorMapsTakeTheirColoursDurationAndPausedState) {
     EXPECT_FALSE(maps[1]->GetDrawer().IsPaused());
     EXPECT_EQ(maps[1]->GetDrawer().GetDuration(), 800);
     EXPECT_EQ(maps[1]->GetDrawer().GetHighColor(), Tovik::Core::CColor(0, 255, 0));
+    EXPECT_FALSE(maps[0]->GetDrawer().IsAntiAlias());
+    EXPECT_TRUE(maps[1]->GetDrawer().IsAntiAlias());
 
     Tovik::DataModel::ICaptureParam* paused = Param("m.paused");
     ASSERT_NE(paused, nullptr);

@@ -302,7 +302,9 @@ TEST_F(ParamControlElements, PadsConnectTheAxesTheyName) {
     // Only the click pad names no axis.
     const auto warnings = Messages(1);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(EndsWith(warnings[0], ", not connected to any parameter (x, y or z)"))
+    // Named by the element, never an empty prefix before the comma.
+    EXPECT_TRUE(
+        EndsWith(warnings[0], "XYZ_PARAM_CLICK_PAD, not connected to any parameter (x, y or z)"))
         << warnings[0];
 
     CParamScratchPad* scratch = Widgets<CParamScratchPad>().at(0);

@@ -98,8 +98,8 @@ TEST_F(ParamTextElements, ValueFormatsShapeTheValuePlaceholder) {
     for (const auto& message : log.GetMessages())
         if (message.type == 1)
             warnings.emplace_back(static_cast<const char*>(message.text));
-    EXPECT_EQ(warnings,
-              std::vector<std::string>({", '%.2f' : Invalid value format. Using default."}));
+    EXPECT_EQ(warnings, std::vector<std::string>(
+                            {"PARAM_TEXT, '%.2f' : Invalid value format. Using default."}));
     const auto texts = Widgets<CGUIParamTextWidget>();
     ASSERT_EQ(texts.size(), 5u);
     const char* expected[] = {"5.00", "5 dB", "5.0", "5.00", "5.0"};

@@ -15,6 +15,7 @@
 #include "gui/widgets/WidgetAdapter.h"
 #include "gui/windows/FrameWindow.h"
 #include "win/Driver.h"
+#include "win/Input.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
 #include "win/Window.h"
@@ -250,6 +251,28 @@ TEST_F(CSkinWindows, AModalWindowStartsHiddenAndDisablesItsOwnerWhileShown) {
     EXPECT_FALSE(Win::IsWindowVisible(window));
     EXPECT_TRUE(Win::IsWindowEnabled(owner));
     EXPECT_EQ(Value("w.visible"), 0.0);
+}
+
+TEST_F(CSkinWindows, EnterInsideAWindowPressesItsDefaultButtonOnly) {
+    ASSERT_TRUE(Load("<MODEL><PARAM id=\"a\" max=\"1\" default=\"0.25\"/>"
+                     "<PARAM id=\"b\" max=\"1\" default=\"0.25\"/>"
+                     "<REQUIRED_OBJECTS object_ids=\"a;b;a.ResetValue;b.ResetValue\"/></MODEL>"
+                     "<WINDOW id=\"w\" title=\"Dialog\" width=\"200\" height=\"80\"><ROW>"
+                     "<SYSTEM_ACTION_BUTTON action_id=\"b.ResetValue\"/>"
+                     "<SYSTEM_ACTION_BUTTON action_id=\"a.ResetValue\" default_button=\"true\"/>"
+                     "</ROW></WINDOW>"));
+    ASSERT_TRUE(Create());
+    Write("w.visible", 1);
+    Win::HWND window = driver.FindWindowByTitle("Dialog");
+    ASSERT_NE(window, nullptr);
+    Write("a", 0.75);
+    Write("b", 0.75);
+    driver.Activate(window);
+    Win::SetFocus(window);
+    driver.PressKey(Win::VK_RETURN);
+    driver.Pump();
+    EXPECT_EQ(Value("a"), 0.25);
+    EXPECT_EQ(Value("b"), 0.75);
 }
 
 TEST_F(CSkinWindows, ASubSkinWindowOpensItsSkinWithTheWindow) {

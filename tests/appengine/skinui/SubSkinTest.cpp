@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,47 @@ TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
     EXPECT_FALSE(widget->GetSkinData().IsCapturing());
     // Its own "alive", never the enclosing one's.
     EXPECT_EQ(sub->GetSkinData().GetModel().GetObjects().GetObject("alive"), nullptr);
+}
+
+TEST_F(CSubSkin, TheEnclosingObjectsASubSkinNamesAreBuiltForWidgetsAndWindows) {
+    const std::string inner = WriteSkin("inner.xml", kInner);
+    for (const char* tag : {"TIML_WINDOW", "TIML_WIDGET"}) {
+        // "gain" is neither persistent nor named by the enclosing skin: only the sub-skin needs it.
+        ASSERT_TRUE(widget->LoadSkinText(
+            (std::string("<SKIN><MODEL><PARAM id=\"gain\"/><PARAM id=\"unused\"/></MODEL><") + tag +
+             " id=\"s\" width=\"120\" height=\"80\" src=\"" + inner + "\"/></SKIN>")
+                .c_str(),
+            1.0))
+            << tag;
+        EXPECT_NE(OuterParam("gain"), nullptr) << tag;
+        EXPECT_EQ(OuterParam("unused"), nullptr) << tag;
+        widget->UnloadSkin();
+    }
+}
+
+TEST_F(CSubSkin, TheElementIsAWidgetThatABackgroundColourFills) {
+    ASSERT_TRUE(widget->LoadSkinText(
+        "<SKIN><TIML_WIDGET id=\"s\" innerTIML=\"&lt;SKIN/&gt;\" background_color=\"#FF8000\"/>"
+        "<MODEL><REQUIRED_OBJECTS object_ids=\"s.background_color.r;s.background_color.g\"/>"
+        "</MODEL></SKIN>",
+        1.0));
+    ASSERT_NE(OuterParam("s.background_color.r"), nullptr);
+    EXPECT_EQ(OuterParam("s.background_color.r")->GetValue(), 1.0);
+    EXPECT_NEAR(OuterParam("s.background_color.g")->GetValue(), 128 / 255.0, 1e-6);
+}
+
+TEST_F(CSubSkin, OpacityThatIsNoNumberIsRefusedAndOthersAreClamped) {
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("innerTIML=\"&lt;SKIN/&gt;\"").c_str(), 1.0));
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    const struct {
+        double written;
+        double read;
+    } cases[] = {{0.5, 0.5}, {std::nan(""), 0.5}, {1e300, 1.0}, {-1e300, 0.0}};
+    for (const auto& c : cases) {
+        sub->SetOpacity(c.written);
+        EXPECT_EQ(sub->GetOpacity(), c.read) << c.written;
+    }
 }
 
 TEST_F(CSubSkin, SourcesAndWhichKindWins) {
@@ -305,8 +347,10 @@ TEST_F(CSubSkin, AMissingSubSkinFileFailsTheEnclosingSkin) {
 TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
     const std::string inner = WriteSkin("inner.xml", kInner);
     const std::string other = WriteSkin("other.xml", kInner);
-    const std::string skin = Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\"");
-    ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0));
+    // From a file beside the sub-skins: a stored source may name files of the skin's folder.
+    const std::string skin =
+        WriteSkin("outer.xml", Enclosing("id=\"sub\" persistent=\"true\" src=\"" + inner + "\""));
+    ASSERT_TRUE(widget->LoadSkinFile(skin.c_str(), 1.0));
     ASSERT_TRUE(Create());
     auto& objects = widget->GetSkinData().GetModel().GetObjects();
     auto* stored = objects.GetTypedObject<Tovik::DataModel::ICaptureCustomProperty>(
@@ -340,6 +384,24 @@ TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
     stored->SetValue(empty);
     Tovik::Tests::DispatchPendingMessages();
     EXPECT_STREQ(sub->GetFileSource(), inner.c_str());
+
+    // A stored file outside the skin's folder, or a text the skin never declared, is not loaded:
+    // the element's own file comes back.
+    const std::pair<std::string, int> foreign[] = {
+        {"/etc/hostname", CGUISubSkinLightWidget::kSourceFile},
+        {"../" + std::filesystem::path(other).filename().string(),
+         CGUISubSkinLightWidget::kSourceFile},
+        {"<SKIN><MODEL><PARAM id=\"level\"/></MODEL></SKIN>", CGUISubSkinLightWidget::kSourceText}};
+    for (const auto& [source, kind] : foreign) {
+        sub->SetSource(other.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+        Tovik::Tests::DispatchPendingMessages();
+        Tovik::AppEngine::CSubSkinPersistentData value;
+        value.SetSource(source.c_str(), kind);
+        stored->SetValue(value);
+        Tovik::Tests::DispatchPendingMessages();
+        EXPECT_EQ(sub->GetSourceType(), CGUISubSkinLightWidget::kSourceFile) << source;
+        EXPECT_STREQ(sub->GetFileSource(), inner.c_str()) << source;
+    }
 
     // Without an id nothing is published.
     widget->UnloadSkin();

@@ -46,6 +46,12 @@ TEST(ShellOpen, BuildsTheProgramAndItsArguments) {
               (Command{"Explorer.exe", "/a/b.txt"}));
     EXPECT_TRUE(BuildShellOpenCommand(nullptr, nullptr).empty());
     EXPECT_TRUE(BuildShellOpenCommand("", "").empty());
+    // A target that a program would read as an option is never passed, quoted or not.
+    for (const char* application : {static_cast<const char*>(nullptr), "editor", "explorer.exe"}) {
+        EXPECT_TRUE(BuildShellOpenCommand("--help", application).empty());
+        EXPECT_TRUE(BuildShellOpenCommand("\"-x/b.txt\"", application).empty());
+    }
+    EXPECT_EQ(BuildShellOpenCommand("./-x", nullptr), (Command{"xdg-open", "./-x"}));
 }
 
 TEST(ShellOpen, ReportsWhetherTheProgramStarted) {

@@ -147,7 +147,7 @@ TEST_F(CairoDrawSurfaceFonts, FontsSetAntialiasingAndFaceByNameOrNativeFont) {
         int antialias;
         cairo_antialias_t expected;
     };
-    for (const SCase& c : {SCase{0, CAIRO_ANTIALIAS_SUBPIXEL}, SCase{1, CAIRO_ANTIALIAS_GRAY},
+    for (const SCase& c : {SCase{0, CAIRO_ANTIALIAS_DEFAULT}, SCase{1, CAIRO_ANTIALIAS_GRAY},
                            SCase{2, CAIRO_ANTIALIAS_SUBPIXEL}, SCase{3, CAIRO_ANTIALIAS_NONE},
                            SCase{7, CAIRO_ANTIALIAS_NONE}}) { // 7: left as it was
         surface.ApplyFont(c.antialias, "DejaVu Sans Mono", true, 401, nullptr, 0);

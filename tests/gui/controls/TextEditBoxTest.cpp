@@ -121,6 +121,29 @@ TEST_F(TextEditBox, EditsThatAreNotTypedAreWrittenWhenTheFocusLeaves) {
     EXPECT_STREQ(value.GetValue(), "reart");
 }
 
+// Types, changes the value elsewhere while the box has the focus, then leaves the box.
+TEST_F(TextEditBox, WithChangeOnTypeAChangeMadeElsewhereAfterTypingSurvivesLeaving) {
+    CreateAndFocus();
+    driver.TypeText("x");
+    EXPECT_STREQ(value.GetValue(), "xstart");
+    // Each edit was written as typed: the later change is the newest and is shown and kept.
+    value.SetValue("elsewhere");
+    EXPECT_EQ(WindowText(), "elsewhere");
+    Focus(other);
+    EXPECT_STREQ(value.GetValue(), "elsewhere");
+}
+
+TEST_F(TextEditBox, WithoutChangeOnTypeAnUnwrittenEditOutlivesAChangeMadeElsewhere) {
+    box.SetChangeOnType(false);
+    CreateAndFocus();
+    driver.TypeText("x");
+    value.SetValue("elsewhere");
+    // The edit was never written: it stays on screen and is written when the focus leaves.
+    EXPECT_EQ(WindowText(), "xstart");
+    Focus(other);
+    EXPECT_STREQ(value.GetValue(), "xstart");
+}
+
 TEST_F(TextEditBox, TabAndEnterCharactersNeverReachTheControl) {
     CreateAndFocus();
     SendChar(u'\t');

@@ -154,6 +154,25 @@ TEST_F(LightWidgetInputManager, TheHoverPassesBetweenSiblingsWithLeaveBeforeEnte
     EXPECT_EQ(tree.mouse.GetHoverWidget(), nullptr);
 }
 
+TEST_F(LightWidgetInputManager, ALeaveHandlerThatRemovesTheNextTargetSendsTheMouseToWhatRemains) {
+    // A panel above b, under the mouse's next position; a1's leave removes and deletes it.
+    auto* panel = new CLoggingWidget("panel", tree.log, {60, 60, 30, 30});
+    panel->InsertChild(new CLoggingWidget("inner", tree.log, {0, 0, 30, 30}), true, nullptr);
+    tree.root.InsertChild(panel, true, nullptr);
+    a1.onEntry = [&](const std::string& entry) {
+        if (entry == "Leave" && panel) {
+            tree.root.RemoveChild(panel);
+            delete panel;
+            panel = nullptr;
+        }
+    };
+    mouse.OnMouseEnter(CMouseEvent({20, 20}));
+    mouse.OnMouseMove(CMouseEvent({70, 70}));
+    a1.onEntry = nullptr;
+    EXPECT_EQ(Take(), (Log{"a1:Enter(5,5)", "a1:Leave", "b:Enter(30,30)"}));
+    EXPECT_EQ(tree.mouse.GetHoverWidget(), &b);
+}
+
 TEST_F(LightWidgetInputManager, TheFocusMovesTheNativeFocusOnlyWhenItMustAndKeysAndWheelFollowIt) {
     // A press on a widget that refuses the focus focuses the focusable widget under it.
     mouse.OnLeftButtonDown(CMouseEvent({12, 12})); // a, at a point outside a1

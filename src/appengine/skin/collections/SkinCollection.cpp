@@ -41,6 +41,11 @@ void CSkinCollectionBase::SetItemFactory(ISkinCollectionItemFactory* factory) {
     UpdateItems();
 }
 
+std::string CSkinCollectionBase::CeilingMessage(const char* id, long long count) {
+    return std::string(id ? id : "") + ": " + std::to_string(count) +
+           " items asked, a collection holds at most " + std::to_string(kMaxItems) + ".";
+}
+
 int CSkinCollectionBase::ClampCount(long long count) const {
     if (m_minCount >= 0 && count < m_minCount)
         count = m_minCount;
@@ -51,12 +56,8 @@ int CSkinCollectionBase::ClampCount(long long count) const {
         count = 0;
     if (count > kMaxItems) {
         ISkinModel* model = m_factory ? m_factory->GetParentModel() : nullptr;
-        if (Core::IMessageLog* log = model ? model->GetObjects().GetMessageLog() : nullptr) {
-            const std::string message = std::string(m_id) + ": " + std::to_string(count) +
-                                        " items asked, a collection holds at most " +
-                                        std::to_string(kMaxItems) + ".";
-            log->LogMessage(1, message.c_str(), 0);
-        }
+        if (Core::IMessageLog* log = model ? model->GetObjects().GetMessageLog() : nullptr)
+            log->LogMessage(1, CeilingMessage(m_id, count).c_str(), 0);
         count = kMaxItems;
     }
     return static_cast<int>(count);

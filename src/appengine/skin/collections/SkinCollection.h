@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/CharString.h"
 #include "core/EventProvider.h"
 #include "datamodel/capture/Collection.h"
@@ -34,6 +36,8 @@ public:
     // Each item is a complete parse and build: a few thousand is more than a skin shows, and
     // keeps one count write from holding the GUI thread for long.
     static constexpr int kMaxItems = 4096;
+    // The warning given when a count asked for a collection is cut down to kMaxItems.
+    static std::string CeilingMessage(const char* id, long long count);
 
     explicit CSkinCollectionBase(const char* id);
     // Count 0 (every item disconnected and deleted, both events notified), then the factory.

@@ -59,14 +59,23 @@ struct CSkinModel::CPublication {
 // The metadata items of persistent objects that the model listens to, so that a change of an
 // object's metadata counts as a change of the model's state. Each item is created through the
 // object's metadata factory and given back when its object stops persisting.
+// The metadata of metadata items is not watched: the metadata set hands out each item with a
+// copy of its description, so an item's own metadata has no shared value whose change could be
+// heard.
 struct CSkinModel::CMetadataWatchers {
     struct CRecord {
         Serialization::TMetadataItem<Core::IValueChangedEventProvider> item;
         std::unique_ptr<CoreUtilities::CCallbackHelper> tracked;
         std::unique_ptr<CoreUtilities::CCallbackHelper> persistent;
     };
+    using Chain = std::map<std::string, CRecord>;
     // Records of one object, in name order; destroyed listeners first, then the items.
-    std::unordered_map<Runtime::IDynamicObject*, std::map<std::string, CRecord>> watchers{16};
+    std::unordered_map<Runtime::IDynamicObject*, Chain> watchers{16};
+
+    // Adds to the chain a record for each item of the description's metadata that announces
+    // its changes, each listened to by the commands (tracked may be null).
+    static void Watch(const DataModel::IConstObjectInfo& info, Chain& chain,
+                      Core::ICommand* tracked, Core::ICommand& persistent);
 };
 
 // What each name the model published brought, so that removing the name takes all of it away:
@@ -534,21 +543,40 @@ void CSkinModel::SetProxiesUpdateEnabled(bool enabled) {
         proxy->SetUpdateEnabled(enabled);
 }
 
+namespace {
+
+// What announces a change of a persistent object's state: its value, or for a collection (which
+// has no value) its count and items.
+Core::IEventProvider* GetPersistentChangeEvent(Runtime::IDynamicObject& object) {
+    if (auto* changes = Runtime::QueryInterface<Core::IValueChangedEventProvider>(object))
+        return &changes->GetValueChangedEvent();
+    if (auto* collection = Runtime::QueryInterface<DataModel::IConstCollection>(object))
+        return &collection->GetChangedEvent();
+    return nullptr;
+}
+
+} // namespace
+
 void CSkinModel::ConnectPersistent(Runtime::IDynamicObject& object, bool trackChanges) {
     // One entry per connected object, so that disconnecting twice (Unlink, then Clear after the
     // owner destroyed its objects) never reaches an object again.
     auto [entry, added] = m_metadataWatchers->watchers.try_emplace(&object);
     if (!added)
         return;
-    if (auto* changes = Runtime::QueryInterface<Core::IValueChangedEventProvider>(object)) {
-        changes->GetValueChangedEvent().AppendListener(&m_persistentChangedCommand);
+    if (Core::IEventProvider* changed = GetPersistentChangeEvent(object)) {
+        changed->AppendListener(&m_persistentChangedCommand);
         if (trackChanges)
-            changes->GetValueChangedEvent().AppendListener(&m_trackedChangedCommand);
+            changed->AppendListener(&m_trackedChangedCommand);
     }
-    auto* info = Runtime::QueryInterface<DataModel::IConstObjectInfo>(object);
-    auto* factory =
-        info ? const_cast<Runtime::IClonableNamedObjectsFactory*>(info->GetObjectsFactory())
-             : nullptr;
+    if (auto* info = Runtime::QueryInterface<DataModel::IConstObjectInfo>(object))
+        CMetadataWatchers::Watch(*info, entry->second,
+                                 trackChanges ? &m_trackedChangedCommand : nullptr,
+                                 m_persistentChangedCommand);
+}
+
+void CSkinModel::CMetadataWatchers::Watch(const DataModel::IConstObjectInfo& info, Chain& chain,
+                                          Core::ICommand* tracked, Core::ICommand& persistent) {
+    auto* factory = const_cast<Runtime::IClonableNamedObjectsFactory*>(info.GetObjectsFactory());
     if (!factory)
         return;
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
@@ -560,14 +588,12 @@ void CSkinModel::ConnectPersistent(Runtime::IDynamicObject& object, bool trackCh
         Serialization::TMetadataItem<Core::IValueChangedEventProvider> item(factory, itemName);
         if (!item)
             continue;
-        CMetadataWatchers::CRecord record{std::move(item), nullptr, nullptr};
+        CRecord record{std::move(item), nullptr, nullptr};
         Core::IEventProvider& changed = record.item->GetValueChangedEvent();
-        if (trackChanges)
-            record.tracked =
-                std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_trackedChangedCommand);
-        record.persistent =
-            std::make_unique<CoreUtilities::CCallbackHelper>(changed, m_persistentChangedCommand);
-        entry->second.emplace(itemName, std::move(record));
+        if (tracked)
+            record.tracked = std::make_unique<CoreUtilities::CCallbackHelper>(changed, *tracked);
+        record.persistent = std::make_unique<CoreUtilities::CCallbackHelper>(changed, persistent);
+        chain.emplace(itemName, std::move(record));
     }
 }
 
@@ -575,9 +601,9 @@ void CSkinModel::DisconnectPersistent(Runtime::IDynamicObject& object) {
     auto entry = m_metadataWatchers->watchers.find(&object);
     if (entry == m_metadataWatchers->watchers.end())
         return;
-    if (auto* changes = Runtime::QueryInterface<Core::IValueChangedEventProvider>(object)) {
-        changes->GetValueChangedEvent().RemoveListener(&m_persistentChangedCommand);
-        changes->GetValueChangedEvent().RemoveListener(&m_trackedChangedCommand);
+    if (Core::IEventProvider* changed = GetPersistentChangeEvent(object)) {
+        changed->RemoveListener(&m_persistentChangedCommand);
+        changed->RemoveListener(&m_trackedChangedCommand);
     }
     m_metadataWatchers->watchers.erase(entry);
 }

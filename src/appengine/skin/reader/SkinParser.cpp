@@ -562,6 +562,13 @@ bool CSkinParser::CallBeginElementHandler(const char* tag,
     const auto found = m_beginHandlers.find(std::string_view(tag));
     if (found != m_beginHandlers.end()) {
         handled = true;
+        // What the handler's messages name: the element, and its id when it has one.
+        m_messagePrefix = tag;
+        if (const char* id = attributes.GetAttribute("id"); id && *id) {
+            m_messagePrefix.Append(" '");
+            m_messagePrefix.Append(id);
+            m_messagePrefix.Append("'");
+        }
         return found->second->Execute(attributes);
     }
     if (m_reportUnknownTags) {
@@ -579,6 +586,7 @@ bool CSkinParser::CallEndElementHandler(const char* tag, bool& handled) {
     if (found == m_endHandlers.end())
         return true;
     handled = true;
+    m_messagePrefix = tag;
     return found->second->Execute();
 }
 

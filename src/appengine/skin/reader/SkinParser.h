@@ -103,6 +103,8 @@ public:
     void SetCurrentFile(const char* path);
     // The line of the parse under way; 0 outside a parse.
     int GetCurrentLine() const;
+    // What the messages of the element handler under way begin with: its tag, followed by its
+    // id in quotes when it has one ("PARAM_LINK", "XY_PARAM_PAD 'pad'"); empty before any.
     const char* GetMessagePrefix() const { return m_messagePrefix; }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
     bool GetSuccess() const { return m_success; }

@@ -30,6 +30,7 @@ bool EndCollection(CSkinUIElementsHandler& handler, AttachItemFactory attach) {
         parent, content.release(), handler.GetResourcesManager(), handler.CaptureCurrentState(),
         reader.CreateContextCopy(loader.GetImportFlags()));
     factory->GetCustomActionFactories().AddClones(loader.GetCustomActionFactories());
+    factory->SetAnchorCell(handler.InsertAnchorCell());
     return (loader.*attach)(factory);
 }
 

@@ -4,9 +4,53 @@
 #include "appengine/skinui/collections/SkinUICollectionItem.h"
 #include "appengine/skinui/widget/SkinLoadingReport.h"
 #include "core/log/MemMessageLog.h"
+#include "layout/GroupLayoutCell.h"
 #include "layout/LayoutCellInterfaces.h"
 
 namespace Tovik::AppEngine {
+
+namespace {
+
+// While an item is built: the container's new cells go after the given cell (when the container
+// is a group that holds it); then the container adds at the place it did before.
+class CInsertionPlace {
+public:
+    CInsertionPlace(Layout::ILayoutCell* container, Layout::ILayoutCell* after)
+        : m_group(after ? dynamic_cast<Layout::CGroupLayoutCell*>(container) : nullptr)
+        , m_after(after) {
+        if (!m_group)
+            return;
+        m_savedAtEnd = m_group->IsInsertingAtEnd();
+        m_saved = m_group->GetInsertionPoint();
+        m_group->SetInsertionPoint(after);
+    }
+    ~CInsertionPlace() {
+        if (!m_group)
+            return;
+        if (m_savedAtEnd)
+            m_group->InsertAtEnd();
+        else
+            m_group->SetInsertionPoint(m_saved);
+    }
+    CInsertionPlace(const CInsertionPlace&) = delete;
+    CInsertionPlace& operator=(const CInsertionPlace&) = delete;
+
+    // The cell the next item's cells follow: the last one this item added, else the same place.
+    Layout::ILayoutCell* GetLastInserted() const {
+        if (!m_group)
+            return m_after;
+        Layout::ILayoutCell* last = m_group->GetInsertionPoint();
+        return last ? last : m_after;
+    }
+
+private:
+    Layout::CGroupLayoutCell* m_group;
+    Layout::ILayoutCell* m_after;
+    Layout::ILayoutCell* m_saved = nullptr;
+    bool m_savedAtEnd = false;
+};
+
+} // namespace
 
 CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI* parent,
                                                            IParsedTemplate* content,
@@ -18,6 +62,11 @@ CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI* parent,
     , m_resources(resources)
     , m_context(context) {
     m_states.push_back(state);
+    m_insertAfter.push_back(nullptr);
+}
+
+void CSkinUICollectionItemFactory::SetAnchorCell(Layout::ILayoutCell* anchor) {
+    m_insertAfter.front() = anchor;
 }
 
 CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
@@ -41,11 +90,13 @@ void CSkinUICollectionItemFactory::EndUpdate(bool refresh) {
 void CSkinUICollectionItemFactory::AddItemSlots(int count) {
     m_items.Add(count);
     m_states.resize(static_cast<std::size_t>(m_items.GetCount()) + 1);
+    m_insertAfter.resize(m_states.size());
 }
 
 void CSkinUICollectionItemFactory::RemoveItemSlots(int delta) {
     m_items.Remove(delta);
     m_states.resize(static_cast<std::size_t>(m_items.GetCount()) + 1);
+    m_insertAfter.resize(m_states.size());
 }
 
 bool CSkinUICollectionItemFactory::CreateItem(int index, const char* id,
@@ -80,6 +131,7 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
         m_customActions.RegisterInto(loader);
         const auto slot = static_cast<std::size_t>(index);
         handler.SetCurrentState(m_states[slot]);
+        CInsertionPlace place(GetContainerCell(), m_insertAfter[slot]);
         // The container stays switched off: EndUpdate lays it out once for the whole batch.
         handler.SetEndOfBuildLayoutState(false);
         const Containers::CNamedAttributes none;
@@ -92,8 +144,10 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
         instance.reset();
         result = handler.EndItemRoot() && result;
         item->GetSkinData().SetLoaded(true);
-        if (slot + 1 < m_states.size())
+        if (slot + 1 < m_states.size()) {
             handler.GetCurrentState(m_states[slot + 1]);
+            m_insertAfter[slot + 1] = place.GetLastInserted();
+        }
     }
     const bool errors = log.GetMessagesCount(0) != 0;
     if (errors || (prototype && log.GetMessagesCount(1) != 0))

@@ -44,6 +44,11 @@ public:
 
     // The action types the items' content may use.
     CCustomActionFactoriesMap& GetCustomActionFactories() { return m_customActions; }
+    // The hidden cell that marks the collection's place in its layout parent (a group): the
+    // first item's cells go right after it, each next item's after the previous item's, so that
+    // items made at any time sit where the collection stood, before the cells that followed it.
+    // Borrowed; without one (or outside a group) the cells go where the layout parent adds them.
+    void SetAnchorCell(Layout::ILayoutCell* anchor);
 
     // ISkinCollectionItemFactory
     void BeginUpdate() override;
@@ -75,6 +80,8 @@ private:
     // One entry more than there are item slots: entry i is the state item i starts from, entry
     // i + 1 receives the state it ended in.
     std::vector<CHandlerState> m_states;
+    // In step with m_states: the cell of the container after which item i's cells go.
+    std::vector<Layout::ILayoutCell*> m_insertAfter;
     CCollectionItemSlots m_items;
 };
 

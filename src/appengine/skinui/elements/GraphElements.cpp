@@ -82,12 +82,12 @@ bool PublishFlag(CPropertyPublisher& publisher, TSource& source, const char* suf
            result;
 }
 
-// The colour maps' low and high colours (black to white by default) and orientation. Their
-// drawers always filter the stretched map, so "anti_alias" has nothing to switch.
+// The colour maps' low and high colours (black to white by default), smoothing and orientation.
 template <class TDrawer>
 void ApplyColorMapAttributes(TDrawer& drawer, const Attributes& attributes) {
     drawer.SetLowColor(attributes.GetColorAttribute("low_color", Core::CColor(0, 0, 0)));
     drawer.SetHighColor(attributes.GetColorAttribute("high_color", Core::CColor(255, 255, 255)));
+    drawer.SetAntiAlias(!attributes.IsAttributeFalse("anti_alias"));
     if (attributes.HasAttributeValue("orientation", "vertical"))
         drawer.SetOrientation(1);
 }

@@ -2,6 +2,7 @@
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/elements/ParamElementSupport.h"
 #include "appengine/skinui/elements/ScriptCanvasGraphics.h"
+#include "appengine/skinui/elements/WidgetContent.h"
 #include "appengine/skinui/publish/ExposeColorAndFont.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "core/log/MessageLog.h"
@@ -34,23 +35,8 @@ void LogError(CSkinUIElementsHandler& handler, const char* text) {
 
 bool StartWidget(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     handler.PushElementStyle(attributes, false);
-    Graphics::I2DGraphics* content = nullptr;
     bool result = true;
-    const char* background = attributes.GetAttribute("background_color");
-    if (!background || !*background) {
-        content = new Graphics::C2DEmptyGraphics(true, true);
-    } else {
-        auto* drawer = new Graphics::CColorDrawer(
-            attributes.GetColorAttribute("background_color", Core::CColor(0, 0, 0)), true);
-        content = drawer;
-        CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
-        if (const char* exposed = publisher.GetExposedName("background_color")) {
-            const std::string name = exposed;
-            result = handler.GetModelLoader().ExposeColor<Graphics::CColoredGraphicsBase>(
-                name.c_str(), attributes, drawer, &Graphics::CColoredGraphicsBase::GetColor,
-                &Graphics::CColoredGraphicsBase::SetColor, nullptr);
-        }
-    }
+    Graphics::I2DGraphics* content = CreateWidgetContent(handler, attributes, result);
     auto* widget = new CGraphicsLightWidget(content, true);
     result = handler.ApplyGraphicsSize(*content, attributes) && result;
     return handler.InsertWidget(widget, attributes, true, false, false, false, true) && result;
@@ -126,6 +112,24 @@ struct CWidgetElementsRegistration {
 const CWidgetElementsRegistration g_widgetElementsRegistration;
 
 } // namespace
+
+Graphics::I2DGraphics* CreateWidgetContent(CSkinUIElementsHandler& handler,
+                                           const Attributes& attributes, bool& result) {
+    const char* background = attributes.GetAttribute("background_color");
+    if (!background || !*background)
+        return new Graphics::C2DEmptyGraphics(true, true);
+    auto* drawer = new Graphics::CColorDrawer(
+        attributes.GetColorAttribute("background_color", Core::CColor(0, 0, 0)), true);
+    CPropertyPublisher publisher(handler.GetModelLoader(), attributes);
+    if (const char* exposed = publisher.GetExposedName("background_color")) {
+        const std::string name = exposed;
+        result = handler.GetModelLoader().ExposeColor<Graphics::CColoredGraphicsBase>(
+                     name.c_str(), attributes, drawer, &Graphics::CColoredGraphicsBase::GetColor,
+                     &Graphics::CColoredGraphicsBase::SetColor, nullptr) &&
+                 result;
+    }
+    return drawer;
+}
 
 std::string ReplaceScriptThis(const std::string& script, const char* id) {
     static constexpr char kWord[] = "this";

@@ -9,6 +9,7 @@
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/runtime/TargetWatcher.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/dnd/ClipboardFormatData.h"
@@ -164,6 +165,10 @@ GUI::DragDropOperation CModelDropTargetCapture::OnDrop(System::IClipboard& data,
     return result;
 }
 
+void CModelDropTargetCapture::RemoveTargetObject(const Runtime::IDynamicObject* object) {
+    m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), object), m_objects.end());
+}
+
 void CModelDropTargetCapture::Disconnect() {
     if (m_widget)
         m_widget->RemoveDropTarget(this);
@@ -173,18 +178,20 @@ void CModelDropTargetCapture::Disconnect() {
 // ---- reset after a move
 
 void CCleanupCb::Execute() {
-    const SDropRecord& record = GetDropRecord();
-    if (record.dropped && ((record.widget && record.widget == m_source.GetWidget()) ||
-                           std::find(record.objects.begin(), record.objects.end(), &m_object) !=
-                               record.objects.end()))
+    if (!m_object)
         return;
-    auto* capture = Runtime::QueryInterface<Core::ICapture>(m_object);
+    const SDropRecord& record = GetDropRecord();
+    if (record.dropped &&
+        ((record.widget && record.widget == m_source.GetWidget()) ||
+         std::find(record.objects.begin(), record.objects.end(), m_object) != record.objects.end()))
+        return;
+    auto* capture = Runtime::QueryInterface<Core::ICapture>(*m_object);
     if (capture)
         capture->BeginCapture();
     const bool enabled = m_model.IsEnabled();
     if (enabled)
         m_model.SetEnabled(false);
-    ResetObject(m_object);
+    ResetObject(*m_object);
     if (enabled)
         m_model.SetEnabled(true);
     if (capture)
@@ -234,11 +241,18 @@ bool CDragSourcesConnect::Execute() {
         HandOverObject(model, provider);
         provider->SetTargetObject(object);
         result = m_source.AddProvider(*provider) && result;
+        CCleanupCb* cleanup = nullptr;
         if (m_resetOnMove) {
-            auto* cleanup = new CCleanupCb(*object, model, m_source);
+            cleanup = new CCleanupCb(*object, model, m_source);
             HandOverObject(model, cleanup);
             m_source.AddResetCommand(cleanup);
         }
+        // An object that leaves the model (an item of a shrinking collection) is let go.
+        loader.GetTargetWatcher()->Watch(ids[i].c_str(), [provider, cleanup] {
+            provider->SetTargetObject(nullptr);
+            if (cleanup)
+                cleanup->Forget();
+        });
     }
     return m_source.AttachToWidget(m_widget) && result;
 }
@@ -262,6 +276,7 @@ bool CDropTargetsConnect::Execute() {
     const std::vector<std::string> paths = SplitList(m_texts.filePathStringIds, ';');
     const std::vector<std::string> roots = SplitList(m_texts.fileRootPaths, ';');
     const IConstAppObjectsDictionary& objects = loader.GetObjects();
+    Runtime::CTargetWatcher& watcher = *loader.GetTargetWatcher();
     bool result = true;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (ids[i].empty())
@@ -280,29 +295,43 @@ bool CDropTargetsConnect::Execute() {
         const bool filePath = type && std::strcmp(type, "system::filepath") == 0;
         auto* alive = objects.GetTypedObject<DataModel::ICaptureParam>("alive", true);
         m_target.AddTargetObject(object);
+        GUIActions::CObjectDataReceiver* dataReceiver = nullptr;
         if (!filePath) {
-            auto* receiver = new GUIActions::CObjectDataReceiver(m_texts.context, type);
-            HandOverObject(model, receiver);
-            receiver->SetTargetObject(object);
+            dataReceiver = new GUIActions::CObjectDataReceiver(m_texts.context, type);
+            HandOverObject(model, dataReceiver);
+            dataReceiver->SetTargetObject(object);
             if (alive)
-                receiver->SetAliveParameter(alive);
-            m_target.AddReceiver(*receiver, GUI::kDragDropCopy | GUI::kDragDropMove);
+                dataReceiver->SetAliveParameter(alive);
+            m_target.AddReceiver(*dataReceiver, GUI::kDragDropCopy | GUI::kDragDropMove);
         }
+        CObjectFileDataReceiver* fileReceiver = nullptr;
         const char* fileType = FieldAt(fileTypes, i);
         if ((fileType && *fileType) || filePath) {
-            auto* receiver = new CObjectFileDataReceiver(type, fileType, FieldAt(roots, i));
-            HandOverObject(model, receiver);
-            receiver->GetLoader().SetTargetObject(object);
+            fileReceiver = new CObjectFileDataReceiver(type, fileType, FieldAt(roots, i));
+            HandOverObject(model, fileReceiver);
+            fileReceiver->GetLoader().SetTargetObject(object);
             if (alive)
-                receiver->GetLoader().SetAliveParameter(alive);
-            if (const char* name = FieldAt(names, i); name && *name)
-                receiver->SetNameString(
+                fileReceiver->GetLoader().SetAliveParameter(alive);
+            if (const char* name = FieldAt(names, i); name && *name) {
+                fileReceiver->SetNameString(
                     objects.GetTypedObject<DataModel::ICaptureString>(name, true));
-            if (const char* path = FieldAt(paths, i); path && *path)
-                receiver->SetPathString(
+                watcher.Watch(name, [fileReceiver] { fileReceiver->SetNameString(nullptr); });
+            }
+            if (const char* path = FieldAt(paths, i); path && *path) {
+                fileReceiver->SetPathString(
                     objects.GetTypedObject<DataModel::ICaptureString>(path, true));
-            m_target.AddReceiver(*receiver, GUI::kDragDropCopy);
+                watcher.Watch(path, [fileReceiver] { fileReceiver->SetPathString(nullptr); });
+            }
+            m_target.AddReceiver(*fileReceiver, GUI::kDragDropCopy);
         }
+        // An object that leaves the model (an item of a shrinking collection) is let go.
+        watcher.Watch(ids[i].c_str(), [target = &m_target, object, dataReceiver, fileReceiver] {
+            target->RemoveTargetObject(object);
+            if (dataReceiver)
+                dataReceiver->SetTargetObject(nullptr);
+            if (fileReceiver)
+                fileReceiver->GetLoader().SetTargetObject(nullptr);
+        });
     }
     return m_target.AttachToWidget(m_widget) && result;
 }

@@ -49,6 +49,8 @@ public:
     bool AttachToWidget(GUI::IWidgetBase& widget);
     // An object that receives this target's drops (so that a move onto it keeps it).
     void AddTargetObject(Runtime::IDynamicObject* object) { m_objects.push_back(object); }
+    // The object left the model: it is no longer one of this target's.
+    void RemoveTargetObject(const Runtime::IDynamicObject* object);
 
     GUI::DragDropOperation OnDragEnter(System::IClipboard& data, const GUI::IMouseEvent& event,
                                        int allowed) override;
@@ -71,13 +73,15 @@ class CCleanupCb : public Core::ICommand {
 public:
     CCleanupCb(Runtime::IDynamicObject& object, ISkinModel& model,
                const CModelDragSourceCapture& source)
-        : m_object(object)
+        : m_object(&object)
         , m_model(model)
         , m_source(source) {}
     void Execute() override;
+    // The object left the model: a later move resets nothing.
+    void Forget() { m_object = nullptr; }
 
 private:
-    Runtime::IDynamicObject& m_object;
+    Runtime::IDynamicObject* m_object;
     ISkinModel& m_model;
     const CModelDragSourceCapture& m_source;
 };

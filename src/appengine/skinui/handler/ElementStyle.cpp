@@ -100,15 +100,9 @@ bool CSkinUIElementsHandler::PushElementStyle(const Attributes& attributes, bool
     ApplyFontAttributes(style, attributes);
     m_styles.push_back(style);
 
-    Color color = rootDefaults ? GetSystemTextColor() : GetCurrentColor();
-    if (const char* text = attributes.GetAttribute("text_color");
-        text && text[0] == '#' && std::strlen(text) == 7) {
-        char* end = nullptr;
-        const unsigned long rgb = std::strtoul(text + 1, &end, 16);
-        if (end && *end == '\0')
-            color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-    }
-    m_textColors.push_back(color);
+    const Color color = rootDefaults ? GetSystemTextColor() : GetCurrentColor();
+    m_textColors.push_back(
+        ToColorRef(attributes.GetColorAttribute("text_color", ToDrawColor(color))));
 
     double escapement = GetCurrentEscapement();
     if (const char* text = attributes.GetAttribute("font_escapement"); text && *text) {

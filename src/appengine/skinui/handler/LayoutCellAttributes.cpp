@@ -11,6 +11,7 @@
 #include "datamodel/wrappers/CaptureValueSubStructWrapper.h"
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "layout/GroupLayoutCell.h"
+#include "layout/LayoutOptions.h"
 
 #include <algorithm>
 #include <climits>
@@ -469,6 +470,21 @@ bool CSkinUIElementsHandler::InsertLayoutCell(ILayoutCell* cell, const Attribute
     }
     PushLayoutParent(cell);
     return result;
+}
+
+Layout::ILayoutCell* CSkinUIElementsHandler::InsertAnchorCell() {
+    auto* group = dynamic_cast<Layout::CGroupLayoutCell*>(GetCurrentLayoutParent());
+    if (!group)
+        return nullptr;
+    // An empty group: the plainest cell there is.
+    auto* anchor = new Layout::CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kHorizontalLayout);
+    anchor->SetDisplay(false);
+    // As InsertLayoutCell places an element's cell: a top-level one belongs to the host.
+    const bool topLevel = group == m_initialState.rootLayoutParent;
+    group->AddCell(anchor, Layout::CLayoutOptions(), !topLevel);
+    if (topLevel)
+        m_host->AddRootLayoutCell(anchor);
+    return anchor;
 }
 
 } // namespace Tovik::AppEngine

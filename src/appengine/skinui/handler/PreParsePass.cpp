@@ -8,7 +8,9 @@
 #include "appengine/skinui/custom/CustomWidgetElements.h"
 
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skinui/windows/WindowElements.h"
 #include "core/Command.h"
+#include "core/text/NamedAttributes.h"
 
 #include <string>
 
@@ -122,20 +124,31 @@ private:
     CSkinModelFactory& m_loader;
 };
 
-// TIML_WIDGET: the drag and drop marks, then the embedded document's names.
+// TIML_WIDGET: the drag and drop marks, then the embedded document's names. TIML_WINDOW: the
+// same on the attributes its content sub-skin is built from.
 class CSubSkinCommand : public PreParseCommand {
 public:
-    CSubSkinCommand(CSkinModelFactory& loader, CSkinUIElementsHandler& handler)
+    CSubSkinCommand(CSkinModelFactory& loader, CSkinUIElementsHandler& handler, bool window)
         : m_loader(loader)
-        , m_handler(handler) {}
+        , m_handler(handler)
+        , m_window(window) {}
     bool Execute(const IConstNamedAttributes& attributes) override {
+        if (!m_window)
+            return PreParse(attributes);
+        Containers::CNamedAttributes content;
+        MakeWindowContentAttributes(attributes, content);
+        return PreParse(content);
+    }
+
+private:
+    bool PreParse(const IConstNamedAttributes& attributes) {
         MarkDragAndDrop(m_loader, attributes);
         return PreParseSubSkin(m_handler, attributes);
     }
 
-private:
     CSkinModelFactory& m_loader;
     CSkinUIElementsHandler& m_handler;
+    bool m_window;
 };
 
 class CRequiresCommand : public PreParseCommand {
@@ -182,7 +195,8 @@ void RegisterWidgetPreParseHandlers(CSkinParser& parser, CSkinModelFactory& load
     }
     parser.RegisterBeginElementHandler("VIEW_3D", new CView3DCommand(loader));
     parser.RegisterBeginElementHandler("GL_OBJECT_3D", new CRequiresCommand(loader));
-    parser.RegisterBeginElementHandler("TIML_WIDGET", new CSubSkinCommand(loader, handler));
+    parser.RegisterBeginElementHandler("TIML_WIDGET", new CSubSkinCommand(loader, handler, false));
+    parser.RegisterBeginElementHandler("TIML_WINDOW", new CSubSkinCommand(loader, handler, true));
 }
 
 } // namespace Tovik::AppEngine

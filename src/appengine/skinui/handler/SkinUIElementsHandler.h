@@ -334,6 +334,11 @@ public:
     // Inserts the cell (may be null) into the current layout parent, or hands it to the host as a
     // top-level cell, and makes it the layout parent of the element's children.
     bool InsertLayoutCell(Layout::ILayoutCell* cell, const Attributes& attributes);
+    // Marks the current place in the current layout parent (a row, a column or a layer stack)
+    // with a hidden cell of no size that takes no part in the layout, so that cells made later
+    // (a collection's items) can go there; null when the parent is no such group. Owned as the
+    // element cells at this place are.
+    Layout::ILayoutCell* InsertAnchorCell();
     // Reads "scaling" (a number or a formula) for the element being begun: read once per
     // element, so an invalid formula is reported once; a negative or not finite value is refused
     // with a warning and 1 kept. False only for an invalid formula.
@@ -527,8 +532,9 @@ private:
     std::vector<std::unique_ptr<CCustomWidgetFactoryEntry>> m_customWidgetFactories;
 };
 
-// A handler colour (red in the low byte) as a drawing colour.
+// A handler colour (red in the low byte) as a drawing colour, and back.
 Core::CColor ToDrawColor(CSkinUIElementsHandler::Color color);
+CSkinUIElementsHandler::Color ToColorRef(const Core::CColor& color);
 
 // The largest length in pixels a skin attribute gives: far beyond any screen, and small enough
 // that the layout's sums of many such lengths stay within the integers.

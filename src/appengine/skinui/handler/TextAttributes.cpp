@@ -24,13 +24,6 @@ bool Equals(const char* text, const char* word) {
     return text && std::strcmp(text, word) == 0;
 }
 
-// The edit box's colour form: red in the low byte, as the handler's colours.
-CSkinUIElementsHandler::Color ToColorRef(const Core::CColor& color) {
-    return static_cast<CSkinUIElementsHandler::Color>(color.r) |
-           (static_cast<CSkinUIElementsHandler::Color>(color.g) << 8) |
-           (static_cast<CSkinUIElementsHandler::Color>(color.b) << 16);
-}
-
 } // namespace
 
 double CSkinUIElementsHandler::GetContainerScaleFactor() const {
@@ -161,6 +154,12 @@ void CSkinUIElementsHandler::ApplyTooltipAttributes(GUI::Widgets::CTooltipBase& 
     record.sizeMode = GetCurrentStyle().sizeMode;
     ApplyFontAttributes(record, attributes);
     tooltip.SetFont(record.font);
+}
+
+CSkinUIElementsHandler::Color ToColorRef(const Core::CColor& color) {
+    return static_cast<CSkinUIElementsHandler::Color>(color.r) |
+           (static_cast<CSkinUIElementsHandler::Color>(color.g) << 8) |
+           (static_cast<CSkinUIElementsHandler::Color>(color.b) << 16);
 }
 
 Core::CColor ToDrawColor(CSkinUIElementsHandler::Color color) {

@@ -7,8 +7,10 @@
 #include "datamodel/capture/persistence/ModelState.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/lightwidgets/InputManager.h"
+#include "layout/LayoutCellInterfaces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,7 +99,11 @@ void CGUISubSkinLightWidget::SetContentGraphics(Graphics::I2DGraphics* graphics)
 }
 
 void CGUISubSkinLightWidget::SetOpacity(double opacity) {
-    CInternalSkinLightWidget::SetOpacity(static_cast<float>(opacity));
+    // A value that is no number is refused (it would make every drawn pixel undefined); the
+    // others are clamped before narrowing, which a value beyond the float range cannot survive.
+    if (std::isnan(opacity))
+        return;
+    CInternalSkinLightWidget::SetOpacity(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
 }
 
 const char* CGUISubSkinLightWidget::GetFileSource() const {
@@ -113,6 +119,28 @@ void CGUISubSkinLightWidget::SetInitialSource(const char* text, int type) {
         return;
     m_sourceType = type;
     m_sources[type] = text ? text : "";
+    if (type == kSourceText)
+        m_declaredText = m_sources[type];
+}
+
+bool CGUISubSkinLightWidget::MayRestoreSource(const char* text, int type) const {
+    const std::string source = text ? text : "";
+    if (type == kSourceText)
+        return source.empty() || source == m_declaredText;
+    if (type != kSourceFile)
+        return false;
+    if (source.empty())
+        return true;
+    const std::string base = SourceFolder();
+    const std::string path = NormalizeSource(source, base);
+    if (!m_defaultSource.empty() && path == NormalizeSource(m_defaultSource, base))
+        return true;
+    if (base.empty())
+        return false;
+    std::string folder = NormalizeSource(base, "");
+    if (folder.back() != '/')
+        folder += '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
 }
 
 void CGUISubSkinLightWidget::SetRootPath(const char* path) {
@@ -227,10 +255,13 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
     if (!enabled || !m_pending)
         return;
     std::unique_ptr<ReloadRequest> request = std::move(m_pending);
-    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled())
+    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled()) {
         LoadNow(request->state.get());
-    else
-        Post(std::move(request)); // a refused post is dropped without loading
+        return;
+    }
+    // A post that fails keeps the load: it runs now, as SetSource does.
+    if (auto refused = Post(std::move(request)))
+        LoadNow(refused->state.get());
 }
 
 bool CGUISubSkinLightWidget::RunOpenCommand() {
@@ -247,7 +278,32 @@ bool CGUISubSkinLightWidget::RunOpenCommand() {
     return true;
 }
 
+namespace {
+
+// Keeps a container's automatic layout off while its content is replaced, so that the unload and
+// the build lay it out once, at the end of the build (or here, when the build never got there).
+class CLayoutPause {
+public:
+    explicit CLayoutPause(Layout::ILayoutCell* container)
+        : m_container(container && container->IsLayoutEnabled() ? container : nullptr) {
+        if (m_container)
+            m_container->SetLayoutEnabled(false, false);
+    }
+    ~CLayoutPause() {
+        if (m_container && !m_container->IsLayoutEnabled())
+            m_container->SetLayoutEnabled(true, true);
+    }
+    CLayoutPause(const CLayoutPause&) = delete;
+    CLayoutPause& operator=(const CLayoutPause&) = delete;
+
+private:
+    Layout::ILayoutCell* m_container;
+};
+
+} // namespace
+
 bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
+    const CLayoutPause pause(m_declaring.rootLayoutParent);
     std::unique_ptr<CModelState> kept;
     if (!state && m_skinData.IsLoaded()) {
         kept = std::make_unique<CModelState>(m_skinData.GetModel().GetPropertyCreatedCommand());

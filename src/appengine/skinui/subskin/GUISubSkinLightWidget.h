@@ -71,6 +71,12 @@ public:
     // The element's source, before the enclosing skin opens: nothing loads yet.
     void SetInitialSource(const char* text, int type);
     void SetDefaultSource(const char* path) { m_defaultSource = path ? path : ""; }
+    // Whether a source read back from a stored state (a preset, a host's saved state, written
+    // anywhere) may be loaded: a file inside the folder relative sources are read from (the
+    // declaring document's, or its "root_path") or the element's own file; a document text only
+    // when it is the element's own. A stored text is a skin of its own, scripts included, and a
+    // stored path could name any file: neither is trusted beyond what the skin declared.
+    bool MayRestoreSource(const char* text, int type) const;
     const char* GetDefaultSource() const { return m_defaultSource.c_str(); }
     void SetFallbackToDefault(bool fallback) { m_fallbackToDefault = fallback; }
     void SetRootPath(const char* path);
@@ -137,6 +143,8 @@ private:
     std::string NormalizeSource(const std::string& path, const std::string& base) const;
 
     std::string m_defaultSource;
+    // The element's own document text ("innerTIML"), the one stored text a restore may load.
+    std::string m_declaredText;
     std::string m_sources[2];
     int m_sourceType = kSourceFile;
     bool m_loadEnabled = true;

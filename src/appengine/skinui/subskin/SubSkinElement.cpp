@@ -4,6 +4,7 @@
 // knows the names the sub-skin refers to.
 
 #include "appengine/skin/model/SkinModelExposure.h"
+#include "appengine/skinui/elements/WidgetContent.h"
 #include "appengine/skinui/handler/PreParsePass.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
@@ -128,9 +129,11 @@ bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& wid
 }
 
 bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes) {
-    // The element's widget, an empty container: the embedded skin is built inside it.
+    // The element's widget, with the content a WIDGET has (a "background_color" fills it): the
+    // embedded skin is built inside it, which sizes it where no size is given.
+    bool published = true;
     auto* container = new GUI::LightWidgets::CGraphicsLightWidget(
-        new Graphics::C2DEmptyGraphics(true, true), true);
+        CreateWidgetContent(handler, attributes, published), true);
     if (!handler.InsertWidget(container, attributes, false, true, false, false, true))
         return false;
     auto* widget = new CGUISubSkinLightWidget(EnclosingSkin(handler), handler.GetResourcesManager(),
@@ -160,7 +163,7 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
     }
     // Disconnected by the model before it lets go of its objects (the imported ones included).
     handler.GetModelLoader().GetTargetModel().AddDisconnectableObject(widget, false);
-    return PublishSubSkin(handler, *widget, attributes);
+    return PublishSubSkin(handler, *widget, attributes) && published;
 }
 
 class CSubSkinRegistration {

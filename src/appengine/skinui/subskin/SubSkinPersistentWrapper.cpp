@@ -55,10 +55,12 @@ void CSubSkinPersistentWrapper::StoreValue(const DataModel::Objects::IDynamicPro
     m_restoring = true;
     const auto* data = static_cast<const CSubSkinPersistentData*>(
         value.GetConstInterface(CSubSkinPersistentData::ClassGUID));
-    if (data) {
+    if (data && m_widget->MayRestoreSource(data->GetSource().c_str(), data->GetSourceKind())) {
         m_value.SetSource(data->GetSource().c_str(), data->GetSourceKind());
         m_value.SetState(data->GetState());
     } else {
+        // Nothing stored, or a source the skin does not let a stored state choose: the element's
+        // own file, with the sub-skin's defaults.
         m_value.SetSource(m_widget->GetDefaultSource(), CSubSkinPersistentData::kSourceFile);
         m_value.ClearState();
     }

@@ -28,12 +28,22 @@ constexpr int kModelThreadPeriodMs = 50;
 
 } // namespace
 
-// Runs the deferred operations once no message of the window is in progress any more.
+// Runs the deferred operations once no command of the skin is in progress any more. It arrives
+// in an invoker message of its own, counted like the others: that message is not a command of
+// the skin, so it is taken off the count while the operations run. A run that lands inside
+// another command's modal loop defers them again, until that command ends.
 class CGUISkinWidget::CDeferredRun : public Core::ICommand {
 public:
     explicit CDeferredRun(CGUISkinWidget& widget)
         : m_widget(widget) {}
-    void Execute() override { m_widget.RunDeferred(); }
+    void Execute() override {
+        const bool own = m_widget.m_messagesInProgress > 0;
+        if (own)
+            --m_widget.m_messagesInProgress;
+        m_widget.RunDeferred();
+        if (own)
+            ++m_widget.m_messagesInProgress;
+    }
 
 private:
     CGUISkinWidget& m_widget;
@@ -215,19 +225,17 @@ bool CGUISkinWidget::DeferWhileBusy(CDeferred operation) {
 }
 
 void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
-    // The invoker's own messages run commands posted from outside the skin (a deferred reload
-    // among them): only the window's other messages count as the skin's commands.
-    const bool counted = event.GetMessage() != GUI::kInvokeMessage;
-    if (counted)
-        ++m_messagesInProgress;
+    // Every message is a command of the skin in progress: input, timers, and the invoker's
+    // messages, which run what the model's threads post (an action triggered by a change there
+    // may open a box as a click's action does).
+    ++m_messagesInProgress;
     struct SEnd {
         CGUISkinWidget& widget;
-        bool counted;
         ~SEnd() {
-            if (counted && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
+            if (--widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
                 widget.GetThreadInvoker().InvokeAsync(new CDeferredRun(widget), true);
         }
-    } end{*this, counted};
+    } end{*this};
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // the controller that opens, places and follows it for the skin model, and one content element
 // filling it (WIDGET for WINDOW, a sub-skin for TIML_WINDOW).
 
+#include "appengine/skinui/windows/WindowElements.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/handler/AttributeRules.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
@@ -111,16 +112,6 @@ bool PublishWindow(CPropertyPublisher& publisher, GUI::IWindow& window,
     return result;
 }
 
-// The content's attributes: the window's own ones removed, the id made "<id>.content".
-void MakeContentAttributes(const Attributes& attributes, Containers::CNamedAttributes& content) {
-    content.CopyAttributes(attributes);
-    if (const char* id = attributes.GetAttribute("id"); id && *id)
-        content.SetAttribute("id", (std::string(id) + ".content").c_str());
-    for (const char* name : {"display", "visible", "opacity", "h_position", "v_position"})
-        content.RemoveAttribute(name);
-    content.SetAttribute("mouse_sensitive", "true");
-}
-
 bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
                  const char* contentTag) {
     handler.PushElementStyle(attributes, true);
@@ -138,7 +129,7 @@ bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
     handler.PushContainer({window, nullptr, nullptr, nullptr}, {});
 
     Containers::CNamedAttributes content;
-    MakeContentAttributes(attributes, content);
+    MakeWindowContentAttributes(attributes, content);
     // The content is an element of its own: its scope is closed by the window's end.
     handler.OpenScope();
     const CSkinUIElementsHandler::ElementBegin begin =
@@ -178,6 +169,16 @@ public:
 const CWindowRegistration g_windowElementsRegistration;
 
 } // namespace
+
+void MakeWindowContentAttributes(const Attributes& attributes,
+                                 Containers::CNamedAttributes& content) {
+    content.CopyAttributes(attributes);
+    if (const char* id = attributes.GetAttribute("id"); id && *id)
+        content.SetAttribute("id", (std::string(id) + ".content").c_str());
+    for (const char* name : {"display", "visible", "opacity", "h_position", "v_position"})
+        content.RemoveAttribute(name);
+    content.SetAttribute("mouse_sensitive", "true");
+}
 
 bool CSkinUIElementsHandler::ApplyWindowStyleFlags(GUI::CGenericWindow& window,
                                                    const Attributes& attributes) {

@@ -1,6 +1,7 @@
 #include "appengine/skin/model/SkinModel.h"
 
 #include "appengine/skin/SkinParserTestSupport.h"
+#include "appengine/skin/collections/SkinCollection.h"
 #include "appengine/skin/model/EventConnectors.h"
 #include "core/Ownership.h"
 #include "core/log/MessageLog.h"
@@ -258,6 +259,21 @@ TEST(SkinModel, PersistentChangesNotifyUntilTheObjectIsRemoved) {
     f.model.Unlink();
     freq.SetValue(0.9);
     EXPECT_EQ(persistent.GetCount(), 2);
+}
+
+TEST(SkinModel, APersistentCollectionsCountChangeIsAChangeOfTheState) {
+    AppEngine::CSkinCollection list("list"); // borrowed: it outlives the model
+    ModelFixture f;
+    ASSERT_TRUE(f.model.AddCollection("list", &list, nullptr, false));
+    ASSERT_TRUE(f.model.AddPersistentObject("list", nullptr, true));
+    CListener persistent(*f.model.GetPersistentChangedEvent());
+    CListener tracked(*f.model.GetTrackedChangedEvent());
+    list.SetCount(2);
+    EXPECT_EQ(persistent.GetCount(), 1);
+    EXPECT_EQ(tracked.GetCount(), 1);
+    EXPECT_TRUE(f.model.RemoveObject("list"));
+    list.SetCount(3);
+    EXPECT_EQ(persistent.GetCount(), 1);
 }
 
 namespace {

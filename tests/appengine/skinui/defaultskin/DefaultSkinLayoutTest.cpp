@@ -8,6 +8,7 @@
 #include "datamodel/capture/CaptureText.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIGrid.h"
+#include "datamodel/guiwidgets/GUIImageGroupBox.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
@@ -20,6 +21,7 @@
 #include "gui/widgets/WidgetAdapter.h"
 #include "win/Messaging.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -158,6 +160,48 @@ TEST_P(DefaultSkinLayout, EveryWidgetLiesInsideTheWindowAndNothingOverlaps) {
                 list.top >= label.y + label.height && list.top <= label.y + label.height + 4 * zoom;
         }
     EXPECT_TRUE(underLabel);
+}
+
+// The panels keep the skin's margin from every edge of the window and line up as two bands
+// below the header: in each band the panels share their top and bottom (no empty strip under a
+// shorter one), the first starts at the left margin and the last ends at the right margin.
+TEST_P(DefaultSkinLayout, PanelsKeepTheMarginAndLineUpInBands) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    ASSERT_TRUE(loaded);
+    const double margin = 6 * zoom;
+    const double right = 800 * zoom - margin;
+    const double bottom = 600 * zoom - margin;
+    std::vector<SBox> panels;
+    for (auto* panel : FindAll<CGUIImageGroupBox>(Root()))
+        panels.push_back(BoxOf(*panel, "panel"));
+    ASSERT_EQ(panels.size(), 5u);
+    // The bands, top to bottom, each panel left to right.
+    std::vector<std::vector<SBox>> bands;
+    std::sort(panels.begin(), panels.end(), [](const SBox& a, const SBox& b) {
+        return a.y < b.y - 1 || (std::abs(a.y - b.y) <= 1 && a.x < b.x);
+    });
+    for (const SBox& panel : panels) {
+        if (bands.empty() || std::abs(bands.back().front().y - panel.y) > 1)
+            bands.emplace_back();
+        bands.back().push_back(panel);
+    }
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].size(), 2u);
+    EXPECT_EQ(bands[1].size(), 3u);
+    for (const auto& band : bands) {
+        EXPECT_NEAR(band.front().x, margin, 1) << Describe(band.front());
+        EXPECT_NEAR(band.back().x + band.back().width, right, 1) << Describe(band.back());
+        for (const SBox& panel : band) {
+            EXPECT_NEAR(panel.y, band.front().y, 1) << Describe(panel);
+            EXPECT_NEAR(panel.y + panel.height, band.front().y + band.front().height, 1)
+                << Describe(panel);
+        }
+    }
+    // The lower band ends at the bottom margin, not in it.
+    EXPECT_NEAR(bands[1].front().y + bands[1].front().height, bottom, 1)
+        << Describe(bands[1].front());
+    EXPECT_LE(bands[0].front().y + bands[0].front().height, bands[1].front().y);
 }
 
 TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {

@@ -107,8 +107,10 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
     // Whatever the range says, a count is never negative nor beyond the ceiling.
     if (initial < 0)
         initial = 0;
-    if (initial > CSkinCollectionBase::kMaxItems)
+    if (initial > CSkinCollectionBase::kMaxItems) {
+        Log(1, CSkinCollectionBase::CeilingMessage(id, initial).c_str());
         initial = CSkinCollectionBase::kMaxItems;
+    }
 
     if (m_requiredObjects->IsExposed(countName.c_str())) {
         CParamInfo info(1, minCount, maxCount, initial, countName.c_str());

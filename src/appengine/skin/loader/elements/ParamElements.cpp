@@ -3,6 +3,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 
 #include "appengine/skin/loader/ConnectCommands.h"
+#include "appengine/skin/loader/LoaderAdapters.h"
 #include "appengine/skin/model/EventConnectors.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/log/MessageLog.h"
@@ -50,11 +51,15 @@ bool CSkinModelFactory::StartParam(const IConstNamedAttributes& attributes) {
     auto* param = new DataModel::Objects::CCaptureParam();
     // Only "false" switches clamping off ("0" keeps it).
     param->m_clipValue = !attributes.HasAttributeValue("clip_value", "false");
-    // Handed to the model first: what the description reader adds may listen to it.
-    if (!m_targetModel->AddParam(id, param, m_requiredObjects, true))
-        return false;
+    // Owned by the model before the description reader runs: what the reader gives the model
+    // (the value texts of an enumeration) refers to the description and must go first.
+    AddOwnedObject(*m_targetModel, param);
+    // Described before it is published: the model makes the sub-objects (".min", ".default",
+    // the metadata items) from the description as it stands when the parameter is added.
     const bool read = ReadParamInfo(param->m_info, attributes, nullptr);
     param->SetValue(param->m_info.GetDefault());
+    if (!m_targetModel->AddParam(id, param, m_requiredObjects, false))
+        return false;
     ApplyPersistenceAttributes(id, attributes);
     if (!read)
         return false;

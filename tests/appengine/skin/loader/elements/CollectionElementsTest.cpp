@@ -135,6 +135,11 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
         EXPECT_EQ(count->GetInfo().GetMax(), c.max);
         EXPECT_EQ(count->GetInfo().GetDefault(), c.defaultValue);
         EXPECT_EQ(count->GetInfo().GetType(), 1);
+        // The ceiling never bites silently, on the first count as on later writes.
+        const bool cut = std::string(c.attributes) == "count='100000'";
+        EXPECT_EQ(f.Messages(1), cut ? std::vector<std::string>{"c: 100000 items asked, a "
+                                                                "collection holds at most 4096."}
+                                     : std::vector<std::string>{});
     }
 }
 

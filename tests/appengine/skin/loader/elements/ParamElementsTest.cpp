@@ -1,6 +1,7 @@
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/runtime/DynamicObject.h"
+#include "datamodel/info/Action.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/StringInfo.h"
 #include "support/FakeScriptEngine.h"
@@ -128,4 +129,41 @@ TEST(ParamElements, ValueChangedScriptsRunOnceCompiledUnlessTheDescriptionFailed
     p->SetValue(3);
     q->SetValue(3);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(ParamElements, SubObjectsArePublishedFromTheDescription) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    ASSERT_TRUE(Load(f, factory,
+                     "<PARAM id='dsp.gain' name='Gain' min='0' max='2' default='1.5' "
+                     "locked='always'/><GROUP id='dsp.all' object_ids='dsp.*'/>"));
+    struct Case {
+        const char* name;
+        const char* displayName;
+        double value;
+    };
+    const Case cases[] = {{"dsp.gain.min", "Gain Min", 0},
+                          {"dsp.gain.max", "Gain Max", 2},
+                          {"dsp.gain.default", "Gain Default", 1.5}};
+    for (const Case& c : cases) {
+        auto* bound = Find<DataModel::ICaptureParam>(f.model, c.name);
+        ASSERT_NE(bound, nullptr) << c.name;
+        EXPECT_STREQ(bound->GetInfo().GetName(), c.displayName);
+        EXPECT_EQ(bound->GetValue(), c.value) << c.name;
+        EXPECT_EQ(bound->GetInfo().GetDefault(), c.value) << c.name;
+    }
+    // The description's metadata is published with the parameter.
+    EXPECT_NE(Find<DataModel::IConstCaptureParam>(f.model, "dsp.gain.meta.locked"), nullptr);
+
+    // A reset of the whole group leaves the description as it was read.
+    auto* gain = Find<DataModel::ICaptureParam>(f.model, "dsp.gain");
+    ASSERT_NE(gain, nullptr);
+    gain->SetValue(0.25);
+    auto* reset = Find<DataModel::Objects::IConstAction>(f.model, "dsp.all.ResetValue");
+    ASSERT_NE(reset, nullptr);
+    reset->Execute();
+    EXPECT_EQ(gain->GetInfo().GetMin(), 0.0);
+    EXPECT_EQ(gain->GetInfo().GetMax(), 2.0);
+    EXPECT_EQ(gain->GetInfo().GetDefault(), 1.5);
+    EXPECT_EQ(gain->GetValue(), 1.5);
 }

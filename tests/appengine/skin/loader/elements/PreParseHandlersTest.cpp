@@ -88,9 +88,9 @@ TEST(PreParseHandlers, IncompleteLinksAreReportedButDoNotStopThePass) {
                  "<PARAM_CONNECTION id1='d'/><PARAM id='e' exposed='1'/></MODEL>");
     EXPECT_TRUE(factory.PreParseModel(path.c_str()));
     EXPECT_EQ(f.Messages(0), (std::vector<std::string>{
-                                 ": invalid link, missing to attribute.",
-                                 ": invalid link, missing from attribute.",
-                                 ": invalid connection, missing id2 attribute.",
+                                 "PARAM_LINK: invalid link, missing to attribute.",
+                                 "CURVE_MULTI_LINK: invalid link, missing from attribute.",
+                                 "PARAM_CONNECTION: invalid connection, missing id2 attribute.",
                              }));
     for (const char* name : {"b", "c", "d"})
         EXPECT_FALSE(f.model.GetObjectFilter()->IsExposed(name)) << name;
