@@ -78,6 +78,10 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept;
 BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept;
 BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept;
 BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept;
+// Placements saturate (deviation: Win32 takes any int): positions to +-WINDOW_COORDINATE_LIMIT and
+// sizes to 0..WINDOW_COORDINATE_LIMIT, before and after the DPI conversion, so that the edges of a
+// rectangle and the screen position of a window under any realistic nesting stay inside int.
+inline constexpr int WINDOW_COORDINATE_LIMIT = 1 << 24;
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) noexcept;
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept;

@@ -142,12 +142,14 @@ void VisibleRegionLocked(const CWindowRecord& window, CRegion& out);
 void VisibleWindowRegionLocked(const CWindowRecord& window, CRegion& out);
 // The outer top-left of a window relative to its top-level's outer top-left corner.
 POINT WindowOriginInStoreLocked(const CWindowRecord& window) noexcept;
-// The first window of a thread that needs painting, parents before children, siblings in
-// z-order; matches filters by retrieval filter.
+// The first window of a thread that needs painting, parents before children, siblings bottom
+// first (so overlapping siblings end in z-order, the top one's pixels last); matches filters by
+// retrieval filter.
 template <typename Match>
 CWindowRecord* FindWindowToPaintLocked(CWindowRecord& root, const CThreadQueue& queue,
                                        Match&& matches) {
-    for (const auto& child : root.children) {
+    for (auto each = root.children.rbegin(); each != root.children.rend(); ++each) {
+        const auto& child = *each;
         if (!(child->style & WS_VISIBLE) || child->destroying)
             continue;
         if (child->thread.get() == &queue && NeedsPaintLocked(*child) && matches(child.get()))

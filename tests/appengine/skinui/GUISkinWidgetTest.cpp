@@ -335,6 +335,23 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
 
 using CCall = Tovik::Testing::CFunctionCommand;
 
+// A skin loaded before its widget has a window: a model command (as a sub-skin posts one) is
+// queued, the flush the queue posts is refused by the windowless widget and deleted once, and
+// the command runs when the window comes.
+TEST_F(CSkinWidget, ACommandPostedBeforeTheWindowExistsRunsOnceItDoes) {
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Tovik::System::IThreadInvoker* invoker = widget->GetSkinData().GetThreadInvoker();
+    ASSERT_NE(invoker, nullptr);
+    int runs = 0;
+    EXPECT_TRUE(invoker->InvokeAsync(new CCall([&] { ++runs; }), true));
+    driver.Pump();
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(Create());
+    driver.Pump();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(CSkinWidget, AReloadDueInsideADialogOfTheSkinWaitsUntilTheDialogHasClosed) {
     ASSERT_TRUE(Create());
     const std::string first =

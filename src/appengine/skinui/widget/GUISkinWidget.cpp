@@ -4,6 +4,7 @@
 
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/threads/InvokeOwned.h"
 #include "gui/Forward.h"
 #include "gui/GUIUtilities.h"
 #include "gui/input/Events.h"
@@ -225,7 +226,8 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         bool counted;
         ~SEnd() {
             if (counted && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
-                widget.GetThreadInvoker().InvokeAsync(new CDeferredRun(widget), true);
+                System::InvokeAsyncOwned(widget.GetThreadInvoker(),
+                                         std::make_unique<CDeferredRun>(widget));
         }
     } end{*this, counted};
     CLightWidgetAdapter::HandleNativeEvent(event);
@@ -380,9 +382,9 @@ void CGUISkinWidget::OnModelValueChanged() {
     System::IThreadInvoker& invoker = GetThreadInvoker();
     if (invoker.IsInvokerThread())
         FireModelChanged();
-    else // refused, and the command deleted, when the window does not exist
-        invoker.InvokeAsync(
-            new Core::TCommand<CGUISkinWidget>(this, &CGUISkinWidget::FireModelChanged), true);
+    else // refused (the command deleted) when the window does not exist
+        System::InvokeAsyncOwned(invoker, std::make_unique<Core::TCommand<CGUISkinWidget>>(
+                                              this, &CGUISkinWidget::FireModelChanged));
 }
 
 void CGUISkinWidget::OnModelStateChanged() {
