@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Classes.h"
+#include "win/impl/Com.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
@@ -205,12 +206,16 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
     };
     for (HWND each : subtree(true))
         Send(each, WM_DESTROY);
-    for (HWND each : subtree(false))
+    const std::vector<HWND> removed = subtree(false);
+    for (HWND each : removed)
         Send(each, WM_NCDESTROY);
 
-    std::lock_guard lock(desktop.mutex);
-    if (CWindowRecord* window = FindWindowLocked(hwnd))
-        RemoveWindowLocked(*window); // owned windows of other threads lose their owner
+    {
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = FindWindowLocked(hwnd))
+            RemoveWindowLocked(*window); // owned windows of other threads lose their owner
+    }
+    ReleaseDropTargetsOf(removed);
     return TRUE;
 }
 

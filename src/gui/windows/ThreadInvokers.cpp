@@ -14,6 +14,8 @@
 #include "win/Window.h"
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
