@@ -396,6 +396,9 @@ std::size_t CTestDriver::GetGdiObjectCount(UINT kind) const {
     case OBJ_BRUSH:
         handleKind = EHandleKind::Brush;
         break;
+    case OBJ_PEN:
+        handleKind = EHandleKind::Pen;
+        break;
     case OBJ_FONT:
         handleKind = EHandleKind::Font;
         break;

@@ -31,6 +31,7 @@ enum class EHandleKind : std::uint8_t {
     Region,
     Dc,
     Brush,
+    Pen,
     Bitmap,
     Font,
     Menu,

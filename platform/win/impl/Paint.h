@@ -53,11 +53,20 @@ struct CBrush {
     bool stock = false;  // never deleted
 };
 
+struct CPen {
+    COLORREF colour = 0;
+    int width = 1;
+    bool hollow = false; // PS_NULL: draws nothing
+    bool stock = false;  // never deleted
+};
+
 // What SaveDC pushes.
 struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
+    HPEN pen = nullptr;       // null: BLACK_PEN
+    POINT position{0, 0};     // the current position, logical
     HFONT font = nullptr;     // null: SYSTEM_FONT
     HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     COLORREF textColour = 0;
@@ -90,6 +99,10 @@ struct CDeviceContext {
 
 // WHITE_BRUSH or NULL_BRUSH, made on first use.
 HBRUSH StockBrushLocked(int index);
+// BLACK_PEN or NULL_PEN, made on first use.
+HPEN StockPenLocked(int index);
+// With the desktop mutex held: the pen of a live handle, else null (no last error).
+CPen* FindPenLocked(HGDIOBJ object) noexcept;
 
 // With the desktop mutex held: the DC of a live HDC, else null with the last error set.
 CDeviceContext* FindDcLocked(HDC hdc) noexcept;
