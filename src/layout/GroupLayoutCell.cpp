@@ -327,8 +327,7 @@ double CGroupLayoutCell::ApplyRatios() {
 }
 
 void CGroupLayoutCell::DistributeFlex(const CAxis& axis, double totalFlex) {
-    const std::int64_t spare =
-        std::int64_t{axis.Length(GetSize())} - axis.Length(GetContentSize());
+    const std::int64_t spare = std::int64_t{axis.Length(GetSize())} - axis.Length(GetContentSize());
     if (spare == 0)
         return;
     // Negative when the content is too long: flexible children then shrink. Flexes of both

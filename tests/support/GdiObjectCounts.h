@@ -1,9 +1,10 @@
 #pragma once
 
 // The window system's live GDI objects per kind. A test that opens and closes a whole scene
-// runs it once (the process-wide caches of fonts, brushes, pens and bitmaps fill), takes the counts,
-// runs it again and expects the same counts: no sanitizer sees a leaked region, bitmap, brush,
-// pen, font or device context, which all stay reachable from the window system's handle table.
+// runs it once (the process-wide caches of fonts, brushes, pens and bitmaps fill), takes the
+// counts, runs it again and expects the same counts: no sanitizer sees a leaked region, bitmap,
+// brush, pen, font or device context, which all stay reachable from the window system's handle
+// table.
 
 #include "win/Bitmaps.h"
 #include "win/Driver.h"

@@ -185,7 +185,7 @@ void OnWindowLeaving(HWND hwnd, ELeaving how) {
             CWindowRecord* heir = window->parent;
             while (heir && heir->handle && heir->destroying)
                 heir = heir->parent;
-            if (heir && heir->handle)
+            if (heir && heir->handle && heir->thread == queue) // a focus stays on its thread
                 focusHeir = heir->handle;
         }
         wasActive = queue->active == hwnd;

@@ -189,7 +189,8 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
             }
         }
     }
-    OnWindowLeaving(hwnd, ELeaving::Destroyed); // activation, focus and capture leave before WM_DESTROY
+    OnWindowLeaving(hwnd,
+                    ELeaving::Destroyed); // activation, focus and capture leave before WM_DESTROY
     for (HWND each : owned)
         DestroyWindow(each);
 

@@ -322,7 +322,8 @@ const SMonitor& MonitorOfPointLocked(POINT screen) noexcept {
 POINT ScreenPointToWindowSpaceLocked(const CWindowRecord& window, POINT screen) noexcept {
     const SMonitor& monitor = MonitorOfPointLocked(screen);
     const bool perMonitor = AwarenessOf(window.dpiContext) == DPI_AWARENESS_PER_MONITOR_AWARE;
-    return ScreenPointAtDpiLocked(screen, monitor, perMonitor ? monitor.dpi : WindowDpiLocked(window));
+    return ScreenPointAtDpiLocked(screen, monitor,
+                                  perMonitor ? monitor.dpi : WindowDpiLocked(window));
 }
 
 POINT ScreenPointToCallerLocked(POINT screen) noexcept {

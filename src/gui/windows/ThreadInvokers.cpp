@@ -119,7 +119,7 @@ bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAft
     const bool ran = job->state.load(std::memory_order_acquire) == SJob::kRan;
     if (!ran)
         job->command.Set(job->command.Get(), false); // unrun: the caller's
-    delete job;                // an owned command that ran goes with it
+    delete job;                                      // an owned command that ran goes with it
     return ran;
 }
 
@@ -136,7 +136,7 @@ bool CWin32ThreadInvokerBase::InvokeAsync(Core::ICommand* command, bool deleteAf
         withdrawn = m_state->pending.erase(job) != 0;
     }
     if (!withdrawn)
-        return true; // run or cancelled meanwhile: accepted after all
+        return true;                             // run or cancelled meanwhile: accepted after all
     job->command.Set(job->command.Get(), false); // refused: the command stays the caller's
     delete job;
     return false;

@@ -121,8 +121,10 @@ TEST_F(Focus, HidingOrDestroyingTheFocusOrAnAncestorMovesTheFocusToTheParent) {
         EGoes how;
         bool ancestor; // the panel around the focus goes, not the focus itself
     };
-    const SCase cases[] = {
-        {EGoes::Hidden, false}, {EGoes::Hidden, true}, {EGoes::Destroyed, false}, {EGoes::Destroyed, true}};
+    const SCase cases[] = {{EGoes::Hidden, false},
+                           {EGoes::Hidden, true},
+                           {EGoes::Destroyed, false},
+                           {EGoes::Destroyed, true}};
     for (const SCase& each : cases) {
         const HWND top = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         const HWND panel = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 60});

@@ -252,8 +252,8 @@ TEST_F(Menus, AnotherThreadsSendToTheOwnerIsServedWhileTheMenuIsOpen) {
     std::atomic<bool> menuOpen{false};
     std::atomic<bool> served{false};
     std::atomic<bool> sending{false};
-    const WinTest::Handler handler = [&](HWND, UINT message, WPARAM, LPARAM)
-        -> std::optional<LRESULT> {
+    const WinTest::Handler handler = [&](HWND, UINT message, WPARAM,
+                                         LPARAM) -> std::optional<LRESULT> {
         if (message != WM_USER)
             return std::nullopt;
         served = menuOpen.load();

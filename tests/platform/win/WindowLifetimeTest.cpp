@@ -44,12 +44,12 @@ TEST_F(WindowLifetime, CreationAndDestructionSendTheDocumentedSequences) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].wParam, WPARAM{FALSE});
     EXPECT_EQ(Calls(trace), (std::vector<Call>{{parent, WM_SHOWWINDOW},
-                                                            {parent, WM_ACTIVATE},
-                                                            {parent, WM_KILLFOCUS},
-                                                            {parent, WM_DESTROY},
-                                                            {child, WM_DESTROY},
-                                                            {child, WM_NCDESTROY},
-                                                            {parent, WM_NCDESTROY}}));
+                                               {parent, WM_ACTIVATE},
+                                               {parent, WM_KILLFOCUS},
+                                               {parent, WM_DESTROY},
+                                               {child, WM_DESTROY},
+                                               {child, WM_NCDESTROY},
+                                               {parent, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(parent));
     EXPECT_FALSE(IsWindow(child));
 }
@@ -274,20 +274,12 @@ TEST_F(WindowLifetime, AHandleStaysStaleAfterItsSlotHasUsedEveryGeneration) {
         std::function<void(void*)> destroy;
     };
     const SKind kinds[] = {
-        {"window",
-         [] {
-             return static_cast<void*>(MakeWindow(nullptr, WS_POPUP));
-         },
-         [](void* h) {
-             return IsWindow(static_cast<HWND>(h)) != 0;
-         },
+        {"window", [] { return static_cast<void*>(MakeWindow(nullptr, WS_POPUP)); },
+         [](void* h) { return IsWindow(static_cast<HWND>(h)) != 0; },
          [](void* h) {
              DestroyWindow(static_cast<HWND>(h));
          }},
-        {"region",
-         [] {
-             return static_cast<void*>(CreateRectRgn(0, 0, 1, 1));
-         },
+        {"region", [] { return static_cast<void*>(CreateRectRgn(0, 0, 1, 1)); },
          [](void* h) {
              RECT box{};
              return GetRgnBox(static_cast<HRGN>(h), &box) != 0;

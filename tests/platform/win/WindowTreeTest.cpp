@@ -202,8 +202,8 @@ TEST_F(WindowTree, PlacementsSaturateToTheCoordinateRange) {
                         rect.bottom - origin.y};
             }
             EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
-                      std::vector<LONG>({each.expected.left, each.expected.top,
-                                         each.expected.right, each.expected.bottom}))
+                      std::vector<LONG>({each.expected.left, each.expected.top, each.expected.right,
+                                         each.expected.bottom}))
                 << each.x << "," << each.y << (hwnd == child ? " child" : " top-level");
         }
         DestroyWindow(top);
