@@ -10,7 +10,6 @@
 #include "win/impl/Paint.h"
 #include "win/impl/Text.h"
 #include "win/impl/Tree.h"
-#include "win/impl/controls/ControlSupport.h"
 
 namespace Tovik::Platform::Win {
 

@@ -124,6 +124,9 @@ void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 // Fills the band of the given thickness just inside rect (flat frames of windows and controls).
 void FillRing(HDC hdc, const RECT& rect, int thickness, HBRUSH brush);
 
+// The default colours of a control: the window text colour on the given system background,
+// whose brush it answers (the default procedure's WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC).
+HBRUSH DefaultControlColours(HDC hdc, int background);
 // The default erase: fills the DC's clip box with the window class's background brush (a brush
 // or a system colour index + 1); false when the class has none.
 bool EraseBackground(HWND hwnd, HDC hdc);

@@ -314,7 +314,7 @@ void RepaintAfterPlacementLocked(CWindowRecord& window, const RECT& oldOuter, bo
 
 } // namespace
 
-void SaturatePlacement(int& x, int& y, int& width, int& height) noexcept {
+void Impl::SaturatePlacement(int& x, int& y, int& width, int& height) noexcept {
     x = std::clamp(x, -WINDOW_COORDINATE_LIMIT, WINDOW_COORDINATE_LIMIT);
     y = std::clamp(y, -WINDOW_COORDINATE_LIMIT, WINDOW_COORDINATE_LIMIT);
     width = std::clamp(width, 0, WINDOW_COORDINATE_LIMIT);

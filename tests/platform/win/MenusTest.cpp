@@ -270,23 +270,25 @@ TEST_F(Menus, AnotherThreadsSendToTheOwnerIsServedWhileTheMenuIsOpen) {
             sending = true;
             answer = SendMessageW(owner, WM_USER, 0, 0);
         });
+        while (!sending)
+            std::this_thread::yield();
     });
     // The request stays open, a step at a time, until the send has come and been served.
-    for (int step = 0; step < 500; ++step)
+    for (int step = 0; step < 1000; ++step)
         driver.OnIdle([&] {
             if (!served)
-                std::this_thread::sleep_for(std::chrono::milliseconds(sending ? 2 : 0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
     driver.Agent().QueueMenuPath({0});
     EXPECT_TRUE(TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr));
     menuOpen = false;
+    EXPECT_EQ(TakePosted(owner).size(), 1u);
     while (worker.joinable() && answer.load() == 0) // a send left unserved is served now
         driver.Pump();
     if (worker.joinable())
         worker.join();
     EXPECT_TRUE(served);
     EXPECT_EQ(answer, 7);
-    EXPECT_EQ(TakePosted(owner).size(), 1u);
     DestroyMenu(menu);
     DestroyWindow(owner);
 }

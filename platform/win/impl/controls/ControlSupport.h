@@ -64,9 +64,7 @@ void SelectControlFont(HDC hdc, const SControlState& state);
 // Asks the parent for the colours of the control (WM_CTLCOLOR*) and answers its brush; when the
 // parent answers none, the DC gets the default colours and the brush is the given system colour.
 HBRUSH AskColours(HWND hwnd, HDC hdc, UINT ctlColorMessage, int defaultBackground);
-// The default colours: the window text colour on the given system background, whose brush it
-// answers (the default procedure's WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC).
-HBRUSH DefaultControlColours(HDC hdc, int background);
+
 
 // A flat frame of the given thickness just inside rect.
 void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex);
