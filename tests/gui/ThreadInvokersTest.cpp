@@ -4,6 +4,7 @@
 #include "core/Command.h"
 #include "core/threads/InvokeOwned.h"
 #include "core/threads/MessageLoop.h"
+#include "gui/widgets/WidgetAdapter.h"
 #include "gui/windows/FrameWindow.h"
 #include "support/FunctionCommand.h"
 #include "widgets/ChildWidgetSupport.h"
@@ -184,25 +185,23 @@ TEST_F(CThreadInvokers, NoWindowRefusesAndLeavesAnOwnedCommandWithTheCaller) {
 // it, and nothing of that object may be touched once the job has returned.
 TEST_F(CThreadInvokers, AJobMayDeleteTheWindowOrWidgetWhoseInvokerRunsIt) {
     for (const bool widgetKind : {false, true}) {
-        std::unique_ptr<ISystemObject> object;
-        Win::HWND handle = nullptr;
-        if (widgetKind) {
-            auto widget = std::make_unique<WidgetTest::CChildWidget>();
-            widget->SetSize({20, 20});
-            ASSERT_TRUE(widget->CreateSystemObject(*GetWidgetOrAdapter(parent)));
-            handle = widget->GetHandle();
-            object = std::move(widget);
-        } else {
-            auto window = std::make_unique<CFrameWindow>();
-            window->SetSize({100, 80});
-            ASSERT_TRUE(window->Create(nullptr));
-            handle = window->GetHandle();
-            object = std::move(window);
-        }
-        int closed = 0;
         for (const bool synchronous : {false, true}) {
-            if (!object)
-                break;
+            std::unique_ptr<ISystemObject> object;
+            Win::HWND handle = nullptr;
+            if (widgetKind) {
+                auto widget = std::make_unique<WidgetTest::CChildWidget>();
+                widget->SetSize({20, 20});
+                ASSERT_TRUE(widget->CreateSystemObject(*GetWidgetOrAdapter(parent)));
+                handle = widget->GetHandle();
+                object = std::move(widget);
+            } else {
+                auto window = std::make_unique<CFrameWindow>();
+                window->SetSize({100, 80});
+                ASSERT_TRUE(window->Create(nullptr));
+                handle = window->GetHandle();
+                object = std::move(window);
+            }
+            int closed = 0;
             auto close = std::make_unique<CCall>([&] {
                 object.reset();
                 ++closed;
@@ -214,9 +213,9 @@ TEST_F(CThreadInvokers, AJobMayDeleteTheWindowOrWidgetWhoseInvokerRunsIt) {
                 EXPECT_TRUE(Tovik::System::InvokeAsyncOwned(invoker, std::move(close)));
                 driver.Pump();
             }
+            EXPECT_EQ(closed, 1) << widgetKind << synchronous;
+            EXPECT_FALSE(Win::IsWindow(handle)) << widgetKind << synchronous;
         }
-        EXPECT_EQ(closed, 1) << widgetKind;
-        EXPECT_FALSE(Win::IsWindow(handle)) << widgetKind;
     }
 }
 
