@@ -134,7 +134,7 @@ TEST_F(EditorSceneObjects, PaintingAndClosingTheSceneLeavesNoGdiObjectBehind) {
         adapter.SetVisible(true);
         ASSERT_TRUE(adapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top)));
         EXPECT_EQ(driver.CaptureWindow(adapter.GetHandle()).Width(), EditorScene::kWidth);
-        W::InvalidateRect(adapter.GetHandle(), nullptr, TRUE); // painted again from the buffer
+        W::InvalidateRect(adapter.GetHandle(), nullptr, W::TRUE); // painted again from the buffer
         driver.Pump();
         W::DestroyWindow(top);
     };

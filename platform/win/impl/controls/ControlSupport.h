@@ -65,7 +65,6 @@ void SelectControlFont(HDC hdc, const SControlState& state);
 // parent answers none, the DC gets the default colours and the brush is the given system colour.
 HBRUSH AskColours(HWND hwnd, HDC hdc, UINT ctlColorMessage, int defaultBackground);
 
-
 // A flat frame of the given thickness just inside rect.
 void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex);
 
