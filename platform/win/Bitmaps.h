@@ -22,11 +22,15 @@ inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-// Object kinds for GetCurrentObject.
+// Object kinds for GetCurrentObject (and the driver's GetGdiObjectCount, which also counts
+// OBJ_DC: window and screen DCs, OBJ_REGION and OBJ_MEMDC: memory DCs).
 inline constexpr UINT OBJ_PEN = 1;
 inline constexpr UINT OBJ_BRUSH = 2;
+inline constexpr UINT OBJ_DC = 3;
 inline constexpr UINT OBJ_FONT = 6;
 inline constexpr UINT OBJ_BITMAP = 7;
+inline constexpr UINT OBJ_REGION = 8;
+inline constexpr UINT OBJ_MEMDC = 10;
 
 struct BITMAPINFOHEADER {
     DWORD biSize;

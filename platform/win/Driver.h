@@ -181,6 +181,11 @@ public:
     CImage CaptureWindow(HWND hwnd, bool clientOnly = true) const;
     // The alpha set on a layered window, empty when none is set.
     std::optional<BYTE> GetLayeredAlpha(HWND hwnd) const;
+    // The live GDI objects of a kind (OBJ_BRUSH, OBJ_PEN, OBJ_FONT, OBJ_BITMAP, OBJ_REGION, OBJ_DC
+    // for window and screen DCs, OBJ_MEMDC for memory DCs; 0 for others), stock and cached ones
+    // included: a test that opens and closes a scene compares the counts before and after.
+    // Nothing resets them between tests.
+    std::size_t GetGdiObjectCount(UINT kind) const;
 
     // Monitors and DPI. Each test starts with one 1920 x 1080 monitor at 96 DPI and the process
     // default awareness unset (unaware). SetMonitors replaces the monitors (the one marked primary,

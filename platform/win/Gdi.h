@@ -107,18 +107,32 @@ DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) noexcept;
 // objects are never deleted. GetStockObject also answers SYSTEM_FONT and DEFAULT_GUI_FONT.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int NULL_BRUSH = 5;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
 HGDIOBJ GetStockObject(int index) noexcept;
 HBRUSH CreateSolidBrush(COLORREF colour) noexcept;
 HBRUSH GetSysColorBrush(int index) noexcept;
 BOOL DeleteObject(HGDIOBJ object) noexcept;
-// Selects a brush, a font or a bitmap (memory DCs only; a bitmap is selected into one DC at a
-// time), answering the previous one, or a region (as SelectClipRgn), answering the region type.
+// Selects a brush, a pen, a font or a bitmap (memory DCs only; a bitmap is selected into one DC
+// at a time), answering the previous one, or a region (as SelectClipRgn), answering the region
+// type.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept;
 // Describes an object; with a null out, answers the bytes needed. Bitmaps: BITMAP, or DIBSECTION
 // for a DIB section when size allows; 0 when size is smaller than BITMAP. Fonts: the record's
 // LOGFONTW (W) or LOGFONTA (A), at most size bytes, answering the bytes copied.
 int GetObjectW(HGDIOBJ object, int size, void* out) noexcept;
 int GetObjectA(HGDIOBJ object, int size, void* out) noexcept;
+
+// Pens and lines. Only solid pens (PS_SOLID) and PS_NULL are made; a width below 1 draws one
+// pixel wide. A DC starts with BLACK_PEN at the current position (0, 0), both saved by SaveDC.
+// LineTo draws from the current position to the point, the point itself left out as on Win32,
+// and moves the current position there; its pixels are those of a butt-ended stroke between the
+// pixel centres moved half a pixel back along the line, so straight lines cover whole pixels.
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_NULL = 5;
+HPEN CreatePen(int style, int width, COLORREF colour) noexcept;
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) noexcept;
+BOOL LineTo(HDC hdc, int x, int y) noexcept;
 
 // Device context state. Clip regions are in device coordinates: the viewport origin moves
 // drawing, not the clip.

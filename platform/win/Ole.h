@@ -229,8 +229,9 @@ void OleUninitialize() noexcept;
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid,
                          void** object) noexcept;
 
-// Takes a reference to the target until RevokeDragDrop. Revoking by the handle a window had
-// still works after the window is gone (its reference is released).
+// Takes a reference to the target until RevokeDragDrop or DestroyWindow of the window, which
+// releases it. Revoking by the handle a window had still works after the window was removed
+// without DestroyWindow (its reference is released).
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) noexcept;
 HRESULT RevokeDragDrop(HWND hwnd) noexcept;
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,

@@ -47,6 +47,7 @@ struct HBITMAP__ : HGDIOBJ__ {};
 struct HRGN__ : HGDIOBJ__ {};
 struct HFONT__ : HGDIOBJ__ {};
 struct HBRUSH__ : HGDIOBJ__ {};
+struct HPEN__ : HGDIOBJ__ {};
 using HWND = HWND__*;
 using HMENU = HMENU__*;
 using HDC = HDC__*;
@@ -55,6 +56,7 @@ using HBITMAP = HBITMAP__*;
 using HRGN = HRGN__*;
 using HFONT = HFONT__*;
 using HBRUSH = HBRUSH__*;
+using HPEN = HPEN__*;
 using HCURSOR = HCURSOR__*;
 using HICON = HCURSOR; // icons and cursors are one kind, as on Win32
 using HGLOBAL = HGLOBAL__*;

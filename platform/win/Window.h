@@ -45,7 +45,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
 // with the title, client edge and scroll bar areas, whatever region wParam names; WM_PRINT draws
 // into the given DC, its (0, 0) at the window's outer top-left, by its PRF_ flags (frame, erase,
 // WM_PRINTCLIENT, then each visible child at its place, bottom first, clipped to it);
-// WM_PRINTCLIENT draws nothing.
+// WM_PRINTCLIENT draws nothing. WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC set the DC's text colour
+// to COLOR_WINDOWTEXT and its background to COLOR_WINDOW or COLOR_BTNFACE, answering that brush.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Atoms (a process-wide table from 0xC000, names compared case-insensitively, never emptied) and
@@ -78,6 +79,10 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) noexcept;
 BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept;
 BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept;
 BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept;
+// Placements saturate (deviation: Win32 takes any int): positions to +-WINDOW_COORDINATE_LIMIT and
+// sizes to 0..WINDOW_COORDINATE_LIMIT, before and after the DPI conversion, so that the edges of a
+// rectangle and the screen position of a window under any realistic nesting stay inside int.
+inline constexpr int WINDOW_COORDINATE_LIMIT = 1 << 24;
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) noexcept;
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept;

@@ -327,11 +327,12 @@ double CGroupLayoutCell::ApplyRatios() {
 }
 
 void CGroupLayoutCell::DistributeFlex(const CAxis& axis, double totalFlex) {
-    const int spare = axis.Length(GetSize()) - axis.Length(GetContentSize());
+    const std::int64_t spare = std::int64_t{axis.Length(GetSize())} - axis.Length(GetContentSize());
     if (spare == 0)
         return;
-    // Negative when the content is too long: flexible children then shrink.
-    const double unit = spare / totalFlex;
+    // Negative when the content is too long: flexible children then shrink. Flexes of both
+    // signs may nearly cancel, making the unit huge: lengths are summed in 64 bits and saturated.
+    const double unit = static_cast<double>(spare) / totalFlex;
     Core::CPixelCarry carry;
     int displayed = 0;
     bool changed = false;
@@ -345,7 +346,7 @@ void CGroupLayoutCell::DistributeFlex(const CAxis& axis, double totalFlex) {
             return;
         const Core::C2DSize extent = GetChildContribution(element, false);
         Core::C2DSize sized = extent;
-        axis.Length(sized) += carry.Step(unit * flex);
+        axis.Length(sized) = Saturated(std::int64_t{axis.Length(sized)} + carry.Step(unit * flex));
         if (sized != extent) {
             SetCellSizeUnscaled(element.cell, sized);
             changed = true;
@@ -365,8 +366,13 @@ void CGroupLayoutCell::DistributeFlex(const CAxis& axis, double totalFlex) {
 
 void CGroupLayoutCell::DistributeStackFlex(double totalFlex) {
     const Core::C2DSize size = GetSize();
-    const int innerWidth = size.width - 2 * GetHMargin();
-    const int innerHeight = size.height - 2 * GetVMargin();
+    const std::int64_t innerWidth = std::int64_t{size.width} - 2 * std::int64_t{GetHMargin()};
+    const std::int64_t innerHeight = std::int64_t{size.height} - 2 * std::int64_t{GetVMargin()};
+    // The share of one length, summed in 64 bits and saturated (flexes may be of both signs).
+    const auto flexed = [totalFlex](int length, std::int64_t inner, double flex) {
+        const double share = static_cast<double>(inner - length) * flex / totalFlex;
+        return Saturated(std::int64_t{length} + Core::RoundToPixel(share));
+    };
     bool changed = false;
     const auto it = CreateCellsIterator();
     ForEachChild(*it, [&](const Element& element) {
@@ -374,9 +380,8 @@ void CGroupLayoutCell::DistributeStackFlex(double totalFlex) {
         if (!element.cell->IsDisplayed() || flex == 0.0)
             return;
         const Core::C2DSize extent = GetChildContribution(element, false);
-        const Core::C2DSize sized{
-            extent.width + Core::RoundToPixel((innerWidth - extent.width) * flex / totalFlex),
-            extent.height + Core::RoundToPixel((innerHeight - extent.height) * flex / totalFlex)};
+        const Core::C2DSize sized{flexed(extent.width, innerWidth, flex),
+                                  flexed(extent.height, innerHeight, flex)};
         if (sized != extent) {
             SetCellSizeUnscaled(element.cell, sized);
             changed = true;

@@ -1,6 +1,7 @@
 #include "gui/windows/CustomMessageBox.h"
 
 #include "GuiTestSupport.h"
+#include "support/GdiObjectCounts.h"
 #include "system/SystemClipboard.h"
 #include "win/Clipboard.h"
 #include "win/Dialogs.h"
@@ -156,6 +157,24 @@ TEST_F(CMessageBoxRun, EscapeAnswersOkWithoutLabelsAndMinusOneWithThem) {
             expected)
             << labels;
     }
+}
+
+// A box shown, painted and closed gives back every GDI object it made (fonts, brushes, the
+// icon's bitmaps, device contexts).
+TEST_F(CMessageBoxRun, AShownPaintedAndClosedBoxLeavesNoGdiObjectBehind) {
+    const auto show = [&] {
+        driver.OnIdle([&] {
+            EXPECT_GT(driver.CaptureWindow(Box(), false).Width(), 0);
+            PostKey(Win::VK_ESCAPE);
+        });
+        const MessageBoxOptions options = WithLabels("One\nTwo");
+        EXPECT_EQ(ShowCustomMessageBox(nullptr, "Text\nover two lines", "Caption", 0x30, &options),
+                  -1);
+    };
+    show(); // fills the process-wide caches
+    const SGdiObjectCounts before = SGdiObjectCounts::Take(driver);
+    show();
+    EXPECT_EQ(SGdiObjectCounts::Take(driver), before);
 }
 
 TEST_F(CMessageBoxRun, AButtonClickAnswersItsIdAndReenablesTheOwner) {

@@ -2,8 +2,12 @@
 
 #include "GuiTestSupport.h"
 #include "core/Command.h"
+#include "core/threads/InvokeOwned.h"
 #include "core/threads/MessageLoop.h"
+#include "gui/widgets/WidgetAdapter.h"
+#include "gui/windows/FrameWindow.h"
 #include "support/FunctionCommand.h"
+#include "widgets/ChildWidgetSupport.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
@@ -22,6 +26,7 @@ namespace {
 
 using namespace GuiTest;
 using namespace Tovik::GUI;
+using CCall = Tovik::Testing::CFunctionCommand;
 
 // Records the thread it ran on and counts its runs and deletions.
 class CProbe : public Tovik::Core::ICommand {
@@ -142,12 +147,13 @@ TEST_F(CThreadInvokers, ASendToAWindowThatGoesUnservedIsWithdrawnAndFails) {
     });
     created.wait();
     std::atomic<int> deleted{0};
-    auto* probe = new CProbe(&deleted);
-    const bool result = invoker->InvokeSync(probe, true);
+    auto probe = std::make_unique<CProbe>(&deleted);
+    const bool result = invoker->InvokeSync(probe.get(), true);
     owner.join();
     EXPECT_FALSE(result);
-    EXPECT_EQ(deleted.load(), 1);
-    invoker->Detach(); // the withdrawn job (its command deleted) is not run later
+    EXPECT_EQ(deleted.load(), 0); // a command that did not run stays the caller's
+    invoker->Detach();            // the withdrawn job is not run later
+    EXPECT_EQ(probe->runs.load(), 0);
 }
 
 TEST_F(CThreadInvokers, ForgedAndForeignMessagesRunNothing) {
@@ -160,13 +166,57 @@ TEST_F(CThreadInvokers, ForgedAndForeignMessagesRunNothing) {
     EXPECT_EQ(probe.runs.load(), 0);
 }
 
-TEST_F(CThreadInvokers, NoWindowRefusesAndDeletesAnOwnedCommand) {
+// A refused command stays the caller's, as every invoker promises: a wrapper that deletes what
+// was refused (the serializer's flush, a cancellable command) must not meet a second delete.
+TEST_F(CThreadInvokers, NoWindowRefusesAndLeavesAnOwnedCommandWithTheCaller) {
     CMainThreadInvoker invoker;
     EXPECT_FALSE(invoker.HasWindow());
     std::atomic<int> deleted{0};
-    EXPECT_FALSE(invoker.InvokeSync(new CProbe(&deleted), true));
-    EXPECT_FALSE(invoker.InvokeAsync(new CProbe(&deleted), true));
-    EXPECT_EQ(deleted.load(), 2);
+    auto sync = std::make_unique<CProbe>(&deleted);
+    auto async = std::make_unique<CProbe>(&deleted);
+    EXPECT_FALSE(invoker.InvokeSync(sync.get(), true));
+    EXPECT_FALSE(invoker.InvokeAsync(async.get(), true));
+    EXPECT_EQ(deleted.load(), 0);
+    EXPECT_FALSE(Tovik::System::InvokeAsyncOwned(invoker, std::move(async)));
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+// An editor closing itself from a queued command: the job deletes the object whose invoker runs
+// it, and nothing of that object may be touched once the job has returned.
+TEST_F(CThreadInvokers, AJobMayDeleteTheWindowOrWidgetWhoseInvokerRunsIt) {
+    for (const bool widgetKind : {false, true}) {
+        for (const bool synchronous : {false, true}) {
+            std::unique_ptr<ISystemObject> object;
+            Win::HWND handle = nullptr;
+            if (widgetKind) {
+                auto widget = std::make_unique<WidgetTest::CChildWidget>();
+                widget->SetSize({20, 20});
+                ASSERT_TRUE(widget->CreateSystemObject(*GetWidgetOrAdapter(parent)));
+                handle = widget->GetHandle();
+                object = std::move(widget);
+            } else {
+                auto window = std::make_unique<CFrameWindow>();
+                window->SetSize({100, 80});
+                ASSERT_TRUE(window->Create(nullptr));
+                handle = window->GetHandle();
+                object = std::move(window);
+            }
+            int closed = 0;
+            auto close = std::make_unique<CCall>([&] {
+                object.reset();
+                ++closed;
+            });
+            Tovik::System::IThreadInvoker& invoker = object->GetThreadInvoker();
+            if (synchronous) {
+                EXPECT_TRUE(invoker.InvokeSync(close.get(), false));
+            } else {
+                EXPECT_TRUE(Tovik::System::InvokeAsyncOwned(invoker, std::move(close)));
+                driver.Pump();
+            }
+            EXPECT_EQ(closed, 1) << widgetKind << synchronous;
+            EXPECT_FALSE(Win::IsWindow(handle)) << widgetKind << synchronous;
+        }
+    }
 }
 
 TEST_F(CThreadInvokers, MainInvokerMovesToAnotherThreadWithItsPendingCommands) {
@@ -241,8 +291,6 @@ TEST_F(CThreadInvokers, TwoThreadsInvokingEachOtherSynchronouslyAtOnce) {
     EXPECT_EQ(onMine.thread.load(), Win::GetCurrentThreadId());
     EXPECT_NE(onTheirs.thread.load(), Win::GetCurrentThreadId());
 }
-
-using CCall = Tovik::Testing::CFunctionCommand;
 
 TEST_F(CThreadInvokers, AWorkerLoopAndTheWindowCallingEachOtherWhileWaitingFailOnce) {
     CWin32ThreadInvoker window(parent);

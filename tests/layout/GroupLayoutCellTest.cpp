@@ -131,6 +131,26 @@ TEST(GroupLayoutCellTest, FlexibleChildrenShareTheSpareOrMissingLength) {
     }
 }
 
+// Flexes of both signs that nearly cancel make a huge share: a skin's flex values are any
+// numbers, so lengths saturate instead of overflowing.
+TEST(GroupLayoutCellTest, NearlyCancellingFlexesOfBothSignsSaturate) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    CGroupLayoutCell row(2'000'000'000, 0, 0, 0, 0, kHorizontalLayout);
+    row.SetAutoWidth(false);
+    const auto leaves = AddLeaves(row, {{{10, 5}, 1.0f}, {{10, 5}, -0.99f}});
+    LayOut(row);
+    EXPECT_EQ(leaves[0]->GetSize().width, kMax);
+    EXPECT_LT(leaves[1]->GetSize().width, 10);
+
+    CGroupLayoutCell stack(100, 100, 0, 0, 0, kStackLayout);
+    stack.SetAutoSize(false);
+    const auto layers = AddLeaves(stack, {{{20, 20}, 1.0f}, {{10, 10}, -1e9f}});
+    LayOut(stack);
+    EXPECT_EQ(layers[0]->GetSize(), C2DSize(100, 100));
+    EXPECT_EQ(layers[1]->GetSize(), C2DSize(kMin + 10, kMin + 10));
+}
+
 TEST(GroupLayoutCellTest, ChildrenAlignAcrossTheFlow) {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 25}, {2, 51}, {5, 0}};
     for (const auto& [align, x] : cases) {

@@ -1,6 +1,10 @@
 #pragma once
 
-// What the COM functions share with drag and drop and the test driver.
+// What the COM functions share with drag and drop, the window system and the test driver.
+
+#include "win/Types.h"
+
+#include <vector>
 
 namespace Tovik::Platform::Win::Impl {
 
@@ -9,6 +13,9 @@ bool OleInitializedOnThisThread() noexcept;
 // Whether a DoDragDrop loop runs on this thread: the driver's actions then only inject, and the
 // loop takes their input itself.
 bool DragLoopRunningOnThisThread() noexcept;
+// DestroyWindow's last step: the drop targets still registered for the destroyed windows are
+// revoked and released (no lock held; a target's Release may run anything).
+void ReleaseDropTargetsOf(const std::vector<HWND>& windows);
 // The driver's per-test reset: both helper switches off, the helpers' record emptied.
 void ResetComForTest();
 

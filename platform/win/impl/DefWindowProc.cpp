@@ -159,6 +159,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
     case WM_PRINT:
         PrintDefault(hwnd, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
+    case WM_CTLCOLOREDIT:
+        return reinterpret_cast<LRESULT>(
+            DefaultControlColours(reinterpret_cast<HDC>(wParam), COLOR_WINDOW));
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(
+            DefaultControlColours(reinterpret_cast<HDC>(wParam), COLOR_BTNFACE));
     case WM_SETREDRAW: {
         CDesktop& desktop = Desktop();
         std::lock_guard lock(desktop.mutex);

@@ -66,8 +66,11 @@ void CHandleTable::Remove(std::uintptr_t value) noexcept {
     SSlot& slot = m_slots[index];
     slot.kind = EHandleKind::None;
     slot.object.reset();
-    slot.generation =
-        static_cast<std::uint16_t>(slot.generation == 0xFFFF ? 1 : slot.generation + 1);
+    // A generation that wrapped would make the slot's first handle valid again: a slot that has
+    // used every generation is retired for good (one empty record per 65,535 reuses).
+    if (slot.generation == 0xFFFF)
+        return;
+    ++slot.generation;
     m_free.push_back(static_cast<std::uint32_t>(index));
 }
 

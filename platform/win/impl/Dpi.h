@@ -73,6 +73,13 @@ SIZE SizeToCallerLocked(const CWindowRecord& window, int width, int height) noex
 // physical pixels to the window's own space (its awareness at creation): what its messages carry.
 RECT ClientRectToWindowSpaceLocked(const CWindowRecord& window, const RECT& client) noexcept;
 
+// Points that messages carry, from physical pixels to the receiving window's own space: a point
+// in its client area, and a screen point (scaled about the corner of the monitor it is on).
+POINT ClientPointToWindowSpaceLocked(const CWindowRecord& window, POINT client) noexcept;
+POINT ScreenPointToWindowSpaceLocked(const CWindowRecord& window, POINT screen) noexcept;
+// A physical screen point in the calling thread's space (scaled about its monitor's corner).
+POINT ScreenPointToCallerLocked(POINT screen) noexcept;
+
 // value * numerator / denominator, rounded half away from zero.
 int ScaleRounded(int value, int numerator, int denominator) noexcept;
 

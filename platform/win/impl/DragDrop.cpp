@@ -23,8 +23,9 @@ struct SRegistration {
     IDropTarget* target;
 };
 
-// Registrations by handle value; a window that dies registered keeps its entry (and the target
-// its reference) until RevokeDragDrop names the handle, which never comes back as another window.
+// Registrations by handle value. DestroyWindow releases the targets of the windows it destroys;
+// a window removed without that sequence (thread exit, the driver's clean-up) keeps its entry
+// until RevokeDragDrop names the handle, which never comes back as another window.
 class CRegistry {
 public:
     std::mutex mutex;
@@ -244,6 +245,22 @@ HRESULT RevokeDragDrop(HWND hwnd) noexcept {
         return IsWindow(hwnd) ? DRAGDROP_E_NOTREGISTERED : DRAGDROP_E_INVALIDHWND;
     target->Release(); // outside the lock: the target may go and revoke others
     return S_OK;
+}
+
+void Impl::ReleaseDropTargetsOf(const std::vector<HWND>& windows) {
+    std::vector<IDropTarget*> released;
+    {
+        CRegistry& registry = Registry();
+        std::lock_guard lock(registry.mutex);
+        std::erase_if(registry.entries, [&](const SRegistration& entry) {
+            if (std::find(windows.begin(), windows.end(), entry.hwnd) == windows.end())
+                return false;
+            released.push_back(entry.target);
+            return true;
+        });
+    }
+    for (IDropTarget* target : released)
+        target->Release();
 }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,

@@ -1,6 +1,7 @@
 // The test driver: the hand-driven clock, per-test reset, pumping, idle steps and the trace.
 #include "win/Driver.h"
 
+#include "win/Bitmaps.h"
 #include "win/Errors.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -12,6 +13,7 @@
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Menu.h"
+#include "win/impl/Paint.h"
 #include "win/impl/Text.h"
 
 #include "system/Clock.h"
@@ -386,6 +388,45 @@ std::optional<BYTE> CTestDriver::GetLayeredAlpha(HWND hwnd) const {
     if (!window || !(window->exStyle & WS_EX_LAYERED))
         return std::nullopt;
     return window->layeredAlpha;
+}
+
+std::size_t CTestDriver::GetGdiObjectCount(UINT kind) const {
+    EHandleKind handleKind = EHandleKind::None;
+    switch (kind) {
+    case OBJ_BRUSH:
+        handleKind = EHandleKind::Brush;
+        break;
+    case OBJ_PEN:
+        handleKind = EHandleKind::Pen;
+        break;
+    case OBJ_FONT:
+        handleKind = EHandleKind::Font;
+        break;
+    case OBJ_BITMAP:
+        handleKind = EHandleKind::Bitmap;
+        break;
+    case OBJ_REGION:
+        handleKind = EHandleKind::Region;
+        break;
+    case OBJ_DC:
+    case OBJ_MEMDC:
+        handleKind = EHandleKind::Dc;
+        break;
+    default:
+        return 0;
+    }
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    std::size_t count = 0;
+    desktop.handles.ForEach(handleKind, [&](void* object) {
+        if (handleKind == EHandleKind::Dc) {
+            const bool memory = static_cast<CDeviceContext*>(object)->kind == EDcKind::Memory;
+            count += memory == (kind == OBJ_MEMDC);
+        } else {
+            ++count;
+        }
+    });
+    return count;
 }
 
 void CTestDriver::Trace(HWND hwnd, std::vector<UINT> messages) {

@@ -165,9 +165,10 @@ void OnWindowShown(HWND hwnd, int command) {
     ActivateWindow(hwnd, WA_ACTIVE);
 }
 
-void OnWindowLeaving(HWND hwnd, bool dropFocus) {
+void OnWindowLeaving(HWND hwnd, ELeaving how) {
     std::shared_ptr<CThreadQueue> queue;
     HWND next = nullptr;
+    HWND focusHeir = nullptr;
     bool wasActive = false;
     bool focusInside = false;
     bool captureInside = false;
@@ -180,6 +181,13 @@ void OnWindowLeaving(HWND hwnd, bool dropFocus) {
         queue = window->thread;
         focusInside = IsWithin(LiveWindowLocked(queue->focus), *window);
         captureInside = IsWithin(LiveWindowLocked(queue->capture), *window);
+        if (how != ELeaving::Disabled && !window->IsTopLevel()) {
+            CWindowRecord* heir = window->parent;
+            while (heir && heir->handle && heir->destroying)
+                heir = heir->parent;
+            if (heir && heir->handle && heir->thread == queue) // a focus stays on its thread
+                focusHeir = heir->handle;
+        }
         wasActive = queue->active == hwnd;
         if (wasActive) {
             auto candidate = [&](CWindowRecord* each) {
@@ -214,8 +222,8 @@ void OnWindowLeaving(HWND hwnd, bool dropFocus) {
         }
         return;
     }
-    if (focusInside && dropFocus)
-        MoveFocus(*queue, nullptr);
+    if (focusInside)
+        MoveFocus(*queue, focusHeir);
 }
 
 namespace {

@@ -11,11 +11,15 @@ namespace Tovik::Platform::Win::Impl {
 // window, then the focus into the new one). False when it cannot be activated (disabled, dying,
 // another thread's window).
 bool ActivateWindow(HWND hwnd, WORD how);
-// After ShowWindow: a top-level window shown with an activating command becomes active.
+// After ShowWindow made a hidden window visible: a top-level window shown with an activating
+// command becomes active.
 void OnWindowShown(HWND hwnd, int command);
-// After a window was hidden, disabled or started dying: activation passes on, the capture
-// leaves it, and so does the focus when dropFocus (disabled or dying).
-void OnWindowLeaving(HWND hwnd, bool dropFocus);
+// After a window was hidden, disabled or started dying: activation passes on and the capture
+// leaves it. A focus inside a hidden or dying window moves to that window's parent (the nearest
+// ancestor that is not dying; none for a top-level window, whose activation then chooses); a
+// focus inside a disabled window is removed.
+enum class ELeaving { Hidden, Disabled, Destroyed };
+void OnWindowLeaving(HWND hwnd, ELeaving how);
 
 // The queue whose windows receive injected input: the foreground window's thread, else the
 // calling thread's. With the desktop mutex held.

@@ -31,9 +31,12 @@ bool IsSelectedLocked(HGDIOBJ object) {
     bool selected = false;
     Desktop().handles.ForEach(EHandleKind::Dc, [&](void* each) {
         const auto* dc = static_cast<const CDeviceContext*>(each);
-        selected |= dc->state.brush == object || dc->state.font == object;
+        const auto holds = [&](const SDcState& state) {
+            return state.brush == object || state.font == object || state.pen == object;
+        };
+        selected |= holds(dc->state);
         for (const SDcState& state : dc->saved)
-            selected |= state.brush == object || state.font == object;
+            selected |= holds(state);
     });
     return selected;
 }
@@ -127,6 +130,8 @@ HGDIOBJ GetStockObject(int index) noexcept {
     std::lock_guard lock(desktop.mutex);
     if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
         return StockFontLocked(index);
+    if (index == BLACK_PEN || index == NULL_PEN)
+        return StockPenLocked(index);
     if (index != WHITE_BRUSH && index != NULL_BRUSH)
         return nullptr;
     return StockBrushLocked(index);
@@ -169,12 +174,13 @@ BOOL DeleteObject(HGDIOBJ object) noexcept {
         return TRUE;
     }
     const CBrush* brush = FindBrushLocked(object);
-    const CFont* font = brush ? nullptr : FindFontLocked(object);
-    if (!brush && !font) {
+    const CPen* pen = brush ? nullptr : FindPenLocked(object);
+    const CFont* font = brush || pen ? nullptr : FindFontLocked(object);
+    if (!brush && !pen && !font) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (brush ? brush->stock : font->stock)
+    if (brush ? brush->stock : pen ? pen->stock : font->stock)
         return TRUE; // stock objects are never deleted
     if (IsSelectedLocked(object)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -193,6 +199,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) noexcept {
     if (FindBrushLocked(object)) {
         HBRUSH previous = dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
         dc->state.brush = static_cast<HBRUSH>(object);
+        return previous;
+    }
+    if (FindPenLocked(object)) {
+        HPEN previous = dc->state.pen ? dc->state.pen : StockPenLocked(BLACK_PEN);
+        dc->state.pen = static_cast<HPEN>(object);
         return previous;
     }
     if (FindFontLocked(object)) {

@@ -31,6 +31,7 @@ enum class EHandleKind : std::uint8_t {
     Region,
     Dc,
     Brush,
+    Pen,
     Bitmap,
     Font,
     Menu,
@@ -39,6 +40,8 @@ enum class EHandleKind : std::uint8_t {
 
 // Handle values are ((slot index + 1) << 16) | generation: a lookup checks slot, kind and
 // generation, so stale, wrong-kind and made-up values are refused without being dereferenced.
+// Freed slots are reused last in, first out, each time with the next generation; a slot whose
+// generation would wrap is never reused, so no handle ever names a second object.
 class CHandleTable {
 public:
     std::uintptr_t Add(EHandleKind kind, std::shared_ptr<void> object);

@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 #include "win/impl/Classes.h"
+#include "win/impl/Com.h"
 #include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
@@ -80,8 +81,10 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
             height = frame.top + frame.bottom;
         }
     }
+    SaturatePlacement(x, y, width, height);
     PlacementToPhysicalLocked(*record, true, x, y, width, height);
-    record->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    SaturatePlacement(x, y, width, height);
+    record->rect = {x, y, x + width, y + height};
     record->handle = reinterpret_cast<HWND>(desktop.handles.Add(EHandleKind::Window, record));
     InsertInZOrderLocked(record, HWND_TOP);
     ++windowClass->windows;
@@ -154,6 +157,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 BOOL DestroyWindow(HWND hwnd) noexcept {
     CDesktop& desktop = Desktop();
     std::vector<HWND> owned;
+    bool wasVisible = false;
+    bool wasShown = false;
     {
         std::lock_guard lock(desktop.mutex);
         CWindowRecord* window = FindOwnWindowLocked(hwnd);
@@ -162,8 +167,18 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
         if (window->destroying)
             return TRUE; // already on its way out: its messages are being sent
         // What it covered shows again; nothing is shown when an ancestor is going too.
-        const bool wasShown = IsShownLocked(*window);
-        window->destroying = true;
+        wasShown = IsShownLocked(*window);
+        wasVisible = window->style & WS_VISIBLE;
+        window->destroying = true; // a DestroyWindow from the handlers below changes nothing
+    }
+    // A visible window is hidden first, as ShowWindow(SW_HIDE) would tell it.
+    if (wasVisible)
+        Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    {
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window)
+            return TRUE;
         window->style &= ~WS_VISIBLE;
         if (wasShown)
             OnVisibilityChangedLocked(*window, false);
@@ -174,7 +189,8 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
             }
         }
     }
-    OnWindowLeaving(hwnd, true); // activation, focus and capture leave before WM_DESTROY
+    OnWindowLeaving(hwnd,
+                    ELeaving::Destroyed); // activation, focus and capture leave before WM_DESTROY
     for (HWND each : owned)
         DestroyWindow(each);
 
@@ -191,12 +207,16 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
     };
     for (HWND each : subtree(true))
         Send(each, WM_DESTROY);
-    for (HWND each : subtree(false))
+    const std::vector<HWND> removed = subtree(false);
+    for (HWND each : removed)
         Send(each, WM_NCDESTROY);
 
-    std::lock_guard lock(desktop.mutex);
-    if (CWindowRecord* window = FindWindowLocked(hwnd))
-        RemoveWindowLocked(*window); // owned windows of other threads lose their owner
+    {
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = FindWindowLocked(hwnd))
+            RemoveWindowLocked(*window); // owned windows of other threads lose their owner
+    }
+    ReleaseDropTargetsOf(removed);
     return TRUE;
 }
 

@@ -235,6 +235,8 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) noexcept {
         return dc->state.brush ? dc->state.brush : StockBrushLocked(WHITE_BRUSH);
     case OBJ_FONT:
         return dc->state.font ? dc->state.font : StockFontLocked(SYSTEM_FONT);
+    case OBJ_PEN:
+        return dc->state.pen ? dc->state.pen : StockPenLocked(BLACK_PEN);
     default:
         return nullptr;
     }

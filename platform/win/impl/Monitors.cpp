@@ -294,6 +294,37 @@ RECT ClientRectToWindowSpaceLocked(const CWindowRecord& window, const RECT& clie
             y(client.top) + PhysicalToCallerLength(client.bottom - client.top, monitor, dpi)};
 }
 
+POINT ClientPointToWindowSpaceLocked(const CWindowRecord& window, POINT client) noexcept {
+    const SMonitor& monitor = MonitorOfWindowLocked(window);
+    const UINT dpi = WindowDpiLocked(window);
+    return {PhysicalToCallerLength(client.x, monitor, dpi),
+            PhysicalToCallerLength(client.y, monitor, dpi)};
+}
+
+namespace {
+
+POINT ScreenPointAtDpiLocked(POINT screen, const SMonitor& monitor, UINT dpi) noexcept {
+    return {monitor.rect.left + PhysicalToCallerLength(screen.x - monitor.rect.left, monitor, dpi),
+            monitor.rect.top + PhysicalToCallerLength(screen.y - monitor.rect.top, monitor, dpi)};
+}
+
+const SMonitor& MonitorOfPointLocked(POINT screen) noexcept {
+    return MonitorOfRectLocked(RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
+}
+
+} // namespace
+
+POINT ScreenPointToWindowSpaceLocked(const CWindowRecord& window, POINT screen) noexcept {
+    const SMonitor& monitor = MonitorOfPointLocked(screen);
+    const bool perMonitor = AwarenessOf(window.dpiContext) == DPI_AWARENESS_PER_MONITOR_AWARE;
+    return ScreenPointAtDpiLocked(screen, monitor,
+                                  perMonitor ? monitor.dpi : WindowDpiLocked(window));
+}
+
+POINT ScreenPointToCallerLocked(POINT screen) noexcept {
+    return PhysicalToCallerLocked(screen, MonitorOfPointLocked(screen));
+}
+
 } // namespace Impl
 
 using namespace Impl;

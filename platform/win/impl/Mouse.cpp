@@ -4,6 +4,7 @@
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/Focus.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Tree.h"
@@ -79,10 +80,13 @@ POINT MousePoint() {
     return {Hardware().x.load(), Hardware().y.load()};
 }
 
+// The client point of a physical screen point, in the window's own space (section on DPI: a
+// DPI-unaware window on a 144-DPI monitor reads two thirds of the physical offsets).
 LPARAM ClientLParam(const CWindowRecord& window, POINT screen) {
     const POINT origin = ClientOriginOnScreen(window);
-    return MakeLParam(static_cast<WORD>(screen.x - origin.x),
-                      static_cast<WORD>(screen.y - origin.y));
+    const POINT client =
+        ClientPointToWindowSpaceLocked(window, POINT{screen.x - origin.x, screen.y - origin.y});
+    return MakeLParam(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
 }
 
 struct STarget {
@@ -314,7 +318,13 @@ void InjectWheel(int delta, HWND target) {
     }
     if (!target)
         return;
-    const POINT point = MousePoint();
+    POINT point = MousePoint();
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = LiveWindowLocked(target))
+            point = ScreenPointToWindowSpaceLocked(*window, point);
+    }
     QueueInput(target, WM_MOUSEWHEEL,
                MakeWParam(static_cast<WORD>(KeyFlags()), static_cast<WORD>(delta)),
                MakeLParam(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
@@ -411,7 +421,9 @@ BOOL GetCursorPos(POINT* point) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *point = MousePoint();
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    *point = ScreenPointToCallerLocked(MousePoint());
     return TRUE;
 }
 

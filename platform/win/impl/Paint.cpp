@@ -202,9 +202,10 @@ void RedrawLocked(CWindowRecord& window, const pixman_region32_t* area, UINT fla
                                : 0;
         CRegion childArea(target);
         pixman_region32_translate(&childArea.region, -client.left, -client.top);
-        if (pixman_region32_not_empty(&childArea.region) || frame)
-            RedrawLocked(*child, &childArea.region,
-                         (flags & ~(RDW_INTERNALPAINT | RDW_FRAME)) | frame);
+        // An internal paint has no area: it reaches every child the child rules reach.
+        const bool internal = flags & (RDW_INTERNALPAINT | RDW_NOINTERNALPAINT);
+        if (pixman_region32_not_empty(&childArea.region) || frame || internal)
+            RedrawLocked(*child, &childArea.region, (flags & ~RDW_FRAME) | frame);
     }
 }
 
@@ -238,7 +239,7 @@ using namespace Impl;
 namespace {
 
 // Windows to be painted or erased at once by RDW_UPDATENOW or RDW_ERASENOW: the window and the
-// descendants the flags reach, parents first, each as needs says.
+// descendants the flags reach, parents first, siblings bottom first, each as needs says.
 template <typename Needs>
 void CollectLocked(CWindowRecord& window, UINT flags, std::vector<HWND>& out, Needs&& needs) {
     if (!IsShownLocked(window))
@@ -249,8 +250,8 @@ void CollectLocked(CWindowRecord& window, UINT flags, std::vector<HWND>& out, Ne
                           (!(flags & RDW_NOCHILDREN) && !(window.style & WS_CLIPCHILDREN));
     if (!children)
         return;
-    for (const auto& child : window.children)
-        CollectLocked(*child, flags, out, needs);
+    for (auto child = window.children.rbegin(); child != window.children.rend(); ++child)
+        CollectLocked(**child, flags, out, needs);
 }
 
 bool NeedsEraseLocked(const CWindowRecord& window) noexcept {
@@ -383,31 +384,59 @@ BOOL UpdateWindow(HWND hwnd) noexcept {
     return Redraw(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL /*erase*/) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    if (!window)
-        return FALSE;
-    const CRegion empty;
-    const pixman_region32_t& region = window->update ? window->update->region.region : empty.region;
-    if (rect)
-        *rect = RegionBox(region);
-    return pixman_region32_not_empty(&region) ? TRUE : FALSE;
+namespace {
+
+// With erase, a pending erase of a non-empty update region happens at once (WM_NCPAINT and
+// WM_ERASEBKGND, as RDW_ERASENOW); the region stays for WM_PAINT.
+bool MustEraseLocked(const CWindowRecord& window, BOOL erase) noexcept {
+    return erase && NeedsEraseLocked(window) &&
+           pixman_region32_not_empty(&window.update->region.region);
 }
 
-int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL /*erase*/) noexcept {
-    CDesktop& desktop = Desktop();
-    std::lock_guard lock(desktop.mutex);
-    CWindowRecord* window = FindWindowLocked(hwnd);
-    CRegion* out = window ? FindRegionLocked(rgn) : nullptr;
-    if (!out)
-        return RGN_ERROR;
-    if (window->update)
-        pixman_region32_copy(&out->region, &window->update->region.region);
-    else
-        pixman_region32_clear(&out->region);
-    return RegionType(out->region);
+} // namespace
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) noexcept {
+    bool mustErase = false;
+    BOOL any = FALSE;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        if (!window)
+            return FALSE;
+        const CRegion empty;
+        const pixman_region32_t& region =
+            window->update ? window->update->region.region : empty.region;
+        if (rect)
+            *rect = RegionBox(region);
+        any = pixman_region32_not_empty(&region) ? TRUE : FALSE;
+        mustErase = MustEraseLocked(*window, erase);
+    }
+    if (mustErase)
+        EraseNow(hwnd);
+    return any;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) noexcept {
+    bool mustErase = false;
+    int type = RGN_ERROR;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        CWindowRecord* window = FindWindowLocked(hwnd);
+        CRegion* out = window ? FindRegionLocked(rgn) : nullptr;
+        if (!out)
+            return RGN_ERROR;
+        if (window->update)
+            pixman_region32_copy(&out->region, &window->update->region.region);
+        else
+            pixman_region32_clear(&out->region);
+        type = RegionType(out->region);
+        mustErase = MustEraseLocked(*window, erase);
+    }
+    if (mustErase)
+        EraseNow(hwnd);
+    return type;
 }
 
 } // namespace Tovik::Platform::Win

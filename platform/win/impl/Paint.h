@@ -53,11 +53,20 @@ struct CBrush {
     bool stock = false;  // never deleted
 };
 
+struct CPen {
+    COLORREF colour = 0;
+    int width = 1;
+    bool hollow = false; // PS_NULL: draws nothing
+    bool stock = false;  // never deleted
+};
+
 // What SaveDC pushes.
 struct SDcState {
     POINT viewport{0, 0};
     std::shared_ptr<const CRegion> clip; // application clip in device coordinates; null: none
     HBRUSH brush = nullptr;
+    HPEN pen = nullptr;       // null: BLACK_PEN
+    POINT position{0, 0};     // the current position, logical
     HFONT font = nullptr;     // null: SYSTEM_FONT
     HBITMAP bitmap = nullptr; // memory DCs: the selected bitmap
     COLORREF textColour = 0;
@@ -90,6 +99,10 @@ struct CDeviceContext {
 
 // WHITE_BRUSH or NULL_BRUSH, made on first use.
 HBRUSH StockBrushLocked(int index);
+// BLACK_PEN or NULL_PEN, made on first use.
+HPEN StockPenLocked(int index);
+// With the desktop mutex held: the pen of a live handle, else null (no last error).
+CPen* FindPenLocked(HGDIOBJ object) noexcept;
 
 // With the desktop mutex held: the DC of a live HDC, else null with the last error set.
 CDeviceContext* FindDcLocked(HDC hdc) noexcept;
@@ -111,6 +124,9 @@ void SetSourceColourLocked(CDeviceContext& dc, COLORREF colour);
 // Fills the band of the given thickness just inside rect (flat frames of windows and controls).
 void FillRing(HDC hdc, const RECT& rect, int thickness, HBRUSH brush);
 
+// The default colours of a control: the window text colour on the given system background,
+// whose brush it answers (the default procedure's WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC).
+HBRUSH DefaultControlColours(HDC hdc, int background);
 // The default erase: fills the DC's clip box with the window class's background brush (a brush
 // or a system colour index + 1); false when the class has none.
 bool EraseBackground(HWND hwnd, HDC hdc);
@@ -142,12 +158,14 @@ void VisibleRegionLocked(const CWindowRecord& window, CRegion& out);
 void VisibleWindowRegionLocked(const CWindowRecord& window, CRegion& out);
 // The outer top-left of a window relative to its top-level's outer top-left corner.
 POINT WindowOriginInStoreLocked(const CWindowRecord& window) noexcept;
-// The first window of a thread that needs painting, parents before children, siblings in
-// z-order; matches filters by retrieval filter.
+// The first window of a thread that needs painting, parents before children, siblings bottom
+// first (so overlapping siblings end in z-order, the top one's pixels last); matches filters by
+// retrieval filter.
 template <typename Match>
 CWindowRecord* FindWindowToPaintLocked(CWindowRecord& root, const CThreadQueue& queue,
                                        Match&& matches) {
-    for (const auto& child : root.children) {
+    for (auto each = root.children.rbegin(); each != root.children.rend(); ++each) {
+        const auto& child = *each;
         if (!(child->style & WS_VISIBLE) || child->destroying)
             continue;
         if (child->thread.get() == &queue && NeedsPaintLocked(*child) && matches(child.get()))

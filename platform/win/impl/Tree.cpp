@@ -314,6 +314,13 @@ void RepaintAfterPlacementLocked(CWindowRecord& window, const RECT& oldOuter, bo
 
 } // namespace
 
+void Impl::SaturatePlacement(int& x, int& y, int& width, int& height) noexcept {
+    x = std::clamp(x, -WINDOW_COORDINATE_LIMIT, WINDOW_COORDINATE_LIMIT);
+    y = std::clamp(y, -WINDOW_COORDINATE_LIMIT, WINDOW_COORDINATE_LIMIT);
+    width = std::clamp(width, 0, WINDOW_COORDINATE_LIMIT);
+    height = std::clamp(height, 0, WINDOW_COORDINATE_LIMIT);
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
     CDesktop& desktop = Desktop();
@@ -326,7 +333,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         oldClient = ClientRectInParent(*window);
         const RECT oldOuter = window->rect;
         const bool wasShown = IsShownLocked(*window);
+        SaturatePlacement(x, y, width, height);
         PlacementToPhysicalLocked(*window, !(flags & SWP_NOMOVE), x, y, width, height);
+        SaturatePlacement(x, y, width, height);
         RECT& rect = window->rect;
         if (!(flags & SWP_NOMOVE))
             rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
@@ -407,10 +416,12 @@ BOOL ShowWindow(HWND hwnd, int command) noexcept {
         Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         ChangeVisibility(hwnd, show);
     }
-    if (show)
+    // Only a window that was hidden is activated: showing a visible one again keeps activation
+    // where it is.
+    if (show && !wasVisible)
         OnWindowShown(hwnd, command);
-    else if (wasVisible)
-        OnWindowLeaving(hwnd, false);
+    else if (!show && wasVisible)
+        OnWindowLeaving(hwnd, ELeaving::Hidden);
     return wasVisible;
 }
 
@@ -425,7 +436,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
         return wasDisabled;
     SetStyleBits(hwnd, WS_DISABLED, !enable);
     if (!enable)
-        OnWindowLeaving(hwnd, true);
+        OnWindowLeaving(hwnd, ELeaving::Disabled);
     Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }

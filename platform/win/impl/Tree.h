@@ -11,6 +11,8 @@ CWindowRecord* TopLevelOf(CWindowRecord& window) noexcept;
 void InsertInZOrderLocked(std::shared_ptr<CWindowRecord> window, HWND insertAfter);
 // Unlinks window from its parent and returns the owning reference.
 std::shared_ptr<CWindowRecord> UnlinkLocked(CWindowRecord& window);
+// Saturates a placement to the window coordinate range (win/Window.h); negative sizes become 0.
+void SaturatePlacement(int& x, int& y, int& width, int& height) noexcept;
 // The screen position of the client-area origin of window (of the screen for a root).
 POINT ClientOriginOnScreen(const CWindowRecord& window) noexcept;
 

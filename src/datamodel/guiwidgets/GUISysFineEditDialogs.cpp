@@ -1,6 +1,7 @@
 #include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 
 #include "core/runtime/NamedObjectsFactory.h"
+#include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/controls/ParamControl.h"
 #include "datamodel/info/ParamInfo.h"
@@ -56,7 +57,8 @@ void CGUISysFineEditDialogBase::Close() {
 void CGUISysFineEditDialogBase::CloseIfUnfocused() {
     if (HasFocus() || GetHandle() == nullptr)
         return;
-    GetThreadInvoker().InvokeAsync(new CDestroyWindowCommand(GetHandle()), true);
+    System::InvokeAsyncOwned(GetThreadInvoker(),
+                             std::make_unique<CDestroyWindowCommand>(GetHandle()));
 }
 
 void CGUISysFineEditDialogBase::SetBoxWidth(int width) {

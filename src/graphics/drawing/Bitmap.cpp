@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/DeviceContext.h"
+#include "graphics/drawing/Image.h"
 #include "graphics/drawing/PixelAccess.h"
 #include "win/Bitmaps.h"
 #include "win/Clipboard.h"
@@ -187,6 +188,10 @@ void CBitmap::Clear() {
     else if (depth == 32)
         bytes = height * static_cast<std::size_t>(size.width) * 4;
     std::memset(data, 0, bytes);
+}
+
+ISharedImage* CBitmap::CreateSharedImage() {
+    return new CSharedImage(m_record);
 }
 
 IRGBPixelAccess* CBitmap::CreatePixelAccess() const {

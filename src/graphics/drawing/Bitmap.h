@@ -15,6 +15,7 @@ struct CColor;
 namespace Tovik::Graphics {
 
 class IDrawSurface;
+class ISharedImage;
 
 // Reads and writes single pixels of a bitmap. Neither operation checks the point: callers keep
 // 0 <= x < width and 0 <= y < height. An accessor must not outlive its bitmap; one thread.
@@ -41,6 +42,9 @@ public:
     virtual IDrawSurface* CreateDrawSurface() = 0;
     // Zeroes the pixel memory of 8-, 16-, 24- and 32-bit bitmaps.
     virtual void Clear() = 0;
+    // A new image holding a share of the bitmap's native record, owned by the caller; null
+    // without a native record (a cairo image surface).
+    virtual ISharedImage* CreateSharedImage() = 0;
     virtual IRGBPixelAccess* CreatePixelAccess() const = 0;
     virtual IRGBPixelAccess* CreatePixelAccess() = 0;
     virtual ~IBitmap() = default;
@@ -105,6 +109,7 @@ public:
     IDrawSurface* CreateDrawSurface() const override;
     IDrawSurface* CreateDrawSurface() override;
     void Clear() override;
+    ISharedImage* CreateSharedImage() override;
     IRGBPixelAccess* CreatePixelAccess() const override;
     IRGBPixelAccess* CreatePixelAccess() override;
 
@@ -180,6 +185,7 @@ public:
     IDrawSurface* CreateDrawSurface() const override;
     IDrawSurface* CreateDrawSurface() override;
     void Clear() override;
+    ISharedImage* CreateSharedImage() override { return nullptr; }
     IRGBPixelAccess* CreatePixelAccess() const override;
     IRGBPixelAccess* CreatePixelAccess() override;
 

@@ -68,6 +68,10 @@ void CSharedBitmapProxy::Clear() {
     m_block->target->Clear();
 }
 
+ISharedImage* CSharedBitmapProxy::CreateSharedImage() {
+    return m_block->target->CreateSharedImage();
+}
+
 IRGBPixelAccess* CSharedBitmapProxy::CreatePixelAccess() const {
     return static_cast<const IBitmap*>(m_block->target)->CreatePixelAccess();
 }

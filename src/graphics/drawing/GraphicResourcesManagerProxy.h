@@ -26,6 +26,7 @@ public:
     IDrawSurface* CreateDrawSurface() const override;
     IDrawSurface* CreateDrawSurface() override;
     void Clear() override;
+    ISharedImage* CreateSharedImage() override;
     IRGBPixelAccess* CreatePixelAccess() const override;
     IRGBPixelAccess* CreatePixelAccess() override;
 

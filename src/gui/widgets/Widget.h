@@ -22,6 +22,15 @@ namespace Tovik::GUI {
 // buffer (SetDoubleBuffered: 1 a device-dependent off-screen, 2 a 24-bit bitmap) from which
 // parts of the window that only need showing again are copied without drawing.
 //
+// Keys, as the framework's editors rely on them:
+// - A key press is kept when the keyboard target wants it (WantsKey, then OnKeyDown) or a
+//   listener of the key-pressed event accepts it; so is its release, by the same rule.
+// - A declined press goes on to the parent window (posted as it came). Enter and Escape always
+//   do, so that a dialog's default and cancel buttons answer even from a widget that takes every
+//   character; any other declined press stays when the character it types is wanted by the
+//   target or accepted by a listener (its WM_CHAR follows). A declined release goes on too.
+// - System keys and characters never go on to the parent.
+//
 // Created without window; CreateSystemObject (each derived class's own creation, normally
 // through CreateChildWindow or CreateNativeControl), CreateInWidget or CreateInWindow make it,
 // and a new one may be made after the old one is gone. Destruction deletes the buffers and

@@ -52,6 +52,13 @@ void NotifyEvent(Core::IEventProvider& provider) {
 } // namespace
 
 void CWidgetBase::HandleNativeEvent(INativeEvent& event) {
+    // A job run through the widget's own invoker may delete the widget: its message ends here,
+    // and nothing of the widget is touched once the job has run.
+    if (event.GetMessage() == kInvokeMessage && &GetThreadInvoker() == &m_invoker &&
+        m_invoker.HandleInvokeMessage(event.GetWParam(), event.GetLParam())) {
+        event.SetResult(0);
+        return;
+    }
     Core::CEventProvider* notifyFirst = nullptr;
     if (PreProcessNativeEvent(event, notifyFirst))
         ProcessNativeEvent(event);
@@ -215,13 +222,6 @@ bool CWidgetBase::PreProcessNativeEvent(INativeEvent& event, Core::CEventProvide
         if (m_storedDpi != 0)
             m_storedDpi = GetWindowDpi(m_handle);
         RelayoutForDpi();
-        break;
-    case kInvokeMessage:
-        // A job may delete the widget: nothing of it is touched afterwards.
-        if (&GetThreadInvoker() == &m_invoker && m_invoker.HandleInvokeMessage(wParam, lParam)) {
-            event.SetResult(0);
-            return false;
-        }
         break;
     default:
         break;

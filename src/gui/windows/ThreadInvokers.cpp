@@ -14,6 +14,8 @@
 #include "win/Window.h"
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,24 @@ struct CWin32ThreadInvokerBase::SJob {
     std::atomic<int> state{kPending};
 };
 
+struct CWin32ThreadInvokerBase::SState {
+    Win::HWND target = nullptr;
+    unsigned targetThread = 0; // the framework's id of the target's thread; 0 unknown
+    std::set<SJob*> pending;
+    System::CCriticalSection setLock;
+    System::CCriticalSection executionLock;
+};
+
+CWin32ThreadInvokerBase::CWin32ThreadInvokerBase()
+    : m_state(std::make_shared<SState>()) {}
+
 CWin32ThreadInvokerBase::~CWin32ThreadInvokerBase() {
     CancelAll();
 }
 
 Win::HWND CWin32ThreadInvokerBase::GetTarget() const {
-    System::CScopedLock lock(m_setLock);
-    return m_target;
+    System::CScopedLock lock(m_state->setLock);
+    return m_state->target;
 }
 
 void CWin32ThreadInvokerBase::SetHandle(Win::HWND window) {
@@ -48,9 +61,9 @@ void CWin32ThreadInvokerBase::SetHandle(Win::HWND window) {
     const bool onWindowThread =
         window != nullptr &&
         Win::GetWindowThreadProcessId(window, nullptr) == Win::GetCurrentThreadId();
-    System::CScopedLock lock(m_setLock);
-    m_target = window;
-    m_targetThread = onWindowThread ? System::CThread::GetCurrentThreadId() : 0;
+    System::CScopedLock lock(m_state->setLock);
+    m_state->target = window;
+    m_state->targetThread = onWindowThread ? System::CThread::GetCurrentThreadId() : 0;
 }
 
 bool CWin32ThreadInvokerBase::IsInvokerThread() const {
@@ -71,14 +84,11 @@ CWin32ThreadInvokerBase::SJob* CWin32ThreadInvokerBase::AddJob(Core::ICommand* c
                                                                bool deleteAfter, bool synchronous,
                                                                Win::HWND& target) {
     target = GetTarget();
-    if (target == nullptr || Win::IsWindow(target) != 1) {
-        if (deleteAfter)
-            delete command;
+    if (target == nullptr || Win::IsWindow(target) != 1)
         return nullptr;
-    }
     auto* job = new SJob(command, deleteAfter, synchronous);
-    System::CScopedLock lock(m_setLock);
-    m_pending.insert(job);
+    System::CScopedLock lock(m_state->setLock);
+    m_state->pending.insert(job);
     return job;
 }
 
@@ -87,28 +97,29 @@ bool CWin32ThreadInvokerBase::InvokeSync(Core::ICommand* command, bool deleteAft
     // the call fails at once instead of blocking both threads.
     unsigned targetThread = 0;
     if (!IsInvokerThread()) {
-        System::CScopedLock lock(m_setLock);
-        targetThread = m_targetThread;
+        System::CScopedLock lock(m_state->setLock);
+        targetThread = m_state->targetThread;
     }
     System::CScopedThreadWait wait(targetThread, System::CScopedThreadWait::EWaitKind::WindowSend);
-    if (!wait.IsAllowed()) {
-        if (deleteAfter)
-            delete command;
+    if (!wait.IsAllowed())
         return false;
-    }
     Win::HWND target = nullptr;
     SJob* job = AddJob(command, deleteAfter, true, target);
     if (job == nullptr)
         return false;
+    // The job may delete this invoker's owner: only the shared state is used after the send.
+    const std::shared_ptr<SState> state = m_state;
     Win::SendMessageW(target, kInvokeMessage, reinterpret_cast<Win::WPARAM>(job), kInvokeTag);
     {
         // An unserved job (the window went, the send failed) is withdrawn so that it never runs
         // later at an unexpected time.
-        System::CScopedLock lock(m_setLock);
-        m_pending.erase(job);
+        System::CScopedLock lock(state->setLock);
+        state->pending.erase(job);
     }
     const bool ran = job->state.load(std::memory_order_acquire) == SJob::kRan;
-    delete job; // an owned command goes with it, run or not
+    if (!ran)
+        job->command.Set(job->command.Get(), false); // unrun: the caller's
+    delete job;                                      // an owned command that ran goes with it
     return ran;
 }
 
@@ -121,11 +132,13 @@ bool CWin32ThreadInvokerBase::InvokeAsync(Core::ICommand* command, bool deleteAf
         return true;
     bool withdrawn = false;
     {
-        System::CScopedLock lock(m_setLock);
-        withdrawn = m_pending.erase(job) != 0;
+        System::CScopedLock lock(m_state->setLock);
+        withdrawn = m_state->pending.erase(job) != 0;
     }
-    if (withdrawn)
-        delete job;
+    if (!withdrawn)
+        return true;                             // run or cancelled meanwhile: accepted after all
+    job->command.Set(job->command.Get(), false); // refused: the command stays the caller's
+    delete job;
     return false;
 }
 
@@ -133,12 +146,14 @@ bool CWin32ThreadInvokerBase::HandleInvokeMessage(Win::WPARAM jobAddress, Win::L
     if (tag != kInvokeTag || jobAddress == 0)
         return false;
     auto* job = reinterpret_cast<SJob*>(jobAddress);
-    System::CScopedLock execution(m_executionLock);
+    // The job may delete this invoker's owner: the locks it leaves live in the shared state.
+    const std::shared_ptr<SState> state = m_state;
+    System::CScopedLock execution(state->executionLock);
     bool pending = false;
     {
         // Looked up before it is touched: a job no longer pending may be freed already.
-        System::CScopedLock lock(m_setLock);
-        pending = m_pending.erase(job) != 0;
+        System::CScopedLock lock(state->setLock);
+        pending = state->pending.erase(job) != 0;
     }
     if (pending) {
         if (Core::ICommand* command = job->command.Get())
@@ -149,12 +164,13 @@ bool CWin32ThreadInvokerBase::HandleInvokeMessage(Win::WPARAM jobAddress, Win::L
 }
 
 void CWin32ThreadInvokerBase::FinishPending(EFinish finish) {
-    System::CScopedLock execution(m_executionLock);
+    const std::shared_ptr<SState> state = m_state; // a job run here may delete the owner
+    System::CScopedLock execution(state->executionLock);
     std::vector<SJob*> jobs;
     {
-        System::CScopedLock lock(m_setLock);
-        jobs.assign(m_pending.begin(), m_pending.end());
-        m_pending.clear();
+        System::CScopedLock lock(state->setLock);
+        jobs.assign(state->pending.begin(), state->pending.end());
+        state->pending.clear();
     }
     for (SJob* job : jobs) {
         const bool run = finish == EFinish::Run && job->command.Get() != nullptr;

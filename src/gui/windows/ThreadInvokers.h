@@ -4,7 +4,7 @@
 #include "core/threads/ThreadInvoker.h"
 #include "win/Types.h"
 
-#include <set>
+#include <memory>
 
 // Thread invokers over windows: a command is wrapped in a job and sent or posted to a window as
 // kInvokeMessage; the thread that owns the window runs it inside its window procedure.
@@ -16,16 +16,23 @@ inline constexpr Platform::Win::LPARAM kInvokeTag = 0x54564B49;
 
 // The mechanism over a target window that its owner sets. Any thread may invoke; the job runs on
 // the target's thread. The set lock guards the pending jobs and the target; the execution lock is
-// held while a job runs and while jobs are cancelled or detached, always taken first.
+// held while a job runs and while jobs are cancelled or detached, always taken first. Both live
+// in a state shared with the job that runs, so a job may delete the invoker's owner (an editor
+// closing itself from a queued command): nothing of the owner is touched after a job returns.
 //
 // A synchronous job belongs to its sender, which deletes it after the send returns and reports
 // success only when the job ran; an asynchronous job is deleted by whoever runs or cancels it.
 // A message whose job is not pending (cancelled, detached, already run or forged) runs nothing
 // and its job address is never dereferenced. A synchronous call towards a thread that waits on the
 // caller (System::CScopedThreadWait) fails at once with false.
+//
+// Ownership of a handed-over command (deleteAfter): a refused call (no live target, a circular
+// wait, a failed post) leaves it with the caller, as IThreadInvoker says; so does a synchronous
+// call whose command did not run. An accepted asynchronous command is the invoker's: it is
+// deleted once run, or unrun when cancelled.
 class CWin32ThreadInvokerBase : public virtual System::IThreadInvoker {
 public:
-    CWin32ThreadInvokerBase() = default;
+    CWin32ThreadInvokerBase();
     ~CWin32ThreadInvokerBase() override;
     CWin32ThreadInvokerBase(const CWin32ThreadInvokerBase&) = delete;
     CWin32ThreadInvokerBase& operator=(const CWin32ThreadInvokerBase&) = delete;
@@ -48,20 +55,16 @@ protected:
 
 private:
     struct SJob;
+    struct SState;
     enum class EFinish { Run, Drop };
     // Takes the pending jobs out of the set and runs or drops them, under the execution lock.
     void FinishPending(EFinish finish);
     static void Settle(SJob* job, bool ran);
-    // A new pending job for the live target (given back in target); null, an owned command
-    // deleted, without one.
+    // A new pending job for the live target (given back in target); null without one.
     SJob* AddJob(Core::ICommand* command, bool deleteAfter, bool synchronous,
                  Platform::Win::HWND& target);
 
-    Platform::Win::HWND m_target = nullptr;
-    unsigned m_targetThread = 0; // the framework's id of the target's thread; 0 unknown
-    std::set<SJob*> m_pending;
-    mutable System::CCriticalSection m_setLock;
-    System::CCriticalSection m_executionLock;
+    const std::shared_ptr<SState> m_state;
 };
 
 // The invoker embedded in every native window and widget, served by their window procedure.

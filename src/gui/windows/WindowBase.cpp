@@ -1,5 +1,6 @@
 #include "gui/windows/WindowBase.h"
 
+#include "core/threads/InvokeOwned.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "gui/windows/DpiConversion.h"
 #include "gui/windows/WindowState.h"
@@ -114,7 +115,8 @@ void CWindowBase::ChangeFlag(bool& stored, bool value, bool visibility,
         return;
     stored = value;
     if (m_handle != nullptr)
-        m_invoker.InvokeAsync(new CWindowFlagJob(m_handle, visibility, value), true);
+        System::InvokeAsyncOwned(m_invoker,
+                                 std::make_unique<CWindowFlagJob>(m_handle, visibility, value));
     changed.Notify();
 }
 

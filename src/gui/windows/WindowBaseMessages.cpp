@@ -33,6 +33,13 @@ Win::LRESULT CWindowBase::WindowProc(Win::HWND window, Win::UINT message, Win::W
 }
 
 void CWindowBase::HandleNativeEvent(INativeEvent& event) {
+    // A job run through the window's own invoker may delete the window object (an editor closing
+    // itself from a queued command): its message ends here, touching nothing of the object after.
+    if (event.GetMessage() == kInvokeMessage && &GetThreadInvoker() == &m_invoker &&
+        m_invoker.HandleInvokeMessage(event.GetWParam(), event.GetLParam())) {
+        event.SetResult(0);
+        return;
+    }
     Core::CEventProvider* notifyFirst = nullptr;
     if (PreProcess(event, notifyFirst))
         ProcessNativeEvent(event);
@@ -95,13 +102,6 @@ bool CWindowBase::PreProcess(INativeEvent& event, Core::CEventProvider*& notifyF
         return true;
     case Win::WM_TIMER:
         m_timers.Execute(event.GetWParam());
-        return true;
-    case kInvokeMessage:
-        if (&GetThreadInvoker() == &m_invoker &&
-            m_invoker.HandleInvokeMessage(event.GetWParam(), event.GetLParam())) {
-            event.SetResult(0);
-            return false;
-        }
         return true;
     default:
         return true;

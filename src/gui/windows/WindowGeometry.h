@@ -11,7 +11,8 @@
 namespace Tovik::GUI {
 
 // Sizes reach the window system inside 0..kMaxWindowCoordinate, so that no frame computation
-// overflows.
+// overflows; positions that come from documents (skin windows) inside -kMaxWindowCoordinate..
+// kMaxWindowCoordinate, the range a window message's 16-bit coordinates carry.
 inline constexpr int kMaxWindowCoordinate = 32767;
 
 // The calling thread DPI-unaware for one scope, restored also when an exception passes.

@@ -204,9 +204,11 @@ TEST(CustomWidgetWrapper, DrawsThroughTheDeviceContextWhereCairoWould) {
         const Win::RECT box{5, 5, 25, 15};
         Win::FillRect(hdc, &box, red);
         Win::DeleteObject(red);
-        Win::HBRUSH blue = Win::CreateSolidBrush(0xFF0000);
-        const Win::RECT line{0, 20, 30, 21};
-        Win::FillRect(hdc, &line, blue);
+        Win::HPEN blue = Win::CreatePen(Win::PS_SOLID, 1, 0xFF0000);
+        Win::HGDIOBJ previous = Win::SelectObject(hdc, blue);
+        Win::MoveToEx(hdc, 0, 20, nullptr);
+        Win::LineTo(hdc, 30, 20);
+        Win::SelectObject(hdc, previous);
         Win::DeleteObject(blue);
     };
     CCustomWidgetWrapper wrapper(widget);

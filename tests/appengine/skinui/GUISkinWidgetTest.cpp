@@ -5,6 +5,7 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "../../support/CairoImage.h"
 #include "../../support/FunctionCommand.h"
+#include "../../support/GdiObjectCounts.h"
 #include "../../support/Mutation.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
@@ -335,6 +336,23 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
 
 using CCall = Tovik::Testing::CFunctionCommand;
 
+// A skin loaded before its widget has a window: a model command (as a sub-skin posts one) is
+// queued, the flush the queue posts is refused by the windowless widget and deleted once, and
+// the command runs when the window comes.
+TEST_F(CSkinWidget, ACommandPostedBeforeTheWindowExistsRunsOnceItDoes) {
+    const std::string path = WriteSkin("gain.timl", kGainSkin);
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    Tovik::System::IThreadInvoker* invoker = widget->GetSkinData().GetThreadInvoker();
+    ASSERT_NE(invoker, nullptr);
+    int runs = 0;
+    EXPECT_TRUE(invoker->InvokeAsync(new CCall([&] { ++runs; }), true));
+    driver.Pump();
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(Create());
+    driver.Pump();
+    EXPECT_EQ(runs, 1);
+}
+
 // A reload due while a box that one of the skin's commands opened is up waits until the box has
 // closed: a command started by the user's click, or one that reached the window's thread through
 // its invoker (an action triggered by a change on the model's thread).
@@ -495,6 +513,36 @@ TEST_F(CSkinWidget, TheSkinsBackgroundColourAndImageArePaintedAsCairoDrawsThem) 
     }
     cairo_surface_destroy(picture);
     cairo_surface_destroy(plain);
+}
+
+// A whole skin (an image, texts, a parameter) loaded into a shown widget, painted and unloaded:
+// every region, bitmap, brush, font and device context it made goes with it.
+TEST_F(CSkinWidget, LoadingPaintingAndUnloadingASkinLeavesNoGdiObjectBehind) {
+    const std::string image = WriteSkin("gdi-quadrants.png", "");
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(picture);
+    DrawQuadrants(cr, 20, 20);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
+    const std::string path = WriteSkin(
+        "gdi-scene.timl",
+        "<SKIN background_color='#336699'><MODEL><PARAM id='gain' min='0' max='1'/></MODEL>"
+        "<ROW><IMAGE image='" +
+            std::filesystem::path(image).filename().string() +
+            "'/><TEXT value='Gain'/><TEXT value='Wah' font_size='14'/></ROW></SKIN>");
+    ASSERT_TRUE(Create());
+    const auto scene = [&] {
+        ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+        driver.Pump();
+        EXPECT_GT(driver.CaptureWindow(widget->GetHandle()).Width(), 0);
+        widget->UnloadSkin();
+        driver.Pump();
+    };
+    scene(); // fills the process-wide caches
+    const SGdiObjectCounts before = SGdiObjectCounts::Take(driver);
+    scene();
+    EXPECT_EQ(SGdiObjectCounts::Take(driver), before);
 }
 
 using SkinUITest::FindLightWidget;

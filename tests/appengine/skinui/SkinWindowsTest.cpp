@@ -14,6 +14,7 @@
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "gui/windows/FrameWindow.h"
+#include "gui/windows/WindowGeometry.h"
 #include "win/Driver.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
@@ -89,8 +90,9 @@ TEST(WindowCoordinate, RoundsHalfAwayFromZeroAndClamps) {
         int coordinate;
     } cases[] = {
         {10.5, true, 11},         {-10.5, true, -11},
-        {10.4, true, 10},         {1e15, true, std::numeric_limits<int>::max()},
-        {1e300, false, 0},        {-1e300, true, std::numeric_limits<int>::min()},
+        {10.4, true, 10},         {1e15, true, Tovik::GUI::kMaxWindowCoordinate},
+        {1e300, false, 0},        {-1e300, true, -Tovik::GUI::kMaxWindowCoordinate},
+        {-32767.4, true, -32767}, {32767.6, true, 32767},
         {std::nan(""), false, 0}, {kUnset, false, 0},
         {kUnset * 2, false, 0},
     };
@@ -186,6 +188,11 @@ TEST_F(CSkinWindows, OpensWithTheSkinFollowsTheUserAndForgetsItsPlaceOnClose) {
     // A link writes a position left of the primary monitor: the window goes there.
     Write("w.h_position", -300);
     EXPECT_EQ(Rect(window).left, -300);
+    // Far beyond any screen: clamped, and the window keeps its width.
+    const int width = Rect(window).right - Rect(window).left;
+    Write("w.h_position", 1e15);
+    EXPECT_EQ(Rect(window).left, Tovik::GUI::kMaxWindowCoordinate);
+    EXPECT_EQ(Rect(window).right - Rect(window).left, width);
     // NaN is taken as unset; NaN opacity is refused.
     Write("w.opacity", std::nan(""));
     EXPECT_FLOAT_EQ(static_cast<float>(Value("w.opacity")), 0.5f);

@@ -3,6 +3,7 @@
 #include "core/text/Color.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
+#include "graphics/drawing/Image.h"
 #include "graphics/drawing/PixelAccess.h"
 #include "support/WindowSystemTest.h"
 #include "win/Bitmaps.h"
@@ -163,6 +164,29 @@ TEST_F(Bitmaps, SharesCountHoldersAndTheLastOneDeletes) {
     CSharedBitmap empty(static_cast<W::HBITMAP>(nullptr));
     std::unique_ptr<ISharedBitmap> share(empty.Share());
     EXPECT_EQ(share->GetShareCount(), 2);
+}
+
+// A bitmap's pixels handed out as an image share its record: the image keeps the native bitmap
+// alive past the bitmap, and the last holder deletes it.
+TEST_F(Bitmaps, SharedImagesHoldTheBitmapsRecord) {
+    auto bitmap = std::make_unique<CDIBBitmap>(C2DSize{6, 3}, 24);
+    const W::HBITMAP handle = bitmap->GetSystemHandle();
+    std::unique_ptr<ISharedImage> image(bitmap->CreateSharedImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetSystemHandle(), handle);
+    EXPECT_EQ(image->GetSize(), (C2DSize{6, 3}));
+    EXPECT_EQ(image->GetBitsPerPixel(), 24);
+    EXPECT_EQ(bitmap->GetShareCount(), 2);
+    bitmap.reset();
+    EXPECT_EQ(image->GetShareCount(), 1);
+    W::BITMAP info{};
+    EXPECT_NE(W::GetObjectW(handle, sizeof(info), &info), 0);
+    image.reset();
+    EXPECT_EQ(W::GetObjectW(handle, sizeof(info), &info), 0);
+
+    DrawingTest::SImage surface(2, 2);
+    CCairoBitmap cairoBitmap(surface.surface);
+    EXPECT_EQ(cairoBitmap.CreateSharedImage(), nullptr);
 }
 
 TEST_F(Bitmaps, AdaptersDetachAndReleaseOwnership) {

@@ -1,9 +1,11 @@
 #include "gui/GuiTestSupport.h"
 #include "support/CairoImage.h"
 #include "support/EditorScene.h"
+#include "support/GdiObjectCounts.h"
 
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "win/Gdi.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -118,5 +120,28 @@ TEST_P(EditorSceneImage, MatchesBareCairo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorSceneImage, ::testing::Values(1.0, 1.5));
+
+// The editor-sized scene built, painted through its buffer and closed gives back every region,
+// bitmap, brush, font and device context it made.
+using EditorSceneObjects = GuiTest::CFixture;
+
+TEST_F(EditorSceneObjects, PaintingAndClosingTheSceneLeavesNoGdiObjectBehind) {
+    const auto scene = [&] {
+        const W::HWND top = GuiTest::CreateTestWindow(W::WS_POPUP | W::WS_VISIBLE, 0, 0,
+                                                      EditorScene::kWidth, EditorScene::kHeight);
+        Tovik::GUI::CLightWidgetAdapter adapter(EditorScene::BuildTree(), true);
+        adapter.SetDoubleBuffered(2);
+        adapter.SetVisible(true);
+        ASSERT_TRUE(adapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top)));
+        EXPECT_EQ(driver.CaptureWindow(adapter.GetHandle()).Width(), EditorScene::kWidth);
+        W::InvalidateRect(adapter.GetHandle(), nullptr, W::TRUE); // painted again from the buffer
+        driver.Pump();
+        W::DestroyWindow(top);
+    };
+    scene(); // fills the process-wide caches
+    const SGdiObjectCounts before = SGdiObjectCounts::Take(driver);
+    scene();
+    EXPECT_EQ(SGdiObjectCounts::Take(driver), before);
+}
 
 } // namespace

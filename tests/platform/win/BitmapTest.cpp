@@ -237,7 +237,8 @@ TEST_F(Bitmaps, SelectionAnswersThePreviousObjectAndGetCurrentObjectFollowsIt) {
     EXPECT_EQ(SelectObject(dc, second), first);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), second);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
-    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_REGION), nullptr);
     const HBRUSH brush = CreateSolidBrush(kRed);
     SelectObject(dc, brush);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);

@@ -161,3 +161,22 @@ TEST_F(DefaultPainting, PrintDrawsTheFrameTheClientAndTheChildrenAtTheirPlaces) 
     DeleteObject(red);
     DestroyWindow(source);
 }
+
+// A parent that leaves a control's colour question to the default procedure gets the system
+// defaults: window text on the window colour for edits, on the button face for statics.
+TEST_F(DefaultPainting, DefaultControlColoursAreTheSystemOnes) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const HDC hdc = GetDC(hwnd);
+    const std::pair<UINT, int> cases[] = {{WM_CTLCOLOREDIT, COLOR_WINDOW},
+                                          {WM_CTLCOLORSTATIC, COLOR_BTNFACE}};
+    for (const auto& [message, background] : cases) {
+        SetTextColor(hdc, 0x010203);
+        SetBkColor(hdc, 0x040506);
+        const LRESULT brush = DefWindowProcW(hwnd, message, reinterpret_cast<WPARAM>(hdc), 0);
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(background)) << message;
+        EXPECT_EQ(SetTextColor(hdc, 0), GetSysColor(COLOR_WINDOWTEXT)) << message;
+        EXPECT_EQ(SetBkColor(hdc, 0), GetSysColor(background)) << message;
+    }
+    ReleaseDC(hwnd, hdc);
+    DestroyWindow(hwnd);
+}

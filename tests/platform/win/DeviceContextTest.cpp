@@ -1,6 +1,8 @@
+#include "BitmapTestSupport.h"
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
+#include "win/Bitmaps.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
@@ -158,4 +160,53 @@ TEST_F(DeviceContexts, ScrollWindowMovesPixelsChildrenAndThePendingUpdate) {
     DeleteObject(update);
     DeleteObject(red);
     DestroyWindow(hwnd);
+}
+
+// Lines cover whole pixels from the current position up to, not including, the end point, in
+// either direction, at the viewport origin and with the pen's width; a null pen only moves.
+TEST_F(DeviceContexts, LinesDrawWithTheSelectedPenUpToTheEndPoint) {
+    struct SCase {
+        const char* name;
+        int style;
+        int width;
+        POINT from, to, viewport;
+        RECT drawn; // the pixels of the pen's colour; everything else stays white
+    };
+    const SCase cases[] = {
+        {"across", PS_SOLID, 1, {2, 3}, {8, 3}, {0, 0}, {2, 3, 8, 4}},
+        {"down", PS_SOLID, 0, {5, 1}, {5, 6}, {0, 0}, {5, 1, 6, 6}},
+        {"backwards", PS_SOLID, 1, {8, 0}, {2, 0}, {0, 0}, {3, 0, 9, 1}},
+        {"at the viewport origin", PS_SOLID, 1, {0, 0}, {3, 0}, {4, 2}, {4, 2, 7, 3}},
+        {"three wide", PS_SOLID, 3, {1, 4}, {9, 4}, {0, 0}, {1, 3, 9, 6}},
+        {"null pen", PS_NULL, 1, {1, 1}, {9, 1}, {0, 0}, {0, 0, 0, 0}},
+    };
+    for (const SCase& each : cases) {
+        WinTest::CSectionDc target(12, 8);
+        const RECT all{0, 0, 12, 8};
+        FillRect(target.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const HPEN pen = CreatePen(each.style, each.width, 0x0000FF);
+        ASSERT_NE(pen, nullptr) << each.name;
+        const HGDIOBJ previous = SelectObject(target.dc, pen);
+        EXPECT_EQ(previous, GetStockObject(BLACK_PEN)) << each.name;
+        SetViewportOrgEx(target.dc, each.viewport.x, each.viewport.y, nullptr);
+        MoveToEx(target.dc, each.from.x, each.from.y, nullptr);
+        EXPECT_TRUE(LineTo(target.dc, each.to.x, each.to.y)) << each.name;
+        POINT position{};
+        MoveToEx(target.dc, 0, 0, &position);
+        EXPECT_EQ(position.x, each.to.x) << each.name;
+        EXPECT_EQ(position.y, each.to.y) << each.name;
+        SetViewportOrgEx(target.dc, 0, 0, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x >= each.drawn.left && x < each.drawn.right &&
+                                    y >= each.drawn.top && y < each.drawn.bottom;
+                wrong += GetPixel(target.dc, x, y) != (inside ? 0x0000FFu : 0xFFFFFFu);
+            }
+        EXPECT_EQ(wrong, 0) << each.name;
+        EXPECT_FALSE(DeleteObject(pen)) << each.name; // selected
+        SelectObject(target.dc, previous);
+        EXPECT_TRUE(DeleteObject(pen)) << each.name;
+    }
+    EXPECT_EQ(CreatePen(2, 1, 0), nullptr); // dashed pens are not made
 }

@@ -3,6 +3,7 @@
 #include "support/WindowSystemTest.h"
 #include "win/Dpi.h"
 #include "win/Errors.h"
+#include "win/Input.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tovik::Platform::Win;
 using WinTest::Calls;
@@ -134,6 +137,49 @@ TEST_F(DpiTest, MessagesCarryTheWindowsOwnCoordinates) {
     EXPECT_EQ(sizes, (std::vector<std::array<int, 2>>{{400, 200}, {401, 201}}));
     EXPECT_EQ(Corners(WindowRectIn(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, hwnd)),
               (std::array<LONG, 4>{2222, 152, 2823, 453}));
+    DestroyWindow(hwnd);
+}
+
+// A DPI-unaware window on the 144-DPI monitor reads its mouse messages, its hover and the wheel's
+// point in its own (96-DPI) space; GetCursorPos answers in the caller's context.
+TEST_F(DpiTest, MouseInputCarriesTheWindowsOwnCoordinatesAndTheCursorTheCallers) {
+    std::vector<std::pair<UINT, std::array<int, 2>>> seen;
+    const WinTest::Handler handler = [&](HWND, UINT message, WPARAM,
+                                         LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_MOUSEHOVER ||
+            message == WM_MOUSEWHEEL)
+            seen.push_back({message, {GetXLParam(lParam), GetYLParam(lParam)}});
+        return message == WM_MOUSEWHEEL ? std::optional<LRESULT>(0) : std::nullopt;
+    };
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    // Physically at (2220, 150), 600 x 300.
+    const HWND hwnd = MakeWindow(&handler, WS_POPUP | WS_VISIBLE, nullptr, {2120, 100, 2520, 300});
+    ASSERT_EQ(Corners(WindowRectIn(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, hwnd))[0], 2220);
+    driver.MoveToScreen({2280, 180}); // physical client point (60, 30)
+    driver.Press(CTestDriver::EButton::Left);
+    driver.Release(CTestDriver::EButton::Left);
+    TRACKMOUSEEVENT track{sizeof track, TME_HOVER, hwnd, 10};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    driver.RunFor(20);
+    driver.Wheel(WHEEL_DELTA, hwnd);
+    using Seen = std::vector<std::pair<UINT, std::array<int, 2>>>;
+    EXPECT_EQ(seen, (Seen{{WM_MOUSEMOVE, {40, 20}},
+                          {WM_LBUTTONDOWN, {40, 20}},
+                          {WM_MOUSEHOVER, {40, 20}},
+                          {WM_MOUSEWHEEL, {2160, 120}}}));
+
+    const std::pair<DPI_AWARENESS_CONTEXT, POINT> callers[] = {
+        {DPI_AWARENESS_CONTEXT_UNAWARE, {2160, 120}},
+        {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, {2220, 150}},
+        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, {2280, 180}}};
+    for (const auto& [context, expected] : callers) {
+        SetThreadDpiAwarenessContext(context);
+        POINT cursor{};
+        EXPECT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, expected.x) << context;
+        EXPECT_EQ(cursor.y, expected.y) << context;
+    }
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
     DestroyWindow(hwnd);
 }
 

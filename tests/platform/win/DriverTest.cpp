@@ -2,7 +2,9 @@
 
 #include "support/WindowSystemTest.h"
 #include "system/Clock.h"
+#include "win/Bitmaps.h"
 #include "win/Errors.h"
+#include "win/Gdi.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -256,4 +258,38 @@ TEST(WindowSystemWithoutDriver, ABlockingCallAfterTheDriverIsGoneAbortsWithTheDu
             GetMessageW(&msg, nullptr, 0, 0);
         },
         "orphan.*no test driver is alive");
+}
+
+// Each kind is counted apart, so a test sees exactly which kind a scene leaks.
+TEST_F(Driver, GdiObjectCountsFollowCreationAndDeletionPerKind) {
+    const UINT kinds[] = {OBJ_BRUSH, OBJ_BITMAP, OBJ_REGION, OBJ_DC, OBJ_MEMDC};
+    const auto counts = [&] {
+        std::vector<std::size_t> each;
+        for (UINT kind : kinds)
+            each.push_back(driver.GetGdiObjectCount(kind));
+        return each;
+    };
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    DeleteDC(CreateCompatibleDC(nullptr)); // makes the stock 1 x 1 bitmap, kept for good
+    const std::vector<std::size_t> before = counts();
+    const HBRUSH brush = CreateSolidBrush(0x123456);
+    const HDC memory = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(memory, 4, 4);
+    const HRGN region = CreateRectRgn(0, 0, 1, 1);
+    const HDC window = GetDC(hwnd);
+    std::vector<std::size_t> expected = before;
+    expected[0] += 1;
+    expected[1] += 1;
+    expected[2] += 1;
+    expected[3] += 1;
+    expected[4] += 1;
+    EXPECT_EQ(counts(), expected);
+    EXPECT_EQ(driver.GetGdiObjectCount(OBJ_PEN + 100), 0u);
+    ReleaseDC(hwnd, window);
+    DeleteObject(region);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    DeleteObject(brush);
+    EXPECT_EQ(counts(), before);
+    DestroyWindow(hwnd);
 }

@@ -113,6 +113,69 @@ TEST_F(Focus, WhenTheActiveWindowGoesActivationPassesToItsOwnerOrTheTopmostWindo
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
+// The focus never stays on a window that cannot take keys: it falls to the parent of the
+// window that went, and keys then reach that parent as plain key presses.
+TEST_F(Focus, HidingOrDestroyingTheFocusOrAnAncestorMovesTheFocusToTheParent) {
+    enum class EGoes { Hidden, Destroyed };
+    struct SCase {
+        EGoes how;
+        bool ancestor; // the panel around the focus goes, not the focus itself
+    };
+    const SCase cases[] = {{EGoes::Hidden, false},
+                           {EGoes::Hidden, true},
+                           {EGoes::Destroyed, false},
+                           {EGoes::Destroyed, true}};
+    for (const SCase& each : cases) {
+        const HWND top = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        const HWND panel = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 60});
+        const HWND edit = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, panel, {10, 10, 50, 30});
+        SetFocus(edit);
+        const HWND goes = each.ancestor ? panel : edit;
+        const HWND heir = each.ancestor ? top : panel;
+        driver.Trace(nullptr, kFocusMessages);
+        if (each.how == EGoes::Hidden)
+            ShowWindow(goes, SW_HIDE);
+        else
+            DestroyWindow(goes);
+        const auto trace = driver.TakeTrace();
+        const std::string label = (each.how == EGoes::Hidden ? "hidden " : "destroyed ") +
+                                  std::string(each.ancestor ? "ancestor" : "focus");
+        EXPECT_EQ(Calls(trace), (std::vector<Call>{{edit, WM_KILLFOCUS}, {heir, WM_SETFOCUS}}))
+            << label;
+        if (trace.size() == 2) {
+            EXPECT_EQ(trace[0].wParam, reinterpret_cast<WPARAM>(heir)) << label;
+            EXPECT_EQ(trace[1].wParam, reinterpret_cast<WPARAM>(edit)) << label;
+        }
+        EXPECT_EQ(GetFocus(), heir) << label;
+        EXPECT_EQ(GetActiveWindow(), top) << label;
+
+        driver.Trace(nullptr, {WM_KEYDOWN, WM_SYSKEYDOWN});
+        driver.KeyDown('A');
+        EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{heir, WM_KEYDOWN}})) << label;
+        driver.KeyUp('A');
+        DestroyWindow(top);
+    }
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// Showing a window that is visible already changes nothing of activation.
+TEST_F(Focus, ShowingAVisibleWindowAgainLeavesActivationWhereItIs) {
+    const HWND first = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const HWND second = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {300, 0, 400, 100});
+    ASSERT_EQ(GetActiveWindow(), second);
+    driver.Trace(nullptr, kFocusMessages);
+    for (int command : {SW_SHOW, SW_SHOWNORMAL}) {
+        EXPECT_TRUE(ShowWindow(first, command));
+        EXPECT_EQ(GetActiveWindow(), second) << command;
+    }
+    EXPECT_TRUE(driver.TakeTrace().empty());
+    ShowWindow(first, SW_HIDE);
+    ShowWindow(first, SW_SHOW); // hidden before: activated
+    EXPECT_EQ(GetActiveWindow(), first);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 TEST_F(Focus, CaptureTellsTheWindowThatLosesIt) {
     const HWND a = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
     const HWND b = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {300, 0, 400, 100});

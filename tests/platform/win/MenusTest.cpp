@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 using namespace Tovik::Platform::Win;
 using WinTest::MakeWindow;
@@ -240,6 +244,53 @@ TEST_F(Menus, AChildOwnerAndItsWindowStayEnabledWhileTheMenuIsOpen) {
     EXPECT_EQ(TakePosted(child).size(), 1u);
     DestroyMenu(menu);
     DestroyWindow(top);
+}
+
+// While the agent has a request open the GUI thread serves other threads' sends: a worker that
+// sends to the menu's owner then is answered, and the menu still closes with its choice.
+TEST_F(Menus, AnotherThreadsSendToTheOwnerIsServedWhileTheMenuIsOpen) {
+    std::atomic<bool> menuOpen{false};
+    std::atomic<bool> served{false};
+    std::atomic<bool> sending{false};
+    const WinTest::Handler handler = [&](HWND, UINT message, WPARAM,
+                                         LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_USER)
+            return std::nullopt;
+        served = menuOpen.load();
+        return 7;
+    };
+    const HWND owner = MakeWindow(&handler, WS_POPUP | WS_VISIBLE);
+    const HMENU menu = CreatePopupMenu();
+    AddItem(menu, "Item", 9);
+    std::atomic<LRESULT> answer{0};
+    std::thread worker;
+    driver.OnIdle([&] {
+        menuOpen = true;
+        worker = std::thread([&] {
+            sending = true;
+            answer = SendMessageW(owner, WM_USER, 0, 0);
+        });
+        while (!sending)
+            std::this_thread::yield();
+    });
+    // The request stays open, a step at a time, until the send has come and been served.
+    for (int step = 0; step < 1000; ++step)
+        driver.OnIdle([&] {
+            if (!served)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    driver.Agent().QueueMenuPath({0});
+    EXPECT_TRUE(TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr));
+    menuOpen = false;
+    EXPECT_EQ(TakePosted(owner).size(), 1u);
+    while (worker.joinable() && answer.load() == 0) // a send left unserved is served now
+        driver.Pump();
+    if (worker.joinable())
+        worker.join();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(answer, 7);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
 }
 
 TEST_F(Menus, AMenuWhoseOwnerIsDestroyedWhileOpenClosesWithNothingChosen) {

@@ -148,12 +148,16 @@ TEST_F(Ole, DropTargetRegistrationHoldsOneReferenceWhileRegistered) {
     EXPECT_EQ(target->References(), 1u);
     EXPECT_EQ(RevokeDragDrop(hwnd), DRAGDROP_E_NOTREGISTERED);
 
-    // A window that went while registered can still be revoked by its old handle.
+    // Destroying a registered window, or its parent, releases the target with the window.
+    const HWND child = WinTest::MakeWindow(nullptr, WS_CHILD, hwnd);
     ASSERT_EQ(RegisterDragDrop(hwnd, target), S_OK);
+    ASSERT_EQ(RegisterDragDrop(child, target), S_OK);
+    EXPECT_EQ(target->References(), 3u);
     DestroyWindow(hwnd);
+    EXPECT_EQ(target->References(), 1u);
     EXPECT_EQ(RegisterDragDrop(hwnd, target), DRAGDROP_E_INVALIDHWND);
-    EXPECT_EQ(RevokeDragDrop(hwnd), S_OK);
     EXPECT_EQ(RevokeDragDrop(hwnd), DRAGDROP_E_INVALIDHWND);
+    EXPECT_EQ(RevokeDragDrop(child), DRAGDROP_E_INVALIDHWND);
     EXPECT_EQ(target->References(), 1u);
 
     OleUninitialize();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Tovik::Platform::Win;
@@ -62,13 +63,87 @@ std::uint32_t Opaque(COLORREF colour) {
 
 } // namespace
 
-TEST_F(Painting, ShownWindowsPaintParentsFirstThenChildrenInZOrderUntilValidated) {
+TEST_F(Painting, ShownWindowsPaintParentsFirstThenChildrenBottomFirstUntilValidated) {
     const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 100});
     const HWND bottom = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {0, 0, 50, 50});
     const HWND top = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {60, 0, 110, 50});
-    EXPECT_EQ(PaintedByPump(driver), (std::vector<HWND>{parent, top, bottom}));
+    EXPECT_EQ(PaintedByPump(driver), (std::vector<HWND>{parent, bottom, top}));
     EXPECT_TRUE(PaintedByPump(driver).empty()); // the default procedure validated each
     DestroyWindow(parent);
+}
+
+// Overlapping siblings without clip styles both paint the overlap: the top one must paint last,
+// whether the paints come from retrieval or from RDW_UPDATENOW.
+TEST_F(Painting, TheTopSiblingsPixelsEndOnTopOfAnOverlap) {
+    // The classes keep their brushes for the life of the process.
+    static const char* const redClass =
+        WinTest::RegisterScriptedClass("TovikPaintOverlapRed", CreateSolidBrush(0x0000FF));
+    static const char* const blueClass =
+        WinTest::RegisterScriptedClass("TovikPaintOverlapBlue", CreateSolidBrush(0xFF0000));
+    for (const bool updateNow : {false, true}) {
+        const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 120, 120});
+        MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {0, 0, 60, 60}, 0, "", redClass);
+        MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {30, 30, 90, 90}, 0, "", blueClass);
+        if (updateNow)
+            RedrawWindow(parent, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        else
+            driver.Pump();
+        const CImage image = driver.CaptureWindow(parent);
+        EXPECT_EQ(image.GetPixel(45, 45), Opaque(COLORREF{0xFF0000})) << updateNow;
+        EXPECT_EQ(image.GetPixel(15, 15), Opaque(COLORREF{0x0000FF})) << updateNow;
+        DestroyWindow(parent);
+    }
+}
+
+// An internal paint follows the child rules of invalidation; it has no area of its own.
+TEST_F(Painting, AnInternalPaintReachesTheChildrenTheChildFlagsSelect) {
+    struct SCase {
+        DWORD parentStyle;
+        UINT childFlags;
+        bool childPainted;
+    };
+    const SCase cases[] = {{0, 0, true},
+                           {WS_CLIPCHILDREN, 0, false},
+                           {WS_CLIPCHILDREN, RDW_ALLCHILDREN, true},
+                           {0, RDW_NOCHILDREN, false}};
+    for (const SCase& each : cases) {
+        const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | each.parentStyle);
+        const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {10, 10, 60, 60});
+        driver.Pump();
+        RedrawWindow(parent, nullptr, nullptr, RDW_INTERNALPAINT | each.childFlags);
+        const std::vector<HWND> expected =
+            each.childPainted ? std::vector<HWND>{parent, child} : std::vector<HWND>{parent};
+        EXPECT_EQ(PaintedByPump(driver), expected) << each.parentStyle << " " << each.childFlags;
+        DestroyWindow(parent);
+    }
+}
+
+// Asking for the update area with erase erases at once; the area itself stays for WM_PAINT.
+TEST_F(Painting, UpdateQueriesWithEraseEraseAtOnce) {
+    const HWND hwnd = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    driver.Pump();
+    const std::function<void()> queries[] = {[&] {
+                                                 RECT box{};
+                                                 EXPECT_TRUE(GetUpdateRect(hwnd, &box, TRUE));
+                                             },
+                                             [&] {
+                                                 EXPECT_EQ(GetUpdateRgn(hwnd, rgn, TRUE),
+                                                           SIMPLEREGION);
+                                             }};
+    for (const auto& query : queries) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        driver.Trace(hwnd, {WM_ERASEBKGND, WM_PAINT});
+        query();
+        EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{hwnd, WM_ERASEBKGND}}));
+        EXPECT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
+        driver.Pump(); // painted once, not erased again
+        EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{hwnd, WM_PAINT}}));
+        driver.StopTrace();
+    }
+    DeleteObject(rgn);
+    DestroyWindow(hwnd);
 }
 
 TEST_F(Painting, InvalidationReachesChildrenDownToTheFirstClippingWindow) {

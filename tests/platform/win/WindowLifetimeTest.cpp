@@ -1,7 +1,10 @@
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
+#include "win/Bitmaps.h"
 #include "win/Errors.h"
+#include "win/Gdi.h"
+#include "win/Menus.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +37,19 @@ TEST_F(WindowLifetime, CreationAndDestructionSendTheDocumentedSequences) {
                                                             {child, WM_MOVE},
                                                             {child, WM_SHOWWINDOW}}));
 
-    // The active window lets go of activation and focus first. Parents get WM_DESTROY before
-    // children, children WM_NCDESTROY before parents.
+    // A visible window is hidden first; the active window lets go of activation and focus.
+    // Parents get WM_DESTROY before children, children WM_NCDESTROY before parents.
     EXPECT_TRUE(DestroyWindow(parent));
-    EXPECT_EQ(Calls(driver.TakeTrace()), (std::vector<Call>{{parent, WM_ACTIVATE},
-                                                            {parent, WM_KILLFOCUS},
-                                                            {parent, WM_DESTROY},
-                                                            {child, WM_DESTROY},
-                                                            {child, WM_NCDESTROY},
-                                                            {parent, WM_NCDESTROY}}));
+    const std::vector<STraceEntry> trace = driver.TakeTrace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0].wParam, WPARAM{FALSE});
+    EXPECT_EQ(Calls(trace), (std::vector<Call>{{parent, WM_SHOWWINDOW},
+                                               {parent, WM_ACTIVATE},
+                                               {parent, WM_KILLFOCUS},
+                                               {parent, WM_DESTROY},
+                                               {child, WM_DESTROY},
+                                               {child, WM_NCDESTROY},
+                                               {parent, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(parent));
     EXPECT_FALSE(IsWindow(child));
 }
@@ -127,12 +134,26 @@ TEST_F(WindowLifetime, BadHandlesAreRefusedWithTheLastError) {
     // The freed slot is reused with a new generation: the old handle stays refused.
     const HWND reused = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW);
     ASSERT_NE(reused, stale);
+    // Live handles of other kinds are as unknown to the window calls as made-up values.
+    const HMENU menu = CreateMenu();
+    const HRGN region = CreateRectRgn(0, 0, 4, 4);
+    const HDC memoryDc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(memoryDc, 4, 4);
+    const HDC windowDc = GetDC(reused);
+    const auto asWindow = [](const void* handle) {
+        return static_cast<HWND>(const_cast<void*>(handle));
+    };
     const HWND bad[] = {stale,
                         reinterpret_cast<HWND>(0x1234),
                         reinterpret_cast<HWND>(std::uintptr_t{0xDEADBEEF0001}),
                         reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(reused) + 1),
                         HWND_TOPMOST,
-                        HWND_MESSAGE};
+                        HWND_MESSAGE,
+                        asWindow(menu),
+                        asWindow(region),
+                        asWindow(memoryDc),
+                        asWindow(bitmap),
+                        asWindow(windowDc)};
     RECT rect{};
     POINT point{};
     char text[8];
@@ -224,7 +245,63 @@ TEST_F(WindowLifetime, BadHandlesAreRefusedWithTheLastError) {
         }
     }
     EXPECT_TRUE(IsWindow(reused));
+
+    // A window where a GDI object is expected is refused the same way, and stays a window.
+    const auto hwndAsObject = static_cast<HGDIOBJ>(static_cast<void*>(reused));
+    BITMAP described{};
+    EXPECT_FALSE(DeleteObject(hwndAsObject));
+    EXPECT_EQ(GetObjectW(hwndAsObject, sizeof described, &described), 0);
+    EXPECT_EQ(SelectObject(memoryDc, hwndAsObject), nullptr);
+    EXPECT_EQ(GetRgnBox(static_cast<HRGN>(static_cast<void*>(reused)), &rect), 0);
+    EXPECT_FALSE(DeleteDC(static_cast<HDC>(static_cast<void*>(reused))));
+    EXPECT_TRUE(IsWindow(reused));
+
+    ReleaseDC(reused, windowDc);
+    DeleteObject(bitmap);
+    DeleteDC(memoryDc);
+    DeleteObject(region);
+    DestroyMenu(menu);
     DestroyWindow(reused);
+}
+
+// A slot reused for every generation would hand its first handle out again: the table retires
+// it instead, whatever the kind.
+TEST_F(WindowLifetime, AHandleStaysStaleAfterItsSlotHasUsedEveryGeneration) {
+    struct SKind {
+        const char* name;
+        std::function<void*()> create;
+        std::function<bool(void*)> alive;
+        std::function<void(void*)> destroy;
+    };
+    const SKind kinds[] = {
+        {"window", [] { return static_cast<void*>(MakeWindow(nullptr, WS_POPUP)); },
+         [](void* h) { return IsWindow(static_cast<HWND>(h)) != 0; },
+         [](void* h) {
+             DestroyWindow(static_cast<HWND>(h));
+         }},
+        {"region", [] { return static_cast<void*>(CreateRectRgn(0, 0, 1, 1)); },
+         [](void* h) {
+             RECT box{};
+             return GetRgnBox(static_cast<HRGN>(h), &box) != 0;
+         },
+         [](void* h) {
+             DeleteObject(static_cast<HGDIOBJ>(h));
+         }},
+    };
+    for (const SKind& kind : kinds) {
+        void* const first = kind.create();
+        ASSERT_NE(first, nullptr) << kind.name;
+        kind.destroy(first);
+        int reissued = 0;
+        for (int cycle = 0; cycle <= 0x10000; ++cycle) {
+            void* const next = kind.create();
+            reissued += next == first;
+            reissued += kind.alive(first);
+            kind.destroy(next);
+        }
+        EXPECT_EQ(reissued, 0) << kind.name;
+        EXPECT_FALSE(kind.alive(first)) << kind.name;
+    }
 }
 
 TEST_F(WindowLifetime, OnlyTheOwningThreadDestroysAWindow) {

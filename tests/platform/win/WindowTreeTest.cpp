@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Tovik::Platform::Win;
 using WinTest::Calls;
 using WinTest::MakeWindow;
@@ -162,6 +164,52 @@ TEST_F(WindowTree, SetWindowPosSendsMoveAndSizeOnlyForWhatChanged) {
         EXPECT_EQ(seen, each.expected) << each.x << "," << each.y << " flags " << each.flags;
     }
     DestroyWindow(hwnd);
+}
+
+// Placements at the ends of int saturate instead of overflowing an edge, for creation and moves
+// of top-level and child windows alike.
+TEST_F(WindowTree, PlacementsSaturateToTheCoordinateRange) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min() + 1; // CW_USEDEFAULT is the minimum
+    constexpr int kLimit = WINDOW_COORDINATE_LIMIT;
+    const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const struct {
+        int x, y, width, height;
+        RECT expected; // in the parent's client coordinates for the child
+    } cases[] = {
+        {kMax - 10, kMin, kMax, 50, {kLimit, -kLimit, 2 * kLimit, -kLimit + 50}},
+        {kMin, kMax, 20, kMax, {-kLimit, kLimit, -kLimit + 20, 2 * kLimit}},
+        {5, 6, kMin, -1, {5, 6, 5, 6}},
+    };
+    for (const auto& each : cases) {
+        const HWND top =
+            MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr,
+                       {each.x, each.y, each.x, each.y}); // created at the far point, size 0
+        RECT created{};
+        GetWindowRect(top, &created);
+        EXPECT_EQ(created.left, each.expected.left);
+        EXPECT_EQ(created.top, each.expected.top);
+        const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent);
+        for (const HWND hwnd : {top, child}) {
+            EXPECT_TRUE(SetWindowPos(hwnd, nullptr, each.x, each.y, each.width, each.height,
+                                     SWP_NOZORDER | SWP_NOACTIVATE));
+            RECT rect{};
+            GetWindowRect(hwnd, &rect);
+            if (hwnd == child) {
+                POINT origin{0, 0};
+                ClientToScreen(parent, &origin);
+                rect = {rect.left - origin.x, rect.top - origin.y, rect.right - origin.x,
+                        rect.bottom - origin.y};
+            }
+            EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
+                      std::vector<LONG>({each.expected.left, each.expected.top, each.expected.right,
+                                         each.expected.bottom}))
+                << each.x << "," << each.y << (hwnd == child ? " child" : " top-level");
+        }
+        DestroyWindow(top);
+        DestroyWindow(child);
+    }
+    DestroyWindow(parent);
 }
 
 TEST_F(WindowTree, ShowAndEnableSendTheirMessagesOnChange) {

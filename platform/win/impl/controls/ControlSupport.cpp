@@ -83,9 +83,13 @@ HBRUSH AskColours(HWND hwnd, HDC hdc, UINT ctlColorMessage, int defaultBackgroun
         if (answer)
             return reinterpret_cast<HBRUSH>(answer);
     }
+    return DefaultControlColours(hdc, defaultBackground);
+}
+
+HBRUSH DefaultControlColours(HDC hdc, int background) {
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(hdc, GetSysColor(defaultBackground));
-    return GetSysColorBrush(defaultBackground);
+    SetBkColor(hdc, GetSysColor(background));
+    return GetSysColorBrush(background);
 }
 
 void DrawFlatFrame(HDC hdc, const RECT& rect, int thickness, int colourIndex) {

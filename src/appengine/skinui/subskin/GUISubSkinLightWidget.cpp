@@ -3,7 +3,7 @@
 #include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/SkinUIFactory.h"
-#include "core/threads/ThreadInvoker.h"
+#include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/lightwidgets/InputManager.h"
@@ -229,7 +229,8 @@ CGUISubSkinLightWidget::Post(std::unique_ptr<ReloadRequest> request) {
     System::IThreadInvoker* invoker = m_skinData.GetThreadInvoker();
     const ReloadRequest* posted = request.get();
     m_queued.push_back(std::move(request));
-    if (invoker && invoker->InvokeAsync(new CRequestCommand(*this, posted), true))
+    if (invoker &&
+        System::InvokeAsyncOwned(*invoker, std::make_unique<CRequestCommand>(*this, posted)))
         return nullptr;
     std::unique_ptr<ReloadRequest> refused = std::move(m_queued.back());
     m_queued.pop_back();

@@ -4,6 +4,7 @@
 
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/threads/InvokeOwned.h"
 #include "gui/Forward.h"
 #include "gui/GUIUtilities.h"
 #include "gui/input/Events.h"
@@ -69,6 +70,7 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
 }
 
 CGUISkinWidget::~CGUISkinWidget() {
+    *m_alive = false;
     // The window goes first, while the whole widget still handles its destruction.
     DestroySystemObject();
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_gestureBeginCommand);
@@ -228,14 +230,18 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
     // Every message is a command of the skin in progress: input, timers, and the invoker's
     // messages, which run what the model's threads post (an action triggered by a change there
     // may open a box as a click's action does).
+    // A command run here may delete the widget (an editor closing itself from a queued
+    // command): then nothing of it is touched afterwards.
     ++m_messagesInProgress;
     struct SEnd {
         CGUISkinWidget& widget;
+        std::shared_ptr<bool> alive;
         ~SEnd() {
-            if (--widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
-                widget.GetThreadInvoker().InvokeAsync(new CDeferredRun(widget), true);
+            if (*alive && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
+                System::InvokeAsyncOwned(widget.GetThreadInvoker(),
+                                         std::make_unique<CDeferredRun>(widget));
         }
-    } end{*this};
+    } end{*this, m_alive};
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 
@@ -388,9 +394,9 @@ void CGUISkinWidget::OnModelValueChanged() {
     System::IThreadInvoker& invoker = GetThreadInvoker();
     if (invoker.IsInvokerThread())
         FireModelChanged();
-    else // refused, and the command deleted, when the window does not exist
-        invoker.InvokeAsync(
-            new Core::TCommand<CGUISkinWidget>(this, &CGUISkinWidget::FireModelChanged), true);
+    else // refused (the command deleted) when the window does not exist
+        System::InvokeAsyncOwned(invoker, std::make_unique<Core::TCommand<CGUISkinWidget>>(
+                                              this, &CGUISkinWidget::FireModelChanged));
 }
 
 void CGUISkinWidget::OnModelStateChanged() {

@@ -17,6 +17,7 @@
 #include "serialization/Serialize.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,8 @@ private:
     bool m_listening = false;
     int m_messagesInProgress = 0;
     std::vector<CDeferred> m_deferred;
+    // Cleared when the widget goes, for the message handler that outlives it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Tovik::AppEngine

@@ -5,16 +5,16 @@
 #include "gui/windows/WindowPlacement.h"
 
 #include <cmath>
-#include <limits>
 
 namespace Tovik::AppEngine {
 
 bool ToWindowCoordinate(double position, int& coordinate) {
     if (std::isnan(position) || position >= CWindowController::kUnsetPosition)
         return false;
-    // Beyond the integers the rounding below would be undefined.
-    constexpr double kMin = std::numeric_limits<int>::min();
-    constexpr double kMax = std::numeric_limits<int>::max();
+    // Clamped to the range the framework gives the window system (a larger value would be no
+    // place on any screen, and beyond the integers the rounding below would be undefined).
+    constexpr double kMin = -GUI::kMaxWindowCoordinate;
+    constexpr double kMax = GUI::kMaxWindowCoordinate;
     const double clamped = position < kMin ? kMin : (position > kMax ? kMax : position);
     coordinate = static_cast<int>(std::trunc(clamped >= 0.0 ? clamped + 0.5 : clamped - 0.5));
     return true;

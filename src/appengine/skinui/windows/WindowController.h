@@ -17,7 +17,9 @@ namespace Tovik::AppEngine {
 // window's creation and then its content's open commands; it runs when the window is shown.
 //
 // Positions are stored as doubles; kUnsetPosition (2^53) means "not set" and the window opens
-// centred on that axis. Requests made before the skin opens are only stored.
+// centred on that axis. Applied positions are rounded and clamped to
+// -GUI::kMaxWindowCoordinate..GUI::kMaxWindowCoordinate. Requests made before the skin opens are
+// only stored.
 //
 // Ownership: the window is borrowed; the skin model owns the controller and disconnects it
 // from the window before deleting it. Threads: the window's GUI thread; never the audio thread.
