@@ -25,13 +25,13 @@ using Tovik::AppEngine::CGUISkinData;
 using Log = std::vector<std::string>;
 
 // Counts the notifications of one event.
-class CCounter : public Tovik::Core::ICommand {
+class CGUISkinDataCounter : public Tovik::Core::ICommand {
 public:
-    explicit CCounter(Tovik::Core::IEventProvider& event)
+    explicit CGUISkinDataCounter(Tovik::Core::IEventProvider& event)
         : m_event(event) {
         m_event.AddListener(this);
     }
-    ~CCounter() override { m_event.RemoveListener(this); }
+    ~CGUISkinDataCounter() override { m_event.RemoveListener(this); }
     void Execute() override { ++count; }
 
     int count = 0;
@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(CSkinData, NestedGesturesOfTheSkinAndItsControlsMergeIntoOne) {
-    CCounter begins(skin.GetBeginCaptureEvent());
-    CCounter ends(skin.GetEndCaptureEvent());
+    CGUISkinDataCounter begins(skin.GetBeginCaptureEvent());
+    CGUISkinDataCounter ends(skin.GetEndCaptureEvent());
 
     // The skin's own capture: counted, an extra end ignored.
     skin.BeginCapture();
@@ -130,8 +130,8 @@ TEST_F(CSkinData, ChildIsAliveOnlyWithItsParentAndUsesItsInvokerThen) {
     EXPECT_EQ(skin.GetThreadInvoker(), &guiInvoker);
     CGUISkinData child(nullptr, &modelInvoker, nullptr, nullptr, &skin);
     skin.SetLoaded(false);
-    CCounter childAlive(child.GetAliveChangedEvent());
-    CCounter parentAlive(skin.GetAliveChangedEvent());
+    CGUISkinDataCounter childAlive(child.GetAliveChangedEvent());
+    CGUISkinDataCounter parentAlive(skin.GetAliveChangedEvent());
 
     child.SetLoaded(true);
     EXPECT_FALSE(child.IsAlive());
@@ -198,7 +198,7 @@ TEST_F(CSkinData, SubSkinOpenListJoinsTheParentsUntilDisconnect) {
 }
 
 TEST_F(CSkinData, DisconnectOfASkinNeverLoadedIsQuiet) {
-    CCounter alive(skin.GetAliveChangedEvent());
+    CGUISkinDataCounter alive(skin.GetAliveChangedEvent());
     skin.Disconnect();
     EXPECT_EQ(alive.count, 0);
 
@@ -333,7 +333,7 @@ TEST_F(CSkinData, UnloadDestroysTheWindowsFirstAndDeletesInOrder) {
     skin.AddLightWidget(light);
 
     skin.SetLoaded(true);
-    CCounter alive(skin.GetAliveChangedEvent());
+    CGUISkinDataCounter alive(skin.GetAliveChangedEvent());
     hostCell.layouts = 0;
     skin.Unload();
 

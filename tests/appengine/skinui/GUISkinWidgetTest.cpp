@@ -273,7 +273,7 @@ TEST_F(CSkinWidget, OpacityReachesTheParentWindowFaintlyAtZero) {
 }
 
 // Counts its runs and remembers the thread of the last one.
-class CCounter : public Tovik::Core::ICommand {
+class CGUISkinWidgetCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override {
         ++runs;
@@ -289,7 +289,7 @@ TEST_F(CSkinWidget, ARefreshPriorityMovesTheSkinTimersWithoutStoppingThem) {
     ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
     Tovik::System::ITimerProvider* timers = widget->GetSkinData().GetModel().GetTimerProvider();
     ASSERT_NE(timers, nullptr);
-    CCounter tick;
+    CGUISkinWidgetCounter tick;
     timers->AddTimer(10, &tick);
     driver.RunFor(100);
     EXPECT_GT(tick.runs.load(), 0); // the window's timer
@@ -321,7 +321,7 @@ TEST_F(CSkinWidget, ModelChangesAreAnnouncedOnTheWindowsThread) {
     ASSERT_TRUE(Create());
     const std::string path = WriteSkin("gain.timl", kGainSkin);
     ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
-    CCounter changed;
+    CGUISkinWidgetCounter changed;
     widget->GetModelChangedEvent().AddListener(&changed);
     Param("gain")->SetValue(0.1);
     EXPECT_EQ(changed.runs.load(), 1);

@@ -72,7 +72,7 @@ protected:
     fs::path folder;
 };
 
-class CCounter : public Tovik::Core::ICommand {
+class CParamControlElementsCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -212,7 +212,7 @@ TEST_F(ParamControlElements, PushedStateIsPublishedWhenReferred) {
     ASSERT_NE(pushed, nullptr);
     EXPECT_STREQ(pushed->GetInfo().GetName(), "Pushed");
     EXPECT_EQ(pushed->GetInfo().GetType(), 0);
-    CCounter changed;
+    CParamControlElementsCounter changed;
     int& notified = changed.count;
     pushed->GetValueChangedEvent().AddListener(&changed);
     CGUIImageParamToggleSwitch* toggle = Widgets<CGUIImageParamToggleSwitch>().at(0);

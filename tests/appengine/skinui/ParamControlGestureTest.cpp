@@ -27,7 +27,7 @@ using Tovik::AppEngine::CGUISkinWidget;
 using Tovik::DataModel::ICaptureParam;
 using Tovik::GUI::ILightWidget;
 
-class CCounter : public Tovik::Core::ICommand {
+class CParamControlGestureCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -104,8 +104,8 @@ TEST_F(ParamControlGesture, AKnobDraggedAndAPadClickedEachChangeTheirParameterIn
     ASSERT_NE(pad, nullptr);
 
     Tovik::AppEngine::CGUISkinData& data = widget->GetSkinData();
-    CCounter begins;
-    CCounter ends;
+    CParamControlGestureCounter begins;
+    CParamControlGestureCounter ends;
     data.GetBeginCaptureEvent().AddListener(&begins);
     data.GetEndCaptureEvent().AddListener(&ends);
 

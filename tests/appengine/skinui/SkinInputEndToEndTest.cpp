@@ -25,7 +25,7 @@ namespace Win = Tovik::Platform::Win;
 using Tovik::AppEngine::CGUISkinWidget;
 using Tovik::DataModel::ICaptureParam;
 
-class CCounter : public Tovik::Core::ICommand {
+class CSkinInputEndToEndCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -73,8 +73,8 @@ protected:
         return param ? param->GetValue() : -1.0;
     }
     // Counts the notifications of the published event from now on.
-    CCounter& Count(const char* id) {
-        counters.emplace_back(id, std::make_unique<CCounter>());
+    CSkinInputEndToEndCounter& Count(const char* id) {
+        counters.emplace_back(id, std::make_unique<CSkinInputEndToEndCounter>());
         auto* event = Get<Tovik::Core::IEventProvider>(id);
         EXPECT_NE(event, nullptr) << id;
         if (event)
@@ -87,7 +87,7 @@ protected:
     WidgetTest::CChildWidget parent;
     std::unique_ptr<CGUISkinWidget> widget;
     std::filesystem::path path;
-    std::vector<std::pair<std::string, std::unique_ptr<CCounter>>> counters;
+    std::vector<std::pair<std::string, std::unique_ptr<CSkinInputEndToEndCounter>>> counters;
 };
 
 // Two sources side by side, the second keeping its objects on a move, and a target right of
@@ -117,7 +117,7 @@ TEST_F(SkinInputEndToEnd, AModelObjectDraggedOntoAnotherWidgetIsReceivedAndMoves
     atDrop.source = Get<Tovik::DataModel::IConstCaptureParam>("src.dragging");
     atDrop.dropped = &Param("c");
     ASSERT_NE(atDrop.source, nullptr);
-    CCounter& dropped = Count("dst.dropped");
+    CSkinInputEndToEndCounter& dropped = Count("dst.dropped");
     Get<Tovik::Core::IEventProvider>("dst.dropped")->AddListener(&atDrop);
 
     const struct {
@@ -165,8 +165,8 @@ constexpr const char* kEventsSkin =
 
 TEST_F(SkinInputEndToEnd, WheelNotchesFireOncePerWholeNotchAtTheFocusedWidget) {
     ASSERT_TRUE(Load(kEventsSkin));
-    CCounter& up = Count("w.mouse_wheel_up");
-    CCounter& down = Count("w.mouse_wheel_down");
+    CSkinInputEndToEndCounter& up = Count("w.mouse_wheel_up");
+    CSkinInputEndToEndCounter& down = Count("w.mouse_wheel_down");
     // The wheel goes to the focused widget, as it goes to the focus window.
     driver.Click(Handle(), {50, 40});
     const struct {
@@ -184,7 +184,7 @@ TEST_F(SkinInputEndToEnd, WheelNotchesFireOncePerWholeNotchAtTheFocusedWidget) {
 
 TEST_F(SkinInputEndToEnd, OnlyTheHandledKeysFireAndTheKeyIsInPlaceWhenTheyDo) {
     ASSERT_TRUE(Load(kEventsSkin));
-    CCounter& pressed = Count("w.key_pressed");
+    CSkinInputEndToEndCounter& pressed = Count("w.key_pressed");
     driver.Click(Handle(), {50, 40});
     driver.PressKey(Win::VK_RETURN);
     EXPECT_EQ(pressed.count, 1);
@@ -232,13 +232,13 @@ TEST_F(SkinInputEndToEnd, RightClicksOnTheBareBackgroundRunTheRightClickAction) 
          0, 2},
     };
     for (const auto& test : cases) {
-        CCounter fallback;
+        CSkinInputEndToEndCounter fallback;
         widget = std::make_unique<CGUISkinWidget>();
         widget->SetSize({300, 200});
         widget->SetFallbackRightClickAction(&fallback, false);
         ASSERT_TRUE(Load(test.skin)) << test.skin;
         // The action's executing flag changes twice per run.
-        CCounter executing;
+        CSkinInputEndToEndCounter executing;
         auto* action = Get<Tovik::DataModel::Objects::IConstAction>("menu");
         if (action)
             action->GetExecutingChangedEvent().AddListener(&executing);

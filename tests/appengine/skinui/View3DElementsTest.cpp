@@ -193,7 +193,7 @@ TEST_F(View3DElements, RefusedElementsPopOnlyWhatTheyPushed) {
     EXPECT_EQ(Root(*viewers[0]).GetChildCount(), 3u);
 }
 
-class CCounter : public Tovik::Core::ICommand {
+class CView3DElementsCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -225,7 +225,7 @@ TEST_F(View3DElements, ScriptObjectsCompileTheirRenderScriptAndPublishInvalidate
         data.GetModel().GetObjects().GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
             "g.Invalidate", false);
     ASSERT_NE(invalidate, nullptr);
-    CCounter changes;
+    CView3DElementsCounter changes;
     object->GetChangedEvent().AddListener(&changes);
     invalidate->Execute();
     EXPECT_EQ(changes.count, 1);
@@ -256,7 +256,7 @@ public:
 };
 
 TEST(GLScriptObject, RunsItsScriptUntilDisconnected) {
-    CCounter script;
+    CView3DElementsCounter script;
     CDrawnScriptObject object(&script);
     object.DrawOwn();
     EXPECT_EQ(script.count, 1);

@@ -16,9 +16,9 @@ using Audio::Plugin::CAudioPluginCoreWrapper;
 namespace {
 
 // The instance's parameter list: master bypass, then one filter parameter.
-class CParams : public virtual Audio::Plugin::IAudioPluginParams {
+class CWrapperParams : public virtual Audio::Plugin::IAudioPluginParams {
 public:
-    CParams() {
+    CWrapperParams() {
         for (int i = 0; i < 2; ++i) {
             auto& param =
                 m_params.emplace_back(std::make_unique<DataModel::Objects::CMTCaptureParam>());
@@ -48,7 +48,7 @@ protected:
     DataModel::ICaptureParam& Bypass() { return *params.GetItem(0); }
 
     Testing::CTestFilter filter;
-    CParams params;
+    CWrapperParams params;
     CAudioPluginCoreWrapper wrapper{AudioPluginCore{&filter, nullptr, &params}};
     Audio::Plugin::IAudioProcessor& m_processor = *wrapper.GetAudioProcessor();
     CCounter changed;
@@ -88,7 +88,7 @@ TEST_F(CoreWrapperTest, BypassFollowsTheParameterAboveOneHalf) {
 
 TEST(CoreWrapperCreationTest, StartsUnbypassedWhateverTheParameterAndForwardsToTheFilter) {
     Testing::CTestFilter filter;
-    CParams params;
+    CWrapperParams params;
     params.GetItem(0)->SetValue(1.0);
     CAudioPluginCoreWrapper wrapper(AudioPluginCore{&filter, nullptr, &params});
     Audio::Plugin::IAudioProcessor& processor = *wrapper.GetAudioProcessor();

@@ -55,7 +55,7 @@ std::string ReadText(const std::string& file) {
     return text.str();
 }
 
-class CCounter : public Core::ICommand {
+class CDefaultSettingsCounter : public Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -259,8 +259,8 @@ TEST_F(DefaultSettings, SaveWithoutAFolderWritesNothing) {
 
 TEST_F(DefaultSettings, EventsFireOnChangesOnlyAndListenersMayReadBack) {
     auto settings = Make(m_paths);
-    CCounter rate;
-    CCounter midiOut;
+    CDefaultSettingsCounter rate;
+    CDefaultSettingsCounter midiOut;
     settings->GetOutputRefreshRateChangedEvent().AddListener(&rate);
     settings->GetMIDIOutForInputParamsEnabledChangedEvent().AddListener(&midiOut);
     settings->SetOutputRefreshRate(50.0);

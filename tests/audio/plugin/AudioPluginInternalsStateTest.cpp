@@ -120,7 +120,7 @@ private:
 };
 
 // The host's parameters over the instance's list, one live parameter per description.
-using CParams = CAudioPluginInternalsBase::PrivateOutputParams;
+using CPrivateOutputParams = CAudioPluginInternalsBase::PrivateOutputParams;
 
 void WriteFile(const std::string& path, const std::string& text = "<Preset version=\"4\"/>") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -152,7 +152,7 @@ struct Instance {
         description.filter = filter;
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, "AAX", &statics);
-        params = std::make_unique<CParams>(internals->GetParamsInfo());
+        params = std::make_unique<CPrivateOutputParams>(internals->GetParamsInfo());
         internals->Connect(params.get(), nullptr, nullptr, nullptr);
     }
     // The state as the host stores it (no context) or as a document of the given context.
@@ -182,7 +182,7 @@ struct Instance {
 
     CStateFilter* filter = nullptr;
     // The host's parameters outlive the instance (and the values that refer to them).
-    std::unique_ptr<CParams> params;
+    std::unique_ptr<CPrivateOutputParams> params;
     std::unique_ptr<CAudioPluginInternalsBase> internals;
 };
 

@@ -37,7 +37,7 @@ template <class C, class I>
 using Descriptions = CoreUtilities::TCollection<C, I, Containers::IConstVector<I>>;
 
 // A lock that counts how often it was taken, to show which operations use the shared lock.
-class CCountingLock : public System::CCriticalSection {
+class CFactoriesLock : public System::CCriticalSection {
 public:
     void Lock() override {
         ++locks;
@@ -67,7 +67,7 @@ struct StringInputsFixture : testing::Test {
         descriptions = std::make_unique<Descriptions<CStringInfo, IConstStringInfo>>(2, infos);
         inputs = std::make_unique<StringInputs>(*descriptions, lock);
     }
-    CCountingLock lock;
+    CFactoriesLock lock;
     std::unique_ptr<Descriptions<CStringInfo, IConstStringInfo>> descriptions;
     std::unique_ptr<StringInputs> inputs;
 };

@@ -44,7 +44,7 @@ public:
 };
 
 // Counts lock and unlock calls around a real critical section.
-class CCountingLock : public Core::ILock {
+class CStatePropertyLock : public Core::ILock {
 public:
     void Lock() override {
         ++locks;
@@ -92,7 +92,7 @@ std::string DataText(const IDynamicPropertyValue& value) {
 
 TEST(DSPStatePropertyTest, ReadingLetsTheFilterWriteItsStateUnderTheLock) {
     CStatefulFilter filter;
-    CCountingLock lock;
+    CStatePropertyLock lock;
     CDSPStateProperty property(&filter, &lock);
     EXPECT_EQ(filter.state.reads, 1); // created from an empty document
     EXPECT_EQ(filter.state.level, -1);

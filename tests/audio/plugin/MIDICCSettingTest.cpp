@@ -18,7 +18,7 @@ using Serialization::CXmlDataObject;
 
 namespace {
 
-class CCounter : public Core::ICommand {
+class CMIDISettingCounter : public Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -36,7 +36,7 @@ public:
 
 private:
     Core::IEventProvider& m_event;
-    CCounter m_counter;
+    CMIDISettingCounter m_counter;
 };
 
 // A stored record, written by hand as a document would hold it.

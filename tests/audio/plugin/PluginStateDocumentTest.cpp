@@ -24,10 +24,10 @@ using Tovik::Tests::CTempFolder;
 
 namespace {
 
-class CParams : public virtual IAudioPluginParams {
+class CDocumentParams : public virtual IAudioPluginParams {
 public:
     // Bypass (0..1), then "Freq" 20..2000 and "Gain" -12..12.
-    CParams() {
+    CDocumentParams() {
         Add(DataModel::Objects::CParamInfo(0, 0, 1, 0, "Bypass"));
         Add(DataModel::Objects::CParamInfo(2, 20, 2000, 440, "Freq"));
         Add(DataModel::Objects::CParamInfo(2, -12, 12, 0, "Gain"));
@@ -52,7 +52,7 @@ private:
 // The parts of an instance's state these helpers cover: version, program path and parameters.
 class CState : public virtual Serialization::ISerializable {
 public:
-    CState(CParams& params, CPresetLists& presets, std::string factory, std::string user)
+    CState(CDocumentParams& params, CPresetLists& presets, std::string factory, std::string user)
         : m_params(params)
         , m_presets(presets)
         , m_factory(std::move(factory))
@@ -85,7 +85,7 @@ public:
     CoreUtilities::CMemMessageLog log;
 
 private:
-    CParams& m_params;
+    CDocumentParams& m_params;
     CPresetLists& m_presets;
     std::string m_factory;
     std::string m_user;
@@ -122,7 +122,7 @@ protected:
     System::CCriticalSection lock;
     CNoLoader loader;
     CPresetLists lists{loader, lock};
-    CParams params;
+    CDocumentParams params;
     CState state{params, lists, factory.Path(), user.Path()};
     CPresetFileOperations files{state, lists};
 };
@@ -140,7 +140,7 @@ TEST_F(PluginStateDocumentTest, StateRoundTripsByteForByteThroughTheChunkText) {
               std::string::npos)
         << text;
 
-    CParams restoredParams;
+    CDocumentParams restoredParams;
     System::CCriticalSection otherLock;
     CPresetLists otherLists(loader, otherLock);
     CState restored(restoredParams, otherLists, factory.Path(), user.Path());

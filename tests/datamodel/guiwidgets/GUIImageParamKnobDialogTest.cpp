@@ -15,8 +15,8 @@ namespace {
 using namespace ControlTest;
 using Tovik::DataModel::GUIWidgets::CGUIImageParamKnob;
 
-struct CParam : Tovik::DataModel::Objects::CCaptureParam {
-    CParam() {
+struct CKnobDialogParam : Tovik::DataModel::Objects::CCaptureParam {
+    CKnobDialogParam() {
         m_info.Set(Tovik::DataModel::Objects::CParamInfo(2, 0, 1));
         SetValue(0.5);
     }
@@ -38,7 +38,7 @@ protected:
         CControlFixture::TearDown();
     }
 
-    CParam param;
+    CKnobDialogParam param;
     LightWidgetTest::CFakeHostWidget hostWidget;
     LightWidgetTest::CFakeInputManager input;
     std::unique_ptr<CGUIImageParamKnob> knob;
@@ -63,7 +63,7 @@ TEST_F(ImageParamKnobDialog, ADoubleClickReplacesTheDialogUnlessSwitchedOff) {
 }
 
 TEST(ImageParamKnobUnhosted, ADoubleClickWithoutAWindowOpensNothing) {
-    CParam param;
+    CKnobDialogParam param;
     CGUIImageParamKnob knob(&param);
     knob.GetMouseControl().OnLeftDoubleClick(LightWidgetTest::CMouseEvent({3, 4}));
     EXPECT_EQ(knob.GetMouseControl().GetFineEditDialog(), nullptr);

@@ -16,8 +16,8 @@ using GUIWidgets::CGUIParamTextWidget;
 using GUIWidgets::SRedrawCounter;
 
 // A real parameter over 0..100.
-struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
+struct CTextWidgetParam : Objects::CCaptureParam {
+    explicit CTextWidgetParam(double value) {
         m_info.Set(Objects::CParamInfo(2, 0, 100));
         SetValue(value);
     }
@@ -28,7 +28,7 @@ std::string Text(CGUIParamTextWidget& widget) {
 }
 
 TEST(GUIParamTextWidget, TheTextFollowsTheValueTheDescriptionAndALateTemplate) {
-    CParam param(12.34);
+    CTextWidgetParam param(12.34);
     CGUIParamTextWidget widget(&param, true);
     SRedrawCounter redraws;
     widget.GetDrawer().GetInvalidateEvent().AppendListener(&redraws);
@@ -54,7 +54,7 @@ TEST(GUIParamTextWidget, TheTextFollowsTheValueTheDescriptionAndALateTemplate) {
 }
 
 TEST(GUIParamTextWidget, AnAutoSizedWidgetGrowsWithItsTextAndAFixedOneKeepsItsSize) {
-    CParam param(1);
+    CTextWidgetParam param(1);
     CGUIParamTextWidget grows(&param, true);
     CGUIParamTextWidget fixed(&param, false);
     fixed.SetSize({40, 20});
@@ -73,7 +73,7 @@ TEST(GUIParamTextWidget, WithoutAParameterItShowsNothingAndTakesNoClicks) {
     CGUIParamTextWidget widget;
     EXPECT_EQ(Text(widget), "");
     EXPECT_FALSE(widget.IsMouseSensitive());
-    CParam param(3);
+    CTextWidgetParam param(3);
     widget.GetViewer().Connect(&param);
     EXPECT_EQ(Text(widget), "3.00");
     widget.GetViewer().Disconnect();
@@ -93,7 +93,7 @@ TEST(GUIParamTextWidget, HostileValueFormatsNeverReachTheFormatting) {
         {".99999999999", "12.3"}, {"*.*", "12.3"},
         {".2Lf", "12.3"},         {"", "12.3"},
     };
-    CParam param(12.3456);
+    CTextWidgetParam param(12.3456);
     CGUIParamTextWidget widget(&param, true);
     widget.GetViewer().GetConverter().SetContent("[{value}]");
     for (const Case& c : cases) {

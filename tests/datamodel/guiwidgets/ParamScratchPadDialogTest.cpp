@@ -19,8 +19,8 @@ using Tovik::DataModel::GUIWidgets::CGUISysParamFineEditDialog;
 using Tovik::DataModel::GUIWidgets::CParamScratchPad;
 using Tovik::DataModel::GUIWidgets::CTestKey;
 
-struct CParam : Tovik::DataModel::Objects::CCaptureParam {
-    CParam() {
+struct CScratchDialogParam : Tovik::DataModel::Objects::CCaptureParam {
+    CScratchDialogParam() {
         m_info.Set(Tovik::DataModel::Objects::CParamInfo(2, 0, 1));
         SetValue(0.5);
     }
@@ -47,11 +47,11 @@ protected:
         const C2DPoint origin = pad->GetScreenPosition();
         return {origin.x + inPad.x, origin.y + inPad.y};
     }
-    static bool EditsZ(CGUISysParamFineEditDialog* dialog, const CParam& param) {
+    static bool EditsZ(CGUISysParamFineEditDialog* dialog, const CScratchDialogParam& param) {
         return dialog != nullptr && dialog->GetEditBox().GetParamTextControl().GetParam() == &param;
     }
 
-    CParam x, y, z;
+    CScratchDialogParam x, y, z;
     LightWidgetTest::CFakeHostWidget hostWidget;
     LightWidgetTest::CFakeInputManager input;
     std::unique_ptr<CParamScratchPad> pad;

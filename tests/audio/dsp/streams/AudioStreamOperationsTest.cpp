@@ -17,7 +17,7 @@ using namespace Tovik::Audio::DSP;
 
 namespace {
 
-using Tovik::Testing::CStreamChannels;
+using CStreamChannels = Tovik::Testing::CChannels;
 
 using Samples = std::vector<float>;
 
