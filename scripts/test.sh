@@ -12,7 +12,7 @@ bash scripts/format.sh --check
 
 jobs=$(nproc)
 # A clean build keeps line tables only for its debug information (what sanitizer reports need)
-# and compiles each target's sources in batches (cmake/Tovik.cmake: the headers are parsed once
+# and compiles each library's sources in batches (cmake/Tovik.cmake: the headers are parsed once
 # per batch, not once per file); the unoptimised ones also parse the common standard headers once
 # per target. (Optimised, GCC 12 reports false array bounds in std::string's inlined copies when
 # those headers come precompiled.)
