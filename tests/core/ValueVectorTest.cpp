@@ -17,14 +17,14 @@ using Tovik::Core::RefCountItemPtr;
 
 namespace {
 
-class IVectorShape {
+class IShape {
 public:
     virtual int GetCorners() const = 0;
-    virtual ~IVectorShape() = default;
+    virtual ~IShape() = default;
 };
 
 // Reports its destruction so tests can see when the last reference went.
-class CShape : public IVectorShape {
+class CShape : public IShape {
 public:
     CShape(int corners, int* destroyed)
         : m_corners(corners)
@@ -37,12 +37,12 @@ private:
     int* m_destroyed;
 };
 
-using ShapeItem = IRefCountItem<const IVectorShape&>;
-using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IVectorShape&>>;
+using ShapeItem = IRefCountItem<const IShape&>;
+using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IShape&>>;
 using TextValues = ValueVector<const char*, CCharString>;
 
 ShapeItem* NewShapeItem(int corners, int* destroyed) {
-    return new MTRefCountItem<const IVectorShape&, OwnedPtr<const IVectorShape>>(
+    return new MTRefCountItem<const IShape&, OwnedPtr<const IShape>>(
         new CShape(corners, destroyed));
 }
 
@@ -170,18 +170,18 @@ TEST(ValueVector, PointersVectorStartsNullAndNeverDeletesItsObjects) {
         CShape triangle(3, &destroyed);
         CShape square(4, &destroyed);
         {
-            TPointersValueVector<IVectorShape> pointers(2);
+            TPointersValueVector<IShape> pointers(2);
             EXPECT_EQ(pointers.GetCount(), 2);
             EXPECT_EQ(pointers.GetPointer(0), nullptr);
             EXPECT_EQ(pointers.GetPointer(1), nullptr);
             pointers.SetPointer(0, &triangle);
             pointers.SetPointer(1, &square);
-            const IConstValueVector<const IVectorShape&>& view = pointers;
+            const IConstValueVector<const IShape&>& view = pointers;
             EXPECT_EQ(&view.GetValue(1), &square);
             EXPECT_EQ(view.GetValue(0).GetCorners(), 3);
         }
         EXPECT_EQ(destroyed, 0);
     }
-    const TPointersValueVector<IVectorShape> empty;
+    const TPointersValueVector<IShape> empty;
     EXPECT_EQ(empty.GetCount(), 0);
 }

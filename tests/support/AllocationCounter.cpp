@@ -6,11 +6,11 @@
 namespace {
 
 thread_local std::size_t t_allocations = 0;
-thread_local int t_activeAllocationCounters = 0;
+thread_local int t_activeCounters = 0;
 thread_local int t_failing = 0;
 
 void* CountedAllocate(std::size_t size) {
-    if (t_activeAllocationCounters > 0)
+    if (t_activeCounters > 0)
         ++t_allocations;
     if (t_failing > 0)
         throw std::bad_alloc();
@@ -22,7 +22,7 @@ void* CountedAllocate(std::size_t size) {
 }
 
 void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (t_activeAllocationCounters > 0)
+    if (t_activeCounters > 0)
         ++t_allocations;
     if (t_failing > 0)
         throw std::bad_alloc();
@@ -39,11 +39,11 @@ namespace Tovik::Testing {
 
 CAllocationCounter::CAllocationCounter() noexcept
     : m_start(t_allocations) {
-    ++t_activeAllocationCounters;
+    ++t_activeCounters;
 }
 
 CAllocationCounter::~CAllocationCounter() {
-    --t_activeAllocationCounters;
+    --t_activeCounters;
 }
 
 std::size_t CAllocationCounter::GetCount() const noexcept {

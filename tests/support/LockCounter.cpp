@@ -7,10 +7,10 @@
 namespace {
 
 thread_local std::size_t t_locks = 0;
-thread_local int t_activeLockCounters = 0;
+thread_local int t_activeCounters = 0;
 
 void Count() {
-    if (t_activeLockCounters > 0)
+    if (t_activeCounters > 0)
         ++t_locks;
 }
 
@@ -58,11 +58,11 @@ namespace Tovik::Testing {
 
 CLockCounter::CLockCounter() noexcept
     : m_start(t_locks) {
-    ++t_activeLockCounters;
+    ++t_activeCounters;
 }
 
 CLockCounter::~CLockCounter() {
-    --t_activeLockCounters;
+    --t_activeCounters;
 }
 
 std::size_t CLockCounter::GetCount() const noexcept {

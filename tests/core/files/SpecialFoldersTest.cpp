@@ -16,7 +16,7 @@ using Tovik::Tests::CTempHome;
 
 namespace {
 
-std::string TakeFolder(char* text) {
+std::string Take(char* text) {
     std::unique_ptr<char[]> owned(text);
     return text ? std::string(text) : std::string("<null>");
 }
@@ -28,7 +28,7 @@ protected:
 };
 
 std::string LibraryBaseName() {
-    return TakeFolder(CPath(CModule(nullptr).GetPath()).GetFileNameWithoutExtension());
+    return Take(CPath(CModule(nullptr).GetPath()).GetFileNameWithoutExtension());
 }
 
 } // namespace
@@ -36,11 +36,11 @@ std::string LibraryBaseName() {
 TEST_F(SpecialFolders, UserFoldersDefaultUnderHomeAndAreCreated) {
     char* path = nullptr;
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "home/.config");
+    EXPECT_EQ(Take(path), m_temp / "home/.config");
     EXPECT_TRUE(IsFolder((m_temp / "home/.config").c_str()));
 
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "home/Documents");
+    EXPECT_EQ(Take(path), m_temp / "home/Documents");
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents").c_str()));
 }
 
@@ -49,13 +49,13 @@ TEST_F(SpecialFolders, XdgVariablesWinWhenAbsolute) {
     CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
     char* path = nullptr;
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "cfg");
+    EXPECT_EQ(Take(path), m_temp / "cfg");
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "docs");
+    EXPECT_EQ(Take(path), m_temp / "docs");
 
     CScopedEnvironment relative("XDG_CONFIG_HOME", "relative/cfg");
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "home/.config");
+    EXPECT_EQ(Take(path), m_temp / "home/.config");
 }
 
 TEST_F(SpecialFolders, DocumentsFollowTheDesktopsUserDirsFile) {
@@ -77,14 +77,14 @@ TEST_F(SpecialFolders, DocumentsFollowTheDesktopsUserDirsFile) {
                         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
         char* path = nullptr;
         EXPECT_EQ(GetDocumentsFolder(path), 0) << c.line;
-        EXPECT_EQ(TakeFolder(path), c.expected) << c.line;
+        EXPECT_EQ(Take(path), c.expected) << c.line;
     }
 
     // An explicit variable still wins.
     CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
     char* path = nullptr;
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), m_temp / "docs");
+    EXPECT_EQ(Take(path), m_temp / "docs");
 }
 
 TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
@@ -92,31 +92,31 @@ TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
     CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
     char* path = nullptr;
     EXPECT_NE(GetAppDataFolder(path), 0);
-    EXPECT_EQ(TakeFolder(path), "");
+    EXPECT_EQ(Take(path), "");
 }
 
 TEST_F(SpecialFolders, ProgramFilesIsOptOrEmpty) {
     char* path = nullptr;
     const int result = GetProgramFilesFolder(path);
-    EXPECT_EQ(TakeFolder(path), result == 0 ? "/opt" : "");
+    EXPECT_EQ(Take(path), result == 0 ? "/opt" : "");
     EXPECT_EQ(GetProgramFilesX86Folder(path), result);
-    TakeFolder(path);
+    Take(path);
     EXPECT_EQ(GetProgramFilesX64Folder(path), result);
-    TakeFolder(path);
+    Take(path);
 }
 
 TEST_F(SpecialFolders, BuildFolderPathJoinsAndCreatesOneLevelEach) {
     char* path = nullptr;
     BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, false);
-    EXPECT_EQ(TakeFolder(path), m_temp / "Maker/Product");
+    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
     EXPECT_FALSE(FileExists((m_temp / "Maker").c_str()));
 
     BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, true);
-    EXPECT_EQ(TakeFolder(path), m_temp / "Maker/Product");
+    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
     EXPECT_TRUE(IsFolder((m_temp / "Maker/Product").c_str()));
 
     BuildFolderPath(m_temp.Path().c_str(), "", "Solo", path, true);
-    EXPECT_EQ(TakeFolder(path), m_temp / "Solo");
+    EXPECT_EQ(Take(path), m_temp / "Solo");
     EXPECT_TRUE(IsFolder((m_temp / "Solo").c_str()));
 }
 
@@ -124,14 +124,14 @@ TEST_F(SpecialFolders, ModulePathsUseTheLibraryName) {
     const std::string name = LibraryBaseName();
     char* path = nullptr;
     GetAppDataModulePath("Maker", path, true);
-    EXPECT_EQ(TakeFolder(path), m_temp / ("home/.config/Maker/" + name));
+    EXPECT_EQ(Take(path), m_temp / ("home/.config/Maker/" + name));
     EXPECT_TRUE(IsFolder((m_temp / ("home/.config/Maker/" + name)).c_str()));
 
     GetDocumentsModulePath("Maker", path, false);
-    EXPECT_EQ(TakeFolder(path), m_temp / ("home/Documents/Maker/" + name));
+    EXPECT_EQ(Take(path), m_temp / ("home/Documents/Maker/" + name));
 
     GetDocumentsSubPath("Maker", "Captures", path, true);
-    EXPECT_EQ(TakeFolder(path), m_temp / "home/Documents/Maker/Captures");
+    EXPECT_EQ(Take(path), m_temp / "home/Documents/Maker/Captures");
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents/Maker/Captures").c_str()));
 }
 
@@ -140,18 +140,18 @@ TEST_F(SpecialFolders, ModulePathsStayEmptyWithoutTheUserFolders) {
     CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
     char* path = nullptr;
     GetAppDataModulePath("Maker", path, true);
-    EXPECT_EQ(TakeFolder(path), "");
+    EXPECT_EQ(Take(path), "");
     GetDocumentsSubPath("Maker", "Captures", path, true);
-    EXPECT_EQ(TakeFolder(path), "");
+    EXPECT_EQ(Take(path), "");
     EXPECT_FALSE(FileExists("Maker")); // nothing beside the working folder
 }
 
 TEST(ModuleDataFolder, SitsBesideTheLibraryAndCarriesItsName) {
     CModule library(nullptr);
-    std::string expected = TakeFolder(CPath(library.GetPath()).GetFolder());
-    expected += TakeFolder(CPath(library.GetPath()).GetFileNameWithoutExtension()) + " data";
+    std::string expected = Take(CPath(library.GetPath()).GetFolder());
+    expected += Take(CPath(library.GetPath()).GetFileNameWithoutExtension()) + " data";
     char* path = nullptr;
     GetModuleDataFolderPath(path);
-    EXPECT_EQ(TakeFolder(path), expected);
+    EXPECT_EQ(Take(path), expected);
     EXPECT_NE(expected.find("/libtovik data"), std::string::npos);
 }

@@ -11,15 +11,15 @@ namespace {
 using Objects::CParamInfo;
 
 // A parameter over 0..10 of the given type with its type's own converter.
-struct CViewerParam : Objects::CCaptureParam {
-    CViewerParam(int type, double value) {
+struct CParam : Objects::CCaptureParam {
+    CParam(int type, double value) {
         m_info.Set(CParamInfo(type, 0, 10));
         SetValue(value);
     }
 };
 
 TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
-    CViewerParam param(1, 3);
+    CParam param(1, 3);
     CParamTextViewer viewer(&param);
     CEventLog log;
     log.Watch(viewer.GetValueChangedEvent(), "changed");
@@ -44,7 +44,7 @@ TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
     EXPECT_STREQ(viewer.GetValue(), "4 dB");
     EXPECT_EQ(log.Take(), "");
 
-    CViewerParam real(2, 2.5);
+    CParam real(2, 2.5);
     CParamTextViewer realViewer(&real);
     EXPECT_STREQ(realViewer.GetValue(), "2.50"); // the parameter's converter
     realViewer.GetConverter().SetContent("{value}");
@@ -53,7 +53,7 @@ TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
 }
 
 TEST(ParamTextControl, SetsTheParameterFromTypedTextAndShowsWhatItTook) {
-    CViewerParam param(1, 3);
+    CParam param(1, 3);
     CParamTextControl control(&param);
     CEventLog log;
     log.Watch(control.GetValueChangedEvent(), "changed");
@@ -81,7 +81,7 @@ TEST(ParamTextControl, SetsTheParameterFromTypedTextAndShowsWhatItTook) {
 }
 
 TEST(ParamTextControl, BracketsTheParametersGestureUntilDisconnected) {
-    CViewerParam param(2, 1);
+    CParam param(2, 1);
     CParamTextControl control(&param);
     CEventLog log;
     log.Watch(control.GetBeginCaptureEvent(), "control-begin");

@@ -24,8 +24,8 @@ constexpr std::uint8_t kThumb = 0x50;
 constexpr std::uint8_t kThumbDisabled = 0x60;
 
 // A real parameter over 0..1.
-struct CLinearMeterParam : Objects::CCaptureParam {
-    explicit CLinearMeterParam(double value) {
+struct CParam : Objects::CCaptureParam {
+    explicit CParam(double value) {
         m_info.Set(Objects::CParamInfo(2, 0, 1));
         SetValue(value);
     }
@@ -141,7 +141,7 @@ protected:
                                TaggedImage(size.width, size.height, kThumbDisabled), nullptr);
     }
 
-    CLinearMeterParam param{0.25};
+    CParam param{0.25};
     CGUIImageParamLinearMeter meter{&param};
     CGUIImageParamLinearMeterGraphics& graphics = meter.GetMeterGraphics();
 };

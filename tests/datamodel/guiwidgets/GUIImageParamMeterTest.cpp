@@ -19,8 +19,8 @@ using Tovik::Core::C2DSize;
 using Rect = Tovik::Geometry::Rectangle<double>;
 
 // A real parameter over 0..1.
-struct CMeterParam : Objects::CCaptureParam {
-    explicit CMeterParam(double value) {
+struct CParam : Objects::CCaptureParam {
+    explicit CParam(double value) {
         m_info.Set(Objects::CParamInfo(2, 0, 1));
         SetValue(value);
     }
@@ -84,7 +84,7 @@ protected:
         return strip.drawn.empty() ? Rect() : strip.drawn.back();
     }
 
-    CMeterParam param{0.5};
+    CParam param{0.5};
     CGUIImageParamMeter meter{&param};
     CRecordingStrip* normal = nullptr;
     CRecordingStrip* disabled = nullptr;
@@ -117,7 +117,7 @@ TEST_F(ImageParamMeter, RedrawsOnlyWhenTheFrameChangesAndTakesNoClicks) {
 TEST(ImageParamMeterCounts, CountsBelowTwoShowTheFirstFrame) {
     for (const int count : {1, 0, -3}) {
         SCOPED_TRACE(count);
-        CMeterParam param(0.8);
+        CParam param(0.8);
         CGUIImageParamMeter meter(&param);
         meter.GetMeterGraphics().SetImagesCount(count);
         EXPECT_EQ(meter.GetMeterGraphics().GetImagesCount(), 1);

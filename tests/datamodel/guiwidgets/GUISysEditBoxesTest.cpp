@@ -22,8 +22,8 @@ using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::DataModel::Objects::CParamInfo;
 
 // An integer parameter over 0..10.
-struct CEditBoxParam : CCaptureParam {
-    explicit CEditBoxParam(double value) {
+struct CParam : CCaptureParam {
+    explicit CParam(double value) {
         m_info.Set(CParamInfo(1, 0, 10));
         SetValue(value);
     }
@@ -62,7 +62,7 @@ protected:
     }
 
     CCaptureString string{"abc"};
-    CEditBoxParam param{3};
+    CParam param{3};
     CGUISysStringEditBox stringBox{&string};
     CGUISysParamTextEditBox paramBox{&param};
     Tovik::GUI::Widgets::CButton other;

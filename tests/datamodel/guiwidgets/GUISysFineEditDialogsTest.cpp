@@ -27,8 +27,8 @@ using GUIWidgets::CGUISysStringFineEditDialog;
 using Objects::CParamInfo;
 
 // An integer parameter over 0..10 with a name.
-struct CFineEditParam : Objects::CCaptureParam {
-    CFineEditParam(const char* name, double value) {
+struct CParam : Objects::CCaptureParam {
+    CParam(const char* name, double value) {
         CParamInfo info(1, 0, 10);
         info.SetName(name);
         m_info.Set(info);
@@ -66,7 +66,7 @@ protected:
     }
     void ClickOutside() { Focus(other); }
 
-    CFineEditParam param{"Cutoff", 3};
+    CParam param{"Cutoff", 3};
     Controls::CParamControl control{&param};
     Objects::CCaptureString string{"abc"};
     Tovik::GUI::Widgets::CButton other;
@@ -185,7 +185,7 @@ TEST_F(FineEditDialogs, DeletingAnOpenDialogEndsItsGesture) {
 TEST_F(FineEditDialogs, TheParamDialogFollowsTheControlsParameter) {
     CGUISysParamFineEditDialog dialog(control);
     Open(dialog);
-    CFineEditParam next("Resonance", 5);
+    CParam next("Resonance", 5);
     control.Connect(&next);
     EXPECT_EQ(Text(dialog.GetEditBox()), "5");
     EXPECT_EQ(Title(dialog), "Cutoff");
@@ -200,7 +200,7 @@ TEST_F(FineEditDialogs, TheParamDialogFollowsTheControlsParameter) {
 // A skin lets go of its model before its widgets: the open dialog's box lets go of the
 // parameter when the control is disconnected, so nothing touches it once it has gone.
 TEST_F(FineEditDialogs, AnOpenDialogLetsGoOfTheParameterWithItsControl) {
-    auto next = std::make_unique<CFineEditParam>("Resonance", 5);
+    auto next = std::make_unique<CParam>("Resonance", 5);
     control.Connect(next.get());
     auto* dialog = new CGUISysParamFineEditDialog(control);
     Open(*dialog);

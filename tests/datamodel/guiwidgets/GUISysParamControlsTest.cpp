@@ -23,8 +23,8 @@ using GUIWidgets::CGUISysParamCheckBox;
 using GUIWidgets::CGUISysParamDropDownList;
 
 // A parameter of a type over a range, logged by the fixture.
-struct CSysControlParam : Objects::CCaptureParam {
-    CSysControlParam(int type, double min, double max, double value) {
+struct CParam : Objects::CCaptureParam {
+    CParam(int type, double min, double max, double value) {
         m_info.Set(Objects::CParamInfo(type, min, max, min));
         SetValue(value);
     }
@@ -40,7 +40,7 @@ class GUISysParamControls : public CControlFixture {
 protected:
     void SetUp() override { MakeParent(); }
     // The log goes before the parameter it watches.
-    static void Watch(CEventLog& log, CSysControlParam& param) {
+    static void Watch(CEventLog& log, CParam& param) {
         log.Watch(param.GetBeginCaptureEvent(), "begin");
         log.Watch(param.GetValueChangedEvent(), "value");
         log.Watch(param.GetEndCaptureEvent(), "end");
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(GUISysParamControls, TheCheckBoxIsTickedAboveOneHalf) {
     const std::pair<double, bool> cases[] = {{0, false}, {0.5, false}, {0.5001, true}, {1, true}};
-    CSysControlParam param(2, 0, 1, 0);
+    CParam param(2, 0, 1, 0);
     CGUISysParamCheckBox box(&param);
     Create(box);
     for (const auto& [value, ticked] : cases) {
@@ -84,7 +84,7 @@ TEST_F(GUISysParamControls, TheCheckBoxIsTickedAboveOneHalf) {
 }
 
 TEST_F(GUISysParamControls, AClickWritesOneOrZeroInOneGestureThroughTheConfiguration) {
-    CSysControlParam param(3, 0, 1, 0);
+    CParam param(3, 0, 1, 0);
     CGUISysParamCheckBox box(&param);
     Create(box);
     CEventLog log;
@@ -118,7 +118,7 @@ TEST_F(GUISysParamControls, AClickWritesOneOrZeroInOneGestureThroughTheConfigura
 }
 
 TEST_F(GUISysParamControls, TheListShowsEachPositionAsTextAndAChoiceWritesItInOneGesture) {
-    CSysControlParam param(1, 10, 14, 11);
+    CParam param(1, 10, 14, 11);
     CGUISysParamDropDownList list(&param);
     list.GetTextViewer().GetConverter().SetContent("<{value}>");
     Create(list);
@@ -166,7 +166,7 @@ TEST_F(GUISysParamControls, TheListShowsEachPositionAsTextAndAChoiceWritesItInOn
 
 TEST_F(GUISysParamControls, AValueBetweenPositionsSelectsTheNearestItem) {
     const std::pair<double, int> cases[] = {{0.1, 0}, {0.125, 1}, {0.3, 1}, {0.375, 2}, {1, 4}};
-    CSysControlParam param(2, 0, 1, 0);
+    CParam param(2, 0, 1, 0);
     CGUISysParamDropDownList list(&param);
     list.GetParamControl().SetPositionsCount(5);
     Create(list);
@@ -193,7 +193,7 @@ TEST_F(GUISysParamControls, OnlyAListOfAFewPositionsIsFilled) {
         {"automatic fill off", 1, 4, 0, false, 0},
     };
     for (const Case& c : cases) {
-        CSysControlParam param(c.type, 0, c.max, 0.6 * c.max);
+        CParam param(c.type, 0, c.max, 0.6 * c.max);
         CGUISysParamDropDownList list(&param, c.autoFill);
         if (c.positions != 0)
             list.GetParamControl().SetPositionsCount(c.positions);
@@ -214,7 +214,7 @@ TEST_F(GUISysParamControls, TheListFollowsALateBinding) {
     CGUISysParamDropDownList list;
     Create(list);
     EXPECT_EQ(list.GetCount(), 0);
-    CSysControlParam param(0, 0, 1, 1);
+    CParam param(0, 0, 1, 1);
     list.Connect(&param);
     EXPECT_EQ(Items(list), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(list.GetSelection(), 1);

@@ -22,8 +22,8 @@ using Tovik::GUI::IWidgetBase;
 constexpr unsigned kAltHeld = 1u << 0;
 
 // A real parameter over 0..1 with default 0.3.
-struct CSliderParam : Objects::CCaptureParam {
-    explicit CSliderParam(double value) {
+struct CParam : Objects::CCaptureParam {
+    explicit CParam(double value) {
         m_info.Set(Objects::CParamInfo(2, 0, 1, 0.3));
         SetValue(value);
     }
@@ -108,7 +108,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
     };
     for (const SSliderCase& test : cases) {
         SCOPED_TRACE(test.name);
-        CSliderParam param(test.start);
+        CParam param(test.start);
         CSkinLinearParamSlider slider(&param);
         if (test.horizontal)
             SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
@@ -128,7 +128,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
 }
 
 TEST(ImageParamSlider, ResizingTheBarResetsBothPixelRangesToTheTrackLength) {
-    CSliderParam param(0);
+    CParam param(0);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
     EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 180);
@@ -147,7 +147,7 @@ TEST(ImageParamSlider, ResizingTheBarResetsBothPixelRangesToTheTrackLength) {
 
 TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards) {
     // Margins that eat the whole bar.
-    CSliderParam param(0.5);
+    CParam param(0.5);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {20, 10}, 15, 15, {});
     EXPECT_EQ(slider.GetKeyboardControl().GetStepSize(), 0);
@@ -164,7 +164,7 @@ TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards)
 }
 
 TEST(ImageParamSlider, TakesInputThroughItsLightWidgetAndShowsItsOwnState) {
-    CSliderParam param(0.1);
+    CParam param(0.1);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
     const auto& graphics = slider.GetSliderGraphics();
@@ -197,7 +197,7 @@ TEST(ParamSliderMouseTarget, WithoutGraphicsTheWholeWidgetIsTheTrack) {
         {false, {100, 0}, {25, 10}, 0},
     };
     for (const auto& test : cases) {
-        CSliderParam param(0.5);
+        CParam param(0.5);
         CGUIImageParamKnob widget; // any widget: its content's size is the track
         widget.GetKnobGraphics().SetSize(test.size);
         Controls::CParamControl control(&param);

@@ -33,7 +33,7 @@ namespace {
 using namespace TovikExt::AAXPlugin;
 using namespace Tovik::Platform::AAXHost;
 
-constexpr AAX_CTypeID kParametersOrvl = AAX_FourCC("orvl");
+constexpr AAX_CTypeID kOrvl = AAX_FourCC("orvl");
 constexpr int kFrames = 1024;
 
 // Two inputs to two outputs, output = gain * input + offset, parameters "Gain" (0 to 10,
@@ -80,7 +80,7 @@ const char* Bundle() {
     return "com.example";
 }
 std::uint32_t Manufacturer() {
-    return kParametersOrvl;
+    return kOrvl;
 }
 std::uint32_t Product() {
     return AAX_FourCC("Levl");
@@ -279,15 +279,14 @@ TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {
 TEST_F(PluginParametersTest, StateChunkRestoresTheValuesIntoANewInstance) {
     Start();
     ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.3), AAX_SUCCESS);
-    const AAX_CChunkBuffer chunk = Save(kParametersOrvl);
+    const AAX_CChunkBuffer chunk = Save(kOrvl);
     EXPECT_STREQ(chunk.Record()->name, "Orvalis Audio Plugin State");
 
     instance.reset();
     parameters->Uninitialize();
     parameters.reset();
     Start();
-    ASSERT_EQ(parameters->SetChunk(kParametersOrvl, chunk.Record(), chunk.DataCapacity()),
-              AAX_SUCCESS);
+    ASSERT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()), AAX_SUCCESS);
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12); // without waiting for the host
     Idle();
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
@@ -336,11 +335,11 @@ TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     Start();
     const std::string text = "<Preset><broken";
     AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 61));
-    chunk.Record()->id = kParametersOrvl;
+    chunk.Record()->id = kOrvl;
     AAX_SetChunkName(chunk.Record(), "Orvalis Audio Plugin State");
     chunk.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     std::memcpy(AAX_ChunkData(chunk.Record()), text.c_str(), text.size() + 1);
-    EXPECT_EQ(parameters->SetChunk(kParametersOrvl, chunk.Record(), chunk.DataCapacity()),
+    EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()),
               AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
 }
@@ -358,7 +357,7 @@ TEST_F(PluginParametersTest, TheFirstStateRestoreMovesTheMainThreadWorkToTheHost
         ASSERT_NE(invoker, nullptr);
         restored.SetChunk(AAX_FourCC("othr"), broken.Record(), broken.DataCapacity());
         EXPECT_FALSE(invoker->IsInvokerThread());
-        restored.SetChunk(kParametersOrvl, broken.Record(), broken.DataCapacity());
+        restored.SetChunk(kOrvl, broken.Record(), broken.DataCapacity());
         EXPECT_EQ(invoker->IsInvokerThread(), hostThread);
         restored.Uninitialize();
     }

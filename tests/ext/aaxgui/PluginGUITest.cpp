@@ -74,15 +74,15 @@ public:
 
 CTestEditor* g_editor = nullptr;
 
-void GUIOptions(Tovik::Audio::Plugin::AudioPluginOptions& options) {
+void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
 }
 ICustomPluginGUI* CreateEditor() {
     return g_editor = new CTestEditor();
 }
 
-const SAAXPluginDefinition kGUIDefinition =
-    Tovik::Testing::TestProductDefinition(&GUIOptions, &CreateEditor);
+const SAAXPluginDefinition kDefinition =
+    Tovik::Testing::TestProductDefinition(&Options, &CreateEditor);
 
 const Win::HWND kHostWindow = reinterpret_cast<Win::HWND>(0x4711);
 
@@ -93,7 +93,7 @@ protected:
     PluginGUITest() {
         log.SetEnabled(false);
         registered = GetPluginDefinition();
-        SetPluginDefinition(&kGUIDefinition);
+        SetPluginDefinition(&kDefinition);
         ACFStartup(&services);
         EXPECT_EQ(DescribeEffects(&collection), AAX_SUCCESS);
         const CRecordingEffectDescriptor& effect = *collection.Effects().at(0).descriptor;

@@ -10,8 +10,8 @@ namespace {
 using Tovik::Core::CColor;
 using namespace Tovik::Graphics;
 
-constexpr double kHsvNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kHsvInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using RGB = std::array<int, 3>;
 
@@ -83,13 +83,13 @@ TEST(HSVColorRangeTest, HSVToRGBWritesEveryComponentForAnyInput) {
         {6.5, 1, 255, {255, 127, 0}},
         {-1, 1, 255, {255, 0, 255}},
         {-12.5, 1, 255, {255, 0, 127}},
-        {kHsvNaN, 1, 255, {255, 0, 0}},
-        {kHsvInf, 1, 255, {255, 0, 0}},
+        {kNaN, 1, 255, {255, 0, 0}},
+        {kInf, 1, 255, {255, 0, 0}},
         // Saturation and value are clamped.
         {0, 2, 300, {255, 0, 0}},
         {0, -1, 100, {100, 100, 100}},
         {2, 1, -5, {0, 0, 0}},
-        {0, kHsvNaN, kHsvNaN, {0, 0, 0}},
+        {0, kNaN, kNaN, {0, 0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToRGB(c.h, c.s, c.v), c.rgb) << c.h << ", " << c.s << ", " << c.v;
@@ -124,10 +124,10 @@ TEST(HSVColorRangeTest, AGreyEndKeepsTheOtherEndsHue) {
 TEST(HSVColorRangeTest, PositionsOutsideTheRangeGiveTheNearerEnd) {
     const CHSVColorRange range = Range({255, 0, 0}, {0, 0, 255});
     EXPECT_EQ(At(range, -1), (RGB{255, 0, 0}));
-    EXPECT_EQ(At(range, kHsvNaN), (RGB{255, 0, 0}));
-    EXPECT_EQ(At(range, -kHsvInf), (RGB{255, 0, 0}));
+    EXPECT_EQ(At(range, kNaN), (RGB{255, 0, 0}));
+    EXPECT_EQ(At(range, -kInf), (RGB{255, 0, 0}));
     EXPECT_EQ(At(range, 2), (RGB{0, 0, 255}));
-    EXPECT_EQ(At(range, kHsvInf), (RGB{0, 0, 255}));
+    EXPECT_EQ(At(range, kInf), (RGB{0, 0, 255}));
 }
 
 TEST(HSVColorRangeTest, ColorValuesRunFromZeroToOne) {

@@ -36,8 +36,8 @@ struct SQuarters {
     CCairoBitmap bitmap;
 };
 
-struct SHelperCanvas {
-    SHelperCanvas()
+struct SCanvas {
+    SCanvas()
         : image(20, 20)
         , surface(image.cairo) {}
     SImage image;
@@ -50,7 +50,7 @@ TEST(SurfaceHelpers, PixelLinesRunThroughPixelCentres) {
         double x1, y1, x2, y2;
     } cases[] = {{{0, 5}, {10, 5}, 0.0, 5.5, 10.5, 5.5}, {{5, 0}, {5, 10}, 5.5, 0.5, 5.5, 10.5}};
     for (const SCase& c : cases) {
-        SHelperCanvas canvas;
+        SCanvas canvas;
         canvas.surface.DrawPixelLine(c.p, c.q);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         canvas.surface.GetPath().GetExtents(x1, y1, x2, y2); // the path stays
@@ -63,7 +63,7 @@ TEST(SurfaceHelpers, PixelLinesRunThroughPixelCentres) {
 
 TEST(SurfaceHelpers, BitmapPartsLandAtTheDestination) {
     SQuarters quarters;
-    SHelperCanvas canvas;
+    SCanvas canvas;
     canvas.surface.DrawBitmapPart(quarters.bitmap, C2DPoint(1, 1), C2DPoint(10, 10), C2DSize(2, 2),
                                   255);
     EXPECT_EQ(canvas.image.Pixel(10, 10), kRed);  // source (1, 1)
@@ -76,7 +76,7 @@ TEST(SurfaceHelpers, BitmapPartsLandAtTheDestination) {
 
 TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
     SQuarters quarters;
-    SHelperCanvas canvas;
+    SCanvas canvas;
     canvas.surface.DrawBitmapScaled(quarters.bitmap, C2DRectangle(2, 2, 2, 2),
                                     C2DRectangle(4, 4, 8, 8), kFilterNearest, 1.0, false);
     EXPECT_EQ(canvas.image.Pixel(4, 4), kBlue);
@@ -96,7 +96,7 @@ TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
 }
 
 TEST(SurfaceHelpers, ClipOutRectangleRemovesOnlyTheRectangle) {
-    SHelperCanvas canvas;
+    SCanvas canvas;
     canvas.surface.ClipToRectangle(C2DRectangle(0, 0, 10, 10));
     canvas.surface.ClipOutRectangle(C2DRectangle(2, 2, 4, 4));
     canvas.surface.ClipOutRectangle(C2DRectangle(15, 15, 3, 3)); // outside the clip: no change

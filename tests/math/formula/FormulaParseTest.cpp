@@ -17,7 +17,7 @@ using Tovik::Math::GetFormulaTokenName;
 
 namespace {
 
-class CParseRecordingLog : public Tovik::Core::IMessageLog {
+class CRecordingLog : public Tovik::Core::IMessageLog {
 public:
     struct SMessage {
         int type;
@@ -292,7 +292,7 @@ TEST(FormulaParseTest, TreeKeepsNoReferenceToTheCallersText) {
 }
 
 TEST(FormulaParseTest, UnreadableCharacterIsDroppedWithAWarningNamingFormulaAndCharacter) {
-    CParseRecordingLog log;
+    CRecordingLog log;
     CFormulaParse parse;
     ASSERT_TRUE(parse.Parse("1 + @2", &log));
     EXPECT_EQ(Describe(parse.GetRoot()), "PLUS[+](INTEGER[1] INTEGER[2])");
@@ -307,8 +307,8 @@ TEST(FormulaParseTest, UnreadableCharacterIsDroppedWithAWarningNamingFormulaAndC
 }
 
 TEST(FormulaParseTest, DroppedTextIsReportedOnlyWhereThatParseSaysWhenTheParserIsReused) {
-    CParseRecordingLog first;
-    CParseRecordingLog second;
+    CRecordingLog first;
+    CRecordingLog second;
     CFormulaParse parse;
     ASSERT_TRUE(parse.Parse("1", &first));
     testing::internal::CaptureStderr();
@@ -343,7 +343,7 @@ TEST(FormulaParseTest, EveryDroppedRunIsReported) {
         {"'\\q' + 1", false, {"\"'\\q' + 1\" at position 0"}},
     };
     for (const Case& c : cases) {
-        CParseRecordingLog log;
+        CRecordingLog log;
         CFormulaParse parse;
         EXPECT_EQ(parse.Parse(c.formula, &log), c.parses) << c.formula;
         ASSERT_EQ(log.messages.size(), c.dropped.size()) << c.formula;
@@ -358,7 +358,7 @@ TEST(FormulaParseTest, EveryDroppedRunIsReported) {
 
 TEST(FormulaParseTest, WarningQuotesLongFormulasShortAndEscapesControlCharacters) {
     const std::string formula = std::string("1 +\n@2") + std::string(200, ' ');
-    CParseRecordingLog log;
+    CRecordingLog log;
     CFormulaParse parse;
     ASSERT_TRUE(parse.Parse(formula.c_str(), &log));
     ASSERT_EQ(log.messages.size(), 1u);

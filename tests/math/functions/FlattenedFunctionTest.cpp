@@ -27,8 +27,8 @@ using namespace Tovik::Math;
 
 namespace {
 
-constexpr double kFlatInf = std::numeric_limits<double>::infinity();
-const double kFlatNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A NaN with a payload and sign of its own.
 const double kOtherNaN = std::bit_cast<double>(std::uint64_t{0xFFF8000000001234});
 
@@ -42,8 +42,8 @@ std::uint64_t Bits(double value) {
 
 const std::vector<double>& Arguments() {
     static const std::vector<double> arguments = {
-        0.0,  -0.0,  1.0,    -1.0,     0.5,       0.25,     2.5,       -2.5, 3.0,  1e-310,
-        -7.0, 1e300, -1e300, kFlatInf, -kFlatInf, kFlatNaN, kOtherNaN, 0.1,  0.75, 1e9,
+        0.0,  -0.0,  1.0,    -1.0, 0.5,   0.25, 2.5,       -2.5, 3.0,  1e-310,
+        -7.0, 1e300, -1e300, kInf, -kInf, kNaN, kOtherNaN, 0.1,  0.75, 1e9,
     };
     return arguments;
 }

@@ -19,7 +19,7 @@ using Tovik::Serialization::CTypeSerializer;
 namespace {
 
 using CSquare = TFunction<&FunctionsLibrary::Square>;
-using CCombinedDifference = TBinaryFunction<&FunctionsLibrary::Difference>;
+using CDifference = TBinaryFunction<&FunctionsLibrary::Difference>;
 
 // A combination whose members the test can see.
 class CInspectableCombination : public CFunctionsCombination {
@@ -35,7 +35,7 @@ public:
 
 TEST(FunctionsCombination, JoinsTheOperandsFirstArgumentFirst) {
     CSquare square;
-    CCombinedDifference difference;
+    CDifference difference;
     auto* identity = const_cast<IFunction*>(&GetIdentityFunction());
     EXPECT_EQ(CFunctionsCombination(identity, &square, &difference, 0).Evaluate(2.0), -2.0);
     EXPECT_EQ(CFunctionsCombination(&square, identity, &difference, 0).Evaluate(2.0), 2.0);
@@ -64,7 +64,7 @@ TEST(FunctionsCombination, CloneOwnsCopiesOfAllThreeMembers) {
     std::unique_ptr<IFunction> clone;
     {
         auto square = std::make_unique<CSquare>();
-        auto difference = std::make_unique<CCombinedDifference>();
+        auto difference = std::make_unique<CDifference>();
         CFunctionsCombination combination(square.get(), square.get(), difference.get(), 0);
         clone.reset(combination.Clone());
     }
@@ -74,7 +74,7 @@ TEST(FunctionsCombination, CloneOwnsCopiesOfAllThreeMembers) {
 
 TEST(FunctionsCombination, RoundTripsAndReadsAMissingMemberAsItsDefault) {
     CSquare square;
-    CCombinedDifference difference;
+    CDifference difference;
     CFunctionsCombination combination(const_cast<IFunction*>(&GetIdentityFunction()), &square,
                                       &difference, 0);
     auto stored = Store(combination);

@@ -28,7 +28,7 @@ using namespace Tovik::Math::Testing;
 namespace {
 
 using CSquare = TFunction<&FunctionsLibrary::Square>;
-using CRoundTripSum = TBinaryFunction<&FunctionsLibrary::Sum>;
+using CSum = TBinaryFunction<&FunctionsLibrary::Sum>;
 
 template <class I>
 using CMaker = std::function<std::unique_ptr<I>()>;
@@ -169,7 +169,7 @@ std::vector<CMaker<IBinaryFunction>> Surfaces() {
             return std::make_unique<CBinaryFunctionComposition>(
                 new CSquare, GetSumBinaryFunction().Clone(), true);
         },
-        [] { return std::make_unique<CBinaryFunctionProxy>(new CRoundTripSum, true); },
+        [] { return std::make_unique<CBinaryFunctionProxy>(new CSum, true); },
         [] {
             return std::make_unique<CBinaryFunctionsIf>(GetXBinaryFunction().Clone(),
                                                         GetYBinaryFunction().Clone(),

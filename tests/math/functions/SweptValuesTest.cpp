@@ -17,7 +17,7 @@ using Tovik::Serialization::CMemDataObject;
 
 namespace {
 
-constexpr double kSweptInf = std::numeric_limits<double>::infinity();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 int StoredInt(const CSweptValues& values, const char* name) {
     int value = -100;
@@ -82,8 +82,7 @@ TEST(SweptValues, InterpolatesBetweenTheSamplesAroundTheOffset) {
         EXPECT_TRUE(values.AddPoint(i, 10.0 * i));
     const struct {
         double x, y;
-    } cases[] = {{0.0, 20.0}, {-0.5, 15.0}, {-1.5, 5.0},
-                 {-2.0, 0.0}, {-2.5, -1.0}, {kSweptInf, 20.0}};
+    } cases[] = {{0.0, 20.0}, {-0.5, 15.0}, {-1.5, 5.0}, {-2.0, 0.0}, {-2.5, -1.0}, {Inf, 20.0}};
     for (const auto& c : cases)
         EXPECT_EQ(values.Evaluate(c.x), c.y) << c.x;
     EXPECT_EQ(StoredDouble(values, "pointsPerSecond"), 1.0);
@@ -146,7 +145,7 @@ TEST(SweptValues, OffsetsAndRatesThatNoIntegerHoldsStayInsideTheRing) {
     values.SetBufferSize(8);
     for (int i = 0; i < 5; ++i)
         values.AddPoint(i, i);
-    for (const double x : {std::nan(""), -kSweptInf, -1e300, -3e9})
+    for (const double x : {std::nan(""), -Inf, -1e300, -3e9})
         EXPECT_EQ(values.Evaluate(x), -1.0) << x;
     EXPECT_EQ(values.Evaluate(-1e-300), 4.0) << "too small to leave the newest sample";
 

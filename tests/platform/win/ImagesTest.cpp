@@ -1,4 +1,3 @@
-#include "BitmapTestSupport.h"
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
@@ -23,8 +22,9 @@ using Images = CWindowSystemTest;
 
 namespace {
 
-using namespace WinTest::Colours;
-constexpr COLORREF kYellow = 0x00FFFF;
+// COLORREF values: red in the low byte.
+constexpr COLORREF kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF,
+                   kBlack = 0x000000, kYellow = 0x00FFFF;
 // 3 x 2 pixels, top row first; every channel 0 or 255 so that each depth keeps the colours.
 using Grid = std::array<COLORREF, 6>;
 constexpr Grid kColours = {kRed, kGreen, kBlue, kWhite, kBlack, kYellow};

@@ -26,7 +26,7 @@ using namespace Tovik::Serialization::Testing;
 
 namespace {
 
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 std::string ToText(const CXmlDataObject& object) {
     char* text = nullptr;
@@ -114,7 +114,7 @@ TEST(XmlDataObject, EveryModeWritesTheDocumentedTextAndReadsItBack) {
         CXmlDataObject written("Preset", c.mode);
         WriteExample(written);
         const std::string text = ToText(written);
-        EXPECT_EQ(text, std::string(kXmlDeclaration) + c.text);
+        EXPECT_EQ(text, std::string(kDeclaration) + c.text);
 
         CXmlDataObject read("Root", c.mode);
         ASSERT_TRUE(read.Parse(text.c_str()));
@@ -125,7 +125,7 @@ TEST(XmlDataObject, EveryModeWritesTheDocumentedTextAndReadsItBack) {
 
 TEST(XmlDataObject, NewDocumentIsTheDeclarationAndAnEmptyRoot) {
     const std::string text = ToText(CXmlDataObject("Preset", 0));
-    EXPECT_EQ(text, std::string(kXmlDeclaration) + "<Preset/>");
+    EXPECT_EQ(text, std::string(kDeclaration) + "<Preset/>");
     EXPECT_EQ(text.size(), 47u);
 }
 
@@ -134,7 +134,7 @@ TEST(XmlDataObject, RewritingAnEntryReplacesItAndMovesItToTheEnd) {
     object.WriteString("a", "first");
     object.WriteInt("b", 7);
     object.WriteString("a", "second");
-    EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + "<Preset b=\"7\" a=\"second\"/>");
+    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<Preset b=\"7\" a=\"second\"/>");
 
     // A value replaces an object of the same name, whatever the mode.
     for (int mode : {0, 1, 2}) {
@@ -155,7 +155,7 @@ TEST(XmlDataObject, RewritingAnEntryReplacesItAndMovesItToTheEnd) {
     object2.WriteObject("o", MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 1); }));
     int value = 9;
     EXPECT_FALSE(object2.ReadInt("o", value));
-    EXPECT_EQ(ToText(object2), std::string(kXmlDeclaration) + "<R><o x=\"1\"/></R>");
+    EXPECT_EQ(ToText(object2), std::string(kDeclaration) + "<R><o x=\"1\"/></R>");
 }
 
 TEST(XmlDataObject, ValuesAreEscapedAsAttributesOrAsContent) {
@@ -170,7 +170,7 @@ TEST(XmlDataObject, ValuesAreEscapedAsAttributesOrAsContent) {
     for (const ModeCase& c : cases) {
         CXmlDataObject object("R", c.mode);
         object.WriteString("v", value);
-        EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + c.text) << c.mode;
+        EXPECT_EQ(ToText(object), std::string(kDeclaration) + c.text) << c.mode;
     }
 }
 
@@ -344,7 +344,7 @@ TEST(XmlDataObject, BooleansAreStoredAsOneAndZero) {
     EXPECT_TRUE(object.ReadBool("f", f));
     EXPECT_TRUE(t);
     EXPECT_FALSE(f);
-    EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + "<R t=\"1\" f=\"0\"/>");
+    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R t=\"1\" f=\"0\"/>");
 }
 
 TEST(XmlDataObject, AttributeModeTellsValuesFromObjects) {
@@ -521,7 +521,7 @@ TEST(XmlDataObject, AFailingObjectLeavesWhatItWrote) {
                                         s.WriteInt("x", 1);
                                         return false;
                                     })));
-    EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + "<R><o x=\"1\"/></R>");
+    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R><o x=\"1\"/></R>");
 }
 
 TEST(XmlDataObject, RemoveClearAndHasValueFollowTheMode) {
@@ -540,7 +540,7 @@ TEST(XmlDataObject, RemoveClearAndHasValueFollowTheMode) {
         object.Clear();
         EXPECT_FALSE(object.HasValue("o"));
         EXPECT_FALSE(object.HasValue("s"));
-        EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + "<R/>");
+        EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R/>");
     }
 }
 
@@ -557,7 +557,7 @@ TEST(XmlDataObject, ChildStreamsShareModeMetadataAndIncrementalFlag) {
                            return s.WriteInt("x", 2);
                        }));
     EXPECT_EQ(seen, &metadata);
-    EXPECT_EQ(ToText(object), std::string(kXmlDeclaration) + "<R><o><x>2</x></o></R>");
+    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R><o><x>2</x></o></R>");
 
     bool incremental = true;
     seen = nullptr;
@@ -652,11 +652,11 @@ TEST(XmlDataObject, FilesAreIndentedAndLoadBackToTheSameDocument) {
     std::ifstream file(path);
     std::stringstream content;
     content << file.rdbuf();
-    EXPECT_EQ(content.str(), std::string(kXmlDeclaration) + "\n<Preset name=\"a &quot;b&quot;\">\n"
-                                                            "    <outer x=\"1\">\n"
-                                                            "        <inner y=\"2\"/>\n"
-                                                            "    </outer>\n"
-                                                            "</Preset>\n");
+    EXPECT_EQ(content.str(), std::string(kDeclaration) + "\n<Preset name=\"a &quot;b&quot;\">\n"
+                                                         "    <outer x=\"1\">\n"
+                                                         "        <inner y=\"2\"/>\n"
+                                                         "    </outer>\n"
+                                                         "</Preset>\n");
 
     CXmlDataObject read("Root", 0);
     ASSERT_TRUE(read.LoadFile(path.c_str()));
@@ -701,7 +701,7 @@ TEST(XmlDataObject, FilesKeepAValuesTextOnTheLineOfItsElement) {
         std::ifstream file(path);
         std::stringstream content;
         content << file.rdbuf();
-        EXPECT_EQ(content.str(), std::string(kXmlDeclaration) + "\n" + c.text);
+        EXPECT_EQ(content.str(), std::string(kDeclaration) + "\n" + c.text);
 
         // The indentation is not read back as text.
         CXmlDataObject read("Root", c.mode);

@@ -30,7 +30,7 @@ namespace {
 constexpr int kModes[] = {CXmlBaseDataObject::kAttributeMode, CXmlBaseDataObject::kElementMode,
                           CXmlBaseDataObject::kTypedMode};
 
-std::string RoundTripText(const CXmlDataObject& object) {
+std::string ToText(const CXmlDataObject& object) {
     char* text = nullptr;
     object.ToString(text);
     std::string result(text);
@@ -57,7 +57,7 @@ private:
 void ForEachReload(const CXmlDataObject& written,
                    const std::function<void(const CXmlDataObject&, const char*)>& check) {
     CXmlDataObject parsed("Other", written.GetMode());
-    ASSERT_TRUE(parsed.Parse(RoundTripText(written).c_str()));
+    ASSERT_TRUE(parsed.Parse(ToText(written).c_str()));
     check(parsed, "text");
     const CTempFile file;
     ASSERT_TRUE(written.SaveFile(file.Path()));
@@ -477,7 +477,7 @@ TEST(XmlRoundTrip, EveryValueKindObjectAndTypedPointerReadsBackEqual) {
             ForEachReload(written, [&](const CXmlDataObject& read, const char* how) {
                 SCOPED_TRACE(how);
                 ExpectTree(read, tree, "");
-                EXPECT_EQ(RoundTripText(read), RoundTripText(written));
+                EXPECT_EQ(ToText(read), ToText(written));
             });
         }
     }

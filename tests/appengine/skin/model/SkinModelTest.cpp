@@ -87,7 +87,7 @@ double ValueOf(CSkinModel& model, const char* name) {
     return param ? param->GetValue() : -1.0;
 }
 
-struct SkinModelFixture {
+struct ModelFixture {
     CManualTimers timers;
     CQueueInvoker invoker;
     CTextLog log;
@@ -98,7 +98,7 @@ struct SkinModelFixture {
 
 TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
     CFreeParam a, b; // borrowed: they outlive the model
-    SkinModelFixture f;
+    ModelFixture f;
     int alive = 0;
     auto* first = new CCountedParam(alive);
     first->SetValue(1.0);
@@ -123,7 +123,7 @@ TEST(SkinModel, DuplicateIdentifierKeepsTheFirstAndIsReportedOnce) {
 }
 
 TEST(SkinModel, FilterRefusesNamesButTheObjectIsStillOwned) {
-    SkinModelFixture f;
+    ModelFixture f;
     CSkinModelExposure filter(false);
     filter.Expose("gain.min");
     filter.Expose("freq");
@@ -141,7 +141,7 @@ TEST(SkinModel, FilterRefusesNamesButTheObjectIsStillOwned) {
 }
 
 TEST(SkinModel, EnablingRefreshesProxiesBeforeResumingPausables) {
-    SkinModelFixture f;
+    ModelFixture f;
     std::string journal;
     CListener enabledChanged(f.model.GetEnabledChangedEvent());
     CJournalPausable link("link", journal);
@@ -173,7 +173,7 @@ TEST(SkinModel, EnablingRefreshesProxiesBeforeResumingPausables) {
 TEST(SkinModel, UnlinkDisconnectsWithoutDeletingAndClearDeletesNewestFirst) {
     std::string journal;
     {
-        SkinModelFixture f;
+        ModelFixture f;
         auto* first = new CJournalPausable("first", journal);
         auto* second = new CJournalPausable("second", journal);
         f.model.AddPausableObject(first, true);
@@ -196,7 +196,7 @@ TEST(SkinModel, UnlinkDisconnectsWithoutDeletingAndClearDeletesNewestFirst) {
 // An object that listens to another object of the same model goes first when the model is
 // cleared: under AddressSanitizer the other order reads freed events.
 TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
-    SkinModelFixture f;
+    ModelFixture f;
     auto* param = new CFreeParam(0.5);
     EXPECT_TRUE(f.model.AddParam("gain", param, nullptr, true));
     auto* capturing = new CoreUtilities::CEventProviderMux(param->GetBeginCaptureEvent(),
@@ -215,7 +215,7 @@ TEST(SkinModel, ClearDeletesAListenerBeforeTheObjectItListensTo) {
 }
 
 TEST(SkinModel, TimerProxyPublishesItsRefreshTime) {
-    SkinModelFixture f;
+    ModelFixture f;
     CFreeParam source(0.3);
     auto* proxy = new DataModel::Objects::CCaptureParamTimerProxy(&source, &f.timers);
     EXPECT_TRUE(f.model.AddParamTimerProxy("level", proxy, nullptr, true));
@@ -233,7 +233,7 @@ TEST(SkinModel, TimerProxyPublishesItsRefreshTime) {
 
 TEST(SkinModel, PersistentChangesNotifyUntilTheObjectIsRemoved) {
     CFreeParam gain(0.1), freq(0.2); // borrowed: they outlive the model
-    SkinModelFixture f;
+    ModelFixture f;
     f.model.AddParam("gain", &gain, nullptr, false);
     f.model.AddParam("freq", &freq, nullptr, false);
     EXPECT_TRUE(f.model.AddPersistentObject("gain", nullptr, true));
@@ -286,7 +286,7 @@ struct StateParams {
     CFreeParam view{0.75};
 };
 
-struct StateFixture : StateParams, SkinModelFixture {
+struct StateFixture : StateParams, ModelFixture {
     StateFixture() {
         model.AddParam("gain", &gain, nullptr, false);
         model.AddParam("freq", &freq, nullptr, false);
@@ -339,7 +339,7 @@ TEST(SkinModel, StreamWithoutStateResetsThePersistentObjects) {
     EXPECT_DOUBLE_EQ(f.gain.GetValue(), 0.0); // the default of a free parameter
     EXPECT_DOUBLE_EQ(f.view.GetValue(), 0.75);
 
-    SkinModelFixture empty;
+    ModelFixture empty;
     CXmlDataObject document("Skin", CXmlBaseDataObject::kAttributeMode);
     EXPECT_TRUE(empty.model.Serialize(document));
     EXPECT_TRUE(empty.model.DeSerialize(document));
@@ -362,7 +362,7 @@ TEST(SkinModel, DamagedStateRecordsLeaveValidValues) {
 }
 
 TEST(SkinModel, ScriptEngineIsCreatedOnDemandAndDeletedWithTheModel) {
-    SkinModelFixture f;
+    ModelFixture f;
     EXPECT_EQ(f.model.GetScriptEngine(), nullptr); // no factory
     CFakeScriptEngineFactory factory;
     f.model.SetScriptEngineFactory(&factory);
@@ -420,7 +420,7 @@ TEST(SkinModel, MetadataChangesOfPersistentObjectsCountAsChanges) {
     DataModel::Objects::CMTSharedMetadata metadata;
     metadata.AddLockedParam(false);
     CMetadataParam tracked(metadata), plain(metadata);
-    SkinModelFixture f;
+    ModelFixture f;
     f.model.AddParam("tracked", &tracked, nullptr, false);
     f.model.AddParam("plain", &plain, nullptr, false);
     f.model.AddPersistentObject("tracked", nullptr, true);

@@ -17,19 +17,19 @@ using namespace Tovik::Audio::DSP;
 
 namespace {
 
-using CStreamChannels = Tovik::Testing::CChannels;
+using Tovik::Testing::CChannels;
 
 using Samples = std::vector<float>;
 
 TEST(AudioStreamOperationsTest, MixingFansOutAndSkipsSilentSources) {
-    CStreamChannels mono({{1, 2, 3}});
-    CStreamChannels out({{10, 10, 10}, {20, 20, 20}});
+    CChannels mono({{1, 2, 3}});
+    CChannels out({{10, 10, 10}, {20, 20, 20}});
     MixAudioStreams(mono, out, 3);
     EXPECT_EQ(out.Get(0), (Samples{11, 12, 13}));
     EXPECT_EQ(out.Get(1), (Samples{21, 22, 23}));
 
     // A silent source must not even make a silent destination audible.
-    CStreamChannels silent({{0, 0, 0}});
+    CChannels silent({{0, 0, 0}});
     silent[0].SetSilent(true);
     out[0].SetSilent(true);
     MixAudioStream(silent[0], out[0], 3);
@@ -41,7 +41,7 @@ TEST(AudioStreamOperationsTest, MixingReadsStridedAndConstantStreams) {
     const CAudioStream right(interleaved, 2, 1, 2, false);
     CEmptyStream constant(2);
     *constant.GetWriteBuffer() = 0.5f;
-    CStreamChannels out({{0, 0}});
+    CChannels out({{0, 0}});
     MixAudioStream(right, out[0], 2);
     MixAudioStream(constant, out[0], 2);
     EXPECT_EQ(out.Get(0), (Samples{100.5f, 200.5f}));
@@ -61,8 +61,8 @@ TEST(AudioStreamOperationsTest, ContiguousMixingIsExactForEveryLengthAndOverlap)
             b[i] = sample(i + 5, 3.3f);
             expected[i] = b[i] + a[i];
         }
-        CStreamChannels in({a});
-        CStreamChannels out({b});
+        CChannels in({a});
+        CChannels out({b});
         MixAudioStream(in[0], out[0], length);
         EXPECT_EQ(out.Get(0), expected) << length;
     }
@@ -91,14 +91,14 @@ TEST(AudioStreamOperationsTest, ContiguousMixingIsExactForEveryLengthAndOverlap)
 }
 
 TEST(AudioStreamOperationsTest, CopyOfASilentSourcePropagatesTheFlagOnlyAtFullLength) {
-    CStreamChannels source(1, 512);
+    CChannels source(1, 512);
     source[0].SetSilent(true);
 
-    CStreamChannels exact({Samples(512, 1.0f)});
+    CChannels exact({Samples(512, 1.0f)});
     CopyAudioStream(source[0], exact[0], 512);
     EXPECT_TRUE(exact[0].IsSilent());
 
-    CStreamChannels longer({Samples(1024, 1.0f)});
+    CChannels longer({Samples(1024, 1.0f)});
     CopyAudioStream(source[0], longer[0], 512);
     EXPECT_FALSE(longer[0].IsSilent());
     const Samples written = longer.Get(0);
@@ -124,8 +124,8 @@ TEST(AudioStreamOperationsTest, CopyVariantsTreatExtraChannels) {
     };
     for (const Case& c : cases) {
         const std::vector<Samples> all{{1, 1}, {2, 2}};
-        CStreamChannels sources(std::vector<Samples>(all.begin(), all.begin() + c.sources));
-        CStreamChannels dst(std::vector<Samples>(c.destinations, Samples{9, 9}));
+        CChannels sources(std::vector<Samples>(all.begin(), all.begin() + c.sources));
+        CChannels dst(std::vector<Samples>(c.destinations, Samples{9, 9}));
         if (c.silenceRest) {
             CopyAudioStreamsAndSilenceRest(sources, dst, 2);
         } else {
@@ -140,8 +140,8 @@ TEST(AudioStreamOperationsTest, CopyVariantsTreatExtraChannels) {
 
 // A count past a stream's end must stop at the end (AddressSanitizer reports an overrun).
 TEST(AudioStreamOperationsTest, CountsStopAtTheStreamEnds) {
-    CStreamChannels shortSource({{1, 2}});
-    CStreamChannels out({{0, 0, 0, 5}});
+    CChannels shortSource({{1, 2}});
+    CChannels out({{0, 0, 0, 5}});
     CopyAudioStream(shortSource[0], out[0], 4);
     EXPECT_EQ(out.Get(0), (Samples{1, 2, 0, 5}));
     MixAudioStream(out[0], shortSource[0], 4);
@@ -151,7 +151,7 @@ TEST(AudioStreamOperationsTest, CountsStopAtTheStreamEnds) {
 }
 
 TEST(AudioStreamOperationsTest, ClearAndSilence) {
-    CStreamChannels streams({{1, 2, 3}, {4, 5, 6}});
+    CChannels streams({{1, 2, 3}, {4, 5, 6}});
     SilenceAudioStream(streams[0], 2);
     EXPECT_EQ(streams.Get(0), (Samples{0, 0, 3}));
     EXPECT_FALSE(streams[0].IsSilent());
@@ -169,9 +169,9 @@ TEST(AudioStreamOperationsTest, ClearAndSilence) {
 }
 
 TEST(AudioStreamOperationsTest, CrossFadeRampsTheMixAndClampsIt) {
-    CStreamChannels a({Samples(8, 0.0f)});
-    CStreamChannels b({Samples(8, 8.0f)});
-    CStreamChannels out(2, 8);
+    CChannels a({Samples(8, 0.0f)});
+    CChannels b({Samples(8, 8.0f)});
+    CChannels out(2, 8);
     float mix = 0.0f;
     EXPECT_FALSE(CrossFadeAudioStreams(a, b, out, 8, mix, 0.25f, -1));
     EXPECT_EQ(mix, 1.0f);
@@ -180,9 +180,9 @@ TEST(AudioStreamOperationsTest, CrossFadeRampsTheMixAndClampsIt) {
     // The second output has no sources: silence into silence.
     EXPECT_EQ(out.Get(1), Samples(8, 0.0f));
 
-    CStreamChannels c({{2, 4}});
-    CStreamChannels d({{4, 8}});
-    CStreamChannels average(1, 2);
+    CChannels c({{2, 4}});
+    CChannels d({{4, 8}});
+    CChannels average(1, 2);
     mix = 0.5f;
     EXPECT_TRUE(CrossFadeAudioStreams(c, d, average, 2, mix, 0.0f, 1));
     EXPECT_EQ(average.Get(0), (Samples{3, 6}));
@@ -195,9 +195,9 @@ TEST(AudioStreamOperationsTest, CrossFadeRampsTheMixAndClampsIt) {
 }
 
 TEST(AudioStreamOperationsTest, CrossFadeFlushesSubnormalsAndStopsAtShortStreams) {
-    CStreamChannels a({{2e-40f, -1e-40f, 0.0f}});
-    CStreamChannels b({{0, 0, 0}});
-    CStreamChannels out({{1, 1, 1}});
+    CChannels a({{2e-40f, -1e-40f, 0.0f}});
+    CChannels b({{0, 0, 0}});
+    CChannels out({{1, 1, 1}});
     float mix = 0.0f;
     CrossFadeAudioStreams(a, b, out, 3, mix, 0.0f, -1);
     for (float sample : out.Get(0)) {
@@ -206,7 +206,7 @@ TEST(AudioStreamOperationsTest, CrossFadeFlushesSubnormalsAndStopsAtShortStreams
     }
 
     // A short output is written to its end only, but the mix moves through all n samples.
-    CStreamChannels shortOut({{7, 7}});
+    CChannels shortOut({{7, 7}});
     mix = 0.0f;
     EXPECT_TRUE(CrossFadeAudioStreams(a, b, shortOut, 4, mix, 0.125f, -1));
     EXPECT_EQ(mix, 0.5f);
@@ -229,19 +229,19 @@ TEST(AudioStreamOperationsTest, SilenceTestUsesTheThreshold) {
             *constant.GetItem(0)->GetWriteBuffer() = c.samples[0];
             EXPECT_EQ(AreAudioStreamsSilent(constant, 1e-10f), c.silent) << c.samples[0];
         } else {
-            EXPECT_EQ(AreAudioStreamsSilent(CStreamChannels({c.samples}), 1e-10f), c.silent)
+            EXPECT_EQ(AreAudioStreamsSilent(CChannels({c.samples}), 1e-10f), c.silent)
                 << c.samples[1];
         }
     }
-    CStreamChannels flagged({{1, 1}});
+    CChannels flagged({{1, 1}});
     flagged[0].SetDeferredClear(true);
     flagged[0].SetSilent(true);
     EXPECT_TRUE(AreAudioStreamsSilent(flagged, 1e-10f));
-    EXPECT_TRUE(AreAudioStreamsSilent(CStreamChannels(0, 0), 1e-10f));
+    EXPECT_TRUE(AreAudioStreamsSilent(CChannels(0, 0), 1e-10f));
 }
 
 TEST(AudioStreamOperationsTest, EqualityComparesTheCommonLength) {
-    CStreamChannels streams({{1, 2, 3, 4}, {1, 2, 3, 4, 5}, {1, 2, 3, 4}, {1, 2, 9, 4}});
+    CChannels streams({{1, 2, 3, 4}, {1, 2, 3, 4, 5}, {1, 2, 3, 4}, {1, 2, 9, 4}});
     EXPECT_FALSE(AreAudioStreamsEqual(streams[0], streams[1], -1));
     EXPECT_TRUE(AreAudioStreamsEqual(streams[0], streams[1], 4));
     EXPECT_TRUE(AreAudioStreamsEqual(streams[0], streams[2], -1));
@@ -250,7 +250,7 @@ TEST(AudioStreamOperationsTest, EqualityComparesTheCommonLength) {
 }
 
 TEST(AudioStreamOperationsTest, TailLengthEndsAtTheLastAudibleSample) {
-    CStreamChannels streams({{0, 0, 0, 0, 0, 0.5f, 0, 0}, {0, 1, 0}});
+    CChannels streams({{0, 0, 0, 0, 0, 0.5f, 0, 0}, {0, 1, 0}});
     EXPECT_EQ(GetAudioStreamsTailLength(streams, 1e-10f), 6);
     streams[0].SetSilent(true);
     EXPECT_EQ(GetAudioStreamsTailLength(streams, 1e-10f), 2);
@@ -262,9 +262,9 @@ TEST(AudioStreamOperationsTest, TailLengthEndsAtTheLastAudibleSample) {
 }
 
 TEST(AudioStreamOperationsTest, BlockOperationsNeverAllocate) {
-    CStreamChannels a(2, 256);
-    CStreamChannels b(2, 256);
-    CStreamChannels out(2, 256);
+    CChannels a(2, 256);
+    CChannels b(2, 256);
+    CChannels out(2, 256);
     CEmptyStreams empty(2, 256);
     float mix = 0.0f;
     Tovik::Testing::CAllocationCounter counter;

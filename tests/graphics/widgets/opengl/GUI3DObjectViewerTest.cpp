@@ -43,7 +43,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-using ThreeDObject = OpenGLTest::CFixture;
+using ThreeDObject = CFixture;
 
 TEST_F(ThreeDObject, OpacityIsClampedAndHiddenObjectsAskForNoRedraw) {
     std::vector<std::string> log;
@@ -142,7 +142,7 @@ double ToPixel(double coordinate, bool vertical) {
     return vertical ? (1 - ndc) * kSide / 2 : (1 + ndc) * kSide / 2;
 }
 
-using ThreeDObjectViewer = OpenGLTest::CFixture;
+using ThreeDObjectViewer = CFixture;
 
 TEST_F(ThreeDObjectViewer, FlatTopViewMatchesCairoFillingTheProjectedQuads) {
     auto* quad = new CTwoColourQuad;
