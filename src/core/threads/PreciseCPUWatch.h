@@ -17,8 +17,14 @@ public:
         : m_clock(&GetClock())
         , m_frequency(m_clock->GetFrequency())
         , m_frequencyValid(m_frequency > 0 ? 1 : 0) {
-        const long long first = m_clock->GetCounter();
-        m_overhead = m_clock->GetCounter() - first;
+        // The cheapest of a few reads: one read that met a preemption would otherwise be taken
+        // as the overhead and swallow every short measurement after it.
+        for (int i = 0; i < kOverheadSamples; ++i) {
+            const long long first = m_clock->GetCounter();
+            const long long cost = m_clock->GetCounter() - first;
+            if (i == 0 || cost < m_overhead)
+                m_overhead = cost;
+        }
         m_stop = m_overhead;
     }
     virtual ~CPreciseCPUWatch() = default;
@@ -66,6 +72,8 @@ public:
     long long GetFrequency() const noexcept { return m_frequency; }
 
 private:
+    static constexpr int kOverheadSamples = 16;
+
     const IClock* m_clock;
     long long m_start = 0;
     long long m_stop = 0;

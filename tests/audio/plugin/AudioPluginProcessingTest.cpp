@@ -158,7 +158,8 @@ TEST(AudioPluginProcessing, TheCpuMeterMeasuresOnlyWithTheOptionAndAnEditor) {
     metered.RunBlock(64);
     EXPECT_EQ(metered.internals->GetMaxCPULoad(), 0.0);
     metered.internals->SetConnected(true);
-    for (int i = 0; i < 4; ++i)
+    // A block that meets the watchdog's tick is skipped, so allow a few more than one.
+    for (int i = 0; i < 64 && metered.internals->GetMaxCPULoad() == 0.0; ++i)
         metered.RunBlock(64);
     EXPECT_GT(metered.internals->GetMaxCPULoad(), 0.0);
 }

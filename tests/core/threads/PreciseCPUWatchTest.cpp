@@ -56,3 +56,28 @@ TEST(PreciseCPUWatch, KeepsTheClockItWasBuiltWith) {
     clock.Advance(42);
     EXPECT_EQ(watch.GetElapsedTicks(), 42);
 }
+
+// A clock whose second read meets a preemption; every other read costs 2 ticks.
+class CPreemptedOnceClock : public Tovik::System::IClock {
+public:
+    long long GetCounter() const noexcept override {
+        m_counter += m_reads++ == 1 ? 1'000'000 : 2;
+        return m_counter;
+    }
+    long long GetFrequency() const noexcept override { return 1'000'000'000; }
+    void Advance(long long ticks) { m_counter += ticks; }
+
+private:
+    mutable long long m_counter = 0;
+    mutable int m_reads = 0;
+};
+
+TEST(PreciseCPUWatch, APreemptedReadAtConstructionDoesNotSwallowShortMeasurements) {
+    CPreemptedOnceClock clock;
+    CScopedClock scope(clock);
+    CPreciseCPUWatch watch;
+    watch.Start();
+    clock.Advance(500);
+    watch.Stop();
+    EXPECT_EQ(watch.GetElapsedTicks(), 500);
+}
