@@ -9,6 +9,7 @@
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/Forward.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -253,6 +254,31 @@ TEST_F(CSubSkin, AFailedTextWithoutFallbackLeavesTheWidgetEmpty) {
     Tovik::Tests::DispatchPendingMessages();
     EXPECT_TRUE(sub->IsLoaded());
     EXPECT_NE(Param(*sub, "level"), nullptr);
+}
+
+// The window's invoker once the window is going: every post is refused.
+class CRefusingInvoker : public Tovik::System::IThreadInvoker {
+public:
+    bool InvokeSync(Tovik::Core::ICommand*, bool) override { return false; }
+    bool InvokeAsync(Tovik::Core::ICommand*, bool) override { return false; }
+    bool IsInvokerThread() const override { return true; }
+};
+
+TEST_F(CSubSkin, AReloadWhosePostIsRefusedLoadsAtOnce) {
+    const std::string inner = WriteSkin("inner.xml", "<SKIN/>");
+    ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(Param(*sub, "level"), nullptr);
+    CRefusingInvoker refusing;
+    Tovik::System::IThreadInvoker* previous = sub->GetSkinData().GetThreadInvoker();
+    sub->GetSkinData().SetThreadInvoker(&refusing);
+    sub->SetSource(kInner, CGUISubSkinLightWidget::kSourceText, nullptr);
+    EXPECT_EQ(sub->GetQueuedCount(), 0u);
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_NE(Param(*sub, "level"), nullptr);
+    sub->GetSkinData().SetThreadInvoker(previous);
 }
 
 TEST_F(CSubSkin, QueuedRequestsOutlivingTheWidgetDoNothing) {
