@@ -213,9 +213,10 @@ TEST_F(AsyncActionWrapper, AGestureInProgressEndsOnlyAfterTheRunsItStarted) {
 }
 
 TEST_F(AsyncActionWrapper, ExecutionsFromAnotherThreadTakeNoLevelAndAreAnnouncedOnTheWindowThread) {
-    target.during = [] {};
-    auto action = std::make_unique<CAsyncAction>(&invoker, &target, &CTarget::Run, nullptr,
-                                                 nullptr, &capture);
+    target.during = [] {
+    };
+    auto action = std::make_unique<CAsyncAction>(&invoker, &target, &CTarget::Run, nullptr, nullptr,
+                                                 &capture);
     CExecutingRecorder recorder(*action, invoker);
     capture.BeginCapture(); // a gesture on the window thread does not reach other threads' runs
 
@@ -281,7 +282,9 @@ TEST_F(AsyncActionWrapper, NoRunReachesAWrapperThatIsGone) {
         target.runs = 0;
         auto action = MakeAction();
         if (c.deleteFromItsOwnRun)
-            target.during = [&] { action.reset(); };
+            target.during = [&] {
+                action.reset();
+            };
         capture.BeginCapture();
         action->Execute();
         action->Execute();
