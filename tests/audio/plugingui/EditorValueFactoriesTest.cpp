@@ -70,8 +70,8 @@ TEST(EditorValueFactories, ViewsReadTheEditorUnderTheirNameAndFollowItsEvent) {
                                                  &CTestEditor::GetPresetChangedEvent, flagInfo,
                                                  "current_preset.modified");
     auto program = Plugin::CreateEditorDoubleView(&editor, &CTestEditor::GetProgram,
-                                                  &CTestEditor::GetPresetChangedEvent,
-                                                  programInfo, "midi.program");
+                                                  &CTestEditor::GetPresetChangedEvent, programInfo,
+                                                  "midi.program");
     auto name = Plugin::CreateEditorStringView(&editor, &CTestEditor::GetPresetName, nullptr,
                                                nameInfo, "current_preset.name");
 
@@ -105,13 +105,11 @@ TEST(EditorValueFactories, WritableValuesReachTheEditorsSetters) {
     CParamInfo zoomInfo(2, 0.7, 2.0, 1.0, "Zoom");
     const CStringInfo skinInfo("Skin File");
 
-    auto zoom = Plugin::CreateEditorDoubleValue(&editor, &CTestEditor::GetZoom,
-                                                &CTestEditor::SetZoom, nullptr, zoomInfo,
-                                                "gui.zoom");
-    auto skin = Plugin::CreateEditorStringValue(&editor, &CTestEditor::GetSkinFile,
-                                                &CTestEditor::SetSkinFile,
-                                                &CTestEditor::GetPresetChangedEvent, skinInfo,
-                                                "gui.skin_file");
+    auto zoom = Plugin::CreateEditorDoubleValue(
+        &editor, &CTestEditor::GetZoom, &CTestEditor::SetZoom, nullptr, zoomInfo, "gui.zoom");
+    auto skin = Plugin::CreateEditorStringValue(
+        &editor, &CTestEditor::GetSkinFile, &CTestEditor::SetSkinFile,
+        &CTestEditor::GetPresetChangedEvent, skinInfo, "gui.skin_file");
     EXPECT_STREQ(zoom->GetInfo().GetName(), "gui.zoom");
     EXPECT_EQ(zoom->GetInfo().GetMin(), 0.7);
     EXPECT_STREQ(skin->GetInfo().GetName(), "gui.skin_file");

@@ -3,16 +3,15 @@
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "core/threads/ThreadInvoker.h"
+#include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/Capture.h"
 #include "serialization/history/HistoryManager.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,62 +28,12 @@ using Tovik::DataModel::Objects::TConstAsyncActionWrapper;
 // A window thread's queue that the test drives by hand: the thread that made it is the invoker's
 // thread, any thread may post, and posts can be refused as a closed window refuses them.
 // Commands still queued when it goes are dropped: owned ones are deleted unrun.
-class CWindowQueueInvoker : public Tovik::System::IThreadInvoker {
+class CWindowQueueInvoker : public Tovik::Test::CQueueInvoker {
 public:
-    ~CWindowQueueInvoker() override { DropAll(); }
-
-    bool InvokeSync(ICommand* command, bool deleteAfter) override {
-        if (!IsInvokerThread())
-            return false;
-        command->Execute();
-        if (deleteAfter)
-            delete command;
-        return true;
-    }
-    bool InvokeAsync(ICommand* command, bool deleteAfter) override {
-        std::lock_guard lock(m_mutex);
-        if (refuse)
-            return false;
-        m_queue.emplace_back(command, deleteAfter);
-        return true;
-    }
     bool IsInvokerThread() const override { return std::this_thread::get_id() == m_thread; }
-
-    // Runs what is queued, including what the commands queue meanwhile; returns how many ran.
-    int RunQueue() {
-        int count = 0;
-        for (;;) {
-            std::pair<ICommand*, bool> job;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_queue.empty())
-                    return count;
-                job = m_queue.front();
-                m_queue.pop_front();
-            }
-            job.first->Execute();
-            if (job.second)
-                delete job.first;
-            ++count;
-        }
-    }
-    void DropAll() {
-        std::deque<std::pair<ICommand*, bool>> dropped;
-        {
-            std::lock_guard lock(m_mutex);
-            dropped.swap(m_queue);
-        }
-        for (auto& [command, owned] : dropped)
-            if (owned)
-                delete command;
-    }
-
-    std::atomic<bool> refuse{false};
 
 private:
     const std::thread::id m_thread = std::this_thread::get_id();
-    std::mutex m_mutex;
-    std::deque<std::pair<ICommand*, bool>> m_queue;
 };
 
 // A gesture counter as the skin's user interface keeps one: nested begins count, the end of the
@@ -190,7 +139,7 @@ TEST_F(AsyncActionWrapper, PendingRunsKeepTheActionExecutingUntilTheLastHasRun) 
     EXPECT_TRUE(action->IsExecuting());
     EXPECT_EQ(recorder.seen, std::vector<bool>{true});
 
-    EXPECT_EQ(invoker.RunQueue(), 3);
+    EXPECT_EQ(invoker.RunAll(), 3);
     EXPECT_EQ(target.runs, 3);
     EXPECT_FALSE(action->IsExecuting());
     EXPECT_EQ(recorder.seen, (std::vector<bool>{true, false}));
@@ -207,7 +156,7 @@ TEST_F(AsyncActionWrapper, AGestureInProgressEndsOnlyAfterTheRunsItStarted) {
     capture.EndCapture(); // the gesture's own end
     EXPECT_TRUE(capture.IsCapturing());
 
-    invoker.RunQueue();
+    invoker.RunAll();
     EXPECT_EQ(log, (std::vector<std::string>{"run", "run", "gesture end"}));
     EXPECT_FALSE(capture.IsCapturing());
 }
@@ -228,8 +177,8 @@ TEST_F(AsyncActionWrapper, ExecutionsFromAnotherThreadTakeNoLevelAndAreAnnounced
         done = true;
     });
     // The window thread serves its queue meanwhile.
-    while (!done.load() || invoker.RunQueue() > 0)
-        invoker.RunQueue();
+    while (!done.load() || invoker.RunAll() > 0)
+        invoker.RunAll();
     other.join();
 
     EXPECT_EQ(target.runs, kExecutions);
@@ -248,7 +197,7 @@ TEST_F(AsyncActionWrapper, ARefusedPostLeavesTheActionIdleAndTheGestureFreeToEnd
         log.clear();
         auto action = MakeAction();
         CExecutingRecorder recorder(*action, invoker);
-        invoker.refuse = true;
+        invoker.SetRefusing(true);
         capture.BeginCapture();
         if (fromOtherThread)
             std::thread([&] { action->Execute(); }).join();
@@ -259,8 +208,8 @@ TEST_F(AsyncActionWrapper, ARefusedPostLeavesTheActionIdleAndTheGestureFreeToEnd
         EXPECT_FALSE(capture.IsCapturing());
         EXPECT_EQ(log, std::vector<std::string>{"gesture end"});
 
-        invoker.refuse = false;
-        EXPECT_EQ(invoker.RunQueue(), 0);
+        invoker.SetRefusing(false);
+        EXPECT_EQ(invoker.RunAll(), 0);
         EXPECT_EQ(target.runs, 0);
         // On the window thread the listeners heard both ends; another thread's refused
         // announcement reached no one.
@@ -291,7 +240,7 @@ TEST_F(AsyncActionWrapper, NoRunReachesAWrapperThatIsGone) {
         capture.EndCapture();
         if (!c.deleteFromItsOwnRun)
             action.reset();
-        invoker.RunQueue();
+        invoker.RunAll();
         // Under the address sanitizer a run reaching the freed wrapper fails here.
         EXPECT_EQ(target.runs, c.deleteFromItsOwnRun ? 1 : 0);
         EXPECT_FALSE(capture.IsCapturing());
@@ -301,15 +250,16 @@ TEST_F(AsyncActionWrapper, NoRunReachesAWrapperThatIsGone) {
 }
 
 TEST_F(AsyncActionWrapper, RunsTheInvokerDropsUnrunEndTheirExecution) {
-    auto action = MakeAction();
-    CExecutingRecorder recorder(*action, invoker);
+    auto window = std::make_unique<CWindowQueueInvoker>();
+    CAsyncAction action(window.get(), &target, &CTarget::Run, nullptr, nullptr, &capture);
+    CExecutingRecorder recorder(action, *window);
     capture.BeginCapture();
-    action->Execute();
+    action.Execute();
     capture.EndCapture();
 
-    invoker.DropAll(); // the window went with the run still queued
+    window.reset(); // the window went with the run still queued
     EXPECT_EQ(target.runs, 0);
-    EXPECT_FALSE(action->IsExecuting());
+    EXPECT_FALSE(action.IsExecuting());
     EXPECT_EQ(recorder.seen, (std::vector<bool>{true, false}));
     EXPECT_FALSE(capture.IsCapturing());
 }
@@ -359,7 +309,7 @@ TEST_F(AsyncActionWrapper, TheEnabledStateFollowsTheOwnersQueryAndEvent) {
         EXPECT_TRUE(undo.IsEnabled());
 
         undo.Execute();
-        invoker.RunQueue();
+        invoker.RunAll();
         EXPECT_EQ(history.undos, 1);
         undo.GetEnabledChangedEvent().RemoveListener(&countChange);
     }

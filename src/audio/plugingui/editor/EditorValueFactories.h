@@ -44,6 +44,17 @@ TInfo Named(const TIInfo& info, const char* name) {
     return named;
 }
 
+template <class TStored, class TOwner>
+std::unique_ptr<DataModel::IConstCaptureParam>
+ParamView(TOwner* editor, TEditorGetter<TOwner, TStored> getter,
+          TEditorEventGetter<TOwner> changedEvent, const DataModel::Objects::IConstParamInfo& info,
+          const char* name) {
+    return std::unique_ptr<DataModel::IConstCaptureParam>(
+        AppEngine::NewConstCaptureValueWrapper<TStored>(
+            editor, Named<DataModel::Objects::CParamInfo>(info, name), getter,
+            ChangedEvent(editor, changedEvent)));
+}
+
 } // namespace EditorValueDetail
 
 // A read-only boolean parameter (0 or 1).
@@ -52,10 +63,7 @@ std::unique_ptr<DataModel::IConstCaptureParam>
 CreateEditorBoolView(TOwner* editor, TEditorGetter<TOwner, bool> getter,
                      TEditorEventGetter<TOwner> changedEvent,
                      const DataModel::Objects::IConstParamInfo& info, const char* name) {
-    return std::unique_ptr<DataModel::IConstCaptureParam>(
-        AppEngine::NewConstCaptureValueWrapper<bool>(
-            editor, EditorValueDetail::Named<DataModel::Objects::CParamInfo>(info, name), getter,
-            EditorValueDetail::ChangedEvent(editor, changedEvent)));
+    return EditorValueDetail::ParamView<bool>(editor, getter, changedEvent, info, name);
 }
 
 // A read-only parameter.
@@ -64,10 +72,7 @@ std::unique_ptr<DataModel::IConstCaptureParam>
 CreateEditorDoubleView(TOwner* editor, TEditorGetter<TOwner, double> getter,
                        TEditorEventGetter<TOwner> changedEvent,
                        const DataModel::Objects::IConstParamInfo& info, const char* name) {
-    return std::unique_ptr<DataModel::IConstCaptureParam>(
-        AppEngine::NewConstCaptureValueWrapper<double>(
-            editor, EditorValueDetail::Named<DataModel::Objects::CParamInfo>(info, name), getter,
-            EditorValueDetail::ChangedEvent(editor, changedEvent)));
+    return EditorValueDetail::ParamView<double>(editor, getter, changedEvent, info, name);
 }
 
 // A read-only string; the text is the getter's, valid as long as the editor keeps it.
