@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Command.h"
 #include "core/EventProvider.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/ActionInfo.h"
+#include "datamodel/wrappers/ActionEnabledState.h"
 #include "datamodel/wrappers/MemberFunction.h"
 
 namespace Tovik::DataModel::Objects {
@@ -30,8 +30,8 @@ template <class TTarget>
 class TActionWrapper : public virtual IAction {
 public:
     using Method = TMemberFunction<TTarget, void>;
-    using EnabledQuery = TMemberFunction<TTarget, bool>;
-    using EnabledEventGetter = TMemberFunction<TTarget, Core::IEventProvider&>;
+    using EnabledQuery = typename TActionEnabledState<TTarget>::Query;
+    using EnabledEventGetter = typename TActionEnabledState<TTarget>::EventGetter;
     using EnabledSetter = TMemberFunction<TTarget, void, bool>;
 
     TActionWrapper(TTarget* target, Method method, EnabledQuery enabledQuery = nullptr,
@@ -39,17 +39,8 @@ public:
                    EnabledSetter enabledSetter = nullptr)
         : m_target(target)
         , m_method(method)
-        , m_enabledQuery(enabledQuery)
-        , m_enabledEventGetter(enabledEventGetter)
-        , m_enabledSetter(enabledSetter) {
-        if (m_target && m_enabledEventGetter)
-            m_enabledEventGetter(*m_target).AppendListener(&m_forwardEnabledChanged);
-    }
-
-    ~TActionWrapper() override {
-        if (m_target && m_enabledEventGetter)
-            m_enabledEventGetter(*m_target).RemoveListener(&m_forwardEnabledChanged);
-    }
+        , m_enabled(target, enabledQuery, enabledEventGetter)
+        , m_enabledSetter(enabledSetter) {}
 
     TActionWrapper(const TActionWrapper&) = delete;
     TActionWrapper& operator=(const TActionWrapper&) = delete;
@@ -72,28 +63,24 @@ public:
     Core::IEventProvider& GetExecutingChangedEvent() const override { return m_executingChanged; }
     const IConstActionInfo& GetInfo() const override { return m_info; }
 
-    bool IsEnabled() const override {
-        if (m_target && m_enabledQuery)
-            m_enabled = m_enabledQuery(*m_target);
-        return m_enabled;
+    bool IsEnabled() const override { return m_enabled.Get(); }
+    Core::IEventProvider& GetEnabledChangedEvent() const override {
+        return m_enabled.GetChangedEvent();
     }
-    Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }
     void SetEnabled(bool enabled) override {
-        if (enabled == m_enabled)
+        if (enabled == m_enabled.GetKnown())
             return;
-        m_enabled = enabled;
+        m_enabled.SetKnown(enabled);
         if (m_target && m_enabledSetter)
             m_enabledSetter(*m_target, enabled);
-        if (!m_enabledSetter || !m_enabledEventGetter)
-            m_enabledChanged.Notify();
+        if (!m_enabledSetter || !m_enabled.HasTargetEvent())
+            m_enabled.NotifyChanged();
     }
 
     // The description, named by the wrapper's creator.
     CActionInfo& GetEditableInfo() { return m_info; }
 
 private:
-    void OnTargetEnabledChanged() { m_enabledChanged.Notify(); }
-
     void EndExecution(bool outermost) {
         if (--m_executing == 0 && outermost)
             NotifyExecutingChanged();
@@ -113,14 +100,9 @@ private:
     CActionInfo m_info;
     TTarget* const m_target;
     const Method m_method;
-    const EnabledQuery m_enabledQuery;
-    const EnabledEventGetter m_enabledEventGetter;
+    TActionEnabledState<TTarget> m_enabled;
     const EnabledSetter m_enabledSetter;
-    mutable Core::CEventProvider m_enabledChanged;
     mutable Core::CEventProvider m_executingChanged;
-    Core::TCommand<TActionWrapper> m_forwardEnabledChanged{this,
-                                                           &TActionWrapper::OnTargetEnabledChanged};
-    mutable bool m_enabled = true;
     bool m_notifyingExecuting = false;
     int m_executing = 0;
 };
