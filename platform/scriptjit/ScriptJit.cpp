@@ -12,7 +12,8 @@ std::atomic<std::uint64_t> g_scriptJitOffered{0};
 
 class CDecliningJitCompiler final : public AngelScript::asIJITCompiler {
 public:
-    int CompileFunction(AngelScript::asIScriptFunction*, AngelScript::asJITFunction* output) override {
+    int CompileFunction(AngelScript::asIScriptFunction*,
+                        AngelScript::asJITFunction* output) override {
         g_scriptJitOffered.fetch_add(1, std::memory_order_relaxed);
         // A negative answer tells the engine that this function has no native form.
         if (output)

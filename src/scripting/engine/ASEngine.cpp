@@ -63,8 +63,7 @@ void PrepareScriptThreads() {
 // The code as the body of a parameterless function _LocalScript_ returning the type (void for
 // 0): the code stands on lines of its own, so its first line is the text's second.
 asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code, int returnTypeId,
-                                      asIScriptModule* module, const char* sectionName,
-                                      int line) {
+                                      asIScriptModule* module, const char* sectionName, int line) {
     std::string text = returnTypeId ? engine.GetTypeDeclaration(returnTypeId, true) : "void";
     text += " _LocalScript_() {\n";
     text += code ? code : "";
@@ -91,8 +90,7 @@ asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code,
 
 // Copies the value that the finished run in the context returned into *result: a handle gains a
 // reference, another object is assigned, a primitive is copied by its size.
-bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* result,
-                     int typeId) {
+bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId) {
     if (typeId & asTYPEID_OBJHANDLE) {
         void* object = context.GetReturnObject();
         *static_cast<void**>(result) = object;
@@ -101,7 +99,8 @@ bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* r
     }
     if (typeId & asTYPEID_MASK_OBJECT) {
         void* object = context.GetReturnObject();
-        return object && engine.AssignScriptObject(result, object, engine.GetTypeInfoById(typeId)) >= 0;
+        return object &&
+               engine.AssignScriptObject(result, object, engine.GetTypeInfoById(typeId)) >= 0;
     }
     const void* value = context.GetAddressOfReturnValue();
     if (!value)
@@ -441,7 +440,8 @@ int CASEngine::AddFileSection(const std::string& path) {
     // Named by the absolute path, as the builder names the files it reads, so that every file
     // comes once however it is reached.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(path, error).lexically_normal();
     if (error)
         return -1;
     // Only regular files of a bounded size: a FIFO or a device named by a script must neither
@@ -452,8 +452,7 @@ int CASEngine::AddFileSection(const std::string& path) {
     return m_builder->AddSectionFromMemory(absolute.c_str(), text ? text.get() : "", 0, 0);
 }
 
-int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder*,
-                           void* wrapper) {
+int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder*, void* wrapper) {
     if (!include || !wrapper)
         return -1;
     std::filesystem::path path(include);
@@ -537,14 +536,18 @@ double CASEngine::Rand(double min, double max) {
 }
 
 int CASEngine::System(const std::string& command) {
-    return static_cast<int>(Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(),
-                                                   nullptr));
+    return static_cast<int>(
+        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
 }
 
 int CASEngine::SystemWithOutput(const std::string& command, std::string& output) {
-    output.clear();
-    return static_cast<int>(Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(),
-                                                   &output));
+    // Filled here and handed over at the end: the script's string may sit where only the script
+    // library's own alignment holds.
+    std::string captured;
+    const unsigned result =
+        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
+    output = std::move(captured);
+    return static_cast<int>(result);
 }
 
 bool CASEngine::Exec(const std::string& code) {
@@ -579,7 +582,8 @@ CScriptAny* CASEngine::EvalBytecode(IBytecode& bytecode) {
 }
 
 IBytecode* CASEngine::CompileEval(const std::string& code) {
-    IASScript* fragment = CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
+    IASScript* fragment =
+        CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
     return fragment ? new CBytecodeItem(fragment) : nullptr;
 }
 

@@ -34,8 +34,8 @@ void CMersenneTwister::Seed(std::uint32_t seed) {
 
 void CMersenneTwister::Regenerate() {
     for (int i = 0; i < kStateWords; ++i) {
-        const std::uint32_t bits = (m_state[i] & kTwisterUpperMask) |
-                                   (m_state[(i + 1) % kStateWords] & kTwisterLowerMask);
+        const std::uint32_t bits =
+            (m_state[i] & kTwisterUpperMask) | (m_state[(i + 1) % kStateWords] & kTwisterLowerMask);
         std::uint32_t next = m_state[(i + kTwisterShift) % kStateWords] ^ (bits >> 1);
         if (bits & 1u)
             next ^= kTwisterMatrix;

@@ -25,9 +25,9 @@ public:
 
     // The next number of the reference sequence; every 624th draw regenerates the block.
     std::uint32_t NextUInt32();
-    // A draw mapped onto the closed range from min to max: u * (1 / 4294967295) * (max - min) + min,
-    // in that order, so a draw of 0 gives min and one of 4294967295 gives max. With max below min
-    // the answer lies between max and min.
+    // A draw mapped onto the closed range from min to max: u * (1 / 4294967295) * (max - min) +
+    // min, in that order, so a draw of 0 gives min and one of 4294967295 gives max. With max below
+    // min the answer lies between max and min.
     double NextDouble(double min, double max);
 
 private:
