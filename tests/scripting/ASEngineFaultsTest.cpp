@@ -30,8 +30,8 @@ TEST(ScriptFragments, OutliveTheirEngineAsDeadFragments) {
         ASSERT_TRUE(fragment && expression && item);
         item->AddRef(); // as a script handle in a message would
         // A script global holding a bytecode handle goes with the engine's modules.
-        ASSERT_TRUE(engine.AddScriptCode("held", R"(bytecode@ kept = compile("int z;");)", nullptr,
-                                         0));
+        ASSERT_TRUE(
+            engine.AddScriptCode("held", R"(bytecode@ kept = compile("int z;");)", nullptr, 0));
         ASSERT_TRUE(engine.Build(nullptr));
         ASSERT_TRUE(engine.Exec(""));
         EXPECT_TRUE(fragment->Execute(nullptr));

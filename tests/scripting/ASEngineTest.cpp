@@ -36,7 +36,7 @@ TEST_F(ScriptEngine, EvalWrapsTextsAsExpressions) {
     const SCase cases[] = {
         {"1+2", true, 0},
         {"1+2;", true, 0},
-        {"1+2; ", false, 1},       // a ';' followed by anything stays and breaks the wrapping
+        {"1+2; ", false, 1}, // a ';' followed by anything stays and breaks the wrapping
         {"int returned = 3; return any(returned);", true, 0}, // "return" used unchanged
         {"return any(g + 2);", true, 0},
         {"int myreturnValue = 3; any a(myreturnValue);", false, 1}, // no return statement
@@ -63,11 +63,10 @@ TEST_F(ScriptEngine, EvalWrapsTextsAsExpressions) {
 TEST_F(ScriptEngine, ExecNestsInTheRunningContextUpToTheLibraryBound) {
     // Every level runs the next one through exec from inside the running script.
     ASSERT_TRUE(engine.Init(nullptr, true, false));
-    ASSERT_TRUE(engine.AddScriptCode(
-        "nest",
-        R"(int g = 1; int depth = 0; bool inner = true;
+    ASSERT_TRUE(engine.AddScriptCode("nest",
+                                     R"(int g = 1; int depth = 0; bool inner = true;
            void nest() { depth++; if (!exec("nest();")) inner = false; })",
-        nullptr, 0));
+                                     nullptr, 0));
     ASSERT_TRUE(engine.Build(nullptr));
     EXPECT_TRUE(engine.Exec("nest(); g = 5;"));
     EXPECT_EQ(Evaluate(engine, R"(return depth + "," + inner + "," + g;)"), "100,false,5");
@@ -144,9 +143,8 @@ TEST_F(ScriptEngine, FragmentsReportLinesOfTheirSection) {
 }
 
 TEST_F(ScriptEngine, EvaluateRunsFragmentsOfTheRequestedType) {
-    std::unique_ptr<IASScript> expression(
-        engine.CompileExpression("return g * 7;", engine.GetScriptEngine()->GetTypeIdByDecl("int"),
-                                 nullptr));
+    std::unique_ptr<IASScript> expression(engine.CompileExpression(
+        "return g * 7;", engine.GetScriptEngine()->GetTypeIdByDecl("int"), nullptr));
     ASSERT_TRUE(expression);
     int value = 0;
     EXPECT_TRUE(expression->Evaluate(&value, AngelScript::asTYPEID_INT32, nullptr));

@@ -45,6 +45,12 @@ TEST(MersenneTwister, MapsDrawsOntoTheClosedRange) {
         EXPECT_EQ(twister.NextDouble(2, 1), u * (1.0 / 4294967295.0) * (1.0 - 2.0) + 2.0);
     }
     EXPECT_EQ(twister.NextDouble(5, 5), 5.0);
+    // Both ends are reachable: the smallest draw gives min, the largest exactly max.
+    EXPECT_EQ(CMersenneTwister::MapToRange(0, 0, 1), 0.0);
+    EXPECT_EQ(CMersenneTwister::MapToRange(4294967295u, 0, 1), 1.0);
+    EXPECT_EQ(CMersenneTwister::MapToRange(4294967295u, -3, 7.5), 7.5);
+    EXPECT_EQ(CMersenneTwister::MapToRange(0, 10, 0), 10.0);
+    EXPECT_EQ(CMersenneTwister::MapToRange(4294967295u, 10, 0), 0.0);
 }
 
 } // namespace

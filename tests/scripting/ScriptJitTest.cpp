@@ -1,5 +1,5 @@
-#include "ScriptTestSupport.h"
 #include "scriptjit/ScriptJit.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,9 @@ TEST(ScriptJit, IsOfferedEveryFunctionOnlyWithTheOptionAndChangesNothing) {
         CASEngine engine;
         ASSERT_TRUE(engine.Init(&log, true, jit));
         ASSERT_TRUE(engine.AddScriptCode(
-            "module", "int a() { return 1; } int b() { return a() + 1; } int c() { return b() + 1; }",
-            &log, 0));
+            "module",
+            "int a() { return 1; } int b() { return a() + 1; } int c() { return b() + 1; }", &log,
+            0));
         ASSERT_TRUE(engine.Build(&log));
         const std::uint64_t afterBuild = Tovik::Platform::ScriptJitFunctionsOffered();
         EXPECT_EQ(Evaluate(engine, R"(return "" + c() + exec("a();");)", &log), "3true");

@@ -59,9 +59,8 @@ std::uint32_t CMersenneTwister::NextUInt32() {
     return word;
 }
 
-double CMersenneTwister::NextDouble(double min, double max) {
-    const double u = static_cast<double>(NextUInt32());
-    return u * (1.0 / 4294967295.0) * (max - min) + min;
+double CMersenneTwister::MapToRange(std::uint32_t draw, double min, double max) {
+    return static_cast<double>(draw) * (1.0 / 4294967295.0) * (max - min) + min;
 }
 
 } // namespace Tovik::AngelScriptEngine

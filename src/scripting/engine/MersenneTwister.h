@@ -28,7 +28,8 @@ public:
     // A draw mapped onto the closed range from min to max: u * (1 / 4294967295) * (max - min) +
     // min, in that order, so a draw of 0 gives min and one of 4294967295 gives max. With max below
     // min the answer lies between max and min.
-    double NextDouble(double min, double max);
+    double NextDouble(double min, double max) { return MapToRange(NextUInt32(), min, max); }
+    static double MapToRange(std::uint32_t draw, double min, double max);
 
 private:
     void Regenerate();
