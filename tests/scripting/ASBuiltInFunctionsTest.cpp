@@ -84,6 +84,13 @@ TEST_P(BuiltInFunctions, PrintGoesToTheLogOrToStandardOutput) {
     engine.SetMessageLog(nullptr);
 }
 
+TEST(CallingConvention, IsGenericOnlyForALibraryWithoutNativeCalls) {
+    EXPECT_FALSE(UsesGenericCalls(AngelScript::asGetLibraryOptions())); // this machine's library
+    EXPECT_FALSE(UsesGenericCalls(" AS_64BIT_PTR AS_LINUX AS_X64_GCC "));
+    EXPECT_TRUE(UsesGenericCalls(" AS_64BIT_PTR AS_MAX_PORTABILITY "));
+    EXPECT_FALSE(UsesGenericCalls(nullptr));
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, BuiltInFunctions, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Generic" : "Native"; });
 
