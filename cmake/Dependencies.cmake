@@ -69,6 +69,21 @@ add_library(tovik_dep_antlr3c INTERFACE)
 target_include_directories(tovik_dep_antlr3c SYSTEM INTERFACE ${ANTLR3C_INCLUDE_DIR})
 target_link_libraries(tovik_dep_antlr3c INTERFACE ${ANTLR3C_LIBRARY})
 
+# AngelScript and its SDK add-ons (no pkg-config file in Debian): the shared libraries, so that a
+# process holds one copy of the library and its engine bookkeeping. Debian builds them inside the
+# namespace AngelScript. The file-system add-on's header reaches its neighbours by relative paths
+# of the library's source tree; cmake/angelscript forwards them to the packaged headers (its
+# "scriptarray" folder is on the path so that "../" lands beside it).
+find_path(ANGELSCRIPT_INCLUDE_DIR angelscript.h REQUIRED)
+find_library(ANGELSCRIPT_LIBRARY angelscript REQUIRED)
+find_library(ANGELSCRIPT_ADDON_LIBRARY angelscript-addon REQUIRED)
+add_library(tovik_dep_angelscript INTERFACE)
+target_include_directories(tovik_dep_angelscript SYSTEM INTERFACE ${ANGELSCRIPT_INCLUDE_DIR}
+  ${PROJECT_SOURCE_DIR}/cmake/angelscript/scriptarray)
+target_compile_definitions(tovik_dep_angelscript INTERFACE AS_USE_NAMESPACE)
+target_link_libraries(tovik_dep_angelscript INTERFACE ${ANGELSCRIPT_ADDON_LIBRARY}
+  ${ANGELSCRIPT_LIBRARY})
+
 if(TOVIK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

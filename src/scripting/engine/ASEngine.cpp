@@ -1,0 +1,637 @@
+#include "scripting/engine/ASEngine.h"
+
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "core/files/Shell.h"
+#include "core/log/MessageLog.h"
+#include "scriptjit/ScriptJit.h"
+
+#include <angelscript.h>
+#include <angelscript/datetime.h>
+#include <angelscript/scriptany.h>
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptbuilder.h>
+#include <angelscript/scriptdictionary.h>
+#include <angelscript/scriptfile.h>
+#include <angelscript/scriptfilesystem.h>
+#include <angelscript/scripthandle.h>
+#include <angelscript/scripthelper.h>
+#include <angelscript/scriptmath.h>
+#include <angelscript/scriptstdstring.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace Tovik::AngelScriptEngine {
+
+using namespace AngelScript;
+
+namespace {
+
+constexpr const char* kLocalScriptName = "_LocalScript_";
+
+// The script library is prepared for several threads once per process, before the first engine.
+// Its counterpart runs when this library is unloaded (or the process ends) and no engine is left:
+// an exit handler of its own could run while an engine still lives, or after the library that
+// registered it is gone.
+std::once_flag g_scriptThreadsOnce;
+std::atomic<bool> g_scriptThreadsPrepared{false};
+std::atomic<int> g_liveScriptEngines{0};
+
+struct SScriptThreadsRelease {
+    SScriptThreadsRelease() = default;
+    SScriptThreadsRelease(const SScriptThreadsRelease&) = delete;
+    SScriptThreadsRelease& operator=(const SScriptThreadsRelease&) = delete;
+    ~SScriptThreadsRelease() {
+        if (g_scriptThreadsPrepared.load() && g_liveScriptEngines.load() == 0)
+            asUnprepareMultithread();
+    }
+};
+SScriptThreadsRelease g_scriptThreadsRelease;
+
+void PrepareScriptThreads() {
+    std::call_once(g_scriptThreadsOnce, [] {
+        asPrepareMultithread(nullptr);
+        g_scriptThreadsPrepared.store(true);
+    });
+}
+
+// The code as the body of a parameterless function _LocalScript_ returning the type (void for
+// 0): the code stands on lines of its own, so its first line is the text's second.
+asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code, int returnTypeId,
+                                      asIScriptModule* module, const char* sectionName, int line) {
+    std::string text = returnTypeId ? engine.GetTypeDeclaration(returnTypeId, true) : "void";
+    text += " _LocalScript_() {\n";
+    text += code ? code : "";
+    text += "\n;}";
+    // Making a module may discard the one that held the type: hold it until the module is there.
+    asITypeInfo* heldType = nullptr;
+    if (returnTypeId & asTYPEID_MASK_OBJECT) {
+        heldType = engine.GetTypeInfoById(returnTypeId);
+        if (heldType)
+            heldType->AddRef();
+    }
+    if (!module)
+        module = engine.GetModule(kLocalScriptName, asGM_ALWAYS_CREATE);
+    if (heldType)
+        heldType->Release();
+    if (!module)
+        return nullptr;
+    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
+    asIScriptFunction* function = nullptr;
+    if (module->CompileFunction(section, text.c_str(), line - 1, 0, &function) < 0)
+        return nullptr;
+    return function;
+}
+
+// Copies the value that the finished run in the context returned into *result: a handle gains a
+// reference, another object is assigned, a primitive is copied by its size.
+bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId) {
+    if (typeId & asTYPEID_OBJHANDLE) {
+        void* object = context.GetReturnObject();
+        *static_cast<void**>(result) = object;
+        engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
+        return true;
+    }
+    if (typeId & asTYPEID_MASK_OBJECT) {
+        void* object = context.GetReturnObject();
+        return object &&
+               engine.AssignScriptObject(result, object, engine.GetTypeInfoById(typeId)) >= 0;
+    }
+    const void* value = context.GetAddressOfReturnValue();
+    if (!value)
+        return false;
+    std::memcpy(result, value, static_cast<std::size_t>(engine.GetSizeOfPrimitiveType(typeId)));
+    return true;
+}
+
+// Runs the function in the context; a run nested in a script that runs in the same context
+// saves the context's state first and restores it after. The answer is the result of Prepare
+// when it failed, else of Execute (asEXECUTION_FINISHED = 0 when the code ran to its end), or -1
+// when the state could not be saved or the value not copied. A result location and a type id
+// other than 0 ask for the returned value.
+int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFunction& function,
+                 void* result, int typeId) {
+    const bool nested = asGetActiveContext() == &context;
+    if (nested && context.PushState() < 0)
+        return -1;
+    int answer = context.Prepare(&function);
+    if (answer >= 0) {
+        answer = context.Execute();
+        if (answer == asEXECUTION_FINISHED && result && typeId &&
+            !CopyReturnValue(engine, context, result, typeId))
+            answer = -1;
+    }
+    if (nested)
+        context.PopState();
+    return answer;
+}
+
+// Compiles the code as a local script of the return type and runs it in the given context (a
+// new one when none is given).
+int ExecuteLocalScript(asIScriptEngine& engine, const char* code, void* result, int typeId,
+                       asIScriptModule* module, asIScriptContext* context) {
+    asIScriptFunction* function = CompileLocalScript(engine, code, typeId, module, nullptr, 0);
+    if (!function)
+        return -1;
+    asIScriptContext* runContext = context ? context : engine.CreateContext();
+    if (!runContext) {
+        function->Release();
+        return -1;
+    }
+    const int answer = RunInContext(engine, *runContext, *function, result, typeId);
+    function->Release();
+    if (!context)
+        runContext->Release();
+    return answer;
+}
+
+// The text as an expression whose value is returned in an any: "x*2;" gives "return any(x*2);".
+// A text that says "return" anywhere (even inside a longer name) returns its own any handle.
+std::string WrapExpression(const std::string& code) {
+    if (code.find("return") != std::string::npos)
+        return code;
+    std::string text = "return any(";
+    text.append(code, 0, !code.empty() && code.back() == ';' ? code.size() - 1 : code.size());
+    text += ");";
+    return text;
+}
+
+} // namespace
+
+bool UsesGenericCalls(const char* libraryOptions) {
+    return libraryOptions && std::strstr(libraryOptions, "AS_MAX_PORTABILITY");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiled fragments
+
+struct CASEngine::SFragments {
+    std::mutex mutex;
+    std::vector<CASScript*> live;
+};
+
+class CASEngine::CASScript final : public virtual IASScript {
+public:
+    CASScript(CASEngine& owner, asIScriptFunction& function)
+        : m_owner(&owner)
+        , m_function(&function)
+        , m_fragments(owner.m_fragments) {
+        const std::lock_guard lock(m_fragments->mutex);
+        m_fragments->live.push_back(this);
+    }
+
+    ~CASScript() override {
+        asIScriptFunction* function = nullptr;
+        {
+            const std::lock_guard lock(m_fragments->mutex);
+            std::swap(function, m_function);
+            if (function)
+                std::erase(m_fragments->live, this);
+        }
+        // A dead fragment's function went with its engine.
+        if (function)
+            function->Release();
+    }
+
+    bool Execute(Core::IMessageLog* log) override { return Run(log, nullptr, 0, false); }
+
+    bool Evaluate(void* result, int typeId, Core::IMessageLog* log) override {
+        return Run(log, result, typeId, true);
+    }
+
+    // Called by the owner, under the fragments' lock, before its engine goes: the function is
+    // handed back to the caller to release.
+    asIScriptFunction* Die() {
+        asIScriptFunction* function = m_function;
+        m_function = nullptr;
+        m_owner = nullptr;
+        return function;
+    }
+
+private:
+    bool Run(Core::IMessageLog* log, void* result, int typeId, bool evaluate);
+
+    CASEngine* m_owner;
+    asIScriptFunction* m_function;
+    std::shared_ptr<SFragments> m_fragments;
+};
+
+class CASEngine::CLogScope {
+public:
+    CLogScope(CASEngine& engine, Core::IMessageLog* log)
+        : m_engine(engine)
+        , m_previous(engine.m_messageLog) {
+        if (log)
+            engine.m_messageLog = log;
+    }
+    ~CLogScope() { m_engine.m_messageLog = m_previous; }
+    CLogScope(const CLogScope&) = delete;
+    CLogScope& operator=(const CLogScope&) = delete;
+
+private:
+    CASEngine& m_engine;
+    Core::IMessageLog* m_previous;
+};
+
+bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId, bool evaluate) {
+    if (!m_owner || !m_function)
+        return false;
+    CASEngine& owner = *m_owner;
+    const CLogScope scope(owner, log);
+    if (!owner.m_context || !owner.m_engine)
+        return false;
+    // The value is copied only into a location of the type the fragment returns.
+    const bool typeMatches = !evaluate || m_function->GetReturnTypeId() == typeId;
+    const bool copy = evaluate && typeMatches;
+    const int answer = RunInContext(*owner.m_engine, *owner.m_context, *m_function,
+                                    copy ? result : nullptr, copy ? typeId : 0);
+    return answer == asEXECUTION_FINISHED && typeMatches;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wrapper
+
+CASEngine::CASEngine()
+    : m_fragments(std::make_shared<SFragments>()) {}
+
+CASEngine::~CASEngine() {
+    Shutdown();
+}
+
+bool CASEngine::Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled) {
+    return InitForLibrary(log, gcEnabled, jitEnabled, asGetLibraryOptions());
+}
+
+bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled,
+                               const char* libraryOptions) {
+    const CLogScope scope(*this, log);
+    Shutdown();
+    PrepareScriptThreads();
+    m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (!m_engine)
+        return false;
+    g_liveScriptEngines.fetch_add(1);
+    if (m_engine->SetMessageCallback(asFUNCTION(OnScriptMessage), this, asCALL_CDECL) < 0)
+        return false;
+
+    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, gcEnabled ? 1 : 0);
+    m_engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, 1);
+    m_engine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, 1);
+    m_engine->SetEngineProperty(asEP_OPTIMIZE_BYTECODE, 1);
+    m_engine->SetEngineProperty(asEP_USE_CHARACTER_LITERALS, 1);
+    const int accessorMode = m_engine->SetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE, 2);
+    if (jitEnabled) {
+        // This library version has no JIT interface version to set: it knows only one.
+        m_engine->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 1);
+        m_jitCompiler = Platform::CreateScriptJitCompiler(1);
+        m_engine->SetJITCompiler(m_jitCompiler);
+    }
+    if (accessorMode < 0)
+        return false;
+
+    RegisterStdString(m_engine);
+    RegisterScriptArray(m_engine, true);
+    RegisterStdStringUtils(m_engine);
+    RegisterScriptMath(m_engine);
+    RegisterScriptDateTime(m_engine);
+    RegisterScriptFile(m_engine);
+    RegisterScriptFileSystem(m_engine);
+    RegisterScriptHandle(m_engine);
+    RegisterScriptAny(m_engine);
+    RegisterScriptDictionary(m_engine);
+    RegisterExceptionRoutines(m_engine);
+
+    m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
+    m_stringTypeId = m_engine->GetTypeIdByDecl("string");
+
+    if (!RegisterBuiltIns(UsesGenericCalls(libraryOptions)))
+        return false;
+    m_context = m_engine->CreateContext();
+    if (!m_context)
+        return false;
+    m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
+    m_builder = new CScriptBuilder;
+    m_builder->SetIncludeCallback(IncludeFile, this);
+    return true;
+}
+
+bool CASEngine::RegisterBuiltIns(bool generic) {
+    asIScriptEngine& engine = *m_engine;
+    // Only the last registration decides the answer: the others report through the messages.
+    int result = 0;
+    if (generic) {
+        const auto global = [&](const char* declaration, asGENFUNC_t function) {
+            result = engine.RegisterGlobalFunction(declaration, asFUNCTION(function),
+                                                   asCALL_GENERIC, this);
+        };
+        global("void print(const string &in)", GenericPrint);
+        global("double rand(double min=0,double max=1)", GenericRand);
+        global("int system(const string &in)", GenericSystem);
+        global("int system(const string &in,string& out)", GenericSystemWithOutput);
+        engine.RegisterObjectType("bytecode", 0, asOBJ_REF);
+        engine.RegisterObjectBehaviour("bytecode", asBEHAVE_ADDREF, "void f()",
+                                       asFUNCTION(GenericCallFirstOperation), asCALL_GENERIC);
+        engine.RegisterObjectBehaviour("bytecode", asBEHAVE_RELEASE, "void f()",
+                                       asFUNCTION(GenericReleaseBytecode), asCALL_GENERIC);
+        global("bool exec(const string &in)", GenericExec);
+        global("bool exec(const bytecode &in)", GenericExecBytecode);
+        global("bytecode@ compile(const string &in)", GenericCompile);
+        global("any@ eval(const string &in)", GenericEval);
+        global("any@ eval(const bytecode &in)", GenericEvalBytecode);
+        global("bytecode@ compileEval(const string &in)", GenericCompileEval);
+        return result >= 0;
+    }
+    const auto global = [&](const char* declaration, const asSFuncPtr& method) {
+        result = engine.RegisterGlobalFunction(declaration, method, asCALL_THISCALL_ASGLOBAL, this);
+    };
+    global("void print(const string &in)", asMETHOD(CASEngine, Print));
+    global("double rand(double min=0,double max=1)", asMETHOD(CASEngine, Rand));
+    global("int system(const string &in)", asMETHOD(CASEngine, System));
+    global("int system(const string &in,string& out)", asMETHOD(CASEngine, SystemWithOutput));
+    engine.RegisterObjectType("bytecode", 0, asOBJ_REF);
+    engine.RegisterObjectBehaviour("bytecode", asBEHAVE_ADDREF, "void f()",
+                                   asMETHOD(IBytecode, AddRef), asCALL_THISCALL);
+    engine.RegisterObjectBehaviour("bytecode", asBEHAVE_RELEASE, "void f()",
+                                   asMETHOD(IBytecode, Release), asCALL_THISCALL);
+    global("bool exec(const string &in)", asMETHOD(CASEngine, Exec));
+    global("bool exec(const bytecode &in)", asMETHOD(CASEngine, ExecBytecode));
+    global("bytecode@ compile(const string &in)", asMETHOD(CASEngine, Compile));
+    global("any@ eval(const string &in)", asMETHOD(CASEngine, Eval));
+    global("any@ eval(const bytecode &in)", asMETHOD(CASEngine, EvalBytecode));
+    global("bytecode@ compileEval(const string &in)", asMETHOD(CASEngine, CompileEval));
+    return result >= 0;
+}
+
+void CASEngine::Shutdown() {
+    // Fragments that outlive this engine must never reach it: their functions go first, and the
+    // fragments are dead from now on.
+    std::vector<asIScriptFunction*> functions;
+    {
+        const std::lock_guard lock(m_fragments->mutex);
+        for (CASScript* fragment : m_fragments->live)
+            functions.push_back(fragment->Die());
+        m_fragments->live.clear();
+    }
+    // Released outside the lock: a release may end script objects that end other fragments.
+    for (asIScriptFunction* function : functions)
+        function->Release();
+    if (m_context) {
+        m_context->Release();
+        m_context = nullptr;
+    }
+    if (m_engine) {
+        m_engine->Release();
+        m_engine = nullptr;
+        g_liveScriptEngines.fetch_sub(1);
+    }
+    delete m_builder;
+    m_builder = nullptr;
+    delete m_jitCompiler;
+    m_jitCompiler = nullptr;
+    m_mainModule = nullptr;
+    m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
+    if (g_scriptThreadsPrepared.load())
+        asThreadCleanup();
+}
+
+bool CASEngine::RegisterAPI(const char* apiName) {
+    if (!apiName || !m_engine)
+        return false;
+    // The flag goes up before the group registers, so that a group registers once per engine;
+    // the groups' own registration results are not part of the answer.
+    bool* flag = nullptr;
+    if (std::strcmp(apiName, "OpenGL") == 0)
+        flag = &m_openGLRegistered;
+    else if (std::strcmp(apiName, "Tv::Graphics") == 0)
+        flag = &m_graphicsRegistered;
+    else if (std::strcmp(apiName, "Tv::GUI") == 0)
+        flag = &m_guiRegistered;
+    if (!flag)
+        return false;
+    *flag = true;
+    return true;
+}
+
+void CASEngine::CollectGarbageStep() {
+    if (m_engine)
+        m_engine->GarbageCollect(asGC_ONE_STEP, 1);
+}
+
+void CASEngine::CollectGarbage() {
+    if (m_engine)
+        m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+}
+
+bool CASEngine::PrepareModule() {
+    if (m_mainModule)
+        return true;
+    if (!m_engine || !m_builder || m_builder->StartNewModule(m_engine, nullptr) < 0)
+        return false;
+    m_mainModule = m_builder->GetModule();
+    return m_mainModule != nullptr;
+}
+
+int CASEngine::AddFileSection(const std::string& path) {
+    // Named by the absolute path, as the builder names the files it reads, so that every file
+    // comes once however it is reached.
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(path, error).lexically_normal();
+    if (error)
+        return -1;
+    // Only regular files of a bounded size: a FIFO or a device named by a script must neither
+    // block nor exhaust the thread.
+    std::unique_ptr<char[]> text;
+    if (!AppEngine::CSkinModelFactory::ReadFileText(absolute.c_str(), text, m_messageLog))
+        return -1;
+    return m_builder->AddSectionFromMemory(absolute.c_str(), text ? text.get() : "", 0, 0);
+}
+
+int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder*, void* wrapper) {
+    if (!include || !wrapper)
+        return -1;
+    std::filesystem::path path(include);
+    if (path.is_relative() && from)
+        path = std::filesystem::path(from).parent_path() / path;
+    return static_cast<CASEngine*>(wrapper)->AddFileSection(path.string());
+}
+
+bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
+    const CLogScope scope(*this, log);
+    if (!PrepareModule() || !path || !*path)
+        return false;
+    return AddFileSection(path) >= 0;
+}
+
+bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
+                              int lineOffset) {
+    const CLogScope scope(*this, log);
+    if (!PrepareModule() || !code)
+        return false;
+    return m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset) >=
+           0;
+}
+
+bool CASEngine::Build(Core::IMessageLog* log) {
+    const CLogScope scope(*this, log);
+    if (!PrepareModule())
+        return false;
+    return m_builder->BuildModule() >= 0;
+}
+
+IASScript* CASEngine::MakeFragment(const char* code, int returnTypeId, const char* sectionName,
+                                   int line) {
+    if (!PrepareModule() || !m_engine || !m_context)
+        return nullptr;
+    asIScriptFunction* function =
+        CompileLocalScript(*m_engine, code, returnTypeId, m_mainModule, sectionName, line);
+    return function ? new CASScript(*this, *function) : nullptr;
+}
+
+IASScript* CASEngine::CompileScript(const char* code, Core::IMessageLog* log,
+                                    const char* sectionName, int line) {
+    const CLogScope scope(*this, log);
+    return MakeFragment(code, 0, sectionName, line);
+}
+
+IASScript* CASEngine::CompileExpression(const char* code, int returnTypeId,
+                                        Core::IMessageLog* log) {
+    const CLogScope scope(*this, log);
+    return MakeFragment(code, returnTypeId, nullptr, 0);
+}
+
+bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLog* log) {
+    if (!result)
+        return false;
+    *result = nullptr;
+    const CLogScope scope(*this, log);
+    if (!PrepareModule() || !m_engine || !m_context)
+        return false;
+    std::string value;
+    if (ExecuteLocalScript(*m_engine, code, &value, m_stringTypeId, m_mainModule, m_context) !=
+        asEXECUTION_FINISHED)
+        return false;
+    *result = new char[value.size() + 1];
+    std::memcpy(*result, value.c_str(), value.size() + 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The built-in script functions
+
+void CASEngine::Print(const std::string& text) {
+    if (m_messageLog)
+        m_messageLog->LogMessage(2, text.c_str(), 0);
+    else if (!text.empty())
+        std::printf("%s", text.c_str());
+}
+
+double CASEngine::Rand(double min, double max) {
+    return m_random.NextDouble(min, max);
+}
+
+int CASEngine::System(const std::string& command) {
+    return static_cast<int>(
+        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+}
+
+int CASEngine::SystemWithOutput(const std::string& command, std::string& output) {
+    // Filled here and handed over at the end: the script's string may sit where only the script
+    // library's own alignment holds.
+    std::string captured;
+    const unsigned result =
+        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
+    output = std::move(captured);
+    return static_cast<int>(result);
+}
+
+bool CASEngine::Exec(const std::string& code) {
+    if (!PrepareModule() || !m_engine || !m_context)
+        return false;
+    return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
+           asEXECUTION_FINISHED;
+}
+
+bool CASEngine::ExecBytecode(IBytecode& bytecode) {
+    return bytecode.Get().Execute(nullptr);
+}
+
+IBytecode* CASEngine::Compile(const std::string& code) {
+    IASScript* fragment = CompileScript(code.c_str(), nullptr, nullptr, 0);
+    return fragment ? new CBytecodeItem(fragment) : nullptr;
+}
+
+CScriptAny* CASEngine::Eval(const std::string& code) {
+    if (!PrepareModule() || !m_engine || !m_context)
+        return nullptr;
+    CScriptAny* any = nullptr;
+    if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
+                           m_mainModule, m_context) != asEXECUTION_FINISHED)
+        return nullptr;
+    return any;
+}
+
+CScriptAny* CASEngine::EvalBytecode(IBytecode& bytecode) {
+    CScriptAny* any = nullptr;
+    return bytecode.Get().Evaluate(&any, m_anyHandleTypeId, nullptr) ? any : nullptr;
+}
+
+IBytecode* CASEngine::CompileEval(const std::string& code) {
+    IASScript* fragment =
+        CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
+    return fragment ? new CBytecodeItem(fragment) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
+    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+    if (!log)
+        return;
+    if (!message) {
+        log->LogMessage(2, "Unknown Error", 0);
+        return;
+    }
+    std::string text;
+    int type = 2;
+    if (message->type == asMSGTYPE_WARNING) {
+        text = "Warning: ";
+        type = 1;
+    } else if (message->type == asMSGTYPE_ERROR) {
+        text = "Error: ";
+        type = 0;
+    }
+    text += message->message ? message->message : "";
+    if (message->section && *message->section) {
+        text += " in ";
+        text += message->section;
+        text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
+    }
+    log->LogMessage(type, text.c_str(), 0);
+}
+
+void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
+    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+    if (!log || !context)
+        return;
+    std::string text = "Exception: ";
+    const char* exception = context->GetExceptionString();
+    text += exception ? exception : "";
+    int column = 0;
+    const char* section = nullptr;
+    const int line = context->GetExceptionLineNumber(&column, &section);
+    if (section && *section) {
+        text += " in ";
+        text += section;
+        text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
+    }
+    log->LogMessage(0, text.c_str(), 0);
+}
+
+} // namespace Tovik::AngelScriptEngine

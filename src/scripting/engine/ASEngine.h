@@ -1,0 +1,188 @@
+#pragma once
+
+#include "core/RefCountItem.h"
+#include "scripting/engine/MersenneTwister.h"
+
+#include <memory>
+#include <string>
+
+// The script library's types, seen only by name here: its headers stay in the sources.
+namespace AngelScript {
+class asIScriptEngine;
+class asIScriptContext;
+class asIScriptModule;
+class asIScriptGeneric;
+class asIJITCompiler;
+class CScriptBuilder;
+class CScriptAny;
+struct asSMessageInfo;
+} // namespace AngelScript
+
+namespace Tovik::Core {
+class IMessageLog;
+}
+
+namespace Tovik::AngelScriptEngine {
+
+// One compiled fragment of script. It runs in the context of the engine wrapper that compiled
+// it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
+// the wrapper shuts its engine down (or starts another), the fragment is dead, answers false from
+// both operations and releases nothing when deleted.
+class IASScript {
+public:
+    // True when the fragment ran to its end. A non-null log is current for the call only.
+    virtual bool Execute(Core::IMessageLog* log) = 0;
+    // Runs the fragment; when it ran to its end and returns a value of typeId, copies that value
+    // into *result (a handle gains a reference) and answers true. Another return type answers
+    // false and writes nothing.
+    virtual bool Evaluate(void* result, int typeId, Core::IMessageLog* log) = 0;
+    virtual ~IASScript() = default;
+};
+
+// The script type "bytecode": a compiled fragment as scripts hold it. Counted atomically, since
+// script threads pass handles in messages; a new item has the count 1.
+using IBytecode = Core::IRefCountItem<IASScript&>;
+using CBytecodeItem = Core::MTRefCountItem<IASScript&, Core::OwnedPtr<IASScript>>;
+
+// Whether registrations use the generic calling convention for the script library whose option
+// text this is (asGetLibraryOptions): only a library built without native calls needs it. Every
+// registration of the framework's script functions decides through this one test.
+bool UsesGenericCalls(const char* libraryOptions);
+
+// The framework's wrapper around one script engine: the engine with the SDK add-ons and the
+// framework's built-in script functions (print, rand, system, exec, compile, eval, compileEval
+// and the type "bytecode"), one main module filled section by section and then built, one
+// context in which fragments run, and the forwarding of compiler messages and script exceptions
+// to a message log.
+//
+// Message log rule: every operation that takes a log makes a non-null one current for the call
+// and restores the previous one on return; a null log leaves the current one. Without a current
+// log, messages are dropped and print() writes to standard output.
+//
+// A wrapper is used by one thread at a time and may be initialised again at any time. Runs nest
+// on one thread: a script in the wrapper's context may call exec(), eval() or a fragment, which
+// save the context's state, run in it and restore it.
+class CASEngine {
+public:
+    class CASScript;
+
+    CASEngine();
+    virtual ~CASEngine();
+    CASEngine(const CASEngine&) = delete;
+    CASEngine& operator=(const CASEngine&) = delete;
+
+    // One incremental step, or a full cycle, of the engine's garbage collector (the owner drives
+    // collection when automatic collection is off); nothing without an engine.
+    virtual void CollectGarbageStep();
+    virtual void CollectGarbage();
+
+    // Drops the previous engine, then makes a new one with the add-ons and built-in functions,
+    // its context and script builder. False when the library refuses the version, the message
+    // callback, the property accessor mode or the last registration, or gives no context.
+    bool Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled);
+    // Releases the fragments' functions (they become dead), the context, the engine, the builder
+    // and the JIT compiler, and clears the API groups. The log, type ids and generator stay.
+    void Shutdown();
+    // Registers the optional API group "OpenGL", "Tv::Graphics" or "Tv::GUI" once per engine; true
+    // for a known group (also when already registered), false for anything else or no engine.
+    bool RegisterAPI(const char* apiName);
+
+    // Adds a script file (a regular file of at most 8 MiB) as a section named by its absolute
+    // path; a file already added is skipped and still answers true. Its #include directives read
+    // the included files the same way, relative to the including file.
+    bool AddScriptFile(const char* path, Core::IMessageLog* log);
+    // Adds a script text as a section; its reported lines are shifted by lineOffset.
+    bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
+                       int lineOffset);
+    // Builds the main module from the sections added: true without compile errors.
+    bool Build(Core::IMessageLog* log);
+
+    // Compiles the code as the body of a parameterless void function that sees the main module's
+    // globals. With line L the code's first line is reported as line L + 1 of the section
+    // (default "_LocalScript_"). The caller owns the fragment; null when it does not compile.
+    IASScript* CompileScript(const char* code, Core::IMessageLog* log, const char* sectionName,
+                             int line);
+    // The same with the given return type (the engine's type id).
+    IASScript* CompileExpression(const char* code, int returnTypeId, Core::IMessageLog* log);
+    // Runs the code as the body of a function that returns a string; on success *result is a new
+    // zero-terminated copy (delete[] by the caller). *result is null on failure.
+    bool EvaluateString(const char* code, char** result, Core::IMessageLog* log);
+
+    // The standing message log (not owned; null for none).
+    void SetMessageLog(Core::IMessageLog* log) { m_messageLog = log; }
+    Core::IMessageLog* GetMessageLog() const { return m_messageLog; }
+    AngelScript::asIScriptEngine* GetScriptEngine() const { return m_engine; }
+    // The engine's type id of "any@" (0 before the first engine).
+    int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
+
+    // The built-in script functions, called natively or through the generic wrappers.
+    void Print(const std::string& text);
+    double Rand(double min, double max);
+    int System(const std::string& command);
+    int SystemWithOutput(const std::string& command, std::string& output);
+    bool Exec(const std::string& code);
+    bool ExecBytecode(IBytecode& bytecode);
+    IBytecode* Compile(const std::string& code);
+    AngelScript::CScriptAny* Eval(const std::string& code);
+    AngelScript::CScriptAny* EvalBytecode(IBytecode& bytecode);
+    IBytecode* CompileEval(const std::string& code);
+
+    // The engine's callbacks (plain C convention, the wrapper as their object).
+    static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
+    static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
+
+protected:
+    // Init for a library with the given option text: the built-in functions are registered in
+    // the form that UsesGenericCalls chooses for it (Init passes the library's own text).
+    bool InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled,
+                        const char* libraryOptions);
+
+private:
+    struct SFragments;
+    class CLogScope;
+    friend class CASScript;
+
+    bool PrepareModule();
+    bool RegisterBuiltIns(bool generic);
+    IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
+    int AddFileSection(const std::string& path);
+    static int IncludeFile(const char* include, const char* from, AngelScript::CScriptBuilder*,
+                           void* wrapper);
+
+    AngelScript::asIScriptEngine* m_engine = nullptr;
+    AngelScript::asIScriptContext* m_context = nullptr;
+    AngelScript::asIScriptModule* m_mainModule = nullptr;
+    AngelScript::asIJITCompiler* m_jitCompiler = nullptr;
+    AngelScript::CScriptBuilder* m_builder = nullptr;
+    Core::IMessageLog* m_messageLog = nullptr;
+    bool m_openGLRegistered = false;
+    bool m_graphicsRegistered = false;
+    bool m_guiRegistered = false;
+    int m_anyHandleTypeId = 0;
+    int m_stringTypeId = 0;
+    CMersenneTwister m_random;
+    // The fragments compiled by the current engine, shared with them: a fragment may end on
+    // another thread than the wrapper's.
+    std::shared_ptr<SFragments> m_fragments;
+};
+
+// The generic forms of the built-in script functions: each reads its arguments from the call
+// record, takes the wrapper from the record's auxiliary pointer (the bytecode item from its
+// object for the behaviours) and calls the same operation as the native form.
+void GenericPrint(AngelScript::asIScriptGeneric* generic);
+void GenericRand(AngelScript::asIScriptGeneric* generic);
+void GenericSystem(AngelScript::asIScriptGeneric* generic);
+void GenericSystemWithOutput(AngelScript::asIScriptGeneric* generic);
+void GenericExec(AngelScript::asIScriptGeneric* generic);
+void GenericExecBytecode(AngelScript::asIScriptGeneric* generic);
+void GenericCompile(AngelScript::asIScriptGeneric* generic);
+void GenericCompileEval(AngelScript::asIScriptGeneric* generic);
+void GenericEval(AngelScript::asIScriptGeneric* generic);
+void GenericEvalBytecode(AngelScript::asIScriptGeneric* generic);
+// Calls the first virtual operation of the call's object (the add-reference behaviour of
+// "bytecode", and any script method that maps onto an object's first operation).
+void GenericCallFirstOperation(AngelScript::asIScriptGeneric* generic);
+// The release behaviour of "bytecode".
+void GenericReleaseBytecode(AngelScript::asIScriptGeneric* generic);
+
+} // namespace Tovik::AngelScriptEngine
