@@ -139,9 +139,8 @@ void CAudioPluginDefaultSettings::SetParamsInfo(const IConstParamsInfo& inputInf
     // mapping in one step under the direction's lock (the two directions keep records of their
     // own kinds).
     using SetDefaults = void (CAudioPluginDefaultSettings::*)(IMIDICCSettings&);
-    const auto describe = [this](const IConstParamsInfo& source, CParamsInfo& infos,
-                                 auto& records, System::CCriticalSection& lock,
-                                 SetDefaults setDefaults) {
+    const auto describe = [this](const IConstParamsInfo& source, CParamsInfo& infos, auto& records,
+                                 System::CCriticalSection& lock, SetDefaults setDefaults) {
         CScopedLock locked(lock);
         const int count = source.GetCount();
         infos.SetSize(count, true);

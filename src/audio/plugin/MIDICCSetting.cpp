@@ -78,7 +78,7 @@ bool SameRecord(const SMIDICCRecord& a, const SMIDICCRecord& b) {
 const char* GetParamValueCurveLabel(EParamValueCurve curve) {
     const int row = static_cast<int>(curve);
     return row >= 0 && row < static_cast<int>(std::size(kCurveLabels)) ? kCurveLabels[row]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 const char* GetParamValueCurveItemLabel(int item, bool output) {

@@ -11,9 +11,9 @@ constexpr int kMessageFieldBits = 16;
 constexpr std::uint64_t kMessageFieldMask = (std::uint64_t{1} << kMessageFieldBits) - 1;
 
 std::uint64_t PackMessageField(int value, int slot) {
-    const auto clamped = static_cast<std::int16_t>(
-        std::clamp(value, int{std::numeric_limits<std::int16_t>::min()},
-                   int{std::numeric_limits<std::int16_t>::max()}));
+    const auto clamped =
+        static_cast<std::int16_t>(std::clamp(value, int{std::numeric_limits<std::int16_t>::min()},
+                                             int{std::numeric_limits<std::int16_t>::max()}));
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(clamped))
            << (slot * kMessageFieldBits);
 }

@@ -3,8 +3,7 @@
 namespace Tovik::Audio::Plugin {
 
 template <class TSetting>
-TMIDILearner<TSetting>::TMIDILearner(IConstMIDICCMessage& source, TSetting& setting,
-                                     bool oneShot)
+TMIDILearner<TSetting>::TMIDILearner(IConstMIDICCMessage& source, TSetting& setting, bool oneShot)
     : m_oneShot(oneShot)
     , m_source(source)
     , m_setting(setting)

@@ -296,8 +296,8 @@ TEST(MIDICCSetting, EachGenerationReadsItsOwnEntries) {
                                  R"(enabled="0" midiEnabled="1" automationEnabled="0" type="Note")";
         if (c.version)
             attributes += std::string(" version=\"") + c.version + "\"";
-        const std::string label = std::string(c.version ? c.version : "none") +
-                                  (c.incremental ? " incremental" : "");
+        const std::string label =
+            std::string(c.version ? c.version : "none") + (c.incremental ? " incremental" : "");
         CInputMIDICCSetting setting; // automation on by default, as old records read it
         const CXmlDataObject record = Record(attributes);
         const bool ok = c.incremental ? setting.DeSerialize(Testing::CIncrementalView(record))
@@ -366,9 +366,9 @@ TEST(MIDIActionTriggerSetting, UnknownTypesAndChannelsOutsideTheirRangeFail) {
         bool midi;
     };
     const Case cases[] = {
-        {"5", "CC", true, 5, 0, true},       {"5", "NoteOn", true, 5, 1, true},
-        {"5", "Note", false, 5, 1, true},    {"5", "noteon", false, 5, 1, true},
-        {"17", "CC", false, -1, 0, false},   {"-2", "NoteOn", false, -1, 1, false},
+        {"5", "CC", true, 5, 0, true},     {"5", "NoteOn", true, 5, 1, true},
+        {"5", "Note", false, 5, 1, true},  {"5", "noteon", false, 5, 1, true},
+        {"17", "CC", false, -1, 0, false}, {"-2", "NoteOn", false, -1, 1, false},
     };
     for (const Case& c : cases) {
         CMIDIActionTriggerSetting setting;

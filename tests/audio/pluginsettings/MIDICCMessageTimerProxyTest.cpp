@@ -62,7 +62,8 @@ public:
         m_timers.push_back({command, periodMs, 0});
     }
     void RemoveTimer(Core::ICommand* command, bool deleteCommand) override {
-        std::erase_if(m_timers, [command](const STimer& timer) { return timer.command == command; });
+        std::erase_if(m_timers,
+                      [command](const STimer& timer) { return timer.command == command; });
         if (deleteCommand)
             delete command;
     }
