@@ -7,6 +7,9 @@ namespace Tovik::Audio::Plugin {
 
 namespace {
 
+// The audio thread stores the word: it must never take a lock for it.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
 constexpr int kMessageFieldBits = 16;
 constexpr std::uint64_t kMessageFieldMask = (std::uint64_t{1} << kMessageFieldBits) - 1;
 
