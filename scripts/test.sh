@@ -47,7 +47,8 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   cmake --preset tsan "${clean_build[@]}" >/dev/null
   # Only the executables that hold concurrency tests are built a second time.
   cmake --build --preset tsan -j "$jobs" --target tovik_core_tests tovik_math_tests \
-    tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_platform_system_tests \
+    tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_audio_pluginsettings_tests \
+    tovik_platform_system_tests \
     tovik_platform_win_tests tovik_graphics_drawing_tests tovik_appengine_workermodel_tests \
     tovik_gui_tests tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
     tovik_validation_tests

@@ -70,9 +70,10 @@ void SetDefaultMapping(IMIDICCSettings& settings, const IConstParamsInfo& infos,
 }
 
 // A direction's records as a stored list: "itemCount", then "item0", "item1", ...
-class CRecordListWriter : public virtual Serialization::ISerialize {
+template <class TRecords>
+class TRecordListWriter : public virtual Serialization::ISerialize {
 public:
-    explicit CRecordListWriter(const CAudioPluginDefaultSettings::CCCSettings& records)
+    explicit TRecordListWriter(const TRecords& records)
         : m_records(records) {}
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override {
@@ -84,13 +85,14 @@ public:
     }
 
 private:
-    const CAudioPluginDefaultSettings::CCCSettings& m_records;
+    const TRecords& m_records;
 };
 
 // Reads the list into the records there are: their count is the parameters', never the file's.
-class CRecordListReader : public virtual Serialization::IDeSerialize {
+template <class TRecords>
+class TRecordListReader : public virtual Serialization::IDeSerialize {
 public:
-    explicit CRecordListReader(CAudioPluginDefaultSettings::CCCSettings& records)
+    explicit TRecordListReader(TRecords& records)
         : m_records(records) {}
 
     bool DeSerialize(const Serialization::IReadDataStream& stream) override {
@@ -101,7 +103,7 @@ public:
     }
 
 private:
-    CAudioPluginDefaultSettings::CCCSettings& m_records;
+    TRecords& m_records;
 };
 
 bool IsProgramChangeChannel(int channel) {
@@ -133,29 +135,26 @@ void CAudioPluginDefaultSettings::SetDefaultOutputRefreshRate(double rate) {
 
 void CAudioPluginDefaultSettings::SetParamsInfo(const IConstParamsInfo& inputInfos,
                                                 const IConstParamsInfo& outputInfos) {
-    struct CDirection {
-        const IConstParamsInfo& source;
-        CParamsInfo& infos;
-        CCCSettings& records;
-        System::CCriticalSection& lock;
-        bool input;
-    };
-    for (const CDirection& d :
-         {CDirection{inputInfos, m_inputParamsInfo, m_inputCCSettings, m_inputLock, true},
-          CDirection{outputInfos, m_outputParamsInfo, m_outputCCSettings, m_outputLock, false}}) {
-        CScopedLock lock(d.lock);
-        const int count = d.source.GetCount();
-        d.infos.SetSize(count, true);
+    // One direction's descriptions and records, sized to its parameters and given the default
+    // mapping in one step under the direction's lock (the two directions keep records of their
+    // own kinds).
+    using SetDefaults = void (CAudioPluginDefaultSettings::*)(IMIDICCSettings&);
+    const auto describe = [this](const IConstParamsInfo& source, CParamsInfo& infos, auto& records,
+                                 System::CCriticalSection& lock, SetDefaults setDefaults) {
+        CScopedLock locked(lock);
+        const int count = source.GetCount();
+        infos.SetSize(count, true);
         for (int i = 0; i < count; ++i) {
-            if (const DataModel::Objects::IConstParamInfo* info = d.source.GetItem(i))
-                d.infos[i].Set(*info);
+            if (const DataModel::Objects::IConstParamInfo* info = source.GetItem(i))
+                infos[i].Set(*info);
         }
-        d.records.SetSize(count, true);
-        if (d.input)
-            SetDefaultInputCCSettings(d.records);
-        else
-            SetDefaultOutputCCSettings(d.records);
-    }
+        records.SetSize(count, true);
+        (this->*setDefaults)(records);
+    };
+    describe(inputInfos, m_inputParamsInfo, m_inputCCSettings, m_inputLock,
+             &CAudioPluginDefaultSettings::SetDefaultInputCCSettings);
+    describe(outputInfos, m_outputParamsInfo, m_outputCCSettings, m_outputLock,
+             &CAudioPluginDefaultSettings::SetDefaultOutputCCSettings);
 }
 
 void CAudioPluginDefaultSettings::Load() {
@@ -272,11 +271,11 @@ bool CAudioPluginDefaultSettings::Serialize(Serialization::IWriteDataStream& str
     }
     {
         CScopedLock lock(m_inputLock);
-        ok = stream.WriteObject("inputCCSettings", CRecordListWriter(m_inputCCSettings)) && ok;
+        ok = stream.WriteObject("inputCCSettings", TRecordListWriter(m_inputCCSettings)) && ok;
     }
     {
         CScopedLock lock(m_outputLock);
-        ok = stream.WriteObject("outputCCSettings", CRecordListWriter(m_outputCCSettings)) && ok;
+        ok = stream.WriteObject("outputCCSettings", TRecordListWriter(m_outputCCSettings)) && ok;
     }
     ok = stream.WriteDouble("outputRefreshRate", m_outputRefreshRate.load()) && ok;
     ok = stream.WriteInt("programChangeChannel", m_programChangeChannel.load()) && ok;
@@ -303,12 +302,12 @@ bool CAudioPluginDefaultSettings::DeSerialize(const Serialization::IReadDataStre
     }
     {
         CScopedLock lock(m_inputLock);
-        CRecordListReader list(m_inputCCSettings);
+        TRecordListReader list(m_inputCCSettings);
         ok = stream.ReadObject("inputCCSettings", list) && ok;
     }
     {
         CScopedLock lock(m_outputLock);
-        CRecordListReader list(m_outputCCSettings);
+        TRecordListReader list(m_outputCCSettings);
         ok = stream.ReadObject("outputCCSettings", list) && ok;
     }
 

@@ -82,6 +82,9 @@ class CAudioPluginDefaultSettings : public virtual IAudioPluginDefaultSettings,
 public:
     using CCCSettings =
         CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting, IMIDICCSettings>;
+    // Input assignments: old records read into them get automation on.
+    using CInputCCSettings =
+        CoreUtilities::TDynamicCollection<CInputMIDICCSetting, IMIDICCSetting, IMIDICCSettings>;
     using CParamsInfo =
         CoreUtilities::TDynamicCollection<DataModel::Objects::CParamInfo,
                                           DataModel::Objects::IConstParamInfo, IConstParamsInfo>;
@@ -135,7 +138,7 @@ public:
 
 private:
     const IAudioPluginDataPath* m_dataPath;
-    CCCSettings m_inputCCSettings;
+    CInputCCSettings m_inputCCSettings;
     CCCSettings m_outputCCSettings;
     Core::CCharString m_skinFile;
     std::atomic<int> m_programChangeChannel{-1};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace Tovik::Audio::Plugin {
@@ -17,6 +18,12 @@ constexpr int kVersion = 3;
 constexpr const char* kCurveNames[] = {"Log3", "Log2",   "Log1", "Log0",   "Square Root",
                                        "Log",  "Linear", "Exp",  "Square", "Exp0",
                                        "Exp1", "Exp2",   "Exp3"};
+// What every response list shows for each curve, row for row with the stored names.
+constexpr const char* kCurveLabels[] = {"Fast 5", "Fast 4", "Fast 3", "Fast 2", "Fast 1",
+                                        "Fast",   "Linear", "Slow",   "Slow 1", "Slow 2",
+                                        "Slow 3", "Slow 4", "Slow 5"};
+static_assert(std::size(kCurveLabels) == std::size(kCurveNames));
+static_assert(std::size(kCurveNames) == DataModel::Objects::kParamValueCurvesCount);
 constexpr const char* kTypeNames[] = {"CC", "NoteOnOff", "Note"};
 constexpr const char* kTriggerTypeNames[] = {"CC", "NoteOn"};
 
@@ -67,6 +74,19 @@ bool SameRecord(const SMIDICCRecord& a, const SMIDICCRecord& b) {
 }
 
 } // namespace
+
+const char* GetParamValueCurveLabel(EParamValueCurve curve) {
+    const int row = static_cast<int>(curve);
+    return row >= 0 && row < static_cast<int>(std::size(kCurveLabels)) ? kCurveLabels[row]
+                                                                       : nullptr;
+}
+
+const char* GetParamValueCurveItemLabel(int item, bool output) {
+    if (item < 0 || item >= static_cast<int>(std::size(kCurveLabels)))
+        return nullptr;
+    const int last = static_cast<int>(std::size(kCurveLabels)) - 1;
+    return kCurveLabels[output ? last - item : item];
+}
 
 CMIDICCSetting::CMIDICCSetting(bool automationEnabled)
     : m_automationDefault(automationEnabled) {

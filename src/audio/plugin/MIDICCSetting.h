@@ -8,6 +8,14 @@
 
 namespace Tovik::Audio::Plugin {
 
+// The text that every response list shows for a curve, "Fast 5" (0) to "Slow 5" (12); null for
+// a value outside 0 to 12. Files hold the stored names instead.
+const char* GetParamValueCurveLabel(DataModel::Objects::EParamValueCurve curve);
+// The label of item k of a response list, whose item k always selects curve k: an input
+// assignment's list shows the curves in order, an output assignment's the label of curve 12 - k
+// ("Slow 5" first), since the output direction applies the curve's inverse. Null outside 0 to 12.
+const char* GetParamValueCurveItemLabel(int item, bool output);
+
 // The MIDI CC assignment of one parameter as a value: the plug-in keeps one per input and output
 // parameter, in its state and in the global settings. Starts as control change 0 on any channel,
 // MIDI off, range 0 to 0, linear curve; automation follows the constructor's flag, which is also

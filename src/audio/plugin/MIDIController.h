@@ -6,6 +6,7 @@
 #include "core/MTEventProvider.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Tovik::Audio::Plugin {
 
@@ -14,6 +15,7 @@ struct MIDICCRecord {
     int channel = 0;
     int number = 0;
     int value = 0;
+    bool operator==(const MIDICCRecord&) const = default;
 };
 
 // The last control change a plug-in instance received, for the editor's MIDI learn.
@@ -26,6 +28,10 @@ public:
     virtual Core::IEventProvider& GetChangedEvent() = 0;
     // Fires on every store, changed or not (learning the same controller twice).
     virtual Core::IEventProvider& GetReceivedEvent() = 0;
+    // The three fields of one message. An implementation that another thread stores into
+    // returns one message as it was stored, never fields of two; this default reads them one by
+    // one.
+    virtual MIDICCRecord GetRecord() const { return {GetChannel(), GetNumber(), GetValue()}; }
     virtual ~IConstMIDICCMessage() = default;
 };
 
@@ -40,8 +46,13 @@ public:
 };
 
 // The message record with its two events. The audio thread stores into it once per block that
-// carried control changes; the editor reads it and listens on its own thread. The fields are
-// atomics; the events are thread-safe and run their listeners on the storing thread.
+// carried control changes; the editor reads it and listens on its own thread, through the timer
+// proxy (its events run their listeners on the storing thread).
+//
+// The three fields are published together in one atomic word, so GetRecord never pairs the
+// channel of one message with the number of the next; each holds a 16-bit signed number (MIDI
+// data needs 8 bits), a store beyond that range keeps the nearest one. Stores without lock or
+// allocation; the events are thread-safe.
 class CMIDICCMessage : public virtual IMIDICCMessage {
 public:
     CMIDICCMessage() = default;
@@ -50,23 +61,25 @@ public:
 
     void Set(const MIDICCRecord& record, bool force);
 
-    int GetChannel() const override { return m_channel.load(); }
-    int GetNumber() const override { return m_number.load(); }
-    int GetValue() const override { return m_value.load(); }
+    MIDICCRecord GetRecord() const override { return Unpack(m_word.load()); }
+    int GetChannel() const override { return GetRecord().channel; }
+    int GetNumber() const override { return GetRecord().number; }
+    int GetValue() const override { return GetRecord().value; }
     Core::IEventProvider& GetChangedEvent() override { return m_changedEvent; }
     Core::IEventProvider& GetReceivedEvent() override { return m_receivedEvent; }
 
-    void SetChannel(int channel) override { Store(m_channel, channel); }
-    void SetNumber(int number) override { Store(m_number, number); }
-    void SetValue(int value) override { Store(m_value, value); }
+    void SetChannel(int channel) override;
+    void SetNumber(int number) override;
+    void SetValue(int value) override;
     void Set(const IConstMIDICCMessage& message, bool force) override;
 
 private:
-    void Store(std::atomic<int>& field, int value);
+    static std::uint64_t Pack(const MIDICCRecord& record);
+    static MIDICCRecord Unpack(std::uint64_t word);
+    // Replaces one field of the stored message (the only writer is the storing thread).
+    void Store(int MIDICCRecord::*field, int value);
 
-    std::atomic<int> m_channel{0};
-    std::atomic<int> m_number{0};
-    std::atomic<int> m_value{0};
+    std::atomic<std::uint64_t> m_word{0};
     System::CMTEventProvider m_changedEvent;
     System::CMTEventProvider m_receivedEvent;
 };

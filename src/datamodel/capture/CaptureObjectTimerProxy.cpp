@@ -2,7 +2,6 @@
 
 #include "core/Command.h"
 #include "core/ScopedLock.h"
-#include "core/threads/TimerProvider.h"
 
 namespace Tovik::DataModel {
 
@@ -10,7 +9,7 @@ template <class T, class TInfo>
 TConstCaptureObjectTimerProxy<T, TInfo>::TConstCaptureObjectTimerProxy(
     const Source* source, System::ITimerProvider* timers)
     : m_source(source)
-    , m_timers(timers) {
+    , m_timer(timers, this, &TConstCaptureObjectTimerProxy::OnTimer) {
     using Command = Core::TCommand<TConstCaptureObjectTimerProxy>;
     m_beginListener = new Command(this, &TConstCaptureObjectTimerProxy::OnSourceBeginCapture);
     m_endListener = new Command(this, &TConstCaptureObjectTimerProxy::OnSourceEndCapture);
@@ -18,7 +17,6 @@ TConstCaptureObjectTimerProxy<T, TInfo>::TConstCaptureObjectTimerProxy(
     m_source->GetBeginCaptureEvent().AppendListener(m_beginListener);
     m_source->GetEndCaptureEvent().AppendListener(m_endListener);
     m_source->GetValueChangedEvent().AppendListener(m_valueListener);
-    AddTimer(50);
     // Read after listening: a gesture that ends meanwhile is still announced by its listener.
     const bool capturing = m_source->IsCapturing();
     m_sourceCapturing.store(capturing);
@@ -31,12 +29,11 @@ TConstCaptureObjectTimerProxy<T, TInfo>::~TConstCaptureObjectTimerProxy() {
     m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
     m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
     m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
-    m_timers->RemoveTimer(m_timerCommand, true);
 }
 
 template <class T, class TInfo>
 void TConstCaptureObjectTimerProxy<T, TInfo>::OnTimer() {
-    if (!m_running.load())
+    if (m_timer.IsPaused())
         return;
     const bool now = m_sourceCapturing.load(std::memory_order_acquire);
     const bool changed = m_capturing.exchange(now) != now;
@@ -67,30 +64,6 @@ template <class T, class TInfo>
 void TConstCaptureObjectTimerProxy<T, TInfo>::SetUpdateEnabled(bool enabled) {
     System::CScopedLock lock(m_lock);
     m_updatesEnabled.store(enabled);
-}
-
-template <class T, class TInfo>
-void TConstCaptureObjectTimerProxy<T, TInfo>::SetRefreshTime(int ms) {
-    // A period of 0 would run on every pass of a message loop, and a negative one must never
-    // become a huge unsigned period: both come from skin documents.
-    if (ms <= 0)
-        return;
-    m_timers->RemoveTimer(m_timerCommand, true);
-    AddTimer(ms);
-}
-
-template <class T, class TInfo>
-void TConstCaptureObjectTimerProxy<T, TInfo>::AddTimer(int ms) {
-    m_timerCommand = new Core::TCommand<TConstCaptureObjectTimerProxy>(
-        this, &TConstCaptureObjectTimerProxy::OnTimer);
-    m_timers->AddTimer(ms, m_timerCommand);
-    m_refreshMs = ms;
-}
-
-template <class T, class TInfo>
-bool TConstCaptureObjectTimerProxy<T, TInfo>::SetPaused(bool paused) {
-    m_running.store(!paused);
-    return !paused;
 }
 
 template <class T, class TInfo>

@@ -2,16 +2,13 @@
 
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
+#include "core/threads/RefreshTimer.h"
 #include "datamodel/capture/CaptureKinds.h"
 #include "datamodel/capture/CaptureObjectFactory.h"
 #include "datamodel/capture/CaptureObjectProxyInterfaces.h"
 #include "datamodel/capture/Value.h"
 
 #include <atomic>
-
-namespace Tovik::System {
-class ITimerProvider;
-} // namespace Tovik::System
 
 namespace Tovik::DataModel {
 
@@ -127,14 +124,14 @@ public:
 
     // Replaces the timer, even with the same period. A period of 0 or below is refused: the
     // proxy keeps its timer and period.
-    void SetRefreshTime(int ms) override;
-    int GetRefreshTime() const override { return m_refreshMs; }
+    void SetRefreshTime(int ms) override { m_timer.SetPeriod(ms); }
+    int GetRefreshTime() const override { return m_timer.GetPeriod(); }
 
     // A paused proxy delivers nothing on its ticks; what happened meanwhile comes with the first
     // tick after resuming.
-    bool IsPaused() const { return !m_running.load(); }
+    bool IsPaused() const { return m_timer.IsPaused(); }
     // Returns the new running state.
-    bool SetPaused(bool paused);
+    bool SetPaused(bool paused) { return m_timer.SetPaused(paused); }
 
 protected:
     using Copy = TTimerProxyCopy<T, TInfo>;
@@ -158,17 +155,14 @@ private:
     void OnSourceValueChanged() { m_pending.store(true, std::memory_order_release); }
     void OnSourceBeginCapture() { m_sourceCapturing.store(true, std::memory_order_release); }
     void OnSourceEndCapture() { m_sourceCapturing.store(false, std::memory_order_release); }
-    void AddTimer(int ms);
 
-    System::ITimerProvider* m_timers;
-    Core::ICommand* m_timerCommand = nullptr;
     Core::ICommand* m_valueListener = nullptr;
     Core::ICommand* m_beginListener = nullptr;
     Core::ICommand* m_endListener = nullptr;
-    std::atomic<bool> m_running{true};
-    int m_refreshMs = 50;
     System::CCriticalSection m_lock;
     std::atomic<bool> m_updatesEnabled{true};
+    // Last: the first member to go, so no tick reaches the others while they do.
+    System::TRefreshTimer<TConstCaptureObjectTimerProxy> m_timer;
 };
 
 // The writable form (a plug-in input): writes and gestures go to the source at once on the

@@ -2,7 +2,6 @@
 
 #include "core/Command.h"
 #include "core/ScopedLock.h"
-#include "core/threads/TimerProvider.h"
 #include "datamodel/capture/ValueEquality.h"
 
 namespace Tovik::DataModel::Objects {
@@ -10,7 +9,7 @@ namespace Tovik::DataModel::Objects {
 CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam* source,
                                                            System::ITimerProvider* timers)
     : m_source(source)
-    , m_timers(timers) {
+    , m_timer(timers, this, &CConstCaptureParamTimerProxy::OnTimer) {
     using Command = Core::TCommand<CConstCaptureParamTimerProxy>;
     m_beginListener = new Command(this, &CConstCaptureParamTimerProxy::OnSourceBeginCapture);
     m_endListener = new Command(this, &CConstCaptureParamTimerProxy::OnSourceEndCapture);
@@ -23,18 +22,16 @@ CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCapturePa
     const bool capturing = m_source->IsCapturing();
     m_sourceCapturing.store(capturing);
     m_capturing.store(capturing);
-    SetRefreshTime(50);
 }
 
 CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy() {
     m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
     m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
     m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
-    m_timers->RemoveTimer(m_timerCommand, true);
 }
 
 void CConstCaptureParamTimerProxy::OnTimer() {
-    if (m_running.load())
+    if (!m_timer.IsPaused())
         UpdateValue();
 }
 
@@ -66,24 +63,6 @@ void CConstCaptureParamTimerProxy::UpdateValue() {
 void CConstCaptureParamTimerProxy::SetUpdateEnabled(bool enabled) {
     System::CScopedLock lock(m_lock);
     m_updatesEnabled.store(enabled);
-}
-
-void CConstCaptureParamTimerProxy::SetRefreshTime(int ms) {
-    // A period of 0 would run on every pass of a message loop, and a negative one must never
-    // become a huge unsigned period: both come from skin documents.
-    if (ms <= 0)
-        return;
-    if (m_timerCommand)
-        m_timers->RemoveTimer(m_timerCommand, true);
-    m_timerCommand = new Core::TCommand<CConstCaptureParamTimerProxy>(
-        this, &CConstCaptureParamTimerProxy::OnTimer);
-    m_timers->AddTimer(ms, m_timerCommand);
-    m_refreshMs = ms;
-}
-
-bool CConstCaptureParamTimerProxy::SetPaused(bool paused) {
-    m_running.store(!paused);
-    return !paused;
 }
 
 CCaptureParamTimerProxy::CCaptureParamTimerProxy(ICaptureParam* source,

@@ -2,14 +2,11 @@
 
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
+#include "core/threads/RefreshTimer.h"
 #include "datamodel/capture/CaptureObjectProxyInterfaces.h"
 #include "datamodel/info/ParamInfo.h"
 
 #include <atomic>
-
-namespace Tovik::System {
-class ITimerProvider;
-} // namespace Tovik::System
 
 namespace Tovik::DataModel::Objects {
 
@@ -59,13 +56,13 @@ public:
 
     // Replaces the timer, paused or not, even with the same period. A period of 0 or below is
     // refused: the proxy keeps its timer and period.
-    void SetRefreshTime(int ms) override;
-    int GetRefreshTime() const override { return m_refreshMs; }
+    void SetRefreshTime(int ms) override { m_timer.SetPeriod(ms); }
+    int GetRefreshTime() const override { return m_timer.GetPeriod(); }
 
     // A paused proxy ignores its timer; direct UpdateValue calls still update.
-    bool IsPaused() const { return !m_running.load(); }
+    bool IsPaused() const { return m_timer.IsPaused(); }
     // Returns the new running state.
-    bool SetPaused(bool paused);
+    bool SetPaused(bool paused) { return m_timer.SetPaused(paused); }
     void SetPolling(bool polling) { m_polling.store(polling); }
 
 protected:
@@ -87,16 +84,14 @@ private:
     void OnSourceBeginCapture() { m_sourceCapturing.store(true, std::memory_order_release); }
     void OnSourceEndCapture() { m_sourceCapturing.store(false, std::memory_order_release); }
 
-    System::ITimerProvider* m_timers;
     Core::ICommand* m_valueListener = nullptr;
-    Core::ICommand* m_timerCommand = nullptr;
     Core::ICommand* m_beginListener = nullptr;
     Core::ICommand* m_endListener = nullptr;
-    std::atomic<bool> m_running{true};
-    int m_refreshMs = 50;
     System::CCriticalSection m_lock;
     std::atomic<bool> m_updatesEnabled{true};
     std::atomic<bool> m_polling{false};
+    // Last: the first member to go, so no tick reaches the others while they do.
+    System::TRefreshTimer<CConstCaptureParamTimerProxy> m_timer;
 };
 
 // The writable timer proxy: writes and gestures go straight to the source on the calling thread

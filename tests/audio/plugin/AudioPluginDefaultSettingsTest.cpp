@@ -192,6 +192,27 @@ TEST_F(DefaultSettings, OldVersionsAndAnyRootNameRead) {
     EXPECT_EQ(inputs[1].GetNumber(), 1);
 }
 
+// A record of the oldest generation (no "version": "enabled", no "type") reports false, yet
+// what it holds is kept: the assignment a user made is not lost to a missing entry.
+TEST_F(DefaultSettings, AnAssignmentOfTheOldestGenerationKeepsItsValues) {
+    m_temp.MakeFile("user/global.pref",
+                    R"(<GlobalSettings version="4"><inputCCSettings itemCount="1">)"
+                    R"(<item0 channel="7" number="42" enabled="1" curve="Exp" min="0.5" )"
+                    R"(max="2"/></inputCCSettings></GlobalSettings>)");
+    auto settings = Make(m_paths);
+    settings->Load();
+    CCCSettings inputs(3);
+    settings->GetInputCCSettings(inputs);
+    EXPECT_EQ(inputs[0].GetChannel(), 7);
+    EXPECT_EQ(inputs[0].GetNumber(), 42);
+    EXPECT_TRUE(inputs[0].IsMIDIEnabled());
+    EXPECT_TRUE(inputs[0].IsAutomationEnabled()); // an input's default for old records
+    EXPECT_EQ(inputs[0].GetCurve(), DataModel::Objects::kParamValueCurveExp);
+    EXPECT_EQ(inputs[0].GetMin(), 0.5);
+    EXPECT_EQ(inputs[0].GetMax(), 2.0);
+    EXPECT_EQ(inputs[0].GetType(), 0);
+}
+
 TEST_F(DefaultSettings, ValuesOutsideTheirRangeAreRefused) {
     struct Case {
         const char* channel;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -563,6 +564,31 @@ TEST_F(AudioPluginInternalsStateTest, MIDISettingsTravelWithTheChunkUnlessTheHos
     EXPECT_FALSE(read.GetNextPresetSetting().IsMIDIEnabled());
     EXPECT_FALSE(read.IsMIDIOutForBankSelectEnabled());
     EXPECT_EQ(read.GetInputCCSettings().GetItem(1)->GetNumber(), 74) << "the settings stay";
+}
+
+// A state whose assignment record is of the oldest generation (no "version": "enabled", no
+// "type"): the record's read reports false, and its values are kept all the same.
+TEST_F(AudioPluginInternalsStateTest, AnAssignmentOfTheOldestGenerationKeepsItsValues) {
+    Instance source(statics);
+    source.Table().midiInputDefault->SetValue(false);
+    const std::string chunk = std::regex_replace(
+        source.Write(), std::regex("<setting1 [^>]*/>"),
+        R"(<setting1 channel="7" number="42" enabled="1" curve="Exp" min="0.5" max="2"/>)");
+    ASSERT_NE(chunk.find("enabled=\"1\" curve=\"Exp\""), std::string::npos) << chunk;
+
+    Instance target(statics);
+    CPluginStateDocument document(nullptr);
+    ASSERT_TRUE(document.Parse(chunk.c_str()));
+    target.internals->DeSerialize(document);
+    const IMIDICCSetting& read =
+        *target.internals->GetMIDIController().GetInputCCSettings().GetItem(1);
+    EXPECT_EQ(read.GetChannel(), 7);
+    EXPECT_EQ(read.GetNumber(), 42);
+    EXPECT_TRUE(read.IsMIDIEnabled());
+    EXPECT_TRUE(read.IsAutomationEnabled());
+    EXPECT_EQ(read.GetCurve(), DataModel::Objects::kParamValueCurveExp);
+    EXPECT_EQ(read.GetMin(), 0.5);
+    EXPECT_EQ(read.GetMax(), 2.0);
 }
 
 TEST_F(AudioPluginInternalsStateTest, MIDIProgramChangesSelectPresetsOfTheirBank) {

@@ -3,10 +3,12 @@
 #include "core/EventProvider.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "support/IncrementalView.h"
+#include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -27,7 +29,8 @@ public:
 // Listens to a setting's changed event for the life of the object.
 class CListen {
 public:
-    explicit CListen(IMIDICCSetting& setting)
+    template <class TSetting>
+    explicit CListen(TSetting& setting)
         : m_event(*setting.GetChangedEvent()) {
         m_event.AddListener(&m_counter);
     }
@@ -268,4 +271,145 @@ TEST(MIDICCSetting, ValuesWithoutANameAreNotWritten) {
     setting.SetCurve(DataModel::Objects::kParamValueCurveLinear);
     setting.SetType(3);
     EXPECT_FALSE(setting.Serialize(document));
+}
+
+// Which entries each generation reads: "enabled" up to version 2, "midiEnabled" and
+// "automationEnabled" from version 3, "type" from version 2; an incremental stream reads the new
+// entries whatever the version says. Every record holds all of them, with values that tell which
+// was read.
+TEST(MIDICCSetting, EachGenerationReadsItsOwnEntries) {
+    struct Case {
+        const char* version; // nullptr: no "version" entry
+        bool incremental;
+        bool ok, midi, automation;
+        int type;
+    };
+    const Case cases[] = {
+        {nullptr, false, false, false, true, 0}, {"0", false, true, false, true, 0},
+        {"1", false, true, false, true, 0},      {"2", false, true, false, true, 2},
+        {"3", false, true, true, false, 2},      {nullptr, true, false, true, false, 2},
+        {"0", true, true, true, false, 2},       {"2", true, true, true, false, 2},
+        {"3", true, true, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        std::string attributes = R"(channel="3" number="9" curve="Exp" min="1" max="2" )"
+                                 R"(enabled="0" midiEnabled="1" automationEnabled="0" type="Note")";
+        if (c.version)
+            attributes += std::string(" version=\"") + c.version + "\"";
+        const std::string label =
+            std::string(c.version ? c.version : "none") + (c.incremental ? " incremental" : "");
+        CInputMIDICCSetting setting; // automation on by default, as old records read it
+        const CXmlDataObject record = Record(attributes);
+        const bool ok = c.incremental ? setting.DeSerialize(Testing::CIncrementalView(record))
+                                      : setting.DeSerialize(record);
+        EXPECT_EQ(ok, c.ok) << label;
+        EXPECT_EQ(setting.IsMIDIEnabled(), c.midi) << label;
+        EXPECT_EQ(setting.IsAutomationEnabled(), c.automation) << label;
+        EXPECT_EQ(setting.GetType(), c.type) << label;
+        EXPECT_EQ(setting.GetNumber(), 9) << label;
+        EXPECT_EQ(setting.GetCurve(), DataModel::Objects::kParamValueCurveExp) << label;
+        EXPECT_EQ(setting.GetMax(), 2.0) << label;
+    }
+}
+
+TEST(MIDICCSetting, ResponseListsLabelEveryCurve) {
+    const char* const labels[] = {"Fast 5", "Fast 4", "Fast 3", "Fast 2", "Fast 1",
+                                  "Fast",   "Linear", "Slow",   "Slow 1", "Slow 2",
+                                  "Slow 3", "Slow 4", "Slow 5"};
+    for (int k = 0; k < 13; ++k) {
+        EXPECT_STREQ(GetParamValueCurveLabel(static_cast<EParamValueCurve>(k)), labels[k]) << k;
+        EXPECT_STREQ(GetParamValueCurveItemLabel(k, false), labels[k]) << k;
+        EXPECT_STREQ(GetParamValueCurveItemLabel(k, true), labels[12 - k]) << k;
+    }
+    for (int outside : {-1, 13, 1000}) {
+        EXPECT_EQ(GetParamValueCurveLabel(static_cast<EParamValueCurve>(outside)), nullptr);
+        EXPECT_EQ(GetParamValueCurveItemLabel(outside, false), nullptr);
+        EXPECT_EQ(GetParamValueCurveItemLabel(outside, true), nullptr);
+    }
+}
+
+TEST(MIDIActionTriggerSetting, RoundTripsWithItsTypeByName) {
+    CMIDIActionTriggerSetting written;
+    written.SetType(1);
+    written.SetChannel(16);
+    written.SetNumber(127);
+    written.SetMIDIEnabled(true);
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(written.Serialize(document));
+    EXPECT_FALSE(document.HasValue("version"));
+
+    CMIDIActionTriggerSetting read;
+    CListen listen(read);
+    EXPECT_TRUE(read.DeSerialize(document));
+    EXPECT_EQ(read.GetType(), 1);
+    EXPECT_EQ(read.GetChannel(), 16);
+    EXPECT_EQ(read.GetNumber(), 127);
+    EXPECT_TRUE(read.IsMIDIEnabled());
+    EXPECT_EQ(listen.Count(), 1);
+    EXPECT_TRUE(read.DeSerialize(document));
+    EXPECT_EQ(listen.Count(), 1) << "reading the same record again changes nothing";
+    char* type = nullptr;
+    ASSERT_TRUE(document.ReadString("type", type));
+    EXPECT_STREQ(type, "NoteOn");
+    delete[] type;
+
+    read.SetType(2);
+    EXPECT_FALSE(read.Serialize(document)) << "a type without a name is not written";
+}
+
+TEST(MIDIActionTriggerSetting, UnknownTypesAndChannelsOutsideTheirRangeFail) {
+    struct Case {
+        const char* channel;
+        const char* type;
+        bool ok;
+        int expectedChannel, expectedType;
+        bool midi;
+    };
+    const Case cases[] = {
+        {"5", "CC", true, 5, 0, true},     {"5", "NoteOn", true, 5, 1, true},
+        {"5", "Note", false, 5, 1, true},  {"5", "noteon", false, 5, 1, true},
+        {"17", "CC", false, -1, 0, false}, {"-2", "NoteOn", false, -1, 1, false},
+    };
+    for (const Case& c : cases) {
+        CMIDIActionTriggerSetting setting;
+        setting.SetType(1); // an unknown name keeps the type as it was
+        const std::string attributes = std::string("channel=\"") + c.channel + "\" type=\"" +
+                                       c.type + "\" number=\"3\" midiEnabled=\"1\"";
+        EXPECT_EQ(setting.DeSerialize(Record(attributes)), c.ok) << attributes;
+        EXPECT_EQ(setting.GetChannel(), c.expectedChannel) << attributes;
+        EXPECT_EQ(setting.GetType(), c.expectedType) << attributes;
+        EXPECT_EQ(setting.IsMIDIEnabled(), c.midi) << attributes;
+    }
+}
+
+// Damaged records (entries missing, moved or doubled, names outside the tables, numbers of any
+// size) read without a fault, and whatever a read keeps stays within the ranges that the MIDI
+// handler and the editors rely on.
+TEST(MIDICCSetting, DamagedRecordsReadIntoValuesInRange) {
+    CInputMIDICCSetting assignment;
+    Fill(assignment);
+    Testing::ForEachMutatedRecord(
+        assignment, "r", 3, Testing::CFuzzBudget(800, std::chrono::milliseconds(1500)),
+        [](const Serialization::IReadDataStream& record, const std::string& text) {
+            CInputMIDICCSetting read;
+            read.DeSerialize(record);
+            const SMIDICCRecord r = read.GetRecord();
+            EXPECT_TRUE(r.channel >= -1 && r.channel <= 16) << text;
+            EXPECT_TRUE(r.curve >= 0 && r.curve <= 12) << text;
+            EXPECT_TRUE(r.type >= 0 && r.type <= 2) << text;
+            EXPECT_TRUE(std::isfinite(r.min) && std::isfinite(r.max)) << text;
+        });
+    CMIDIActionTriggerSetting trigger;
+    trigger.SetType(1);
+    trigger.SetChannel(9);
+    trigger.SetNumber(100);
+    trigger.SetMIDIEnabled(true);
+    Testing::ForEachMutatedRecord(
+        trigger, "r", 3, Testing::CFuzzBudget(400, std::chrono::milliseconds(800)),
+        [](const Serialization::IReadDataStream& record, const std::string& text) {
+            CMIDIActionTriggerSetting read;
+            read.DeSerialize(record);
+            EXPECT_TRUE(read.GetChannel() >= -1 && read.GetChannel() <= 16) << text;
+            EXPECT_TRUE(read.GetType() >= 0 && read.GetType() <= 1) << text;
+        });
 }
