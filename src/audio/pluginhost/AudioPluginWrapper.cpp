@@ -64,15 +64,11 @@ public:
         return quartersPerSecond == 0.0 ? position
                                         : position - OffsetInSeconds() * quartersPerSecond;
     }
-    double GetBarStartInQuarterNotes() const override {
-        return m_host.GetBarStartInQuarterNotes();
-    }
+    double GetBarStartInQuarterNotes() const override { return m_host.GetBarStartInQuarterNotes(); }
     double GetCycleStartInQuarterNotes() const override {
         return m_host.GetCycleStartInQuarterNotes();
     }
-    double GetCycleEndInQuarterNotes() const override {
-        return m_host.GetCycleEndInQuarterNotes();
-    }
+    double GetCycleEndInQuarterNotes() const override { return m_host.GetCycleEndInQuarterNotes(); }
     int GetSMPTEFrameRate() const override { return m_host.GetSMPTEFrameRate(); }
     double GetSMPTEOffset() const override { return m_host.GetSMPTEOffset(); }
 
@@ -161,8 +157,8 @@ CAudioPluginWrapper::Create(std::unique_ptr<Plugin::IAudioPlugin>& inner, double
         new CAudioPluginWrapper(std::move(inner), ratio, quality));
 }
 
-CAudioPluginWrapper::CAudioPluginWrapper(std::unique_ptr<Plugin::IAudioPlugin> inner,
-                                         double ratio, int quality)
+CAudioPluginWrapper::CAudioPluginWrapper(std::unique_ptr<Plugin::IAudioPlugin> inner, double ratio,
+                                         int quality)
     : m_inner(std::move(inner))
     , m_processor(*m_inner->GetAudioProcessor(), ratio, quality) {}
 
@@ -274,8 +270,8 @@ void CAudioPluginWrapper::CAudioProcessorWrapper::Init(double sampleRate,
     m_hostSampleRate = sampleRate;
     const int requested =
         settings.maxBlockSize >= 1 ? settings.maxBlockSize : kDefaultHostBlockSize;
-    m_blockSize = std::max(
-        1, std::min(requested, static_cast<int>(kMaxOversampledBlockSize / m_ratio)));
+    m_blockSize =
+        std::max(1, std::min(requested, static_cast<int>(kMaxOversampledBlockSize / m_ratio)));
     const int oversampledBlockSize = CeilToInt(m_blockSize * m_ratio);
 
     // The wrapped processor always learns the longest block it will get: the slices it receives

@@ -48,8 +48,7 @@ void CTestProcessor::Process(const Audio::DSP::CAudioProcessData& data) {
     if (data.outputs == nullptr)
         return;
     if (data.inputs != nullptr && data.inputs->GetCount() > 0)
-        Audio::DSP::CopyAudioStreamsAndSilenceRest(*data.inputs, *data.outputs,
-                                                   data.samplesCount);
+        Audio::DSP::CopyAudioStreamsAndSilenceRest(*data.inputs, *data.outputs, data.samplesCount);
     else
         Audio::DSP::SilenceAudioStreams(*data.outputs, data.samplesCount);
 }

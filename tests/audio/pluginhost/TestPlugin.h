@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 
