@@ -145,6 +145,7 @@ TEST(BufferMIDITargetTest, ReserveGrowsAFixedBufferKeepingItsEventsAndNeverShrin
     target.Reserve(8);
     target.Reserve(2);
     EXPECT_EQ(target.GetCapacity(), 8);
+    target.LimitTo(-1);
     EXPECT_EQ(Times(target), (std::vector<double>{1, 2}));
     const CEventList six({3, 4, 5, 6, 7, 8});
     const CMIDIEvent ninth = At(9);
