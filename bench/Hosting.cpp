@@ -31,8 +31,8 @@ constexpr int kChannels = 2;
 constexpr double kRate = 48000.0;
 constexpr int kQuality = 1;
 
-using CStreams =
-    CoreUtilities::TDynamicCollection<CDynamicAudioStream, IAudioStream, Containers::IVector<IAudioStream>>;
+using CStreams = CoreUtilities::TDynamicCollection<CDynamicAudioStream, IAudioStream,
+                                                   Containers::IVector<IAudioStream>>;
 
 // Contiguous host channels, in and out.
 struct SHostBlock {

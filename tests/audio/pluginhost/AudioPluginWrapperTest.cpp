@@ -160,7 +160,8 @@ std::vector<float> RunMono(Audio::Plugin::IAudioProcessor& processor,
                            const std::vector<float>& signal, int blockSize) {
     std::vector<float> output;
     for (std::size_t first = 0; first < signal.size(); first += blockSize) {
-        const int length = static_cast<int>(std::min<std::size_t>(blockSize, signal.size() - first));
+        const int length =
+            static_cast<int>(std::min<std::size_t>(blockSize, signal.size() - first));
         CHostStreams in(1, length), out(1, length);
         std::copy_n(signal.begin() + static_cast<long>(first), length, &in.At(0, 0));
         CAudioProcessData data;
@@ -260,8 +261,9 @@ TEST(AudioPluginWrapperTest, ReportedLatencyIsTheDelayOfAnImpulse) {
             constexpr int kImpulseAt = 100;
             signal[kImpulseAt] = 1.0f;
             const std::vector<float> output = RunMono(wrapped.Processor(), signal, 256);
-            const auto peak = std::max_element(output.begin(), output.end(),
-                                               [](float a, float b) { return std::abs(a) < std::abs(b); });
+            const auto peak = std::max_element(output.begin(), output.end(), [](float a, float b) {
+                return std::abs(a) < std::abs(b);
+            });
             const int delay = static_cast<int>(peak - output.begin()) - kImpulseAt;
             EXPECT_NEAR(wrapped.Processor().GetLatency(), delay, 1)
                 << "ratio " << ratio << " quality " << quality;
@@ -393,8 +395,8 @@ TEST(AudioPluginWrapperTest, TransportPositionsFollowTheOversampledTimeLineInEve
         const double quartersPerSecond = transport.tempo / 60.0;
         EXPECT_EQ(blocks[0].positionInSamples, std::llround((48000 - upDelay) * kRatio));
         EXPECT_NEAR(blocks[0].positionInSeconds, (48000 - upDelay) / kRate, 1e-12);
-        EXPECT_NEAR(blocks[0].positionInQuarterNotes,
-                    (48000 - upDelay) / kRate * quartersPerSecond, 1e-12)
+        EXPECT_NEAR(blocks[0].positionInQuarterNotes, (48000 - upDelay) / kRate * quartersPerSecond,
+                    1e-12)
             << numerator << "/" << denominator;
         for (int i = 0; i + 1 < 3; ++i) {
             const double seconds = blocks[i].samplesCount / (kRate * kRatio);
@@ -523,8 +525,7 @@ TEST(AudioPluginWrapperTest, ALongBlockRunsInSlicesThatSoundLikeShortBlocks) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(blocks[i].samplesCount, 2 * kBlock, 1);
         EXPECT_NEAR(static_cast<double>(blocks[i + 1].positionInSamples),
-                    static_cast<double>(blocks[i].positionInSamples + blocks[i].samplesCount),
-                    1.0);
+                    static_cast<double>(blocks[i].positionInSamples + blocks[i].samplesCount), 1.0);
     }
     EXPECT_EQ(blocks[2].eventCount, 1u);
     EXPECT_EQ(whole.Inner().GetEvents().size(), 1u);
