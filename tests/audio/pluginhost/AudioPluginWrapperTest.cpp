@@ -80,6 +80,15 @@ private:
     Audio::DSP::CAudioStreams m_view;
 };
 
+// A block over host channels.
+CAudioProcessData Block(CHostStreams& inputs, CHostStreams& outputs, int samplesCount) {
+    CAudioProcessData data;
+    data.inputs = inputs.Get();
+    data.outputs = outputs.Get();
+    data.samplesCount = samplesCount;
+    return data;
+}
+
 class CEventList : public Audio::MIDI::IConstMIDIEvents {
 public:
     void Add(double time, std::uint8_t note) {
@@ -164,10 +173,7 @@ std::vector<float> RunMono(Audio::Plugin::IAudioProcessor& processor,
             static_cast<int>(std::min<std::size_t>(blockSize, signal.size() - first));
         CHostStreams in(1, length), out(1, length);
         std::copy_n(signal.begin() + static_cast<long>(first), length, &in.At(0, 0));
-        CAudioProcessData data;
-        data.inputs = in.Get();
-        data.outputs = out.Get();
-        data.samplesCount = length;
+        CAudioProcessData data = Block(in, out, length);
         processor.Process(data);
         for (int i = 0; i < length; ++i)
             output.push_back(out.At(0, i));
@@ -238,10 +244,7 @@ TEST(AudioPluginWrapperTest, ABlockReachesTheInnerProcessorAtTheOversampledLengt
     SWrapped wrapped(2, 2, 2.0);
     wrapped.Processor().Init(kRate, BlockSettings(512));
     CHostStreams in(2, 512), out(2, 512);
-    CAudioProcessData data;
-    data.inputs = in.Get();
-    data.outputs = out.Get();
-    data.samplesCount = 512;
+    CAudioProcessData data = Block(in, out, 512);
     for (int block = 0; block < 4; ++block)
         wrapped.Processor().Process(data);
     ASSERT_EQ(wrapped.Inner().GetBlocks().size(), 4u);
@@ -292,22 +295,27 @@ TEST(AudioPluginWrapperTest, InnerLatencyAndTailCountAtTheHostRate) {
     }
 }
 
-TEST(AudioPluginWrapperTest, HostMIDIMovesOntoTheOversampledTimeLineAndOnToLaterBlocks) {
-    constexpr double kRatio = 2.0;
-    constexpr int kBlock = 512;
-    SWrapped wrapped(1, 1, kRatio);
-    wrapped.Processor().Init(kRate, BlockSettings(kBlock));
-    const double upDelay = UpSamplerDelay(1, kRatio, 1);
-    ASSERT_GT(upDelay, 1.0);
+// A mono pass-through plug-in at twice the rate, in 512-sample blocks.
+class AudioPluginWrapperMIDITest : public ::testing::Test {
+protected:
+    static constexpr double kRatio = 2.0;
+    static constexpr int kBlock = 512;
 
-    CHostStreams in(1, kBlock), out(1, kBlock);
+    AudioPluginWrapperMIDITest() { wrapped.Processor().Init(kRate, BlockSettings(kBlock)); }
+
+    SWrapped wrapped{1, 1, kRatio};
+    const double upDelay = UpSamplerDelay(1, kRatio, 1);
+    const double downDelay = DownSamplerDelay(1, kRatio, 1);
+    CHostStreams in{1, kBlock};
+    CHostStreams out{1, kBlock};
+};
+
+TEST_F(AudioPluginWrapperMIDITest, HostMIDIMovesOntoTheOversampledTimeLineAndOnToLaterBlocks) {
+    ASSERT_GT(upDelay, 1.0);
     CEventList events;
     events.Add(0.0, 60);
     events.Add(kBlock - 1.0, 62); // beyond the oversampled block once delayed
-    CAudioProcessData data;
-    data.inputs = in.Get();
-    data.outputs = out.Get();
-    data.samplesCount = kBlock;
+    CAudioProcessData data = Block(in, out, kBlock);
     data.midiIn = &events;
     wrapped.Processor().Process(data);
     CEventList none;
@@ -327,28 +335,17 @@ TEST(AudioPluginWrapperTest, HostMIDIMovesOntoTheOversampledTimeLineAndOnToLater
 
 // The pass-through plug-in echoes what it receives: an event the host sends at t comes back at
 // t plus both resamplers' delays, in the block where that time falls.
-TEST(AudioPluginWrapperTest, InnerMIDIReachesTheHostAfterTheDownSamplerDelay) {
-    constexpr double kRatio = 2.0;
-    constexpr int kBlock = 512;
-    SWrapped wrapped(1, 1, kRatio);
-    wrapped.Processor().Init(kRate, BlockSettings(kBlock));
-    const double upDelay = UpSamplerDelay(1, kRatio, 1);
-    const double downDelay = DownSamplerDelay(1, kRatio, 1);
+TEST_F(AudioPluginWrapperMIDITest, InnerMIDIReachesTheHostAfterTheDownSamplerDelay) {
     ASSERT_GT(downDelay, 1.0);
     const double early = 10.0;
     // Reaches the inner processor in the first block, comes back only in the second.
     const double late = std::floor(kBlock - upDelay - 1.0);
     ASSERT_GE(late + upDelay + downDelay, kBlock);
-
-    CHostStreams in(1, kBlock), out(1, kBlock);
     CEventList events;
     events.Add(early, 60);
     events.Add(late, 62);
     CRecordingTarget host;
-    CAudioProcessData data;
-    data.inputs = in.Get();
-    data.outputs = out.Get();
-    data.samplesCount = kBlock;
+    CAudioProcessData data = Block(in, out, kBlock);
     data.midiIn = &events;
     data.midiOut = &host;
     wrapped.Processor().Process(data);
@@ -380,10 +377,7 @@ TEST(AudioPluginWrapperTest, TransportPositionsFollowTheOversampledTimeLineInEve
         transport.denominator = denominator;
         transport.position = 48000;
         CHostStreams in(1, kBlock), out(1, kBlock);
-        CAudioProcessData data;
-        data.inputs = in.Get();
-        data.outputs = out.Get();
-        data.samplesCount = kBlock;
+        CAudioProcessData data = Block(in, out, kBlock);
         data.transport = &transport;
         for (int block = 0; block < 3; ++block) {
             wrapped.Processor().Process(data);
@@ -426,10 +420,7 @@ TEST(AudioPluginWrapperTest, InterleavedHostStreamsSoundLikeContiguousOnes) {
                 in.At(0, i) = noise[static_cast<std::size_t>(block * kBlock + i)];
                 in.At(1, i) = -in.At(0, i);
             }
-            CAudioProcessData data;
-            data.inputs = in.Get();
-            data.outputs = out.Get();
-            data.samplesCount = kBlock;
+            CAudioProcessData data = Block(in, out, kBlock);
             wrapped.Processor().Process(data);
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < kBlock; ++i)
@@ -485,10 +476,7 @@ TEST(AudioPluginWrapperTest, OutputsNeverReachPastTheBlock) {
             CHostStreams in(1, kBlock), out(1, 2 * kBlock);
             out.Fill(kGuard);
             std::copy(noise.begin(), noise.end(), &in.At(0, 0));
-            CAudioProcessData data;
-            data.inputs = in.Get();
-            data.outputs = out.Get();
-            data.samplesCount = kBlock;
+            CAudioProcessData data = Block(in, out, kBlock);
             wrapped.Processor().Process(data);
             for (int i = 0; i < kBlock; ++i)
                 ASSERT_NE(out.At(0, i), kGuard) << ratio << " " << block << " " << i;
@@ -511,10 +499,7 @@ TEST(AudioPluginWrapperTest, ALongBlockRunsInSlicesThatSoundLikeShortBlocks) {
     std::copy(noise.begin(), noise.end(), &in.At(0, 0));
     CEventList events;
     events.Add(2.0 * kBlock + 3.0, 64);
-    CAudioProcessData data;
-    data.inputs = in.Get();
-    data.outputs = out.Get();
-    data.samplesCount = static_cast<int>(noise.size());
+    CAudioProcessData data = Block(in, out, static_cast<int>(noise.size()));
     data.transport = &transport;
     data.midiIn = &events;
     whole.Processor().Process(data);
@@ -545,10 +530,7 @@ TEST(AudioPluginWrapperTest, ProcessNeverAllocatesNorLocksUpToAndBeyondThePrepar
         events.Add(i * 100.0, static_cast<std::uint8_t>(60 + i));
     for (int length : {kBlock, 64, 3 * kBlock + 17}) {
         CHostStreams in(2, length, true), out(2, length);
-        CAudioProcessData data;
-        data.inputs = in.Get();
-        data.outputs = out.Get();
-        data.samplesCount = length;
+        CAudioProcessData data = Block(in, out, length);
         data.midiIn = &events;
         data.midiOut = &host;
         data.transport = &transport;
@@ -568,10 +550,7 @@ TEST(AudioPluginWrapperTest, ProcessBeforeInitHandsTheBlockOverUnchanged) {
     CHostTransport transport;
     CEventList events;
     CRecordingTarget host;
-    CAudioProcessData data;
-    data.inputs = in.Get();
-    data.outputs = out.Get();
-    data.samplesCount = 64;
+    CAudioProcessData data = Block(in, out, 64);
     data.midiIn = &events;
     data.midiOut = &host;
     data.transport = &transport;
