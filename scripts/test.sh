@@ -32,10 +32,11 @@ ctest --preset ci -j "$jobs"
 # compile here only, over the library this pass builds anyway (they never run in the tests).
 release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_serialization_tests
   tovik_math_tests tovik_datamodel_info_tests tovik_datamodel_capture_tests tovik_audio_dsp_tests
-  tovik_products_wah_tests tovik_audio_plugin_tests tovik_products_wahplugin_tests
+  tovik_products_wah_tests tovik_audio_plugin_tests tovik_audio_pluginhost_tests
+  tovik_products_wahplugin_tests
   tovik_platform_aax_tests tovik_ext_aax_tests tovik_apps_tovik-host_tests tovik_validation_tests
   tovik_test_gain_plugin tovik_benchmarks)
-release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin)'
+release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin|pluginhost)'
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_UNITY=ON -DTOVIK_BUILD_BENCH=ON "${line_tables[@]}" \
   >/dev/null
@@ -48,9 +49,9 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   # Only the executables that hold concurrency tests are built a second time.
   cmake --build --preset tsan -j "$jobs" --target tovik_core_tests tovik_math_tests \
     tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_audio_pluginsettings_tests \
-    tovik_platform_system_tests \
-    tovik_platform_win_tests tovik_graphics_drawing_tests tovik_appengine_workermodel_tests \
-    tovik_gui_tests tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
+    tovik_audio_pluginhost_tests tovik_platform_system_tests tovik_platform_win_tests \
+    tovik_graphics_drawing_tests tovik_appengine_workermodel_tests tovik_gui_tests \
+    tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
     tovik_validation_tests
   # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:
   # run without it where the machine allows that.

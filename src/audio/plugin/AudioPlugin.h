@@ -8,6 +8,11 @@ namespace Tovik::Core {
 class IEventProvider;
 } // namespace Tovik::Core
 
+namespace Tovik::System {
+class IFileLoader;
+class IFileSaver;
+} // namespace Tovik::System
+
 namespace Tovik::DataModel {
 template <class T, class TInfo>
 class TICaptureObjectFactory;
@@ -51,7 +56,8 @@ public:
     virtual void Suspend() = 0;
     virtual void SetBypass(bool bypass) = 0;
     virtual bool IsBypassed() const = 0;
-    virtual Core::IEventProvider& GetBypassChangedEvent() = 0;
+    // Null for a processor that has no such event; it may fire on any thread.
+    virtual Core::IEventProvider* GetBypassChangedEvent() = 0;
     virtual const IAudioPluginParams* GetParams() const = 0;
     virtual IAudioPluginParams* GetParams() = 0;
     virtual const IAudioPluginStrings* GetStrings() const = 0;
@@ -69,10 +75,14 @@ public:
     virtual const DSP::IConstFilterProductInfo* GetProductInfo() const = 0;
     virtual IAudioProcessor* GetAudioProcessor() = 0;
     virtual IAudioPluginEditor* GetEditor() = 0;
-    virtual const Containers::IVector<IPreset>* GetPresets() = 0;
+    // Writable: applying a preset (IPreset::Load) changes the plug-in.
+    virtual Containers::IVector<IPreset>* GetPresets() = 0;
     virtual const IAudioPluginParamsAdapter* GetParamsAdapter() const = 0;
     virtual IAudioPluginParamsAdapter* GetParamsAdapter() = 0;
     virtual IPresetsManager* GetPresetsManager() = 0;
+    // Bank or preset files of the plug-in's own format; null when it offers none.
+    virtual System::IFileLoader* GetPresetFileLoader() = 0;
+    virtual System::IFileSaver* GetPresetFileSaver() = 0;
 };
 
 } // namespace Tovik::Audio::Plugin

@@ -32,8 +32,12 @@ const DSP::IConstFilterProductInfo* CAudioPluginCoreWrapper::GetProductInfo() co
     return m_core.filter ? &m_core.filter->GetProductInfo() : nullptr;
 }
 
-const Containers::IVector<IPreset>* CAudioPluginCoreWrapper::GetPresets() {
-    return m_core.presetsManager ? &m_core.presetsManager->GetFactoryPresets() : nullptr;
+Containers::IVector<IPreset>* CAudioPluginCoreWrapper::GetPresets() {
+    if (!m_core.presetsManager)
+        return nullptr;
+    // The manager lends its lists read-only for browsing; the lists themselves are not const,
+    // and applying one of their presets is what the hosting menu does with them.
+    return const_cast<IPresets*>(&m_core.presetsManager->GetFactoryPresets());
 }
 
 bool CAudioPluginCoreWrapper::Serialize(Serialization::IWriteDataStream& stream) const {

@@ -59,10 +59,13 @@ public:
     const DSP::IConstFilterProductInfo* GetProductInfo() const override;
     IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
     IAudioPluginEditor* GetEditor() override { return nullptr; }
-    const Containers::IVector<IPreset>* GetPresets() override;
+    Containers::IVector<IPreset>* GetPresets() override;
     const IAudioPluginParamsAdapter* GetParamsAdapter() const override { return nullptr; }
     IAudioPluginParamsAdapter* GetParamsAdapter() override { return nullptr; }
     IPresetsManager* GetPresetsManager() override { return m_core.presetsManager; }
+    // The plug-in's presets are its own XML files, reached through the presets manager.
+    System::IFileLoader* GetPresetFileLoader() override { return nullptr; }
+    System::IFileSaver* GetPresetFileSaver() override { return nullptr; }
 
     // The instance's state document, with the caller's stream; false without a state.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
@@ -87,7 +90,7 @@ public:
         void Suspend() override {}
         void SetBypass(bool bypass) override;
         bool IsBypassed() const override { return m_bypassed.load(); }
-        Core::IEventProvider& GetBypassChangedEvent() override { return m_bypassChanged; }
+        Core::IEventProvider* GetBypassChangedEvent() override { return &m_bypassChanged; }
         const IAudioPluginParams* GetParams() const override { return m_core.params; }
         IAudioPluginParams* GetParams() override { return m_core.params; }
         const IAudioPluginStrings* GetStrings() const override { return m_core.strings; }

@@ -42,8 +42,8 @@ struct CCounter : Core::ICommand {
 
 class CoreWrapperTest : public ::testing::Test {
 protected:
-    CoreWrapperTest() { m_processor.GetBypassChangedEvent().AppendListener(&changed); }
-    ~CoreWrapperTest() override { m_processor.GetBypassChangedEvent().RemoveListener(&changed); }
+    CoreWrapperTest() { m_processor.GetBypassChangedEvent()->AppendListener(&changed); }
+    ~CoreWrapperTest() override { m_processor.GetBypassChangedEvent()->RemoveListener(&changed); }
 
     DataModel::ICaptureParam& Bypass() { return *params.GetItem(0); }
 
@@ -99,6 +99,8 @@ TEST(CoreWrapperCreationTest, StartsUnbypassedWhateverTheParameterAndForwardsToT
     EXPECT_EQ(wrapper.GetProductInfo(), &filter.GetProductInfo());
     EXPECT_EQ(wrapper.GetEditor(), nullptr);
     EXPECT_EQ(wrapper.GetPresets(), nullptr);
+    EXPECT_EQ(wrapper.GetPresetFileLoader(), nullptr);
+    EXPECT_EQ(wrapper.GetPresetFileSaver(), nullptr);
     const Serialization::CEmptyDataObject stream(false);
     EXPECT_FALSE(wrapper.DeSerialize(stream)); // no state given
 }

@@ -69,6 +69,12 @@ void CBufferMIDITarget::Append(const IConstMIDIEvents& events, int count) {
     m_sorted = false;
 }
 
+void CBufferMIDITarget::Reserve(int count) {
+    if (count > GetCapacity()) {
+        m_events.slots.SetSize(count, false);
+    }
+}
+
 void CBufferMIDITarget::Clear() noexcept {
     m_events.count = 0;
     m_sorted = true;

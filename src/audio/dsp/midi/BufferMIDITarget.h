@@ -49,6 +49,9 @@ public:
     void Advance(double time);
 
     int GetCapacity() const noexcept { return m_events.slots.GetSize(); }
+    // Grows the capacity to at least count, keeping the buffered events; never shrinks it. It
+    // allocates: call it where the owner initialises, never on the audio thread.
+    void Reserve(int count);
     // When false, events beyond the capacity are refused instead of growing the buffer (for a
     // producer on the audio thread, which must not allocate).
     void SetGrowWhenFull(bool grow) noexcept { m_growWhenFull = grow; }

@@ -135,6 +135,26 @@ TEST(BufferMIDITargetTest, AFixedBufferRefusesWhatDoesNotFit) {
     EXPECT_EQ(Times(target), (std::vector<double>{1, 3, 4}));
 }
 
+TEST(BufferMIDITargetTest, ReserveGrowsAFixedBufferKeepingItsEventsAndNeverShrinks) {
+    CBufferMIDITarget target(0);
+    target.SetGrowWhenFull(false);
+    EXPECT_FALSE(target.SendEvent(At(7)));
+    target.Reserve(4);
+    EXPECT_EQ(target.GetCapacity(), 4);
+    EXPECT_TRUE(target.SendEvents(CEventList({2, 1})));
+    target.Reserve(8);
+    target.Reserve(2);
+    EXPECT_EQ(target.GetCapacity(), 8);
+    target.LimitTo(-1);
+    EXPECT_EQ(Times(target), (std::vector<double>{1, 2}));
+    const CEventList six({3, 4, 5, 6, 7, 8});
+    const CMIDIEvent ninth = At(9);
+    Tovik::Testing::CAllocationCounter allocations;
+    EXPECT_TRUE(target.SendEvents(six));
+    EXPECT_FALSE(target.SendEvent(ninth));
+    EXPECT_EQ(allocations.GetCount(), 0u);
+}
+
 TEST(BufferMIDITargetTest, SendingWithinCapacityAndReadingNeverAllocate) {
     CBufferMIDITarget target(4096);
     const CEventList block({30, 20, 10, 20});
