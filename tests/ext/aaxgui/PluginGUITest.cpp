@@ -14,6 +14,7 @@
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowState.h"
 #include "serialization/Serialize.h"
+#include "support/PluginEditorDouble.h"
 #include "support/WindowSystemTest.h"
 #include "win/Window.h"
 
@@ -27,11 +28,11 @@ namespace {
 
 using namespace TovikExt::AAXPlugin;
 using namespace Tovik::Platform::AAXHost;
-using Tovik::Audio::Plugin::ICustomPluginGUI;
+using Tovik::Audio::Plugin::IPluginGUI;
 namespace Win = Tovik::Platform::Win;
 
 // An editor of fixed size that records where it was opened; its "window" is its parent.
-class CTestEditor final : public ICustomPluginGUI, public Tovik::Serialization::ISerializable {
+class CTestEditor final : public Tovik::Testing::CPluginEditorDouble {
 public:
     bool Open(Win::HWND parent) override {
         if (!parent && !window)
@@ -48,15 +49,6 @@ public:
     void SetVisible(bool shown) override { visible = shown; }
     Tovik::Core::C2DSize& GetSize(Tovik::Core::C2DSize& out) override { return out = size; }
     Win::HWND GetWindowHandle() const override { return window; }
-    Tovik::Core::IEventProvider* GetSizeChangedEvent() override { return &sizeChanged; }
-
-    void Connect(const Tovik::Audio::Plugin::IPluginGUIConnections*) override {}
-    Tovik::Core::IEventProvider& GetChangedEvent() override { return changed; }
-    Tovik::Serialization::ISerializable& GetSettings() override { return *this; }
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
-    bool Serialize(Tovik::Serialization::IWriteDataStream&) const override { return true; }
-    bool DeSerialize(const Tovik::Serialization::IReadDataStream&) override { return true; }
 
     void Resize(int width, int height) {
         size = {width, height};
@@ -68,8 +60,6 @@ public:
     bool visible = false;
     int opens = 0;
     int closes = 0;
-    Tovik::Core::CEventProvider sizeChanged;
-    Tovik::Core::CEventProvider changed;
 };
 
 CTestEditor* g_editor = nullptr;
@@ -77,7 +67,7 @@ CTestEditor* g_editor = nullptr;
 void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
 }
-ICustomPluginGUI* CreateEditor() {
+IPluginGUI* CreateEditor() {
     return g_editor = new CTestEditor();
 }
 
