@@ -8,8 +8,8 @@
 #include "audio/plugin/AudioPluginDescription.h"
 #include "core/EventProvider.h"
 #include "graphics/drawing/IntegerGeometry.h"
-#include "win/Types.h"
 #include "serialization/Serialize.h"
+#include "win/Types.h"
 
 namespace Tovik::Testing {
 

@@ -5,6 +5,7 @@
 #include "aax/RecordingController.h"
 #include "aax/RecordingDescription.h"
 #include "audio/plugin/AudioPluginDescription.h"
+#include "audio/plugin/GUIConnections.h"
 #include "core/EventProvider.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginDescribe.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,9 +33,14 @@ using namespace Tovik::Platform::AAXHost;
 using Tovik::Audio::Plugin::IPluginGUI;
 namespace Win = Tovik::Platform::Win;
 
-// An editor of fixed size that records where it was opened; its "window" is its parent.
+// An editor of fixed size that records where it was opened and the format it was connected
+// for; its "window" is its parent.
 class CTestEditor final : public Tovik::Testing::CPluginEditorDouble {
 public:
+    void
+    SetGUIConnections(const Tovik::Audio::Plugin::IPluginGUIConnections* connections) override {
+        format = connections ? connections->GetHostName() : "";
+    }
     bool Open(Win::HWND parent) override {
         if (!parent && !window)
             return false;
@@ -60,6 +67,7 @@ public:
     bool visible = false;
     int opens = 0;
     int closes = 0;
+    std::string format;
 };
 
 CTestEditor* g_editor = nullptr;
@@ -123,6 +131,8 @@ TEST_F(PluginGUITest, TheDescriptionOffersTheEffectGUI) {
     auto* effectGUI = dynamic_cast<CAAXPluginGUI*>(gui.get());
     ASSERT_NE(effectGUI, nullptr);
     EXPECT_EQ(effectGUI->GetEditor(), editor);
+    // The effect parameters' initialisation connected the instance, and with it the editor.
+    EXPECT_EQ(editor->format, "AAX");
 }
 
 // Asked before any view container, the size comes from the editor opened in the hidden stand-by
