@@ -87,10 +87,13 @@ public:
 // Lets the product add its own objects to the factory that builds a plug-in model document.
 using PluginModelSetup = void (*)(AppEngine::CSkinModelFactory& factory, const char* path);
 
-// Plug-in options, copied by each instance. The unnamed switches only reach the editor.
+// Plug-in options, copied by each instance and whole into the editor's connections. The
+// unnamed switches only reach the editor.
 struct AudioPluginOptions {
+    // The state is saved with presets and the host's session; the editor may offer Save.
     bool stateEnabled = true;
     int undoHistorySize = 128;
+    // The product offers skin selection.
     bool editorOption1 = true;
     // How the factory presets stand and are shown. The core reads 1 as "the factory preset
     // "Default" (filed under "Factory") is the default preset", 0 as "none is"; the editor's
@@ -98,6 +101,7 @@ struct AudioPluginOptions {
     // 2 lets the instance decide at construction from where a factory preset "Default" lies, and
     // it stores 0 or 1.
     int defaultPresetMode = 2;
+    // The editor's connections carry a CPU meter only when set.
     bool hasCpuMeter = false;
     bool editorOption2 = true;
     bool editorOption3 = true;
@@ -106,6 +110,7 @@ struct AudioPluginOptions {
     bool editorOption6 = false;
     bool customPropertiesOnMainThread = false;
     bool programRequestsOnMainThread = false;
+    // The selected I/O configuration is a state value the editor may set; absent otherwise.
     bool ioConfigurationSelectable = false;
     void* builtInPlugin = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
@@ -254,6 +255,28 @@ TEST(AudioPluginInternals, TheProcessingStatusAndTheCpuMeterReachTheTableAndItsC
     EXPECT_FALSE(empty.guiSettings.hasCpuMeter);
     EXPECT_STREQ(copy.GetHostName(), "");
     internals.Shutdown();
+}
+
+// A copy keeps at most 255 characters of the source's format name and none of a null one,
+// whatever it held before.
+TEST(AudioPluginInternals, ACopyOfTheConnectionsLimitsTheFormatName) {
+    struct CSource : IPluginGUIConnections {
+        const PluginGUITable& GetTable() const override { return table; }
+        const char* GetHostName() const override { return name; }
+        PluginGUITable table;
+        const char* name = nullptr;
+    };
+    const std::string longName(300, 'f');
+    const std::pair<const char*, std::string> cases[] = {
+        {longName.c_str(), std::string(255, 'f')}, {nullptr, ""}, {"App", "App"}};
+    for (const auto& [name, expected] : cases) {
+        CSource source;
+        source.name = name;
+        CGUIConnections copy;
+        copy.SetHostName("before");
+        copy.Assign(&source);
+        EXPECT_EQ(copy.GetHostName(), expected);
+    }
 }
 
 TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
