@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serialization/Serialize.h"
+
 namespace Tovik::Core {
 class IEventProvider;
 struct C2DSize;
@@ -7,11 +9,8 @@ struct C2DSize;
 
 namespace Tovik::Platform::Win {
 struct HWND__;
+struct RECT;
 } // namespace Tovik::Platform::Win
-
-namespace Tovik::Serialization {
-class ISerializable;
-} // namespace Tovik::Serialization
 
 namespace Tovik::AppEngine {
 class CSkinModelFactory;
@@ -24,40 +23,50 @@ class IConstFilterProductInfo;
 
 namespace Tovik::Audio::Plugin {
 
+class IAudioEngineControl;
 class IPackageInfo;
 class IPluginGUIConnections;
 
-// The plug-in editor as a host adapter drives it: shown inside a native window of the host, sized
-// by its content, telling when that size changes. Built by the product, owned by the plug-in
-// instance, used on the thread that owns its window.
-class IPluginGUI {
+// The plug-in editor: connected to one plug-in instance through the instance's table of members,
+// shown by the host adapter inside a native window of the host, and writing and reading its own
+// settings as the "GUI" entry of the plug-in state. Built by the product, owned by the instance
+// (deleted through this interface), driven on the thread that owns its window.
+class IPluginGUI : public virtual Serialization::ISerialize,
+                   public virtual Serialization::IDeSerialize {
 public:
+    // Copies the instance's connections (null disconnects); an editor already connected lets
+    // go of its old connections first. The connections need not outlive the call.
+    virtual void SetGUIConnections(const IPluginGUIConnections* connections) = 0;
     // Shows the editor inside the parent window; false when the parent is null and the editor has
     // no window yet.
     virtual bool Open(Platform::Win::HWND__* parent) = 0;
     // Destroys the editor's window; the editor keeps its settings and may open again.
     virtual void Close() = 0;
+    // The host's display scale; true when taken.
+    virtual bool SetScaleFactor(double factor) = 0;
     virtual void SetVisible(bool visible) = 0;
+    // Places the editor's window at (left, top), sized right - left by bottom - top.
+    virtual void SetRect(const Platform::Win::RECT& rect) = 0;
+    // Free for an editor's own use; callers may run it at any time.
+    virtual void CustomCommand() = 0;
     // Fills size with the editor window's size in pixels and returns it.
     virtual Core::C2DSize& GetSize(Core::C2DSize& size) = 0;
+    // Free for an editor's own use; never null.
+    virtual const char* GetCustomText() const = 0;
     // The editor's own window; null while it is not open.
     virtual Platform::Win::HWND__* GetWindowHandle() const = 0;
     // Notified, on the editor's thread, after the editor's size has changed.
     virtual Core::IEventProvider* GetSizeChangedEvent() = 0;
-    virtual ~IPluginGUI() = default;
-};
-
-// The plug-in editor as the plug-in core sees it: it is connected to the instance's table of
-// members (null disconnects), tells the instance when its own settings change, and writes and
-// reads those settings inside the plug-in state. Built by the product, owned by the instance,
-// used on the editor's thread.
-class ICustomPluginGUI : public IPluginGUI {
-public:
-    virtual void Connect(const IPluginGUIConnections* connections) = 0;
-    virtual Core::IEventProvider& GetChangedEvent() = 0;
-    virtual Serialization::ISerializable& GetSettings() = 0;
+    // Notified when the editor's settings or what it shows of the plug-in changed: the plug-in
+    // state then differs from the last one saved.
+    virtual Core::IEventProvider* GetStateChangedEvent() = 0;
+    // The window's opacity, 0 to 1.
+    virtual double GetOpacity() const = 0;
+    virtual Core::IEventProvider* GetOpacityChangedEvent() = 0;
+    // Bracket every load of a stored plug-in state, the editor's own settings included.
     virtual void BeginStateLoad() = 0;
     virtual void EndStateLoad() = 0;
+    ~IPluginGUI() override = default;
 };
 
 // Told by the editor whether it is connected.
@@ -78,13 +87,21 @@ public:
 // Lets the product add its own objects to the factory that builds a plug-in model document.
 using PluginModelSetup = void (*)(AppEngine::CSkinModelFactory& factory, const char* path);
 
-// Plug-in options, copied by each instance. The unnamed switches only reach the editor.
+// Plug-in options, copied by each instance and whole into the editor's connections. The
+// unnamed switches only reach the editor.
 struct AudioPluginOptions {
+    // The state is saved with presets and the host's session; the editor may offer Save.
     bool stateEnabled = true;
     int undoHistorySize = 128;
+    // The product offers skin selection.
     bool editorOption1 = true;
-    // 0 no default preset, 1 the factory preset "Default", 2 decided at construction.
+    // How the factory presets stand and are shown. The core reads 1 as "the factory preset
+    // "Default" (filed under "Factory") is the default preset", 0 as "none is"; the editor's
+    // presets menu shows the factory presets at its top level for 1 and in a sub-menu for 0.
+    // 2 lets the instance decide at construction from where a factory preset "Default" lies, and
+    // it stores 0 or 1.
     int defaultPresetMode = 2;
+    // The editor's connections carry a CPU meter only when set.
     bool hasCpuMeter = false;
     bool editorOption2 = true;
     bool editorOption3 = true;
@@ -93,6 +110,7 @@ struct AudioPluginOptions {
     bool editorOption6 = false;
     bool customPropertiesOnMainThread = false;
     bool programRequestsOnMainThread = false;
+    // The selected I/O configuration is a state value the editor may set; absent otherwise.
     bool ioConfigurationSelectable = false;
     void* builtInPlugin = nullptr;
 };
@@ -101,8 +119,9 @@ struct AudioPluginOptions {
 // instance takes ownership of filter and editor and copies the rest.
 struct AudioPluginDescription {
     DSP::IFilter* filter = nullptr;
-    ICustomPluginGUI* editor = nullptr;
-    void* processingStatus = nullptr;
+    IPluginGUI* editor = nullptr;
+    // The host's engine and transport, when the host adapter offers them; not owned.
+    IAudioEngineControl* processingStatus = nullptr;
     double defaultOutputRefreshRate = 50.0;
     const DSP::IConstFilterProductInfo* productInfo = nullptr;
     const IPackageInfo* packageInfo = nullptr;

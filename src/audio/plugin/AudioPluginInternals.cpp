@@ -134,8 +134,8 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const AudioPluginDescriptio
     ForEachInput([this](auto& element) {
         element.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
     });
-    if (m_editor)
-        m_editor->GetChangedEvent().AddListener(&m_stateChangedForwarder);
+    if (Core::IEventProvider* editorChanged = m_editor ? m_editor->GetStateChangedEvent() : nullptr)
+        editorChanged->AddListener(&m_stateChangedForwarder);
     m_model.GetStateChangedEvent().AddListener(&m_stateChangedForwarder);
     m_selectedIOConfig.GetValueChangedEvent().AddListener(&m_stateChangedForwarder);
     m_messageLoop.Acquire();
@@ -283,9 +283,11 @@ void CAudioPluginInternalsBase::Shutdown() {
         System::CScopedLock guard(m_mainThreadLock);
         m_mainThreadInvoker.reset();
     }
+    // The editor lets go of the connections before anything they point to goes.
     if (m_editor) {
-        m_editor->GetChangedEvent().RemoveListener(&m_stateChangedForwarder);
-        m_editor->Connect(nullptr);
+        if (Core::IEventProvider* editorChanged = m_editor->GetStateChangedEvent())
+            editorChanged->RemoveListener(&m_stateChangedForwarder);
+        m_editor->SetGUIConnections(nullptr);
     }
     m_model.UnloadInstanceAndSharedModels();
     for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)

@@ -307,7 +307,7 @@ private:
     void ForEachInput(F&& f);
 
     DSP::IFilter* m_filter;
-    ICustomPluginGUI* m_editor;
+    IPluginGUI* m_editor;
     CoreUtilities::TCollection<DataModel::Objects::CParamInfo, DataModel::Objects::IConstParamInfo,
                                ParamInfos>
         m_masterBypassInfos;
@@ -335,7 +335,7 @@ private:
     std::unique_ptr<IMainThreadInvoker> m_mainThreadInvoker;
     std::atomic<bool> m_mainThreadInvokerBound{false};
     IStaticSettings* m_staticSettings;
-    void* m_processingStatus;
+    IAudioEngineControl* m_processingStatus;
     CPackageInfo m_packageInfo;
     bool m_hasPackageInfo = false;
 

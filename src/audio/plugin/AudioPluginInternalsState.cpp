@@ -296,7 +296,7 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
         ok = stream.WriteObject("outputParams", COutputParamsMetadataSerializer(outputs)) && ok;
     ok = stream.WriteObject("model", m_model) && ok;
     if (m_editor)
-        ok = stream.WriteObject("GUI", m_editor->GetSettings()) && ok;
+        ok = stream.WriteObject("GUI", *m_editor) && ok;
     return ok;
 }
 
@@ -364,11 +364,8 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
         ReadCollection(stream, "outputParams", COutputParamsMetadataSerializer(outputs), empty);
     if (!stream.ReadObject("model", m_model) && !incremental)
         m_model.DeSerialize(empty);
-    if (m_editor) {
-        Serialization::ISerializable& settings = m_editor->GetSettings();
-        if (!stream.ReadObject("GUI", settings) && !incremental)
-            settings.DeSerialize(empty);
-    }
+    if (m_editor && !stream.ReadObject("GUI", *m_editor) && !incremental)
+        m_editor->DeSerialize(empty);
 
     // Gestures end in the reverse order: input objects first, then the parameters.
     auto end = [](Core::ICapture& object) {

@@ -145,21 +145,28 @@ void CAudioPluginInternalsBase::StopRunning() {
 void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
                                         Core::ICommand* hostDirtyCommand,
                                         Core::ICommand* outputsChangedCommand) {
-    System::CScopedLock guard(m_processingLock);
-    GetGUIConnections(inputParams, outputParams);
-    // The models load once, with the instance's connections (their documents may name the
-    // instance's state objects); shutting down unloads them.
-    if (!m_modelConnected) {
-        m_model.Connect(&m_guiConnections);
-        m_modelConnected = true;
+    {
+        System::CScopedLock guard(m_processingLock);
+        GetGUIConnections(inputParams, outputParams);
+        // The models load once, with the instance's connections (their documents may name the
+        // instance's state objects); shutting down unloads them.
+        if (!m_modelConnected) {
+            m_model.Connect(&m_guiConnections);
+            m_modelConnected = true;
+        }
+        m_inputParams = inputParams;
+        m_midi.SetInputParams(inputParams);
+        m_updateTriggerCallbacks.clear();
+        ConnectUpdateTriggers(hostDirtyCommand);
+        m_outputsChangedCommand.store(outputsChangedCommand);
+        m_hostDirtyCommand.store(hostDirtyCommand);
+        ConnectSelfPlugins();
     }
-    m_inputParams = inputParams;
-    m_midi.SetInputParams(inputParams);
-    m_updateTriggerCallbacks.clear();
-    ConnectUpdateTriggers(hostDirtyCommand);
-    m_outputsChangedCommand.store(outputsChangedCommand);
-    m_hostDirtyCommand.store(hostDirtyCommand);
-    ConnectSelfPlugins();
+    // The editor follows the model, with the connections of this step: parameters the host
+    // adapter may have replaced are never left in its copy. It rebuilds its skin and reads the
+    // presets, so the audio side is not kept waiting on the processing lock meanwhile.
+    if (m_editor)
+        m_editor->SetGUIConnections(&m_guiConnections);
 }
 
 void CAudioPluginInternalsBase::ConnectUpdateTriggers(Core::ICommand* hostDirtyCommand) {

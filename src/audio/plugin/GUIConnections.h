@@ -102,7 +102,8 @@ struct PluginGUITable {
     Serialization::IHistoryManager* historyManager = nullptr;
     // Makes the DSP state property; null when the filter keeps no internal DSP state.
     ICustomPropertyFactory* dspStateProperty = nullptr;
-    void* processingStatus = nullptr;
+    // The host adapter's engine and transport; null when it offers none.
+    IAudioEngineControl* processingStatus = nullptr;
     IConnectNotify* connectNotify = nullptr;
     ICpuMeter* cpuLoad = nullptr;
 };

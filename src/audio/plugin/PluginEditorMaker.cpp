@@ -11,7 +11,7 @@ std::atomic<PluginEditorMaker> s_maker{nullptr};
 
 } // namespace
 
-ICustomPluginGUI* CreatePluginEditor() {
+IPluginGUI* CreatePluginEditor() {
     if (PluginEditorMaker maker = s_maker.load())
         return maker();
     return nullptr;

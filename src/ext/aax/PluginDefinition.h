@@ -11,7 +11,7 @@ class IConstFilterProductInfo;
 } // namespace Tovik::Audio::DSP
 
 namespace Tovik::Audio::Plugin {
-class ICustomPluginGUI;
+class IPluginGUI;
 class IPackageInfo;
 struct AudioPluginOptions;
 } // namespace Tovik::Audio::Plugin
@@ -56,7 +56,7 @@ struct SAAXPluginDefinition {
     // Fills the record with the product's plug-in options.
     void (*getPluginOptions)(Tovik::Audio::Plugin::AudioPluginOptions& options) = nullptr;
     // A new plug-in editor owned by the caller, or null (the instance runs without one).
-    Tovik::Audio::Plugin::ICustomPluginGUI* (*createGUI)() = nullptr;
+    Tovik::Audio::Plugin::IPluginGUI* (*createGUI)() = nullptr;
     // Vendor and product names of the package; lives until unload.
     const Tovik::Audio::Plugin::IPackageInfo& (*getPackageInfo)() = nullptr;
     // Outputs refreshed for the editor per second by default.

@@ -28,10 +28,10 @@ constexpr const char* kHostName = "AAX";
 constexpr const char* kDisplayNameItem = "display_name";
 constexpr double kDefaultOutputRefreshRate = 50.0;
 
-std::unique_ptr<CAudioPluginInternals>
-BuildInternals(const SAAXPluginDefinition& definition,
-               Tovik::Audio::Plugin::ICustomPluginGUI*& editor, bool& stateEnabled,
-               bool& outputUpdate, bool& hostThread) {
+std::unique_ptr<CAudioPluginInternals> BuildInternals(const SAAXPluginDefinition& definition,
+                                                      Tovik::Audio::Plugin::IPluginGUI*& editor,
+                                                      bool& stateEnabled, bool& outputUpdate,
+                                                      bool& hostThread) {
     Tovik::Audio::Plugin::AudioPluginDescription description;
     definition.getPluginOptions(description.options);
     stateEnabled = description.options.stateEnabled;

@@ -10,7 +10,7 @@
 
 namespace Tovik::Audio::Plugin {
 class CAudioPluginInternals;
-class ICustomPluginGUI;
+class IPluginGUI;
 } // namespace Tovik::Audio::Plugin
 
 namespace TovikExt::AAXPlugin {
@@ -31,7 +31,7 @@ protected:
     CAAXPluginParamsAdapter m_inputAdapters;
     CAAXPluginConstParamsAdapter m_outputAdapters;
     // Owned by the internals.
-    Tovik::Audio::Plugin::ICustomPluginGUI* m_pluginEditor = nullptr;
+    Tovik::Audio::Plugin::IPluginGUI* m_pluginEditor = nullptr;
     bool m_stateEnabled = true;
     bool m_outputUpdate = false;
     // The host runs the plug-in's main-thread work on its own main thread.

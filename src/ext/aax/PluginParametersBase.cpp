@@ -9,7 +9,7 @@ namespace TovikExt::AAXPlugin {
 CAAXPluginParametersBase::CAAXPluginParametersBase(AAX_CTypeID chunkID,
                                                    Tovik::Serialization::ISerializable& state,
                                                    bool stateEnabled, CAAXPluginAlgo& algo,
-                                                   void* editor)
+                                                   Tovik::Audio::Plugin::IPluginGUI* editor)
     : m_chunk(chunkID, state, stateEnabled)
     , m_algo(algo)
     , m_editor(editor) {}

@@ -3,6 +3,10 @@
 #include "aax/EffectParameters.h"
 #include "ext/aax/StateChunk.h"
 
+namespace Tovik::Audio::Plugin {
+class IPluginGUI;
+} // namespace Tovik::Audio::Plugin
+
 namespace TovikExt::AAXPlugin {
 
 class CAAXPluginAlgo;
@@ -14,7 +18,7 @@ class CAAXPluginAlgo;
 // Chunks: the base's chunks come first, the private chunk last; chunks of other identifiers go to
 // the base. Notifications: 'AXts' carries the recording state in its byte 9 (read only when the
 // data holds it); every notification then reaches the base. Custom data 'igui' of size 8 hands
-// out the editor's address.
+// out the editor's address as an IPluginGUI pointer (null without an editor).
 //
 // Ownership: borrows the algorithm, the state and the editor. Threads: the host's main thread.
 class CAAXPluginParametersBase : public AAX_CEffectParameters {
@@ -25,7 +29,8 @@ public:
     static constexpr std::uint32_t kRecordingByte = 9;
 
     CAAXPluginParametersBase(AAX_CTypeID chunkID, Tovik::Serialization::ISerializable& state,
-                             bool stateEnabled, CAAXPluginAlgo& algo, void* editor);
+                             bool stateEnabled, CAAXPluginAlgo& algo,
+                             Tovik::Audio::Plugin::IPluginGUI* editor);
 
     AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,
                                     std::uint32_t size) override;
@@ -55,7 +60,8 @@ protected:
 private:
     CAAXStateChunk m_chunk;
     CAAXPluginAlgo& m_algo;
-    void* m_editor;
+    // The address handed out is this interface's: the effect GUI reads it back as one.
+    Tovik::Audio::Plugin::IPluginGUI* m_editor;
     bool m_stateChunkSeen = false;
 };
 

@@ -12,7 +12,7 @@
 
 namespace TovikExt::AAXPlugin {
 
-using Tovik::Audio::Plugin::ICustomPluginGUI;
+using Tovik::Audio::Plugin::IPluginGUI;
 
 CAAXPluginGUI::CAAXPluginGUI() {
     m_standBy.SetVisible(false);
@@ -33,12 +33,13 @@ AAX_IEffectGUI* CAAXPluginGUI::Create() {
     }
 }
 
-AAX_Result CAAXPluginGUI::FetchEditor(ICustomPluginGUI*& editor) const {
+AAX_Result CAAXPluginGUI::FetchEditor(IPluginGUI*& editor) const {
     editor = nullptr;
     AAX_IEffectParameters* parameters = GetEffectParameters();
     if (!parameters)
         return AAX_SUCCESS;
-    void* data = nullptr;
+    // The effect parameters hand out the editor's IPluginGUI address itself.
+    IPluginGUI* data = nullptr;
     std::uint32_t size = 0;
     const AAX_Result result =
         parameters->GetCustomData(CAAXPluginParametersBase::kEditorData, sizeof data, &data, &size);
@@ -47,17 +48,17 @@ AAX_Result CAAXPluginGUI::FetchEditor(ICustomPluginGUI*& editor) const {
     // A success that hands over no pointer opens nothing: the host is told so.
     if (size != sizeof data)
         return AAX_ERROR_NULL_OBJECT;
-    editor = static_cast<ICustomPluginGUI*>(data);
+    editor = data;
     return AAX_SUCCESS;
 }
 
-ICustomPluginGUI* CAAXPluginGUI::GetEditor() const {
-    ICustomPluginGUI* editor = nullptr;
+IPluginGUI* CAAXPluginGUI::GetEditor() const {
+    IPluginGUI* editor = nullptr;
     FetchEditor(editor);
     return editor;
 }
 
-void CAAXPluginGUI::DropResizeCommand(ICustomPluginGUI* editor) {
+void CAAXPluginGUI::DropResizeCommand(IPluginGUI* editor) {
     if (!m_resizeCommand)
         return;
     Tovik::Core::IEventProvider* event = editor ? editor->GetSizeChangedEvent() : nullptr;
@@ -70,7 +71,7 @@ void CAAXPluginGUI::DropResizeCommand(ICustomPluginGUI* editor) {
 }
 
 AAX_Result CAAXPluginGUI::Uninitialize() {
-    ICustomPluginGUI* editor = GetEditor();
+    IPluginGUI* editor = GetEditor();
     // Opened in the stand-by window only: it must not lose its window with that one.
     if (editor && !GetViewContainer() && editor->GetWindowHandle())
         editor->Close();
@@ -79,7 +80,7 @@ AAX_Result CAAXPluginGUI::Uninitialize() {
 }
 
 AAX_Result CAAXPluginGUI::CreateViewContainer() {
-    ICustomPluginGUI* editor = nullptr;
+    IPluginGUI* editor = nullptr;
     const AAX_Result result = FetchEditor(editor);
     if (result != AAX_SUCCESS || !editor)
         return result;
@@ -100,7 +101,7 @@ AAX_Result CAAXPluginGUI::CreateViewContainer() {
 }
 
 AAX_Result CAAXPluginGUI::DeleteViewContainer() {
-    ICustomPluginGUI* editor = nullptr;
+    IPluginGUI* editor = nullptr;
     const AAX_Result result = FetchEditor(editor);
     if (result != AAX_SUCCESS || !editor)
         return result;
@@ -113,7 +114,7 @@ AAX_Result CAAXPluginGUI::GetViewSize(AAX_Point* size) const {
     if (!size)
         return AAX_ERROR_NULL_OBJECT;
     *size = AAX_Point{};
-    ICustomPluginGUI* editor = GetEditor();
+    IPluginGUI* editor = GetEditor();
     if (!editor)
         return AAX_SUCCESS;
     if (!editor->GetWindowHandle()) {
@@ -130,7 +131,7 @@ AAX_Result CAAXPluginGUI::GetViewSize(AAX_Point* size) const {
 }
 
 AAX_Result CAAXPluginGUI::OnEditorResized() {
-    ICustomPluginGUI* editor = GetEditor();
+    IPluginGUI* editor = GetEditor();
     AAX_IViewContainer* container = GetViewContainer();
     if (!editor || !container)
         return AAX_SUCCESS;

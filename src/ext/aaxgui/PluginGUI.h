@@ -4,7 +4,7 @@
 #include "gui/windows/NullWindow.h"
 
 namespace Tovik::Audio::Plugin {
-class ICustomPluginGUI;
+class IPluginGUI;
 } // namespace Tovik::Audio::Plugin
 
 namespace Tovik::Core {
@@ -42,16 +42,16 @@ public:
     AAX_Result GetViewSize(AAX_Point* size) const override;
 
     // The instance's editor, or null (no effect parameters, no editor, or a failed answer).
-    Tovik::Audio::Plugin::ICustomPluginGUI* GetEditor() const;
+    Tovik::Audio::Plugin::IPluginGUI* GetEditor() const;
     // Asks the host's view container for the editor's current size.
     AAX_Result OnEditorResized();
 
 private:
     // The custom-data answer: its result code (an answer of the wrong size is
     // AAX_ERROR_NULL_OBJECT); editor is set only on success, and may be null.
-    AAX_Result FetchEditor(Tovik::Audio::Plugin::ICustomPluginGUI*& editor) const;
+    AAX_Result FetchEditor(Tovik::Audio::Plugin::IPluginGUI*& editor) const;
     // Takes the resize command off the editor (when there is one) and deletes it.
-    void DropResizeCommand(Tovik::Audio::Plugin::ICustomPluginGUI* editor);
+    void DropResizeCommand(Tovik::Audio::Plugin::IPluginGUI* editor);
     void OnEditorSizeChanged() { OnEditorResized(); }
 
     // Made on demand by the const size query.

@@ -19,7 +19,7 @@ const Audio::Plugin::CPackageInfo& PackageInfo() {
 
 } // namespace
 
-Audio::Plugin::ICustomPluginGUI* CreateGUI() {
+Audio::Plugin::IPluginGUI* CreateGUI() {
     return Audio::Plugin::CreatePluginEditor();
 }
 

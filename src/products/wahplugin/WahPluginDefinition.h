@@ -1,7 +1,7 @@
 #pragma once
 
 namespace Tovik::Audio::Plugin {
-class ICustomPluginGUI;
+class IPluginGUI;
 class IPackageInfo;
 struct AudioPluginOptions;
 } // namespace Tovik::Audio::Plugin
@@ -15,7 +15,7 @@ namespace Tovik::Products::Wah {
 
 // A new plug-in editor, owned by the caller; null while the editor layer is not loaded, and the
 // instance then runs without an editor.
-Audio::Plugin::ICustomPluginGUI* CreateGUI();
+Audio::Plugin::IPluginGUI* CreateGUI();
 
 // Vendor "Orvalis Audio", name "Orvalis's Fenno Wah", no additional text.
 const Audio::Plugin::IPackageInfo& GetPackageInfo();

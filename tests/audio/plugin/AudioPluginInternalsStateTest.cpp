@@ -11,6 +11,8 @@
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "math/functions/ConstantFunction.h"
+#include "support/FunctionCommand.h"
+#include "support/PluginEditorDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -145,12 +147,62 @@ std::string Take(char* text) {
     return text ? text : "(null)";
 }
 
+// An editor that logs what the instance tells it. Each connection call reads through the
+// connections given and through the ones it held until then, so a model not loaded yet, or a
+// member the instance let go already (AddressSanitizer), shows. Its settings are one number.
+class CRecordingEditor : public Testing::CPluginEditorDouble {
+public:
+    ~CRecordingEditor() override { ++s_deleted; }
+    void SetGUIConnections(const IPluginGUIConnections* connections) override {
+        std::string entry = connections ? std::string("connect ") + connections->GetHostName()
+                                        : std::string("disconnect");
+        if (connections)
+            entry += Loaded(connections->GetTable()) ? " loaded" : " unloaded";
+        else if (m_held.GetTable().model)
+            entry += Loaded(m_held.GetTable()) ? " loaded" : " unloaded";
+        log.push_back(entry);
+        m_held.Assign(connections);
+    }
+    void BeginStateLoad() override {
+        log.push_back("begin");
+        ++m_loading;
+    }
+    void EndStateLoad() override {
+        log.push_back("end");
+        --m_loading;
+    }
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        return stream.WriteInt("zoom", zoom);
+    }
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        log.push_back(m_loading == 1 ? "read" : "read outside the bracket");
+        if (!stream.ReadInt("zoom", zoom) && !stream.IsIncremental())
+            zoom = 100;
+        return true;
+    }
+    const PluginGUITable& Held() const { return m_held.GetTable(); }
+
+    std::vector<std::string> log;
+    int zoom = 100;
+    static inline int s_deleted = 0;
+
+private:
+    static bool Loaded(const PluginGUITable& table) {
+        return table.model && table.model->GetModel() && table.presetsManager &&
+               table.inputParams && table.inputParams->GetCount() == 3;
+    }
+
+    CGUIConnections m_held;
+    int m_loading = 0;
+};
+
 struct Instance {
     Instance(CStatics& statics, bool withState = false, AudioPluginOptions options = {},
-             bool lockedParam = false, bool selfPlugin = false) {
+             bool lockedParam = false, bool selfPlugin = false, IPluginGUI* editor = nullptr) {
         AudioPluginDescription description;
         filter = new CStateFilter(withState, lockedParam, selfPlugin);
         description.filter = filter;
+        description.editor = editor;
         description.options = options;
         internals = std::make_unique<CAudioPluginInternalsBase>(description, "AAX", &statics);
         params = std::make_unique<CPrivateOutputParams>(internals->GetParamsInfo());
@@ -639,4 +691,69 @@ TEST_F(AudioPluginInternalsStateTest, TheDescriptionsRefreshRateIsTheDefault) {
     CAudioPluginInternalsBase internals(description, "AAX", &statics);
     EXPECT_EQ(statics.GetDefaultSettings().GetDefaultOutputRefreshRate(), 25.0);
     internals.Shutdown();
+}
+
+// The editor hears of every connection step after the model has loaded, with the host's
+// parameters; shutdown disconnects it once, while the model it held is still loaded, and its
+// settings changes reach the host until then.
+TEST_F(AudioPluginInternalsStateTest, TheEditorIsConnectedAfterTheModelAndLetGoFirst) {
+    Testing::CTestDocuments documents;
+    SetPluginModelDocuments(&documents);
+    WriteFile(User("model.model"), "instance");
+    const int deleted = CRecordingEditor::s_deleted;
+    {
+        auto* editor = new CRecordingEditor();
+        Instance instance(statics, false, {}, false, false, editor);
+        EXPECT_EQ(editor->log, std::vector<std::string>{"connect AAX loaded"});
+        EXPECT_EQ(editor->Held().inputParams, instance.params.get());
+
+        CPrivateOutputParams replaced(instance.internals->GetParamsInfo());
+        instance.internals->Connect(&replaced, nullptr, nullptr, nullptr);
+        EXPECT_EQ(editor->log.size(), 2u);
+        EXPECT_EQ(editor->log.back(), "connect AAX loaded");
+        EXPECT_EQ(editor->Held().inputParams, &replaced);
+        instance.internals->Connect(instance.params.get(), nullptr, nullptr, nullptr);
+
+        int heard = 0;
+        Testing::CFunctionCommand count([&heard] { ++heard; });
+        instance.internals->GetStateChangedEvent().AddListener(&count);
+        editor->stateChanged.Notify();
+        EXPECT_EQ(heard, 1);
+
+        instance.internals->Shutdown();
+        EXPECT_EQ(editor->log.back(), "disconnect loaded");
+        editor->stateChanged.Notify();
+        EXPECT_EQ(heard, 1);
+        instance.internals->GetStateChangedEvent().RemoveListener(&count);
+        EXPECT_EQ(editor->log.size(), 4u);
+        EXPECT_EQ(CRecordingEditor::s_deleted, deleted);
+    }
+    // The instance's end shuts down no second time, and deletes the editor.
+    EXPECT_EQ(CRecordingEditor::s_deleted, deleted + 1);
+    SetPluginModelDocuments(nullptr);
+}
+
+// The editor writes its own "GUI" entry and reads it back inside the load bracket; a complete
+// state without one resets it through an empty entry.
+TEST_F(AudioPluginInternalsStateTest, TheEditorsSettingsTravelAsTheGUIEntry) {
+    auto* sourceEditor = new CRecordingEditor();
+    sourceEditor->zoom = 150;
+    Instance source(statics, false, {}, false, false, sourceEditor);
+    const std::string withGUI = source.Write();
+    EXPECT_NE(withGUI.find("<GUI zoom=\"150\""), std::string::npos) << withGUI;
+    Instance plain(statics);
+    const std::string withoutGUI = plain.Write();
+    ASSERT_EQ(withoutGUI.find("<GUI"), std::string::npos);
+
+    auto* editor = new CRecordingEditor();
+    Instance target(statics, false, {}, false, false, editor);
+    editor->log.clear();
+    target.Read(withGUI);
+    EXPECT_EQ(editor->zoom, 150);
+    EXPECT_EQ(editor->log, (std::vector<std::string>{"begin", "read", "end"}));
+
+    editor->log.clear();
+    target.Read(withoutGUI);
+    EXPECT_EQ(editor->zoom, 100);
+    EXPECT_EQ(editor->log, (std::vector<std::string>{"begin", "read", "end"}));
 }

@@ -10,6 +10,7 @@
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/ParamValueToText.h"
+#include "support/PluginEditorDouble.h"
 #include "support/WindowMessages.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
@@ -216,6 +218,65 @@ TEST(AudioPluginInternals, TheEditorTableFollowsTheOptions) {
     EXPECT_EQ(table.inputStrings, &plain.internals->GetInputStrings());
     EXPECT_NE(selectable.internals->GetGUIConnections().GetTable().ioConfigurationParam, nullptr);
     EXPECT_STREQ(plain.internals->GetProductInfo()->GetName(), "Test Filter");
+}
+
+// The host adapter's engine control reaches the table as the processing status and the CPU
+// meter follows its flag; a copy takes every entry, and assigning null empties it again.
+TEST(AudioPluginInternals, TheProcessingStatusAndTheCpuMeterReachTheTableAndItsCopies) {
+    Testing::CEngineDouble engine;
+    AudioPluginDescription description;
+    description.filter = new Testing::CTestFilter(2, 2, 1);
+    description.processingStatus = &engine;
+    description.options.hasCpuMeter = true;
+    description.options.undoHistorySize = 7;
+    CAudioPluginInternalsBase internals(description, "AAX", nullptr);
+    const CGUIConnections& connections = internals.GetGUIConnections();
+    EXPECT_EQ(connections.GetTable().processingStatus, &engine);
+    EXPECT_EQ(connections.GetTable().cpuLoad, static_cast<ICpuMeter*>(&internals));
+
+    CGUIConnections copy;
+    copy.Assign(&connections);
+    EXPECT_EQ(copy.GetTable().processingStatus, &engine);
+    EXPECT_EQ(copy.GetTable().cpuLoad, connections.GetTable().cpuLoad);
+    EXPECT_EQ(copy.GetTable().model, connections.GetTable().model);
+    EXPECT_EQ(copy.GetTable().guiSettings.undoHistorySize, 7);
+    EXPECT_STREQ(copy.GetHostName(), "AAX");
+
+    copy.Assign(nullptr);
+    const PluginGUITable& empty = copy.GetTable();
+    EXPECT_EQ(empty.productInfo, nullptr);
+    EXPECT_EQ(empty.model, nullptr);
+    EXPECT_EQ(empty.midiController, nullptr);
+    EXPECT_EQ(empty.editorTickCommand, nullptr);
+    EXPECT_EQ(empty.processingStatus, nullptr);
+    EXPECT_EQ(empty.connectNotify, nullptr);
+    EXPECT_EQ(empty.cpuLoad, nullptr);
+    EXPECT_EQ(empty.guiSettings.undoHistorySize, 128);
+    EXPECT_FALSE(empty.guiSettings.hasCpuMeter);
+    EXPECT_STREQ(copy.GetHostName(), "");
+    internals.Shutdown();
+}
+
+// A copy keeps at most 255 characters of the source's format name and none of a null one,
+// whatever it held before.
+TEST(AudioPluginInternals, ACopyOfTheConnectionsLimitsTheFormatName) {
+    struct CSource : IPluginGUIConnections {
+        const PluginGUITable& GetTable() const override { return table; }
+        const char* GetHostName() const override { return name; }
+        PluginGUITable table;
+        const char* name = nullptr;
+    };
+    const std::string longName(300, 'f');
+    const std::pair<const char*, std::string> cases[] = {
+        {longName.c_str(), std::string(255, 'f')}, {nullptr, ""}, {"App", "App"}};
+    for (const auto& [name, expected] : cases) {
+        CSource source;
+        source.name = name;
+        CGUIConnections copy;
+        copy.SetHostName("before");
+        copy.Assign(&source);
+        EXPECT_EQ(copy.GetHostName(), expected);
+    }
 }
 
 TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {

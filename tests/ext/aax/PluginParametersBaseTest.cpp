@@ -3,6 +3,7 @@
 #include "ext/aax/NumberState.h"
 #include "ext/aax/PluginAlgo.h"
 #include "ext/aax/TestProcessor.h"
+#include "support/PluginEditorDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ constexpr AAX_CTypeID kParameterChunk = AAX_CEffectParameters::kParameterChunkID
 
 class CParameters final : public CAAXPluginParametersBase {
 public:
-    CParameters(Tovik::Serialization::ISerializable& state, CAAXPluginAlgo& algo, void* editor)
+    CParameters(Tovik::Serialization::ISerializable& state, CAAXPluginAlgo& algo,
+                Tovik::Audio::Plugin::IPluginGUI* editor)
         : CAAXPluginParametersBase(kOrvl, state, true, algo, editor) {}
     int restored = 0;
 
@@ -41,7 +43,7 @@ protected:
     Tovik::Testing::CNumberState state;
     Tovik::Testing::CTestProcessor processor;
     CAAXPluginAlgo algo{processor};
-    int editor = 0;
+    Tovik::Testing::CPluginEditorDouble editor;
     CParameters parameters{state, algo, &editor};
 };
 
@@ -110,10 +112,10 @@ TEST_F(PluginParametersBaseTest, TheTransportNotificationIsReadOnlyWhenItHoldsIt
 }
 
 TEST_F(PluginParametersBaseTest, TheEditorChannelNeedsEightBytes) {
-    void* out = nullptr;
+    Tovik::Audio::Plugin::IPluginGUI* out = nullptr;
     std::uint32_t outSize = 99;
     EXPECT_EQ(parameters.GetCustomData(AAX_FourCC("igui"), 8, &out, &outSize), AAX_SUCCESS);
-    EXPECT_EQ(out, &editor);
+    EXPECT_EQ(out, static_cast<Tovik::Audio::Plugin::IPluginGUI*>(&editor));
     EXPECT_EQ(outSize, 8u);
     EXPECT_EQ(parameters.GetCustomData(AAX_FourCC("igui"), 4, &out, &outSize),
               AAX_ERROR_NULL_OBJECT);

@@ -5,6 +5,7 @@
 #include "aax/RecordingController.h"
 #include "aax/RecordingDescription.h"
 #include "audio/plugin/AudioPluginDescription.h"
+#include "audio/plugin/GUIConnections.h"
 #include "core/EventProvider.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginDescribe.h"
@@ -14,6 +15,7 @@
 #include "gui/input/Win32Events.h"
 #include "gui/windows/WindowState.h"
 #include "serialization/Serialize.h"
+#include "support/PluginEditorDouble.h"
 #include "support/WindowSystemTest.h"
 #include "win/Window.h"
 
@@ -21,18 +23,24 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
 
 using namespace TovikExt::AAXPlugin;
 using namespace Tovik::Platform::AAXHost;
-using Tovik::Audio::Plugin::ICustomPluginGUI;
+using Tovik::Audio::Plugin::IPluginGUI;
 namespace Win = Tovik::Platform::Win;
 
-// An editor of fixed size that records where it was opened; its "window" is its parent.
-class CTestEditor final : public ICustomPluginGUI, public Tovik::Serialization::ISerializable {
+// An editor of fixed size that records where it was opened and the format it was connected
+// for; its "window" is its parent.
+class CTestEditor final : public Tovik::Testing::CPluginEditorDouble {
 public:
+    void
+    SetGUIConnections(const Tovik::Audio::Plugin::IPluginGUIConnections* connections) override {
+        format = connections ? connections->GetHostName() : "";
+    }
     bool Open(Win::HWND parent) override {
         if (!parent && !window)
             return false;
@@ -48,15 +56,6 @@ public:
     void SetVisible(bool shown) override { visible = shown; }
     Tovik::Core::C2DSize& GetSize(Tovik::Core::C2DSize& out) override { return out = size; }
     Win::HWND GetWindowHandle() const override { return window; }
-    Tovik::Core::IEventProvider* GetSizeChangedEvent() override { return &sizeChanged; }
-
-    void Connect(const Tovik::Audio::Plugin::IPluginGUIConnections*) override {}
-    Tovik::Core::IEventProvider& GetChangedEvent() override { return changed; }
-    Tovik::Serialization::ISerializable& GetSettings() override { return *this; }
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
-    bool Serialize(Tovik::Serialization::IWriteDataStream&) const override { return true; }
-    bool DeSerialize(const Tovik::Serialization::IReadDataStream&) override { return true; }
 
     void Resize(int width, int height) {
         size = {width, height};
@@ -68,8 +67,7 @@ public:
     bool visible = false;
     int opens = 0;
     int closes = 0;
-    Tovik::Core::CEventProvider sizeChanged;
-    Tovik::Core::CEventProvider changed;
+    std::string format;
 };
 
 CTestEditor* g_editor = nullptr;
@@ -77,7 +75,7 @@ CTestEditor* g_editor = nullptr;
 void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
 }
-ICustomPluginGUI* CreateEditor() {
+IPluginGUI* CreateEditor() {
     return g_editor = new CTestEditor();
 }
 
@@ -133,6 +131,8 @@ TEST_F(PluginGUITest, TheDescriptionOffersTheEffectGUI) {
     auto* effectGUI = dynamic_cast<CAAXPluginGUI*>(gui.get());
     ASSERT_NE(effectGUI, nullptr);
     EXPECT_EQ(effectGUI->GetEditor(), editor);
+    // The effect parameters' initialisation connected the instance, and with it the editor.
+    EXPECT_EQ(editor->format, "AAX");
 }
 
 // Asked before any view container, the size comes from the editor opened in the hidden stand-by

@@ -10,7 +10,7 @@ namespace Tovik::Testing {
 // A product around the test filter, with the given options and editor maker (may be null).
 inline TovikExt::AAXPlugin::SAAXPluginDefinition
 TestProductDefinition(void (*options)(Audio::Plugin::AudioPluginOptions&),
-                      Audio::Plugin::ICustomPluginGUI* (*createGUI)() = nullptr) {
+                      Audio::Plugin::IPluginGUI* (*createGUI)() = nullptr) {
     TovikExt::AAXPlugin::SAAXPluginDefinition definition;
     definition.createFilter = []() -> Audio::DSP::IFilter* {
         return new CTestFilter();

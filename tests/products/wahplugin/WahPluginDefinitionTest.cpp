@@ -9,6 +9,7 @@
 #include "datamodel/capture/MetadataItems.h"
 #include "products/wah/WahProduct.h"
 #include "serialization/Serialize.h"
+#include "support/PluginEditorDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -21,28 +22,12 @@ using namespace Tovik::Products::Wah;
 namespace {
 
 // An editor that counts its deletions; nothing else.
-class CCountingEditor : public ICustomPluginGUI, public Serialization::ISerializable {
+class CCountingEditor : public Testing::CPluginEditorDouble {
 public:
-    bool Open(Platform::Win::HWND__*) override { return false; }
-    void Close() override {}
-    void SetVisible(bool) override {}
-    Core::C2DSize& GetSize(Core::C2DSize& size) override { return size; }
-    Platform::Win::HWND__* GetWindowHandle() const override { return nullptr; }
-    Core::IEventProvider* GetSizeChangedEvent() override { return &m_changed; }
-    void Connect(const IPluginGUIConnections*) override {}
-    Core::IEventProvider& GetChangedEvent() override { return m_changed; }
-    Serialization::ISerializable& GetSettings() override { return *this; }
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
-    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
-    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
     ~CCountingEditor() override { ++s_deleted; }
 
-    static ICustomPluginGUI* Make() { return new CCountingEditor(); }
+    static IPluginGUI* Make() { return new CCountingEditor(); }
     static inline int s_deleted = 0;
-
-private:
-    Core::CEventProvider m_changed;
 };
 
 // Restores "no editor layer" however a test ends.
@@ -110,8 +95,8 @@ TEST(WahPluginDefinitionTest, EditorComesFromTheInstalledEditorLayer) {
     EXPECT_EQ(CreateGUI(), nullptr);
     {
         SEditorMaker maker(&CCountingEditor::Make);
-        const std::unique_ptr<ICustomPluginGUI> a(CreateGUI());
-        const std::unique_ptr<ICustomPluginGUI> b(CreateGUI());
+        const std::unique_ptr<IPluginGUI> a(CreateGUI());
+        const std::unique_ptr<IPluginGUI> b(CreateGUI());
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
         EXPECT_NE(a, b);
