@@ -27,7 +27,7 @@ CTemplateParser::CTemplatesMap::~CTemplatesMap() = default;
 IParsedTemplate* CTemplateParser::CTemplatesMap::GetTemplate(const char* name) const {
     if (!name)
         return nullptr;
-    const auto found = m_templates.find(name);
+    const auto found = m_templates.find(std::string_view(name));
     return found == m_templates.end() ? nullptr : found->second.get();
 }
 

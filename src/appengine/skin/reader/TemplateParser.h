@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace Tovik::Core {
@@ -55,7 +56,16 @@ public:
 
     private:
         COpenElements& m_openElements;
-        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>> m_templates;
+        // Looked up by the tags of the elements read, without a copy of each.
+        struct CNameHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view name) const noexcept {
+                return std::hash<std::string_view>()(name);
+            }
+        };
+        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>, CNameHash,
+                           std::equal_to<>>
+            m_templates;
     };
 
     CTemplateParser(const char* templateTag, const char* innerContentTag, Core::IMessageLog* log);
