@@ -56,7 +56,7 @@ private:
 
 CTemplateNode::CTemplateNode(const char* name, const Containers::IConstNamedAttributes& attributes,
                              bool contentNode)
-    : m_attributes(attributes)
+    : m_attributes(std::make_unique<Containers::CNamedAttributes>(attributes))
     , m_name(name)
     , m_contentNode(contentNode) {}
 
@@ -64,7 +64,9 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
     : ISerialize()
     , IDeSerialize()
     , ISerializable()
-    , m_attributes(other.m_attributes)
+    , m_attributes(other.m_attributes
+                       ? std::make_unique<Containers::CNamedAttributes>(*other.m_attributes)
+                       : nullptr)
     , m_name(other.m_name)
     , m_contentNode(other.m_contentNode)
     , m_isText(other.m_isText)
@@ -76,8 +78,13 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
 
 CTemplateNode::~CTemplateNode() = default;
 
+const Containers::CNamedAttributes& CTemplateNode::GetAttributes() const {
+    static const Containers::CNamedAttributes kNone;
+    return m_attributes ? *m_attributes : kNone;
+}
+
 CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) {
-    m_replayForm.reset();
+    ForgetReplay();
     m_children.push_back(std::move(child));
     return m_children.back().get();
 }
@@ -85,7 +92,7 @@ CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) 
 void CTemplateNode::AppendText(const char* text) {
     if (!text || !*text)
         return;
-    m_replayForm.reset();
+    ForgetReplay();
     if (m_children.empty() || !m_children.back()->m_isText) {
         auto run = std::make_unique<CTemplateNode>();
         run->m_isText = true;
@@ -94,29 +101,37 @@ void CTemplateNode::AppendText(const char* text) {
     m_children.back()->m_text.Append(text);
 }
 
-const CTemplateNode::CReplayForm& CTemplateNode::GetReplayForm() const {
-    if (m_replayForm)
-        return *m_replayForm;
-    auto form = std::make_unique<CReplayForm>();
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        m_attributes.CreateNamesIterator());
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
-        m_attributes.CreateValuesIterator());
-    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
-         names->Next(), values->Next()) {
-        const char* value = values->GetValue();
-        form->attributes.push_back({names->GetValue(), value ? value : "", value != nullptr});
+void CTemplateNode::ForgetReplay() const {
+    m_replayAttributes.clear();
+    m_replayPrepared = false;
+}
+
+void CTemplateNode::PrepareReplay() const {
+    if (m_replayPrepared)
+        return;
+    // The recorded set no longer changes: its texts stay where they are.
+    m_replayAttributes.clear();
+    if (m_attributes) {
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            m_attributes->CreateNamesIterator());
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+            m_attributes->CreateValuesIterator());
+        for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+             names->Next(), values->Next())
+            m_replayAttributes.emplace_back(names->GetValue(), values->GetValue());
     }
-    form->holdsPlaceholder = m_contentNode;
-    for (const auto& child : m_children)
-        form->holdsPlaceholder = form->holdsPlaceholder || child->GetReplayForm().holdsPlaceholder;
-    m_replayForm = std::move(form);
-    return *m_replayForm;
+    m_holdsPlaceholder = m_contentNode;
+    for (const auto& child : m_children) {
+        child->PrepareReplay();
+        m_holdsPlaceholder = m_holdsPlaceholder || child->m_holdsPlaceholder;
+    }
+    m_replayPrepared = true;
 }
 
 void CTemplateNode::AppendAttributesTo(CXMLNamedAttributes& set) const {
-    for (const CReplayAttribute& attribute : GetReplayForm().attributes)
-        set.AppendAttribute(attribute.name, attribute.hasValue ? attribute.value.c_str() : nullptr);
+    PrepareReplay();
+    for (const auto& [name, value] : m_replayAttributes)
+        set.AppendAttribute(name, value);
 }
 
 void CTemplateNode::ReplayStart(const Containers::IConstNamedAttributes& parameters,
@@ -145,8 +160,7 @@ void CTemplateNode::ReplayWhole(const Containers::IConstNamedAttributes& paramet
 
 CParsedTemplateNodeInstance*
 CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
-                                  IParserElementHandler& target,
-                                  CReplayAttributeSets& sets) const {
+                                  IParserElementHandler& target, CReplayAttributeSets& sets) const {
     if (m_isText) {
         target.CharacterData(m_text);
         return nullptr;
@@ -154,7 +168,8 @@ CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& param
     if (m_contentNode)
         return new CParsedTemplateContentNodeInstance(target, *this, sets);
     // Only the elements on the way to the placeholder need a state that can pause.
-    if (!GetReplayForm().holdsPlaceholder) {
+    PrepareReplay();
+    if (!m_holdsPlaceholder) {
         ReplayWhole(parameters, target, sets);
         return nullptr;
     }
@@ -165,8 +180,8 @@ CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& param
 bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const {
     const bool nameWritten = stream.WriteString("name", m_name);
     const bool flagWritten = stream.WriteBool("contentNode", m_contentNode);
-    const bool attributesWritten =
-        stream.WriteObject("attributes", Serialization::CNamedAttributesSerializer(m_attributes));
+    const bool attributesWritten = stream.WriteObject(
+        "attributes", Serialization::CNamedAttributesSerializer(GetAttributes()));
     const bool countWritten = stream.WriteInt("childrenCount", GetChildrenCount());
     if (m_isText && !stream.WriteString("text", m_text))
         return false;
@@ -191,13 +206,15 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
         delete[] name;
     }
     const bool flagRead = stream.ReadBool("contentNode", m_contentNode);
-    Serialization::CNamedAttributesDeSerializer attributes(m_attributes);
+    if (!m_attributes)
+        m_attributes = std::make_unique<Containers::CNamedAttributes>();
+    Serialization::CNamedAttributesDeSerializer attributes(*m_attributes);
     const bool attributesRead = stream.ReadObject("attributes", attributes);
     int count = 0;
     const bool countRead = stream.ReadInt("childrenCount", count);
     if (!nameRead || !flagRead || !attributesRead || !countRead || count < 0)
         return false;
-    m_replayForm.reset();
+    ForgetReplay();
     char* text = nullptr;
     if (stream.ReadString("text", text)) {
         // A run of text has no children of its own.
@@ -221,7 +238,7 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
 CTemplateRootNode::CTemplateRootNode(const char* name,
                                      const Containers::IConstNamedAttributes& attributes)
     : CTemplateNode(name, attributes, false) {
-    m_attributes.RemoveAttribute("id");
+    m_attributes->RemoveAttribute("id");
 }
 
 CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
@@ -230,7 +247,14 @@ CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
     , ISerializable()
     , CTemplateNode(other)
     , IParsedTemplate() {
-    m_attributes.RemoveAttribute("id");
+    if (m_attributes)
+        m_attributes->RemoveAttribute("id");
+}
+
+CReplayAttributeSets& CTemplateRootNode::GetReplaySets() {
+    if (!m_sets)
+        m_sets = std::make_shared<CReplayAttributeSets>();
+    return *m_sets;
 }
 
 IParsedTemplateInstance*
@@ -276,9 +300,9 @@ bool CParsedTemplateContentNodeInstance::Process(const Containers::IConstNamedAt
 CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(
     CTemplateRootNode& root, const Containers::IConstNamedAttributes& attributes,
     IParserElementHandler& target)
-    : CParsedTemplateNodeInstance(target, root, root.m_sets)
+    : CParsedTemplateNodeInstance(target, root, root.GetReplaySets())
     , m_root(root)
-    , m_parameters(root.m_sets) {
+    , m_parameters(m_sets) {
     root.AppendAttributesTo(m_parameters.Get());
     m_parameters.Get().SetAttributes(attributes);
     ++m_root.m_instances;
@@ -297,7 +321,7 @@ void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& 
     // that went over).
     std::string result;
     if (!m_parameters.Get().ExpandVariables(text, result, kDelimiter,
-                                      std::strlen(text) + ReaderLimits::kMaxValueChars))
+                                            std::strlen(text) + ReaderLimits::kMaxValueChars))
         result = text;
     expanded = Core::CCharString(result.c_str()).Duplicate();
 }

@@ -15,6 +15,7 @@ class IMessageLog;
 
 namespace Tovik::AppEngine {
 
+class CReplayAttributeSets;
 class CTemplateNode;
 class CTemplateRootNode;
 
@@ -56,6 +57,8 @@ public:
 
     private:
         COpenElements& m_openElements;
+        // Shared by the templates added here, as long as any of them lives.
+        std::shared_ptr<CReplayAttributeSets> m_replaySets;
         // Looked up by the tags of the elements read, without a copy of each.
         struct CNameHash {
             using is_transparent = void;

@@ -145,7 +145,7 @@ void CXMLNamedAttributes::SetAttribute(const char* name, const char* value) {
     entry.value = value ? value : "";
 }
 
-void CXMLNamedAttributes::AppendAttribute(const std::string& name, const char* value) {
+void CXMLNamedAttributes::AppendAttribute(const char* name, const char* value) {
     if (m_count == static_cast<int>(m_entries.size()))
         m_entries.emplace_back();
     CEntry& entry = m_entries[m_count++];
