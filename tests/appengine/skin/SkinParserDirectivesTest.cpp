@@ -169,6 +169,32 @@ TEST(SkinParserDirectives, DefinitionsAndTemplates) {
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "2:Skipping 'T': unknown tag"), 1);
 }
 
+// Replays reuse attribute sets: an element's set stays its own while its handler replays the
+// same template again, and a tree with the placeholder pauses there as one without it does not.
+TEST(SkinParserDirectives, ReplayedElementsKeepTheirAttributesThroughNestedReplays) {
+    CReader reader;
+    Events seen;
+    bool nested = false;
+    reader.parser.RegisterBeginElementHandler(
+        "A", new CBeginFunction([&](const Containers::IConstNamedAttributes& attributes) {
+            const std::string before = attributes.GetAttribute("v");
+            if (!nested) {
+                nested = true;
+                reader.parser.ParseTextContent("<T p='inner'/>");
+            }
+            seen.push_back(before + ">" + attributes.GetAttribute("v") + "," +
+                           attributes.GetAttribute("w"));
+            return true;
+        }));
+    reader.parser.RegisterEndElementHandler("A", new CEndFunction([] { return true; }));
+    EXPECT_EQ(reader.Text("<R><TEMPLATE id='T' p=''><B><A v='$p$' w='x'/></B>"
+                          "<C q='$p$'><TEMPLATE_INNER_CONTENT/></C></TEMPLATE>"
+                          "<T p='outer'><B k='in'/></T><T p='last'/></R>"),
+              (Events{"<R>", "<B>", "<B>", "</B>", "<C q=inner>", "</C>", "</B>", "<C q=outer>",
+                      "<B k=in>", "</B>", "</C>", "<B>", "</B>", "<C q=last>", "</C>", "</R>"}));
+    EXPECT_EQ(seen, (Events{"inner>inner,x", "outer>outer,x", "last>last,x"}));
+}
+
 TEST(SkinParserDirectives, IncludesReadFilesOnceOrAgain) {
     Tests::CTempFolder folder;
     folder.MakeFile("sub/part.xml", "<B f='$_FILE_$' d='$_DIR_$'/>");

@@ -323,11 +323,13 @@ bool CSkinParser::DispatchStart(const char* tag,
 // The chain of base types is followed in a loop, not by recursion: its length is bounded, but
 // each link would otherwise hold a frame of the dispatch while the element's handler runs.
 bool CSkinParser::StartDefined(const char* resolved, Containers::INamedAttributes& attributes) {
-    std::vector<std::string> chain;
+    // The link reached so far, copied: a handler may change the definitions it came from.
+    std::string link;
+    int links = 0;
     bool result = true;
-    for (; resolved; resolved = m_context.defines.ResolveDefinedElement(resolved, attributes)) {
-        chain.emplace_back(resolved);
-        if (chain.size() > static_cast<std::size_t>(ReaderLimits::kMaxDefinedChain)) {
+    for (; resolved; resolved = m_context.defines.ResolveDefinedElement(link.c_str(), attributes)) {
+        link.assign(resolved);
+        if (++links > ReaderLimits::kMaxDefinedChain) {
             Core::CCharString reason;
             reason.Format("defined elements chained through more than %d definitions",
                           ReaderLimits::kMaxDefinedChain);
@@ -336,21 +338,18 @@ bool CSkinParser::StartDefined(const char* resolved, Containers::INamedAttribute
         }
         if (!CountElement())
             return false;
-        resolved = chain.back().c_str();
-        if (!m_rootElement.IsEmpty() && !CheckRoot(resolved, attributes)) {
+        if (!m_rootElement.IsEmpty() && !CheckRoot(link.c_str(), attributes)) {
             PushStart(EStart::kRefused);
             result = false;
             break;
         }
     }
     if (result)
-        result = DispatchResolved(chain.back().c_str(), attributes, &attributes);
+        result = DispatchResolved(link.c_str(), attributes, &attributes);
     m_success = m_success && result;
-    // The end undoes the links from the outermost: each record names the tag it stood for.
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-        PushStart(EStart::kDefined);
-        m_starts.back().baseType = std::move(*link);
-    }
+    // The end undoes the start as the tag the chain ended at.
+    PushStart(EStart::kDefined);
+    m_starts.back().baseType = std::move(link);
     return true;
 }
 
@@ -484,7 +483,7 @@ bool CSkinParser::DispatchEnd(const char* tag) {
     m_starts.pop_back();
     if (start.kind != EStart::kDefined)
         return EndRecord(start, tag);
-    // A defined tag ends the tags of its chain in turn, down to the one its start reached.
+    // A defined tag ends as the tag its chain reached (its record sits above that tag's own).
     std::string resolved;
     while (start.kind == EStart::kDefined) {
         resolved = std::move(start.baseType);
@@ -563,12 +562,9 @@ bool CSkinParser::CallBeginElementHandler(const char* tag,
     if (found != m_beginHandlers.end()) {
         handled = true;
         // What the handler's messages name: the element, and its id when it has one.
-        m_messagePrefix = tag;
-        if (const char* id = attributes.GetAttribute("id"); id && *id) {
-            m_messagePrefix.Append(" '");
-            m_messagePrefix.Append(id);
-            m_messagePrefix.Append("'");
-        }
+        m_messagePrefix.assign(tag);
+        if (const char* id = attributes.GetAttribute("id"); id && *id)
+            m_messagePrefix.append(" '").append(id).append("'");
         return found->second->Execute(attributes);
     }
     if (m_reportUnknownTags) {
@@ -586,7 +582,7 @@ bool CSkinParser::CallEndElementHandler(const char* tag, bool& handled) {
     if (found == m_endHandlers.end())
         return true;
     handled = true;
-    m_messagePrefix = tag;
+    m_messagePrefix.assign(tag);
     return found->second->Execute();
 }
 

@@ -105,7 +105,7 @@ public:
     int GetCurrentLine() const;
     // What the messages of the element handler under way begin with: its tag, followed by its
     // id in quotes when it has one ("PARAM_LINK", "XY_PARAM_PAD 'pad'"); empty before any.
-    const char* GetMessagePrefix() const { return m_messagePrefix; }
+    const char* GetMessagePrefix() const { return m_messagePrefix.c_str(); }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
     bool GetSuccess() const { return m_success; }
 
@@ -298,7 +298,8 @@ private:
     TTagMap<std::unique_ptr<EndHandler>> m_endHandlers;
     Core::IMessageLog* m_log;
     bool m_success = true;
-    Core::CCharString m_messagePrefix;
+    // Rebuilt for every handler call in storage kept from call to call.
+    std::string m_messagePrefix;
     bool m_rootSeen = false;
 
     CTemplateParser m_repeatRecorder;

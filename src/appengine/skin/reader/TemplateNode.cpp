@@ -17,18 +17,22 @@ namespace {
 
 constexpr char kDelimiter = '$';
 
-// Sets every attribute of the source on the target (names already there take the new value).
-void CopyInto(const Containers::IConstNamedAttributes& source, CXMLNamedAttributes& target) {
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        source.CreateNamesIterator());
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
-        source.CreateValuesIterator());
-    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
-         names->Next(), values->Next())
-        target.SetAttribute(names->GetValue(), values->GetValue());
+} // namespace
+
+CReplayAttributeSets::CLease::CLease(CReplayAttributeSets& sets)
+    : m_sets(sets) {
+    if (sets.m_spare.empty()) {
+        m_set = std::make_unique<CXMLNamedAttributes>();
+        return;
+    }
+    m_set = std::move(sets.m_spare.back());
+    sets.m_spare.pop_back();
 }
 
-} // namespace
+CReplayAttributeSets::CLease::~CLease() {
+    m_set->Clear();
+    m_sets.m_spare.push_back(std::move(m_set));
+}
 
 bool IParserElementHandler::StartEditableElement(const char* tag,
                                                  Containers::INamedAttributes& attributes) {
@@ -52,7 +56,7 @@ private:
 
 CTemplateNode::CTemplateNode(const char* name, const Containers::IConstNamedAttributes& attributes,
                              bool contentNode)
-    : m_attributes(attributes)
+    : m_attributes(std::make_unique<Containers::CNamedAttributes>(attributes))
     , m_name(name)
     , m_contentNode(contentNode) {}
 
@@ -60,7 +64,9 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
     : ISerialize()
     , IDeSerialize()
     , ISerializable()
-    , m_attributes(other.m_attributes)
+    , m_attributes(other.m_attributes
+                       ? std::make_unique<Containers::CNamedAttributes>(*other.m_attributes)
+                       : nullptr)
     , m_name(other.m_name)
     , m_contentNode(other.m_contentNode)
     , m_isText(other.m_isText)
@@ -72,7 +78,13 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
 
 CTemplateNode::~CTemplateNode() = default;
 
+const Containers::CNamedAttributes& CTemplateNode::GetAttributes() const {
+    static const Containers::CNamedAttributes kNone;
+    return m_attributes ? *m_attributes : kNone;
+}
+
 CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) {
+    ForgetReplay();
     m_children.push_back(std::move(child));
     return m_children.back().get();
 }
@@ -80,6 +92,7 @@ CTemplateNode* CTemplateNode::AppendChild(std::unique_ptr<CTemplateNode> child) 
 void CTemplateNode::AppendText(const char* text) {
     if (!text || !*text)
         return;
+    ForgetReplay();
     if (m_children.empty() || !m_children.back()->m_isText) {
         auto run = std::make_unique<CTemplateNode>();
         run->m_isText = true;
@@ -88,24 +101,87 @@ void CTemplateNode::AppendText(const char* text) {
     m_children.back()->m_text.Append(text);
 }
 
+void CTemplateNode::ForgetReplay() const {
+    m_replayAttributes.clear();
+    m_replayPrepared = false;
+}
+
+void CTemplateNode::PrepareReplay() const {
+    if (m_replayPrepared)
+        return;
+    // The recorded set no longer changes: its texts stay where they are.
+    m_replayAttributes.clear();
+    if (m_attributes) {
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            m_attributes->CreateNamesIterator());
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+            m_attributes->CreateValuesIterator());
+        for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+             names->Next(), values->Next())
+            m_replayAttributes.emplace_back(names->GetValue(), values->GetValue());
+    }
+    m_holdsPlaceholder = m_contentNode;
+    for (const auto& child : m_children) {
+        child->PrepareReplay();
+        m_holdsPlaceholder = m_holdsPlaceholder || child->m_holdsPlaceholder;
+    }
+    m_replayPrepared = true;
+}
+
+void CTemplateNode::AppendAttributesTo(CXMLNamedAttributes& set) const {
+    PrepareReplay();
+    for (const auto& [name, value] : m_replayAttributes)
+        set.AppendAttribute(name, value);
+}
+
+void CTemplateNode::ReplayStart(const Containers::IConstNamedAttributes& parameters,
+                                IParserElementHandler& target, CReplayAttributeSets& sets) const {
+    // Values take the parameters, then the reader's variables, in one set that the reader
+    // edits in place (a set as the XML parser's elements have, cheap to fill: every element
+    // of a template goes through here on every use); names and the tag stay as recorded.
+    const CReplayAttributeSets::CLease lease(sets);
+    CXMLNamedAttributes& attributes = lease.Get();
+    AppendAttributesTo(attributes);
+    attributes.ExpandVariablesInValues(parameters, kDelimiter, ReaderLimits::kMaxValueChars);
+    target.StartEditableElement(m_name, attributes);
+}
+
+void CTemplateNode::ReplayWhole(const Containers::IConstNamedAttributes& parameters,
+                                IParserElementHandler& target, CReplayAttributeSets& sets) const {
+    ReplayStart(parameters, target, sets);
+    for (const auto& child : m_children) {
+        if (child->m_isText)
+            target.CharacterData(child->m_text);
+        else
+            child->ReplayWhole(parameters, target, sets);
+    }
+    target.EndElement(m_name);
+}
+
 CParsedTemplateNodeInstance*
 CTemplateNode::CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
-                                  IParserElementHandler& target) const {
+                                  IParserElementHandler& target, CReplayAttributeSets& sets) const {
     if (m_isText) {
         target.CharacterData(m_text);
         return nullptr;
     }
     if (m_contentNode)
-        return new CParsedTemplateContentNodeInstance(target, *this);
-    auto instance = std::make_unique<CParsedTemplateNodeInstance>(target, *this);
+        return new CParsedTemplateContentNodeInstance(target, *this, sets);
+    // Only the elements on the way to the placeholder need a state that can pause.
+    PrepareReplay();
+    if (!m_holdsPlaceholder) {
+        ReplayWhole(parameters, target, sets);
+        return nullptr;
+    }
+    auto instance = std::make_unique<CParsedTemplateNodeInstance>(target, *this, sets);
     return instance->Process(parameters) ? nullptr : instance.release();
 }
 
 bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const {
     const bool nameWritten = stream.WriteString("name", m_name);
     const bool flagWritten = stream.WriteBool("contentNode", m_contentNode);
-    const bool attributesWritten =
-        stream.WriteObject("attributes", Serialization::CNamedAttributesSerializer(m_attributes));
+    const bool attributesWritten = stream.WriteObject(
+        "attributes", Serialization::CNamedAttributesSerializer(GetAttributes()));
     const bool countWritten = stream.WriteInt("childrenCount", GetChildrenCount());
     if (m_isText && !stream.WriteString("text", m_text))
         return false;
@@ -130,12 +206,15 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
         delete[] name;
     }
     const bool flagRead = stream.ReadBool("contentNode", m_contentNode);
-    Serialization::CNamedAttributesDeSerializer attributes(m_attributes);
+    if (!m_attributes)
+        m_attributes = std::make_unique<Containers::CNamedAttributes>();
+    Serialization::CNamedAttributesDeSerializer attributes(*m_attributes);
     const bool attributesRead = stream.ReadObject("attributes", attributes);
     int count = 0;
     const bool countRead = stream.ReadInt("childrenCount", count);
     if (!nameRead || !flagRead || !attributesRead || !countRead || count < 0)
         return false;
+    ForgetReplay();
     char* text = nullptr;
     if (stream.ReadString("text", text)) {
         // A run of text has no children of its own.
@@ -159,7 +238,7 @@ bool CTemplateNode::Read(const Serialization::IReadDataStream& stream, int depth
 CTemplateRootNode::CTemplateRootNode(const char* name,
                                      const Containers::IConstNamedAttributes& attributes)
     : CTemplateNode(name, attributes, false) {
-    m_attributes.RemoveAttribute("id");
+    m_attributes->RemoveAttribute("id");
 }
 
 CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
@@ -168,7 +247,14 @@ CTemplateRootNode::CTemplateRootNode(const CTemplateRootNode& other)
     , ISerializable()
     , CTemplateNode(other)
     , IParsedTemplate() {
-    m_attributes.RemoveAttribute("id");
+    if (m_attributes)
+        m_attributes->RemoveAttribute("id");
+}
+
+CReplayAttributeSets& CTemplateRootNode::GetReplaySets() {
+    if (!m_sets)
+        m_sets = std::make_shared<CReplayAttributeSets>();
+    return *m_sets;
 }
 
 IParsedTemplateInstance*
@@ -178,22 +264,18 @@ CTemplateRootNode::CreateInstance(const Containers::IConstNamedAttributes& attri
 }
 
 CParsedTemplateNodeInstance::CParsedTemplateNodeInstance(IParserElementHandler& target,
-                                                         const CTemplateNode& node)
+                                                         const CTemplateNode& node,
+                                                         CReplayAttributeSets& sets)
     : m_target(target)
-    , m_node(node) {}
+    , m_node(node)
+    , m_sets(sets) {}
 
 CParsedTemplateNodeInstance::~CParsedTemplateNodeInstance() = default;
 
 bool CParsedTemplateNodeInstance::Process(const Containers::IConstNamedAttributes& parameters) {
     if (!m_started) {
         m_started = true;
-        // Values take the parameters, then the reader's variables, in one set that the reader
-        // edits in place (a set as the XML parser's elements have, cheap to fill: every element
-        // of a template goes through here on every use); names and the tag stay as recorded.
-        CXMLNamedAttributes attributes;
-        CopyInto(m_node.GetAttributes(), attributes);
-        attributes.ExpandVariablesInValues(parameters, kDelimiter, ReaderLimits::kMaxValueChars);
-        m_target.StartEditableElement(m_node.GetName(), attributes);
+        m_node.ReplayStart(parameters, m_target, m_sets);
     }
     if (!ReplayChildren(parameters))
         return false;
@@ -206,7 +288,8 @@ bool CParsedTemplateNodeInstance::ReplayChildren(
     if (m_pending && m_pending->Process(parameters))
         m_pending.reset();
     while (!m_pending && m_cursor < m_node.GetChildrenCount())
-        m_pending.reset(m_node.GetChild(m_cursor++).CreateNodeInstance(parameters, m_target));
+        m_pending.reset(
+            m_node.GetChild(m_cursor++).CreateNodeInstance(parameters, m_target, m_sets));
     return !m_pending;
 }
 
@@ -217,10 +300,11 @@ bool CParsedTemplateContentNodeInstance::Process(const Containers::IConstNamedAt
 CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(
     CTemplateRootNode& root, const Containers::IConstNamedAttributes& attributes,
     IParserElementHandler& target)
-    : CParsedTemplateNodeInstance(target, root)
-    , m_root(root) {
-    CopyInto(root.GetAttributes(), m_parameters);
-    CopyInto(attributes, m_parameters);
+    : CParsedTemplateNodeInstance(target, root, root.GetReplaySets())
+    , m_root(root)
+    , m_parameters(m_sets) {
+    root.AppendAttributesTo(m_parameters.Get());
+    m_parameters.Get().SetAttributes(attributes);
     ++m_root.m_instances;
 }
 
@@ -229,15 +313,15 @@ CParsedTemplateRootNodeInstance::~CParsedTemplateRootNodeInstance() {
 }
 
 bool CParsedTemplateRootNodeInstance::Continue() {
-    return ReplayChildren(m_parameters);
+    return ReplayChildren(m_parameters.Get());
 }
 
 void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& expanded) const {
     // Substitution may add up to a value's limit to the text, no more (the reader refuses a text
     // that went over).
     std::string result;
-    if (!m_parameters.ExpandVariables(text, result, kDelimiter,
-                                      std::strlen(text) + ReaderLimits::kMaxValueChars))
+    if (!m_parameters.Get().ExpandVariables(text, result, kDelimiter,
+                                            std::strlen(text) + ReaderLimits::kMaxValueChars))
         result = text;
     expanded = Core::CCharString(result.c_str()).Duplicate();
 }

@@ -7,11 +7,41 @@
 #include "serialization/Serialize.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Tovik::AppEngine {
 
 class CParsedTemplateNodeInstance;
+
+// The attribute sets template replays fill, kept for the next element: an element's set is in
+// use only while its start tag is dispatched, and a start dispatched inside another (a template
+// used within a template) takes a set of its own. Sets go back cleared, their storage kept. The
+// templates of one recorder share them, so they outlive the templates of one parse. The
+// reader's thread.
+class CReplayAttributeSets {
+public:
+    CReplayAttributeSets() = default;
+    CReplayAttributeSets(const CReplayAttributeSets&) = delete;
+    CReplayAttributeSets& operator=(const CReplayAttributeSets&) = delete;
+
+    // A cleared set, owned by the lease until it ends.
+    class CLease {
+    public:
+        explicit CLease(CReplayAttributeSets& sets);
+        ~CLease();
+        CLease(const CLease&) = delete;
+        CLease& operator=(const CLease&) = delete;
+        CXMLNamedAttributes& Get() const { return *m_set; }
+
+    private:
+        CReplayAttributeSets& m_sets;
+        std::unique_ptr<CXMLNamedAttributes> m_set;
+    };
+
+private:
+    std::vector<std::unique_ptr<CXMLNamedAttributes>> m_spare;
+};
 
 // One recorded element of a template: its tag, its attributes as written (nothing substituted),
 // its children in document order, and whether it stands for the inner-content placeholder. A
@@ -30,7 +60,7 @@ public:
     ~CTemplateNode() override;
 
     const char* GetName() const { return m_name; }
-    const Containers::CNamedAttributes& GetAttributes() const { return m_attributes; }
+    const Containers::CNamedAttributes& GetAttributes() const;
     bool IsContentNode() const { return m_contentNode; }
     int GetChildrenCount() const { return static_cast<int>(m_children.size()); }
     const CTemplateNode& GetChild(int index) const { return *m_children[index]; }
@@ -41,28 +71,49 @@ public:
     bool IsText() const { return m_isText; }
     const char* GetText() const { return m_text; }
 
-    // Starts replaying this node into target. Null when the node was replayed completely;
-    // otherwise the paused instance, owned by the caller.
-    virtual CParsedTemplateNodeInstance*
+    // Starts replaying this node into target, its start tag's attributes in a set of sets.
+    // Null when the node was replayed completely; otherwise the paused instance, owned by the
+    // caller.
+    CParsedTemplateNodeInstance*
     CreateNodeInstance(const Containers::IConstNamedAttributes& parameters,
-                       IParserElementHandler& target) const;
+                       IParserElementHandler& target, CReplayAttributeSets& sets) const;
+    // Sends the start tag to target: the recorded attributes, the parameters substituted into
+    // their values, in a set leased from sets for the call.
+    void ReplayStart(const Containers::IConstNamedAttributes& parameters,
+                     IParserElementHandler& target, CReplayAttributeSets& sets) const;
+    // Adds the recorded attributes to a set that holds none of their names.
+    void AppendAttributesTo(CXMLNamedAttributes& set) const;
 
     // True when "name", "contentNode", "attributes" and "childrenCount" were written.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 protected:
-    Containers::CNamedAttributes m_attributes;
+    // Null for a run of text and a node not read yet: most runs are the spaces between elements.
+    std::unique_ptr<Containers::CNamedAttributes> m_attributes;
 
 private:
     class CReader;
     bool Read(const Serialization::IReadDataStream& stream, int depth);
+
+    // What replays read, worked out on the first one (recording and reading are over by then):
+    // the attributes as name and value pointers into the recorded set, in its order, and
+    // whether the placeholder is in this node's tree (a tree without it replays whole, without
+    // pausing).
+    void PrepareReplay() const;
+    // Replays a tree without the placeholder completely.
+    void ReplayWhole(const Containers::IConstNamedAttributes& parameters,
+                     IParserElementHandler& target, CReplayAttributeSets& sets) const;
+    void ForgetReplay() const;
 
     Core::CCharString m_name;
     std::vector<std::unique_ptr<CTemplateNode>> m_children;
     bool m_contentNode = false;
     bool m_isText = false;
     Core::CCharString m_text;
+    mutable std::vector<std::pair<const char*, const char*>> m_replayAttributes;
+    mutable bool m_replayPrepared = false;
+    mutable bool m_holdsPlaceholder = false;
 };
 
 // The root of a template: named by the template, its attributes (never "id") are the default
@@ -76,17 +127,23 @@ public:
     IParsedTemplateInstance* CreateInstance(const Containers::IConstNamedAttributes& attributes,
                                             IParserElementHandler& target) override;
     int GetInstancesCount() const override { return m_instances; }
+    // The sets this template's replays fill from now on (a set of its own until then).
+    void ShareReplaySets(std::shared_ptr<CReplayAttributeSets> sets) { m_sets = std::move(sets); }
 
 private:
     friend class CParsedTemplateRootNodeInstance;
+    CReplayAttributeSets& GetReplaySets();
+
     int m_instances = 0;
+    std::shared_ptr<CReplayAttributeSets> m_sets;
 };
 
 // The replay state of one recorded element: its start tag is emitted on the first Process, then
 // its children, then its end tag once no child is paused. Holds the paused child instance.
 class CParsedTemplateNodeInstance {
 public:
-    CParsedTemplateNodeInstance(IParserElementHandler& target, const CTemplateNode& node);
+    CParsedTemplateNodeInstance(IParserElementHandler& target, const CTemplateNode& node,
+                                CReplayAttributeSets& sets);
     virtual ~CParsedTemplateNodeInstance();
     CParsedTemplateNodeInstance(const CParsedTemplateNodeInstance&) = delete;
     CParsedTemplateNodeInstance& operator=(const CParsedTemplateNodeInstance&) = delete;
@@ -101,6 +158,7 @@ protected:
 
     IParserElementHandler& m_target;
     const CTemplateNode& m_node;
+    CReplayAttributeSets& m_sets;
 
 private:
     int m_cursor = 0;
@@ -131,7 +189,7 @@ public:
 private:
     CTemplateRootNode& m_root;
     // The template's defaults overridden by the use's attributes: a handful, read by name.
-    CXMLNamedAttributes m_parameters;
+    CReplayAttributeSets::CLease m_parameters;
 };
 
 } // namespace Tovik::AppEngine

@@ -20,14 +20,15 @@ constexpr char kCountEntry[] = "itemsCount";
 } // namespace
 
 CTemplateParser::CTemplatesMap::CTemplatesMap(COpenElements& openElements)
-    : m_openElements(openElements) {}
+    : m_openElements(openElements)
+    , m_replaySets(std::make_shared<CReplayAttributeSets>()) {}
 
 CTemplateParser::CTemplatesMap::~CTemplatesMap() = default;
 
 IParsedTemplate* CTemplateParser::CTemplatesMap::GetTemplate(const char* name) const {
     if (!name)
         return nullptr;
-    const auto found = m_templates.find(name);
+    const auto found = m_templates.find(std::string_view(name));
     return found == m_templates.end() ? nullptr : found->second.get();
 }
 
@@ -51,6 +52,7 @@ bool CTemplateParser::CTemplatesMap::Add(const char* name, std::unique_ptr<CTemp
     if (!inserted)
         return false;
     position->second = std::move(root);
+    position->second->ShareReplaySets(m_replaySets);
     if (added)
         *added = position->second.get();
     return true;
@@ -62,8 +64,10 @@ void CTemplateParser::CTemplatesMap::Clear() {
 
 void CTemplateParser::CTemplatesMap::CopyFrom(const CTemplatesMap& source) {
     for (const auto& [name, root] : source.m_templates)
-        if (!m_templates.count(name))
-            m_templates[name] = std::make_unique<CTemplateRootNode>(*root);
+        if (!m_templates.count(name)) {
+            auto& copy = m_templates[name] = std::make_unique<CTemplateRootNode>(*root);
+            copy->ShareReplaySets(m_replaySets);
+        }
 }
 
 bool CTemplateParser::CTemplatesMap::Serialize(Serialization::IWriteDataStream& stream) const {

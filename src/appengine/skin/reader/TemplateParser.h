@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace Tovik::Core {
@@ -14,6 +15,7 @@ class IMessageLog;
 
 namespace Tovik::AppEngine {
 
+class CReplayAttributeSets;
 class CTemplateNode;
 class CTemplateRootNode;
 
@@ -55,7 +57,18 @@ public:
 
     private:
         COpenElements& m_openElements;
-        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>> m_templates;
+        // Shared by the templates added here, as long as any of them lives.
+        std::shared_ptr<CReplayAttributeSets> m_replaySets;
+        // Looked up by the tags of the elements read, without a copy of each.
+        struct CNameHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view name) const noexcept {
+                return std::hash<std::string_view>()(name);
+            }
+        };
+        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>, CNameHash,
+                           std::equal_to<>>
+            m_templates;
     };
 
     CTemplateParser(const char* templateTag, const char* innerContentTag, Core::IMessageLog* log);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace Tovik::AppEngine {
 
@@ -142,6 +143,32 @@ void CXMLNamedAttributes::SetAttribute(const char* name, const char* value) {
     entry.hasValue = value != nullptr;
     entry.wideValue = nullptr;
     entry.value = value ? value : "";
+}
+
+void CXMLNamedAttributes::AppendAttribute(const char* name, const char* value) {
+    if (m_count == static_cast<int>(m_entries.size()))
+        m_entries.emplace_back();
+    CEntry& entry = m_entries[m_count++];
+    entry.name.assign(name);
+    entry.hasValue = value != nullptr;
+    entry.wideValue = nullptr;
+    entry.value.assign(value ? value : "");
+}
+
+void CXMLNamedAttributes::SetAttributes(const Containers::IConstNamedAttributes& source) {
+    // Another set of this type is read entry by entry, without iterators.
+    if (const auto* set = dynamic_cast<const CXMLNamedAttributes*>(&source)) {
+        for (int i = 0; i < set->m_count; ++i)
+            SetAttribute(set->m_entries[i].name.c_str(), set->GetValue(set->m_entries[i]));
+        return;
+    }
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        source.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        source.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+         names->Next(), values->Next())
+        SetAttribute(names->GetValue(), values->GetValue());
 }
 
 void CXMLNamedAttributes::RemoveAttribute(const char* name) {

@@ -45,6 +45,10 @@ public:
     Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override;
     Containers::IConstValueIterator<const char*>* CreateValuesIterator() const override;
     void SetAttribute(const char* name, const char* value) override;
+    // A name the set does not hold yet (not checked), added after the others.
+    void AppendAttribute(const char* name, const char* value);
+    // Sets every attribute of the source in its order, as SetAttribute does one by one.
+    void SetAttributes(const Containers::IConstNamedAttributes& source);
     void RemoveAttribute(const char* name) override;
     void Clear() override;
 
