@@ -13,6 +13,7 @@
 #include "datamodel/capture/Forward.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "layout/GroupLayoutCell.h"
 #include "math/functions/EmptyDynamicPropertyValue.h"
 #include "support/FunctionCommand.h"
 #include "support/MutatedRecords.h"
@@ -279,6 +280,45 @@ TEST_F(CSubSkin, AReloadWhosePostIsRefusedLoadsAtOnce) {
     EXPECT_TRUE(sub->IsLoaded());
     EXPECT_NE(Param(*sub, "level"), nullptr);
     sub->GetSkinData().SetThreadInvoker(previous);
+}
+
+// A container that counts its layout passes.
+class CLayoutCountingCell : public Tovik::Layout::CGroupLayoutCell {
+public:
+    CLayoutCountingCell()
+        : CGroupLayoutCell(-1, -1, 0, 0, 0, Tovik::Layout::kVerticalLayout) {}
+    void UpdateLayout() override {
+        ++passes;
+        CGroupLayoutCell::UpdateLayout();
+    }
+    int passes = 0;
+};
+
+TEST_F(CSubSkin, ALoadOrReloadLaysItsContainerOutOnlyAtTheEnd) {
+    ASSERT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
+    ASSERT_TRUE(Create());
+    CLayoutCountingCell container;
+    container.SetLayoutEnabled(true, true);
+    Tovik::AppEngine::CSkinUIElementsHandler::CHandlerState declaring;
+    declaring.rootLayoutParent = &container;
+    {
+        CGUISubSkinLightWidget sub(widget->GetSkinData(), nullptr, declaring, nullptr);
+        sub.SetShowMessages(false);
+        const char* three = "<SKIN><CELL width='4' height='4'/><CELL width='4' height='4'/>"
+                            "<CELL width='4' height='4'/></SKIN>";
+        for (const char* text : {three, "<SKIN><CELL width='4' height='4'/></SKIN>", three}) {
+            SCOPED_TRACE(text);
+            container.passes = 0;
+            sub.SetSource(text, CGUISubSkinLightWidget::kSourceText, nullptr);
+            Tovik::Tests::DispatchPendingMessages();
+            ASSERT_TRUE(sub.IsLoaded());
+            // The end of the build: one pass when the layout comes back on, one when the content
+            // shows; none for each cell removed or added (four or five passes then).
+            EXPECT_EQ(container.passes, 2);
+            EXPECT_TRUE(container.IsLayoutEnabled());
+        }
+    }
+    EXPECT_TRUE(container.IsLayoutEnabled());
 }
 
 TEST_F(CSubSkin, QueuedRequestsOutlivingTheWidgetDoNothing) {
