@@ -73,15 +73,15 @@ IConstCaptureParam* NewValueView(Core::TIConstValue<double>* value, const IConst
 
 ICaptureParam* NewWritableValue(Core::TIValue<int>* value, const IConstParamInfo& info) {
     using TValue = Core::TIValue<int>;
-    return AppEngine::NewCaptureValueWrapper<int>(value, info, &TValue::GetValue,
-                                                  &TValue::SetValue,
+    return AppEngine::NewCaptureValueWrapper<int>(value, info, &TValue::GetValue, &TValue::SetValue,
                                                   EventOf(value, &TValue::GetValueChangedEvent));
 }
 
 IConstCaptureParam* NewCpuMeterValue(ICpuMeter* meter, ECpuMeterValue row,
                                      const IConstParamInfo& info) {
     return AppEngine::NewConstCaptureValueWrapper<double>(
-        meter, info, row == ECpuMeterValue::load ? &ICpuMeter::GetCPULoad : &ICpuMeter::GetMaxCPULoad);
+        meter, info,
+        row == ECpuMeterValue::load ? &ICpuMeter::GetCPULoad : &ICpuMeter::GetMaxCPULoad);
 }
 
 ICaptureParam* NewAudioEngineValue(IAudioEngineControl* engine, EAudioEngineSwitch row,
@@ -146,8 +146,8 @@ ICaptureParam* NewMIDICCSettingValue(IMIDICCSetting* setting, EMIDICCSettingValu
     Core::IEventProvider* changed = EventOf(setting, &S::GetChangedEvent);
     switch (row) {
     case EMIDICCSettingValue::channel:
-        return AppEngine::NewCaptureValueWrapper<int>(setting, info, &S::GetChannel,
-                                                      &S::SetChannel, changed);
+        return AppEngine::NewCaptureValueWrapper<int>(setting, info, &S::GetChannel, &S::SetChannel,
+                                                      changed);
     case EMIDICCSettingValue::number:
         return AppEngine::NewCaptureValueWrapper<int>(setting, info, &S::GetNumber, &S::SetNumber,
                                                       changed);
@@ -182,12 +182,12 @@ template class TCaptureValueWrapper<CConstCaptureCurveTimerProxy, Objects::ICons
                                     Objects::CParamInfo, bool, bool>;
 template class TCaptureValueWrapper<CConstCaptureSurfaceTimerProxy, Objects::IConstParamInfo,
                                     Objects::CParamInfo, bool, bool>;
-template class TCaptureValueWrapper<CConstCaptureCustomPropertyTimerProxy,
-                                    Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
+template class TCaptureValueWrapper<CConstCaptureCustomPropertyTimerProxy, Objects::IConstParamInfo,
+                                    Objects::CParamInfo, bool, bool>;
 template class TCaptureValueWrapper<Objects::CCaptureParamTimerProxy, Objects::IConstParamInfo,
                                     Objects::CParamInfo, bool, bool>;
-template class TCaptureValueWrapper<Objects::CConstCaptureParamTimerProxy,
-                                    Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
+template class TCaptureValueWrapper<Objects::CConstCaptureParamTimerProxy, Objects::IConstParamInfo,
+                                    Objects::CParamInfo, bool, bool>;
 template class TConstCaptureValueWrapper<Core::TIConstValue<int>, Objects::IConstParamInfo,
                                          Objects::CParamInfo, int>;
 template class TConstCaptureValueWrapper<Core::TIConstValue<double>, Objects::IConstParamInfo,

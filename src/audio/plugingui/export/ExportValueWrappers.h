@@ -82,7 +82,7 @@ DataModel::IConstCaptureParam* NewValueView(Core::TIConstValue<int>* value,
 DataModel::IConstCaptureParam* NewValueView(Core::TIConstValue<double>* value,
                                             const DataModel::Objects::IConstParamInfo& info);
 DataModel::ICaptureParam* NewWritableValue(Core::TIValue<int>* value,
-                                        const DataModel::Objects::IConstParamInfo& info);
+                                           const DataModel::Objects::IConstParamInfo& info);
 
 enum class ECpuMeterValue { load, maxLoad };
 DataModel::IConstCaptureParam* NewCpuMeterValue(ICpuMeter* meter, ECpuMeterValue row,
@@ -116,9 +116,9 @@ DataModel::ICaptureParam* NewMIDICCSettingValue(IMIDICCSetting* setting, EMIDICC
 // The last control change's channel or controller number, read through the message proxy and
 // following its changed event.
 enum class EMIDICCMessageValue { channel, number };
-DataModel::IConstCaptureParam* NewMIDICCMessageValue(IConstMIDICCMessage* message,
-                                                     EMIDICCMessageValue row,
-                                                     const DataModel::Objects::IConstParamInfo& info);
+DataModel::IConstCaptureParam*
+NewMIDICCMessageValue(IConstMIDICCMessage* message, EMIDICCMessageValue row,
+                      const DataModel::Objects::IConstParamInfo& info);
 
 } // namespace Tovik::Audio::Plugin
 
@@ -128,30 +128,26 @@ extern template class TCaptureValueWrapper<CConstCaptureStringTimerProxy, Object
                                            Objects::CParamInfo, bool, bool>;
 extern template class TCaptureValueWrapper<CConstCaptureCurveTimerProxy, Objects::IConstParamInfo,
                                            Objects::CParamInfo, bool, bool>;
-extern template class TCaptureValueWrapper<CConstCaptureSurfaceTimerProxy,
-                                           Objects::IConstParamInfo, Objects::CParamInfo, bool,
-                                           bool>;
+extern template class TCaptureValueWrapper<CConstCaptureSurfaceTimerProxy, Objects::IConstParamInfo,
+                                           Objects::CParamInfo, bool, bool>;
 extern template class TCaptureValueWrapper<CConstCaptureCustomPropertyTimerProxy,
                                            Objects::IConstParamInfo, Objects::CParamInfo, bool,
                                            bool>;
-extern template class TCaptureValueWrapper<Objects::CCaptureParamTimerProxy,
-                                           Objects::IConstParamInfo, Objects::CParamInfo, bool,
-                                           bool>;
+extern template class TCaptureValueWrapper<
+    Objects::CCaptureParamTimerProxy, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
 extern template class TCaptureValueWrapper<Objects::CConstCaptureParamTimerProxy,
                                            Objects::IConstParamInfo, Objects::CParamInfo, bool,
                                            bool>;
 extern template class TConstCaptureValueWrapper<Core::TIConstValue<int>, Objects::IConstParamInfo,
                                                 Objects::CParamInfo, int>;
-extern template class TConstCaptureValueWrapper<Core::TIConstValue<double>,
-                                                Objects::IConstParamInfo, Objects::CParamInfo,
-                                                double>;
+extern template class TConstCaptureValueWrapper<
+    Core::TIConstValue<double>, Objects::IConstParamInfo, Objects::CParamInfo, double>;
 extern template class TCaptureValueWrapper<Core::TIValue<int>, Objects::IConstParamInfo,
                                            Objects::CParamInfo, int, int>;
 extern template class TConstCaptureValueWrapper<Audio::Plugin::ICpuMeter, Objects::IConstParamInfo,
                                                 Objects::CParamInfo, double>;
-extern template class TCaptureValueWrapper<Audio::Plugin::IAudioEngineControl,
-                                           Objects::IConstParamInfo, Objects::CParamInfo, bool,
-                                           bool>;
+extern template class TCaptureValueWrapper<
+    Audio::Plugin::IAudioEngineControl, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
 extern template class TCaptureValueWrapper<Audio::Plugin::ITransportControl,
                                            Objects::IConstParamInfo, Objects::CParamInfo, int, int>;
 extern template class TCaptureValueWrapper<Audio::Plugin::ITransportControl,
@@ -160,9 +156,8 @@ extern template class TCaptureValueWrapper<Audio::Plugin::ITransportControl,
 extern template class TCaptureValueWrapper<Audio::Plugin::ITransportControl,
                                            Objects::IConstParamInfo, Objects::CParamInfo,
                                            std::int64_t, std::int64_t>;
-extern template class TCaptureValueWrapper<Audio::Plugin::ITransportControl,
-                                           Objects::IConstParamInfo, Objects::CParamInfo, bool,
-                                           bool>;
+extern template class TCaptureValueWrapper<
+    Audio::Plugin::ITransportControl, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
 extern template class TCaptureValueWrapper<Audio::Plugin::IMIDICCSetting, Objects::IConstParamInfo,
                                            Objects::CParamInfo, int, int>;
 extern template class TCaptureValueWrapper<Audio::Plugin::IMIDICCSetting, Objects::IConstParamInfo,
