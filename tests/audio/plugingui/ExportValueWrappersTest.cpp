@@ -162,93 +162,137 @@ struct SRowCase {
 };
 
 const SRowCase rowCases[] = {
-    {"string proxy paused", [](SOwners& o, auto& info) { return NewPauseValue(&o.stringProxy, info); },
-     true, 0.5, 1.0, nullptr, [](SOwners& o) { return o.stringProxy.IsPaused() ? 1.0 : 0.0; }},
-    {"param proxy paused", [](SOwners& o, auto& info) { return NewPauseValue(&o.paramProxy, info); },
-     true, -2.0, 1.0, nullptr, [](SOwners& o) { return o.paramProxy.IsPaused() ? 1.0 : 0.0; }},
+    {"string proxy paused",
+     [](SOwners& o, auto& info) { return NewPauseValue(&o.stringProxy, info); }, true, 0.5, 1.0,
+     nullptr,
+     [](SOwners& o) {
+         return o.stringProxy.IsPaused() ? 1.0 : 0.0;
+     }},
+    {"param proxy paused",
+     [](SOwners& o, auto& info) { return NewPauseValue(&o.paramProxy, info); }, true, -2.0, 1.0,
+     nullptr,
+     [](SOwners& o) {
+         return o.paramProxy.IsPaused() ? 1.0 : 0.0;
+     }},
     {"const param proxy resumed",
      [](SOwners& o, auto& info) {
          o.constParamProxy.SetPaused(true);
          return NewPauseValue(&o.constParamProxy, info);
      },
-     true, 0.0, 0.0, nullptr, [](SOwners& o) { return o.constParamProxy.IsPaused() ? 1.0 : 0.0; }},
+     true, 0.0, 0.0, nullptr,
+     [](SOwners& o) {
+         return o.constParamProxy.IsPaused() ? 1.0 : 0.0;
+     }},
     {"latency", [](SOwners& o, auto& info) { return NewValueView(&o.latency, info); }, false, 0,
      64.0, [](SOwners& o) { return &o.latency.changed; },
-     [](SOwners& o) { return double(o.latency.value); }},
-    {"sample rate", [](SOwners& o, auto& info) { return NewValueView(&o.sampleRate, info); },
-     false, 0, 48000.0, [](SOwners& o) { return &o.sampleRate.changed; },
-     [](SOwners& o) { return o.sampleRate.value; }},
+     [](SOwners& o) {
+         return double(o.latency.value);
+     }},
+    {"sample rate", [](SOwners& o, auto& info) { return NewValueView(&o.sampleRate, info); }, false,
+     0, 48000.0, [](SOwners& o) { return &o.sampleRate.changed; },
+     [](SOwners& o) {
+         return o.sampleRate.value;
+     }},
     {"configuration",
      [](SOwners& o, auto& info) { return NewWritableValue(&o.configuration, info); }, true, 2.9,
      2.0, [](SOwners& o) { return &o.configuration.changed; },
-     [](SOwners& o) { return double(o.configuration.value); }},
+     [](SOwners& o) {
+         return double(o.configuration.value);
+     }},
     {"load",
      [](SOwners& o, auto& info) { return NewCpuMeterValue(&o.meter, ECpuMeterValue::load, info); },
-     false, 0, 0.25, nullptr, [](SOwners&) { return 0.25; }},
+     false, 0, 0.25, nullptr,
+     [](SOwners&) {
+         return 0.25;
+     }},
     {"max load",
      [](SOwners& o, auto& info) {
          return NewCpuMeterValue(&o.meter, ECpuMeterValue::maxLoad, info);
      },
-     false, 0, 0.75, nullptr, [](SOwners&) { return 0.75; }},
+     false, 0, 0.75, nullptr,
+     [](SOwners&) {
+         return 0.75;
+     }},
     {"running",
      [](SOwners& o, auto& info) {
          return NewAudioEngineValue(&o.engine, EAudioEngineSwitch::running, info);
      },
      true, 1.0, 1.0, [](SOwners& o) { return &o.engine.runningChanged; },
-     [](SOwners& o) { return o.engine.running ? 1.0 : 0.0; }},
+     [](SOwners& o) {
+         return o.engine.running ? 1.0 : 0.0;
+     }},
     {"midi clock output",
      [](SOwners& o, auto& info) {
          return NewAudioEngineValue(&o.engine, EAudioEngineSwitch::midiClockOutput, info);
      },
      true, 0.1, 1.0, [](SOwners& o) { return &o.engine.syncChanged; },
-     [](SOwners& o) { return o.engine.clockOutput ? 1.0 : 0.0; }},
+     [](SOwners& o) {
+         return o.engine.clockOutput ? 1.0 : 0.0;
+     }},
     {"recording",
      [](SOwners& o, auto& info) {
          return NewTransportValue(&o.transport, ETransportValue::recording, info);
      },
      true, 1.0, 1.0, [](SOwners& o) { return &o.transport.recordingChanged; },
-     [](SOwners& o) { return o.transport.recording ? 1.0 : 0.0; }},
+     [](SOwners& o) {
+         return o.transport.recording ? 1.0 : 0.0;
+     }},
     {"position",
      [](SOwners& o, auto& info) {
          return NewTransportValue(&o.transport, ETransportValue::position, info);
      },
-     true, 44100.7, 44100.0, nullptr, [](SOwners& o) { return double(o.transport.position); }},
+     true, 44100.7, 44100.0, nullptr,
+     [](SOwners& o) {
+         return double(o.transport.position);
+     }},
     {"bpm",
      [](SOwners& o, auto& info) {
          return NewTransportValue(&o.transport, ETransportValue::bpm, info);
      },
      true, 97.5, 97.5, [](SOwners& o) { return &o.transport.bpmChanged; },
-     [](SOwners& o) { return o.transport.bpm; }},
+     [](SOwners& o) {
+         return o.transport.bpm;
+     }},
     {"time signature bottom",
      [](SOwners& o, auto& info) {
          return NewTransportValue(&o.transport, ETransportValue::timeSigBottom, info);
      },
      true, 8.0, 8.0, [](SOwners& o) { return &o.transport.timeSigChanged; },
-     [](SOwners& o) { return double(o.transport.bottom); }},
+     [](SOwners& o) {
+         return double(o.transport.bottom);
+     }},
     {"assignment number",
      [](SOwners& o, auto& info) {
          return NewMIDICCSettingValue(&o.setting, EMIDICCSettingValue::number, info);
      },
      true, 11.0, 11.0, [](SOwners& o) { return o.setting.GetChangedEvent(); },
-     [](SOwners& o) { return double(o.setting.GetNumber()); }},
+     [](SOwners& o) {
+         return double(o.setting.GetNumber());
+     }},
     {"assignment max",
      [](SOwners& o, auto& info) {
          return NewMIDICCSettingValue(&o.setting, EMIDICCSettingValue::max, info);
      },
      true, 0.8, 0.8, [](SOwners& o) { return o.setting.GetChangedEvent(); },
-     [](SOwners& o) { return o.setting.GetMax(); }},
+     [](SOwners& o) {
+         return o.setting.GetMax();
+     }},
     {"assignment enabled",
      [](SOwners& o, auto& info) {
          return NewMIDICCSettingValue(&o.setting, EMIDICCSettingValue::midiEnabled, info);
      },
      true, 1.0, 1.0, [](SOwners& o) { return o.setting.GetChangedEvent(); },
-     [](SOwners& o) { return o.setting.IsMIDIEnabled() ? 1.0 : 0.0; }},
+     [](SOwners& o) {
+         return o.setting.IsMIDIEnabled() ? 1.0 : 0.0;
+     }},
     {"last message number",
      [](SOwners& o, auto& info) {
          return NewMIDICCMessageValue(&o.message, EMIDICCMessageValue::number, info);
      },
      false, 0, 74.0, [](SOwners& o) { return &o.message.changed; },
-     [](SOwners&) { return 74.0; }},
+     [](SOwners&) {
+         return 74.0;
+     }},
 };
 
 TEST(ExportValueWrappers, EachRowBindsItsGetterSetterAndEvent) {
@@ -308,9 +352,12 @@ TEST(ExportValueWrappers, IntegerRowsSaturateAndTakeTheDefaultForNaN) {
         double written;
         std::int64_t stored;
     } cases[] = {
-        {ETransportValue::position, 1e300, int64Max}, {ETransportValue::position, -1e300, int64Min},
-        {ETransportValue::position, nan, 7},          {ETransportValue::timeSigTop, 1e300, intMax},
-        {ETransportValue::timeSigTop, -1e300, intMin}, {ETransportValue::timeSigTop, nan, 7},
+        {ETransportValue::position, 1e300, int64Max},
+        {ETransportValue::position, -1e300, int64Min},
+        {ETransportValue::position, nan, 7},
+        {ETransportValue::timeSigTop, 1e300, intMax},
+        {ETransportValue::timeSigTop, -1e300, intMin},
+        {ETransportValue::timeSigTop, nan, 7},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.written);
@@ -333,7 +380,8 @@ TEST(ExportValueWrappers, IntegerRowsSaturateAndTakeTheDefaultForNaN) {
 TEST(ExportValueWrappers, TheDescriptionIsACopy) {
     SOwners owners;
     CParamInfo info(2, 20, 300, 120, "bpm");
-    std::unique_ptr<ICaptureParam> bpm(NewTransportValue(&owners.transport, ETransportValue::bpm, info));
+    std::unique_ptr<ICaptureParam> bpm(
+        NewTransportValue(&owners.transport, ETransportValue::bpm, info));
     info.SetName("changed");
     info.SetDefault(60);
     EXPECT_STREQ(bpm->GetInfo().GetName(), "bpm");
