@@ -33,6 +33,11 @@ class Node {
     Node@ next;
     void recurse() { recurse(); }
 }
+// A link of about 2 KiB, so that a few MiB of chain stay quick to collect.
+class Link {
+    Link@ next;
+    array<int> payload = array<int>(500);
+}
 void nest() { while (true) exec("nest();"); }
 )";
 
@@ -43,7 +48,10 @@ struct SEntry {
 };
 
 const SEntry kEntries[] = {
-    {"exec", [](CASEngine& engine, const std::string& body) { return engine.Exec(body); }},
+    {"exec",
+     [](CASEngine& engine, const std::string& body) {
+         return engine.Exec(body);
+     }},
     {"eval",
      [](CASEngine& engine, const std::string& body) {
          AngelScript::CScriptAny* any = engine.Eval(body + "\nreturn any(1);");
@@ -85,9 +93,9 @@ const SHostile kHostile[] = {
     {"method recursion", "Node n; n.recurse();", "Exception: Stack overflow", true},
     {"string doubled", "string s = \"x\"; while (true) s += s;",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
-    {"array grown", "array<int> a; while (true) a.resize(a.length() + 10000);",
+    {"array grown", "array<int> a = {1}; while (true) a.resize(a.length() * 2);",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
-    {"chain of objects", "Node@ h; while (true) { Node@ n = Node(); @n.next = h; @h = n; }",
+    {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
     {"exec nesting itself", "nest();", "Error: script stopped: it ran longer than 30 ms"},
 };
@@ -132,8 +140,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             }
             if (isBuild) {
                 const bool reported = std::any_of(log.lines.begin(), log.lines.end(), [](auto& l) {
-                    return l.text.find("Failed to initialize global variable") !=
-                           std::string::npos;
+                    return l.text.find("Failed to initialize global variable") != std::string::npos;
                 });
                 EXPECT_TRUE(reported);
             }
@@ -141,7 +148,8 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             EXPECT_EQ(Evaluate(engine, "int x = 0; for (int i = 0; i < 1000; ++i) x += i; "
                                        "return \"ok\";"),
                       "ok");
-            EXPECT_TRUE(log.lines.empty());
+            for (const SLogLine& line : log.lines)
+                ADD_FAILURE() << line.text;
         }
     }
 }
@@ -157,8 +165,8 @@ TEST(ScriptLimits, StopNamesSectionAndRow) {
     ASSERT_TRUE(fragment);
     EXPECT_FALSE(fragment->Execute(&log));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in hang(1", 0),
-              0u)
+    EXPECT_EQ(
+        log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in hang(1", 0), 0u)
         << log.lines[0].text;
 }
 

@@ -333,9 +333,14 @@ void CASEngine::OnScriptStop(asIScriptContext* context, void* wrapper) {
     if (!engine.m_messageLog)
         return;
     std::string text = "Error: script stopped: " + reason;
+    // A stop in code the compiler made (a constructor's member initialisation) has no section:
+    // the script frame below it names where the script was.
     const char* section = nullptr;
     int column = 0;
-    const int row = context->GetLineNumber(0, &column, &section);
+    int row = 0;
+    const asUINT frames = context->GetCallstackSize();
+    for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
+        row = context->GetLineNumber(frame, &column, &section);
     if (section && *section) {
         text += " in ";
         text += section;
