@@ -171,3 +171,34 @@ TEST(ScriptLimits, StopNamesSectionAndRow) {
 }
 
 } // namespace
+
+namespace {
+
+// Compiling is not interrupted by the guard: a text longer than a skin file may be is refused by
+// every compiling operation, with an error naming its section.
+TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    const std::string longText = "int x = 0;" + std::string(9u << 20, ' ');
+    EXPECT_FALSE(engine.AddScriptCode("big", longText.c_str(), nullptr, 0));
+    EXPECT_EQ(
+        std::unique_ptr<IASScript>(engine.CompileScript(longText.c_str(), nullptr, "frag", 0)),
+        nullptr);
+    EXPECT_FALSE(engine.Exec(longText));
+    // A script that builds such a text and has it compiled gets a failure, not a stall.
+    EXPECT_EQ(Evaluate(engine, "string s = \"int y;\"; while (s.length() < 9 << 20) s += s; "
+                               "return exec(s) ? \"ran\" : \"refused\";"),
+              "refused");
+    ASSERT_EQ(log.lines.size(), 4u);
+    const char* sections[] = {" in big(0:0)", " in frag(0:0)", " in _LocalScript_(0:0)",
+                              " in _LocalScript_(0:0)"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(log.lines[i].text, std::string("Error: script text longer than 8 MiB: not "
+                                                 "compiled") +
+                                         sections[i]);
+    }
+}
+
+} // namespace

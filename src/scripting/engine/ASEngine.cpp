@@ -63,10 +63,26 @@ void PrepareScriptThreads() {
     });
 }
 
+// Compiling is native work that no guard interrupts: a script could stall its thread by having
+// megabytes compiled that it built. A text longer than a skin file may be is refused, reported
+// as an error of its section.
+bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* code) {
+    if (!code || std::strlen(code) <= AppEngine::CSkinModelFactory::kMaxFileTextBytes)
+        return false;
+    const std::string text = "script text longer than " +
+                             std::to_string(AppEngine::CSkinModelFactory::kMaxFileTextBytes >> 20) +
+                             " MiB: not compiled";
+    engine.WriteMessage(section, 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return true;
+}
+
 // The code as the body of a parameterless function _LocalScript_ returning the type (void for
 // 0): the code stands on lines of its own, so its first line is the text's second.
 asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code, int returnTypeId,
                                       asIScriptModule* module, const char* sectionName, int line) {
+    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
+    if (RefusesLongText(engine, section, code))
+        return nullptr;
     std::string text = returnTypeId ? engine.GetTypeDeclaration(returnTypeId, true) : "void";
     text += " _LocalScript_() {\n";
     text += code ? code : "";
@@ -84,7 +100,6 @@ asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code,
         heldType->Release();
     if (!module)
         return nullptr;
-    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
     asIScriptFunction* function = nullptr;
     if (module->CompileFunction(section, text.c_str(), line - 1, 0, &function) < 0)
         return nullptr;
@@ -611,7 +626,8 @@ bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
 bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
                               int lineOffset) {
     const CLogScope scope(*this, log);
-    if (!PrepareModule() || !code)
+    if (!PrepareModule() || !code ||
+        RefusesLongText(*m_engine, sectionName ? sectionName : "", code))
         return false;
     return m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset) >=
            0;
