@@ -39,6 +39,12 @@ void Compare(benchmark::State& state, const char* function) {
         state.SkipWithError("the script did not build");
         return;
     }
+    // The argument, when given, is the most stops between two probes (0: the default).
+    if (state.range(0) > 0) {
+        SScriptLimits limits;
+        limits.maxProbeInterval = static_cast<unsigned>(state.range(0));
+        engine.SetScriptLimits(limits);
+    }
     AngelScript::asIScriptEngine& scriptEngine = *engine.GetScriptEngine();
     AngelScript::asIScriptFunction* target =
         scriptEngine.GetModuleByIndex(0)->GetFunctionByName(function);
@@ -77,7 +83,7 @@ void BM_CallHeavyLoop(benchmark::State& state) {
     Compare(state, "calls");
 }
 
-BENCHMARK(BM_TightLoop);
-BENCHMARK(BM_CallHeavyLoop);
+BENCHMARK(BM_TightLoop)->Arg(0)->Arg(16)->Arg(24);
+BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(16)->Arg(24);
 
 } // namespace
