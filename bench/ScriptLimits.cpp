@@ -34,8 +34,8 @@ int calls() {
 
 void Compare(benchmark::State& state, const char* function) {
     CASEngine engine;
-    if (!engine.Init(nullptr, true, false) || !engine.AddScriptCode("bench", kFunctions, nullptr, 0) ||
-        !engine.Build(nullptr)) {
+    if (!engine.Init(nullptr, true, false) ||
+        !engine.AddScriptCode("bench", kFunctions, nullptr, 0) || !engine.Build(nullptr)) {
         state.SkipWithError("the script did not build");
         return;
     }
