@@ -4,6 +4,8 @@
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
 #include "scriptjit/ScriptJit.h"
+#include "system/Clock.h"
+#include "system/HeapBytes.h"
 
 #include <angelscript.h>
 #include <angelscript/datetime.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,10 +63,26 @@ void PrepareScriptThreads() {
     });
 }
 
+// Compiling is native work that no guard interrupts: a script could stall its thread by having
+// megabytes compiled that it built. A text longer than a skin file may be is refused, reported
+// as an error of its section.
+bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* code) {
+    if (!code || std::strlen(code) <= AppEngine::CSkinModelFactory::kMaxFileTextBytes)
+        return false;
+    const std::string text = "script text longer than " +
+                             std::to_string(AppEngine::CSkinModelFactory::kMaxFileTextBytes >> 20) +
+                             " MiB: not compiled";
+    engine.WriteMessage(section, 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return true;
+}
+
 // The code as the body of a parameterless function _LocalScript_ returning the type (void for
 // 0): the code stands on lines of its own, so its first line is the text's second.
 asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code, int returnTypeId,
                                       asIScriptModule* module, const char* sectionName, int line) {
+    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
+    if (RefusesLongText(engine, section, code))
+        return nullptr;
     std::string text = returnTypeId ? engine.GetTypeDeclaration(returnTypeId, true) : "void";
     text += " _LocalScript_() {\n";
     text += code ? code : "";
@@ -81,7 +100,6 @@ asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code,
         heldType->Release();
     if (!module)
         return nullptr;
-    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
     asIScriptFunction* function = nullptr;
     if (module->CompileFunction(section, text.c_str(), line - 1, 0, &function) < 0)
         return nullptr;
@@ -161,6 +179,39 @@ std::string WrapExpression(const std::string& code) {
     return text;
 }
 
+// The budget of one outermost run of one engine on this thread. Budgets of different engines that
+// run inside each other on one thread are chained; a thread without a budget for an engine (a
+// script thread) runs without limits of time and heap.
+struct SRunBudget {
+    const CASEngine* owner = nullptr;
+    SRunBudget* previous = nullptr;
+    long long deadline = 0;
+    long long heapStart = 0;
+    unsigned countdown = 1;
+    bool stopped = false;
+};
+
+thread_local SRunBudget* t_runBudget = nullptr;
+
+SRunBudget* FindRunBudget(const void* owner) {
+    for (SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
+        if (budget->owner == owner)
+            return budget;
+    }
+    return nullptr;
+}
+
+// How many stops until the next probe: fewer as the heap nears its budget, so that growth
+// doubled at every stop passes the budget by at most one doubling.
+unsigned StopsToNextProbe(long long growth, const SScriptLimits& limits) {
+    const unsigned most = std::clamp(limits.maxProbeInterval, 1u, 62u);
+    const auto reach = static_cast<unsigned long long>(std::max(limits.heapBudgetBytes, 1ll)) * 2;
+    const unsigned long long floor = std::max(reach >> most, 1ull);
+    const auto grown = std::max(static_cast<unsigned long long>(std::max(growth, 0ll)), floor);
+    const unsigned doublings = static_cast<unsigned>(std::bit_width(reach / grown)) - 1;
+    return std::clamp(doublings, 1u, most);
+}
+
 } // namespace
 
 bool UsesGenericCalls(const char* libraryOptions) {
@@ -238,6 +289,105 @@ private:
     Core::IMessageLog* m_previous;
 };
 
+// Starts the budget of an outermost run of the engine on this thread; a nested run shares it.
+class CASEngine::CRunScope {
+public:
+    explicit CRunScope(const CASEngine& engine) {
+        if (FindRunBudget(&engine))
+            return;
+        const System::IClock& clock = System::GetSteadyClock();
+        const SScriptLimits& limits = engine.m_limits;
+        m_budget.owner = &engine;
+        m_budget.previous = t_runBudget;
+        m_budget.deadline =
+            clock.GetCounter() + limits.timeBudgetMs * (clock.GetFrequency() / 1000);
+        m_budget.heapStart = System::HeapBytesInUse();
+        m_budget.countdown = StopsToNextProbe(0, limits);
+        t_runBudget = &m_budget;
+        m_outermost = true;
+    }
+    ~CRunScope() {
+        if (m_outermost)
+            t_runBudget = m_budget.previous;
+    }
+    CRunScope(const CRunScope&) = delete;
+    CRunScope& operator=(const CRunScope&) = delete;
+
+private:
+    SRunBudget m_budget;
+    bool m_outermost = false;
+};
+
+void CASEngine::OnScriptStop(asIScriptContext* context, void* wrapper) {
+    SRunBudget* budget = FindRunBudget(wrapper);
+    if (!budget || !context)
+        return;
+    // A stopped run stays stopped: the runs it was nested in end at their next stop.
+    if (budget->stopped) {
+        context->Abort();
+        return;
+    }
+    if (--budget->countdown > 0)
+        return;
+    const CASEngine& engine = *static_cast<const CASEngine*>(wrapper);
+    const SScriptLimits& limits = engine.m_limits;
+    std::string reason;
+    const long long growth = System::HeapBytesInUse() - budget->heapStart;
+    // Growing the heap takes time too: when both are past, the heap is the telling reason.
+    if (growth > limits.heapBudgetBytes)
+        reason = "the heap grew by more than " + std::to_string(limits.heapBudgetBytes >> 20) +
+                 " MiB while it ran";
+    else if (System::GetSteadyClock().GetCounter() >= budget->deadline)
+        reason = "it ran longer than " + std::to_string(limits.timeBudgetMs) + " ms";
+    if (reason.empty()) {
+        budget->countdown = StopsToNextProbe(growth, limits);
+        return;
+    }
+    budget->stopped = true;
+    context->Abort();
+    if (!engine.m_messageLog)
+        return;
+    std::string text = "Error: script stopped: " + reason;
+    // A stop in code the compiler made (a constructor's member initialisation) has no section:
+    // the script frame below it names where the script was.
+    const char* section = nullptr;
+    int column = 0;
+    int row = 0;
+    const asUINT frames = context->GetCallstackSize();
+    for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
+        row = context->GetLineNumber(frame, &column, &section);
+    if (section && *section) {
+        text += " in ";
+        text += section;
+        text += "(" + std::to_string(row) + ":" + std::to_string(column) + ")";
+    }
+    engine.m_messageLog->LogMessage(0, text.c_str(), 0);
+}
+
+asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
+    asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
+    if (context)
+        context->SetLineCallback(asFUNCTION(OnScriptStop), wrapper, asCALL_CDECL);
+    return context;
+}
+
+void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void*) {
+    if (context)
+        context->Release();
+}
+
+void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
+    m_limits = limits;
+    ApplyStackLimits();
+}
+
+void CASEngine::ApplyStackLimits() {
+    if (!m_engine)
+        return;
+    m_engine->SetEngineProperty(asEP_MAX_STACK_SIZE, m_limits.maxStackBytes);
+    m_engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, m_limits.maxCallFrames);
+}
+
 bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId, bool evaluate) {
     if (!m_owner || !m_function)
         return false;
@@ -248,6 +398,7 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
     // The value is copied only into a location of the type the fragment returns.
     const bool typeMatches = !evaluate || m_function->GetReturnTypeId() == typeId;
     const bool copy = evaluate && typeMatches;
+    const CRunScope run(owner);
     const int answer = RunInContext(*owner.m_engine, *owner.m_context, *m_function,
                                     copy ? result : nullptr, copy ? typeId : 0);
     return answer == asEXECUTION_FINISHED && typeMatches;
@@ -285,6 +436,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     m_engine->SetEngineProperty(asEP_OPTIMIZE_BYTECODE, 1);
     m_engine->SetEngineProperty(asEP_USE_CHARACTER_LITERALS, 1);
     const int accessorMode = m_engine->SetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE, 2);
+    ApplyStackLimits();
     if (jitEnabled) {
         // This library version has no JIT interface version to set: it knows only one.
         m_engine->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 1);
@@ -315,6 +467,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     if (!m_context)
         return false;
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
+    m_context->SetLineCallback(asFUNCTION(OnScriptStop), this, asCALL_CDECL);
+    // The contexts the library makes itself (global initialisers) carry the guard too.
+    m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_builder = new CScriptBuilder;
     m_builder->SetIncludeCallback(IncludeFile, this);
     return true;
@@ -471,7 +626,8 @@ bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
 bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
                               int lineOffset) {
     const CLogScope scope(*this, log);
-    if (!PrepareModule() || !code)
+    if (!PrepareModule() || !code ||
+        RefusesLongText(*m_engine, sectionName ? sectionName : "", code))
         return false;
     return m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset) >=
            0;
@@ -481,6 +637,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     const CLogScope scope(*this, log);
     if (!PrepareModule())
         return false;
+    const CRunScope run(*this);
     return m_builder->BuildModule() >= 0;
 }
 
@@ -513,6 +670,7 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
     if (!PrepareModule() || !m_engine || !m_context)
         return false;
     std::string value;
+    const CRunScope run(*this);
     if (ExecuteLocalScript(*m_engine, code, &value, m_stringTypeId, m_mainModule, m_context) !=
         asEXECUTION_FINISHED)
         return false;
@@ -553,6 +711,7 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
 bool CASEngine::Exec(const std::string& code) {
     if (!PrepareModule() || !m_engine || !m_context)
         return false;
+    const CRunScope run(*this);
     return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
            asEXECUTION_FINISHED;
 }
@@ -570,6 +729,7 @@ CScriptAny* CASEngine::Eval(const std::string& code) {
     if (!PrepareModule() || !m_engine || !m_context)
         return nullptr;
     CScriptAny* any = nullptr;
+    const CRunScope run(*this);
     if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
                            m_mainModule, m_context) != asEXECUTION_FINISHED)
         return nullptr;

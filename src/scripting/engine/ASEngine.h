@@ -2,6 +2,7 @@
 
 #include "core/RefCountItem.h"
 #include "scripting/engine/MersenneTwister.h"
+#include "scripting/engine/ScriptLimits.h"
 
 #include <memory>
 #include <string>
@@ -62,6 +63,21 @@ bool UsesGenericCalls(const char* libraryOptions);
 // A wrapper is used by one thread at a time and may be initialised again at any time. Runs nest
 // on one thread: a script in the wrapper's context may call exec(), eval() or a fragment, which
 // save the context's state, run in it and restore it.
+//
+// Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
+// eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
+// SScriptLimits: a run past its time or heap budget is aborted at the library's next suspension
+// point (a loop's back-edge or a function's entry, so no try and catch keeps it going), logged
+// once as "Error: script stopped: ..." with its section and row, and its operation answers its
+// failure value; a recursion past the frame limit ends with the library's "Stack overflow". The
+// next run starts with a fresh budget.
+//
+// What a hostile script gets: the user's rights. system() runs any command and waits for it (the
+// limits stop script code, not the programs it starts); the file add-ons write and delete files;
+// and with unsafe references allowed, as the skins need them, a write through a reference into
+// storage the script reallocated (f(arr[0], arr) where f resizes arr and then writes x): there is
+// no memory sandbox. What it never gets: a hung skin thread, a native stack overflow, an unbounded
+// heap during a run.
 class CASEngine {
 public:
     class CASScript;
@@ -108,6 +124,10 @@ public:
     // zero-terminated copy (delete[] by the caller). *result is null on failure.
     bool EvaluateString(const char* code, char** result, Core::IMessageLog* log);
 
+    // The limits of the runs to come (the frame and stack bounds apply to the engine at once).
+    void SetScriptLimits(const SScriptLimits& limits);
+    const SScriptLimits& GetScriptLimits() const { return m_limits; }
+
     // The standing message log (not owned; null for none).
     void SetMessageLog(Core::IMessageLog* log) { m_messageLog = log; }
     Core::IMessageLog* GetMessageLog() const { return m_messageLog; }
@@ -130,6 +150,8 @@ public:
     // The engine's callbacks (plain C convention, the wrapper as their object).
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
     static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
+    // The guard at every suspension point of a context the engine runs.
+    static void OnScriptStop(AngelScript::asIScriptContext* context, void* wrapper);
 
 protected:
     // Init for a library with the given option text: the built-in functions are registered in
@@ -140,12 +162,18 @@ protected:
 private:
     struct SFragments;
     class CLogScope;
+    class CRunScope;
     friend class CASScript;
 
     bool PrepareModule();
     bool RegisterBuiltIns(bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
     int AddFileSection(const std::string& path);
+    void ApplyStackLimits();
+    static AngelScript::asIScriptContext* RequestContext(AngelScript::asIScriptEngine* engine,
+                                                         void* wrapper);
+    static void ReturnContext(AngelScript::asIScriptEngine* engine,
+                              AngelScript::asIScriptContext* context, void* wrapper);
     static int IncludeFile(const char* include, const char* from, AngelScript::CScriptBuilder*,
                            void* wrapper);
 
@@ -161,6 +189,7 @@ private:
     int m_anyHandleTypeId = 0;
     int m_stringTypeId = 0;
     CMersenneTwister m_random;
+    SScriptLimits m_limits;
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.
     std::shared_ptr<SFragments> m_fragments;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Tovik::AngelScriptEngine {
+
+// The bounds of one script run. Scripts come from skin files, which are untrusted input: no run may
+// hang the thread that runs a skin, overflow its stack or grow the heap without bound. Every
+// bound is generous for a real skin; an engine may be given others (tests give a few
+// milliseconds and a few MiB).
+struct SScriptLimits {
+    // How long an outermost run on the engine's own thread may last; nested runs share its
+    // deadline. Measured on the steady clock, never the replaceable process clock.
+    long long timeBudgetMs = 2000;
+    // Script frames of one context (asEP_MAX_CALL_STACK_SIZE): without it, the stack-size bound
+    // alone lets an endless recursion go on, ever slower.
+    unsigned maxCallFrames = 10000;
+    // Bytes of script stack of one context (asEP_MAX_STACK_SIZE).
+    unsigned maxStackBytes = 16u << 20;
+    // How far the process's heap may grow during one outermost run. The probe sees the whole
+    // process, so the budget is wide.
+    long long heapBudgetBytes = 256ll << 20;
+    // The heap and the clock are probed at the library's suspension points: rarely while the
+    // heap grew little, more often as it nears the budget, so that growth doubled at every stop
+    // ends within about twice the budget. At most this many stops pass between two probes; each
+    // probe more costs a tight loop time, each probe less lets a doubling go further.
+    unsigned maxProbeInterval = 12;
+};
+
+} // namespace Tovik::AngelScriptEngine

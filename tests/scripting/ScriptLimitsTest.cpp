@@ -1,0 +1,204 @@
+#include "ScriptTestSupport.h"
+
+#include "scripting/engine/ScriptLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <angelscript.h>
+#include <angelscript/scriptany.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+
+namespace {
+
+using namespace Tovik::AngelScriptEngine;
+using namespace Tovik::AngelScriptEngine::Testing;
+
+// A few milliseconds and a few MiB: no test waits long.
+SScriptLimits SmallLimits() {
+    SScriptLimits limits;
+    limits.timeBudgetMs = 30;
+    limits.heapBudgetBytes = 4ll << 20;
+    limits.maxCallFrames = 1000;
+    return limits;
+}
+
+// The functions the hostile bodies call, in the main module of every case.
+constexpr const char* kHelpers = R"(
+void recurse() { recurse(); }
+class Node {
+    Node@ next;
+    void recurse() { recurse(); }
+}
+// A link of about 2 KiB, so that a few MiB of chain stay quick to collect.
+class Link {
+    Link@ next;
+    array<int> payload = array<int>(500);
+}
+void nest() { while (true) exec("nest();"); }
+)";
+
+// Each entry runs a statement body and answers whether its operation succeeded.
+struct SEntry {
+    const char* name;
+    std::function<bool(CASEngine&, const std::string& body)> run;
+};
+
+const SEntry kEntries[] = {
+    {"exec",
+     [](CASEngine& engine, const std::string& body) {
+         return engine.Exec(body);
+     }},
+    {"eval",
+     [](CASEngine& engine, const std::string& body) {
+         AngelScript::CScriptAny* any = engine.Eval(body + "\nreturn any(1);");
+         if (any)
+             any->Release();
+         return any != nullptr;
+     }},
+    {"EvaluateString",
+     [](CASEngine& engine, const std::string& body) {
+         return Evaluate(engine, (body + "\nreturn \"done\";").c_str()) != "<failed>";
+     }},
+    {"fragment",
+     [](CASEngine& engine, const std::string& body) {
+         std::unique_ptr<IASScript> fragment(
+             engine.CompileScript(body.c_str(), nullptr, "hostile", 0));
+         return fragment && fragment->Execute(nullptr);
+     }},
+    {"global initialiser",
+     [](CASEngine& engine, const std::string& body) {
+         const std::string code = "int run() {\n" + body + "\nreturn 1; }\nint g = run();";
+         return engine.AddScriptCode("init", code.c_str(), nullptr, 0) && engine.Build(nullptr);
+     }},
+};
+
+struct SHostile {
+    const char* name;
+    const char* body;
+    const char* message; // the start of the one message that reports the stop
+    // Cases that the stack or the heap must stop get the full time, so no timeout hides them.
+    bool fullTime = false;
+};
+
+const SHostile kHostile[] = {
+    {"endless while", "while (true) {}", "Error: script stopped: it ran longer than 30 ms"},
+    {"endless for", "for (;;) {}", "Error: script stopped: it ran longer than 30 ms"},
+    {"loop in try and catch", "while (true) { try { while (true) {} } catch {} }",
+     "Error: script stopped: it ran longer than 30 ms"},
+    {"function recursion", "recurse();", "Exception: Stack overflow", true},
+    {"method recursion", "Node n; n.recurse();", "Exception: Stack overflow", true},
+    {"string doubled", "string s = \"x\"; while (true) s += s;",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    {"array grown", "array<int> a = {1}; while (true) a.resize(a.length() * 2);",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    {"exec nesting itself", "nest();", "Error: script stopped: it ran longer than 30 ms"},
+};
+
+// Every hostile body through every entry: the operation fails, one message names the stop with
+// its section and row, and the engine runs the next script.
+TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
+    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
+    for (const SEntry& entry : kEntries) {
+        for (const SHostile& hostile : kHostile) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
+            CASEngine engine;
+            CRecordingLog log;
+            ASSERT_TRUE(engine.Init(&log, true, false));
+            SScriptLimits limits = SmallLimits();
+            if (hostile.fullTime)
+                limits.timeBudgetMs = SScriptLimits().timeBudgetMs;
+            engine.SetScriptLimits(limits);
+            engine.SetMessageLog(&log);
+            ASSERT_TRUE(engine.AddScriptCode("helpers", kHelpers, nullptr, 0));
+            const bool isBuild = std::string(entry.name) == "global initialiser";
+            if (!isBuild) {
+                ASSERT_TRUE(engine.Build(nullptr));
+            }
+
+            EXPECT_FALSE(entry.run(engine, hostile.body));
+
+            int stops = 0;
+            for (const SLogLine& line : log.lines) {
+                if (line.text.rfind(hostile.message, 0) != 0)
+                    continue;
+                ++stops;
+                EXPECT_EQ(line.type, 0);
+                EXPECT_EQ(line.level, 0u);
+                EXPECT_TRUE(std::regex_match(line.text, located)) << line.text;
+            }
+            if (!isBuild || std::string(hostile.message).rfind("Error", 0) == 0) {
+                std::string all;
+                for (const SLogLine& line : log.lines)
+                    all += line.text + "\n";
+                EXPECT_EQ(stops, 1) << all;
+            }
+            if (isBuild) {
+                const bool reported = std::any_of(log.lines.begin(), log.lines.end(), [](auto& l) {
+                    return l.text.find("Failed to initialize global variable") != std::string::npos;
+                });
+                EXPECT_TRUE(reported);
+            }
+            log.lines.clear();
+            EXPECT_EQ(Evaluate(engine, "int x = 0; for (int i = 0; i < 1000; ++i) x += i; "
+                                       "return \"ok\";"),
+                      "ok");
+            for (const SLogLine& line : log.lines)
+                ADD_FAILURE() << line.text;
+        }
+    }
+}
+
+// The stop names the section and the row where the script was.
+TEST(ScriptLimits, StopNamesSectionAndRow) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetScriptLimits(SmallLimits());
+    std::unique_ptr<IASScript> fragment(
+        engine.CompileScript("int x = 0;\nint y = 1;\nwhile (true)\n  x++;", nullptr, "hang", 10));
+    ASSERT_TRUE(fragment);
+    EXPECT_FALSE(fragment->Execute(&log));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(
+        log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in hang(1", 0), 0u)
+        << log.lines[0].text;
+}
+
+} // namespace
+
+namespace {
+
+// Compiling is not interrupted by the guard: a text longer than a skin file may be is refused by
+// every compiling operation, with an error naming its section.
+TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    const std::string longText = "int x = 0;" + std::string(9u << 20, ' ');
+    EXPECT_FALSE(engine.AddScriptCode("big", longText.c_str(), nullptr, 0));
+    EXPECT_EQ(
+        std::unique_ptr<IASScript>(engine.CompileScript(longText.c_str(), nullptr, "frag", 0)),
+        nullptr);
+    EXPECT_FALSE(engine.Exec(longText));
+    // A script that builds such a text and has it compiled gets a failure, not a stall.
+    EXPECT_EQ(Evaluate(engine, "string s = \"int y;\"; while (s.length() < 9 << 20) s += s; "
+                               "return exec(s) ? \"ran\" : \"refused\";"),
+              "refused");
+    ASSERT_EQ(log.lines.size(), 4u);
+    const char* sections[] = {" in big(0:0)", " in frag(0:0)", " in _LocalScript_(0:0)",
+                              " in _LocalScript_(0:0)"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(log.lines[i].text, std::string("Error: script text longer than 8 MiB: not "
+                                                 "compiled") +
+                                         sections[i]);
+    }
+}
+
+} // namespace
