@@ -108,6 +108,9 @@ endfunction()
 # Seconds a test executable may run before CTest stops it: a hang fails at once instead of
 # running into CI's limit. Every test gets it (tests added by hand name it too).
 set(TOVIK_TEST_TIMEOUT 300)
+# The suites that load a whole plug-in library many times (the host program's, the validation
+# suite and its sweeps): under the sanitizers on two busy cores they take four minutes and more.
+set(TOVIK_LONG_TEST_TIMEOUT 900)
 
 # tovik_add_tests(<folder> [DRAWS_TEXT] [LABELS <labels>...] [TSAN_LINK <object libraries>...]
 #                  [ENVIRONMENT <name=value>...])

@@ -145,6 +145,10 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 EXPECT_TRUE(reported);
             }
             log.lines.clear();
+            // The next script runs under the default budget: a stalled machine must not stop it.
+            SScriptLimits next = SScriptLimits();
+            next.maxCallFrames = SmallLimits().maxCallFrames;
+            engine.SetScriptLimits(next);
             EXPECT_EQ(Evaluate(engine, "int x = 0; for (int i = 0; i < 1000; ++i) x += i; "
                                        "return \"ok\";"),
                       "ok");
