@@ -26,7 +26,9 @@ CProcessorIOMap MakeMap() {
 }
 
 void ExpectInRange(CProcessorIOMap& map, const std::string& record) {
-    auto inRange = [](int value, int top) { return value >= -1 && value <= top; };
+    auto inRange = [](int value, int top) {
+        return value >= -1 && value <= top;
+    };
     ASSERT_TRUE(inRange(map.GetInputsCount(), CProcessorIOMap::kMaxChannels)) << record;
     ASSERT_TRUE(inRange(map.GetOutputsCount(), CProcessorIOMap::kMaxChannels)) << record;
     for (int index = 0; index < map.GetInputsCount(); ++index)
@@ -95,11 +97,26 @@ TEST(ProcessorIOMapTest, CopiesCompareEqualAndRebuildTheirWorkingData) {
         void (*change)(CProcessorIOMap&);
     };
     const SChange changes[] = {
-        {"input count", [](CProcessorIOMap& m) { m.SetInputsCount(3); }},
-        {"output count", [](CProcessorIOMap& m) { m.SetOutputsCount(-1); }},
-        {"input map", [](CProcessorIOMap& m) { m.SetInputChannel(0, 1); }},
-        {"output map", [](CProcessorIOMap& m) { m.SetOutputChannel(1, 9); }},
-        {"mute flag", [](CProcessorIOMap& m) { m.SetMuteUnusedChannels(false); }},
+        {"input count",
+         [](CProcessorIOMap& m) {
+             m.SetInputsCount(3);
+         }},
+        {"output count",
+         [](CProcessorIOMap& m) {
+             m.SetOutputsCount(-1);
+         }},
+        {"input map",
+         [](CProcessorIOMap& m) {
+             m.SetInputChannel(0, 1);
+         }},
+        {"output map",
+         [](CProcessorIOMap& m) {
+             m.SetOutputChannel(1, 9);
+         }},
+        {"mute flag",
+         [](CProcessorIOMap& m) {
+             m.SetMuteUnusedChannels(false);
+         }},
     };
     for (const SChange& change : changes) {
         CProcessorIOMap changed = original;
@@ -201,8 +218,8 @@ TEST(ProcessorIOMapTest, OutOfRangeRecordsFailAndLeaveADefaultMap) {
                             const std::string key = prefix + std::to_string(i);
                             const int channel = inputs ? self->m_map.GetInputChannel(i)
                                                        : self->m_map.GetOutputChannel(i);
-                            s.WriteInt(key.c_str(), key == self->m_patch.key ? self->m_patch.value
-                                                                             : channel);
+                            s.WriteInt(key.c_str(),
+                                       key == self->m_patch.key ? self->m_patch.value : channel);
                         }
                         return true;
                     }
