@@ -5,8 +5,8 @@
 #include "audio/dsp/io/IOConfigurationQueries.h"
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/pluginhost/AudioPluginWrapper.h"
-#include "core/text/StringUtils.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "core/text/StringUtils.h"
 #include "serialization/DataStream.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "audio/dsp/AudioInit.h"
+#include "audio/dsp/ConnectInterfaces.h"
 #include "audio/dsp/io/ProcessorIOMap.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/AudioProcessingOptions.h"
-#include "audio/dsp/ConnectInterfaces.h"
-#include "core/RefCountItem.h"
 #include "core/CharString.h"
+#include "core/RefCountItem.h"
 #include "math/functions/DynamicPropertyValue.h"
 #include "win/Types.h"
 
@@ -18,7 +18,6 @@ class IConstIterator;
 namespace Tovik::Audio::DSP {
 class IAudioInitConfig;
 } // namespace Tovik::Audio::DSP
-
 
 namespace Tovik::Audio::PluginHost {
 
@@ -111,9 +110,10 @@ public:
     static void ShowLoadError(Platform::Win::HWND owner, const char* path, const char* kind);
     // The plug-in of a shell to insert: the only one without asking, or the user's choice in a
     // dialog; null when the shell is empty or the user cancels. The caller owns the result.
-    static IAudioPluginPropertyValueFactory* SelectShellPlugin(
-        Platform::Win::HWND owner,
-        Containers::IConstIterator<IAudioPluginPropertyValueFactory>& iterator, const char* kind);
+    static IAudioPluginPropertyValueFactory*
+    SelectShellPlugin(Platform::Win::HWND owner,
+                      Containers::IConstIterator<IAudioPluginPropertyValueFactory>& iterator,
+                      const char* kind);
 
 protected:
     CAudioPluginPropertyValue();

@@ -257,7 +257,8 @@ TEST(AudioPluginPropertyValueTest, InterfacesAnswerGUIDByGUID) {
         {"{1CB9A905-C305-400d-8779-1D74B17255AB}",
          static_cast<PluginHost::IAudioPluginPropertyValue*>(&value)},
         {"{8A9E5CCD-CA2F-4624-9AB6-BFC70768FEBE}", static_cast<DSP::IAudioInit*>(&value)},
-        {"{E00CA5A9-58FA-4e78-B724-556D1F9F9E2D}", static_cast<Plugin::IPreferencesConnect*>(&value)},
+        {"{E00CA5A9-58FA-4e78-B724-556D1F9F9E2D}",
+         static_cast<Plugin::IPreferencesConnect*>(&value)},
         {"{0C7CC0AC-17AF-464C-B487-4463DAC47516}", static_cast<Plugin::IMetadataConnect*>(&value)},
         {"{E900AD5C-B0A3-480f-A963-328411029EE6}", nullptr},
         {"{9CBE95AB-0FFA-4D53-BDC3-E36467C9CCC0}", &value.GetIOMap()},
@@ -322,8 +323,8 @@ TEST(AudioPluginPropertyValueTest, OutOfRangeSettingsReadAsDefaults) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const SCase cases[] = {
-        {"not a number", nan, 1.0},  {"infinite", infinity, 1.0}, {"below 1", 0.5, 1.0},
-        {"negative", -2.0, 1.0},     {"above 16", 17.0, 1.0},     {"16", 16.0, 16.0},
+        {"not a number", nan, 1.0}, {"infinite", infinity, 1.0}, {"below 1", 0.5, 1.0},
+        {"negative", -2.0, 1.0},    {"above 16", 17.0, 1.0},     {"16", 16.0, 16.0},
     };
     for (const SCase& test : cases) {
         CTestValue value;
