@@ -52,7 +52,7 @@ DSP::CAudioSettingsRecord MakeDefaultSettings() {
     return settings;
 }
 
-const DSP::IProcessInfo* GetProcessInfo(IAudioPlugin* plugin) {
+const DSP::IProcessInfo* ProcessInfoOf(IAudioPlugin* plugin) {
     Plugin::IAudioProcessor* processor = plugin ? plugin->GetAudioProcessor() : nullptr;
     return processor ? processor->GetProcessInfo() : nullptr;
 }
@@ -118,7 +118,7 @@ bool CAudioPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicProper
 
 DSP::CAudioSettingsRecord
 CAudioPluginPropertyValue::Adjust(const DSP::CAudioSettingsRecord& requested) const {
-    const DSP::IProcessInfo* info = m_plugin ? GetProcessInfo(m_plugin->Get()) : nullptr;
+    const DSP::IProcessInfo* info = m_plugin ? ProcessInfoOf(m_plugin->Get()) : nullptr;
     DSP::IAudioInitConfig* config = m_config ? m_config->Get() : nullptr;
     if (!info || !config)
         return requested;

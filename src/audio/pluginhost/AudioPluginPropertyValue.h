@@ -52,6 +52,14 @@ public:
     virtual ~IAudioPluginPropertyValueFactory() = default;
 };
 
+// Whether a hosted plug-in's editor follows the host's scaling; changing it reloads the plug-in.
+class IPluginEditorScaling {
+public:
+    virtual void SetAutoScaleEditor(bool autoScale) = 0;
+    virtual bool IsAutoScaleEditor() const = 0;
+    virtual ~IPluginEditorScaling() = default;
+};
+
 // The base of the hosted plug-in values. It owns the plug-in through an atomic reference-counted
 // holder that clones share (so a plug-in outlives every value while someone holds a reference),
 // keeps the audio settings the host asked for and the ones the plug-in runs with, overrides the

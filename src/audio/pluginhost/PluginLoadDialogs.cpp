@@ -28,8 +28,8 @@ void CAudioPluginPropertyValue::ShowLoadError(Platform::Win::HWND owner, const c
 }
 
 IAudioPluginPropertyValueFactory* CAudioPluginPropertyValue::SelectShellPlugin(
-    Platform::Win::HWND owner, Containers::IConstIterator<IAudioPluginPropertyValueFactory>& iterator,
-    const char* kind) {
+    Platform::Win::HWND owner,
+    Containers::IConstIterator<IAudioPluginPropertyValueFactory>& iterator, const char* kind) {
     std::vector<std::unique_ptr<IAudioPluginPropertyValueFactory>> entries;
     // A shell that never ends would otherwise collect clones until memory runs out.
     for (iterator.First(); !iterator.IsEnd() && entries.size() < kMaxShellEntries;

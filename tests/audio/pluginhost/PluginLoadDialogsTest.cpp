@@ -6,8 +6,8 @@
 #include "win/Dialogs.h"
 #include "win/Input.h"
 #include "win/Messages.h"
-#include "win/Styles.h"
 #include "win/Messaging.h"
+#include "win/Styles.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
@@ -149,20 +149,18 @@ TEST_F(PluginLoadDialogs, TheUserChoosesAmongSeveralOrCancels) {
         {
             CShell shell({"Alpha", "Beta", "Gamma"}, alive);
             SShown shown;
-            std::unique_ptr<IAudioPluginPropertyValueFactory> chosen(
-                Select(shell, [&](Win::HWND) {
-                    const Win::HWND list = Win::GetFocus();
-                    const Win::HWND dialog = Win::GetParent(list);
-                    char title[64] = {};
-                    Win::GetWindowTextA(dialog, title, sizeof title);
-                    shown.title = title;
-                    shown.items = static_cast<int>(
-                        Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0));
-                    ASSERT_TRUE(driver.ChooseComboItem(list, test.item));
-                    const Win::HWND button = FindChild(dialog, test.button);
-                    ASSERT_NE(button, nullptr);
-                    driver.Click(button, {10, 10});
-                }));
+            std::unique_ptr<IAudioPluginPropertyValueFactory> chosen(Select(shell, [&](Win::HWND) {
+                const Win::HWND list = Win::GetFocus();
+                const Win::HWND dialog = Win::GetParent(list);
+                char title[64] = {};
+                Win::GetWindowTextA(dialog, title, sizeof title);
+                shown.title = title;
+                shown.items = static_cast<int>(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0));
+                ASSERT_TRUE(driver.ChooseComboItem(list, test.item));
+                const Win::HWND button = FindChild(dialog, test.button);
+                ASSERT_NE(button, nullptr);
+                driver.Click(button, {10, 10});
+            }));
             EXPECT_EQ(shown.title, "VST Plug-In Shell - Select") << test.what;
             EXPECT_EQ(shown.items, 3) << test.what;
             if (test.expected) {
