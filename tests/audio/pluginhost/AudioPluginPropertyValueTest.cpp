@@ -42,6 +42,8 @@ public:
         if (GetRequestedSettings().sampleRate > 0.0)
             InitPlugin(false);
     }
+    // Any plug-in, owned from here on.
+    void LoadOther(Plugin::IAudioPlugin* plugin) { SetPlugin(plugin); }
     // The plug-in last loaded (inside the oversampling wrapper when there is one).
     CTestPlugin& Loaded() { return *m_loaded; }
     Testing::CTestProcessor& Processor() { return m_loaded->GetProcessor(); }
@@ -106,6 +108,24 @@ public:
 
     int created = 0;
     int destroyed = 0;
+};
+
+// A plug-in whose processor is missing, or has no process information.
+class CHollowPlugin : public CTestPlugin {
+public:
+    explicit CHollowPlugin(bool withProcessor)
+        : CTestPlugin(2, 2)
+        , m_processor(withProcessor ? new CHollowProcessor : nullptr) {}
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor.get(); }
+
+private:
+    class CHollowProcessor : public Testing::CTestProcessor {
+    public:
+        CHollowProcessor()
+            : CTestProcessor(2, 2) {}
+        const DSP::IProcessInfo* GetProcessInfo() const override { return nullptr; }
+    };
+    std::unique_ptr<Plugin::IAudioProcessor> m_processor;
 };
 
 CAudioSettingsRecord MakeRecord(int inputs, int outputs, int inputBusses = 0,
@@ -178,6 +198,24 @@ TEST(AudioPluginPropertyValueTest, InitRunsOnlyWhenTheSettingsChange) {
     map.SetMuteUnusedChannels(true);
     value.SetIOMap(map);
     EXPECT_EQ(value.Processor().GetInits().size(), 3u);
+}
+
+TEST(AudioPluginPropertyValueTest, APluginWithoutProcessorOrProcessInfoStaysUninitialised) {
+    for (bool withProcessor : {false, true}) {
+        CMetadata metadata;
+        CTestValue value;
+        value.ConnectMetadata(metadata);
+        auto* plugin = new CHollowPlugin(withProcessor);
+        value.LoadOther(plugin);
+        value.Init(MakeRecord(2, 2));
+        value.InitPlugin(true);
+        // Nothing to adjust for: the record is taken as requested.
+        EXPECT_TRUE(value.GetEffectiveSettings() == MakeRecord(2, 2)) << withProcessor;
+        auto* processor = dynamic_cast<Testing::CTestProcessor*>(plugin->GetAudioProcessor());
+        if (processor) {
+            EXPECT_TRUE(processor->GetInits().empty());
+        }
+    }
 }
 
 TEST(AudioPluginPropertyValueTest, AudioInitConfigAdjustsTheRecordUntilDisconnected) {
