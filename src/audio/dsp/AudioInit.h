@@ -13,6 +13,8 @@ struct CAudioSettingsRecord {
     int connectedOutputsCount = 0;
     int inputBussesCount = 0;
     int outputBussesCount = 0;
+
+    bool operator==(const CAudioSettingsRecord&) const = default;
 };
 
 // Answered by objects that prepare themselves for the instance's audio settings. Called on the

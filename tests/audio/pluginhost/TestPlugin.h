@@ -44,6 +44,8 @@ public:
     CTestProcessor(int inputs, int outputs);
 
     void SetLatency(int latency) { m_latency = latency; }
+    // Alternative configurations and the like.
+    void SetProcessInfo(const Audio::DSP::CProcessInfo& info) { m_processInfo = info; }
     void SetTailSize(int tail) { m_tail = tail; }
     // Borrowed; null by default.
     void SetParams(Audio::Plugin::IAudioPluginParams* params) { m_params = params; }
