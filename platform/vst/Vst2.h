@@ -113,8 +113,8 @@ static_assert(kVstExtensionHandled == 48879);
 enum AudioMasterOpcodes : VstInt32 {
     audioMasterAutomate = 0, // index: parameter; opt: normalized value
     audioMasterVersion = 1,
-    audioMasterCurrentId = 2, // answer: the shell identifier being created
-    audioMasterGetTime = 7,   // answer: VstTimeInfo* or 0
+    audioMasterCurrentId = 2,     // answer: the shell identifier being created
+    audioMasterGetTime = 7,       // answer: VstTimeInfo* or 0
     audioMasterProcessEvents = 8, // ptr: VstEvents* sent by the plug-in
     audioMasterSizeWindow = 15,   // index: width; value: height
     audioMasterGetSampleRate = 16,
@@ -153,10 +153,9 @@ enum VstPlugCategory : VstInt32 {
     kPlugCategGenerator = 11,
 };
 static_assert(kPlugCategUnknown == 0 && kPlugCategEffect == 1 && kPlugCategSynth == 2 &&
-              kPlugCategAnalysis == 3 && kPlugCategMastering == 4 &&
-              kPlugCategSpacializer == 5 && kPlugCategRoomFx == 6 && kPlugSurroundFx == 7 &&
-              kPlugCategRestoration == 8 && kPlugCategOfflineProcess == 9 &&
-              kPlugCategShell == 10 && kPlugCategGenerator == 11);
+              kPlugCategAnalysis == 3 && kPlugCategMastering == 4 && kPlugCategSpacializer == 5 &&
+              kPlugCategRoomFx == 6 && kPlugSurroundFx == 7 && kPlugCategRestoration == 8 &&
+              kPlugCategOfflineProcess == 9 && kPlugCategShell == 10 && kPlugCategGenerator == 11);
 
 // Answers of audioMasterGetCurrentProcessLevel.
 enum VstProcessLevels : VstInt32 {

@@ -62,7 +62,8 @@ TEST(ModuleLoading, CountsReferencesAndUnloadsWithTheLastRelease) {
 // holder (here the test itself, holding it through the platform layer).
 TEST(ModuleLoading, RefusesAReleaseItDoesNotHold) {
     std::string error;
-    Tovik::Platform::SharedLibraryHandle other = Tovik::Platform::OpenSharedLibrary(kLibrary, &error);
+    Tovik::Platform::SharedLibraryHandle other =
+        Tovik::Platform::OpenSharedLibrary(kLibrary, &error);
     ASSERT_NE(other, nullptr) << error;
     EXPECT_EQ(GetModuleLoadCount(other), 0u);
     EXPECT_FALSE(FreeModule(other));

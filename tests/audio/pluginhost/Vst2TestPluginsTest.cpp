@@ -180,7 +180,8 @@ TEST(Vst2TestPlugins, ShellListsItsPluginsAndMakesTheOneTheHostAsksFor) {
             EXPECT_EQ(shell.Dispatch(effGetPlugCategory), kPlugCategShell);
             std::vector<std::pair<VstInt32, std::string>> listed;
             char name[128] = {};
-            while (VstInt32 id = static_cast<VstInt32>(shell.Dispatch(effShellGetNextPlugin, 0, 0, name))) {
+            while (VstInt32 id =
+                       static_cast<VstInt32>(shell.Dispatch(effShellGetNextPlugin, 0, 0, name))) {
                 listed.emplace_back(id, name);
                 ASSERT_LT(listed.size(), 10u);
             }
@@ -257,7 +258,8 @@ TEST(Vst2TestPlugins, GainProcessesLogsAndFollowsItsControls) {
               (std::vector<VstInt32>{kSpeakerArrStereo, 2, kSpeakerArrStereo, 2}));
     ASSERT_EQ(find(effProcessEvents)->events.size(), 1u);
     EXPECT_EQ(find(effProcessEvents)->events[0].deltaFrames, 3);
-    EXPECT_EQ(find(effProcessEvents)->events[0].bytes, (std::vector<unsigned char>{0x90, 60, 100, 0}));
+    EXPECT_EQ(find(effProcessEvents)->events[0].bytes,
+              (std::vector<unsigned char>{0x90, 60, 100, 0}));
     EXPECT_EQ(find(kCallProcessReplacing)->value, 4);
     EXPECT_TRUE(find(kCallProcessReplacing)->hasTime);
     EXPECT_EQ(find(kCallProcessReplacing)->time.tempo, 133.0);

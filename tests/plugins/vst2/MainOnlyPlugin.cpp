@@ -10,7 +10,8 @@ using namespace Tovik::Testing::Vst2;
 
 class CMainOnlyEffect final : public CTestEffect {
 public:
-    explicit CMainOnlyEffect(audioMasterCallback host) : CTestEffect(host, kMainOnlyId, 1, 1, 0) {
+    explicit CMainOnlyEffect(audioMasterCallback host)
+        : CTestEffect(host, kMainOnlyId, 1, 1, 0) {
         m_name = ""; // the host names it after its file
     }
 

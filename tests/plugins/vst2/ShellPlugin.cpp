@@ -21,7 +21,8 @@ constexpr SShellEntry kShellEntries[] = {{kShellFirstId, "Tovik Shell One"},
 
 class CShellEffect final : public CTestEffect {
 public:
-    explicit CShellEffect(audioMasterCallback host) : CTestEffect(host, 0, 0, 0, 0) {
+    explicit CShellEffect(audioMasterCallback host)
+        : CTestEffect(host, 0, 0, 0, 0) {
         m_name = "Tovik Test Shell";
         m_category = kPlugCategShell;
     }

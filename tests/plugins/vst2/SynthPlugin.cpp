@@ -49,10 +49,9 @@ protected:
             float volume = 0.0f;
             float tone = 0.0f;
             const bool read =
-                index == 0
-                    ? std::sscanf(text.c_str(), "program=%d;volume=%g;tone=%g", &program, &volume,
-                                  &tone) == 3
-                    : std::sscanf(text.c_str(), "volume=%g;tone=%g", &volume, &tone) == 2;
+                index == 0 ? std::sscanf(text.c_str(), "program=%d;volume=%g;tone=%g", &program,
+                                         &volume, &tone) == 3
+                           : std::sscanf(text.c_str(), "volume=%g;tone=%g", &volume, &tone) == 2;
             if (!read)
                 return 0;
             CTestEffect::Dispatch(effSetProgram, 0, program, nullptr, 0.0f);

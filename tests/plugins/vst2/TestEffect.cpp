@@ -30,8 +30,7 @@ SWindowFunctions WindowFunctions() {
     return g_window;
 }
 
-Win::LRESULT EditorProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
-                        Win::LPARAM lParam) {
+Win::LRESULT EditorProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
     const SWindowFunctions window = WindowFunctions();
     if (message == Win::WM_PAINT) {
         Win::PAINTSTRUCT paint{};
@@ -41,7 +40,8 @@ Win::LRESULT EditorProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
             window.deleteObject(brush);
         }
         window.endPaint(hwnd, &paint);
-        auto* effect = reinterpret_cast<AEffect*>(window.getWindowLongPtrW(hwnd, Win::GWLP_USERDATA));
+        auto* effect =
+            reinterpret_cast<AEffect*>(window.getWindowLongPtrW(hwnd, Win::GWLP_USERDATA));
         if (CTestEffect* owner = CTestEffect::Of(effect))
             owner->LogEditorPaint();
         return 0;
@@ -53,7 +53,8 @@ Win::LRESULT EditorProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
 // entries neither block in the system nor show up as lock calls of the host.
 class CSpinGuard {
 public:
-    explicit CSpinGuard(std::atomic_flag& flag) noexcept : m_flag(flag) {
+    explicit CSpinGuard(std::atomic_flag& flag) noexcept
+        : m_flag(flag) {
         while (m_flag.test_and_set(std::memory_order_acquire))
             std::this_thread::yield();
     }
@@ -116,9 +117,9 @@ float CTestEffect::Parameter(int index) const {
 
 VstIntPtr CTestEffect::Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                             float opt) const {
-    return m_host != nullptr ? m_host(const_cast<AEffect*>(&m_effect), opcode, index, value, ptr,
-                                      opt)
-                             : 0;
+    return m_host != nullptr
+               ? m_host(const_cast<AEffect*>(&m_effect), opcode, index, value, ptr, opt)
+               : 0;
 }
 
 void CTestEffect::Log(SCall call) {
@@ -198,8 +199,8 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     }
     case effGetInputProperties:
     case effGetOutputProperties: {
-        const VstInt32 pins = opcode == effGetInputProperties ? m_effect.numInputs
-                                                              : m_effect.numOutputs;
+        const VstInt32 pins =
+            opcode == effGetInputProperties ? m_effect.numInputs : m_effect.numOutputs;
         if (ptr == nullptr || index < 0 || index >= pins)
             return 0;
         auto* pin = static_cast<VstPinProperties*>(ptr);
@@ -327,7 +328,8 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
                           command == kControlSendMidiFromThread);
     case kControlResizeEditor: {
         const VstIntPtr answer = Host(audioMasterSizeWindow, index, value, nullptr, 0.0f);
-        m_editorRect = ERect{0, 0, static_cast<std::int16_t>(value), static_cast<std::int16_t>(index)};
+        m_editorRect =
+            ERect{0, 0, static_cast<std::int16_t>(value), static_cast<std::int16_t>(index)};
         void* hwnd = nullptr;
         {
             std::lock_guard lock(m_mutex);
@@ -444,8 +446,8 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
 
 } // namespace Tovik::Testing::Vst2
 
-TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 command,
-                                                 VstInt32 index, VstIntPtr value, void* ptr) {
+TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 command, VstInt32 index,
+                                                 VstIntPtr value, void* ptr) {
     using namespace Tovik::Testing::Vst2;
     if (command == kControlWindowFunctions) {
         std::lock_guard lock(g_windowMutex);

@@ -35,10 +35,10 @@ struct SWindowFunctions {
 // The table filled with the window system's own functions (the test side, which links them).
 inline SWindowFunctions WindowSystemFunctions() {
     namespace Win = Platform::Win;
-    return {&Win::RegisterClassExA, &Win::UnregisterClassA, &Win::CreateWindowExW,
-            &Win::DestroyWindow,    &Win::DefWindowProcW,   &Win::SetWindowLongPtrW,
-            &Win::GetWindowLongPtrW, &Win::SetWindowPos,    &Win::BeginPaint,
-            &Win::EndPaint,         &Win::FillRect,         &Win::CreateSolidBrush,
+    return {&Win::RegisterClassExA,  &Win::UnregisterClassA, &Win::CreateWindowExW,
+            &Win::DestroyWindow,     &Win::DefWindowProcW,   &Win::SetWindowLongPtrW,
+            &Win::GetWindowLongPtrW, &Win::SetWindowPos,     &Win::BeginPaint,
+            &Win::EndPaint,          &Win::FillRect,         &Win::CreateSolidBrush,
             &Win::DeleteObject};
 }
 
@@ -50,10 +50,10 @@ enum EControl : VstInt32 {
     // ptr: const SWindowFunctions*, copied; the library's editors use it from then on (the effect
     // may be null). Null forgets it.
     kControlWindowFunctions = 1,
-    kControlLatency = 2,    // value: AEffect::initialDelay from now on
-    kControlTailAnswer = 3, // value: the answer to effGetTailSize
-    kControlCanDo = 4,      // ptr: the text; value: the answer to effCanDo with that text
-    kControlEditorRect = 5, // ptr: const ERect*, the rectangle effEditGetRect hands out
+    kControlLatency = 2,       // value: AEffect::initialDelay from now on
+    kControlTailAnswer = 3,    // value: the answer to effGetTailSize
+    kControlCanDo = 4,         // ptr: the text; value: the answer to effCanDo with that text
+    kControlEditorRect = 5,    // ptr: const ERect*, the rectangle effEditGetRect hands out
     kControlParameterName = 6, // index: parameter; ptr: the name effGetParamName gives
     // ptr: const VstEvents*, sent to the host (audioMasterProcessEvents) at once on this thread;
     // the answer is the host's.
@@ -64,7 +64,7 @@ enum EControl : VstInt32 {
     // index: width, value: height: the editor asks the host for that size
     // (audioMasterSizeWindow) and resizes its window; the answer is the host's.
     kControlResizeEditor = 9,
-    kControlTakeLog = 10,     // ptr: std::vector<SCall>* receiving the calls so far; log emptied
+    kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
     kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
 };
 
@@ -103,10 +103,9 @@ inline constexpr char kControlProcName[] = "TovikVst2TestControl";
 
 // The test plug-ins' identifiers (AEffect::uniqueID).
 constexpr VstInt32 FourCharId(const char (&text)[5]) {
-    return static_cast<VstInt32>((static_cast<std::uint32_t>(text[0]) << 24) |
-                                 (static_cast<std::uint32_t>(text[1]) << 16) |
-                                 (static_cast<std::uint32_t>(text[2]) << 8) |
-                                 static_cast<std::uint32_t>(text[3]));
+    return static_cast<VstInt32>(
+        (static_cast<std::uint32_t>(text[0]) << 24) | (static_cast<std::uint32_t>(text[1]) << 16) |
+        (static_cast<std::uint32_t>(text[2]) << 8) | static_cast<std::uint32_t>(text[3]));
 }
 inline constexpr VstInt32 kGainId = FourCharId("TvGn");
 inline constexpr VstInt32 kSynthId = FourCharId("TvSy");
