@@ -130,14 +130,36 @@ private:
     bool m_fallback = false;
 };
 
+struct SFieldsCase {
+    const char* path;
+    VstInt32 shellId;
+    VstInt32 uniqueID, inputs, outputs, params, programs, flags, category;
+    const char* name;
+    bool fallback;
+};
+
+void ExpectFields(CPlugin& plugin, const SFieldsCase& test) {
+    ASSERT_NE(plugin.effect, nullptr) << GetModuleLoadError();
+    EXPECT_EQ(plugin.UsedFallback(), test.fallback);
+    const AEffect& effect = *plugin.effect;
+    EXPECT_EQ(effect.uniqueID, test.uniqueID);
+    EXPECT_EQ(effect.numInputs, test.inputs);
+    EXPECT_EQ(effect.numOutputs, test.outputs);
+    EXPECT_EQ(effect.numParams, test.params);
+    EXPECT_EQ(effect.numPrograms, test.programs);
+    EXPECT_EQ(effect.flags, test.flags);
+    ASSERT_TRUE(effect.dispatcher && effect.setParameter && effect.getParameter &&
+                effect.processReplacing);
+    plugin.Dispatch(effOpen);
+    EXPECT_EQ(plugin.Dispatch(effGetPlugCategory), test.category);
+    EXPECT_EQ(plugin.Text(effGetEffectName), test.name);
+    EXPECT_FALSE(plugin.Text(effGetVendorString).empty());
+    for (VstInt32 i = 0; i < effect.numPrograms; ++i)
+        EXPECT_FALSE(plugin.Text(effGetProgramNameIndexed, i).empty());
+}
+
 TEST(Vst2TestPlugins, EntryPointsAnswerWhatTheHostReadsFirst) {
-    struct SCase {
-        const char* path;
-        VstInt32 shellId;
-        VstInt32 uniqueID, inputs, outputs, params, programs, flags, category;
-        const char* name;
-        bool fallback;
-    } const cases[] = {
+    const SFieldsCase cases[] = {
         {TOVIK_TEST_VST2_GAIN, 0, kGainId, 2, 2, 2, 3, effFlagsHasEditor, kPlugCategEffect,
          "Tovik Test Gain", false},
         {TOVIK_TEST_VST2_SYNTH, 0, kSynthId, 0, 2, 2, 2, effFlagsIsSynth | effFlagsProgramChunks,
@@ -146,26 +168,17 @@ TEST(Vst2TestPlugins, EntryPointsAnswerWhatTheHostReadsFirst) {
          "Tovik Shell Two", false},
         {TOVIK_TEST_VST2_MAINONLY, 0, kMainOnlyId, 1, 1, 0, 0, 0, kPlugCategEffect, "", true},
     };
-    for (const SCase& test : cases) {
+    for (const SFieldsCase& test : cases) {
         SCOPED_TRACE(test.path);
-        CPlugin plugin(test.path, test.shellId);
-        ASSERT_NE(plugin.effect, nullptr) << GetModuleLoadError();
-        EXPECT_EQ(plugin.UsedFallback(), test.fallback);
-        const AEffect& effect = *plugin.effect;
-        EXPECT_EQ(effect.uniqueID, test.uniqueID);
-        EXPECT_EQ(effect.numInputs, test.inputs);
-        EXPECT_EQ(effect.numOutputs, test.outputs);
-        EXPECT_EQ(effect.numParams, test.params);
-        EXPECT_EQ(effect.numPrograms, test.programs);
-        EXPECT_EQ(effect.flags, test.flags);
-        ASSERT_TRUE(effect.dispatcher && effect.setParameter && effect.getParameter &&
-                    effect.processReplacing);
-        plugin.Dispatch(effOpen);
-        EXPECT_EQ(plugin.Dispatch(effGetPlugCategory), test.category);
-        EXPECT_EQ(plugin.Text(effGetEffectName), test.name);
-        EXPECT_FALSE(plugin.Text(effGetVendorString).empty());
-        for (VstInt32 i = 0; i < effect.numPrograms; ++i)
-            EXPECT_FALSE(plugin.Text(effGetProgramNameIndexed, i).empty());
+        {
+            CPlugin plugin(test.path, test.shellId);
+            ExpectFields(plugin, test);
+        }
+        // Closed and released, the library is gone: loading it again is a first load.
+        bool first = false;
+        ModuleHandle module = LoadModule(test.path, &first);
+        EXPECT_TRUE(first);
+        FreeModule(module);
     }
 }
 

@@ -22,6 +22,10 @@ bool g_hasWindow = false;
 int g_editorCount = 0;
 constexpr char kEditorClass[] = "TovikVst2TestEditor";
 constexpr char16_t kEditorClassW[] = u"TovikVst2TestEditor";
+// Texts are handed out whole (names the tests set may be long or not valid UTF-8, for the host to
+// repair), up to what the host's buffers hold: 96 bytes for program names, 256 for parameters.
+constexpr std::size_t kProgramNameSize = 96;
+constexpr std::size_t kParameterTextSize = 256;
 // Enough room that the calls of many blocks are logged without allocating on the audio thread.
 constexpr std::size_t kLogReserve = 4096;
 
@@ -150,24 +154,24 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     case effGetProgramName:
         CopyText(m_programs.empty() ? std::string()
                                     : m_programs[static_cast<std::size_t>(m_program)].name,
-                 ptr, 25);
+                 ptr, kProgramNameSize);
         return 0;
     case effGetProgramNameIndexed:
         if (index < 0 || index >= m_effect.numPrograms)
             return 0;
-        CopyText(m_programs[static_cast<std::size_t>(index)].name, ptr, 25);
+        CopyText(m_programs[static_cast<std::size_t>(index)].name, ptr, kProgramNameSize);
         return 1;
     case effGetParamName:
         if (validParameter)
-            CopyText(m_parameterNames[static_cast<std::size_t>(index)], ptr, 9);
+            CopyText(m_parameterNames[static_cast<std::size_t>(index)], ptr, kParameterTextSize);
         return 0;
     case effGetParamLabel:
-        CopyText("", ptr, 9);
+        CopyText("", ptr, kParameterTextSize);
         return 0;
     case effGetParamDisplay: {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(Parameter(index)));
-        CopyText(text, ptr, 9);
+        CopyText(text, ptr, kParameterTextSize);
         return 0;
     }
     case effString2Parameter:
