@@ -1,0 +1,87 @@
+#pragma once
+
+// The part every VST2-shaped test plug-in shares: an AEffect whose dispatcher logs each call and
+// answers names, parameters, programs, effCanDo, the tail and the editor from its settings, and
+// the control function the tests drive it with. A plug-in derives, fills its settings in its
+// constructor and processes audio.
+
+#include "plugins/vst2/Vst2TestControl.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define TOVIK_VST2_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace Tovik::Testing::Vst2 {
+
+class CTestEffect {
+public:
+    struct SProgram {
+        std::string name;
+        std::vector<float> values; // one per parameter
+    };
+
+    CTestEffect(audioMasterCallback host, VstInt32 uniqueID, VstInt32 inputs, VstInt32 outputs,
+                VstInt32 flags);
+    virtual ~CTestEffect();
+    CTestEffect(const CTestEffect&) = delete;
+    CTestEffect& operator=(const CTestEffect&) = delete;
+
+    AEffect* Effect() noexcept { return &m_effect; }
+    static CTestEffect* Of(AEffect* effect) noexcept;
+
+    VstIntPtr Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr);
+    void LogEditorPaint();
+
+protected:
+    // Parameters and programs: every program holds a value per parameter; the parameters read
+    // and write the current program's.
+    void SetParameters(std::vector<std::string> names, std::vector<SProgram> programs);
+    float Parameter(int index) const;
+    int CurrentProgram() const noexcept { return m_program; }
+    VstIntPtr Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const;
+
+    virtual VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                               float opt);
+    virtual void Process(float** inputs, float** outputs, VstInt32 frames) = 0;
+    virtual void ReceiveEvents(const VstEvents& /*events*/) {}
+
+    std::string m_name;
+    std::string m_vendor = "Tovik Test Plug-ins";
+    std::string m_product = "Tovik VST2 Test";
+    VstInt32 m_category = kPlugCategEffect;
+
+private:
+    static VstIntPtr DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                    VstIntPtr value, void* ptr, float opt);
+    static void SetParameterProc(AEffect* effect, VstInt32 index, float value);
+    static float GetParameterProc(AEffect* effect, VstInt32 index);
+    static void ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs,
+                                     VstInt32 frames);
+    void Log(SCall call);
+    VstIntPtr OpenEditor(void* parent);
+    void CloseEditor();
+    VstIntPtr SendEvents(const VstEvents* events, bool fromThread);
+
+    AEffect m_effect;
+    audioMasterCallback m_host;
+    std::vector<std::string> m_parameterNames;
+    std::vector<SProgram> m_programs;
+    int m_program = 0;
+    mutable std::mutex m_mutex; // guards the settings the tests change and the editor window
+    std::atomic_flag m_logFlag; // guards the log (a spin: see Log)
+    std::vector<SCall> m_log;
+    std::map<std::string, VstIntPtr> m_canDo;
+    VstIntPtr m_tailAnswer = 0;
+    ERect m_editorRect{0, 0, 120, 200};
+    void* m_editorWindow = nullptr;
+    bool m_holdsEditorClass = false;
+};
+
+// Copies at most size - 1 characters of text and a terminating zero.
+void CopyText(const std::string& text, void* buffer, std::size_t size);
+
+} // namespace Tovik::Testing::Vst2

@@ -1,0 +1,116 @@
+#pragma once
+
+// What the tests and the VST2-shaped test plug-ins share: the control function that every test
+// plug-in library exports for the tests (the host code never calls it), the calls it logs, and
+// the window functions that the gain plug-in's editor paints its child window with. The plug-ins
+// link no framework library (a second copy would hold a second window system), so the test hands
+// them the window system's functions through this table.
+
+#include "vst/Vst2.h"
+#include "win/Gdi.h"
+#include "win/Window.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tovik::Testing::Vst2 {
+
+struct SWindowFunctions {
+    decltype(&Platform::Win::RegisterClassExA) registerClassExA = nullptr;
+    decltype(&Platform::Win::UnregisterClassA) unregisterClassA = nullptr;
+    decltype(&Platform::Win::CreateWindowExW) createWindowExW = nullptr;
+    decltype(&Platform::Win::DestroyWindow) destroyWindow = nullptr;
+    decltype(&Platform::Win::DefWindowProcW) defWindowProcW = nullptr;
+    decltype(&Platform::Win::SetWindowLongPtrW) setWindowLongPtrW = nullptr;
+    decltype(&Platform::Win::GetWindowLongPtrW) getWindowLongPtrW = nullptr;
+    decltype(&Platform::Win::SetWindowPos) setWindowPos = nullptr;
+    decltype(&Platform::Win::BeginPaint) beginPaint = nullptr;
+    decltype(&Platform::Win::EndPaint) endPaint = nullptr;
+    decltype(&Platform::Win::FillRect) fillRect = nullptr;
+    decltype(&Platform::Win::CreateSolidBrush) createSolidBrush = nullptr;
+    decltype(&Platform::Win::DeleteObject) deleteObject = nullptr;
+};
+
+// The table filled with the window system's own functions (the test side, which links them).
+inline SWindowFunctions WindowSystemFunctions() {
+    namespace Win = Platform::Win;
+    return {&Win::RegisterClassExA,  &Win::UnregisterClassA, &Win::CreateWindowExW,
+            &Win::DestroyWindow,     &Win::DefWindowProcW,   &Win::SetWindowLongPtrW,
+            &Win::GetWindowLongPtrW, &Win::SetWindowPos,     &Win::BeginPaint,
+            &Win::EndPaint,          &Win::FillRect,         &Win::CreateSolidBrush,
+            &Win::DeleteObject};
+}
+
+// The colour the gain plug-in's editor fills its window with (red in the low byte).
+inline constexpr Platform::Win::COLORREF kEditorColour = 0x00C08020;
+
+// Commands of the control function (effect, command, index, value, ptr) -> answer.
+enum EControl : VstInt32 {
+    // ptr: const SWindowFunctions*, copied; the library's editors use it from then on (the effect
+    // may be null). Null forgets it.
+    kControlWindowFunctions = 1,
+    kControlLatency = 2,       // value: AEffect::initialDelay from now on
+    kControlTailAnswer = 3,    // value: the answer to effGetTailSize
+    kControlCanDo = 4,         // ptr: the text; value: the answer to effCanDo with that text
+    kControlEditorRect = 5,    // ptr: const ERect*, the rectangle effEditGetRect hands out
+    kControlParameterName = 6, // index: parameter; ptr: the name effGetParamName gives
+    // ptr: const VstEvents*, sent to the host (audioMasterProcessEvents) at once on this thread;
+    // the answer is the host's.
+    kControlSendMidi = 7,
+    // The same from a thread of the plug-in's own, joined before the control function returns
+    // (call it between blocks).
+    kControlSendMidiFromThread = 8,
+    // index: width, value: height: the editor asks the host for that size
+    // (audioMasterSizeWindow) and resizes its window; the answer is the host's.
+    kControlResizeEditor = 9,
+    kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
+    kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
+};
+
+// Entries of the log besides the dispatcher opcodes.
+enum ECall : VstInt32 {
+    kCallSetParameter = -1,     // index, opt: the value
+    kCallProcessReplacing = -2, // value: the sample count; time: the host's answer to
+                                // audioMasterGetTime during the block
+    kCallEditorPaint = -3,      // the editor's window painted
+};
+
+struct SEvent {
+    VstInt32 type = 0;
+    VstInt32 deltaFrames = 0;
+    std::vector<unsigned char> bytes; // midiData[0..3], or the whole system-exclusive dump
+};
+
+// One call the plug-in received.
+struct SCall {
+    VstInt32 opcode = 0; // a dispatcher opcode or an ECall
+    VstInt32 index = 0;
+    VstIntPtr value = 0;
+    float opt = 0.0f;
+    // Text passed in: program name, effCanDo, effString2Parameter and effSetChunk's block.
+    std::string text;
+    // effSetSpeakerArrangement: input type, input channels, output type, output channels.
+    std::vector<VstInt32> arrangement;
+    bool hasTime = false;
+    VstTimeInfo time{};
+    std::vector<SEvent> events; // effProcessEvents
+};
+
+using ControlProc = VstIntPtr (*)(AEffect* effect, VstInt32 command, VstInt32 index,
+                                  VstIntPtr value, void* ptr);
+inline constexpr char kControlProcName[] = "TovikVst2TestControl";
+
+// The test plug-ins' identifiers (AEffect::uniqueID).
+constexpr VstInt32 FourCharId(const char (&text)[5]) {
+    return static_cast<VstInt32>(
+        (static_cast<std::uint32_t>(text[0]) << 24) | (static_cast<std::uint32_t>(text[1]) << 16) |
+        (static_cast<std::uint32_t>(text[2]) << 8) | static_cast<std::uint32_t>(text[3]));
+}
+inline constexpr VstInt32 kGainId = FourCharId("TvGn");
+inline constexpr VstInt32 kSynthId = FourCharId("TvSy");
+inline constexpr VstInt32 kShellFirstId = FourCharId("TvS1");
+inline constexpr VstInt32 kShellSecondId = FourCharId("TvS2");
+inline constexpr VstInt32 kMainOnlyId = FourCharId("TvMn");
+
+} // namespace Tovik::Testing::Vst2
