@@ -21,9 +21,8 @@ using Plugin::IAudioPlugin;
 constexpr const char* kBuiltInRoot = "Root";
 constexpr const char* kControllerLockName = "host_controller_locked";
 
-using CLockItem =
-    Core::MTRefCountItem<DataModel::IConstCaptureParam*,
-                         TFactoryObjectHolder<DataModel::IConstCaptureParam>>;
+using CLockItem = Core::MTRefCountItem<DataModel::IConstCaptureParam*,
+                                       TFactoryObjectHolder<DataModel::IConstCaptureParam>>;
 
 // The text the stream read, owned; empty when not read.
 struct SReadText {
@@ -84,8 +83,7 @@ CBuiltInPluginPropertyValue::~CBuiltInPluginPropertyValue() {
 std::string CBuiltInPluginPropertyValue::StateKey(const char* identifier) {
     std::string bytes = "plugin";
     bytes += identifier ? identifier : "";
-    const std::unique_ptr<char[]> key(
-        Serialization::EncodeBase64Name(bytes.data(), bytes.size()));
+    const std::unique_ptr<char[]> key(Serialization::EncodeBase64Name(bytes.data(), bytes.size()));
     return key ? key.get() : "";
 }
 

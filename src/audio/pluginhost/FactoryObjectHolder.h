@@ -14,7 +14,9 @@ public:
     TFactoryObjectHolder(Runtime::INamedObjectsFactory& factory, T* object)
         : m_factory(factory)
         , m_object(object) {}
-    ~TFactoryObjectHolder() { m_factory.DestroyObject(m_object, Runtime::TTypeInfoTraits<T>::GUID); }
+    ~TFactoryObjectHolder() {
+        m_factory.DestroyObject(m_object, Runtime::TTypeInfoTraits<T>::GUID);
+    }
     TFactoryObjectHolder(const TFactoryObjectHolder&) = delete;
     TFactoryObjectHolder& operator=(const TFactoryObjectHolder&) = delete;
 
