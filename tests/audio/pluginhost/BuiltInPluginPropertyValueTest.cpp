@@ -82,9 +82,9 @@ TEST_F(BuiltInPluginPropertyValueTest, WrittenValueLoadsTheSamePluginWithItsStat
     EXPECT_NE(text.find("savedState=\"1\""), std::string::npos) << text;
     EXPECT_NE(text.find("pluginName=\"Pass-through\""), std::string::npos) << text;
     const std::string key = CBuiltInPluginPropertyValue::StateKey(kTestPluginID);
-    EXPECT_EQ(key.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._"),
-              std::string::npos)
+    EXPECT_EQ(
+        key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._"),
+        std::string::npos)
         << key;
     EXPECT_NE(text.find(key + "=\""), std::string::npos) << text;
 

@@ -51,7 +51,9 @@ std::optional<SWave> ReadWave(const std::string& path) {
     auto u16 = [&](std::size_t at) {
         return int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8;
     };
-    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    auto u32 = [&](std::size_t at) {
+        return u16(at) | u16(at + 2) << 16;
+    };
     SWave wave;
     wave.format = u16(20);
     wave.channels = u16(22);
@@ -209,11 +211,8 @@ TEST_F(CapturePluginAsImpulseActionTest, CapturesOfNoBlockOrOfTooManySamplesAreR
         int latency;
     };
     const SCase cases[] = {
-        {"no rate", 0.0, 0},
-        {"tiny rate", 0.5, 0},
-        {"not a rate", std::nan(""), 0},
-        {"too long", 1e6, 0},
-        {"negative", -44100.0, 100},
+        {"no rate", 0.0, 0},  {"tiny rate", 0.5, 0},       {"not a rate", std::nan(""), 0},
+        {"too long", 1e6, 0}, {"negative", -44100.0, 100},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +220,7 @@ TEST_F(CapturePluginAsImpulseActionTest, CapturesOfNoBlockOrOfTooManySamplesAreR
         processor.SetLatency(c.latency);
         const std::string path = Path(c.name);
         EXPECT_FALSE(CCapturePluginAsImpulseAction::RenderImpulseResponse(processor, c.rate, 64,
-                                                                         path.c_str()));
+                                                                          path.c_str()));
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_EQ(processor.GetResumeCount(), 0);
     }
@@ -322,8 +321,7 @@ TEST_F(CapturePluginAsImpulseActionTest, WithoutAPluginOrALinkNothingIsWritten) 
         << log;
     EXPECT_NE(log.find("plugin: Unknown object identifier (wrong object type)."), std::string::npos)
         << log;
-    EXPECT_NE(log.find("dsp.connected_inputs_count: Unknown identifier"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("dsp.connected_inputs_count: Unknown identifier"), std::string::npos) << log;
 }
 
 } // namespace

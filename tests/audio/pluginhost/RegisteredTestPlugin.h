@@ -48,8 +48,7 @@ public:
                 continue;
             }
             float* samples = out.GetWriteBuffer();
-            const float* in =
-                c < inputs ? data.inputs->GetItem(c)->GetReadBuffer() : nullptr;
+            const float* in = c < inputs ? data.inputs->GetItem(c)->GetReadBuffer() : nullptr;
             std::vector<float>& line = m_lines[static_cast<std::size_t>(c)];
             const std::size_t size = line.size();
             for (int i = 0; i < n; ++i) {
@@ -117,7 +116,8 @@ public:
     }
     bool DeSerialize(const Serialization::IReadDataStream& stream) override {
         CTestPlugin::DeSerialize(stream);
-        lockedOnLastRead = Audio::Plugin::StateDocument::IsHostControllerLocked(stream.GetMetadata());
+        lockedOnLastRead =
+            Audio::Plugin::StateDocument::IsHostControllerLocked(stream.GetMetadata());
         const bool ok = stream.ReadInt("number", number);
         stream.ReadInt("latency", m_latency);
         stream.ReadInt("mode", m_processor.mode);
@@ -135,8 +135,8 @@ public:
 private:
     void Apply() {
         m_processor.SetLatency(m_latency < 0 ? 0 : m_latency);
-        m_processor.SetProcessInfo(Audio::DSP::CProcessInfo(m_inputs < 0 ? 0 : m_inputs,
-                                                            m_outputs < 0 ? 0 : m_outputs));
+        m_processor.SetProcessInfo(
+            Audio::DSP::CProcessInfo(m_inputs < 0 ? 0 : m_inputs, m_outputs < 0 ? 0 : m_outputs));
     }
 
     CShapingProcessor m_processor;
@@ -160,8 +160,8 @@ public:
     static void Register() {
         static CRegisteredTestPluginFactory factory;
         static const bool registered = Runtime::RegisterObjectFactory(
-            CRegisteredTestPlugin::ClassGUID, Audio::PluginHost::CAudioPluginPropertyValue::PluginGUID,
-            &factory);
+            CRegisteredTestPlugin::ClassGUID,
+            Audio::PluginHost::CAudioPluginPropertyValue::PluginGUID, &factory);
         (void)registered;
     }
 };

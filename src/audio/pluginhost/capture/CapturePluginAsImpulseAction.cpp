@@ -33,8 +33,8 @@ namespace {
 
 using DSP::CDynamicAudioStream;
 using DSP::IAudioStream;
-using StreamsView = Containers::TVectorAdapter<CDynamicAudioStream, IAudioStream,
-                                               std::vector<CDynamicAudioStream>>;
+using StreamsView =
+    Containers::TVectorAdapter<CDynamicAudioStream, IAudioStream, std::vector<CDynamicAudioStream>>;
 
 constexpr const char* kObjectKind = "object";
 
@@ -70,19 +70,19 @@ bool CCapturePluginAsImpulseAction::Link(AppEngine::IAppModelConnect& model) {
     Unlink();
     Core::IMessageLog* log = GetMessageLog();
     m_property = model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log,
-                                                                             kObjectKind);
-    m_sampleRate = model.GetTypedObject<DataModel::IConstCaptureParam>(m_sampleRateId, log,
-                                                                       kObjectKind);
-    m_blockSize = model.GetTypedObject<DataModel::IConstCaptureParam>(m_blockSizeId, log,
-                                                                      kObjectKind);
+                                                                              kObjectKind);
+    m_sampleRate =
+        model.GetTypedObject<DataModel::IConstCaptureParam>(m_sampleRateId, log, kObjectKind);
+    m_blockSize =
+        model.GetTypedObject<DataModel::IConstCaptureParam>(m_blockSizeId, log, kObjectKind);
     m_connectedInputs = model.GetTypedObject<DataModel::IConstCaptureParam>(
         "dsp.connected_inputs_count", log, kObjectKind);
     m_connectedOutputs = model.GetTypedObject<DataModel::IConstCaptureParam>(
         "dsp.connected_outputs_count", log, kObjectKind);
     m_inputBusses = model.GetTypedObject<DataModel::IConstCaptureParam>("dsp.input_busses_count",
                                                                         log, kObjectKind);
-    m_outputBusses = model.GetTypedObject<DataModel::IConstCaptureParam>(
-        "dsp.output_busses_count", log, kObjectKind);
+    m_outputBusses = model.GetTypedObject<DataModel::IConstCaptureParam>("dsp.output_busses_count",
+                                                                         log, kObjectKind);
     m_global = model.GetTypedObject<Runtime::INamedObjectsFactory>("global", log, kObjectKind);
     return m_property && m_sampleRate;
 }
@@ -125,8 +125,7 @@ void CCapturePluginAsImpulseAction::Execute() {
     // The copy loads a plug-in of its own from the state: the running one is never touched.
     std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> copy(
         static_cast<DataModel::Objects::IDynamicPropertyValue*>(Runtime::CreateObject(
-            value.GetClassGUID(),
-            DataModel::Objects::IDynamicPropertyValue::InterfaceGUID)));
+            value.GetClassGUID(), DataModel::Objects::IDynamicPropertyValue::InterfaceGUID)));
     if (!copy)
         return;
     DSP::CAudioSettingsRecord record;
@@ -134,8 +133,8 @@ void CCapturePluginAsImpulseAction::Execute() {
     DSP::ConnectDynamicObject(*copy, &m_property->GetInfo(), m_global, &record);
     copy->DeSerialize(state);
 
-    auto* plugin =
-        static_cast<Plugin::IAudioPlugin*>(copy->GetInterface(CAudioPluginPropertyValue::PluginGUID));
+    auto* plugin = static_cast<Plugin::IAudioPlugin*>(
+        copy->GetInterface(CAudioPluginPropertyValue::PluginGUID));
     Plugin::IAudioProcessor* processor = plugin ? plugin->GetAudioProcessor() : nullptr;
     if (!processor)
         return;
@@ -171,8 +170,7 @@ bool CCapturePluginAsImpulseAction::RenderImpulseResponse(Plugin::IAudioProcesso
                                                           const char* path) {
     CAudioData data;
     std::vector<float> samples;
-    return Render(processor, sampleRate, maxBlockSize, data, samples) &&
-           WriteWAVFile(path, data);
+    return Render(processor, sampleRate, maxBlockSize, data, samples) && WriteWAVFile(path, data);
 }
 
 bool CCapturePluginAsImpulseAction::Render(Plugin::IAudioProcessor& processor, double sampleRate,
