@@ -25,15 +25,15 @@ using CLockItem = Core::MTRefCountItem<DataModel::IConstCaptureParam*,
                                        TFactoryObjectHolder<DataModel::IConstCaptureParam>>;
 
 // The text the stream read, owned; empty when not read.
-struct SReadText {
+struct SBuiltInText {
     bool read = false;
     std::unique_ptr<char[]> text;
     const char* Get() const { return text ? text.get() : ""; }
 };
 
-SReadText ReadText(const Serialization::IReadDataStream& stream, const char* key) {
+SBuiltInText ReadBuiltInText(const Serialization::IReadDataStream& stream, const char* key) {
     char* text = nullptr;
-    SReadText result;
+    SBuiltInText result;
     result.read = stream.ReadString(key, text);
     result.text.reset(text);
     return result;
@@ -232,9 +232,9 @@ bool CBuiltInPluginPropertyValue::Serialize(Serialization::IWriteDataStream& str
 bool CBuiltInPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& stream) {
     const bool incremental = stream.IsIncremental();
     bool changed = ReadSettings(stream);
-    const bool typeRead = ReadText(stream, "type").read;
+    const bool typeRead = ReadBuiltInText(stream, "type").read;
 
-    const SReadText id = ReadText(stream, "pluginID");
+    const SBuiltInText id = ReadBuiltInText(stream, "pluginID");
     if (id.read && !Core::StringUtils::AreEqual(id.Get(), m_identifier)) {
         Load(id.Get());
         changed = false;
@@ -248,7 +248,7 @@ bool CBuiltInPluginPropertyValue::DeSerialize(const Serialization::IReadDataStre
         saved = incremental;
     bool stateRead = true;
     if (saved) {
-        const SReadText state = ReadText(stream, StateKey(m_identifier).c_str());
+        const SBuiltInText state = ReadBuiltInText(stream, StateKey(m_identifier).c_str());
         stateRead = state.read;
         if (state.read && GetPlugin()) {
             Containers::CNamedAttributes locked;
@@ -265,7 +265,7 @@ bool CBuiltInPluginPropertyValue::DeSerialize(const Serialization::IReadDataStre
         }
     }
 
-    const SReadText name = ReadText(stream, "pluginName");
+    const SBuiltInText name = ReadBuiltInText(stream, "pluginName");
     if (name.read)
         m_pluginName = name.Get();
     else if (!incremental)
