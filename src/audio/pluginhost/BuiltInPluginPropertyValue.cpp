@@ -46,19 +46,21 @@ IAudioPlugin* CreateBuiltInPlugin(const char* identifier) {
         Runtime::CreateObject(identifier, CAudioPluginPropertyValue::PluginGUID));
 }
 
-// Clears the re-entry mark when the outer Serialize returns.
+// Marks a value as writing for the time of a call, and restores the mark it found.
 class CEntryMark {
 public:
     explicit CEntryMark(bool& mark)
-        : m_mark(mark) {
+        : m_mark(mark)
+        , m_previous(mark) {
         m_mark = true;
     }
-    ~CEntryMark() { m_mark = false; }
+    ~CEntryMark() { m_mark = m_previous; }
     CEntryMark(const CEntryMark&) = delete;
     CEntryMark& operator=(const CEntryMark&) = delete;
 
 private:
     bool& m_mark;
+    bool m_previous;
 };
 
 } // namespace
@@ -132,7 +134,6 @@ bool CBuiltInPluginPropertyValue::Reload() {
 
 void CBuiltInPluginPropertyValue::InstallPlugin(IAudioPlugin* plugin, const char* identifier) {
     const Core::CCharString id(identifier ? identifier : "");
-    m_holdsRunningInstance = false;
     if (!plugin) {
         if (!m_keptState)
             m_keptState = std::make_unique<Core::CCharString>();
@@ -140,10 +141,12 @@ void CBuiltInPluginPropertyValue::InstallPlugin(IAudioPlugin* plugin, const char
         if (GetPlugin() && WritePluginState(text))
             *m_keptState = text;
         m_identifier = id;
+        m_holdsRunningInstance = false;
         ReleasePlugin();
         return;
     }
     m_identifier = id;
+    m_holdsRunningInstance = false;
     ReleasePlugin();
     const DSP::IConstFilterProductInfo* info = plugin->GetProductInfo();
     m_pluginName = info && info->GetName() ? info->GetName() : "";
@@ -188,6 +191,8 @@ bool CBuiltInPluginPropertyValue::WritePluginState(Core::CCharString& text) cons
     PluginItem* item = GetPlugin();
     if (!item)
         return false;
+    // The plug-in's state may hold this value again (the running instance's does).
+    const CEntryMark mark(m_serializing);
     Serialization::CXmlDataObject document(kBuiltInRoot, 0);
     if (!item->Get()->Serialize(document))
         return false;

@@ -281,6 +281,23 @@ TEST_F(BuiltInPluginPropertyValueTest, TheRunningInstancePresentsItselfAndKeepsI
     EXPECT_EQ(changed.GetPlugin()->Get(), wrapper);
 }
 
+TEST_F(BuiltInPluginPropertyValueTest, AnInstanceWithAnIdentifierIsCreatedAgainOnReload) {
+    Plugin::AudioPluginOptions options;
+    options.builtInPlugin = const_cast<char*>(kTestPluginID);
+    Testing::CPluginTestHost host(options, new CSelfFilter);
+    std::unique_ptr<CBuiltInPluginPropertyValue> self = SelfValue(host);
+    ASSERT_NE(self, nullptr);
+    EXPECT_STREQ(self->GetIdentifier(), kTestPluginID);
+    // Reloading creates a plug-in of the identifier, which is given the instance's state.
+    self->SetOversampling(2.0, 1);
+    ASSERT_NE(self->GetPlugin(), nullptr);
+    EXPECT_FALSE(self->HoldsRunningInstance());
+    EXPECT_EQ(dynamic_cast<Plugin::CAudioPluginCoreWrapper*>(self->GetPlugin()->Get()), nullptr);
+    bool ok = false;
+    Write(*self, &ok);
+    EXPECT_TRUE(ok);
+}
+
 TEST_F(BuiltInPluginPropertyValueTest, MutatedRecordsReadWithoutInventingAPlugin) {
     CBuiltInPluginPropertyValue source;
     ASSERT_TRUE(source.Load(kTestPluginID));
