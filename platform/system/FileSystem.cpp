@@ -75,6 +75,16 @@ std::FILE* CreateRegularFile(const char* path) {
     return stream;
 }
 
+int CreateNewFile(const char* path) noexcept {
+    if (!path || !*path)
+        return ENOENT;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
 int MakeDirectory(const char* path) noexcept {
     if (!path || !*path)
         return ENOENT;

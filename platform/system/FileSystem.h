@@ -26,6 +26,10 @@ int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content
 // checked: a pipe, a socket or a device is refused (null, errno set; EINVAL for one that opened)
 // and never waits for a reader.
 std::FILE* CreateRegularFile(const char* path);
+// Makes an empty regular file (mode 0666 under the umask) only when nothing of that name exists,
+// in one step of the file system, so that two callers never both make it. 0 when it was made,
+// otherwise the errno value (EEXIST when something of that name is already there).
+int CreateNewFile(const char* path) noexcept;
 // Makes one folder (mode 0777 under the process umask). 0 when it was made, otherwise the errno
 // value (EEXIST when something of that name is already there).
 int MakeDirectory(const char* path) noexcept;

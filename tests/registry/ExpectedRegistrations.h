@@ -12,6 +12,7 @@
 #include "audio/dsp/functions/MonoQuadResponse.h"
 #include "audio/dsp/midi/MIDIRoutingTable.h"
 #include "audio/plugin/DSPStateProperty.h"
+#include "audio/pluginhost/BuiltInPluginPropertyValue.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -103,6 +104,14 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
         Expect<Audio::Plugin::CDSPStatePropertyValue, DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::Plugin::CDSPStatePropertyValue",
             "{05F50BE1-02C8-48A6-9340-CF3D48BBF570}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::PluginHost::CBuiltInPluginPropertyValue,
+               Audio::PluginHost::IAudioPluginPropertyValue>(
+            "Tovik::Audio::PluginHost::CBuiltInPluginPropertyValue",
+            "{3E2902C6-FFDD-448D-8848-B2BE23C77690}", "{1CB9A905-C305-400d-8779-1D74B17255AB}"),
+        Expect<Audio::PluginHost::CBuiltInPluginPropertyValue,
+               DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::PluginHost::CBuiltInPluginPropertyValue",
+            "{3E2902C6-FFDD-448D-8848-B2BE23C77690}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),

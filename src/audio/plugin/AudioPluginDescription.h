@@ -112,6 +112,9 @@ struct AudioPluginOptions {
     bool programRequestsOnMainThread = false;
     // The selected I/O configuration is a state value the editor may set; absent otherwise.
     bool ioConfigurationSelectable = false;
+    // The identifier under which the instance presents itself as a built-in plug-in: a
+    // zero-terminated class-GUID text that the class registry creates the plug-in from. Null
+    // gives an empty identifier (the instance cannot be created again, only kept).
     void* builtInPlugin = nullptr;
 };
 

@@ -126,6 +126,11 @@ public:
         if (index >= 0 && index < static_cast<int>(handlers.size()))
             handlers[static_cast<std::size_t>(index)]->SetValue(value);
     }
+    // The running instance is the value of its own property: a stored record would replace it
+    // by a value that holds nothing.
+    bool KeepsValue(const DataModel::Objects::IConstCustomPropertyInfo& info) const override {
+        return HoldsSelfPlugin(info);
+    }
 
 private:
     CAudioPluginInternalsBase& m_owner;

@@ -40,6 +40,8 @@ public:
     virtual void Connect(const TInfo& info) = 0;
     // The value read for item index, just before its element takes it.
     virtual void AttachToLoadHandler(int /*index*/, TValue* /*value*/) {}
+    // Whether reads leave the element of that description as it is, whatever the stream holds.
+    virtual bool KeepsValue(const TInfo& /*info*/) const { return false; }
 };
 
 // Writes and reads one collection of the instance's input strings, curves, surfaces or custom
@@ -98,6 +100,8 @@ public:
             const std::string key = StateDocument::ItemKey(Prefix(), index);
             if (!Serialization::ReadMetadata(stream, key.c_str(), &element.GetInfo(),
                                              StateDocument::Policy()))
+                continue;
+            if (m_preparer && m_preparer->KeepsValue(element.GetInfo()))
                 continue;
             if constexpr (kIsText)
                 ReadText(stream, key.c_str(), element, incremental);

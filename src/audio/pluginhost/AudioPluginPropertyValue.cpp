@@ -5,6 +5,7 @@
 #include "audio/dsp/io/IOConfigurationQueries.h"
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/pluginhost/AudioPluginWrapper.h"
+#include "audio/pluginhost/FactoryObjectHolder.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "core/text/StringUtils.h"
 #include "serialization/DataStream.h"
@@ -23,27 +24,9 @@ bool IsPluginValueGUID(const char* guid, const char* expected) {
     return guid && Core::StringUtils::AreEqual(guid, expected);
 }
 
-// Gives the configuration back to the metadata factory that made it.
-class CFactoryConfigHolder {
-public:
-    CFactoryConfigHolder(Runtime::INamedObjectsFactory& factory, DSP::IAudioInitConfig* config)
-        : m_factory(factory)
-        , m_config(config) {}
-    ~CFactoryConfigHolder() {
-        m_factory.DestroyObject(m_config, Runtime::TTypeInfoTraits<DSP::IAudioInitConfig>::GUID);
-    }
-    CFactoryConfigHolder(const CFactoryConfigHolder&) = delete;
-    CFactoryConfigHolder& operator=(const CFactoryConfigHolder&) = delete;
-
-    operator DSP::IAudioInitConfig*() const { return m_config; }
-
-private:
-    Runtime::INamedObjectsFactory& m_factory;
-    DSP::IAudioInitConfig* m_config;
-};
-
 using CPluginItem = Core::MTRefCountItem<IAudioPlugin*, Core::OwnedPtr<IAudioPlugin>>;
-using CConfigItem = Core::MTRefCountItem<DSP::IAudioInitConfig*, CFactoryConfigHolder>;
+using CConfigItem =
+    Core::MTRefCountItem<DSP::IAudioInitConfig*, TFactoryObjectHolder<DSP::IAudioInitConfig>>;
 
 DSP::CAudioSettingsRecord MakeDefaultSettings() {
     DSP::CAudioSettingsRecord settings;

@@ -539,6 +539,8 @@ TEST_F(AudioPluginInternalsStateTest, TheDSPStatePropertyIsOfferedOnlyForAFilter
 }
 
 TEST_F(AudioPluginInternalsStateTest, SelfPluginPropertiesPresentTheInstanceAndKeepIt) {
+    // The hosting layer registers its maker when the library loads; it comes back afterwards.
+    const SelfPluginValueMaker found = GetSelfPluginValueMaker();
     SetSelfPluginValueMaker(&MakeSelfValue);
     {
         // The connection step presents the instance.
@@ -565,6 +567,7 @@ TEST_F(AudioPluginInternalsStateTest, SelfPluginPropertiesPresentTheInstanceAndK
     std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(
         without.internals->GetInputProperties().GetElement(0).GetValue());
     EXPECT_EQ(dynamic_cast<CSelfValue*>(value.get()), nullptr);
+    SetSelfPluginValueMaker(found);
 }
 
 TEST_F(AudioPluginInternalsStateTest, MIDISettingsTravelWithTheChunkUnlessTheHostLocksThem) {
