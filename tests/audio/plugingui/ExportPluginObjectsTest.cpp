@@ -2,6 +2,8 @@
 
 #include "appengine/skin/model/SkinModel.h"
 #include "audio/plugin/PluginTestHost.h"
+#include "core/Collection.h"
+#include "core/Dirty.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -14,10 +16,10 @@
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "datamodel/info/StringInfo.h"
 #include "datamodel/info/SurfaceInfo.h"
-#include "core/Dirty.h"
-#include "core/Collection.h"
 #include "math/functions/ConstantFunction.h"
 #include "math/functions/Function.h"
+#include "products/wah/WahParams.h"
+#include "products/wah/WahProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,10 @@ std::string KindOf(AppEngine::CSkinModel& model, const std::string& id) {
     if (Find<IConstCaptureCustomProperty>(model, id))
         return "property";
     return "other";
+}
+
+std::string IndexedName(const char* prefix, int index) {
+    return prefix + std::to_string(index);
 }
 
 const char* InfoNameOf(AppEngine::CSkinModel& model, const std::string& id) {
@@ -168,8 +174,12 @@ struct SExport {
     CGUIConnections connections;
     std::thread::id modelThread = std::this_thread::get_id();
     std::atomic<int> changes{0}, valueChanges{0}, strayRuns{0};
-    CFunctionCommand change{[this] { Count(changes); }};
-    CFunctionCommand valueChange{[this] { Count(valueChanges); }};
+    CFunctionCommand change{[this] {
+        Count(changes);
+    }};
+    CFunctionCommand valueChange{[this] {
+        Count(valueChanges);
+    }};
 
     SExport() {
         host.Init();
@@ -203,16 +213,22 @@ TEST(ExportPluginObjects, FilterObjectsUnderTheirIdentifiersEachWithItsCompanion
         const char* kind;
         bool companion;
     } rows[] = {
-        {"dsp.input0", "w param", true},          {"dsp.input4", "w param", true},
-        {"dsp.output0", "param", true},           {"dsp.input_curve0", "w curve", true},
-        {"dsp.output_curve0", "curve", true},     {"dsp.input_string0", "w string", true},
-        {"dsp.output_string0", "string", true},   {"dsp.input_surface0", "w surface", true},
-        {"dsp.output_surface0", "surface", true}, {"dsp.input_property0", "property", true},
+        {"dsp.input0", "w param", true},
+        {"dsp.input4", "w param", true},
+        {"dsp.output0", "param", true},
+        {"dsp.input_curve0", "w curve", true},
+        {"dsp.output_curve0", "curve", true},
+        {"dsp.input_string0", "w string", true},
+        {"dsp.output_string0", "string", true},
+        {"dsp.input_surface0", "w surface", true},
+        {"dsp.output_surface0", "surface", true},
+        {"dsp.input_property0", "property", true},
         {"dsp.input_property0.rw", "w property", false},
         {"dsp.input_property1", "w property", true},
         {"dsp.input_property1.rw", "absent", false},
         {"dsp.output_property0", "property", true},
-        {"dsp.input5", "w param", true},          {"dsp.input6", "absent", false},
+        {"dsp.input5", "w param", true},
+        {"dsp.input6", "absent", false},
         {"dsp.private_output0", "absent", false},
     };
     for (const Row& row : rows) {
@@ -378,6 +394,46 @@ TEST(ExportPluginObjects, SecondExportIsRefusedButOwned) {
     EXPECT_EQ(f.valueChanges, 1);
     f.model.Clear();
     EXPECT_EQ(f.timers.GetCount(), 0);
+}
+
+// The wah's own instance: its private "Pedal Position" and its three response curves follow the
+// filter after a block.
+TEST(ExportPluginObjects, TheWahsPedalPositionAndResponsesFollowTheFilter) {
+    CManualTimers timers;
+    CQueueInvoker invoker;
+    Tovik::Testing::CPluginTestHost host({}, Products::Wah::CreateFilter());
+    host.Init();
+    CGUIConnections connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
+    AppEngine::CSkinModel model{&timers, &invoker, nullptr, nullptr};
+    model.SetEnabled(true);
+    ExportPluginObjects(connections, model, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+
+    auto* pedal = Find<DataModel::IConstCaptureParam>(model, "dsp.private_output0");
+    ASSERT_NE(pedal, nullptr);
+    EXPECT_STREQ(pedal->GetInfo().GetName(), "Pedal Position");
+    EXPECT_EQ(KindOf(model, "dsp.private_output0.paused"), "w param");
+    DataModel::IConstCaptureCurve* curves[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        curves[k] = Find<DataModel::IConstCaptureCurve>(model, IndexedName("dsp.output_curve", k));
+        ASSERT_NE(curves[k], nullptr) << k;
+    }
+    EXPECT_EQ(KindOf(model, "dsp.output_curve3"), "absent");
+
+    const int position = 1 + Audio::DSP::Filters::kWahPosition;
+    (*host.params)[position].SetValue(80.0);
+    for (int block = 0; block < 40; ++block)
+        host.RunBlock(Tovik::Testing::CPluginTestHost::kMaxBlock);
+    timers.Tick();
+    const double expected = connections.GetTable().privateOutputParams->GetItem(0)->GetValue();
+    EXPECT_GT(expected, 0.0);
+    EXPECT_EQ(pedal->GetValue(), expected);
+    // Each curve shows the filter's response as it is now.
+    auto* sources = connections.GetTable().outputCurves;
+    for (int k = 0; k < 3; ++k) {
+        std::unique_ptr<Math::IFunction> now(sources->GetItem(k)->GetValue());
+        EXPECT_EQ(curves[k]->GetValue().Evaluate(1000.0), now->Evaluate(1000.0)) << k;
+    }
+    model.Clear();
 }
 
 } // namespace

@@ -113,8 +113,8 @@ void ExportInputProperties(CPluginExport& run, IInputProperties* properties) {
             ExportProxy<CReadOnly>(run, id, source, &ISkinModel::AddConstPropertyTimerProxy);
             writableId += ".rw";
         }
-        if (CWritable* proxy =
-                ExportProxy<CWritable>(run, writableId, source, &ISkinModel::AddPropertyTimerProxy)) {
+        if (CWritable* proxy = ExportProxy<CWritable>(run, writableId, source,
+                                                      &ISkinModel::AddPropertyTimerProxy)) {
             ExportPauseCompanion(run, id, proxy, false);
             ConnectInputCommands(run, proxy->GetValueChangedEvent(), proxy->GetInfo(), true);
         }
@@ -157,8 +157,7 @@ void CPluginExport::ExportFilterObjects(const PluginGUITable& table) {
                                                  &ISkinModel::AddConstStringTimerProxy);
     ExportInputs<CCaptureSurfaceTimerProxy>(*this, "dsp.input_surface", table.inputSurfaces,
                                             &ISkinModel::AddSurfaceTimerProxy);
-    ExportOutputs<CConstCaptureSurfaceTimerProxy>(*this, "dsp.output_surface",
-                                                  table.outputSurfaces,
+    ExportOutputs<CConstCaptureSurfaceTimerProxy>(*this, "dsp.output_surface", table.outputSurfaces,
                                                   &ISkinModel::AddConstSurfaceTimerProxy);
     ExportInputProperties(*this, table.inputProperties);
     ExportOutputs<CConstCaptureCustomPropertyTimerProxy>(*this, "dsp.output_property",
