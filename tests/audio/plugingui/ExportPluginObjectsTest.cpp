@@ -1,11 +1,16 @@
 #include "audio/plugingui/export/ExportPluginObjects.h"
 
 #include "appengine/skin/model/SkinModel.h"
+#include "audio/dsp/io/ProcessInfo.h"
+#include "audio/plugin/DSPStateProperty.h"
 #include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/ExportTestDoubles.h"
 #include "core/Collection.h"
 #include "core/Dirty.h"
+#include "core/RefreshTime.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/CaptureObjectTimerProxy.h"
 #include "datamodel/capture/ProxyTestSupport.h"
@@ -23,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -168,7 +174,7 @@ private:
 struct SExport {
     CManualTimers timers;
     CQueueInvoker invoker;
-    Tovik::Testing::CPluginTestHost host{{}, new CExportFilter()};
+    Tovik::Testing::CPluginTestHost host;
     Tovik::Testing::CHostParams outputs{host.internals->GetOutputParamsInfo()};
     AppEngine::CSkinModel model{&timers, &invoker, nullptr, nullptr};
     CGUIConnections connections;
@@ -180,8 +186,16 @@ struct SExport {
     CFunctionCommand valueChange{[this] {
         Count(valueChanges);
     }};
+    std::atomic<int> midiInputs{0}, midiOutputs{0};
+    CFunctionCommand midiInput{[this] {
+        Count(midiInputs);
+    }};
+    CFunctionCommand midiOutput{[this] {
+        Count(midiOutputs);
+    }};
 
-    SExport() {
+    explicit SExport(AudioPluginOptions options = {}, CExportFilter* filter = new CExportFilter())
+        : host(options, filter) {
         host.Init();
         connections = host.internals->GetGUIConnections(host.params.get(), &outputs);
         model.SetEnabled(true);
@@ -189,8 +203,8 @@ struct SExport {
     ~SExport() { model.Clear(); }
 
     void Export(AppEngine::ISkinModelExposure* filter = nullptr, bool polling = false) {
-        ExportPluginObjects(connections, model, filter, &change, &valueChange, nullptr, nullptr,
-                            polling);
+        ExportPluginObjects(connections, model, filter, &change, &valueChange, &midiInput,
+                            &midiOutput, polling);
     }
     // A tick of the model's timers, then what they and other threads posted to its thread.
     void Turn() {
@@ -202,7 +216,7 @@ struct SExport {
         if (std::this_thread::get_id() != modelThread)
             ++strayRuns;
     }
-    void ResetCounts() { changes = valueChanges = 0; }
+    void ResetCounts() { changes = valueChanges = midiInputs = midiOutputs = 0; }
 };
 
 TEST(ExportPluginObjects, FilterObjectsUnderTheirIdentifiersEachWithItsCompanion) {
@@ -251,12 +265,14 @@ TEST(ExportPluginObjects, OnlyWhatTheFilterAccepts) {
     filter.Expose("dsp.input0");
     f.Export(&filter);
     EXPECT_EQ(KindOf(f.model, "dsp.input0"), "w param");
+    // The last control change is there for every skin, whatever the filter says.
+    EXPECT_EQ(KindOf(f.model, "midi.last_message"), "other");
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
         f.model.GetObjects().CreateNamesIterator());
     int count = 0;
     for (names->First(); !names->IsEnd(); names->Next())
         ++count;
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
 }
 
 TEST(ExportPluginObjects, CompanionPausesItsProxy) {
@@ -418,6 +434,14 @@ TEST(ExportPluginObjects, TheWahsPedalPositionAndResponsesFollowTheFilter) {
         ASSERT_NE(curves[k], nullptr) << k;
     }
     EXPECT_EQ(KindOf(model, "dsp.output_curve3"), "absent");
+    // Every plug-in parameter's assignment, the master bypass first; no engine, meter or
+    // configuration selection in its options.
+    EXPECT_STREQ(InfoNameOf(model, "midi.input0.cc"), "Bypass CC");
+    EXPECT_STREQ(InfoNameOf(model, "midi.input1.cc"), "In Gain CC");
+    EXPECT_EQ(KindOf(model, "midi.input22.cc"), "w param");
+    EXPECT_EQ(KindOf(model, "midi.input23.cc"), "absent");
+    for (const char* id : {"dsp.running", "dsp.load", "dsp.audio_io_configuration"})
+        EXPECT_EQ(KindOf(model, id), "absent") << id;
 
     const int position = 1 + Audio::DSP::Filters::kWahPosition;
     (*host.params)[position].SetValue(80.0);
@@ -434,6 +458,329 @@ TEST(ExportPluginObjects, TheWahsPedalPositionAndResponsesFollowTheFilter) {
         EXPECT_EQ(curves[k]->GetValue().Evaluate(1000.0), now->Evaluate(1000.0)) << k;
     }
     model.Clear();
+}
+
+// The second half: what the export shows of the plug-in around its filter.
+
+class CStateFactory : public ICustomPropertyFactory {
+public:
+    DataModel::ICaptureCustomProperty* CreateCustomProperty() override {
+        return new DataModel::Objects::CCaptureCustomProperty();
+    }
+};
+
+// The names the model's objects dictionary receives, in order.
+class CAddedNames : public Core::TIArgCommand<Runtime::IConstDynamicObjectsDictionary::Entry&> {
+public:
+    void Execute(Runtime::IConstDynamicObjectsDictionary::Entry& entry) override {
+        names.emplace_back(entry.name);
+    }
+    std::vector<std::string> names;
+};
+
+struct SConfiguration {
+    int inputs, outputs;
+    const char* name;
+};
+
+// The export filter offering the alternative configurations (none: without process
+// information), the configuration selectable.
+SExport* NewSelectableExport(const std::vector<SConfiguration>& alternatives,
+                             bool processInfo = true) {
+    auto* filter = new CExportFilter();
+    filter->hasProcessInfo = processInfo;
+    auto& configurations = filter->ProcessInfo().GetIOConfigurations();
+    configurations.SetSize(static_cast<int>(alternatives.size()), false);
+    for (int i = 0; i < static_cast<int>(alternatives.size()); ++i)
+        configurations[i] = Audio::DSP::CIOConfiguration(
+            alternatives[i].inputs, alternatives[i].outputs, alternatives[i].name);
+    AudioPluginOptions options;
+    options.ioConfigurationSelectable = true;
+    return new SExport(options, filter);
+}
+
+// Every source present: two alternative configurations, an engine with its transport, a CPU
+// meter and a DSP state.
+struct SFullExport {
+    // The sources outlive the model.
+    Tovik::Testing::CTestTransport transport;
+    Tovik::Testing::CTestEngine engine;
+    Tovik::Testing::CTestMeter meter;
+    CStateFactory state;
+    std::unique_ptr<SExport> run{NewSelectableExport({{1, 1, ""}, {2, 2, "Stereo"}})};
+
+    SFullExport() {
+        engine.transport = &transport;
+        PluginGUITable& table = run->connections.GetTable();
+        table.processingStatus = &engine;
+        table.cpuLoad = &meter;
+        table.dspStateProperty = &state;
+    }
+};
+
+std::vector<std::string> ExpectedOrder() {
+    std::vector<std::string> ids = {
+        "dsp.sample_rate",
+        "dsp.max_block_size",
+        "dsp.audio_io_configuration",
+        "dsp.connected_inputs_count",
+        "dsp.connected_outputs_count",
+        "dsp.input_busses_count",
+        "dsp.output_busses_count",
+        "dsp.latency",
+        "dsp.state",
+        "dsp.running",
+        "dsp.transport.mtc_sync",
+        "dsp.transport.midiclock_sync",
+        "dsp.transport.mtc_output",
+        "dsp.transport.midiclock_output",
+        "dsp.transport.playing",
+        "dsp.transport.recording",
+        "dsp.transport.record_on_play",
+        "dsp.transport.position",
+        "dsp.transport.bpm",
+        "dsp.transport.timesig.top",
+        "dsp.transport.timesig.bottom",
+        "dsp.load",
+        "dsp.max_load",
+    };
+    auto withCompanion = [&](const std::string& id) {
+        ids.push_back(id);
+        ids.push_back(id + ".paused");
+    };
+    for (int i = 0; i < 6; ++i)
+        withCompanion(IndexedName("dsp.input", i));
+    for (const char* id :
+         {"dsp.output0", "dsp.input_curve0", "dsp.output_curve0", "dsp.input_string0",
+          "dsp.output_string0", "dsp.input_surface0", "dsp.output_surface0"})
+        withCompanion(id);
+    ids.insert(ids.end(),
+               {"dsp.input_property0", "dsp.input_property0.rw", "dsp.input_property0.paused"});
+    withCompanion("dsp.input_property1");
+    withCompanion("dsp.output_property0");
+    ids.insert(ids.end(), {"dsp.controller.meta.locked", "midi.last_message",
+                           "midi.last_message.channel", "midi.last_message.cc"});
+    auto assignment = [&](const std::string& prefix) {
+        for (const char* field : {".channel", ".cc", ".min", ".max", ".enabled"})
+            ids.push_back(prefix + field);
+    };
+    for (int i = 0; i < 6; ++i)
+        assignment(IndexedName("midi.input", i));
+    assignment("midi.output0");
+    return ids;
+}
+
+TEST(ExportPluginObjects, WholePluginInTheRegistrationOrder) {
+    SFullExport f;
+    CAddedNames added;
+    f.run->model.GetObjects().GetObjectAddedEvent().AddListener(&added);
+    f.run->Export();
+    f.run->model.GetObjects().GetObjectAddedEvent().RemoveListener(&added);
+    const std::vector<std::string> expected = ExpectedOrder();
+    std::vector<std::string> seen;
+    for (const std::string& name : added.names)
+        if (std::find(expected.begin(), expected.end(), name) != expected.end())
+            seen.push_back(name);
+    EXPECT_EQ(seen, expected);
+
+    struct Row {
+        const char* id;
+        const char* kind;
+        const char* name;
+    } rows[] = {
+        {"dsp.sample_rate", "param", "Sample Rate"},
+        {"dsp.audio_io_configuration", "w param", "DSP Audio I/O Config"},
+        {"dsp.input_busses_count", "param", "Audio Input Busses"},
+        {"dsp.latency", "param", "Latency"},
+        {"dsp.state", "w property", nullptr},
+        {"dsp.running", "param", "DSP Running"},
+        {"dsp.transport.midiclock_output", "w param", "MIDI Clock Output"},
+        {"dsp.transport.playing", "w param", "Play"},
+        {"dsp.transport.position", "w param", "Position"},
+        {"dsp.transport.timesig.bottom", "w param", "Time Signature Bottom"},
+        {"dsp.max_load", "param", "Max DSP Load"},
+        {"dsp.controller.meta.locked", "w param", "Locked"},
+        {"midi.last_message", "other", nullptr},
+        {"midi.last_message.channel", "param", "Channel"},
+        {"midi.last_message.cc", "param", "CC"},
+        {"midi.input1.channel", "w param", "Gain Channel"},
+        {"midi.input1.cc", "w param", "Gain CC"},
+        {"midi.input1.min", "w param", "Gain min"},
+        {"midi.input1.max", "w param", "Gain max"},
+        {"midi.output0.enabled", "w param", "Level Enabled"},
+        {"dsp.controller", "absent", nullptr},
+        {"midi.input6.cc", "absent", nullptr},
+        {"midi.output1.cc", "absent", nullptr},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(KindOf(f.run->model, row.id), row.kind) << row.id;
+        if (row.name) {
+            EXPECT_STREQ(InfoNameOf(f.run->model, row.id), row.name) << row.id;
+        }
+    }
+    // Only the filter's objects have a companion.
+    for (const char* id : {"dsp.load", "dsp.transport.playing", "dsp.audio_io_configuration",
+                           "dsp.sample_rate", "midi.input0.cc", "dsp.state"})
+        EXPECT_EQ(KindOf(f.run->model, std::string(id) + ".paused"), "absent") << id;
+    // A min or max shows the parameter's own range and units.
+    auto* min = Find<DataModel::IConstCaptureParam>(f.run->model, "midi.input1.min");
+    EXPECT_EQ(min->GetInfo().GetMax(), 10.0);
+    // Sources without a change event are read on every tick.
+    f.transport.position = 4096;
+    f.run->Turn();
+    EXPECT_EQ(
+        Find<DataModel::IConstCaptureParam>(f.run->model, "dsp.transport.position")->GetValue(),
+        4096.0);
+    EXPECT_EQ(Find<DataModel::IConstCaptureParam>(f.run->model, "dsp.load")->GetValue(), 0.25);
+}
+
+// The configuration's texts and range, and the counts' ranges, by what the plug-in offers.
+TEST(ExportPluginObjects, ConfigurationTextsAndRanges) {
+    struct Case {
+        std::vector<SConfiguration> alternatives;
+        bool processInfo;
+        const char* texts; // null: no configuration object
+        double inputsMax;
+    } cases[] = {
+        {{{1, 1, ""}, {2, 2, ""}}, true, "Auto;1 in-1 out;2 in-2 out", 2},
+        {{{2, 2, "Stereo"}}, true, "Auto;Stereo (2 in-2 out)", 2},
+        {{{1, 1, "Left;Right"}, {2, 2, ""}}, true, "Auto;Left,Right (1 in-1 out);2 in-2 out", 2},
+        {{{1, 1, ""}}, false, nullptr, 2147483647.0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SExport> f(NewSelectableExport(c.alternatives, c.processInfo));
+        f->Export();
+        EXPECT_EQ(Find<DataModel::IConstCaptureParam>(f->model, "dsp.connected_inputs_count")
+                      ->GetInfo()
+                      .GetMax(),
+                  c.inputsMax);
+        auto* config = Find<DataModel::ICaptureParam>(f->model, "dsp.audio_io_configuration");
+        if (!c.texts) {
+            EXPECT_EQ(config, nullptr);
+            continue;
+        }
+        ASSERT_NE(config, nullptr) << c.texts;
+        const int count = static_cast<int>(c.alternatives.size());
+        EXPECT_EQ(config->GetInfo().GetMin(), -1.0);
+        EXPECT_EQ(config->GetInfo().GetMax(), count - 1.0);
+        std::string texts;
+        for (int value = -1; value < count; ++value) {
+            config->SetValue(value);
+            std::unique_ptr<char[]> text(config->GetValueAsText());
+            texts += (value < 0 ? "" : ";") + std::string(text.get());
+        }
+        EXPECT_EQ(texts, c.texts);
+        // An index the plug-in does not have is refused by the core and the value kept.
+        config->SetValue(7);
+        f->Turn();
+        EXPECT_EQ(f->connections.GetTable().ioConfigurationParam->GetValue(), count - 1);
+        EXPECT_EQ(config->GetValue(), count - 1.0);
+    }
+    // Without the selection there is no configuration object either.
+    SExport fixed;
+    fixed.Export();
+    EXPECT_EQ(KindOf(fixed.model, "dsp.audio_io_configuration"), "absent");
+}
+
+TEST(ExportPluginObjects, EngineAndTransportOnlyWhenOffered) {
+    for (int offered = 0; offered < 3; ++offered) {
+        Tovik::Testing::CTestTransport transport;
+        Tovik::Testing::CTestEngine engine;
+        SExport f;
+        engine.transport = offered == 2 ? &transport : nullptr;
+        f.connections.GetTable().processingStatus = offered > 0 ? &engine : nullptr;
+        f.Export();
+        for (const char* id :
+             {"dsp.running", "dsp.transport.mtc_sync", "dsp.transport.midiclock_sync",
+              "dsp.transport.mtc_output", "dsp.transport.midiclock_output"})
+            EXPECT_EQ(KindOf(f.model, id) != "absent", offered > 0) << id << offered;
+        for (const char* id :
+             {"dsp.transport.playing", "dsp.transport.position", "dsp.transport.timesig.top"})
+            EXPECT_EQ(KindOf(f.model, id) != "absent", offered == 2) << id << offered;
+    }
+}
+
+// "dsp.controller" is asked for first, then each of its metadata objects; the last control
+// change is published whatever the filter says, its period set through the dictionary's object.
+TEST(ExportPluginObjects, ControllerMetadataAndTheLastMessage) {
+    for (bool controllerAccepted : {false, true}) {
+        SExport f;
+        AppEngine::CSkinModelExposure filter(false);
+        filter.Expose("dsp.controller.meta.locked");
+        if (controllerAccepted)
+            filter.Expose("dsp.controller");
+        f.Export(&filter);
+        EXPECT_EQ(KindOf(f.model, "dsp.controller.meta.locked") != "absent", controllerAccepted);
+        EXPECT_EQ(KindOf(f.model, "dsp.controller"), "absent");
+        Runtime::IDynamicObject* last = f.model.GetObjects().GetObject("midi.last_message");
+        ASSERT_NE(last, nullptr);
+        auto* period = Runtime::QueryInterface<Core::IRefreshTime>(*last);
+        ASSERT_NE(period, nullptr);
+        period->SetRefreshTime(20);
+        EXPECT_EQ(period->GetRefreshTime(), 20);
+        period->SetRefreshTime(0);
+        EXPECT_EQ(period->GetRefreshTime(), 20);
+        EXPECT_EQ(KindOf(f.model, "midi.last_message.channel"), "absent");
+    }
+}
+
+// A MIDI assignment's change runs the editor's commands and its direction's MIDI command; the
+// configuration's runs the editor's. The five fields of an assignment share its one change
+// event, so each of their proxies reports it.
+TEST(ExportPluginObjects, AssignmentAndConfigurationCommands) {
+    SFullExport f;
+    f.run->Export();
+    struct Case {
+        const char* id;
+        double value;
+        bool input, output;
+    } cases[] = {
+        {"midi.input1.cc", 20, true, false},
+        {"midi.input1.enabled", 1, true, false},
+        {"midi.output0.channel", 3, false, true},
+        {"dsp.audio_io_configuration", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        f.run->ResetCounts();
+        auto* object = Find<DataModel::ICaptureParam>(f.run->model, c.id);
+        ASSERT_NE(object, nullptr) << c.id;
+        object->SetValue(c.value);
+        f.run->Turn();
+        const int changes = f.run->changes;
+        EXPECT_GE(changes, 1) << c.id;
+        EXPECT_EQ(f.run->valueChanges, changes) << c.id;
+        EXPECT_EQ(f.run->midiInputs, c.input ? changes : 0) << c.id;
+        EXPECT_EQ(f.run->midiOutputs, c.output ? changes : 0) << c.id;
+    }
+    EXPECT_EQ(f.run->strayRuns, 0);
+}
+
+// The channel and the controller number come from one message, the one the proxy took at its
+// tick, while another thread keeps storing two different ones.
+TEST(ExportPluginObjects, LastMessageChannelAndNumberFromOneMessage) {
+    SExport f;
+    f.Export();
+    auto* channel = Find<DataModel::IConstCaptureParam>(f.model, "midi.last_message.channel");
+    auto* number = Find<DataModel::IConstCaptureParam>(f.model, "midi.last_message.cc");
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(number, nullptr);
+    std::atomic<bool> stop{false};
+    auto& message = f.host.internals->GetMIDIController().GetLastMessage();
+    std::thread writer([&] {
+        const MIDICCRecord records[2] = {{1, 10, 0}, {16, 120, 127}};
+        for (int i = 0; !stop.load(); ++i)
+            message.Set(records[i % 2], true);
+    });
+    int mixed = 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        f.Turn();
+        const double c = channel->GetValue(), n = number->GetValue();
+        if (!((c == 1 && n == 10) || (c == 16 && n == 120) || (c == 0 && n == 0)))
+            ++mixed;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 } // namespace

@@ -9,11 +9,11 @@ void ExportPluginObjects(const IPluginGUIConnections& connections, AppEngine::IS
                          AppEngine::ISkinModelExposure* filter, Core::ICommand* changeCommand,
                          Core::ICommand* valueChangeCommand, Core::ICommand* midiInputCommand,
                          Core::ICommand* midiOutputCommand, bool polling) {
-    (void)midiInputCommand;
-    (void)midiOutputCommand;
     const PluginGUITable& table = connections.GetTable();
     CPluginExport run(model, filter, changeCommand, valueChangeCommand, polling);
+    run.ExportProcessing(table);
     run.ExportFilterObjects(table);
+    run.ExportMIDI(table, midiInputCommand, midiOutputCommand);
 }
 
 } // namespace Tovik::Audio::Plugin
