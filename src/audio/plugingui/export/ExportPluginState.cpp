@@ -5,11 +5,11 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/DSPStateProperty.h"
 #include "audio/plugin/GUIConnections.h"
-#include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "audio/plugingui/export/ExportValueWrappers.h"
 #include "audio/plugingui/export/PluginExport.h"
-#include "datamodel/capture/CaptureParamTimerProxy.h"
+#include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/ParamValueToText.h"
@@ -65,8 +65,7 @@ CConstCaptureParamTimerProxy* ExportConstValue(CPluginExport& run, const char* i
 
 template <class TMake>
 CCaptureParamTimerProxy* ExportValue(CPluginExport& run, const char* id,
-                                     const IConstParamInfo& info, TMake make,
-                                     bool always = false) {
+                                     const IConstParamInfo& info, TMake make, bool always = false) {
     if (!run.Accepts(id))
         return nullptr;
     DataModel::ICaptureParam* wrapper = make(info);
@@ -117,13 +116,12 @@ void ExportIOConfiguration(CPluginExport& run, const PluginGUITable& table) {
     if (!table.ioConfigurationParam || !process)
         return;
     const int count = process->GetIOConfigurations().GetCount();
-    const CParamInfo info(kIntegerType, -1, count - 1, -1, "DSP Audio I/O Config", nullptr,
-                          nullptr, new CEnumToText(ConfigurationsText(*process).c_str(), -1));
+    const CParamInfo info(kIntegerType, -1, count - 1, -1, "DSP Audio I/O Config", nullptr, nullptr,
+                          new CEnumToText(ConfigurationsText(*process).c_str(), -1));
     Core::TIValue<int>* selected = table.ioConfigurationParam;
     if (CCaptureParamTimerProxy* proxy =
-            ExportValue(run, "dsp.audio_io_configuration", info, [selected](const auto& i) {
-                return NewWritableValue(selected, i);
-            })) {
+            ExportValue(run, "dsp.audio_io_configuration", info,
+                        [selected](const auto& i) { return NewWritableValue(selected, i); })) {
         run.Connect(proxy->GetValueChangedEvent(), run.changeCommand);
         run.Connect(proxy->GetValueChangedEvent(), run.valueChangeCommand);
     }
@@ -160,7 +158,9 @@ void ExportEngine(CPluginExport& run, IAudioEngineControl* engine) {
     if (!engine)
         return;
     auto make = [engine](EAudioEngineSwitch row) {
-        return [engine, row](const auto& info) { return NewAudioEngineValue(engine, row, info); };
+        return [engine, row](const auto& info) {
+            return NewAudioEngineValue(engine, row, info);
+        };
     };
     ExportConstValue(run, "dsp.running", SwitchInfo("DSP Running"),
                      make(EAudioEngineSwitch::running));
@@ -277,9 +277,9 @@ void ExportCCSettings(CPluginExport& run, const char* prefix, IMIDICCSettings& s
 
 void CPluginExport::ExportProcessing(const PluginGUITable& table) {
     if (Core::TIConstValue<double>* rate = table.sampleRate)
-        ExportConstValue(
-            *this, "dsp.sample_rate", CParamInfo(kContinuousType, 0, DBL_MAX, 0, "Sample Rate", "Hz"),
-            [rate](const auto& info) { return NewValueView(rate, info); });
+        ExportConstValue(*this, "dsp.sample_rate",
+                         CParamInfo(kContinuousType, 0, DBL_MAX, 0, "Sample Rate", "Hz"),
+                         [rate](const auto& info) { return NewValueView(rate, info); });
     if (Core::TIConstValue<double>* size = table.maxBlockSize)
         ExportConstValue(*this, "dsp.max_block_size",
                          CParamInfo(kContinuousType, 0, DBL_MAX, 0, "Max Block Size", "samples"),
@@ -311,8 +311,9 @@ void CPluginExport::ExportMIDI(const PluginGUITable& table, Core::ICommand* midi
     auto* last =
         new CConstMIDICCMessageTimerProxy(&controller->GetLastMessage(), model.GetTimerProvider());
     AppEngine::HandOverObject(model, last);
-    model.GetObjects().AddObject("midi.last_message",
-                                 AppEngine::NewBorrowingObject<Core::IRefreshTime>(last), true);
+    if (!model.GetObjects().AddObject(
+            "midi.last_message", AppEngine::NewBorrowingObject<Core::IRefreshTime>(last), true))
+        Registered(last, false);
     if (Accepts("midi.last_message.channel"))
         model.AddConstParam("midi.last_message.channel",
                             NewMIDICCMessageValue(last, EMIDICCMessageValue::channel,
