@@ -215,6 +215,15 @@ const DSP::IConstFilterProductInfo* CAudioPluginInternalsBase::GetProductInfo() 
     return &empty;
 }
 
+void CAudioPluginInternalsBase::CSelectedIOConfig::SetValue(int value) {
+    const DSP::IProcessInfo* process =
+        m_owner.m_filter ? m_owner.m_filter->GetProcessInfo() : nullptr;
+    const int count = process ? process->GetIOConfigurations().GetCount() : 0;
+    if (value < -1 || value >= count)
+        return;
+    StateValue<int>::SetValue(value);
+}
+
 const CGUIConnections& CAudioPluginInternalsBase::GetGUIConnections(ICaptureParams* inputParams,
                                                                     ICaptureParams* outputParams) {
     PluginGUITable& table = m_guiConnections.GetTable();

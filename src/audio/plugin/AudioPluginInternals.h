@@ -327,7 +327,20 @@ private:
     StateValue<int> m_connectedOutputsCount;
     StateValue<int> m_inputBussesCount;
     StateValue<int> m_outputBussesCount;
-    StateValue<int> m_selectedIOConfig;
+    // The selected I/O configuration: -1 (the filter's main one) or an index of the filter's
+    // alternatives. Any other index is refused and the value kept: an editor's skin writes
+    // whatever it is given, and the processing would run the main configuration while the value,
+    // the saved state and the skin showed one the plug-in does not run.
+    class CSelectedIOConfig : public StateValue<int> {
+    public:
+        explicit CSelectedIOConfig(const CAudioPluginInternalsBase& owner)
+            : m_owner(owner) {}
+        void SetValue(int value) override;
+
+    private:
+        const CAudioPluginInternalsBase& m_owner;
+    };
+    CSelectedIOConfig m_selectedIOConfig{*this};
     StateValue<double> m_sampleRate;
     StateValue<double> m_maxBlockSize;
     StateValue<int> m_latency;

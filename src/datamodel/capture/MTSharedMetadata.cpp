@@ -175,12 +175,18 @@ void CMTSharedMetadata::AddRuntimeObjectFactory(const char* name, const char* cl
 }
 
 void* CMTSharedMetadata::CreateObject(const char* name, const char* interfaceGUID) {
+    return CreateClientObject(name, interfaceGUID, nullptr);
+}
+
+void* CMTSharedMetadata::CreateClientObject(const char* name, const char* interfaceGUID,
+                                            System::IThreadInvoker* client) {
     if (m_factories)
         if (void* object = m_factories->CreateObject(name, interfaceGUID))
             return object;
     // A new proxy per request, so that any thread may read or change the entry through it. The
     // entries have no thread of their own: the proxies reach them under the set's lock.
-    return CNamedObjectsMTProxyFactory(&m_entries, &m_invoker).CreateObject(name, interfaceGUID);
+    return CNamedObjectsMTProxyFactory(&m_entries, &m_invoker, client)
+        .CreateObject(name, interfaceGUID);
 }
 
 bool CMTSharedMetadata::DestroyObject(void* object, const char* interfaceGUID) {

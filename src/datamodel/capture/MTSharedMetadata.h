@@ -79,6 +79,11 @@ public:
     // IValueChangedEventProvider, the value serializers), or null when there is no such entry,
     // it does not offer the interface, or the interface is none of these.
     void* CreateObject(const char* name, const char* interfaceGUID) override;
+    // As CreateObject, but an entry's proxy notifies its listeners on the client invoker's
+    // thread (at once when the entry changes there, otherwise posted), whatever thread changes
+    // the entry; null: as CreateObject. Given back with DestroyObject as well.
+    void* CreateClientObject(const char* name, const char* interfaceGUID,
+                             System::IThreadInvoker* client);
     // Deletes what CreateObject handed out under the same GUID; false, deleting nothing, for an
     // interface neither the extra factories nor the proxies answer.
     bool DestroyObject(void* object, const char* interfaceGUID) override;

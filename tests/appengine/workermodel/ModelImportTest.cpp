@@ -163,6 +163,8 @@ TEST(ModelImport, MetadataChangesRunTheCommands) {
         metadata.CreateObject("locked", Runtime::TTypeInfoTraits<DataModel::ICaptureParam>::GUID));
     ASSERT_NE(locked, nullptr);
     locked->SetValue(1);
+    // The commands are the model's: they wait for its thread, whichever thread changed the value.
+    EXPECT_EQ(firstRuns, 0);
     invoker.RunQueue();
     EXPECT_EQ(firstRuns, 1);
     EXPECT_EQ(secondRuns, 1);

@@ -66,11 +66,15 @@ public:
     static constexpr int kMaxBlock = 512;
 
     explicit CPluginTestHost(Audio::Plugin::AudioPluginOptions options = {},
-                             CRunFilter* filter = new CRunFilter()) {
-        Audio::Plugin::AudioPluginDescription description;
-        description.filter = filter;
-        description.options = options;
+                             CRunFilter* filter = new CRunFilter())
+        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter)) {
         this->filter = filter;
+    }
+    // Any filter (a product's); filter then stays null.
+    CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter) {
+        Audio::Plugin::AudioPluginDescription description;
+        description.filter = anyFilter;
+        description.options = options;
         internals =
             std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);
         params = std::make_unique<CHostParams>(internals->GetParamsInfo());
@@ -143,7 +147,7 @@ public:
 
     std::unique_ptr<Audio::Plugin::CAudioPluginInternalsBase> internals;
     std::unique_ptr<CHostParams> params;
-    CRunFilter* filter;
+    CRunFilter* filter = nullptr;
     CChannels inputs{2, kMaxBlock};
     CChannels outputs{2, kMaxBlock};
     Audio::MIDI::CBufferMIDITarget events{256};

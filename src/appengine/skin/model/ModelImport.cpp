@@ -10,6 +10,7 @@
 #include "datamodel/capture/CallbackHelper.h"
 #include "datamodel/capture/CaptureObjectMTProxy.h"
 #include "datamodel/capture/ConstActionMTProxy.h"
+#include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/NamedObjectsMTProxyFactory.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Forward.h"
@@ -204,6 +205,18 @@ void HandOverValueChangedEventProvider(ISkinModel& model,
         new CoreUtilities::TDestroyAdapter<Core::IValueChangedEventProvider>(provider));
 }
 
+namespace {
+
+// The value's change event, notified on the client's thread when the metadata set can do so.
+void* CreateEventProvider(Runtime::IClonableNamedObjectsFactory& factory, const char* name,
+                          IThreadInvoker* client) {
+    if (auto* shared = dynamic_cast<DataModel::Objects::CMTSharedMetadata*>(&factory))
+        return shared->CreateClientObject(name, kEventProviderGUID, client);
+    return factory.CreateObject(name, kEventProviderGUID);
+}
+
+} // namespace
+
 void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObjectInfo& info,
                                    Core::ICommand* first, Core::ICommand* second) {
     if (!first && !second)
@@ -224,8 +237,10 @@ void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObj
             continue;
         factory->DestroyObject(serializable, kSerializableGUID);
 
+        // The commands are the model's: they run on its thread, whichever thread changes the
+        // value (a state read on the host's thread, a filter renaming itself).
         if (auto* provider = static_cast<Core::IValueChangedEventProvider*>(
-                factory->CreateObject(name, kEventProviderGUID))) {
+                CreateEventProvider(*factory, name, model.GetThreadInvoker()))) {
             HandOverValueChangedEventProvider(model, provider);
             ConnectCommand(model, *provider, first);
             ConnectCommand(model, *provider, second);
