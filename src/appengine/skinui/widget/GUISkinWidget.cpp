@@ -237,9 +237,13 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         CGUISkinWidget& widget;
         std::shared_ptr<bool> alive;
         ~SEnd() {
-            if (*alive && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
+            if (!*alive || --widget.m_messagesInProgress != 0)
+                return;
+            if (!widget.m_deferred.empty())
                 System::InvokeAsyncOwned(widget.GetThreadInvoker(),
                                          std::make_unique<CDeferredRun>(widget));
+            // A listener may delete the widget: it is the last thing done here.
+            widget.m_messagesEnded.Notify();
         }
     } end{*this, m_alive};
     CLightWidgetAdapter::HandleNativeEvent(event);

@@ -81,6 +81,19 @@ public:
     // The model loader's application side: action types and variables for the skins loaded
     // from now on.
     ICustomAppModel& GetCustomAppModel() { return m_loader.GetElementsHandler().GetModelLoader(); }
+    // Widgets of the embedding code for the skins loaded from now on (see
+    // CSkinUIElementsHandler::AddCustomWidgetFactory).
+    bool AddCustomWidgetFactory(const char* tag, const ICustomWidgetFactory* factory, bool owned) {
+        return m_loader.GetElementsHandler().AddCustomWidgetFactory(tag, factory, owned);
+    }
+
+    // The rule by which the widget defers its own loads, for an owner whose work rebuilds the
+    // skin too: the messages of the window in progress, each a command of the skin that a
+    // rebuild would pull from under its feet (the message that runs the caller counts, a job of
+    // the window's invoker included), and an event notified on the window's thread each time
+    // the outermost of them has been handled.
+    int GetMessagesInProgress() const { return m_messagesInProgress; }
+    Core::IEventProvider& GetMessagesEndedEvent() { return m_messagesEnded; }
 
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;
@@ -169,6 +182,7 @@ private:
     mutable CModelState m_savedState;
     bool m_listening = false;
     int m_messagesInProgress = 0;
+    Core::CEventProvider m_messagesEnded;
     std::vector<CDeferred> m_deferred;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
