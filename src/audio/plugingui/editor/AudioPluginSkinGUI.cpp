@@ -178,21 +178,20 @@ bool CAudioPluginSkinGUI::AddCustomWidgetFactory(const char* tag,
 
 bool CAudioPluginSkinGUI::LoadSkin() {
     System::CScopedLock lock(m_lock);
-    if (!m_skinWidget.IsCreated() &&
-        (m_parentWindow == nullptr ||
-         !m_skinWidget.CreateChildWindow(m_parentWindow, true, true, 0)))
-        return false;
-    m_sizeNotificationAllowed = false;
     const double scale = SkinLoadScale(m_hostScaleFactor, m_skinZoom);
-    bool loaded = false;
-    if (m_skinFile != "") {
-        loaded = !m_forceFullReload && m_skinWidget.IsSkinLoaded(m_skinFile, scale);
-        if (!loaded) {
-            m_skinWidget.UnloadSkin();
-            loaded = m_skinWidget.LoadSkinFile(m_skinFile, scale);
-        }
-    }
+    const bool hasFile = m_skinFile != "";
+    const bool shown =
+        hasFile && !m_forceFullReload && m_skinWidget.IsSkinLoaded(m_skinFile, scale);
     m_forceFullReload = false;
+    // A skin about to be replaced does not open with the new window first.
+    if (!shown)
+        m_skinWidget.UnloadSkin();
+    // The window's creation and the load each resize the widget: the host hears of it once.
+    m_sizeNotificationAllowed = false;
+    bool loaded = false;
+    if (m_skinWidget.IsCreated() || (m_parentWindow != nullptr &&
+                                     m_skinWidget.CreateChildWindow(m_parentWindow, true, true, 0)))
+        loaded = shown || (hasFile && m_skinWidget.LoadSkinFile(m_skinFile, scale));
     m_sizeNotificationAllowed = true;
     if (m_sizeChangePending && m_skinWidget.IsCreated())
         NotifySizeChanged();
@@ -218,8 +217,8 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
 }
 
 void CAudioPluginSkinGUI::PostSkinReload() {
-    m_skinReloadPending =
-        System::InvokeAsyncOwned(m_skinWidget.GetThreadInvoker(), std::make_unique<CReloadJob>(m_token));
+    m_skinReloadPending = System::InvokeAsyncOwned(m_skinWidget.GetThreadInvoker(),
+                                                   std::make_unique<CReloadJob>(m_token));
 }
 
 void CAudioPluginSkinGUI::RunScheduledReload() {
