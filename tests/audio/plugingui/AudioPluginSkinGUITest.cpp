@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -35,6 +36,15 @@ public:
     std::vector<bool> calls;
 };
 
+// The editor with a way to run a command of its own, as its actions do.
+class CTestEditor : public CAudioPluginSkinGUI {
+public:
+    void RunCommand(const std::function<void()>& command) {
+        CCommandScope scope(*this);
+        command();
+    }
+};
+
 // An editor opened in visible top-level windows of the test, with a skin of its own whose size
 // follows the scale, and counters of the skin loads and of the size notifications (with the size
 // the editor reports at each).
@@ -42,11 +52,12 @@ class CEditorTest : public GuiTest::CFixture {
 protected:
     CEditorTest() {
         for (int i = 0; i < 2; ++i)
-            tops[i] = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE,
-                                                500 * i, 0, 400, 300);
-        skin = WriteSkin("sized.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
-                                       "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-        editor = std::make_unique<CAudioPluginSkinGUI>();
+            tops[i] = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 500 * i,
+                                                0, 400, 300);
+        skin =
+            WriteSkin("sized.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
+                                    "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
+        editor = std::make_unique<CTestEditor>();
         editor->ChangeSkinFile(skin.c_str());
         editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
         editor->GetSizeChangedEvent()->AddListener(&m_sizeChanged);
@@ -78,12 +89,14 @@ protected:
 
     Win::HWND tops[2] = {};
     std::string skin;
-    std::unique_ptr<CAudioPluginSkinGUI> editor;
+    std::unique_ptr<CTestEditor> editor;
     int loads = 0;
     std::vector<Tovik::Core::C2DSize> notified;
 
 private:
-    CCall m_aliveChanged{[this] { loads += editor && editor->GetSkinWidget().IsAlive() ? 1 : 0; }};
+    CCall m_aliveChanged{[this] {
+        loads += editor && editor->GetSkinWidget().IsAlive() ? 1 : 0;
+    }};
     CCall m_sizeChanged{[this] {
         if (editor)
             notified.push_back(Size());
@@ -274,6 +287,23 @@ TEST_F(CEditorTest, AScaleChangeDuringAModalBoxOfTheSkinReloadsOnceAfterTheBox) 
     EXPECT_TRUE(widget.IsSkinLoaded(skin.c_str(), 3.0));
     driver.Pump();
     EXPECT_EQ(loads, 2);
+}
+
+// The editor's own commands reach the window's thread as jobs the skin widget cannot tell from
+// others: the editor holds the reload back itself until its last command has ended.
+TEST_F(CEditorTest, AScaleChangeDuringACommandOfTheEditorReloadsOnceAfterIt) {
+    ASSERT_TRUE(editor->Open(tops[0]));
+    editor->RunCommand([&] {
+        editor->SetScaleFactor(2.0);
+        driver.Pump();
+        editor->RunCommand([&] { editor->SetScaleFactor(3.0); });
+        driver.Pump();
+        EXPECT_EQ(loads, 1);
+    });
+    EXPECT_EQ(loads, 1);
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 3.0));
 }
 
 TEST_F(CEditorTest, AReloadPendingAtCloseOrDestructionNeverRuns) {
