@@ -1,14 +1,11 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
+#include "../../appengine/skinui/SkinCommandBox.h"
 #include "../../gui/GuiTestSupport.h"
-#include "../../gui/widgets/ChildWidgetSupport.h"
 #include "../../support/FunctionCommand.h"
 #include "audio/plugin/PluginEditorMaker.h"
 #include "audio/plugingui/editor/PluginGUIFactory.h"
 #include "gui/GUIUtilities.h"
-#include "gui/windows/MessageBoxes.h"
-#include "win/Dialogs.h"
-#include "win/Input.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
@@ -257,26 +254,14 @@ TEST_F(CEditorTest, AScaleChangeDuringAModalBoxOfTheSkinReloadsOnceAfterTheBox) 
         driver.Pump();
         loadsInside = loads;
         skinKept = widget.IsSkinLoaded(skin.c_str(), 1.0);
-        Win::HWND box = Win::GetActiveWindow();
-        driver.Click(Win::GetDlgItem(box, 23), {4, 4});
-        Win::PostMessageW(box, Win::WM_NULL, 0, 0);
+        SkinUITest::CloseActiveBox(driver);
     });
     int answer = -2;
     CCall openBox([&] {
-        const char* labels[1] = {"Close"};
-        Tovik::GUI::MessageBoxRequest request;
-        request.text = "Busy";
-        request.labels[0] = labels[0];
-        request.labelCount = 1;
-        answer = Tovik::GUI::ShowMessageBox(request);
+        answer = SkinUITest::ShowCloseBox();
         skinKept = skinKept && widget.IsSkinLoaded(skin.c_str(), 1.0);
     });
-    widget.SetRightClickAction(&openBox, false);
-    auto* background = new WidgetTest::CFillGraphics;
-    background->SetSize(widget.GetSize());
-    widget.SetContentGraphics(background);
-    widget.GetLightWidget()->SetMouseSensitive(true);
-    driver.Click(widget.GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
+    SkinUITest::RightClickRunning(driver, widget, openBox);
 
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(loadsInside, 1);
