@@ -194,8 +194,15 @@ TEST_F(CEditorTest, EachLoadTellsTheHostTheFinalSizeOnce) {
     EXPECT_EQ(notified[0], first);
     EXPECT_GT(first.width, 0);
 
+    // Told once the new skin is in place.
+    bool loadedAtNotification = false;
+    CCall checkLoaded(
+        [&] { loadedAtNotification = editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 2.0); });
+    editor->GetSizeChangedEvent()->AddListener(&checkLoaded);
     editor->SetScaleFactor(2.0);
     driver.Pump();
+    editor->GetSizeChangedEvent()->RemoveListener(&checkLoaded);
+    EXPECT_TRUE(loadedAtNotification);
     ASSERT_EQ(notified.size(), 2u);
     EXPECT_EQ(notified[1], Size());
     EXPECT_EQ(notified[1].width, first.width * 2);

@@ -38,12 +38,7 @@ public:
     explicit CDeferredRun(CGUISkinWidget& widget)
         : m_widget(widget) {}
     void Execute() override {
-        const bool own = m_widget.m_messagesInProgress > 0;
-        if (own)
-            --m_widget.m_messagesInProgress;
-        m_widget.RunDeferred();
-        if (own)
-            ++m_widget.m_messagesInProgress;
+        m_widget.RunAsOwnJob([this] { m_widget.RunDeferred(); });
     }
 
 private:

@@ -94,6 +94,18 @@ public:
     // the outermost of them has been handled.
     int GetMessagesInProgress() const { return m_messagesInProgress; }
     Core::IEventProvider& GetMessagesEndedEvent() { return m_messagesEnded; }
+    // Runs the owner's work from a job of the window's invoker as the widget's own, not as a
+    // command of the skin: the job's message leaves the count while it runs, so what it loads or
+    // unloads is done on the spot when no other message is in progress.
+    template <class TRun>
+    void RunAsOwnJob(TRun&& run) {
+        const bool counted = m_messagesInProgress > 0;
+        if (counted)
+            --m_messagesInProgress;
+        run();
+        if (counted)
+            ++m_messagesInProgress;
+    }
 
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;

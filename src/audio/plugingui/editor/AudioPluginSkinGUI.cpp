@@ -78,53 +78,66 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     char* folder = nullptr;
     System::GetModuleDataFolderPath(folder);
     m_dataFolder.Attach(folder);
-    m_skinWidget.GetCreatedEvent().AddListener(&m_windowCreatedCommand);
-    m_skinWidget.GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
-    m_skinWidget.GetParentChangedEvent().AddListener(&m_parentChangedCommand);
-    m_skinWidget.GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
     m_token.reset();
-    m_skinWidget.GetCreatedEvent().RemoveListener(&m_windowCreatedCommand);
-    m_skinWidget.GetDestroyedEvent().RemoveListener(&m_windowDestroyedCommand);
-    m_skinWidget.GetParentChangedEvent().RemoveListener(&m_parentChangedCommand);
-    m_skinWidget.GetMessagesEndedEvent().RemoveListener(&m_messagesEndedCommand);
-    m_skinWidget.GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+    if (m_skinWidget) {
+        m_skinWidget->GetCreatedEvent().RemoveListener(&m_windowCreatedCommand);
+        m_skinWidget->GetDestroyedEvent().RemoveListener(&m_windowDestroyedCommand);
+        m_skinWidget->GetParentChangedEvent().RemoveListener(&m_parentChangedCommand);
+        m_skinWidget->GetMessagesEndedEvent().RemoveListener(&m_messagesEndedCommand);
+        m_skinWidget->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+    }
     SetGUIConnections(nullptr);
+}
+
+AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
+    System::CScopedLock lock(m_lock);
+    if (!m_skinWidget) {
+        m_skinWidget = std::make_unique<AppEngine::CGUISkinWidget>();
+        m_skinWidget->GetCreatedEvent().AddListener(&m_windowCreatedCommand);
+        m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
+        m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
+        m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+    }
+    return *m_skinWidget;
 }
 
 void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
     System::CScopedLock lock(m_lock);
-    m_skinWidget.UnloadSkin();
+    if (m_skinWidget)
+        m_skinWidget->UnloadSkin();
     m_connections.Assign(connections);
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
     System::CScopedLock lock(m_lock);
     m_parentWindow = parent;
-    if (parent != nullptr && !m_skinWidget.IsCreated()) {
-        m_skinWidget.SetPosition({0, 0});
+    if (parent != nullptr && !GetSkinWidget().IsCreated()) {
+        GetSkinWidget().SetPosition({0, 0});
         // A window the host destroyed left the command attached.
-        m_skinWidget.GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
-        m_skinWidget.GetSizeChangedEvent().AddListener(&m_sizeChangedCommand);
-        m_skinWidget.SetVisible(true);
+        GetSkinWidget().GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+        GetSkinWidget().GetSizeChangedEvent().AddListener(&m_sizeChangedCommand);
+        GetSkinWidget().SetVisible(true);
         LoadSkin();
-        m_skinWidget.BringToFront();
+        GetSkinWidget().BringToFront();
         if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
             history->UpdateCurrentState();
         return true;
     }
     if (m_parentWindow == nullptr)
         return false;
-    GUI::SetParentWindow(m_skinWidget.GetHandle(), m_parentWindow);
+    GUI::SetParentWindow(GetSkinWidget().GetHandle(), m_parentWindow);
     return true;
 }
 
 void CAudioPluginSkinGUI::Close() {
     System::CScopedLock lock(m_lock);
-    m_skinWidget.GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
-    m_skinWidget.DestroySystemObject();
+    if (m_skinWidget) {
+        m_skinWidget->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+        m_skinWidget->DestroySystemObject();
+    }
     m_parentWindow = nullptr;
     m_sizeChangePending = false;
     m_skinReloadPending = false;
@@ -141,39 +154,39 @@ bool CAudioPluginSkinGUI::SetScaleFactor(double factor) {
 }
 
 void CAudioPluginSkinGUI::SetVisible(bool visible) {
-    if (m_skinWidget.IsVisible() != visible)
-        m_skinWidget.SetVisible(visible);
+    if (GetSkinWidget().IsVisible() != visible)
+        GetSkinWidget().SetVisible(visible);
 }
 
 void CAudioPluginSkinGUI::SetRect(const Platform::Win::RECT& rect) {
-    m_skinWidget.SetPosition({static_cast<int>(rect.left), static_cast<int>(rect.top)});
-    m_skinWidget.SetSize({RectSide(rect.left, rect.right), RectSide(rect.top, rect.bottom)});
+    GetSkinWidget().SetPosition({static_cast<int>(rect.left), static_cast<int>(rect.top)});
+    GetSkinWidget().SetSize({RectSide(rect.left, rect.right), RectSide(rect.top, rect.bottom)});
 }
 
 Core::C2DSize& CAudioPluginSkinGUI::GetSize(Core::C2DSize& size) {
-    size = GUI::GetWindowSize(m_skinWidget.GetHandle());
+    size = GUI::GetWindowSize(GetWindowHandle());
     return size;
 }
 
 double CAudioPluginSkinGUI::GetOpacity() const {
     // Reading the opacity asks the parent window; nothing of the widget changes.
-    return const_cast<AppEngine::CGUISkinWidget&>(m_skinWidget).GetOpacity();
+    return m_skinWidget ? m_skinWidget->GetOpacity() : 1.0;
 }
 
 bool CAudioPluginSkinGUI::AddCustomActionFactory(const char* name,
                                                  AppEngine::ICustomActionFactory* factory,
                                                  bool owned) {
-    return m_skinWidget.GetCustomAppModel().AddCustomActionFactory(name, factory, owned);
+    return GetSkinWidget().GetCustomAppModel().AddCustomActionFactory(name, factory, owned);
 }
 
 void CAudioPluginSkinGUI::SetVariable(const char* name, const char* value) {
-    m_skinWidget.GetCustomAppModel().SetVariable(name, value);
+    GetSkinWidget().GetCustomAppModel().SetVariable(name, value);
 }
 
 bool CAudioPluginSkinGUI::AddCustomWidgetFactory(const char* tag,
                                                  const AppEngine::ICustomWidgetFactory* factory,
                                                  bool owned) {
-    return m_skinWidget.AddCustomWidgetFactory(tag, factory, owned);
+    return GetSkinWidget().AddCustomWidgetFactory(tag, factory, owned);
 }
 
 bool CAudioPluginSkinGUI::LoadSkin() {
@@ -181,19 +194,20 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     const double scale = SkinLoadScale(m_hostScaleFactor, m_skinZoom);
     const bool hasFile = m_skinFile != "";
     const bool shown =
-        hasFile && !m_forceFullReload && m_skinWidget.IsSkinLoaded(m_skinFile, scale);
+        hasFile && !m_forceFullReload && GetSkinWidget().IsSkinLoaded(m_skinFile, scale);
     m_forceFullReload = false;
     // A skin about to be replaced does not open with the new window first.
     if (!shown)
-        m_skinWidget.UnloadSkin();
+        GetSkinWidget().UnloadSkin();
     // The window's creation and the load each resize the widget: the host hears of it once.
     m_sizeNotificationAllowed = false;
     bool loaded = false;
-    if (m_skinWidget.IsCreated() || (m_parentWindow != nullptr &&
-                                     m_skinWidget.CreateChildWindow(m_parentWindow, true, true, 0)))
-        loaded = shown || (hasFile && m_skinWidget.LoadSkinFile(m_skinFile, scale));
+    if (GetSkinWidget().IsCreated() ||
+        (m_parentWindow != nullptr &&
+         GetSkinWidget().CreateChildWindow(m_parentWindow, true, true, 0)))
+        loaded = shown || (hasFile && GetSkinWidget().LoadSkinFile(m_skinFile, scale));
     m_sizeNotificationAllowed = true;
-    if (m_sizeChangePending && m_skinWidget.IsCreated())
+    if (m_sizeChangePending && GetSkinWidget().IsCreated())
         NotifySizeChanged();
     return loaded;
 }
@@ -217,15 +231,17 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
 }
 
 void CAudioPluginSkinGUI::PostSkinReload() {
-    m_skinReloadPending = System::InvokeAsyncOwned(m_skinWidget.GetThreadInvoker(),
-                                                   std::make_unique<CReloadJob>(m_token));
+    // Without a widget there is no window to reload into.
+    m_skinReloadPending =
+        m_skinWidget && System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
+                                                 std::make_unique<CReloadJob>(m_token));
 }
 
 void CAudioPluginSkinGUI::RunScheduledReload() {
     System::CScopedLock lock(m_lock);
     if (!m_skinReloadPending)
         return;
-    if (!m_skinWidget.GetThreadInvoker().IsInvokerThread()) {
+    if (!m_skinWidget->GetThreadInvoker().IsInvokerThread()) {
         // Run by the window's destruction: nothing to reload into.
         m_skinReloadPending = false;
         return;
@@ -237,17 +253,19 @@ void CAudioPluginSkinGUI::RunScheduledReload() {
         return;
     }
     m_skinReloadPending = false;
-    LoadSkin();
+    // Loaded here and now: a load the widget deferred would end after this build had gone on
+    // (and told the host its size) against the skin still loaded.
+    m_skinWidget->RunAsOwnJob([this] { LoadSkin(); });
 }
 
 bool CAudioPluginSkinGUI::IsCommandInProgress() const {
     // The job's own message is one of the widget's messages in progress.
-    return m_skinWidget.GetMessagesInProgress() > 1 || m_commandsInProgress > 0;
+    return m_skinWidget->GetMessagesInProgress() > 1 || m_commandsInProgress > 0;
 }
 
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
-    if (!m_reloadWaiting || m_commandsInProgress > 0 || m_skinWidget.GetMessagesInProgress() > 0)
+    if (!m_reloadWaiting || m_commandsInProgress > 0 || m_skinWidget->GetMessagesInProgress() > 0)
         return;
     m_reloadWaiting = false;
     PostSkinReload();
@@ -255,7 +273,7 @@ void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
 
 void CAudioPluginSkinGUI::OnSkinWidgetSizeChanged() {
     m_sizeChangePending = true;
-    if (m_skinWidget.IsCreated() && m_sizeNotificationAllowed)
+    if (m_skinWidget->IsCreated() && m_sizeNotificationAllowed)
         NotifySizeChanged();
 }
 
@@ -275,7 +293,7 @@ void CAudioPluginSkinGUI::OnWindowDestroyed() {
 }
 
 void CAudioPluginSkinGUI::OnParentChanged() {
-    Platform::Win::HWND__* handle = m_skinWidget.GetHandle();
+    Platform::Win::HWND__* handle = m_skinWidget->GetHandle();
     m_parentWindow = handle != nullptr ? GUI::GetParentWindowIfChild(handle) : nullptr;
 }
 

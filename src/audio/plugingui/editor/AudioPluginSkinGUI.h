@@ -59,12 +59,14 @@ public:
     void CustomCommand() override {}
     Core::C2DSize& GetSize(Core::C2DSize& size) override;
     const char* GetCustomText() const override { return ""; }
-    Platform::Win::HWND__* GetWindowHandle() const override { return m_skinWidget.GetHandle(); }
+    Platform::Win::HWND__* GetWindowHandle() const override {
+        return m_skinWidget ? m_skinWidget->GetHandle() : nullptr;
+    }
     Core::IEventProvider* GetSizeChangedEvent() override { return &m_sizeChanged; }
     Core::IEventProvider* GetStateChangedEvent() override { return &m_stateChanged; }
     double GetOpacity() const override;
     Core::IEventProvider* GetOpacityChangedEvent() override {
-        return &m_skinWidget.GetOpacityChangedEvent();
+        return &GetSkinWidget().GetOpacityChangedEvent();
     }
     // The editor keeps no stored settings of its own yet: nothing to bracket, write or read.
     void BeginStateLoad() override {}
@@ -94,7 +96,9 @@ public:
     // shows it.
     void ChangeSkinFile(const char* path);
 
-    AppEngine::CGUISkinWidget& GetSkinWidget() { return m_skinWidget; }
+    // Made when first needed: an instance whose editor never opens never builds a skin widget
+    // (whose construction resolves the system's default font).
+    AppEngine::CGUISkinWidget& GetSkinWidget();
     const CGUIConnections& GetGUIConnections() const { return m_connections; }
 
 protected:
@@ -141,7 +145,7 @@ private:
     bool m_sizeNotificationAllowed = true;
     bool m_skinReloadPending = false;
     Platform::Win::HWND__* m_parentWindow = nullptr;
-    AppEngine::CGUISkinWidget m_skinWidget;
+    std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
     CGUIConnections m_connections;
     System::CCriticalSection m_lock;
     bool m_forceFullReload = false;
