@@ -1,5 +1,6 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
+#include "SkinCommandBox.h"
 #include "SkinWidgetFixture.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
@@ -373,18 +374,11 @@ protected:
             widget->UnloadSkin();
             loadedInside = widget->LoadSkinFile(second.c_str(), 1.0);
             stillThere = widget->IsSkinLoaded(first.c_str(), 1.0) && Param("gain") != nullptr;
-            Win::HWND box = Win::GetActiveWindow();
-            driver.Click(Win::GetDlgItem(box, 23), {4, 4});
-            Win::PostMessageW(box, Win::WM_NULL, 0, 0);
+            SkinUITest::CloseActiveBox(driver);
         });
         int answer = -2;
         CCall openBox([&] {
-            const char* labels[1] = {"Close"};
-            Tovik::GUI::MessageBoxRequest request;
-            request.text = "Busy";
-            request.labels[0] = labels[0];
-            request.labelCount = 1;
-            answer = Tovik::GUI::ShowMessageBox(request);
+            answer = SkinUITest::ShowCloseBox();
             // Back in the skin's command: its objects are all still there.
             stillThere = stillThere && Param("gain") != nullptr;
         });
@@ -392,13 +386,7 @@ protected:
             ASSERT_TRUE(widget->GetThreadInvoker().InvokeAsync(&openBox, false));
             driver.Pump();
         } else {
-            widget->SetRightClickAction(&openBox, false);
-            // A background that takes the mouse everywhere, in a skin content that does.
-            auto* background = new WidgetTest::CFillGraphics;
-            background->SetSize(widget->GetSize());
-            widget->SetContentGraphics(background);
-            widget->GetLightWidget()->SetMouseSensitive(true);
-            driver.Click(widget->GetHandle(), {20, 20}, Win::CTestDriver::EButton::Right);
+            SkinUITest::RightClickRunning(driver, *widget, openBox);
         }
         EXPECT_EQ(answer, 0);
         EXPECT_TRUE(loadedInside);

@@ -4,6 +4,8 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PackageInfo.h"
 #include "audio/plugin/PluginEditorMaker.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/PluginGUIFactory.h"
 #include "core/EventProvider.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/MetadataItems.h"
@@ -30,10 +32,10 @@ public:
     static inline int s_deleted = 0;
 };
 
-// Restores "no editor layer" however a test ends.
+// Gives the editor layer's maker back however a test ends.
 struct SEditorMaker {
     explicit SEditorMaker(PluginEditorMaker maker) { SetPluginEditorMaker(maker); }
-    ~SEditorMaker() { SetPluginEditorMaker(nullptr); }
+    ~SEditorMaker() { SetPluginEditorMaker(&CreatePluginGUI); }
 };
 
 // The description a host adapter builds for a new instance, calling the product in its order.
@@ -92,7 +94,11 @@ TEST(WahPluginDefinitionTest, PackageIsNamedAfterTheMakerAndTheProduct) {
 }
 
 TEST(WahPluginDefinitionTest, EditorComesFromTheInstalledEditorLayer) {
-    EXPECT_EQ(CreateGUI(), nullptr);
+    // The library's editor layer installed its skin editor when it loaded.
+    {
+        const std::unique_ptr<IPluginGUI> editor(CreateGUI());
+        EXPECT_NE(dynamic_cast<CAudioPluginSkinGUI*>(editor.get()), nullptr);
+    }
     {
         SEditorMaker maker(&CCountingEditor::Make);
         const std::unique_ptr<IPluginGUI> a(CreateGUI());
@@ -102,12 +108,17 @@ TEST(WahPluginDefinitionTest, EditorComesFromTheInstalledEditorLayer) {
         EXPECT_NE(a, b);
         EXPECT_NE(dynamic_cast<CCountingEditor*>(a.get()), nullptr);
     }
-    EXPECT_EQ(CreateGUI(), nullptr);
+    {
+        SEditorMaker none(nullptr);
+        EXPECT_EQ(CreateGUI(), nullptr);
+    }
 }
 
 TEST(WahPluginDefinitionTest, AnInstanceBuiltFromTheDefinitionIsTheWah) {
-    for (bool withEditor : {false, true}) {
-        SEditorMaker maker(withEditor ? &CCountingEditor::Make : nullptr);
+    // Without an editor, with one that only counts, and with the editor layer's own.
+    for (PluginEditorMaker editorMaker :
+         {PluginEditorMaker{nullptr}, &CCountingEditor::Make, &CreatePluginGUI}) {
+        SEditorMaker maker(editorMaker);
         const int deleted = CCountingEditor::s_deleted;
         {
             CAudioPluginInternalsBase instance(DescribeInstance(), "AAX", nullptr);
@@ -126,7 +137,7 @@ TEST(WahPluginDefinitionTest, AnInstanceBuiltFromTheDefinitionIsTheWah) {
             EXPECT_STREQ(table.packageInfo->GetName(), "Orvalis's Fenno Wah");
             instance.Shutdown();
         }
-        EXPECT_EQ(CCountingEditor::s_deleted - deleted, withEditor ? 1 : 0);
+        EXPECT_EQ(CCountingEditor::s_deleted - deleted, editorMaker == &CCountingEditor::Make);
     }
 }
 

@@ -38,12 +38,7 @@ public:
     explicit CDeferredRun(CGUISkinWidget& widget)
         : m_widget(widget) {}
     void Execute() override {
-        const bool own = m_widget.m_messagesInProgress > 0;
-        if (own)
-            --m_widget.m_messagesInProgress;
-        m_widget.RunDeferred();
-        if (own)
-            ++m_widget.m_messagesInProgress;
+        m_widget.RunAsOwnJob([this] { m_widget.RunDeferred(); });
     }
 
 private:
@@ -237,9 +232,13 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         CGUISkinWidget& widget;
         std::shared_ptr<bool> alive;
         ~SEnd() {
-            if (*alive && --widget.m_messagesInProgress == 0 && !widget.m_deferred.empty())
+            if (!*alive || --widget.m_messagesInProgress != 0)
+                return;
+            if (!widget.m_deferred.empty())
                 System::InvokeAsyncOwned(widget.GetThreadInvoker(),
                                          std::make_unique<CDeferredRun>(widget));
+            // A listener may delete the widget: it is the last thing done here.
+            widget.m_messagesEnded.Notify();
         }
     } end{*this, m_alive};
     CLightWidgetAdapter::HandleNativeEvent(event);

@@ -81,6 +81,31 @@ public:
     // The model loader's application side: action types and variables for the skins loaded
     // from now on.
     ICustomAppModel& GetCustomAppModel() { return m_loader.GetElementsHandler().GetModelLoader(); }
+    // Widgets of the embedding code for the skins loaded from now on (see
+    // CSkinUIElementsHandler::AddCustomWidgetFactory).
+    bool AddCustomWidgetFactory(const char* tag, const ICustomWidgetFactory* factory, bool owned) {
+        return m_loader.GetElementsHandler().AddCustomWidgetFactory(tag, factory, owned);
+    }
+
+    // The rule by which the widget defers its own loads, for an owner whose work rebuilds the
+    // skin too: the messages of the window in progress, each a command of the skin that a
+    // rebuild would pull from under its feet (the message that runs the caller counts, a job of
+    // the window's invoker included), and an event notified on the window's thread each time
+    // the outermost of them has been handled.
+    int GetMessagesInProgress() const { return m_messagesInProgress; }
+    Core::IEventProvider& GetMessagesEndedEvent() { return m_messagesEnded; }
+    // Runs the owner's work from a job of the window's invoker as the widget's own, not as a
+    // command of the skin: the job's message leaves the count while it runs, so what it loads or
+    // unloads is done on the spot when no other message is in progress.
+    template <class TRun>
+    void RunAsOwnJob(TRun&& run) {
+        const bool counted = m_messagesInProgress > 0;
+        if (counted)
+            --m_messagesInProgress;
+        run();
+        if (counted)
+            ++m_messagesInProgress;
+    }
 
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;
@@ -169,6 +194,7 @@ private:
     mutable CModelState m_savedState;
     bool m_listening = false;
     int m_messagesInProgress = 0;
+    Core::CEventProvider m_messagesEnded;
     std::vector<CDeferred> m_deferred;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
