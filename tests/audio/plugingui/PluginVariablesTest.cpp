@@ -92,7 +92,8 @@ TEST(PluginVariables, EachSourceMissingOrPresent) {
         CVariables differ;
     };
     const SCase cases[] = {
-        {"no configuration value", [](PluginGUITable& t) { t.ioConfigurationParam = nullptr; },
+        {"no configuration value",
+         [](PluginGUITable& t) { t.ioConfigurationParam = nullptr; },
          {{"PLUGIN_HAS_AUDIO_IO_CONFIG", "0"}}},
         {"a configuration value without process information",
          [&](PluginGUITable& t) {
@@ -108,18 +109,22 @@ TEST(PluginVariables, EachSourceMissingOrPresent) {
              t.outputParams = nullptr;
          },
          {{"PLUGIN_INPUT_PARAMS_COUNT", "0"}, {"PLUGIN_OUTPUT_PARAMS_COUNT", "0"}}},
-        {"no engine control", [](PluginGUITable& t) { t.processingStatus = nullptr; },
+        {"no engine control",
+         [](PluginGUITable& t) { t.processingStatus = nullptr; },
          {{"PLUGIN_HAS_TRANSPORT_CONTROL", "0"}}},
         {"an engine control without transport",
          [&](PluginGUITable& t) { t.processingStatus = &engineWithoutTransport; },
          {{"PLUGIN_HAS_TRANSPORT_CONTROL", "0"}}},
-        {"no data paths", [](PluginGUITable& t) { t.dataPaths = nullptr; },
+        {"no data paths",
+         [](PluginGUITable& t) { t.dataPaths = nullptr; },
          {{"PLUGIN_USER_DOCUMENTS_PATH", "-"},
           {"PLUGIN_USER_DATA_PATH", "-"},
           {"PLUGIN_DATA_PATH", "-"}}},
-        {"no CPU meter", [](PluginGUITable& t) { t.cpuLoad = nullptr; },
+        {"no CPU meter",
+         [](PluginGUITable& t) { t.cpuLoad = nullptr; },
          {{"PLUGIN_HAS_CPU_METER", "0"}}},
-        {"no product information", [](PluginGUITable& t) { t.productInfo = nullptr; },
+        {"no product information",
+         [](PluginGUITable& t) { t.productInfo = nullptr; },
          {{"PLUGIN_NAME", "before"},
           {"PLUGIN_VERSION", "before"},
           {"PLUGIN_COPYRIGHT", "before"},

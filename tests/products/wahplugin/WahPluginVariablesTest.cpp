@@ -25,7 +25,7 @@ TEST(WahPluginVariables, NameTheWahAndItsObjects) {
     Containers::CNamedAttributes variables;
     DefinePluginVariables(instance.GetGUIConnections(&params), variables);
     const std::pair<const char*, const char*> expected[] = {
-        {"PLUGIN_NAME", "Orvalis's Fenno Wah"},  {"PLUGIN_VERSION", "1.01"},
+        {"PLUGIN_NAME", "Orvalis's Fenno Wah"},   {"PLUGIN_VERSION", "1.01"},
         {"PLUGIN_MANUFACTURER", "Orvalis Audio"}, {"PLUGIN_INPUT_PARAMS_COUNT", "23"},
         {"PLUGIN_OUTPUT_CURVES_COUNT", "3"},      {"PLUGIN_FORMAT", "AAX"},
     };
