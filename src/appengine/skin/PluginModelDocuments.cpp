@@ -7,6 +7,9 @@
 #include "appengine/skin/model/SkinModel.h"
 #include "audio/dsp/HostGlue.h"
 #include "datamodel/capture/NamedObjectsMTProxyFactory.h"
+#include "datamodel/capture/ObjectsGroup.h"
+
+#include <memory>
 
 namespace Tovik::AppEngine {
 
@@ -44,6 +47,38 @@ private:
     CSkinModel m_model;
 };
 
+// Another model's objects seen as a group named after that model, so that a plug-in model file
+// reaches them as "<model name>.<object>". Only read while the file loads: it reports no changes
+// and no gestures of its own.
+class CModelObjectsGroup : public virtual DataModel::IConstObjectsGroup {
+public:
+    explicit CModelObjectsGroup(ISkinModel& model)
+        : m_model(model)
+        , m_info(model.GetName()) {}
+
+    const DataModel::IConstObjectInfo& GetInfo() const override { return m_info; }
+    DataModel::IObjectInfo& GetInfo() override { return m_info; }
+    const Runtime::IConstDynamicObjectsDictionary& GetObjects() const override {
+        return m_model.GetObjects();
+    }
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_quiet; }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_quiet; }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_quiet; }
+    bool IsCapturing() const override { return false; }
+    void Disconnect() override {}
+
+private:
+    ISkinModel& m_model;
+    DataModel::CObjectInfo m_info;
+    mutable Core::CEventProvider m_quiet;
+};
+
+// The group of a model that has a skin model, else none.
+std::unique_ptr<CModelObjectsGroup> GroupOf(Audio::Plugin::IPluginSkinModel* model) {
+    ISkinModel* skinModel = model ? model->GetSkinModel() : nullptr;
+    return skinModel ? std::make_unique<CModelObjectsGroup>(*skinModel) : nullptr;
+}
+
 class CSkinPluginModelDocuments : public Audio::Plugin::IPluginModelDocuments {
 public:
     Audio::Plugin::IPluginSkinModel*
@@ -58,14 +93,25 @@ public:
         return skinModel && LoadModelFile(path, *skinModel, &log, setup);
     }
 
-    // The plug-in's own objects and the shared and global models join the document with the
-    // plug-in editor's loader; until then the document is read as a model-only one.
+    // The plug-in's own objects and the shared and global models join the document through the
+    // editor layer's loader; without that layer (or without connections) the document is read
+    // as a model-only one.
     bool LoadPluginModelDocument(const char* path, Audio::Plugin::IPluginSkinModel& model,
-                                 const Audio::Plugin::IPluginGUIConnections*,
-                                 Core::IMessageLog& log, Core::ICommand*, Core::ICommand*,
-                                 Audio::Plugin::IPluginSkinModel*, Audio::Plugin::IPluginSkinModel*,
+                                 const Audio::Plugin::IPluginGUIConnections* connections,
+                                 Core::IMessageLog& log, Core::ICommand* changeListener,
+                                 Core::ICommand* flaggedChangeListener,
+                                 Audio::Plugin::IPluginSkinModel* shared,
+                                 Audio::Plugin::IPluginSkinModel* global,
                                  Audio::Plugin::PluginModelSetup setup) override {
-        return LoadModelDocument(path, model, log, setup);
+        const Audio::Plugin::PluginModelFileLoader loader =
+            Audio::Plugin::GetPluginModelFileLoader();
+        ISkinModel* skinModel = model.GetSkinModel();
+        if (!loader || !connections || !skinModel || !path)
+            return LoadModelDocument(path, model, log, setup);
+        const std::unique_ptr<CModelObjectsGroup> sharedGroup = GroupOf(shared);
+        const std::unique_ptr<CModelObjectsGroup> globalGroup = GroupOf(global);
+        return loader(path, *skinModel, *connections, log, changeListener, flaggedChangeListener,
+                      sharedGroup.get(), globalGroup.get(), setup);
     }
 };
 

@@ -17,6 +17,7 @@ namespace Tovik::Audio::Plugin {
 namespace {
 
 std::atomic<IPluginModelDocuments*> s_documents{nullptr};
+std::atomic<PluginModelFileLoader> s_modelFileLoader{nullptr};
 
 class CFunctionCommand : public Core::ICommand {
 public:
@@ -105,6 +106,13 @@ void SetPluginModelDocuments(IPluginModelDocuments* documents) {
 }
 IPluginModelDocuments* GetPluginModelDocuments() {
     return s_documents.load();
+}
+
+void SetPluginModelFileLoader(PluginModelFileLoader loader) {
+    s_modelFileLoader.store(loader);
+}
+PluginModelFileLoader GetPluginModelFileLoader() {
+    return s_modelFileLoader.load();
 }
 
 CAudioPluginModel::CAudioPluginModel(PluginModelSetup modelSetup)

@@ -19,6 +19,10 @@ namespace Tovik::AppEngine {
 class ISkinModel;
 } // namespace Tovik::AppEngine
 
+namespace Tovik::DataModel {
+class IConstObjectsGroup;
+} // namespace Tovik::DataModel
+
 namespace Tovik::DataModel::Objects {
 class ICustomPropertyInitFactory;
 } // namespace Tovik::DataModel::Objects
@@ -70,5 +74,21 @@ public:
 // null removes it.
 void SetPluginModelDocuments(IPluginModelDocuments* documents);
 IPluginModelDocuments* GetPluginModelDocuments();
+
+// Reads a plug-in model file into a skin model with the plug-in's state exported into it before
+// the build, so that the file links to the plug-in's objects by name; the objects of the two
+// groups (each may be null) join the model under the group's name. The commands (may be null)
+// follow what the plug-in saves. The editor layer installs it at library load; until then the
+// model documents read plug-in model files as model-only ones.
+using PluginModelFileLoader = bool (*)(const char* path, AppEngine::ISkinModel& model,
+                                       const IPluginGUIConnections& connections,
+                                       Core::IMessageLog& log, Core::ICommand* changeCommand,
+                                       Core::ICommand* valueChangeCommand,
+                                       const DataModel::IConstObjectsGroup* firstGroup,
+                                       const DataModel::IConstObjectsGroup* secondGroup,
+                                       PluginModelSetup setup);
+// Null removes it. Any thread.
+void SetPluginModelFileLoader(PluginModelFileLoader loader);
+PluginModelFileLoader GetPluginModelFileLoader();
 
 } // namespace Tovik::Audio::Plugin

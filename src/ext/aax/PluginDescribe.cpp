@@ -19,7 +19,6 @@
 
 #include <cstring>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -66,11 +65,13 @@ constexpr char kPropertiesNote[] = "properties";
 constexpr char kPageTablesFolder[] = "PageTables";
 constexpr char kPageTableExtension[] = ".xml";
 
-// A failing host call is told to the host services; the description goes on.
-AAX_Result Check(AAX_Result result, const char* note,
-                 std::source_location where = std::source_location::current()) {
+// A failing host call is told to the host services with the caller's place; the description
+// goes on. (The compilers' built-ins rather than std::source_location, which Clang 14 cannot
+// provide over the GCC 12 standard library.)
+AAX_Result Check(AAX_Result result, const char* note, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE()) {
     if (result != AAX_SUCCESS)
-        AAX_ReportAssertion(where.file_name(), static_cast<std::int32_t>(where.line()), note);
+        AAX_ReportAssertion(file, static_cast<std::int32_t>(line), note);
     return result;
 }
 

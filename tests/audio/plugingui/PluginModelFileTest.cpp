@@ -1,0 +1,157 @@
+#include "audio/plugingui/export/PluginModelFile.h"
+
+#include "appengine/skin/loader/LoaderTestSupport.h"
+#include "audio/plugin/AudioPluginFilePaths.h"
+#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/PluginTestHost.h"
+#include "core/RefreshTime.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/ObjectsGroup.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tovik;
+using namespace Tovik::AppEngine;
+using namespace Tovik::AppEngine::Testing;
+using Tovik::Audio::Plugin::LoadPluginModelFile;
+
+namespace {
+
+// A data folder whose name the test gives.
+class CDataFolder : public Audio::Plugin::CAudioPluginFilePathsBase {
+public:
+    explicit CDataFolder(const std::string& folder) { m_dataFolder.Assign(folder.c_str()); }
+};
+
+// A plug-in instance and a model of the test's thread to read model files into.
+struct CModelFileFixture {
+    Tovik::Testing::CPluginTestHost host;
+    Audio::Plugin::CGUIConnections connections{host.internals->GetGUIConnections(host.params.get())};
+    CLoaderFixture f;
+
+    bool Load(const std::string& body, const DataModel::IConstObjectsGroup* group = nullptr,
+              const std::string& options = "") {
+        const std::string path =
+            f.documents.Write("m.model", "<MODEL" + options + ">" + body + "</MODEL>");
+        return LoadPluginModelFile(path.c_str(), f.model, connections, f.log, nullptr, nullptr,
+                                   group, nullptr, nullptr);
+    }
+    bool HoldsPluginObjects() {
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            f.model.GetObjects().CreateNamesIterator());
+        for (names->First(); !names->IsEnd(); names->Next()) {
+            const std::string name = names->GetValue();
+            if (name.rfind("dsp.", 0) == 0 || name.rfind("midi.", 0) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(PluginModelFile, TheFileLinksToThePluginsObjectsByName) {
+    CModelFileFixture m;
+    ASSERT_TRUE(m.Load("<PARAM id='mine' max='10'/><PARAM_LINK from='dsp.input1' to='mine'/>",
+                       nullptr, " refresh_time_ms='100'"))
+        << ::testing::PrintToString(m.f.log.messages);
+    // The file's refresh period reached the proxy exported before the build.
+    auto* period = Find<Core::IRefreshTime>(m.f.model, "dsp.input1");
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->GetRefreshTime(), 100);
+    auto* mine = Find<DataModel::ICaptureParam>(m.f.model, "mine");
+    ASSERT_NE(mine, nullptr);
+    // Only what the file names was exported.
+    EXPECT_NE(m.f.model.GetObjects().GetObject("dsp.input1"), nullptr);
+    EXPECT_EQ(m.f.model.GetObjects().GetObject("dsp.input2"), nullptr);
+    m.host.params->GetItem(1)->SetValue(0.75);
+    m.f.timers.Tick();
+    m.f.invoker.RunQueue();
+    EXPECT_DOUBLE_EQ(mine->GetValue(), m.host.params->GetItem(1)->GetValue());
+    m.f.model.Clear();
+}
+
+TEST(PluginModelFile, AFailedReadOrBuildExportsNothingThatStays) {
+    CModelFileFixture m;
+    const std::string missing = m.f.documents.Path("missing.model");
+    EXPECT_FALSE(LoadPluginModelFile(missing.c_str(), m.f.model, m.connections, m.f.log, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(m.HoldsPluginObjects());
+    // Not well-formed: the pre-parse fails before any export.
+    const std::string broken = m.f.documents.Write("b.model", "<MODEL><PARAM id='x'");
+    EXPECT_FALSE(LoadPluginModelFile(broken.c_str(), m.f.model, m.connections, m.f.log, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(m.HoldsPluginObjects());
+    m.f.model.Clear();
+}
+
+TEST(PluginModelFile, VariablesAreSubstitutedAsText) {
+    CModelFileFixture m;
+    const std::string hostile = "/data/a&b<c\"d$PLUGIN_NAME$e$";
+    CDataFolder paths(hostile);
+    m.connections.GetTable().dataPaths = &paths;
+    ASSERT_TRUE(m.Load("<STRING id='where' persistent='1' default='$PLUGIN_DATA_PATH$'/>"))
+        << ::testing::PrintToString(m.f.log.messages);
+    auto* where = Find<DataModel::ICaptureString>(m.f.model, "where");
+    ASSERT_NE(where, nullptr);
+    EXPECT_STREQ(where->GetValue(), hostile.c_str());
+    m.f.model.Clear();
+}
+
+TEST(PluginModelFile, GroupObjectsJoinUnderTheGroupsName) {
+    CModelFileFixture m;
+    Runtime::CDynamicObject x; // outlives the group, which lets its members go
+    DataModel::CObjectsGroup group;
+    group.GetInfo().SetName("shared");
+    group.AddObject("x", &x);
+    ASSERT_TRUE(m.Load("<REQUIRED_OBJECTS object_ids='shared.x'/>", &group))
+        << ::testing::PrintToString(m.f.log.messages);
+    EXPECT_EQ(m.f.model.GetObjects().GetObject("shared.x"), &x);
+    m.f.model.Clear();
+}
+
+namespace {
+
+// A plug-in model whose files are those of a temporary folder.
+class CFolderModel : public Audio::Plugin::CAudioPluginModel {
+public:
+    explicit CFolderModel(std::string folder)
+        : CAudioPluginModel(nullptr)
+        , m_folder(std::move(folder)) {}
+
+protected:
+    void GetModelFilePath(std::string& path) const override { path = m_folder + "model.model"; }
+    void GetSharedModelFilePath(std::string& path) const override {
+        path = m_folder + "shared.model";
+    }
+    void GetGlobalModelFilePath(std::string& path) const override { path = ""; }
+    void GetUserDataFolder(std::string& path) const override { path = m_folder; }
+
+private:
+    std::string m_folder;
+};
+
+} // namespace
+
+// The product's route: the plug-in model reads its file through the model documents of the skin
+// floor, which hand it to the loader this floor installs.
+TEST(PluginModelFile, ThePluginModelReadsItsFileWithThePluginsStateAndSharedModel) {
+    Tovik::Testing::CPluginTestHost host;
+    const Audio::Plugin::CGUIConnections connections(
+        host.internals->GetGUIConnections(host.params.get()));
+    CDocuments documents;
+    documents.Write("shared.model", "<MODEL id='shared'><EXPOSED_OBJECTS object_ids='x'/>"
+                                    "<PARAM id='x' persistent='1'/></MODEL>");
+    documents.Write("model.model", "<MODEL><REQUIRED_OBJECTS object_ids='shared.x'/>"
+                                   "<PARAM id='mine' max='10' persistent='1'/>"
+                                   "<PARAM_LINK from='dsp.input1' to='mine'/></MODEL>");
+    CFolderModel model(documents.Path(""));
+    model.Connect(&connections);
+    ISkinModel* skin = model.GetModel();
+    ASSERT_NE(skin, nullptr);
+    // Read while the model's thread is idle: every call of the plug-in model waits for it.
+    EXPECT_NE(skin->GetObjects().GetObject("shared.x"), nullptr);
+    EXPECT_NE(skin->GetObjects().GetObject("dsp.input1"), nullptr);
+    EXPECT_NE(skin->GetObjects().GetObject("mine"), nullptr);
+    model.Connect(nullptr);
+}
