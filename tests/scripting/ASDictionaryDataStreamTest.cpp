@@ -69,9 +69,18 @@ TEST_F(ASDictionaryDataStreamTest, NumberReadsFollowTypedValuesThenParsedText) {
             d.Set("v", &s, stringTypeId);
         };
     };
-    auto integer = [](asINT64 value) { return [value](CScriptDictionary& d, int) { d.Set("v", value); }; };
-    auto real = [](double value) { return [value](CScriptDictionary& d, int) { d.Set("v", value); }; };
-    auto nothing = [](CScriptDictionary&, int) {};
+    auto integer = [](asINT64 value) {
+        return [value](CScriptDictionary& d, int) {
+            d.Set("v", value);
+        };
+    };
+    auto real = [](double value) {
+        return [value](CScriptDictionary& d, int) {
+            d.Set("v", value);
+        };
+    };
+    auto nothing = [](CScriptDictionary&, int) {
+    };
     const SNumberCase cases[] = {
         {"double", real(2.5), "double", true, 2.5},
         {"text 2.5", text("2.5"), "double", true, 2.5},
@@ -186,9 +195,9 @@ TEST_F(ASDictionaryDataStreamTest, DataReadsRefuseTextTheDecoderGivesNoBlockFor)
         bool ok;
         std::string bytes;
     };
-    for (const SCase& c : {SCase{"abc", true, "ABC"}, SCase{"empty", true, ""},
-                           SCase{"short", false, ""}, SCase{"number", false, ""},
-                           SCase{"missing", false, ""}}) {
+    for (const SCase& c :
+         {SCase{"abc", true, "ABC"}, SCase{"empty", true, ""}, SCase{"short", false, ""},
+          SCase{"number", false, ""}, SCase{"missing", false, ""}}) {
         SCOPED_TRACE(c.name);
         void* data = nullptr;
         std::size_t size = 99;

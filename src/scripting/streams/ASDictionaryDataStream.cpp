@@ -96,8 +96,8 @@ const Containers::IConstNamedAttributes* CASDictionaryStreamState::GetOwnMetadat
         return m_metadata;
     if (!m_dictionary)
         return nullptr;
-    CScriptDictionary* entries = GetDictionaryHandle(*m_dictionary, m_dictionaryTypeId,
-                                                     kMetadataEntry);
+    CScriptDictionary* entries =
+        GetDictionaryHandle(*m_dictionary, m_dictionaryTypeId, kMetadataEntry);
     if (!entries)
         return nullptr;
     CScriptArray* keys = entries->GetKeys();
@@ -153,8 +153,7 @@ bool CASDictionaryReadDataStream::ReadObject(const char* name,
     return result;
 }
 
-bool CASDictionaryReadDataStream::ReadData(const char* name, void*& data,
-                                           std::size_t& size) const {
+bool CASDictionaryReadDataStream::ReadData(const char* name, void*& data, std::size_t& size) const {
     std::string text;
     if (!m_dictionary || !GetDictionaryText(*m_dictionary, m_stringTypeId, name, text) ||
         !IsDecodable(text))
@@ -306,8 +305,7 @@ void CASDictionaryWriteDataStream::WriteText(const char* name, const char* text)
     m_dictionary->Set(DictionaryKey(name), &value, m_stringTypeId);
 }
 
-bool CASDictionaryWriteDataStream::WriteData(const char* name, const void* data,
-                                             std::size_t size) {
+bool CASDictionaryWriteDataStream::WriteData(const char* name, const void* data, std::size_t size) {
     std::unique_ptr<char[]> text(Serialization::EncodeBase64(data, size));
     WriteText(name, text.get());
     return true;
