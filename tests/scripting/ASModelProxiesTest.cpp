@@ -23,11 +23,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <vector>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Tovik::AppEngineAngelScript {
 namespace {
@@ -105,8 +105,8 @@ protected:
             ASSERT_TRUE(m_wrapper.Init(nullptr, false, false));
         m_engine = m_wrapper.GetScriptEngine();
         const char* options = GetParam() ? "AS_MAX_PORTABILITY" : "";
-        using FRegister = bool (*)(AngelScript::asIScriptEngine*, const char*, const char*,
-                                   const char*);
+        using FRegister =
+            bool (*)(AngelScript::asIScriptEngine*, const char*, const char*, const char*);
         for (FRegister registration :
              {RegisterASObjectType, RegisterASEventType, RegisterASConstParamType,
               RegisterASParamType, RegisterASConstCurveType, RegisterASCurveType,
@@ -115,20 +115,42 @@ protected:
               RegisterASConstStringType, RegisterASStringType, RegisterASActionType})
             ASSERT_TRUE(registration(m_engine, nullptr, "Tv", options));
         ASSERT_TRUE(RegisterASParamType(m_engine, "_ParamClass1", "Tv", options));
+        // A derived type of every kind: each declaration and cast registers.
+        m_wrapper.SetMessageLog(&m_log);
+        for (FRegister registration :
+             {RegisterASObjectType, RegisterASEventType, RegisterASConstParamType,
+              RegisterASConstCurveType, RegisterASCurveType, RegisterASConstSurfaceType,
+              RegisterASSurfaceType, RegisterASConstPropertyType, RegisterASPropertyType,
+              RegisterASConstGroupType, RegisterASGroupType, RegisterASConstStringType,
+              RegisterASStringType, RegisterASActionType}) {
+            const std::string name = "_Class" + std::to_string(++m_classes);
+            ASSERT_TRUE(registration(m_engine, name.c_str(), "Tv", options));
+        }
+        ASSERT_TRUE(RegisterASCollectionType(m_engine, "_Elements", "Tv::Param", "Tv", options));
+        m_wrapper.SetMessageLog(nullptr);
+        for (const auto& line : m_log.lines)
+            ADD_FAILURE() << line.text;
+        m_log.lines.clear();
         EXPECT_STREQ(m_engine->GetDefaultNamespace(), "");
 
         m_holder = new CASObjectsHolder(8);
         Place<CASCaptureParamProxy, ICaptureParam>("Tv::Param p", m_param.object);
         Place<CASCaptureParamProxy, ICaptureParam>("Tv::_ParamClass1 derived", m_derived.object);
-        Place<CASConstCaptureParamProxy, IConstCaptureParam>("Tv::ConstParam cp", m_constParam.object);
+        Place<CASConstCaptureParamProxy, IConstCaptureParam>("Tv::ConstParam cp",
+                                                             m_constParam.object);
         Place<CASCaptureStringProxy, ICaptureString>("Tv::String s", m_string.object);
-        Place<CASConstCaptureStringProxy, IConstCaptureString>("Tv::ConstString cs", m_constString.object);
+        Place<CASConstCaptureStringProxy, IConstCaptureString>("Tv::ConstString cs",
+                                                               m_constString.object);
         Place<CASCaptureCurveProxy, ICaptureCurve>("Tv::Curve c", m_curve.object);
-        Place<CASConstCaptureCurveProxy, IConstCaptureCurve>("Tv::ConstCurve cc", m_constCurve.object);
+        Place<CASConstCaptureCurveProxy, IConstCaptureCurve>("Tv::ConstCurve cc",
+                                                             m_constCurve.object);
         Place<CASCaptureSurfaceProxy, ICaptureSurface>("Tv::Surface sf", m_surface.object);
-        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property prop", m_property.object);
-        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property other", m_otherProperty.object);
-        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property plain", m_plainProperty.object);
+        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property prop",
+                                                                      m_property.object);
+        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property other",
+                                                                      m_otherProperty.object);
+        Place<CASCaptureCustomPropertyProxy, Runtime::IDynamicObject>("Tv::Property plain",
+                                                                      m_plainProperty.object);
         void* block = CASObjectsHolder::AllocateBlock(sizeof(SWatchedProxy));
         m_holder->AddBlock(block);
         new (block) SWatchedProxy(m_holder, &m_destroyed);
@@ -190,6 +212,7 @@ protected:
     CASObjectsHolder* m_holder = nullptr;
     AngelScript::CScriptDictionary* m_fuzzed = nullptr;
     int m_fuzzResult = 0;
+    int m_classes = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Conventions, ASModelProxiesTest, ::testing::Values(false, true),
@@ -374,8 +397,8 @@ TEST_P(ASModelProxiesTest, MutatedDictionariesReadIntoPropertiesSafely) {
 
     const int dictionaryTypeId = m_engine->GetTypeIdByDecl("dictionary@");
     const int stringTypeId = m_engine->GetTypeIdByDecl("string");
-    std::unique_ptr<AngelScriptEngine::IASScript> save(
-        m_wrapper.CompileScript("@fuzzed = dictionary(); prop.SaveTo(fuzzed);", nullptr, nullptr, 0));
+    std::unique_ptr<AngelScriptEngine::IASScript> save(m_wrapper.CompileScript(
+        "@fuzzed = dictionary(); prop.SaveTo(fuzzed);", nullptr, nullptr, 0));
     std::unique_ptr<AngelScriptEngine::IASScript> load(m_wrapper.CompileScript(
         "fuzzResult = other.LoadFrom(fuzzed) ? 1 : 0;", nullptr, nullptr, 0));
     ASSERT_TRUE(save && load);
@@ -396,8 +419,8 @@ TEST_P(ASModelProxiesTest, MutatedDictionariesReadIntoPropertiesSafely) {
             for (std::size_t i = 0; i < all.size() && all.size() < 64; ++i)
                 for (auto it = all[i]->begin(); it != all[i]->end(); ++it) {
                     AngelScript::CScriptDictionary* nested = nullptr;
-                    if (it.GetTypeId() == dictionaryTypeId && it.GetValue(&nested, dictionaryTypeId) &&
-                        nested) {
+                    if (it.GetTypeId() == dictionaryTypeId &&
+                        it.GetValue(&nested, dictionaryTypeId) && nested) {
                         if (std::find(all.begin(), all.end(), nested) == all.end())
                             all.push_back(nested);
                         nested->Release();
@@ -428,7 +451,8 @@ TEST_P(ASModelProxiesTest, MutatedDictionariesReadIntoPropertiesSafely) {
                 break;
             }
             case 5: { // nested one level deeper
-                AngelScript::CScriptDictionary* wrapper = AngelScript::CScriptDictionary::Create(m_engine);
+                AngelScript::CScriptDictionary* wrapper =
+                    AngelScript::CScriptDictionary::Create(m_engine);
                 const AngelScript::CScriptDictValue* value = (*target)[key];
                 if (value && value->GetTypeId())
                     wrapper->Set(key, const_cast<void*>(value->GetAddressOfValue()),
@@ -443,7 +467,8 @@ TEST_P(ASModelProxiesTest, MutatedDictionariesReadIntoPropertiesSafely) {
                 break;
             }
             default: { // metadata of every type
-                AngelScript::CScriptDictionary* metadata = AngelScript::CScriptDictionary::Create(m_engine);
+                AngelScript::CScriptDictionary* metadata =
+                    AngelScript::CScriptDictionary::Create(m_engine);
                 metadata->Set("persistent", &text, stringTypeId);
                 metadata->Set("number", 2.0);
                 metadata->Set("self", &metadata, dictionaryTypeId);

@@ -38,8 +38,7 @@ const SModelKind kModelKinds[] = {
     {"Param", KindGuid<DataModel::ICaptureParam>(), sizeof(CASCaptureParamProxy)},
     {"ConstParam", KindGuid<DataModel::IConstCaptureParam>(), sizeof(CASConstCaptureParamProxy)},
     {"String", KindGuid<DataModel::ICaptureString>(), sizeof(CASCaptureStringProxy)},
-    {"ConstString", KindGuid<DataModel::IConstCaptureString>(),
-     sizeof(CASConstCaptureStringProxy)},
+    {"ConstString", KindGuid<DataModel::IConstCaptureString>(), sizeof(CASConstCaptureStringProxy)},
     {"Curve", KindGuid<DataModel::ICaptureCurve>(), sizeof(CASCaptureCurveProxy)},
     {"ConstCurve", KindGuid<DataModel::IConstCaptureCurve>(), sizeof(CASConstCaptureCurveProxy)},
     {"Surface", KindGuid<DataModel::ICaptureSurface>(), sizeof(CASCaptureSurfaceProxy)},
@@ -98,7 +97,7 @@ void CallGeneric(asIScriptGeneric* generic, std::index_sequence<Index...>) {
     auto call = [&]() -> Result {
         return (self->*Method)(
             GenericArgument<std::tuple_element_t<Index, typename Traits::Arguments>>(generic,
-                                                                                      Index)...);
+                                                                                     Index)...);
     };
     if constexpr (std::is_void_v<Result>) {
         call();
@@ -307,8 +306,8 @@ bool RegisterASObjectType(asIScriptEngine* engine, const char* typeName, const c
     return true;
 }
 
-bool RegisterASConstParamType(asIScriptEngine* engine, const char* typeName,
-                              const char* nameSpace, const char* libraryOptions) {
+bool RegisterASConstParamType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
+                              const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "ConstParam",
                            RegisterASObjectType, RegisterConstParamMethods,
                            "Tv::ConstParam@ opImplCast()");
@@ -321,8 +320,8 @@ bool RegisterASParamType(asIScriptEngine* engine, const char* typeName, const ch
                            "Tv::Param@ opImplCast()");
 }
 
-bool RegisterASConstStringType(asIScriptEngine* engine, const char* typeName,
-                               const char* nameSpace, const char* libraryOptions) {
+bool RegisterASConstStringType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
+                               const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "ConstString",
                            RegisterASObjectType, RegisterConstStringMethods,
                            "Tv::ConstString@ opImplCast()");
@@ -335,8 +334,8 @@ bool RegisterASStringType(asIScriptEngine* engine, const char* typeName, const c
                            "Tv::String@ opImplCast()");
 }
 
-bool RegisterASConstCurveType(asIScriptEngine* engine, const char* typeName,
-                              const char* nameSpace, const char* libraryOptions) {
+bool RegisterASConstCurveType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
+                              const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "ConstCurve",
                            RegisterASObjectType, RegisterConstCurveMethods,
                            "Tv::ConstCurve@ opImplCast()");
@@ -377,8 +376,8 @@ bool RegisterASPropertyType(asIScriptEngine* engine, const char* typeName, const
                            "Tv::Property@ opImplCast()");
 }
 
-bool RegisterASConstGroupType(asIScriptEngine* engine, const char* typeName,
-                              const char* nameSpace, const char* libraryOptions) {
+bool RegisterASConstGroupType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
+                              const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "ConstGroup",
                            RegisterASObjectType, nullptr, "Tv::ConstGroup@ opImplCast()");
 }

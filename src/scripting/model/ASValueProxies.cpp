@@ -210,8 +210,8 @@ CASCaptureCurveProxy& CASCaptureCurveProxy::Assign(const CASConstCaptureCurvePro
     return *this;
 }
 
-CASConstCaptureSurfaceProxy::CASConstCaptureSurfaceProxy(
-    CASObjectsHolder* holder, DataModel::IConstCaptureSurface* constView)
+CASConstCaptureSurfaceProxy::CASConstCaptureSurfaceProxy(CASObjectsHolder* holder,
+                                                         DataModel::IConstCaptureSurface* constView)
     : CASProxyBase(holder)
     , view(constView) {
     kind = 8;
@@ -238,8 +238,7 @@ void CASCaptureSurfaceProxy::Invalidate() {
     object = nullptr;
 }
 
-CASCaptureSurfaceProxy&
-CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurfaceProxy& other) {
+CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurfaceProxy& other) {
     const auto* source = other.Reach(other.view);
     if (!source)
         return *this;
@@ -307,8 +306,8 @@ CASCaptureCustomPropertyProxy::Assign(const CASConstCaptureCustomPropertyProxy& 
         other.constModel
             ? Runtime::QueryInterface<DataModel::IConstCaptureCustomProperty>(*other.constModel)
             : nullptr;
-    auto* target = model ? Runtime::QueryInterface<DataModel::ICaptureCustomProperty>(*model)
-                         : nullptr;
+    auto* target =
+        model ? Runtime::QueryInterface<DataModel::ICaptureCustomProperty>(*model) : nullptr;
     if (!source || !target) {
         RaiseDeadObject();
         return *this;
@@ -321,8 +320,8 @@ CASCaptureCustomPropertyProxy&
 CASCaptureCustomPropertyProxy::AssignCurve(const CASConstCaptureCurveProxy& curve) {
     if (!IsOnHolderThread())
         return *this;
-    auto* target = model ? Runtime::QueryInterface<DataModel::ICaptureCustomProperty>(*model)
-                         : nullptr;
+    auto* target =
+        model ? Runtime::QueryInterface<DataModel::ICaptureCustomProperty>(*model) : nullptr;
     if (!target || !curve.view) {
         RaiseDeadObject();
         return *this;
