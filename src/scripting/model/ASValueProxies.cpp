@@ -18,17 +18,6 @@ using AngelScriptEngine::CASDictionaryWriteDataStream;
 
 // ---- parameters
 
-CASConstCaptureParamProxy::CASConstCaptureParamProxy(CASObjectsHolder* holder,
-                                                     DataModel::IConstCaptureParam* constView)
-    : CASProxyBase(holder)
-    , view(constView) {
-    kind = 2;
-}
-
-void CASConstCaptureParamProxy::Invalidate() {
-    view = nullptr;
-}
-
 double CASConstCaptureParamProxy::Value() const {
     const auto* reached = Reach(view);
     return reached ? reached->GetValue() : 0.0;
@@ -48,18 +37,6 @@ double CASConstCaptureParamProxy::Multiply(double argument) const {
 
 double CASConstCaptureParamProxy::Divide(double argument) const {
     return Value() / argument;
-}
-
-CASCaptureParamProxy::CASCaptureParamProxy(CASObjectsHolder* holder,
-                                           DataModel::ICaptureParam* writable)
-    : CASConstCaptureParamProxy(holder, writable)
-    , object(writable) {
-    kind = 1;
-}
-
-void CASCaptureParamProxy::Invalidate() {
-    CASConstCaptureParamProxy::Invalidate();
-    object = nullptr;
 }
 
 // Read, compute and write, once: a dead proxy raises one exception and writes nothing.
@@ -106,17 +83,6 @@ CASCaptureParamProxy& CASCaptureParamProxy::DivideAssign(double argument) {
 
 // ---- strings
 
-CASConstCaptureStringProxy::CASConstCaptureStringProxy(CASObjectsHolder* holder,
-                                                       DataModel::IConstCaptureString* constView)
-    : CASProxyBase(holder)
-    , view(constView) {
-    kind = 4;
-}
-
-void CASConstCaptureStringProxy::Invalidate() {
-    view = nullptr;
-}
-
 std::string CASConstCaptureStringProxy::Value() const {
     const auto* reached = Reach(view);
     const char* text = reached ? reached->GetValue() : nullptr;
@@ -129,18 +95,6 @@ std::string CASConstCaptureStringProxy::Append(const CASConstCaptureStringProxy&
 
 std::string CASConstCaptureStringProxy::AppendText(const std::string& text) const {
     return Value() + text;
-}
-
-CASCaptureStringProxy::CASCaptureStringProxy(CASObjectsHolder* holder,
-                                             DataModel::ICaptureString* writable)
-    : CASConstCaptureStringProxy(holder, writable)
-    , object(writable) {
-    kind = 3;
-}
-
-void CASCaptureStringProxy::Invalidate() {
-    CASConstCaptureStringProxy::Invalidate();
-    object = nullptr;
 }
 
 void CASCaptureStringProxy::Store(const std::string& text) {
@@ -173,52 +127,14 @@ CASCaptureStringProxy& CASCaptureStringProxy::AppendAssignText(const std::string
 
 // ---- curves and surfaces
 
-CASConstCaptureCurveProxy::CASConstCaptureCurveProxy(CASObjectsHolder* holder,
-                                                     DataModel::IConstCaptureCurve* constView)
-    : CASProxyBase(holder)
-    , view(constView) {
-    kind = 6;
-}
-
-void CASConstCaptureCurveProxy::Invalidate() {
-    view = nullptr;
-}
-
 double CASConstCaptureCurveProxy::Call(double x) const {
     const auto* reached = Reach(view);
     return reached ? reached->GetValue().Evaluate(x) : 0.0;
 }
 
-CASCaptureCurveProxy::CASCaptureCurveProxy(CASObjectsHolder* holder,
-                                           DataModel::ICaptureCurve* writable)
-    : CASConstCaptureCurveProxy(holder, writable)
-    , object(writable) {
-    kind = 5;
-}
-
-void CASCaptureCurveProxy::Invalidate() {
-    CASConstCaptureCurveProxy::Invalidate();
-    object = nullptr;
-}
-
 CASCaptureCurveProxy& CASCaptureCurveProxy::Assign(const CASConstCaptureCurveProxy& other) {
-    const auto* source = other.Reach(other.view);
-    if (!source)
-        return *this;
-    if (auto* reached = Reach(object))
-        reached->SetValue(source->GetValue());
+    CopyFrom(other);
     return *this;
-}
-
-CASConstCaptureSurfaceProxy::CASConstCaptureSurfaceProxy(CASObjectsHolder* holder,
-                                                         DataModel::IConstCaptureSurface* constView)
-    : CASProxyBase(holder)
-    , view(constView) {
-    kind = 8;
-}
-
-void CASConstCaptureSurfaceProxy::Invalidate() {
-    view = nullptr;
 }
 
 double CASConstCaptureSurfaceProxy::Call(double x, double y) const {
@@ -226,24 +142,8 @@ double CASConstCaptureSurfaceProxy::Call(double x, double y) const {
     return reached ? reached->GetValue().Evaluate(x, y) : 0.0;
 }
 
-CASCaptureSurfaceProxy::CASCaptureSurfaceProxy(CASObjectsHolder* holder,
-                                               DataModel::ICaptureSurface* writable)
-    : CASConstCaptureSurfaceProxy(holder, writable)
-    , object(writable) {
-    kind = 7;
-}
-
-void CASCaptureSurfaceProxy::Invalidate() {
-    CASConstCaptureSurfaceProxy::Invalidate();
-    object = nullptr;
-}
-
 CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurfaceProxy& other) {
-    const auto* source = other.Reach(other.view);
-    if (!source)
-        return *this;
-    if (auto* reached = Reach(object))
-        reached->SetValue(source->GetValue());
+    CopyFrom(other);
     return *this;
 }
 

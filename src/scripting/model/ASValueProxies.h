@@ -15,27 +15,63 @@ class IDynamicObject;
 
 namespace Tovik::AppEngineAngelScript {
 
+// A read-only value proxy: the read-only view of its model object (not owned).
+template <class TView, int Kind>
+struct TASConstValueProxy : CASProxyBase {
+    TASConstValueProxy(CASObjectsHolder* holder, TView* constView)
+        : CASProxyBase(holder)
+        , view(constView) {
+        kind = Kind;
+    }
+    void Invalidate() override { view = nullptr; }
+
+    TView* view;
+};
+
+// A writable value proxy over its read-only one: the writable object (not owned) besides the
+// view derived from it.
+template <class TConstProxy, class TObject, int Kind>
+struct TASValueProxy : TConstProxy {
+    TASValueProxy(CASObjectsHolder* holder, TObject* writable)
+        : TConstProxy(holder, writable)
+        , object(writable) {
+        this->kind = Kind;
+    }
+    void Invalidate() override {
+        TConstProxy::Invalidate();
+        object = nullptr;
+    }
+
+    // SetValue(the other's value); nothing when the other is dead.
+    void CopyFrom(const TConstProxy& other) {
+        const auto* source = other.Reach(other.view);
+        if (!source)
+            return;
+        if (auto* reached = this->Reach(object))
+            reached->SetValue(source->GetValue());
+    }
+
+    TObject* object;
+};
+
 // The proxies of the model's values: script operators turned into GetValue and SetValue of the
 // capture objects, resolved once when built (the custom-property proxies look their interfaces
 // up on every call). A dead proxy raises "Dead object access" and answers 0, "", false or
 // itself, touching no model pointer. Every assignment answers the proxy itself.
 
-struct CASConstCaptureParamProxy : CASProxyBase {
-    CASConstCaptureParamProxy(CASObjectsHolder* holder, DataModel::IConstCaptureParam* view);
-    void Invalidate() override;
+struct CASConstCaptureParamProxy : TASConstValueProxy<DataModel::IConstCaptureParam, 2> {
+    using TASConstValueProxy::TASConstValueProxy;
 
     double Value() const;
     double Add(double argument) const;
     double Subtract(double argument) const;
     double Multiply(double argument) const;
     double Divide(double argument) const;
-
-    DataModel::IConstCaptureParam* view;
 };
 
-struct CASCaptureParamProxy : CASConstCaptureParamProxy {
-    CASCaptureParamProxy(CASObjectsHolder* holder, DataModel::ICaptureParam* object);
-    void Invalidate() override;
+struct CASCaptureParamProxy
+    : TASValueProxy<CASConstCaptureParamProxy, DataModel::ICaptureParam, 1> {
+    using TASValueProxy::TASValueProxy;
 
     CASCaptureParamProxy& Assign(double value);
     CASCaptureParamProxy& AssignBool(bool value);
@@ -46,28 +82,23 @@ struct CASCaptureParamProxy : CASConstCaptureParamProxy {
     CASCaptureParamProxy& MultiplyAssign(double argument);
     CASCaptureParamProxy& DivideAssign(double argument);
 
-    DataModel::ICaptureParam* object;
-
 private:
     template <class TOperation>
     CASCaptureParamProxy& Update(TOperation operation);
 };
 
-struct CASConstCaptureStringProxy : CASProxyBase {
-    CASConstCaptureStringProxy(CASObjectsHolder* holder, DataModel::IConstCaptureString* view);
-    void Invalidate() override;
+struct CASConstCaptureStringProxy : TASConstValueProxy<DataModel::IConstCaptureString, 4> {
+    using TASConstValueProxy::TASConstValueProxy;
 
     // A null value reads as "".
     std::string Value() const;
     std::string Append(const CASConstCaptureStringProxy& other) const;
     std::string AppendText(const std::string& text) const;
-
-    DataModel::IConstCaptureString* view;
 };
 
-struct CASCaptureStringProxy : CASConstCaptureStringProxy {
-    CASCaptureStringProxy(CASObjectsHolder* holder, DataModel::ICaptureString* object);
-    void Invalidate() override;
+struct CASCaptureStringProxy
+    : TASValueProxy<CASConstCaptureStringProxy, DataModel::ICaptureString, 3> {
+    using TASValueProxy::TASValueProxy;
 
     CASCaptureStringProxy& AssignText(const std::string& text);
     // A dead other string reads as "", which is still stored.
@@ -75,47 +106,35 @@ struct CASCaptureStringProxy : CASConstCaptureStringProxy {
     CASCaptureStringProxy& AppendAssign(const CASConstCaptureStringProxy& other);
     CASCaptureStringProxy& AppendAssignText(const std::string& text);
 
-    DataModel::ICaptureString* object;
-
 private:
     void Store(const std::string& text);
 };
 
-struct CASConstCaptureCurveProxy : CASProxyBase {
-    CASConstCaptureCurveProxy(CASObjectsHolder* holder, DataModel::IConstCaptureCurve* view);
-    void Invalidate() override;
+struct CASConstCaptureCurveProxy : TASConstValueProxy<DataModel::IConstCaptureCurve, 6> {
+    using TASConstValueProxy::TASConstValueProxy;
 
     double Call(double x) const;
-
-    DataModel::IConstCaptureCurve* view;
 };
 
-struct CASCaptureCurveProxy : CASConstCaptureCurveProxy {
-    CASCaptureCurveProxy(CASObjectsHolder* holder, DataModel::ICaptureCurve* object);
-    void Invalidate() override;
+struct CASCaptureCurveProxy
+    : TASValueProxy<CASConstCaptureCurveProxy, DataModel::ICaptureCurve, 5> {
+    using TASValueProxy::TASValueProxy;
 
     // Writes nothing when the other curve is dead.
     CASCaptureCurveProxy& Assign(const CASConstCaptureCurveProxy& other);
-
-    DataModel::ICaptureCurve* object;
 };
 
-struct CASConstCaptureSurfaceProxy : CASProxyBase {
-    CASConstCaptureSurfaceProxy(CASObjectsHolder* holder, DataModel::IConstCaptureSurface* view);
-    void Invalidate() override;
+struct CASConstCaptureSurfaceProxy : TASConstValueProxy<DataModel::IConstCaptureSurface, 8> {
+    using TASConstValueProxy::TASConstValueProxy;
 
     double Call(double x, double y) const;
-
-    DataModel::IConstCaptureSurface* view;
 };
 
-struct CASCaptureSurfaceProxy : CASConstCaptureSurfaceProxy {
-    CASCaptureSurfaceProxy(CASObjectsHolder* holder, DataModel::ICaptureSurface* object);
-    void Invalidate() override;
+struct CASCaptureSurfaceProxy
+    : TASValueProxy<CASConstCaptureSurfaceProxy, DataModel::ICaptureSurface, 7> {
+    using TASValueProxy::TASValueProxy;
 
     CASCaptureSurfaceProxy& Assign(const CASConstCaptureSurfaceProxy& other);
-
-    DataModel::ICaptureSurface* object;
 };
 
 struct CASConstCaptureCustomPropertyProxy : CASProxyBase {

@@ -255,17 +255,7 @@ bool CASDictionaryReadDataStream::ReadDataIntoBuffer(const char* name, void* buf
     if (!m_dictionary || !GetDictionaryText(*m_dictionary, m_stringTypeId, name, text) ||
         !IsDecodable(text))
         return false;
-    const std::size_t needed = Serialization::GetBase64DecodedSize(text.c_str(), text.size());
-    if (!buffer) {
-        size = needed;
-        return true;
-    }
-    if (size < needed) {
-        size = needed;
-        return false;
-    }
-    size = needed ? Serialization::DecodeBase64IntoBuffer(buffer, text.c_str()) : 0;
-    return true;
+    return Serialization::DecodeBase64IntoSizedBuffer(text.c_str(), buffer, size);
 }
 
 const Containers::IConstNamedAttributes* CASDictionaryReadDataStream::GetMetadata() const {
