@@ -151,4 +151,15 @@ std::size_t DecodeBase64IntoBuffer(void* buffer, const char* text) {
     return Decode(text, length, static_cast<unsigned char*>(buffer));
 }
 
+bool DecodeBase64IntoSizedBuffer(const char* text, void* buffer, std::size_t& size) {
+    const std::size_t needed = GetBase64DecodedSize(text, std::strlen(text));
+    if (!buffer || size < needed) {
+        const bool sizeOnly = !buffer;
+        size = needed;
+        return sizeOnly;
+    }
+    size = DecodeBase64IntoBuffer(buffer, text);
+    return true;
+}
+
 } // namespace Tovik::Serialization

@@ -35,4 +35,9 @@ void* DecodeBase64WithIntSize(const char* text, int& size);
 // count; 0 without writing for a null buffer, a null text or a length not a multiple of 4.
 std::size_t DecodeBase64IntoBuffer(void* buffer, const char* text);
 
+// The buffer rule of the streams' ReadDataIntoBuffer for a text (not null): with a null buffer,
+// size := the decoded size and true; with a size below it, size := the decoded size and false;
+// otherwise the text is decoded into the buffer, size := the byte count, and true.
+bool DecodeBase64IntoSizedBuffer(const char* text, void* buffer, std::size_t& size);
+
 } // namespace Tovik::Serialization

@@ -27,4 +27,9 @@ struct SScriptLimits {
     unsigned maxProbeInterval = 12;
 };
 
+// How deep the framework's readers follow nested script data (a dictionary inside a dictionary).
+// Scripts own that data and may make a dictionary hold itself; a reader whose structure recurses
+// with the data would otherwise follow it until the native stack overflows.
+inline constexpr int kMaxScriptDataNesting = 128;
+
 } // namespace Tovik::AngelScriptEngine

@@ -254,17 +254,7 @@ bool CXmlBaseDataObject::ReadDataIntoBuffer(const char* name, void* buffer,
     const char* text = FindValueText(name);
     if (!text)
         return true;
-    const std::size_t needed = GetBase64DecodedSize(text, std::strlen(text));
-    if (!buffer) {
-        size = needed;
-        return true;
-    }
-    if (size < needed) {
-        size = needed;
-        return false;
-    }
-    size = DecodeBase64IntoBuffer(buffer, text);
-    return true;
+    return DecodeBase64IntoSizedBuffer(text, buffer, size);
 }
 
 template <class T>

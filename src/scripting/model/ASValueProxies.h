@@ -1,0 +1,163 @@
+#pragma once
+
+#include "datamodel/capture/Forward.h"
+#include "scripting/model/ASObjectsHolder.h"
+
+#include <string>
+
+namespace AngelScript {
+class CScriptDictionary;
+}
+
+namespace Tovik::Runtime {
+class IDynamicObject;
+}
+
+namespace Tovik::AppEngineAngelScript {
+
+// A read-only value proxy: the read-only view of its model object (not owned).
+template <class TView, int Kind>
+struct TASConstValueProxy : CASProxyBase {
+    TASConstValueProxy(CASObjectsHolder* holder, TView* constView)
+        : CASProxyBase(holder)
+        , view(constView) {
+        kind = Kind;
+    }
+    void Invalidate() override { view = nullptr; }
+
+    TView* view;
+};
+
+// A writable value proxy over its read-only one: the writable object (not owned) besides the
+// view derived from it.
+template <class TConstProxy, class TObject, int Kind>
+struct TASValueProxy : TConstProxy {
+    TASValueProxy(CASObjectsHolder* holder, TObject* writable)
+        : TConstProxy(holder, writable)
+        , object(writable) {
+        this->kind = Kind;
+    }
+    void Invalidate() override {
+        TConstProxy::Invalidate();
+        object = nullptr;
+    }
+
+    // SetValue(the other's value); nothing when the other is dead.
+    void CopyFrom(const TConstProxy& other) {
+        const auto* source = other.Reach(other.view);
+        if (!source)
+            return;
+        if (auto* reached = this->Reach(object))
+            reached->SetValue(source->GetValue());
+    }
+
+    TObject* object;
+};
+
+// The proxies of the model's values: script operators turned into GetValue and SetValue of the
+// capture objects, resolved once when built (the custom-property proxies look their interfaces
+// up on every call). A dead proxy raises "Dead object access" and answers 0, "", false or
+// itself, touching no model pointer. Every assignment answers the proxy itself.
+
+struct CASConstCaptureParamProxy : TASConstValueProxy<DataModel::IConstCaptureParam, 2> {
+    using TASConstValueProxy::TASConstValueProxy;
+
+    double Value() const;
+    double Add(double argument) const;
+    double Subtract(double argument) const;
+    double Multiply(double argument) const;
+    double Divide(double argument) const;
+};
+
+struct CASCaptureParamProxy
+    : TASValueProxy<CASConstCaptureParamProxy, DataModel::ICaptureParam, 1> {
+    using TASValueProxy::TASValueProxy;
+
+    CASCaptureParamProxy& Assign(double value);
+    CASCaptureParamProxy& AssignBool(bool value);
+    CASCaptureParamProxy& PostIncrement();
+    CASCaptureParamProxy& PostDecrement();
+    CASCaptureParamProxy& AddAssign(double argument);
+    CASCaptureParamProxy& SubtractAssign(double argument);
+    CASCaptureParamProxy& MultiplyAssign(double argument);
+    CASCaptureParamProxy& DivideAssign(double argument);
+
+private:
+    template <class TOperation>
+    CASCaptureParamProxy& Update(TOperation operation);
+};
+
+struct CASConstCaptureStringProxy : TASConstValueProxy<DataModel::IConstCaptureString, 4> {
+    using TASConstValueProxy::TASConstValueProxy;
+
+    // A null value reads as "".
+    std::string Value() const;
+    std::string Append(const CASConstCaptureStringProxy& other) const;
+    std::string AppendText(const std::string& text) const;
+};
+
+struct CASCaptureStringProxy
+    : TASValueProxy<CASConstCaptureStringProxy, DataModel::ICaptureString, 3> {
+    using TASValueProxy::TASValueProxy;
+
+    CASCaptureStringProxy& AssignText(const std::string& text);
+    // A dead other string reads as "", which is still stored.
+    CASCaptureStringProxy& Assign(const CASConstCaptureStringProxy& other);
+    CASCaptureStringProxy& AppendAssign(const CASConstCaptureStringProxy& other);
+    CASCaptureStringProxy& AppendAssignText(const std::string& text);
+
+private:
+    void Store(const std::string& text);
+};
+
+struct CASConstCaptureCurveProxy : TASConstValueProxy<DataModel::IConstCaptureCurve, 6> {
+    using TASConstValueProxy::TASConstValueProxy;
+
+    double Call(double x) const;
+};
+
+struct CASCaptureCurveProxy
+    : TASValueProxy<CASConstCaptureCurveProxy, DataModel::ICaptureCurve, 5> {
+    using TASValueProxy::TASValueProxy;
+
+    // Writes nothing when the other curve is dead.
+    CASCaptureCurveProxy& Assign(const CASConstCaptureCurveProxy& other);
+};
+
+struct CASConstCaptureSurfaceProxy : TASConstValueProxy<DataModel::IConstCaptureSurface, 8> {
+    using TASConstValueProxy::TASConstValueProxy;
+
+    double Call(double x, double y) const;
+};
+
+struct CASCaptureSurfaceProxy
+    : TASValueProxy<CASConstCaptureSurfaceProxy, DataModel::ICaptureSurface, 7> {
+    using TASValueProxy::TASValueProxy;
+
+    CASCaptureSurfaceProxy& Assign(const CASConstCaptureSurfaceProxy& other);
+};
+
+struct CASConstCaptureCustomPropertyProxy : CASProxyBase {
+    CASConstCaptureCustomPropertyProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* model);
+    void Invalidate() override;
+
+    // Writes the value as the entry "" of the dictionary through the object's value serializer;
+    // false without one, without an active script context, or when dead (which also raises).
+    bool SaveTo(AngelScript::CScriptDictionary& dictionary) const;
+
+    Runtime::IDynamicObject* constModel;
+};
+
+struct CASCaptureCustomPropertyProxy : CASConstCaptureCustomPropertyProxy {
+    CASCaptureCustomPropertyProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* model);
+    void Invalidate() override;
+
+    bool LoadFrom(const AngelScript::CScriptDictionary& dictionary);
+    CASCaptureCustomPropertyProxy& Assign(const CASConstCaptureCustomPropertyProxy& other);
+    // Stores a function property value holding a copy of the curve's function.
+    CASCaptureCustomPropertyProxy& AssignCurve(const CASConstCaptureCurveProxy& curve);
+
+    Runtime::IDynamicObject* model;
+};
+
+} // namespace Tovik::AppEngineAngelScript
