@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -181,13 +180,18 @@ std::string WrapExpression(const std::string& code) {
 
 // The budget of one outermost run of one engine on this thread. Budgets of different engines that
 // run inside each other on one thread are chained; a thread without a budget for an engine (a
-// script thread) runs without limits of time and heap.
+// script thread) runs without limits of time and heap. Times are counts of the steady clock.
 struct SRunBudget {
     const CASEngine* owner = nullptr;
     SRunBudget* previous = nullptr;
     long long deadline = 0;
     long long heapStart = 0;
-    unsigned countdown = 1;
+    // Looks at the clock that come closer than this let the stops between them grow.
+    long long quickLook = 0;
+    long long lastLook = 0;
+    long long nextHeapProbe = 0;
+    unsigned stopsBetweenLooks = 1;
+    unsigned looksToHeapProbe = 1;
     bool stopped = false;
 };
 
@@ -201,18 +205,32 @@ SRunBudget* FindRunBudget(const void* owner) {
     return nullptr;
 }
 
-// How many stops until the next probe: fewer as the heap nears its budget, so that growth
-// doubled at every stop passes the budget by at most one doubling.
-unsigned StopsToNextProbe(long long growth, const SScriptLimits& limits) {
-    const unsigned most = std::clamp(limits.maxProbeInterval, 1u, 62u);
-    const auto reach = static_cast<unsigned long long>(std::max(limits.heapBudgetBytes, 1ll)) * 2;
-    const unsigned long long floor = std::max(reach >> most, 1ull);
-    const auto grown = std::max(static_cast<unsigned long long>(std::max(growth, 0ll)), floor);
-    const unsigned doublings = static_cast<unsigned>(std::bit_width(reach / grown)) - 1;
-    return std::clamp(doublings, 1u, most);
+// Clock counts in which the heap could fill the bytes at the limits' fill rate.
+long long TimeToFill(long long bytes, const SScriptLimits& limits, long long frequency) {
+    const double rate = static_cast<double>(std::max(limits.heapFillBytesPerSecond, 1ll));
+    const double counts =
+        static_cast<double>(std::max(bytes, 0ll)) / rate * static_cast<double>(frequency);
+    return static_cast<long long>(std::min(counts, 1e15));
 }
 
+// The key of a context's guard among the context's user data.
+constexpr asPWORD kContextGuardData = 0x54765347;
+
 } // namespace
+
+// The guard's state in one context (the parameter of its line callback): the stops left until
+// the guard looks at the run's budget. Most stops end at the countdown, so that a tight loop pays
+// little for its guard.
+struct CASEngine::SContextGuard {
+    const CASEngine* engine;
+    unsigned countdown = 1;
+};
+
+void CASEngine::DeleteContextGuard(asIScriptContext* context) {
+    delete static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+}
+
+namespace {} // namespace
 
 bool UsesGenericCalls(const char* libraryOptions) {
     return libraryOptions && std::strstr(libraryOptions, "AS_MAX_PORTABILITY");
@@ -296,15 +314,24 @@ public:
         if (FindRunBudget(&engine))
             return;
         const System::IClock& clock = System::GetSteadyClock();
+        const long long frequency = clock.GetFrequency();
+        const long long now = clock.GetCounter();
         const SScriptLimits& limits = engine.m_limits;
         m_budget.owner = &engine;
         m_budget.previous = t_runBudget;
-        m_budget.deadline =
-            clock.GetCounter() + limits.timeBudgetMs * (clock.GetFrequency() / 1000);
+        m_budget.deadline = now + limits.timeBudgetMs * (frequency / 1000);
         m_budget.heapStart = System::HeapBytesInUse();
-        m_budget.countdown = StopsToNextProbe(0, limits);
+        m_budget.nextHeapProbe = now + TimeToFill(limits.heapBudgetBytes, limits, frequency);
+        m_budget.looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
+        // Looks far apart let a run pass its deadline, or the heap its budget, by much.
+        m_budget.quickLook = std::min(limits.timeBudgetMs * (frequency / 1000) / 64,
+                                      TimeToFill(limits.heapBudgetBytes, limits, frequency) / 4);
+        m_budget.lastLook = now;
         t_runBudget = &m_budget;
         m_outermost = true;
+        // The engine's own context looks at the new budget at its first stop.
+        if (engine.m_contextGuard)
+            engine.m_contextGuard->countdown = 1;
     }
     ~CRunScope() {
         if (m_outermost)
@@ -318,34 +345,53 @@ private:
     bool m_outermost = false;
 };
 
-void CASEngine::OnScriptStop(asIScriptContext* context, void* wrapper) {
-    SRunBudget* budget = FindRunBudget(wrapper);
-    if (!budget || !context)
+void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
+    auto& state = *static_cast<SContextGuard*>(guard);
+    if (--state.countdown == 0 && context)
+        state.engine->LookAtBudget(*context, state);
+}
+
+void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) const {
+    const SScriptLimits& limits = m_limits;
+    const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
+    SRunBudget* budget = FindRunBudget(this);
+    if (!budget) {
+        guard.countdown = mostStops;
         return;
+    }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
     if (budget->stopped) {
-        context->Abort();
+        guard.countdown = 1;
+        context.Abort();
         return;
     }
-    if (--budget->countdown > 0)
-        return;
-    const CASEngine& engine = *static_cast<const CASEngine*>(wrapper);
-    const SScriptLimits& limits = engine.m_limits;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long now = clock.GetCounter();
+    const bool quick = now - budget->lastLook < budget->quickLook;
+    budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
+    budget->lastLook = now;
+    guard.countdown = budget->stopsBetweenLooks;
+
     std::string reason;
-    const long long growth = System::HeapBytesInUse() - budget->heapStart;
-    // Growing the heap takes time too: when both are past, the heap is the telling reason.
-    if (growth > limits.heapBudgetBytes)
-        reason = "the heap grew by more than " + std::to_string(limits.heapBudgetBytes >> 20) +
-                 " MiB while it ran";
-    else if (System::GetSteadyClock().GetCounter() >= budget->deadline)
-        reason = "it ran longer than " + std::to_string(limits.timeBudgetMs) + " ms";
-    if (reason.empty()) {
-        budget->countdown = StopsToNextProbe(growth, limits);
-        return;
+    const bool late = now >= budget->deadline;
+    if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
+        const long long growth = System::HeapBytesInUse() - budget->heapStart;
+        // Growing the heap takes time too: when both are past, the heap is the telling reason.
+        if (growth > limits.heapBudgetBytes)
+            reason = "the heap grew by more than " + std::to_string(limits.heapBudgetBytes >> 20) +
+                     " MiB while it ran";
+        budget->nextHeapProbe =
+            now + TimeToFill(limits.heapBudgetBytes - growth, limits, clock.GetFrequency());
+        budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
     }
+    if (reason.empty() && late)
+        reason = "it ran longer than " + std::to_string(limits.timeBudgetMs) + " ms";
+    if (reason.empty())
+        return;
     budget->stopped = true;
-    context->Abort();
-    if (!engine.m_messageLog)
+    guard.countdown = 1;
+    context.Abort();
+    if (!m_messageLog)
         return;
     std::string text = "Error: script stopped: " + reason;
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
@@ -353,21 +399,31 @@ void CASEngine::OnScriptStop(asIScriptContext* context, void* wrapper) {
     const char* section = nullptr;
     int column = 0;
     int row = 0;
-    const asUINT frames = context->GetCallstackSize();
+    const asUINT frames = context.GetCallstackSize();
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
-        row = context->GetLineNumber(frame, &column, &section);
+        row = context.GetLineNumber(frame, &column, &section);
     if (section && *section) {
         text += " in ";
         text += section;
-        text += "(" + std::to_string(row) + ":" + std::to_string(column) + ")";
+        text += '(';
+        text += std::to_string(row);
+        text += ':';
+        text += std::to_string(column);
+        text += ')';
     }
-    engine.m_messageLog->LogMessage(0, text.c_str(), 0);
+    m_messageLog->LogMessage(0, text.c_str(), 0);
+}
+
+void CASEngine::GuardContext(asIScriptContext& context) const {
+    auto* guard = new SContextGuard{this};
+    delete static_cast<SContextGuard*>(context.SetUserData(guard, kContextGuardData));
+    context.SetLineCallback(asFUNCTION(OnScriptStop), guard, asCALL_CDECL);
 }
 
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
     asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
     if (context)
-        context->SetLineCallback(asFUNCTION(OnScriptStop), wrapper, asCALL_CDECL);
+        static_cast<const CASEngine*>(wrapper)->GuardContext(*context);
     return context;
 }
 
@@ -429,6 +485,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     g_liveScriptEngines.fetch_add(1);
     if (m_engine->SetMessageCallback(asFUNCTION(OnScriptMessage), this, asCALL_CDECL) < 0)
         return false;
+    m_engine->SetContextUserDataCleanupCallback(DeleteContextGuard, kContextGuardData);
 
     m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, gcEnabled ? 1 : 0);
     m_engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, 1);
@@ -467,7 +524,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     if (!m_context)
         return false;
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
-    m_context->SetLineCallback(asFUNCTION(OnScriptStop), this, asCALL_CDECL);
+    GuardContext(*m_context);
+    m_contextGuard = static_cast<SContextGuard*>(m_context->GetUserData(kContextGuardData));
     // The contexts the library makes itself (global initialisers) carry the guard too.
     m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_builder = new CScriptBuilder;
@@ -538,6 +596,7 @@ void CASEngine::Shutdown() {
     if (m_context) {
         m_context->Release();
         m_context = nullptr;
+        m_contextGuard = nullptr;
     }
     if (m_engine) {
         m_engine->Release();
