@@ -136,6 +136,14 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
     const bool nested = asGetActiveContext() == &context;
     if (nested && context.PushState() < 0)
         return -1;
+    // The state comes back also when copying the value throws.
+    struct SPop {
+        asIScriptContext* context;
+        ~SPop() {
+            if (context)
+                context->PopState();
+        }
+    } pop{nested ? &context : nullptr};
     int answer = context.Prepare(&function);
     if (answer >= 0) {
         answer = context.Execute();
@@ -143,28 +151,60 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
             !CopyReturnValue(engine, context, result, typeId))
             answer = -1;
     }
-    if (nested)
-        context.PopState();
     return answer;
+}
+
+// The fragment as a bytecode item, or null; the fragment goes also when the item cannot be made.
+IBytecode* MakeBytecode(IASScript* fragment) {
+    std::unique_ptr<IASScript> owned(fragment);
+    if (!owned)
+        return nullptr;
+    IBytecode* item = new CBytecodeItem(owned.get());
+    owned.release();
+    return item;
+}
+
+// What a built-in script function throws (a failed allocation, mostly) becomes a script
+// exception with a text of ours, where the library's own would only say that it caught one, and
+// the function answers its failure value. Called natively, the function only fails.
+template <class TResult, class TWork>
+TResult Contained(const char* function, TResult failure, TWork work) noexcept {
+    const char* what = nullptr;
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (...) {
+        what = "failed";
+    }
+    if (asIScriptContext* context = asGetActiveContext()) {
+        // The library copies the text into memory of its own allocator.
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: %s", function, what);
+        context->SetException(text);
+    }
+    return failure;
 }
 
 // Compiles the code as a local script of the return type and runs it in the given context (a
 // new one when none is given).
 int ExecuteLocalScript(asIScriptEngine& engine, const char* code, void* result, int typeId,
                        asIScriptModule* module, asIScriptContext* context) {
-    asIScriptFunction* function = CompileLocalScript(engine, code, typeId, module, nullptr, 0);
+    const auto release = [](auto* object) {
+        object->Release();
+    };
+    const std::unique_ptr<asIScriptFunction, decltype(release)> function(
+        CompileLocalScript(engine, code, typeId, module, nullptr, 0), release);
     if (!function)
         return -1;
-    asIScriptContext* runContext = context ? context : engine.CreateContext();
-    if (!runContext) {
-        function->Release();
-        return -1;
+    std::unique_ptr<asIScriptContext, decltype(release)> made(nullptr, release);
+    if (!context) {
+        made.reset(engine.CreateContext());
+        context = made.get();
     }
-    const int answer = RunInContext(engine, *runContext, *function, result, typeId);
-    function->Release();
     if (!context)
-        runContext->Release();
-    return answer;
+        return -1;
+    return RunInContext(engine, *context, *function, result, typeId);
 }
 
 // The text as an expression whose value is returned in an any: "x*2;" gives "return any(x*2);".
@@ -372,28 +412,36 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     budget->lastLook = now;
     guard.countdown = budget->stopsBetweenLooks;
 
-    std::string reason;
+    // The stop is made without allocating: the heap may be what ran out.
+    enum class EReason { None, Heap, Time } reason = EReason::None;
     const bool late = now >= budget->deadline;
     if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
         const long long growth = System::HeapBytesInUse() - budget->heapStart;
         // Growing the heap takes time too: when both are past, the heap is the telling reason.
         if (growth > limits.heapBudgetBytes)
-            reason = "the heap grew by more than " + std::to_string(limits.heapBudgetBytes >> 20) +
-                     " MiB while it ran";
+            reason = EReason::Heap;
         budget->nextHeapProbe =
             now + TimeToFill(limits.heapBudgetBytes - growth, limits, clock.GetFrequency());
         budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
     }
-    if (reason.empty() && late)
-        reason = "it ran longer than " + std::to_string(limits.timeBudgetMs) + " ms";
-    if (reason.empty())
+    if (reason == EReason::None && late)
+        reason = EReason::Time;
+    if (reason == EReason::None)
         return;
     budget->stopped = true;
     guard.countdown = 1;
     context.Abort();
     if (!m_messageLog)
         return;
-    std::string text = "Error: script stopped: " + reason;
+    char text[4608] = "Error: script stopped: ";
+    std::size_t length = std::strlen(text);
+    const int written = reason == EReason::Heap
+                            ? std::snprintf(text + length, sizeof text - length,
+                                            "the heap grew by more than %lld MiB while it ran",
+                                            limits.heapBudgetBytes >> 20)
+                            : std::snprintf(text + length, sizeof text - length,
+                                            "it ran longer than %lld ms", limits.timeBudgetMs);
+    length += static_cast<std::size_t>(std::max(written, 0));
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
     // the script frame below it names where the script was.
     const char* section = nullptr;
@@ -402,16 +450,13 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const asUINT frames = context.GetCallstackSize();
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
         row = context.GetLineNumber(frame, &column, &section);
-    if (section && *section) {
-        text += " in ";
-        text += section;
-        text += '(';
-        text += std::to_string(row);
-        text += ':';
-        text += std::to_string(column);
-        text += ')';
+    if (section && *section && length < sizeof text)
+        std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row, column);
+    try {
+        m_messageLog->LogMessage(0, text, 0);
+    } catch (...) {
+        // A log that cannot take the line drops it: the stop stands.
     }
-    m_messageLog->LogMessage(0, text.c_str(), 0);
 }
 
 void CASEngine::GuardContext(asIScriptContext& context) const {
@@ -742,10 +787,13 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
 // The built-in script functions
 
 void CASEngine::Print(const std::string& text) {
-    if (m_messageLog)
-        m_messageLog->LogMessage(2, text.c_str(), 0);
-    else if (!text.empty())
-        std::printf("%s", text.c_str());
+    Contained("print", 0, [&] {
+        if (m_messageLog)
+            m_messageLog->LogMessage(2, text.c_str(), 0);
+        else if (!text.empty())
+            std::printf("%s", text.c_str());
+        return 0;
+    });
 }
 
 double CASEngine::Rand(double min, double max) {
@@ -753,104 +801,126 @@ double CASEngine::Rand(double min, double max) {
 }
 
 int CASEngine::System(const std::string& command) {
-    return static_cast<int>(
-        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+    return Contained("system", -1, [&] {
+        return static_cast<int>(
+            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+    });
 }
 
 int CASEngine::SystemWithOutput(const std::string& command, std::string& output) {
-    // Filled here and handed over at the end: the script's string may sit where only the script
-    // library's own alignment holds.
-    std::string captured;
-    const unsigned result =
-        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
-    output = std::move(captured);
-    return static_cast<int>(result);
+    return Contained("system", -1, [&] {
+        // Filled here and handed over at the end: the script's string may sit where only the script
+        // library's own alignment holds.
+        std::string captured;
+        const unsigned result =
+            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
+        output = std::move(captured);
+        return static_cast<int>(result);
+    });
 }
 
 bool CASEngine::Exec(const std::string& code) {
-    if (!PrepareModule() || !m_engine || !m_context)
-        return false;
-    const CRunScope run(*this);
-    return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
-           asEXECUTION_FINISHED;
+    return Contained("exec", false, [&] {
+        if (!PrepareModule() || !m_engine || !m_context)
+            return false;
+        const CRunScope run(*this);
+        return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
+               asEXECUTION_FINISHED;
+    });
 }
 
 bool CASEngine::ExecBytecode(IBytecode& bytecode) {
-    return bytecode.Get().Execute(nullptr);
+    return Contained("exec", false, [&] { return bytecode.Get().Execute(nullptr); });
 }
 
 IBytecode* CASEngine::Compile(const std::string& code) {
-    IASScript* fragment = CompileScript(code.c_str(), nullptr, nullptr, 0);
-    return fragment ? new CBytecodeItem(fragment) : nullptr;
+    return Contained("compile", static_cast<IBytecode*>(nullptr), [&] {
+        IASScript* fragment = CompileScript(code.c_str(), nullptr, nullptr, 0);
+        return MakeBytecode(fragment);
+    });
 }
 
 CScriptAny* CASEngine::Eval(const std::string& code) {
-    if (!PrepareModule() || !m_engine || !m_context)
-        return nullptr;
-    CScriptAny* any = nullptr;
-    const CRunScope run(*this);
-    if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
-                           m_mainModule, m_context) != asEXECUTION_FINISHED)
-        return nullptr;
-    return any;
+    return Contained("eval", static_cast<CScriptAny*>(nullptr), [&]() -> CScriptAny* {
+        if (!PrepareModule() || !m_engine || !m_context)
+            return nullptr;
+        CScriptAny* any = nullptr;
+        const CRunScope run(*this);
+        if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
+                               m_mainModule, m_context) != asEXECUTION_FINISHED)
+            return nullptr;
+        return any;
+    });
 }
 
 CScriptAny* CASEngine::EvalBytecode(IBytecode& bytecode) {
-    CScriptAny* any = nullptr;
-    return bytecode.Get().Evaluate(&any, m_anyHandleTypeId, nullptr) ? any : nullptr;
+    return Contained("eval", static_cast<CScriptAny*>(nullptr), [&] {
+        CScriptAny* any = nullptr;
+        return bytecode.Get().Evaluate(&any, m_anyHandleTypeId, nullptr) ? any : nullptr;
+    });
 }
 
 IBytecode* CASEngine::CompileEval(const std::string& code) {
-    IASScript* fragment =
-        CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
-    return fragment ? new CBytecodeItem(fragment) : nullptr;
+    return Contained("compileEval", static_cast<IBytecode*>(nullptr), [&] {
+        IASScript* fragment =
+            CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
+        return MakeBytecode(fragment);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Messages
 
 void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
-    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-    if (!log)
-        return;
-    if (!message) {
-        log->LogMessage(2, "Unknown Error", 0);
-        return;
+    // Nothing may leave a callback into the library: a line that cannot be made is dropped.
+    try {
+        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+        if (!log)
+            return;
+        if (!message) {
+            log->LogMessage(2, "Unknown Error", 0);
+            return;
+        }
+        std::string text;
+        int type = 2;
+        if (message->type == asMSGTYPE_WARNING) {
+            text = "Warning: ";
+            type = 1;
+        } else if (message->type == asMSGTYPE_ERROR) {
+            text = "Error: ";
+            type = 0;
+        }
+        text += message->message ? message->message : "";
+        if (message->section && *message->section) {
+            text += " in ";
+            text += message->section;
+            text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
+        }
+        log->LogMessage(type, text.c_str(), 0);
+    } catch (...) {
     }
-    std::string text;
-    int type = 2;
-    if (message->type == asMSGTYPE_WARNING) {
-        text = "Warning: ";
-        type = 1;
-    } else if (message->type == asMSGTYPE_ERROR) {
-        text = "Error: ";
-        type = 0;
-    }
-    text += message->message ? message->message : "";
-    if (message->section && *message->section) {
-        text += " in ";
-        text += message->section;
-        text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
-    }
-    log->LogMessage(type, text.c_str(), 0);
 }
 
 void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
-    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-    if (!log || !context)
-        return;
-    std::string text = "Exception: ";
-    const char* exception = context->GetExceptionString();
-    text += exception ? exception : "";
-    int column = 0;
-    const char* section = nullptr;
-    const int line = context->GetExceptionLineNumber(&column, &section);
-    if (section && *section) {
-        text += " in ";
-        text += section;
-        text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
+    // Nothing may leave a callback into the library: a line that cannot be made is dropped.
+    try {
+        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+        if (!log || !context)
+            return;
+        std::string text = "Exception: ";
+        const char* exception = context->GetExceptionString();
+        text += exception ? exception : "";
+        int column = 0;
+        const char* section = nullptr;
+        const int line = context->GetExceptionLineNumber(&column, &section);
+        if (section && *section) {
+            text += " in ";
+            text += section;
+            text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
+        }
+        log->LogMessage(0, text.c_str(), 0);
+    } catch (...) {
     }
-    log->LogMessage(0, text.c_str(), 0);
 }
 
 } // namespace Tovik::AngelScriptEngine
