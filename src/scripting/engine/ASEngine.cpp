@@ -1,6 +1,7 @@
 #include "scripting/engine/ASEngine.h"
 
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
 #include "scriptjit/ScriptJit.h"
@@ -348,6 +349,8 @@ private:
 };
 
 // Starts the budget of an outermost run of the engine on this thread; a nested run shares it.
+// Every run counts as one under way on the thread, for the skin that must not destroy what the
+// script stands on.
 class CASEngine::CRunScope {
 public:
     explicit CRunScope(const CASEngine& engine) {
@@ -381,6 +384,7 @@ public:
     CRunScope& operator=(const CRunScope&) = delete;
 
 private:
+    AppEngine::CScriptRunCount m_running;
     SRunBudget m_budget;
     bool m_outermost = false;
 };

@@ -7,6 +7,7 @@
 #include "../../support/FunctionCommand.h"
 #include "../../support/GdiObjectCounts.h"
 #include "../../support/Mutation.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
@@ -415,6 +416,40 @@ TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAClickedCommandWaitsUntilTheDia
 
 TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAPostedCommandWaitsUntilTheDialogHasClosed) {
     ReloadWhileABoxIsUp(true);
+}
+
+// A reload due while a script runs on the thread outside the window's messages (a script of a
+// command from the model's thread, or of the owner) waits until the thread's last run has ended;
+// a widget that goes first leaves nothing behind for the end of the run.
+TEST_F(CSkinWidget, AReloadDueWhileAScriptRunsWaitsUntilTheLastRunHasEnded) {
+    ASSERT_TRUE(Create());
+    const std::string first =
+        WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
+                                "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
+    const std::string second = WriteSkin("second.timl", "<SKIN/>");
+    ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+    {
+        const Tovik::AppEngine::CScriptRunCount outer;
+        {
+            const Tovik::AppEngine::CScriptRunCount nested;
+            widget->UnloadSkin();
+            EXPECT_TRUE(widget->LoadSkinFile(second.c_str(), 1.0));
+        }
+        EXPECT_TRUE(widget->IsSkinLoaded(first.c_str(), 1.0));
+        EXPECT_NE(Param("gain"), nullptr);
+    }
+    // Posted by the end of the run, run by the window's thread.
+    EXPECT_TRUE(widget->IsSkinLoaded(first.c_str(), 1.0));
+    driver.Pump();
+    EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
+    EXPECT_EQ(Param("gain"), nullptr);
+
+    {
+        const Tovik::AppEngine::CScriptRunCount running;
+        widget->UnloadSkin();
+        widget.reset();
+    }
+    driver.Pump();
 }
 
 TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanModel) {
