@@ -359,13 +359,18 @@ TEST_F(CSkinWidget, ACommandPostedBeforeTheWindowExistsRunsOnceItDoes) {
 // its invoker (an action triggered by a change on the model's thread).
 class CSkinWidgetBusy : public CSkinWidget {
 protected:
-    void ReloadWhileABoxIsUp(bool posted) {
+    // Creates the widget and loads the first of two skins (the first one with a parameter).
+    void LoadFirstOfTwo() {
         ASSERT_TRUE(Create());
-        const std::string first =
+        first =
             WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
                                     "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-        const std::string second = WriteSkin("second.timl", "<SKIN/>");
+        second = WriteSkin("second.timl", "<SKIN/>");
         ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+    }
+
+    void ReloadWhileABoxIsUp(bool posted) {
+        ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwo());
 
         // The skin's command opens a box; while it is open, the owner reloads.
         bool loadedInside = false;
@@ -408,6 +413,9 @@ protected:
         EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
         EXPECT_EQ(Param("gain"), nullptr);
     }
+
+    std::string first;
+    std::string second;
 };
 
 TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAClickedCommandWaitsUntilTheDialogHasClosed) {
@@ -421,13 +429,8 @@ TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAPostedCommandWaitsUntilTheDial
 // A reload due while a script runs on the thread outside the window's messages (a script of a
 // command from the model's thread, or of the owner) waits until the thread's last run has ended;
 // a widget that goes first leaves nothing behind for the end of the run.
-TEST_F(CSkinWidget, AReloadDueWhileAScriptRunsWaitsUntilTheLastRunHasEnded) {
-    ASSERT_TRUE(Create());
-    const std::string first =
-        WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
-                                "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-    const std::string second = WriteSkin("second.timl", "<SKIN/>");
-    ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+TEST_F(CSkinWidgetBusy, AReloadDueWhileAScriptRunsWaitsUntilTheLastRunHasEnded) {
+    ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwo());
     {
         const Tovik::AppEngine::CScriptRunCount outer;
         {
