@@ -39,10 +39,11 @@ void Compare(benchmark::State& state, const char* function) {
         state.SkipWithError("the script did not build");
         return;
     }
-    // The argument, when given, is the most stops between two probes (0: the default).
+    // The argument, when given, is the most stops between two looks at the clock (0: the
+    // default).
     if (state.range(0) > 0) {
         SScriptLimits limits;
-        limits.maxProbeInterval = static_cast<unsigned>(state.range(0));
+        limits.maxStopsBetweenChecks = static_cast<unsigned>(state.range(0));
         engine.SetScriptLimits(limits);
     }
     AngelScript::asIScriptEngine& scriptEngine = *engine.GetScriptEngine();
@@ -83,7 +84,7 @@ void BM_CallHeavyLoop(benchmark::State& state) {
     Compare(state, "calls");
 }
 
-BENCHMARK(BM_TightLoop)->Arg(0)->Arg(16)->Arg(24);
-BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(16)->Arg(24);
+BENCHMARK(BM_TightLoop)->Arg(0)->Arg(8)->Arg(128);
+BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(8)->Arg(128);
 
 } // namespace

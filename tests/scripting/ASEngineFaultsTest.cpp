@@ -1,5 +1,7 @@
 #include "ScriptTestSupport.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <angelscript.h>
@@ -10,12 +12,63 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
 
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
+
+void FailNextAllocation() {
+    Tovik::Testing::FailNextAllocations(1);
+}
+
+// An allocation that fails inside a native call never ends the process: in an add-on the library
+// reports that it caught an exception, in a built-in function the function names itself; the
+// run fails and the engine runs the next one.
+TEST(ScriptFaults, FailedAllocationsInNativeCallsBecomeScriptExceptions) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction(
+                  "void failNextAllocation()", AngelScript::asFUNCTION(FailNextAllocation),
+                  AngelScript::asCALL_CDECL),
+              0);
+    // The texts handed to the built-ins are short: passing them allocates nothing.
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"string a = \"longer than a short string's own room\"; failNextAllocation(); "
+         "string b = a + a;",
+         "Exception: Caught an exception from the application in "},
+        {"string code = \"int x = 1;\"; failNextAllocation(); exec(code);",
+         "Exception: exec: out of memory in "},
+        {"string code = \"1 + 2\"; failNextAllocation(); eval(code);",
+         "Exception: eval: out of memory in "},
+        {"string code = \"int y;\"; failNextAllocation(); compile(code);",
+         "Exception: compile: out of memory in "},
+        {"string code = \"2\"; failNextAllocation(); compileEval(code);",
+         "Exception: compileEval: out of memory in "},
+        {"failNextAllocation(); print(\"longer than a short string's own room\");",
+         "Exception: print: out of memory in "},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.body);
+        log.lines.clear();
+        const bool ran = engine.Exec(entry.body);
+        Tovik::Testing::FailNextAllocations(0);
+        EXPECT_FALSE(ran);
+        std::string all;
+        for (const SLogLine& line : log.lines)
+            all += line.text + "\n";
+        ASSERT_EQ(log.lines.size(), 1u) << all;
+        EXPECT_EQ(log.lines[0].text.rfind(entry.message, 0), 0u) << all;
+        EXPECT_EQ(Evaluate(engine, "return \"ok\";"), "ok");
+    }
+}
 
 // Fragments and bytecode items kept past their engine: run under AddressSanitizer, a fragment that
 // reached the engine that is gone would read freed memory.

@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,46 @@ TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
                                                  "compiled") +
                                          sections[i]);
     }
+}
+
+} // namespace
+
+namespace {
+
+int g_runsSeen = 0;
+void NoteScriptRuns() {
+    g_runsSeen = Tovik::AppEngine::CScriptRunCount::OnThisThread();
+}
+
+// Every entry's run counts as one under way on the thread while it lasts, nested runs each; the
+// count is 0 again once the run has returned, also after a stop.
+TEST(ScriptLimits, RunsAreCountedOnTheirThread) {
+    CASEngine engine;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetScriptLimits(SmallLimits());
+    ASSERT_GE(
+        engine.GetScriptEngine()->RegisterGlobalFunction(
+            "void noteRuns()", AngelScript::asFUNCTION(NoteScriptRuns), AngelScript::asCALL_CDECL),
+        0);
+    const struct {
+        const char* code;
+        int runs;
+    } cases[] = {{"noteRuns();", 1},
+                 {"exec(\"noteRuns();\");", 2},
+                 {R"x(eval("exec(\"noteRuns();\")");)x", 3},
+                 {"noteRuns(); while (true) {}", 1}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.code);
+        g_runsSeen = 0;
+        engine.Exec(entry.code);
+        EXPECT_EQ(g_runsSeen, entry.runs);
+        EXPECT_EQ(Tovik::AppEngine::CScriptRunCount::OnThisThread(), 0);
+    }
+    std::unique_ptr<IASScript> fragment(engine.CompileScript("noteRuns();", nullptr, "f", 0));
+    ASSERT_TRUE(fragment && fragment->Execute(nullptr));
+    EXPECT_EQ(g_runsSeen, 1);
+    EXPECT_EQ(Evaluate(engine, "noteRuns(); return \"\" + 1;"), "1");
+    EXPECT_EQ(g_runsSeen, 1);
 }
 
 } // namespace

@@ -8,11 +8,21 @@ namespace {
 thread_local std::size_t t_allocations = 0;
 thread_local int t_activeCounters = 0;
 thread_local int t_failing = 0;
+thread_local std::size_t t_failuresLeft = 0;
+
+bool FailsNow() {
+    if (t_failing > 0)
+        return true;
+    if (t_failuresLeft == 0)
+        return false;
+    --t_failuresLeft;
+    return true;
+}
 
 void* CountedAllocate(std::size_t size) {
     if (t_activeCounters > 0)
         ++t_allocations;
-    if (t_failing > 0)
+    if (FailsNow())
         throw std::bad_alloc();
     if (size == 0)
         size = 1;
@@ -24,7 +34,7 @@ void* CountedAllocate(std::size_t size) {
 void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
     if (t_activeCounters > 0)
         ++t_allocations;
-    if (t_failing > 0)
+    if (FailsNow())
         throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
@@ -56,6 +66,10 @@ CFailingAllocations::CFailingAllocations() noexcept {
 
 CFailingAllocations::~CFailingAllocations() {
     --t_failing;
+}
+
+void FailNextAllocations(std::size_t count) noexcept {
+    t_failuresLeft = count;
 }
 
 } // namespace Tovik::Testing

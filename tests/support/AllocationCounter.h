@@ -39,4 +39,9 @@ public:
     CFailingAllocations& operator=(const CFailingAllocations&) = delete;
 };
 
+// Makes only the next count heap allocations of the calling thread fail, as CFailingAllocations
+// does: for code that must survive one failed allocation and go on allocating afterwards (a
+// script run reporting it).
+void FailNextAllocations(std::size_t count) noexcept;
+
 } // namespace Tovik::Testing

@@ -1,6 +1,7 @@
 #include "scripting/engine/ASEngine.h"
 
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
 #include "scriptjit/ScriptJit.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +137,14 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
     const bool nested = asGetActiveContext() == &context;
     if (nested && context.PushState() < 0)
         return -1;
+    // The state comes back also when copying the value throws.
+    struct SPop {
+        asIScriptContext* context;
+        ~SPop() {
+            if (context)
+                context->PopState();
+        }
+    } pop{nested ? &context : nullptr};
     int answer = context.Prepare(&function);
     if (answer >= 0) {
         answer = context.Execute();
@@ -144,28 +152,60 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
             !CopyReturnValue(engine, context, result, typeId))
             answer = -1;
     }
-    if (nested)
-        context.PopState();
     return answer;
+}
+
+// The fragment as a bytecode item, or null; the fragment goes also when the item cannot be made.
+IBytecode* MakeBytecode(IASScript* fragment) {
+    std::unique_ptr<IASScript> owned(fragment);
+    if (!owned)
+        return nullptr;
+    IBytecode* item = new CBytecodeItem(owned.get());
+    owned.release();
+    return item;
+}
+
+// What a built-in script function throws (a failed allocation, mostly) becomes a script
+// exception with a text of ours, where the library's own would only say that it caught one, and
+// the function answers its failure value. Called natively, the function only fails.
+template <class TResult, class TWork>
+TResult Contained(const char* function, TResult failure, TWork work) noexcept {
+    const char* what = nullptr;
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (...) {
+        what = "failed";
+    }
+    if (asIScriptContext* context = asGetActiveContext()) {
+        // The library copies the text into memory of its own allocator.
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: %s", function, what);
+        context->SetException(text);
+    }
+    return failure;
 }
 
 // Compiles the code as a local script of the return type and runs it in the given context (a
 // new one when none is given).
 int ExecuteLocalScript(asIScriptEngine& engine, const char* code, void* result, int typeId,
                        asIScriptModule* module, asIScriptContext* context) {
-    asIScriptFunction* function = CompileLocalScript(engine, code, typeId, module, nullptr, 0);
+    const auto release = [](auto* object) {
+        object->Release();
+    };
+    const std::unique_ptr<asIScriptFunction, decltype(release)> function(
+        CompileLocalScript(engine, code, typeId, module, nullptr, 0), release);
     if (!function)
         return -1;
-    asIScriptContext* runContext = context ? context : engine.CreateContext();
-    if (!runContext) {
-        function->Release();
-        return -1;
+    std::unique_ptr<asIScriptContext, decltype(release)> made(nullptr, release);
+    if (!context) {
+        made.reset(engine.CreateContext());
+        context = made.get();
     }
-    const int answer = RunInContext(engine, *runContext, *function, result, typeId);
-    function->Release();
     if (!context)
-        runContext->Release();
-    return answer;
+        return -1;
+    return RunInContext(engine, *context, *function, result, typeId);
 }
 
 // The text as an expression whose value is returned in an any: "x*2;" gives "return any(x*2);".
@@ -181,13 +221,18 @@ std::string WrapExpression(const std::string& code) {
 
 // The budget of one outermost run of one engine on this thread. Budgets of different engines that
 // run inside each other on one thread are chained; a thread without a budget for an engine (a
-// script thread) runs without limits of time and heap.
+// script thread) runs without limits of time and heap. Times are counts of the steady clock.
 struct SRunBudget {
     const CASEngine* owner = nullptr;
     SRunBudget* previous = nullptr;
     long long deadline = 0;
     long long heapStart = 0;
-    unsigned countdown = 1;
+    // Looks at the clock that come closer than this let the stops between them grow.
+    long long quickLook = 0;
+    long long lastLook = 0;
+    long long nextHeapProbe = 0;
+    unsigned stopsBetweenLooks = 1;
+    unsigned looksToHeapProbe = 1;
     bool stopped = false;
 };
 
@@ -201,18 +246,32 @@ SRunBudget* FindRunBudget(const void* owner) {
     return nullptr;
 }
 
-// How many stops until the next probe: fewer as the heap nears its budget, so that growth
-// doubled at every stop passes the budget by at most one doubling.
-unsigned StopsToNextProbe(long long growth, const SScriptLimits& limits) {
-    const unsigned most = std::clamp(limits.maxProbeInterval, 1u, 62u);
-    const auto reach = static_cast<unsigned long long>(std::max(limits.heapBudgetBytes, 1ll)) * 2;
-    const unsigned long long floor = std::max(reach >> most, 1ull);
-    const auto grown = std::max(static_cast<unsigned long long>(std::max(growth, 0ll)), floor);
-    const unsigned doublings = static_cast<unsigned>(std::bit_width(reach / grown)) - 1;
-    return std::clamp(doublings, 1u, most);
+// Clock counts in which the heap could fill the bytes at the limits' fill rate.
+long long TimeToFill(long long bytes, const SScriptLimits& limits, long long frequency) {
+    const double rate = static_cast<double>(std::max(limits.heapFillBytesPerSecond, 1ll));
+    const double counts =
+        static_cast<double>(std::max(bytes, 0ll)) / rate * static_cast<double>(frequency);
+    return static_cast<long long>(std::min(counts, 1e15));
 }
 
+// The key of a context's guard among the context's user data.
+constexpr asPWORD kContextGuardData = 0x54765347;
+
 } // namespace
+
+// The guard's state in one context (the parameter of its line callback): the stops left until
+// the guard looks at the run's budget. Most stops end at the countdown, so that a tight loop pays
+// little for its guard.
+struct CASEngine::SContextGuard {
+    const CASEngine* engine;
+    unsigned countdown = 1;
+};
+
+void CASEngine::DeleteContextGuard(asIScriptContext* context) {
+    delete static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+}
+
+namespace {} // namespace
 
 bool UsesGenericCalls(const char* libraryOptions) {
     return libraryOptions && std::strstr(libraryOptions, "AS_MAX_PORTABILITY");
@@ -290,21 +349,32 @@ private:
 };
 
 // Starts the budget of an outermost run of the engine on this thread; a nested run shares it.
+// Every run counts as one under way on the thread, for the skin that must not destroy what the
+// script stands on.
 class CASEngine::CRunScope {
 public:
     explicit CRunScope(const CASEngine& engine) {
         if (FindRunBudget(&engine))
             return;
         const System::IClock& clock = System::GetSteadyClock();
+        const long long frequency = clock.GetFrequency();
+        const long long now = clock.GetCounter();
         const SScriptLimits& limits = engine.m_limits;
         m_budget.owner = &engine;
         m_budget.previous = t_runBudget;
-        m_budget.deadline =
-            clock.GetCounter() + limits.timeBudgetMs * (clock.GetFrequency() / 1000);
+        m_budget.deadline = now + limits.timeBudgetMs * (frequency / 1000);
         m_budget.heapStart = System::HeapBytesInUse();
-        m_budget.countdown = StopsToNextProbe(0, limits);
+        m_budget.nextHeapProbe = now + TimeToFill(limits.heapBudgetBytes, limits, frequency);
+        m_budget.looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
+        // Looks far apart let a run pass its deadline, or the heap its budget, by much.
+        m_budget.quickLook = std::min(limits.timeBudgetMs * (frequency / 1000) / 64,
+                                      TimeToFill(limits.heapBudgetBytes, limits, frequency) / 4);
+        m_budget.lastLook = now;
         t_runBudget = &m_budget;
         m_outermost = true;
+        // The engine's own context looks at the new budget at its first stop.
+        if (engine.m_contextGuard)
+            engine.m_contextGuard->countdown = 1;
     }
     ~CRunScope() {
         if (m_outermost)
@@ -314,60 +384,95 @@ public:
     CRunScope& operator=(const CRunScope&) = delete;
 
 private:
+    AppEngine::CScriptRunCount m_running;
     SRunBudget m_budget;
     bool m_outermost = false;
 };
 
-void CASEngine::OnScriptStop(asIScriptContext* context, void* wrapper) {
-    SRunBudget* budget = FindRunBudget(wrapper);
-    if (!budget || !context)
+void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
+    auto& state = *static_cast<SContextGuard*>(guard);
+    if (--state.countdown == 0 && context)
+        state.engine->LookAtBudget(*context, state);
+}
+
+void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) const {
+    const SScriptLimits& limits = m_limits;
+    const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
+    SRunBudget* budget = FindRunBudget(this);
+    if (!budget) {
+        guard.countdown = mostStops;
         return;
+    }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
     if (budget->stopped) {
-        context->Abort();
+        guard.countdown = 1;
+        context.Abort();
         return;
     }
-    if (--budget->countdown > 0)
-        return;
-    const CASEngine& engine = *static_cast<const CASEngine*>(wrapper);
-    const SScriptLimits& limits = engine.m_limits;
-    std::string reason;
-    const long long growth = System::HeapBytesInUse() - budget->heapStart;
-    // Growing the heap takes time too: when both are past, the heap is the telling reason.
-    if (growth > limits.heapBudgetBytes)
-        reason = "the heap grew by more than " + std::to_string(limits.heapBudgetBytes >> 20) +
-                 " MiB while it ran";
-    else if (System::GetSteadyClock().GetCounter() >= budget->deadline)
-        reason = "it ran longer than " + std::to_string(limits.timeBudgetMs) + " ms";
-    if (reason.empty()) {
-        budget->countdown = StopsToNextProbe(growth, limits);
-        return;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long now = clock.GetCounter();
+    const bool quick = now - budget->lastLook < budget->quickLook;
+    budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
+    budget->lastLook = now;
+    guard.countdown = budget->stopsBetweenLooks;
+
+    // The stop is made without allocating: the heap may be what ran out.
+    enum class EReason { None, Heap, Time } reason = EReason::None;
+    const bool late = now >= budget->deadline;
+    if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
+        const long long growth = System::HeapBytesInUse() - budget->heapStart;
+        // Growing the heap takes time too: when both are past, the heap is the telling reason.
+        if (growth > limits.heapBudgetBytes)
+            reason = EReason::Heap;
+        budget->nextHeapProbe =
+            now + TimeToFill(limits.heapBudgetBytes - growth, limits, clock.GetFrequency());
+        budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
     }
+    if (reason == EReason::None && late)
+        reason = EReason::Time;
+    if (reason == EReason::None)
+        return;
     budget->stopped = true;
-    context->Abort();
-    if (!engine.m_messageLog)
+    guard.countdown = 1;
+    context.Abort();
+    if (!m_messageLog)
         return;
-    std::string text = "Error: script stopped: " + reason;
+    char text[4608] = "Error: script stopped: ";
+    std::size_t length = std::strlen(text);
+    const int written = reason == EReason::Heap
+                            ? std::snprintf(text + length, sizeof text - length,
+                                            "the heap grew by more than %lld MiB while it ran",
+                                            limits.heapBudgetBytes >> 20)
+                            : std::snprintf(text + length, sizeof text - length,
+                                            "it ran longer than %lld ms", limits.timeBudgetMs);
+    length += static_cast<std::size_t>(std::max(written, 0));
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
     // the script frame below it names where the script was.
     const char* section = nullptr;
     int column = 0;
     int row = 0;
-    const asUINT frames = context->GetCallstackSize();
+    const asUINT frames = context.GetCallstackSize();
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
-        row = context->GetLineNumber(frame, &column, &section);
-    if (section && *section) {
-        text += " in ";
-        text += section;
-        text += "(" + std::to_string(row) + ":" + std::to_string(column) + ")";
+        row = context.GetLineNumber(frame, &column, &section);
+    if (section && *section && length < sizeof text)
+        std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row, column);
+    try {
+        m_messageLog->LogMessage(0, text, 0);
+    } catch (...) {
+        // A log that cannot take the line drops it: the stop stands.
     }
-    engine.m_messageLog->LogMessage(0, text.c_str(), 0);
+}
+
+void CASEngine::GuardContext(asIScriptContext& context) const {
+    auto* guard = new SContextGuard{this};
+    delete static_cast<SContextGuard*>(context.SetUserData(guard, kContextGuardData));
+    context.SetLineCallback(asFUNCTION(OnScriptStop), guard, asCALL_CDECL);
 }
 
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
     asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
     if (context)
-        context->SetLineCallback(asFUNCTION(OnScriptStop), wrapper, asCALL_CDECL);
+        static_cast<const CASEngine*>(wrapper)->GuardContext(*context);
     return context;
 }
 
@@ -429,6 +534,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     g_liveScriptEngines.fetch_add(1);
     if (m_engine->SetMessageCallback(asFUNCTION(OnScriptMessage), this, asCALL_CDECL) < 0)
         return false;
+    m_engine->SetContextUserDataCleanupCallback(DeleteContextGuard, kContextGuardData);
 
     m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, gcEnabled ? 1 : 0);
     m_engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, 1);
@@ -467,7 +573,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     if (!m_context)
         return false;
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
-    m_context->SetLineCallback(asFUNCTION(OnScriptStop), this, asCALL_CDECL);
+    GuardContext(*m_context);
+    m_contextGuard = static_cast<SContextGuard*>(m_context->GetUserData(kContextGuardData));
     // The contexts the library makes itself (global initialisers) carry the guard too.
     m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_builder = new CScriptBuilder;
@@ -538,6 +645,7 @@ void CASEngine::Shutdown() {
     if (m_context) {
         m_context->Release();
         m_context = nullptr;
+        m_contextGuard = nullptr;
     }
     if (m_engine) {
         m_engine->Release();
@@ -683,10 +791,13 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
 // The built-in script functions
 
 void CASEngine::Print(const std::string& text) {
-    if (m_messageLog)
-        m_messageLog->LogMessage(2, text.c_str(), 0);
-    else if (!text.empty())
-        std::printf("%s", text.c_str());
+    Contained("print", 0, [&] {
+        if (m_messageLog)
+            m_messageLog->LogMessage(2, text.c_str(), 0);
+        else if (!text.empty())
+            std::printf("%s", text.c_str());
+        return 0;
+    });
 }
 
 double CASEngine::Rand(double min, double max) {
@@ -694,104 +805,126 @@ double CASEngine::Rand(double min, double max) {
 }
 
 int CASEngine::System(const std::string& command) {
-    return static_cast<int>(
-        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+    return Contained("system", -1, [&] {
+        return static_cast<int>(
+            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+    });
 }
 
 int CASEngine::SystemWithOutput(const std::string& command, std::string& output) {
-    // Filled here and handed over at the end: the script's string may sit where only the script
-    // library's own alignment holds.
-    std::string captured;
-    const unsigned result =
-        Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
-    output = std::move(captured);
-    return static_cast<int>(result);
+    return Contained("system", -1, [&] {
+        // Filled here and handed over at the end: the script's string may sit where only the script
+        // library's own alignment holds.
+        std::string captured;
+        const unsigned result =
+            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
+        output = std::move(captured);
+        return static_cast<int>(result);
+    });
 }
 
 bool CASEngine::Exec(const std::string& code) {
-    if (!PrepareModule() || !m_engine || !m_context)
-        return false;
-    const CRunScope run(*this);
-    return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
-           asEXECUTION_FINISHED;
+    return Contained("exec", false, [&] {
+        if (!PrepareModule() || !m_engine || !m_context)
+            return false;
+        const CRunScope run(*this);
+        return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
+               asEXECUTION_FINISHED;
+    });
 }
 
 bool CASEngine::ExecBytecode(IBytecode& bytecode) {
-    return bytecode.Get().Execute(nullptr);
+    return Contained("exec", false, [&] { return bytecode.Get().Execute(nullptr); });
 }
 
 IBytecode* CASEngine::Compile(const std::string& code) {
-    IASScript* fragment = CompileScript(code.c_str(), nullptr, nullptr, 0);
-    return fragment ? new CBytecodeItem(fragment) : nullptr;
+    return Contained("compile", static_cast<IBytecode*>(nullptr), [&] {
+        IASScript* fragment = CompileScript(code.c_str(), nullptr, nullptr, 0);
+        return MakeBytecode(fragment);
+    });
 }
 
 CScriptAny* CASEngine::Eval(const std::string& code) {
-    if (!PrepareModule() || !m_engine || !m_context)
-        return nullptr;
-    CScriptAny* any = nullptr;
-    const CRunScope run(*this);
-    if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
-                           m_mainModule, m_context) != asEXECUTION_FINISHED)
-        return nullptr;
-    return any;
+    return Contained("eval", static_cast<CScriptAny*>(nullptr), [&]() -> CScriptAny* {
+        if (!PrepareModule() || !m_engine || !m_context)
+            return nullptr;
+        CScriptAny* any = nullptr;
+        const CRunScope run(*this);
+        if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
+                               m_mainModule, m_context) != asEXECUTION_FINISHED)
+            return nullptr;
+        return any;
+    });
 }
 
 CScriptAny* CASEngine::EvalBytecode(IBytecode& bytecode) {
-    CScriptAny* any = nullptr;
-    return bytecode.Get().Evaluate(&any, m_anyHandleTypeId, nullptr) ? any : nullptr;
+    return Contained("eval", static_cast<CScriptAny*>(nullptr), [&] {
+        CScriptAny* any = nullptr;
+        return bytecode.Get().Evaluate(&any, m_anyHandleTypeId, nullptr) ? any : nullptr;
+    });
 }
 
 IBytecode* CASEngine::CompileEval(const std::string& code) {
-    IASScript* fragment =
-        CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
-    return fragment ? new CBytecodeItem(fragment) : nullptr;
+    return Contained("compileEval", static_cast<IBytecode*>(nullptr), [&] {
+        IASScript* fragment =
+            CompileExpression(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
+        return MakeBytecode(fragment);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Messages
 
 void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
-    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-    if (!log)
-        return;
-    if (!message) {
-        log->LogMessage(2, "Unknown Error", 0);
-        return;
+    // Nothing may leave a callback into the library: a line that cannot be made is dropped.
+    try {
+        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+        if (!log)
+            return;
+        if (!message) {
+            log->LogMessage(2, "Unknown Error", 0);
+            return;
+        }
+        std::string text;
+        int type = 2;
+        if (message->type == asMSGTYPE_WARNING) {
+            text = "Warning: ";
+            type = 1;
+        } else if (message->type == asMSGTYPE_ERROR) {
+            text = "Error: ";
+            type = 0;
+        }
+        text += message->message ? message->message : "";
+        if (message->section && *message->section) {
+            text += " in ";
+            text += message->section;
+            text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
+        }
+        log->LogMessage(type, text.c_str(), 0);
+    } catch (...) {
     }
-    std::string text;
-    int type = 2;
-    if (message->type == asMSGTYPE_WARNING) {
-        text = "Warning: ";
-        type = 1;
-    } else if (message->type == asMSGTYPE_ERROR) {
-        text = "Error: ";
-        type = 0;
-    }
-    text += message->message ? message->message : "";
-    if (message->section && *message->section) {
-        text += " in ";
-        text += message->section;
-        text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
-    }
-    log->LogMessage(type, text.c_str(), 0);
 }
 
 void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
-    Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-    if (!log || !context)
-        return;
-    std::string text = "Exception: ";
-    const char* exception = context->GetExceptionString();
-    text += exception ? exception : "";
-    int column = 0;
-    const char* section = nullptr;
-    const int line = context->GetExceptionLineNumber(&column, &section);
-    if (section && *section) {
-        text += " in ";
-        text += section;
-        text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
+    // Nothing may leave a callback into the library: a line that cannot be made is dropped.
+    try {
+        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
+        if (!log || !context)
+            return;
+        std::string text = "Exception: ";
+        const char* exception = context->GetExceptionString();
+        text += exception ? exception : "";
+        int column = 0;
+        const char* section = nullptr;
+        const int line = context->GetExceptionLineNumber(&column, &section);
+        if (section && *section) {
+            text += " in ";
+            text += section;
+            text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
+        }
+        log->LogMessage(0, text.c_str(), 0);
+    } catch (...) {
     }
-    log->LogMessage(0, text.c_str(), 0);
 }
 
 } // namespace Tovik::AngelScriptEngine

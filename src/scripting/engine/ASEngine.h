@@ -150,8 +150,9 @@ public:
     // The engine's callbacks (plain C convention, the wrapper as their object).
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
     static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
-    // The guard at every suspension point of a context the engine runs.
-    static void OnScriptStop(AngelScript::asIScriptContext* context, void* wrapper);
+    // Puts the guard of the runs' limits on a context of this engine (every context it runs
+    // scripts in needs it; the wrapper's own and those the library requests have it).
+    void GuardContext(AngelScript::asIScriptContext& context) const;
 
 protected:
     // Init for a library with the given option text: the built-in functions are registered in
@@ -163,6 +164,7 @@ private:
     struct SFragments;
     class CLogScope;
     class CRunScope;
+    struct SContextGuard;
     friend class CASScript;
 
     bool PrepareModule();
@@ -174,11 +176,17 @@ private:
                                                          void* wrapper);
     static void ReturnContext(AngelScript::asIScriptEngine* engine,
                               AngelScript::asIScriptContext* context, void* wrapper);
+    // The guard at every suspension point of a context: the parameter is the context's guard.
+    static void OnScriptStop(AngelScript::asIScriptContext* context, void* guard);
+    void LookAtBudget(AngelScript::asIScriptContext& context, SContextGuard& guard) const;
+    static void DeleteContextGuard(AngelScript::asIScriptContext* context);
     static int IncludeFile(const char* include, const char* from, AngelScript::CScriptBuilder*,
                            void* wrapper);
 
     AngelScript::asIScriptEngine* m_engine = nullptr;
     AngelScript::asIScriptContext* m_context = nullptr;
+    // The guard of m_context (owned by the context's user data).
+    SContextGuard* m_contextGuard = nullptr;
     AngelScript::asIScriptModule* m_mainModule = nullptr;
     AngelScript::asIJITCompiler* m_jitCompiler = nullptr;
     AngelScript::CScriptBuilder* m_builder = nullptr;

@@ -20,11 +20,16 @@ struct SScriptLimits {
     // How far the process's heap may grow during one outermost run. The probe sees the whole
     // process, so the budget is wide.
     long long heapBudgetBytes = 256ll << 20;
-    // The heap and the clock are probed at the library's suspension points: rarely while the
-    // heap grew little, more often as it nears the budget, so that growth doubled at every stop
-    // ends within about twice the budget. At most this many stops pass between two probes; each
-    // probe more costs a tight loop time, each probe less lets a doubling go further.
-    unsigned maxProbeInterval = 12;
+    // The guard looks at the clock at the library's suspension points: at every one while they
+    // come slowly, at most every this many while they come fast (a tight loop). Each look more
+    // costs a tight loop time; each look less lets a run go on longer past its deadline.
+    unsigned maxStopsBetweenChecks = 32;
+    // The heap is probed at a look when the time since the last probe could have filled what is
+    // left of its budget at this rate (above what one thread writes: a script's heap grows only as
+    // fast as it writes what it allocates), so that growth ends within about twice the budget.
+    long long heapFillBytesPerSecond = 64ll << 30;
+    // And at least at every this many looks, for blocks allocated and never written.
+    unsigned maxChecksBetweenHeapProbes = 16;
 };
 
 // How deep the framework's readers follow nested script data (a dictionary inside a dictionary).

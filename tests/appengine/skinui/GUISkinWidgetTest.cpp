@@ -8,6 +8,7 @@
 #include "../../support/FunctionCommand.h"
 #include "../../support/GdiObjectCounts.h"
 #include "../../support/Mutation.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/RefreshTime.h"
@@ -359,13 +360,18 @@ TEST_F(CSkinWidget, ACommandPostedBeforeTheWindowExistsRunsOnceItDoes) {
 // its invoker (an action triggered by a change on the model's thread).
 class CSkinWidgetBusy : public CSkinWidget {
 protected:
-    void ReloadWhileABoxIsUp(bool posted) {
+    // Creates the widget and loads the first of two skins (the first one with a parameter).
+    void LoadFirstOfTwo() {
         ASSERT_TRUE(Create());
-        const std::string first =
+        first =
             WriteSkin("first.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
                                     "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-        const std::string second = WriteSkin("second.timl", "<SKIN/>");
+        second = WriteSkin("second.timl", "<SKIN/>");
         ASSERT_TRUE(widget->LoadSkinFile(first.c_str(), 1.0));
+    }
+
+    void ReloadWhileABoxIsUp(bool posted) {
+        ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwo());
 
         // The skin's command opens a box; while it is open, the owner reloads.
         bool loadedInside = false;
@@ -395,6 +401,9 @@ protected:
         EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
         EXPECT_EQ(Param("gain"), nullptr);
     }
+
+    std::string first;
+    std::string second;
 };
 
 TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAClickedCommandWaitsUntilTheDialogHasClosed) {
@@ -403,6 +412,35 @@ TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAClickedCommandWaitsUntilTheDia
 
 TEST_F(CSkinWidgetBusy, AReloadDueInsideADialogOfAPostedCommandWaitsUntilTheDialogHasClosed) {
     ReloadWhileABoxIsUp(true);
+}
+
+// A reload due while a script runs on the thread outside the window's messages (a script of a
+// command from the model's thread, or of the owner) waits until the thread's last run has ended;
+// a widget that goes first leaves nothing behind for the end of the run.
+TEST_F(CSkinWidgetBusy, AReloadDueWhileAScriptRunsWaitsUntilTheLastRunHasEnded) {
+    ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwo());
+    {
+        const Tovik::AppEngine::CScriptRunCount outer;
+        {
+            const Tovik::AppEngine::CScriptRunCount nested;
+            widget->UnloadSkin();
+            EXPECT_TRUE(widget->LoadSkinFile(second.c_str(), 1.0));
+        }
+        EXPECT_TRUE(widget->IsSkinLoaded(first.c_str(), 1.0));
+        EXPECT_NE(Param("gain"), nullptr);
+    }
+    // Posted by the end of the run, run by the window's thread.
+    EXPECT_TRUE(widget->IsSkinLoaded(first.c_str(), 1.0));
+    driver.Pump();
+    EXPECT_TRUE(widget->IsSkinLoaded(second.c_str(), 1.0));
+    EXPECT_EQ(Param("gain"), nullptr);
+
+    {
+        const Tovik::AppEngine::CScriptRunCount running;
+        widget->UnloadSkin();
+        widget.reset();
+    }
+    driver.Pump();
 }
 
 TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanModel) {

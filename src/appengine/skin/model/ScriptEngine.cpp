@@ -1,11 +1,24 @@
 #include "appengine/skin/model/ScriptEngine.h"
 
+#include "core/Command.h"
+#include "core/threads/InvokeOwned.h"
+
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
 namespace {
 std::atomic<IAppScriptEngineFactory*> g_defaultFactory{nullptr};
+
+struct SKeptCommand {
+    std::unique_ptr<Core::ICommand> command;
+    System::IThreadInvoker* invoker;
+};
+
+thread_local int t_scriptRuns = 0;
+thread_local std::vector<SKeptCommand> t_keptCommands;
 } // namespace
 
 IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory() {
@@ -14,6 +27,42 @@ IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory() {
 
 void SetDefaultAppScriptEngineFactory(IAppScriptEngineFactory* factory) {
     g_defaultFactory.store(factory, std::memory_order_release);
+}
+
+} // namespace Tovik::AppEngine
+
+namespace Tovik::AppEngine {
+
+CScriptRunCount::CScriptRunCount() noexcept {
+    ++t_scriptRuns;
+}
+
+CScriptRunCount::~CScriptRunCount() {
+    if (--t_scriptRuns > 0 || t_keptCommands.empty())
+        return;
+    std::vector<SKeptCommand> kept;
+    kept.swap(t_keptCommands);
+    for (SKeptCommand& entry : kept)
+        System::InvokeAsyncOwned(*entry.invoker, std::move(entry.command));
+}
+
+int CScriptRunCount::OnThisThread() noexcept {
+    return t_scriptRuns;
+}
+
+void RunWhenNoScriptRuns(std::unique_ptr<Core::ICommand> command, System::IThreadInvoker& invoker) {
+    if (!command)
+        return;
+    if (t_scriptRuns == 0) {
+        command->Execute();
+        return;
+    }
+    t_keptCommands.push_back({std::move(command), &invoker});
+}
+
+void ForgetScriptRunCommands(System::IThreadInvoker& invoker) {
+    std::erase_if(t_keptCommands,
+                  [&](const SKeptCommand& entry) { return entry.invoker == &invoker; });
 }
 
 } // namespace Tovik::AppEngine

@@ -2,6 +2,8 @@
 
 #include "core/Disconnect.h"
 
+#include <memory>
+
 namespace Tovik::Core {
 class ICommand;
 class IMessageLog;
@@ -10,6 +12,10 @@ class IMessageLog;
 namespace Tovik::Runtime {
 class IConstDynamicObjectsDictionary;
 } // namespace Tovik::Runtime
+
+namespace Tovik::System {
+class IThreadInvoker;
+} // namespace Tovik::System
 
 namespace Tovik::AppEngine {
 
@@ -75,5 +81,32 @@ namespace Tovik::AppEngine {
 // script engine unless their creator gives them one). Not owned; set before any skin loads.
 IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory();
 void SetDefaultAppScriptEngineFactory(IAppScriptEngineFactory* factory);
+
+} // namespace Tovik::AppEngine
+
+namespace Tovik::AppEngine {
+
+// One script run under way on the calling thread, for as long as the object lives: the script
+// engine makes one for every run it starts, nested runs included. While any runs, a skin destroys
+// nothing a script may return into (its model with the engine, its actions, its widgets).
+class CScriptRunCount {
+public:
+    CScriptRunCount() noexcept;
+    // The last run of the thread to end posts the commands RunWhenNoScriptRuns kept.
+    ~CScriptRunCount();
+    CScriptRunCount(const CScriptRunCount&) = delete;
+    CScriptRunCount& operator=(const CScriptRunCount&) = delete;
+
+    // The script runs under way on the calling thread.
+    static int OnThisThread() noexcept;
+};
+
+// Runs the command at once when no script runs on the calling thread; else keeps it and posts it
+// through the invoker once the thread's last run has ended (a refused post deletes it unrun). The
+// invoker must outlive what it is kept for, or be forgotten first.
+void RunWhenNoScriptRuns(std::unique_ptr<Core::ICommand> command, System::IThreadInvoker& invoker);
+// Deletes unrun the commands kept on the calling thread for the invoker: its owner goes while a
+// script still runs.
+void ForgetScriptRunCommands(System::IThreadInvoker& invoker);
 
 } // namespace Tovik::AppEngine

@@ -2,6 +2,7 @@
 
 #include "appengine/skinui/widget/BorrowingObject.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
@@ -38,6 +39,7 @@ public:
     explicit CDeferredRun(CGUISkinWidget& widget)
         : m_widget(widget) {}
     void Execute() override {
+        m_widget.m_deferredAfterScripts = false;
         m_widget.RunAsOwnJob([this] { m_widget.RunDeferred(); });
     }
 
@@ -66,6 +68,8 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
 
 CGUISkinWidget::~CGUISkinWidget() {
     *m_alive = false;
+    // Its window's invoker goes with the widget.
+    ForgetScriptRunCommands(GetThreadInvoker());
     // The window goes first, while the whole widget still handles its destruction.
     DestroySystemObject();
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_gestureBeginCommand);
@@ -215,9 +219,16 @@ void CGUISkinWidget::ListenToModel(bool listen) {
 }
 
 bool CGUISkinWidget::DeferWhileBusy(CDeferred operation) {
-    if (m_messagesInProgress == 0)
+    const bool scriptRuns = CScriptRunCount::OnThisThread() > 0;
+    if (m_messagesInProgress == 0 && !scriptRuns)
         return false;
     m_deferred.push_back(std::move(operation));
+    // Outside the window's messages (a script run by a model thread's command, or by the owner),
+    // the end of the last script run posts the deferred operations.
+    if (m_messagesInProgress == 0 && !m_deferredAfterScripts) {
+        m_deferredAfterScripts = true;
+        RunWhenNoScriptRuns(std::make_unique<CDeferredRun>(*this), GetThreadInvoker());
+    }
     return true;
 }
 

@@ -37,9 +37,9 @@ class ISkinModelExposure;
 // (the serialiser of the commands it posts to the window's thread) and "tovikUI.widget".
 //
 // A reload or unload that comes due while one of the skin's own commands is in progress (a
-// handler of the widget's window running a dialog's or a menu's modal loop) would destroy that
-// handler under its feet: it is posted again to the window's thread and runs once the command
-// has ended.
+// handler of the widget's window running a dialog's or a menu's modal loop) or while a script
+// runs on the thread would destroy that handler or the script's engine under its feet: it is
+// posted again to the window's thread and runs once the command or the last script run has ended.
 //
 // Ownership: owns the skin data, the parser, the loader, the log, the timers and the saved state;
 // the undo history is borrowed (set by the owner, may be null). Threads: the window's GUI thread
@@ -196,6 +196,8 @@ private:
     int m_messagesInProgress = 0;
     Core::CEventProvider m_messagesEnded;
     std::vector<CDeferred> m_deferred;
+    // A run of the deferred operations is kept for the end of the scripts under way.
+    bool m_deferredAfterScripts = false;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
