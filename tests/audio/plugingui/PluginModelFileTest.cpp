@@ -26,7 +26,8 @@ public:
 // A plug-in instance and a model of the test's thread to read model files into.
 struct CModelFileFixture {
     Tovik::Testing::CPluginTestHost host;
-    Audio::Plugin::CGUIConnections connections{host.internals->GetGUIConnections(host.params.get())};
+    Audio::Plugin::CGUIConnections connections{
+        host.internals->GetGUIConnections(host.params.get())};
     CLoaderFixture f;
 
     bool Load(const std::string& body, const DataModel::IConstObjectsGroup* group = nullptr,
@@ -82,6 +83,9 @@ TEST(PluginModelFile, AFailedReadOrBuildExportsNothingThatStays) {
     EXPECT_FALSE(LoadPluginModelFile(broken.c_str(), m.f.model, m.connections, m.f.log, nullptr,
                                      nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(m.HoldsPluginObjects());
+    // Read, exported, then a build that fails: the loader and the reader still go (the leak
+    // checker watches), and the result is the build's.
+    EXPECT_FALSE(m.Load("<PARAM id='mine'/><PARAM_LINK from='dsp.input1' to='nowhere'/>"));
     m.f.model.Clear();
 }
 
