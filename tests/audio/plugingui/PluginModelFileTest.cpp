@@ -72,7 +72,7 @@ TEST(PluginModelFile, TheFileLinksToThePluginsObjectsByName) {
     m.f.model.Clear();
 }
 
-TEST(PluginModelFile, AFailedReadOrBuildExportsNothingThatStays) {
+TEST(PluginModelFile, AFailedReadExportsNothingAndAFailedBuildAnswersFalse) {
     CModelFileFixture m;
     const std::string missing = m.f.documents.Path("missing.model");
     EXPECT_FALSE(LoadPluginModelFile(missing.c_str(), m.f.model, m.connections, m.f.log, nullptr,
