@@ -3,7 +3,7 @@
 
 #include "appengine/workermodel/WorkerTestSupport.h"
 
-#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/FolderPluginModel.h"
 #include "audio/plugin/GUIConnections.h"
 #include "audio/plugin/PluginModelDocuments.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -12,26 +12,7 @@
 namespace Tovik::AppEngine::Testing {
 namespace {
 
-// A plug-in model whose files are those of a temporary folder.
-class CFolderModel : public Audio::Plugin::CAudioPluginModel {
-public:
-    explicit CFolderModel(std::string folder)
-        : CAudioPluginModel(nullptr)
-        , m_folder(std::move(folder)) {}
-
-protected:
-    void GetModelFilePath(std::string& path) const override { path = m_folder + "/model.model"; }
-    void GetSharedModelFilePath(std::string& path) const override {
-        path = m_folder + "/shared.model";
-    }
-    void GetGlobalModelFilePath(std::string& path) const override {
-        path = m_folder + "/global.model";
-    }
-    void GetUserDataFolder(std::string& path) const override { path = m_folder + "/user"; }
-
-private:
-    std::string m_folder;
-};
+using CFolderModel = Tovik::Testing::CFolderPluginModel;
 
 TEST(PluginModelDocuments, AreInstalledWhenTheLibraryLoads) {
     EXPECT_NE(Audio::Plugin::GetPluginModelDocuments(), nullptr);

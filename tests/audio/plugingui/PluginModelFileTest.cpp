@@ -2,7 +2,7 @@
 
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "audio/plugin/AudioPluginFilePaths.h"
-#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/FolderPluginModel.h"
 #include "audio/plugin/PluginTestHost.h"
 #include "core/RefreshTime.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -114,29 +114,6 @@ TEST(PluginModelFile, GroupObjectsJoinUnderTheGroupsName) {
     m.f.model.Clear();
 }
 
-namespace {
-
-// A plug-in model whose files are those of a temporary folder.
-class CFolderModel : public Audio::Plugin::CAudioPluginModel {
-public:
-    explicit CFolderModel(std::string folder)
-        : CAudioPluginModel(nullptr)
-        , m_folder(std::move(folder)) {}
-
-protected:
-    void GetModelFilePath(std::string& path) const override { path = m_folder + "model.model"; }
-    void GetSharedModelFilePath(std::string& path) const override {
-        path = m_folder + "shared.model";
-    }
-    void GetGlobalModelFilePath(std::string& path) const override { path = ""; }
-    void GetUserDataFolder(std::string& path) const override { path = m_folder; }
-
-private:
-    std::string m_folder;
-};
-
-} // namespace
-
 // The product's route: the plug-in model reads its file through the model documents of the skin
 // floor, which hand it to the loader this floor installs.
 TEST(PluginModelFile, ThePluginModelReadsItsFileWithThePluginsStateAndSharedModel) {
@@ -149,7 +126,8 @@ TEST(PluginModelFile, ThePluginModelReadsItsFileWithThePluginsStateAndSharedMode
     documents.Write("model.model", "<MODEL><REQUIRED_OBJECTS object_ids='shared.x'/>"
                                    "<PARAM id='mine' max='10' persistent='1'/>"
                                    "<PARAM_LINK from='dsp.input1' to='mine'/></MODEL>");
-    CFolderModel model(documents.Path(""));
+    const std::string folder = documents.Path("");
+    Tovik::Testing::CFolderPluginModel model(folder.substr(0, folder.size() - 1));
     model.Connect(&connections);
     ISkinModel* skin = model.GetModel();
     ASSERT_NE(skin, nullptr);
