@@ -108,13 +108,13 @@ TEST_F(BuiltInPluginPropertyValueTest, SameIdentifierReloadsOnlyWhenTheSettingsC
     CBuiltInPluginPropertyValue value;
     ASSERT_TRUE(value.Load(kTestPluginID));
     value.Init(Rate(1000.0));
-    PluginHost::PluginItem* before = value.GetPlugin();
+    const int created = CRegisteredTestPlugin::s_created;
     EXPECT_TRUE(Read(value, same));
-    EXPECT_EQ(value.GetPlugin(), before);
+    EXPECT_EQ(CRegisteredTestPlugin::s_created, created);
     EXPECT_EQ(Held(value)->number, 3);
 
     EXPECT_TRUE(Read(value, oversampled));
-    EXPECT_NE(value.GetPlugin(), before) << "the oversampling changed: reloaded";
+    EXPECT_GT(CRegisteredTestPlugin::s_created, created) << "the oversampling changed: reloaded";
     EXPECT_EQ(value.GetOversamplingRatio(), 2.0);
 }
 

@@ -92,6 +92,7 @@ public:
     CRegisteredTestPlugin()
         : CTestPlugin(2, 2) {
         ++s_alive;
+        ++s_created;
     }
     ~CRegisteredTestPlugin() override { --s_alive; }
 
@@ -131,6 +132,7 @@ public:
     int number = 0;
     bool lockedOnLastRead = false;
     static inline int s_alive = 0;
+    static inline int s_created = 0; // a reload shows here, whatever address it lands at
 
 private:
     void Apply() {

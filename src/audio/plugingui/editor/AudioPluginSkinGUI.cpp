@@ -133,15 +133,20 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
 }
 
 void CAudioPluginSkinGUI::Close() {
-    System::CScopedLock lock(m_lock);
-    if (m_skinWidget) {
-        m_skinWidget->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
-        m_skinWidget->DestroySystemObject();
+    {
+        System::CScopedLock lock(m_lock);
+        if (m_skinWidget)
+            m_skinWidget->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+        m_parentWindow = nullptr;
+        m_sizeChangePending = false;
+        m_skinReloadPending = false;
+        m_reloadWaiting = false;
     }
-    m_parentWindow = nullptr;
-    m_sizeChangePending = false;
-    m_skinReloadPending = false;
-    m_reloadWaiting = false;
+    // Outside the lock: the window's invoker runs its pending jobs as the window goes, holding
+    // its own lock, and a job of ours takes the editor's lock after it. Only the window thread
+    // closes, so nothing can come between.
+    if (m_skinWidget)
+        m_skinWidget->DestroySystemObject();
 }
 
 bool CAudioPluginSkinGUI::SetScaleFactor(double factor) {
