@@ -40,7 +40,9 @@ endfunction()
 # turn, so the project's and the libraries' headers are parsed once per batch instead of once per
 # file (CI's clean builds set it; an incremental build recompiles a whole batch for one file, so
 # the dev preset leaves it off). CMake leaves out by itself the files that carry their own compile
-# options (the generated formula recognizers); the test executables opt out (tests/CMakeLists.txt).
+# options (the generated formula recognizers). The test executables batch too (they are more
+# files than the libraries, each parsing gtest and the headers under test); tests/CMakeLists.txt
+# lists the test files that compile on their own.
 #
 # Files of one batch share one translation unit: two names at file scope that are local to their
 # files (static functions and variables, anonymous namespaces, file-local macros, using
