@@ -19,7 +19,6 @@ using AppEngine::ISkinModel;
 using DataModel::Objects::CParamInfo;
 using DataModel::Objects::IConstParamInfo;
 
-constexpr int kBooleanType = 0;
 // The second two-state kind: a momentary switch, whose value changes are not the user's edits.
 constexpr int kMomentaryType = 3;
 
@@ -31,7 +30,7 @@ void ExportPauseCompanion(CPluginExport& run, const std::string& id, TProxy* pro
     const std::string companionId = id + ".paused";
     if (!run.Accepts(companionId))
         return;
-    const CParamInfo info(kBooleanType, 0, 1, 0,
+    const CParamInfo info(kExportSwitchType, 0, 1, 0,
                           namedAfterProxy ? id.c_str() : companionId.c_str());
     run.model.AddParam(companionId.c_str(), NewPauseValue(proxy, info), run.filter, true);
 }

@@ -30,12 +30,11 @@ using DataModel::Objects::CParamInfo;
 using DataModel::Objects::CParamValueToText;
 using DataModel::Objects::IConstParamInfo;
 
-constexpr int kBooleanType = 0;
 constexpr int kIntegerType = 1;
 constexpr int kContinuousType = 2;
 
 CParamInfo SwitchInfo(const char* name, const char* texts = nullptr) {
-    return CParamInfo(kBooleanType, 0, 1, 0, name, nullptr, nullptr,
+    return CParamInfo(kExportSwitchType, 0, 1, 0, name, nullptr, nullptr,
                       texts ? new CEnumToText(texts, 0) : nullptr);
 }
 

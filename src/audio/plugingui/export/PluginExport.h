@@ -12,6 +12,9 @@ namespace Tovik::Audio::Plugin {
 
 struct PluginGUITable;
 
+// The parameter type of the two-state objects the export makes (pause companions, switches).
+constexpr int kExportSwitchType = 0;
+
 // One run of the plug-in state export: the model, the name filter, the commands and the polling
 // flag, with the steps that every exported object shares. Model's thread; lives for one call.
 class CPluginExport {
