@@ -2,6 +2,7 @@
 
 #include "core/Command.h"
 #include "core/threads/ThreadInvoker.h"
+#include "support/FunctionCommand.h"
 
 #include <deque>
 #include <functional>
@@ -49,17 +50,6 @@ public:
 
 private:
     std::deque<std::pair<Core::ICommand*, bool>> m_queue;
-};
-
-// A command from a function.
-class CFunctionCommand : public Core::ICommand {
-public:
-    explicit CFunctionCommand(std::function<void()> run)
-        : m_run(std::move(run)) {}
-    void Execute() override { m_run(); }
-
-private:
-    std::function<void()> m_run;
 };
 
 // Runs a function on an invoker's thread and returns after it ran.

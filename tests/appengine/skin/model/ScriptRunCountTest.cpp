@@ -1,7 +1,7 @@
 #include "appengine/skin/model/ScriptEngine.h"
 
-#include "../../../support/FunctionCommand.h"
 #include "core/threads/ThreadInvoker.h"
+#include "support/FunctionCommand.h"
 
 #include <gtest/gtest.h>
 
