@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Tovik;
 using namespace Tovik::AppEngine;
 using namespace Tovik::AppEngine::Testing;
@@ -75,9 +77,18 @@ TEST(PluginModelFile, TheFileLinksToThePluginsObjectsByName) {
 TEST(PluginModelFile, AFailedReadExportsNothingAndAFailedBuildAnswersFalse) {
     CModelFileFixture m;
     const std::string missing = m.f.documents.Path("missing.model");
-    EXPECT_FALSE(LoadPluginModelFile(missing.c_str(), m.f.model, m.connections, m.f.log, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(m.HoldsPluginObjects());
+    const std::string fifo = m.f.documents.Path("pipe.model");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Each refused in bounded time with a message naming the file; nothing exported.
+    for (const std::string& path : {missing, fifo, std::string("/dev/zero")}) {
+        m.f.log.messages.clear();
+        EXPECT_FALSE(LoadPluginModelFile(path.c_str(), m.f.model, m.connections, m.f.log, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr))
+            << path;
+        EXPECT_FALSE(m.HoldsPluginObjects()) << path;
+        EXPECT_NE(::testing::PrintToString(m.f.log.messages).find(path), std::string::npos)
+            << ::testing::PrintToString(m.f.log.messages);
+    }
     // Not well-formed: the pre-parse fails before any export.
     const std::string broken = m.f.documents.Write("b.model", "<MODEL><PARAM id='x'");
     EXPECT_FALSE(LoadPluginModelFile(broken.c_str(), m.f.model, m.connections, m.f.log, nullptr,
