@@ -24,6 +24,16 @@ if(TOVIK_SANITIZE)
   target_link_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE})
 endif()
 
+# The default linker spends most of a test executable's link in its single-threaded symbol
+# resolution: lld links the same sanitizer-instrumented objects three to four times faster, which
+# adds up over the test executables of every pass. It is used wherever the toolchain has it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TOVIK_HAVE_LLD)
+option(TOVIK_LLD "Link with lld" ${TOVIK_HAVE_LLD})
+if(TOVIK_LLD)
+  target_link_options(tovik_options INTERFACE -fuse-ld=lld)
+endif()
+
 # A clean build spends a good part of its time parsing the same standard headers again for every
 # file: with TOVIK_PCH, a target with enough sources parses them once (CI's clean builds set it;
 # an incremental build gains little and a compiler cache handles precompiled headers poorly).
