@@ -86,7 +86,12 @@ using PaneLine = std::vector<Tovik::GUI::IWidget*>;
 // no unit), then "P2", "P3"... as asked.
 class MIDICCSettingsPanes : public ControlTest::CControlFixture {
 protected:
-    void SetUp() override { MakeParent(); }
+    // Large enough for a whole table of a few rows: clicks land where the controls show.
+    void SetUp() override {
+        MakeParent();
+        Win::SetWindowPos(top, nullptr, 0, 0, 1000, 600, Win::SWP_NOMOVE | Win::SWP_NOZORDER);
+        parent.SetSize({1000, 600});
+    }
 
     void AddParams(int count) {
         for (int i = 0; i < count; ++i) {
@@ -122,7 +127,7 @@ protected:
         pane = std::make_unique<CInspectedPane>(&message, &params, &records, &useGlobal);
         pane->outputTable = output;
         pane->sendMIDIEvents = &sendEvents;
-        pane->SetSize({300, 200});
+        pane->SetSize({1000, 600});
         Create(*pane, {0, 0});
     }
 
@@ -293,6 +298,147 @@ TEST_F(MIDICCSettingsPanes, TheTablesShowTheirColumnsAndRangesAndOpeningChangesN
         EXPECT_EQ(records.items[1]->GetCurve(), EParamValueCurve(3));
         pane.reset();
     }
+}
+
+} // namespace MIDICCSettingsPaneTest
+
+namespace MIDICCSettingsPaneTest {
+
+TEST_F(MIDICCSettingsPanes, OneRowLearnsAtATimeFromTheLastControlChangeWithinItsRanges) {
+    for (const SPaneColumns& columns : {kInputColumns, kOutputColumns}) {
+        SCOPED_TRACE(columns.output ? "output" : "input");
+        records.items.clear();
+        params.items.clear();
+        message.Set(MIDICCRecord{0, 0, 0}, false);
+        Open(columns.output, 3);
+        const std::vector<PaneLine> lines = Lines();
+        const std::size_t first = columns.output ? 2 : 3;
+        Tovik::GUI::IWidget* firstLearn = lines[first][columns.learn];
+        Tovik::GUI::IWidget* secondLearn = lines[first + 1][columns.learn];
+
+        // Going down copies the last message at once: no channel 0 on an output table.
+        Click(firstLearn);
+        const int anyChannel = columns.output ? 1 : 0;
+        EXPECT_EQ(ChannelsAndNumbers(), (std::vector<MIDICCRecord>{
+                                            {anyChannel, 0, 0}, {anyChannel, 2, 0}, {anyChannel, 3, 0}}));
+        Click(secondLearn);
+        EXPECT_FALSE(Ticked(firstLearn));
+        EXPECT_TRUE(Ticked(secondLearn));
+        message.Set(MIDICCRecord{3, 74, 100}, false);
+        EXPECT_EQ(ChannelsAndNumbers(), (std::vector<MIDICCRecord>{
+                                            {anyChannel, 0, 0}, {3, 74, 0}, {anyChannel, 3, 0}}));
+        EXPECT_EQ(WindowText(lines[first + 1][columns.channel]), "3");
+        EXPECT_EQ(WindowText(lines[first + 1][columns.number]), "74");
+        // Whatever the message holds, the row takes it within its ranges.
+        message.Set(MIDICCRecord{20, 300, 1}, false);
+        EXPECT_EQ(records.items[1]->GetChannel(), 16);
+        EXPECT_EQ(records.items[1]->GetNumber(), 127);
+
+        Click(secondLearn);
+        EXPECT_FALSE(Ticked(secondLearn));
+        message.Set(MIDICCRecord{5, 20, 1}, false);
+        EXPECT_EQ(ChannelsAndNumbers(), (std::vector<MIDICCRecord>{
+                                            {anyChannel, 0, 0}, {16, 127, 0}, {anyChannel, 3, 0}}));
+        pane.reset();
+    }
+}
+
+TEST_F(MIDICCSettingsPanes, UseGlobalSettingDisablesEveryEditingControl) {
+    useGlobal.SetValue(true);
+    Open(false);
+    const std::vector<PaneLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines[0].size(), 1u);
+    auto expectEditable = [&](bool editable) {
+        EXPECT_TRUE(Win::IsWindowEnabled(lines[0][0]->GetHandle())); // the switch itself
+        for (std::size_t line = 1; line < lines.size(); ++line)
+            for (Tovik::GUI::IWidget* control : lines[line])
+                EXPECT_EQ(Win::IsWindowEnabled(control->GetHandle()) != 0, editable)
+                    << line << " " << WindowText(control);
+        for (GW::CGUIParamTextControl* control : RangeControls())
+            EXPECT_EQ(control->IsEnabled(), editable);
+    };
+    expectEditable(false);
+    Click(lines[0][0]);
+    EXPECT_FALSE(useGlobal.GetValue());
+    expectEditable(true);
+    useGlobal.SetValue(true);
+    expectEditable(false);
+}
+
+TEST_F(MIDICCSettingsPanes, TheAllParametersRowSetsEveryRowWithinTheRanges) {
+    Open(false, 3);
+    const std::vector<PaneLine> lines = Lines();
+    const PaneLine& all = lines[2];
+    Click(all[kInputColumns.allMIDI]);
+    for (const auto& record : records.items)
+        EXPECT_TRUE(record->IsMIDIEnabled());
+    TypeInto(all[kInputColumns.allChannel], "5");
+    for (const auto& record : records.items)
+        EXPECT_EQ(record->GetChannel(), 5);
+    TypeInto(all[kInputColumns.allChannel], "40");
+    for (const auto& record : records.items)
+        EXPECT_EQ(record->GetChannel(), 16);
+    ASSERT_TRUE(driver.ChooseComboItem(all[kInputColumns.allResponse]->GetHandle(), 12));
+    for (const auto& record : records.items)
+        EXPECT_EQ(record->GetCurve(), EParamValueCurve(12));
+
+    // One row's own box: its record alone, within the range.
+    TypeInto(lines[3][kInputColumns.number], "200");
+    TypeInto(lines[4][kInputColumns.channel], "-3");
+    EXPECT_EQ(ChannelsAndNumbers(),
+              (std::vector<MIDICCRecord>{{16, 127, 0}, {0, 2, 0}, {16, 3, 0}}));
+}
+
+TEST_F(MIDICCSettingsPanes, MinimumAndMaximumShowTheParameterUnitOnlyWhenItHasOne) {
+    Open(false);
+    std::vector<std::string> shown;
+    for (GW::CGUIParamTextControl* control : RangeControls())
+        shown.emplace_back(control->GetViewer().GetValue());
+    EXPECT_EQ(shown, (std::vector<std::string>{"20 Hz", "20000 Hz", "0.00", "1.00"}));
+    records.items[0]->SetMax(8000.0);
+    EXPECT_STREQ(RangeControls()[1]->GetViewer().GetValue(), "8000 Hz");
+    EXPECT_EQ(RangeControls()[1]->GetSize().width, 70);
+}
+
+TEST_F(MIDICCSettingsPanes, AClosedPageLeavesTheRecordsAloneAndReopensFromTheirValues) {
+    Open(true, 3);
+    const std::size_t first = 2;
+    Click(Lines()[first][kOutputColumns.learn]); // learning while the window goes
+    Win::DestroyWindow(pane->GetHandle());
+    EXPECT_EQ(pane->GetTableLayout(), nullptr);
+
+    // The opener commits after the dialog closed: every record changes, and the message too.
+    for (const auto& record : records.items) {
+        record->SetChannel(9);
+        record->SetNumber(99);
+        record->SetMIDIEnabled(true);
+        record->SetCurve(EParamValueCurve(2));
+        record->SetMin(0.5);
+    }
+    message.Set(MIDICCRecord{4, 44, 1}, false);
+    EXPECT_EQ(ChannelsAndNumbers(),
+              (std::vector<MIDICCRecord>{{9, 99, 0}, {9, 99, 0}, {9, 99, 0}}));
+
+    ASSERT_TRUE(pane->CreateSystemObject(parent));
+    const std::vector<PaneLine> lines = Lines();
+    ASSERT_EQ(lines.size(), first + 3);
+    for (std::size_t row = 0; row < 3; ++row) {
+        const PaneLine& line = lines[first + row];
+        EXPECT_TRUE(Ticked(line[kOutputColumns.midi]));
+        EXPECT_EQ(WindowText(line[kOutputColumns.channel]), "9");
+        EXPECT_EQ(WindowText(line[kOutputColumns.number]), "99");
+        EXPECT_FALSE(Ticked(line[kOutputColumns.learn]));
+        EXPECT_EQ(dynamic_cast<GW::CGUISysParamDropDownList*>(line[kOutputColumns.response])
+                      ->GetSelection(),
+                  2);
+    }
+    EXPECT_STREQ(RangeControls()[0]->GetViewer().GetValue(), "0 Hz");
+    message.Set(MIDICCRecord{6, 66, 1}, false);
+    EXPECT_EQ(records.items[0]->GetChannel(), 9);
+    // The pane goes with its window alive.
+    pane.reset();
+    records.items[0]->SetChannel(2);
 }
 
 } // namespace MIDICCSettingsPaneTest

@@ -282,10 +282,10 @@ void CMIDICCSettingsPane::CBuilder::AddAllParametersRow() {
     m_allResponse = AddMultipleLink(false);
     m_allResponse->AddSource(response);
     auto* list = new CGUISysParamDropDownList(response);
-    list->InitStorage(13, 13 * 8);
     list->SetFont(Graphics::GetDefaultFont());
     list->GetTextViewer().GetConverter().SetContent("{text_value}");
     AddNative(list, {72, 22});
+    list->InitStorage(13, 13 * 8);
     AddToEnableGroup(*list);
     AddCell(NativeCell(*list));
 }
@@ -396,10 +396,10 @@ void CMIDICCSettingsPane::CBuilder::AddParameterRow(const IConstCaptureParam& pa
         AddValue<EParamValueCurve>(&assignment, &S::GetCurve, &S::SetCurve, changed, MIDICCPaneResponseInfo(output));
     m_allResponse->AddTarget(response);
     auto* list = new CGUISysParamDropDownList(response);
-    list->InitStorage(13, 13 * 8);
     list->SetFont(Graphics::GetDefaultFont());
     list->GetTextViewer().GetConverter().SetContent("{text_value}");
     AddNative(list, {72, 22});
+    list->InitStorage(13, 13 * 8);
     AddToEnableGroup(*list);
     AddCell(NativeCell(*list));
 
@@ -506,6 +506,10 @@ bool CMIDICCSettingsPane::OnCreate(const GUI::IWindowCreateEvent& event) {
 }
 
 void CMIDICCSettingsPane::OnDestroy(const GUI::IEvent& event) {
+    // The children's windows go with this one, after it: a widget that destroys its own window
+    // now would be refused and stay attached to it, so each lets go of its window first.
+    for (const auto& child : m_nativeChildren)
+        child->Detach();
     ReleaseContent();
     m_forwarder.OnDestroy(event);
 }
@@ -525,8 +529,10 @@ void CMIDICCSettingsPane::ReleaseContent() {
     // The layout watches the widgets' sizes; it goes before them.
     m_table = nullptr;
     m_layout.reset();
-    m_nativeChildren.clear();
+    // The light widgets first: emptying the tree redraws the host, which looks at its child
+    // windows, and those of a window being destroyed outlive their widgets for a while.
     m_lightWidgets->ClearContent();
+    m_nativeChildren.clear();
     m_values.clear();
 }
 

@@ -97,7 +97,7 @@ private:
 
     GUI::CWidgetEventsTarget m_forwarder;
     std::unique_ptr<GUI::CLightWidgetAdapter> m_lightWidgets;
-    std::vector<std::unique_ptr<GUI::IWidget>> m_nativeChildren;
+    std::vector<std::unique_ptr<GUI::CWidget>> m_nativeChildren;
     std::vector<std::unique_ptr<DataModel::IConstCaptureParam>> m_values;
     std::vector<std::unique_ptr<DataModel::Objects::CCaptureParamLink>> m_learnLinks;
     std::vector<std::unique_ptr<DataModel::Objects::CMultipleCaptureParamLink>> m_multipleLinks;
