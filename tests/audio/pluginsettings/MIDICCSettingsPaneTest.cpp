@@ -10,9 +10,11 @@
 #include "datamodel/info/InfoTestSupport.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "graphics/widgets/TextLightWidget.h"
+#include "gui/GUIUtilities.h"
 #include "gui/controls/ControlTestSupport.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "gui/windows/Cursor.h"
 #include "layout/TableLayoutCell.h"
 #include "win/Window.h"
 
@@ -54,9 +56,8 @@ public:
 class CPaneTestParams
     : public TPaneTestVector<IConstCaptureParam, CCaptureParam, CMIDICCSettingsPane::IParams> {};
 
-class CPaneTestRecords
-    : public TPaneTestVector<IMIDICCSetting, CMIDICCSetting,
-                             Tovik::Containers::IVector<IMIDICCSetting>> {
+class CPaneTestRecords : public TPaneTestVector<IMIDICCSetting, CMIDICCSetting,
+                                                Tovik::Containers::IVector<IMIDICCSetting>> {
 public:
     using TPaneTestVector::GetItem;
     IMIDICCSetting* GetItem(int index) override {
@@ -263,10 +264,10 @@ TEST_F(MIDICCSettingsPanes, TheTablesShowTheirColumnsAndRangesAndOpeningChangesN
         headers.push_back("Parameter Name");
         if (columns.output)
             headers.insert(headers.end(), {"Enable", "Autom."});
-        headers.insert(headers.end(), {"Enable", "MIDI", "Channel",
-                                       columns.output ? "(1-16)" : "(0-16)", "CC", "(0-127)",
-                                       "Control", "Response", "Control", "Min", "Control", "Max",
-                                       "All Parameters ", "Cutoff", "Mix", "P2"});
+        headers.insert(headers.end(),
+                       {"Enable", "MIDI", "Channel", columns.output ? "(1-16)" : "(0-16)", "CC",
+                        "(0-127)", "Control", "Response", "Control", "Min", "Control", "Max",
+                        "All Parameters ", "Cutoff", "Mix", "P2"});
         EXPECT_EQ(Texts(), headers);
 
         const std::vector<PaneLine> lines = Lines();
@@ -280,9 +281,9 @@ TEST_F(MIDICCSettingsPanes, TheTablesShowTheirColumnsAndRangesAndOpeningChangesN
             EXPECT_EQ(WindowText(line[columns.channel]), columns.output ? "1" : "0");
             EXPECT_EQ(WindowText(line[columns.number]), std::to_string(row + 1));
             EXPECT_EQ(WindowText(line[columns.learn]), "Learn");
-            EXPECT_EQ(dynamic_cast<GW::CGUISysParamDropDownList*>(line[columns.response])
-                          ->GetSelection(),
-                      row == 1 ? 3 : 6);
+            EXPECT_EQ(
+                dynamic_cast<GW::CGUISysParamDropDownList*>(line[columns.response])->GetSelection(),
+                row == 1 ? 3 : 6);
         }
         // The response list: item k stores curve k; an output list shows the labels reversed.
         Tovik::GUI::IWidget* list = lines[first][columns.response];
@@ -319,14 +320,15 @@ TEST_F(MIDICCSettingsPanes, OneRowLearnsAtATimeFromTheLastControlChangeWithinIts
         // Going down copies the last message at once: no channel 0 on an output table.
         Click(firstLearn);
         const int anyChannel = columns.output ? 1 : 0;
-        EXPECT_EQ(ChannelsAndNumbers(), (std::vector<MIDICCRecord>{
-                                            {anyChannel, 0, 0}, {anyChannel, 2, 0}, {anyChannel, 3, 0}}));
+        EXPECT_EQ(ChannelsAndNumbers(),
+                  (std::vector<MIDICCRecord>{
+                      {anyChannel, 0, 0}, {anyChannel, 2, 0}, {anyChannel, 3, 0}}));
         Click(secondLearn);
         EXPECT_FALSE(Ticked(firstLearn));
         EXPECT_TRUE(Ticked(secondLearn));
         message.Set(MIDICCRecord{3, 74, 100}, false);
-        EXPECT_EQ(ChannelsAndNumbers(), (std::vector<MIDICCRecord>{
-                                            {anyChannel, 0, 0}, {3, 74, 0}, {anyChannel, 3, 0}}));
+        EXPECT_EQ(ChannelsAndNumbers(),
+                  (std::vector<MIDICCRecord>{{anyChannel, 0, 0}, {3, 74, 0}, {anyChannel, 3, 0}}));
         EXPECT_EQ(WindowText(lines[first + 1][columns.channel]), "3");
         EXPECT_EQ(WindowText(lines[first + 1][columns.number]), "74");
         // Whatever the message holds, the row takes it within its ranges.
@@ -399,6 +401,16 @@ TEST_F(MIDICCSettingsPanes, MinimumAndMaximumShowTheParameterUnitOnlyWhenItHasOn
     records.items[0]->SetMax(8000.0);
     EXPECT_STREQ(RangeControls()[1]->GetViewer().GetValue(), "8000 Hz");
     EXPECT_EQ(RangeControls()[1]->GetSize().width, 70);
+
+    // A drag of 100 pixels spans the whole range, and no drag goes beyond it.
+    GW::CGUIParamTextControl* min = RangeControls()[0];
+    ASSERT_NE(min->GetCursor(), nullptr);
+    EXPECT_EQ(min->GetCursor()->GetNativeCursor(), Tovik::GUI::LoadStandardCursor(7));
+    const auto at = min->GetPosition();
+    const Win::POINT from{at.x + 35, at.y + min->GetSize().height / 2};
+    driver.Drag(pane->GetContent()->GetHandle(), from, {from.x, from.y - 250});
+    EXPECT_EQ(records.items[0]->GetMin(), 20000.0);
+    EXPECT_STREQ(min->GetViewer().GetValue(), "20000 Hz");
 }
 
 TEST_F(MIDICCSettingsPanes, AClosedPageLeavesTheRecordsAloneAndReopensFromTheirValues) {

@@ -113,8 +113,7 @@ private:
     template <class TStored, class TSource, class TGetter, class TSetter>
     ICaptureParam* AddValue(TSource* source, TGetter getter, TSetter setter,
                             Core::IEventProvider* changed, const CParamInfo& info) {
-        auto* value =
-            new TMIDICCPaneValue<TSource, TStored>(source, getter, setter, changed, info);
+        auto* value = new TMIDICCPaneValue<TSource, TStored>(source, getter, setter, changed, info);
         m_pane.m_values.emplace_back(value);
         return value;
     }
@@ -128,9 +127,15 @@ private:
     Layout::ILayoutCell* NativeCell(GUI::IWidget& widget);
     Layout::ILayoutCell* Text(const char* text, EFont font);
     Layout::ILayoutCell* Header(const char* first, const char* second, bool secondIsHint);
+    // The editing controls of the table: each joins the enable group and takes the next cell.
+    void AddCheckBox(ICaptureParam* value);
+    void AddNumberBox(ICaptureParam* value);
+    void AddResponseList(ICaptureParam* value);
     Layout::ILayoutCell* SwitchRow(Core::TIValue<bool>* value, const char* text, bool editing);
 
-    void AddCell(Layout::ILayoutCell* cell) { m_pane.m_table->AddCell(cell, CLayoutOptions(), true); }
+    void AddCell(Layout::ILayoutCell* cell) {
+        m_pane.m_table->AddCell(cell, CLayoutOptions(), true);
+    }
     void AddEmptyCells(int count);
     void AddHeaderRow();
     void AddAllParametersRow();
@@ -169,9 +174,9 @@ CMultipleCaptureParamLink* CMIDICCSettingsPane::CBuilder::AddMultipleLink(bool p
 }
 
 void CMIDICCSettingsPane::CBuilder::AddToEnableGroup(Core::IEnable& control) {
-    m_enableGroup->AddTarget(AddValue<bool>(
-        &control, &Core::IEnable::IsEnabled, &Core::IEnable::SetEnabled,
-        &control.GetEnabledChangedEvent(), MIDICCPaneSwitchInfo()));
+    m_enableGroup->AddTarget(
+        AddValue<bool>(&control, &Core::IEnable::IsEnabled, &Core::IEnable::SetEnabled,
+                       &control.GetEnabledChangedEvent(), MIDICCPaneSwitchInfo()));
 }
 
 template <class TControl>
@@ -200,7 +205,7 @@ Layout::ILayoutCell* CMIDICCSettingsPane::CBuilder::Text(const char* text, EFont
 }
 
 Layout::ILayoutCell* CMIDICCSettingsPane::CBuilder::Header(const char* first, const char* second,
-                                                          bool secondIsHint) {
+                                                           bool secondIsHint) {
     auto* group = new CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kVerticalLayout);
     group->SetAutoSize(true);
     group->AddCell(Text(first, EFont::bold), CLayoutOptions(), true);
@@ -210,10 +215,10 @@ Layout::ILayoutCell* CMIDICCSettingsPane::CBuilder::Header(const char* first, co
 }
 
 Layout::ILayoutCell* CMIDICCSettingsPane::CBuilder::SwitchRow(Core::TIValue<bool>* value,
-                                                             const char* text, bool editing) {
-    ICaptureParam* param = AddValue<bool>(
-        value, &Core::TIValue<bool>::GetValue, &Core::TIValue<bool>::SetValue,
-        &value->GetValueChangedEvent(), MIDICCPaneSwitchInfo());
+                                                              const char* text, bool editing) {
+    ICaptureParam* param =
+        AddValue<bool>(value, &Core::TIValue<bool>::GetValue, &Core::TIValue<bool>::SetValue,
+                       &value->GetValueChangedEvent(), MIDICCPaneSwitchInfo());
     if (!editing) // the enable group's source, "Use global setting" itself
         m_enableGroup->AddSource(param);
     auto* box = AddNative(new DataModel::GUIWidgets::CGUISysParamCheckBox(param), {13, 13});
@@ -248,7 +253,6 @@ void CMIDICCSettingsPane::CBuilder::AddHeaderRow() {
 }
 
 void CMIDICCSettingsPane::CBuilder::AddAllParametersRow() {
-    using namespace DataModel::GUIWidgets;
     const bool output = m_pane.outputTable;
     m_pane.m_table->AddRow({});
     m_pane.m_table->AddRow({});
@@ -260,9 +264,7 @@ void CMIDICCSettingsPane::CBuilder::AddAllParametersRow() {
         CCaptureParam* param = AddParam(MIDICCPaneSwitchInfo());
         link = AddMultipleLink(false);
         link->AddSource(param);
-        auto* box = AddNative(new CGUISysParamCheckBox(param), {13, 13});
-        AddToEnableGroup(*box);
-        AddCell(NativeCell(*box));
+        AddCheckBox(param);
     };
     if (output)
         addSwitch(m_allAutomation);
@@ -271,17 +273,32 @@ void CMIDICCSettingsPane::CBuilder::AddAllParametersRow() {
     CCaptureParam* channel = AddParam(MIDICCPaneChannelInfo(output));
     m_allChannel = AddMultipleLink(false);
     m_allChannel->AddSource(channel);
-    auto* channelBox = AddNative(new CGUISysParamTextEditBox(channel), {30, 20});
-    channelBox->GetParamTextControl().GetConverter().SetContent("{value}");
-    channelBox->GetParamTextControl().GetConverter().m_valueConverter.SetFormat("%.0f");
-    AddToEnableGroup(*channelBox);
-    AddCell(NativeCell(*channelBox));
+    AddNumberBox(channel);
     AddEmptyCells(4);
 
     CCaptureParam* response = AddParam(MIDICCPaneResponseInfo(output));
     m_allResponse = AddMultipleLink(false);
     m_allResponse->AddSource(response);
-    auto* list = new CGUISysParamDropDownList(response);
+    AddResponseList(response);
+}
+
+void CMIDICCSettingsPane::CBuilder::AddCheckBox(ICaptureParam* value) {
+    auto* box = AddNative(new DataModel::GUIWidgets::CGUISysParamCheckBox(value), {13, 13});
+    AddToEnableGroup(*box);
+    AddCell(NativeCell(*box));
+}
+
+void CMIDICCSettingsPane::CBuilder::AddNumberBox(ICaptureParam* value) {
+    auto* box = AddNative(new DataModel::GUIWidgets::CGUISysParamTextEditBox(value), {30, 20});
+    DataModel::Objects::CParamDataToText& text = box->GetParamTextControl().GetConverter();
+    text.SetContent("{value}");
+    text.m_valueConverter.SetFormat("%.0f");
+    AddToEnableGroup(*box);
+    AddCell(NativeCell(*box));
+}
+
+void CMIDICCSettingsPane::CBuilder::AddResponseList(ICaptureParam* value) {
+    auto* list = new DataModel::GUIWidgets::CGUISysParamDropDownList(value);
     list->SetFont(Graphics::GetDefaultFont());
     list->GetTextViewer().GetConverter().SetContent("{text_value}");
     AddNative(list, {72, 22});
@@ -291,7 +308,7 @@ void CMIDICCSettingsPane::CBuilder::AddAllParametersRow() {
 }
 
 ICaptureParam* CMIDICCSettingsPane::CBuilder::AddLearnButton(ICaptureParam* channel,
-                                                            ICaptureParam* number) {
+                                                             ICaptureParam* number) {
     // Created disabled: a row learns only while its button is down.
     auto* channelLink = new CCaptureParamLink(m_messageChannel, channel);
     auto* numberLink = new CCaptureParamLink(m_messageNumber, number);
@@ -301,10 +318,11 @@ ICaptureParam* CMIDICCSettingsPane::CBuilder::AddLearnButton(ICaptureParam* chan
     CCaptureParam* learning = AddParam(MIDICCPaneSwitchInfo());
     CMultipleCaptureParamLink* switchLinks = AddMultipleLink(true);
     switchLinks->AddSource(learning);
-    for (Core::IEnable* link : {static_cast<Core::IEnable*>(channelLink), static_cast<Core::IEnable*>(numberLink)})
-        switchLinks->AddTarget(AddValue<bool>(
-            link, &Core::IEnable::IsEnabled, &Core::IEnable::SetEnabled,
-            &link->GetEnabledChangedEvent(), MIDICCPaneSwitchInfo()));
+    for (Core::IEnable* link :
+         {static_cast<Core::IEnable*>(channelLink), static_cast<Core::IEnable*>(numberLink)})
+        switchLinks->AddTarget(
+            AddValue<bool>(link, &Core::IEnable::IsEnabled, &Core::IEnable::SetEnabled,
+                           &link->GetEnabledChangedEvent(), MIDICCPaneSwitchInfo()));
     m_learnGroup->AddSource(learning);
     m_learnGroup->AddTarget(learning);
 
@@ -327,14 +345,13 @@ void CMIDICCSettingsPane::CBuilder::AddRangeEnd(IMIDICCSetting& assignment,
     info.SetDefault(max ? described.GetMax() : described.GetMin());
     ICaptureParam* value =
         AddValue<double>(&assignment, max ? &IMIDICCSetting::GetMax : &IMIDICCSetting::GetMin,
-                 max ? &IMIDICCSetting::SetMax : &IMIDICCSetting::SetMin,
-                 assignment.GetChangedEvent(), info);
+                         max ? &IMIDICCSetting::SetMax : &IMIDICCSetting::SetMin,
+                         assignment.GetChangedEvent(), info);
 
     auto* control = new DataModel::GUIWidgets::CGUIParamTextControl(value, nullptr, true, false);
     const char* unit = info.GetUnit();
-    control->GetViewer().GetConverter().SetContent(unit != nullptr && unit[0] != '\0'
-                                                       ? "{text_value} {unit}"
-                                                       : "{text_value}");
+    control->GetViewer().GetConverter().SetContent(
+        unit != nullptr && unit[0] != '\0' ? "{text_value} {unit}" : "{text_value}");
     Graphics::CTextDrawer& drawer = control->GetTextGraphics().GetDrawer();
     drawer.SetFont(Graphics::GetDefaultFont());
     Graphics::CTextFormat format;
@@ -354,7 +371,6 @@ void CMIDICCSettingsPane::CBuilder::AddRangeEnd(IMIDICCSetting& assignment,
 
 void CMIDICCSettingsPane::CBuilder::AddParameterRow(const IConstCaptureParam& parameter,
                                                     IMIDICCSetting& assignment) {
-    using namespace DataModel::GUIWidgets;
     using S = IMIDICCSetting;
     const bool output = m_pane.outputTable;
     Core::IEventProvider* changed = assignment.GetChangedEvent();
@@ -367,9 +383,7 @@ void CMIDICCSettingsPane::CBuilder::AddParameterRow(const IConstCaptureParam& pa
         ICaptureParam* value =
             AddValue<bool>(&assignment, getter, setter, changed, MIDICCPaneSwitchInfo());
         all->AddTarget(value);
-        auto* box = AddNative(new CGUISysParamCheckBox(value), {13, 13});
-        AddToEnableGroup(*box);
-        AddCell(NativeCell(*box));
+        AddCheckBox(value);
     };
     if (output)
         addSwitch(&S::IsAutomationEnabled, &S::SetAutomationEnabled, m_allAutomation);
@@ -378,11 +392,7 @@ void CMIDICCSettingsPane::CBuilder::AddParameterRow(const IConstCaptureParam& pa
     auto addNumberBox = [&](int (S::*getter)() const, void (S::*setter)(int),
                             const CParamInfo& info) {
         ICaptureParam* value = AddValue<int>(&assignment, getter, setter, changed, info);
-        auto* box = AddNative(new CGUISysParamTextEditBox(value), {30, 20});
-        box->GetParamTextControl().GetConverter().SetContent("{value}");
-        box->GetParamTextControl().GetConverter().m_valueConverter.SetFormat("%.0f");
-        AddToEnableGroup(*box);
-        AddCell(NativeCell(*box));
+        AddNumberBox(value);
         return value;
     };
     ICaptureParam* channel =
@@ -392,16 +402,10 @@ void CMIDICCSettingsPane::CBuilder::AddParameterRow(const IConstCaptureParam& pa
     AddLearnButton(channel, number);
     AddEmptyCells(2);
 
-    ICaptureParam* response =
-        AddValue<EParamValueCurve>(&assignment, &S::GetCurve, &S::SetCurve, changed, MIDICCPaneResponseInfo(output));
+    ICaptureParam* response = AddValue<EParamValueCurve>(&assignment, &S::GetCurve, &S::SetCurve,
+                                                         changed, MIDICCPaneResponseInfo(output));
     m_allResponse->AddTarget(response);
-    auto* list = new CGUISysParamDropDownList(response);
-    list->SetFont(Graphics::GetDefaultFont());
-    list->GetTextViewer().GetConverter().SetContent("{text_value}");
-    AddNative(list, {72, 22});
-    list->InitStorage(13, 13 * 8);
-    AddToEnableGroup(*list);
-    AddCell(NativeCell(*list));
+    AddResponseList(response);
 
     AddRangeEnd(assignment, parameter, false);
     AddRangeEnd(assignment, parameter, true);
@@ -443,9 +447,9 @@ void CMIDICCSettingsPane::CBuilder::Build() {
     if (pane.m_useGlobal != nullptr)
         content->AddCell(SwitchRow(pane.m_useGlobal, "Use global setting", false), left, true);
     if (!output && pane.sendMIDIEvents != nullptr)
-        content->AddCell(SwitchRow(pane.sendMIDIEvents,
-                                   "Send MIDI events when parameters values change", true),
-                         left, true);
+        content->AddCell(
+            SwitchRow(pane.sendMIDIEvents, "Send MIDI events when parameters values change", true),
+            left, true);
     pane.m_table = new CTableLayoutCell(0, 0, 0, 0, 10, 5);
     pane.m_table->SetAutoSize(true);
     content->AddCell(pane.m_table, left, true);
