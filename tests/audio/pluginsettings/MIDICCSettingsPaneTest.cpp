@@ -124,8 +124,9 @@ protected:
         AddRecords(rows, output);
         OpenPane(output);
     }
-    void OpenPane(bool output) {
-        pane = std::make_unique<CInspectedPane>(&message, &params, &records, &useGlobal);
+    void OpenPane(bool output, bool withUseGlobal = true) {
+        pane = std::make_unique<CInspectedPane>(&message, &params, &records,
+                                                withUseGlobal ? &useGlobal : nullptr);
         pane->outputTable = output;
         pane->sendMIDIEvents = &sendEvents;
         pane->SetSize({1000, 600});
@@ -366,6 +367,14 @@ TEST_F(MIDICCSettingsPanes, UseGlobalSettingDisablesEveryEditingControl) {
     expectEditable(true);
     useGlobal.SetValue(true);
     expectEditable(false);
+
+    // Without the switch: no check box, and every control edits.
+    pane.reset();
+    OpenPane(true, false);
+    EXPECT_EQ(Texts().front(), "Parameter Name");
+    for (const PaneLine& line : Lines())
+        for (Tovik::GUI::IWidget* control : line)
+            EXPECT_TRUE(Win::IsWindowEnabled(control->GetHandle()));
 }
 
 TEST_F(MIDICCSettingsPanes, TheAllParametersRowSetsEveryRowWithinTheRanges) {
