@@ -43,6 +43,7 @@ using Tovik::DataModel::Objects::EParamValueCurve;
 template <class I, class T, class TBase>
 class TPaneTestVector : public TBase {
 public:
+    using TBase::GetItem;
     int GetCount() const override { return static_cast<int>(items.size()); }
     const I* GetItem(int index) const override {
         highestRead = std::max(highestRead, index);
