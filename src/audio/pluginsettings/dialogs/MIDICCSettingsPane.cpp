@@ -23,6 +23,7 @@
 #include "layout/GroupLayoutCell.h"
 #include "layout/TableLayoutCell.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Tovik::Audio::Plugin {
@@ -85,7 +86,7 @@ CParamInfo MIDICCPaneResponseInfo(bool output) {
     return info;
 }
 
-// The value that joins no one: the learn group switches every other row's button off.
+// The learn group's value: whichever row's button went down, every other one goes up.
 double MIDICCPaneAlwaysOff(Containers::IConstIterator<Core::TIConstValue<double>>&) {
     return 0.0;
 }
@@ -533,8 +534,8 @@ void CMIDICCSettingsPane::ReleaseContent() {
     // The layout watches the widgets' sizes; it goes before them.
     m_table = nullptr;
     m_layout.reset();
-    // The light widgets first: emptying the tree redraws the host, which looks at its child
-    // windows, and those of a window being destroyed outlive their widgets for a while.
+    // The light widgets before the native ones: emptying the tree redraws the host, which walks
+    // its child windows.
     m_lightWidgets->ClearContent();
     m_nativeChildren.clear();
     m_values.clear();
