@@ -105,13 +105,11 @@ public:
 class CGenericEditorTest : public GuiTest::CFixture {
 protected:
     CGenericEditorTest() {
-        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400,
-                                        300);
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
         sized = WriteSkin("sized.timl", "<SKIN width=\"100\" height=\"50\"/>");
-        dsp = WriteSkin("dsp.timl",
-                        "<SKIN width=\"80\" height=\"40\"><MODEL>"
-                        "<REQUIRED_OBJECTS object_ids=\"dsp.input1\"/></MODEL>"
-                        "<INVISIBLE_PARAM_KNOB param_id=\"dsp.input1\"/></SKIN>");
+        dsp = WriteSkin("dsp.timl", "<SKIN width=\"80\" height=\"40\"><MODEL>"
+                                    "<REQUIRED_OBJECTS object_ids=\"dsp.input1\"/></MODEL>"
+                                    "<INVISIBLE_PARAM_KNOB param_id=\"dsp.input1\"/></SKIN>");
     }
     ~CGenericEditorTest() override {
         Win::DestroyWindow(top);
