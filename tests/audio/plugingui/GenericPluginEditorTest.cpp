@@ -228,7 +228,7 @@ TEST_F(CGenericEditorTest, ConstructedWithoutAPluginTheEditorIsUnconnected) {
     EXPECT_EQ(table.inputParams, nullptr);
     EXPECT_EQ(table.pluginState, nullptr);
 
-    // A skin that needs nothing of a plug-in shows; one that refers to its parameter cannot.
+    // A skin that needs nothing of a plug-in shows.
     generic.SetSkinFile(sized.c_str());
     ASSERT_TRUE(generic.GetEditor().Open(top, nullptr, nullptr));
     EXPECT_TRUE(generic.GetGUI().GetSkinWidget().IsSkinLoaded(sized.c_str(), 1.0));
