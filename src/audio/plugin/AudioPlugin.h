@@ -30,7 +30,7 @@ namespace Tovik::Audio::Plugin {
 
 class IPresetsManager;
 class IPreset;
-class IAudioPluginEditor;
+class IPluginEditor;
 class IAudioPluginParamsAdapter;
 
 using IAudioPluginParams = Containers::IVector<DataModel::ICaptureParam>;
@@ -74,7 +74,7 @@ class IAudioPlugin : public virtual Serialization::ISerializable {
 public:
     virtual const DSP::IConstFilterProductInfo* GetProductInfo() const = 0;
     virtual IAudioProcessor* GetAudioProcessor() = 0;
-    virtual IAudioPluginEditor* GetEditor() = 0;
+    virtual IPluginEditor* GetEditor() = 0;
     // Writable: applying a preset (IPreset::Load) changes the plug-in.
     virtual Containers::IVector<IPreset>* GetPresets() = 0;
     virtual const IAudioPluginParamsAdapter* GetParamsAdapter() const = 0;

@@ -58,7 +58,7 @@ public:
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override;
     IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
-    IAudioPluginEditor* GetEditor() override { return nullptr; }
+    IPluginEditor* GetEditor() override { return nullptr; }
     Containers::IVector<IPreset>* GetPresets() override;
     const IAudioPluginParamsAdapter* GetParamsAdapter() const override { return nullptr; }
     IAudioPluginParamsAdapter* GetParamsAdapter() override { return nullptr; }

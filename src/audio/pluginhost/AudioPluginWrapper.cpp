@@ -172,7 +172,7 @@ Plugin::IAudioProcessor* CAudioPluginWrapper::GetAudioProcessor() {
     return &m_processor;
 }
 
-Plugin::IAudioPluginEditor* CAudioPluginWrapper::GetEditor() {
+Plugin::IPluginEditor* CAudioPluginWrapper::GetEditor() {
     return m_inner->GetEditor();
 }
 

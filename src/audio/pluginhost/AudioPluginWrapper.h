@@ -43,7 +43,7 @@ public:
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override;
     Plugin::IAudioProcessor* GetAudioProcessor() override;
-    Plugin::IAudioPluginEditor* GetEditor() override;
+    Plugin::IPluginEditor* GetEditor() override;
     Containers::IVector<Plugin::IPreset>* GetPresets() override;
     const Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() const override;
     Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() override;

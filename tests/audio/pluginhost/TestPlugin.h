@@ -123,7 +123,7 @@ public:
         return &m_productInfo;
     }
     Audio::Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
-    Audio::Plugin::IAudioPluginEditor* GetEditor() override { return nullptr; }
+    Audio::Plugin::IPluginEditor* GetEditor() override { return nullptr; }
     Containers::IVector<Audio::Plugin::IPreset>* GetPresets() override { return m_presets; }
     const Audio::Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() const override {
         return nullptr;

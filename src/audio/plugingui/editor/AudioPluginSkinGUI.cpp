@@ -1,5 +1,7 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
+#include "audio/plugingui/export/ExportPluginObjects.h"
+
 #include "core/ScopedLock.h"
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
@@ -109,6 +111,7 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     if (m_skinWidget)
         m_skinWidget->UnloadSkin();
     m_connections.Assign(connections);
+    m_pluginConnected = connections != nullptr;
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
@@ -210,7 +213,8 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     if (GetSkinWidget().IsCreated() ||
         (m_parentWindow != nullptr &&
          GetSkinWidget().CreateChildWindow(m_parentWindow, true, true, 0)))
-        loaded = shown || (hasFile && GetSkinWidget().LoadSkinFile(m_skinFile, scale));
+        loaded = shown || (hasFile && ExportConnectedPlugin() &&
+                           GetSkinWidget().LoadSkinFile(m_skinFile, scale));
     m_sizeNotificationAllowed = true;
     if (m_sizeChangePending && GetSkinWidget().IsCreated())
         NotifySizeChanged();
@@ -233,6 +237,24 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
     m_useGlobalSkin = false;
     if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
         history->RecordState();
+}
+
+void CAudioPluginSkinGUI::SetValuePolling(bool polling) {
+    System::CScopedLock lock(m_lock);
+    m_valuePolling = polling;
+}
+
+// The connected plug-in's objects that the skin refers to join the skin's model before the skin
+// is read; the model deletes them when the skin unloads. False when the skin cannot be read.
+bool CAudioPluginSkinGUI::ExportConnectedPlugin() {
+    if (!m_pluginConnected)
+        return true;
+    AppEngine::ISkinModelExposure* used = m_skinWidget->PreParseSkinFile(m_skinFile);
+    if (used == nullptr)
+        return false;
+    ExportPluginObjects(m_connections, m_skinWidget->GetSkinData().GetModel(), used, nullptr,
+                        nullptr, nullptr, nullptr, m_valuePolling);
+    return true;
 }
 
 void CAudioPluginSkinGUI::PostSkinReload() {

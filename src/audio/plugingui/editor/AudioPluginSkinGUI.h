@@ -95,6 +95,11 @@ public:
     // replaces the skin file and the editor stops following the global skin. The next load
     // shows it.
     void ChangeSkinFile(const char* path);
+    // Whether the plug-in values published to the skin are read at every tick of their timers
+    // (for a plug-in whose values change without telling), instead of when their source has
+    // announced a change. Taken by the next skin load.
+    void SetValuePolling(bool polling);
+    bool IsValuePolling() const { return m_valuePolling; }
 
     // Made when first needed: an instance whose editor never opens never builds a skin widget
     // (whose construction resolves the system's default font).
@@ -128,6 +133,7 @@ private:
     void PostSkinReload();
     void RunScheduledReload();
     bool IsCommandInProgress() const;
+    bool ExportConnectedPlugin();
     IConnectNotify* GetConnectNotify() const { return m_connections.GetTable().connectNotify; }
 
     bool m_useGlobalSkin = true;
@@ -147,6 +153,8 @@ private:
     Platform::Win::HWND__* m_parentWindow = nullptr;
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
     CGUIConnections m_connections;
+    bool m_pluginConnected = false;
+    bool m_valuePolling = false;
     System::CCriticalSection m_lock;
     bool m_forceFullReload = false;
     // The pending reload found a command running and waits for the last one to end.
