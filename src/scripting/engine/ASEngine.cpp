@@ -4,6 +4,10 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
+#include "scripting/api/ScriptStopWatch.h"
+#include "scripting/api/ScriptUtf8.h"
+#include "scripting/api/ScriptXml.h"
+#include "scripting/engine/ContainedCall.h"
 #include "scriptjit/ScriptJit.h"
 #include "system/Clock.h"
 #include "system/HeapBytes.h"
@@ -163,28 +167,6 @@ IBytecode* MakeBytecode(IASScript* fragment) {
     IBytecode* item = new CBytecodeItem(owned.get());
     owned.release();
     return item;
-}
-
-// What a built-in script function throws (a failed allocation, mostly) becomes a script
-// exception with a text of ours, where the library's own would only say that it caught one, and
-// the function answers its failure value. Called natively, the function only fails.
-template <class TResult, class TWork>
-TResult Contained(const char* function, TResult failure, TWork work) noexcept {
-    const char* what = nullptr;
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        what = "out of memory";
-    } catch (...) {
-        what = "failed";
-    }
-    if (asIScriptContext* context = asGetActiveContext()) {
-        // The library copies the text into memory of its own allocator.
-        char text[96];
-        std::snprintf(text, sizeof text, "%s: %s", function, what);
-        context->SetException(text);
-    }
-    return failure;
 }
 
 // Compiles the code as a local script of the return type and runs it in the given context (a
@@ -563,6 +545,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     RegisterScriptAny(m_engine);
     RegisterScriptDictionary(m_engine);
     RegisterExceptionRoutines(m_engine);
+    RegisterScriptXml(m_engine, libraryOptions);
+    RegisterScriptUtf8(m_engine, libraryOptions);
+    RegisterScriptStopWatch(m_engine, libraryOptions);
 
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
     m_stringTypeId = m_engine->GetTypeIdByDecl("string");

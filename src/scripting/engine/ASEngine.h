@@ -50,11 +50,11 @@ using CBytecodeItem = Core::MTRefCountItem<IASScript&, Core::OwnedPtr<IASScript>
 // registration of the framework's script functions decides through this one test.
 bool UsesGenericCalls(const char* libraryOptions);
 
-// The framework's wrapper around one script engine: the engine with the SDK add-ons and the
-// framework's built-in script functions (print, rand, system, exec, compile, eval, compileEval
-// and the type "bytecode"), one main module filled section by section and then built, one
-// context in which fragments run, and the forwarding of compiler messages and script exceptions
-// to a message log.
+// The framework's wrapper around one script engine: the engine with the SDK add-ons, XML trees,
+// the utf8 namespace, StopWatch and the framework's built-in script functions (print, rand,
+// system, exec, compile, eval, compileEval and the type "bytecode"), one main module filled section
+// by section and then built, one context in which fragments run, and the forwarding of compiler
+// messages and script exceptions to a message log.
 //
 // Message log rule: every operation that takes a log makes a non-null one current for the call
 // and restores the previous one on return; a null log leaves the current one. Without a current

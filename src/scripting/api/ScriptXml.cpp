@@ -1,0 +1,458 @@
+#include "scripting/api/ScriptXml.h"
+
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/engine/ContainedCall.h"
+#include "serialization/xml/XmlBaseDataObject.h"
+
+#include <angelscript.h>
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptdictionary.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tovik::AngelScriptEngine {
+
+using namespace AngelScript;
+
+namespace {
+
+enum EXmlNodeType { kXmlElement = 0, kXmlComment = 1, kXmlText = 2 };
+
+// The deepest element a written document may hold: the parser reads no deeper.
+constexpr int kMaxWrittenDepth = Serialization::CXmlBaseDataObject::kMaxElementDepth;
+// The most nodes one written document may hold. A tree may share a node between parents, and a
+// chain of shared nodes doubles the written size at every level: without a bound a script could
+// keep its thread in native code, out of its run limits' reach, for ever.
+constexpr std::size_t kMaxWrittenNodes = std::size_t{1} << 20;
+
+// Where the engine keeps the types the conversions need, set at registration.
+constexpr asPWORD kXmlTypesUserData = 0x584D4C54; // "XMLT"
+
+struct SXmlTypes {
+    asITypeInfo* node = nullptr;
+    asITypeInfo* childArray = nullptr;
+    int stringTypeId = 0;
+};
+
+// The object behind the script type "XmlNode".
+struct SXmlNode {
+    int type = kXmlElement;
+    std::string name;
+    CScriptDictionary* attributes = nullptr;
+    CScriptArray* childNodes = nullptr;
+    std::atomic<int> refCount{1};
+    std::atomic<bool> gcFlag{false};
+    // Marks the elements on the path of a write's walk (nodes belong to one thread at a time).
+    mutable bool onPath = false;
+
+    void AddRef() {
+        gcFlag.store(false, std::memory_order_relaxed);
+        refCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() {
+        gcFlag.store(false, std::memory_order_relaxed);
+        if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            ReleaseAllReferences();
+            delete this;
+        }
+    }
+    int GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
+    void SetGCFlag() { gcFlag.store(true, std::memory_order_relaxed); }
+    bool GetGCFlag() const { return gcFlag.load(std::memory_order_relaxed); }
+    void EnumReferences(asIScriptEngine* engine) const {
+        if (attributes)
+            engine->GCEnumCallback(attributes);
+        if (childNodes)
+            engine->GCEnumCallback(childNodes);
+    }
+    // The collector breaks a cycle through here; a node that is being freed does the same.
+    void ReleaseAllReferences() {
+        if (attributes)
+            std::exchange(attributes, nullptr)->Release();
+        if (childNodes)
+            std::exchange(childNodes, nullptr)->Release();
+    }
+    void ReleaseAllReferences(asIScriptEngine*) { ReleaseAllReferences(); }
+};
+
+void XmlTypesCleanup(asIScriptEngine* engine) {
+    delete static_cast<SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
+}
+
+// The types of the engine that runs the calling script; null without an active script.
+const SXmlTypes* ActiveXmlTypes(asIScriptEngine** engineOut) {
+    asIScriptContext* context = asGetActiveContext();
+    asIScriptEngine* engine = context ? context->GetEngine() : nullptr;
+    if (!engine)
+        return nullptr;
+    *engineOut = engine;
+    return static_cast<const SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
+}
+
+struct SXmlNodeRelease {
+    void operator()(SXmlNode* node) const { node->Release(); }
+};
+// A reference the native code holds while it builds a tree: released when an exception passes.
+using CXmlNodeRef = std::unique_ptr<SXmlNode, SXmlNodeRelease>;
+
+// A new node (count 1) whose dictionary and array are made on the engine, known to its
+// collector.
+CXmlNodeRef NewXmlNode(asIScriptEngine& engine, const SXmlTypes& types) {
+    auto node = std::make_unique<SXmlNode>();
+    try {
+        node->attributes = CScriptDictionary::Create(&engine);
+        node->childNodes = CScriptArray::Create(types.childArray);
+    } catch (...) {
+        node->ReleaseAllReferences();
+        throw;
+    }
+    if (!node->attributes || !node->childNodes) {
+        node->ReleaseAllReferences();
+        return nullptr;
+    }
+    engine.NotifyGarbageCollectorOfNewObject(node.get(), types.node);
+    return CXmlNodeRef(node.release());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// The document's node as a new tree; null for kinds other than elements, comments and texts
+// (declarations and unknown constructs, which would print back as malformed elements). The
+// parser reads no deeper than its element bound, which bounds the recursion.
+CXmlNodeRef XmlNodeFromDocument(const tinyxml2::XMLNode& source, asIScriptEngine& engine,
+                                const SXmlTypes& types) {
+    int type = kXmlElement;
+    if (source.ToComment())
+        type = kXmlComment;
+    else if (source.ToText())
+        type = kXmlText;
+    else if (!source.ToElement())
+        return nullptr;
+    CXmlNodeRef node = NewXmlNode(engine, types);
+    if (!node)
+        return nullptr;
+    node->type = type;
+    node->name = source.Value() ? source.Value() : "";
+    if (const tinyxml2::XMLElement* element = source.ToElement()) {
+        for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
+             attribute = attribute->Next()) {
+            std::string value = attribute->Value();
+            node->attributes->Set(attribute->Name(), &value, types.stringTypeId);
+        }
+        for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
+             child = child->NextSibling()) {
+            // The array takes a reference of its own.
+            if (CXmlNodeRef converted = XmlNodeFromDocument(*child, engine, types)) {
+                SXmlNode* handle = converted.get();
+                node->childNodes->InsertLast(&handle);
+            }
+        }
+    }
+    return node;
+}
+
+SXmlNode* XmlTreeFromDocument(tinyxml2::XMLDocument& document, tinyxml2::XMLError parsed) {
+    asIScriptEngine* engine = nullptr;
+    const SXmlTypes* types = ActiveXmlTypes(&engine);
+    if (parsed != tinyxml2::XML_SUCCESS || !types)
+        return nullptr;
+    const tinyxml2::XMLElement* root = document.FirstChildElement();
+    // The handle carries the tree's first reference to the script.
+    return root ? XmlNodeFromDocument(*root, *engine, *types).release() : nullptr;
+}
+
+SXmlNode* ScriptXmlParse(const std::string& text) {
+    return Contained("XmlParse", static_cast<SXmlNode*>(nullptr), [&] {
+        tinyxml2::XMLDocument document;
+        return XmlTreeFromDocument(document, document.Parse(text.c_str()));
+    });
+}
+
+SXmlNode* ScriptXmlParseFile(const std::string& file) {
+    return Contained("XmlParseFile", static_cast<SXmlNode*>(nullptr), [&]() -> SXmlNode* {
+        // Regular files of a bounded size only: a pipe or a device would block or exhaust the
+        // thread.
+        std::unique_ptr<char[]> text;
+        if (!AppEngine::CSkinModelFactory::ReadFileText(file.c_str(), text, nullptr) || !text)
+            return nullptr;
+        tinyxml2::XMLDocument document;
+        return XmlTreeFromDocument(document, document.Parse(text.get()));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void AddXmlAttributes(const SXmlNode& node, tinyxml2::XMLElement& element, int stringTypeId,
+                      bool sortAttributes) {
+    if (!node.attributes)
+        return;
+    // Keys and values of the entries that are written: strings under names that are not empty.
+    std::vector<std::pair<const std::string*, const std::string*>> entries;
+    for (auto it = node.attributes->begin(); it != node.attributes->end(); ++it)
+        if (!it.GetKey().empty() && it.GetTypeId() == stringTypeId)
+            entries.emplace_back(&it.GetKey(),
+                                 static_cast<const std::string*>(it.GetAddressOfValue()));
+    if (sortAttributes)
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (const auto& [key, value] : entries)
+        element.SetAttribute(key->c_str(), value->c_str());
+}
+
+bool IsKnownXmlNodeType(int type) {
+    return type == kXmlElement || type == kXmlComment || type == kXmlText;
+}
+
+// Walks the elements of a tree depth first, without native recursion: enter(child, depth) for
+// every child of a known type, leave(element) after an element's children. When enter answers
+// false the walk ends, leaving every element still open, and answers false.
+template <class TEnter, class TLeave>
+bool WalkXmlTree(const SXmlNode& root, TEnter enter, TLeave leave) {
+    struct SFrame {
+        const SXmlNode* node;
+        asUINT next;
+    };
+    std::vector<SFrame> path{{&root, 0}};
+    while (!path.empty()) {
+        SFrame& frame = path.back();
+        const CScriptArray* children = frame.node->childNodes;
+        if (!children || frame.next >= children->GetSize()) {
+            leave(*frame.node);
+            path.pop_back();
+            continue;
+        }
+        const SXmlNode* child = *static_cast<SXmlNode* const*>(children->At(frame.next++));
+        if (!child || !IsKnownXmlNodeType(child->type))
+            continue;
+        if (!enter(*child, path.size() + 1)) {
+            for (auto open = path.rbegin(); open != path.rend(); ++open)
+                leave(*open->node);
+            return false;
+        }
+        if (child->type == kXmlElement)
+            path.push_back({child, 0});
+    }
+    return true;
+}
+
+// Whether the tree under an element can be written and read back: no node reachable from its
+// own children, no element deeper than the parser reads, no more nodes than a document may hold.
+bool IsWritableXmlTree(const SXmlNode& root) {
+    std::size_t nodes = 1;
+    root.onPath = true;
+    return WalkXmlTree(
+        root,
+        [&](const SXmlNode& child, std::size_t depth) {
+            if (++nodes > kMaxWrittenNodes)
+                return false;
+            if (child.type != kXmlElement)
+                return true;
+            if (child.onPath || depth > static_cast<std::size_t>(kMaxWrittenDepth))
+                return false;
+            child.onPath = true;
+            return true;
+        },
+        [](const SXmlNode& element) { element.onPath = false; });
+}
+
+// The node as a new node of the document, or null when it is of no known type or its tree
+// cannot be read back.
+tinyxml2::XMLNode* XmlNodeToDocument(const SXmlNode& root, tinyxml2::XMLDocument& document,
+                                     int stringTypeId, bool sortAttributes) {
+    const auto single = [&](const SXmlNode& node) -> tinyxml2::XMLNode* {
+        if (node.type == kXmlComment)
+            return document.NewComment(node.name.c_str());
+        if (node.type == kXmlText)
+            return document.NewText(node.name.c_str());
+        tinyxml2::XMLElement* element = document.NewElement(node.name.c_str());
+        AddXmlAttributes(node, *element, stringTypeId, sortAttributes);
+        return element;
+    };
+    if (!IsKnownXmlNodeType(root.type))
+        return nullptr;
+    if (root.type != kXmlElement)
+        return single(root);
+    if (!IsWritableXmlTree(root))
+        return nullptr;
+    tinyxml2::XMLNode* top = single(root);
+    // The open elements of the document, in step with the walk's path.
+    std::vector<tinyxml2::XMLNode*> open{top};
+    WalkXmlTree(
+        root,
+        [&](const SXmlNode& child, std::size_t) {
+            tinyxml2::XMLNode* converted = single(child);
+            open.back()->InsertEndChild(converted);
+            if (child.type == kXmlElement)
+                open.push_back(converted);
+            return true;
+        },
+        [&](const SXmlNode&) { open.pop_back(); });
+    return top;
+}
+
+// The document with its declaration and the tree; false when the tree cannot be written.
+bool XmlDocumentFromTree(const SXmlNode& xml, bool sortAttributes,
+                         tinyxml2::XMLDocument& document) {
+    asIScriptEngine* engine = nullptr;
+    const SXmlTypes* types = ActiveXmlTypes(&engine);
+    if (!types)
+        return false;
+    tinyxml2::XMLNode* tree = XmlNodeToDocument(xml, document, types->stringTypeId, sortAttributes);
+    if (!tree)
+        return false;
+    document.InsertEndChild(document.NewDeclaration());
+    document.InsertEndChild(tree);
+    return true;
+}
+
+bool ScriptXmlWrite(const SXmlNode& xml, std::string& text, bool sortAttributes) {
+    return Contained("XmlWrite", false, [&] {
+        tinyxml2::XMLDocument document;
+        if (!XmlDocumentFromTree(xml, sortAttributes, document))
+            return false;
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        document.Print(&printer);
+        text.assign(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+        return true;
+    });
+}
+
+bool ScriptXmlWriteFile(const SXmlNode& xml, const std::string& file, bool sortAttributes) {
+    return Contained("XmlWriteFile", false, [&] {
+        tinyxml2::XMLDocument document;
+        return XmlDocumentFromTree(xml, sortAttributes, document) &&
+               document.SaveFile(file.c_str(), false) == tinyxml2::XML_SUCCESS;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+// The factory takes its engine from the call, so it is generic in both forms.
+void XmlNodeFactory(asIScriptGeneric* generic) {
+    asIScriptEngine* engine = generic->GetEngine();
+    const auto* types = static_cast<const SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
+    SXmlNode* node = Contained("XmlNode", static_cast<SXmlNode*>(nullptr), [&] {
+        return types ? NewXmlNode(*engine, *types).release() : nullptr;
+    });
+    // The handle carries the node's first reference to the script.
+    *static_cast<SXmlNode**>(generic->GetAddressOfReturnLocation()) = node;
+}
+
+SXmlNode& GenericXmlNode(asIScriptGeneric* generic) {
+    return *static_cast<SXmlNode*>(generic->GetObject());
+}
+
+const std::string& GenericXmlString(asIScriptGeneric* generic, asUINT index) {
+    return *static_cast<const std::string*>(generic->GetArgAddress(index));
+}
+
+void GenericXmlAddRef(asIScriptGeneric* g) { GenericXmlNode(g).AddRef(); }
+void GenericXmlRelease(asIScriptGeneric* g) { GenericXmlNode(g).Release(); }
+void GenericXmlGetRefCount(asIScriptGeneric* g) {
+    g->SetReturnDWord(static_cast<asDWORD>(GenericXmlNode(g).GetRefCount()));
+}
+void GenericXmlSetGCFlag(asIScriptGeneric* g) { GenericXmlNode(g).SetGCFlag(); }
+void GenericXmlGetGCFlag(asIScriptGeneric* g) { g->SetReturnByte(GenericXmlNode(g).GetGCFlag()); }
+void GenericXmlEnumReferences(asIScriptGeneric* g) {
+    GenericXmlNode(g).EnumReferences(static_cast<asIScriptEngine*>(g->GetArgAddress(0)));
+}
+void GenericXmlReleaseAllReferences(asIScriptGeneric* g) {
+    GenericXmlNode(g).ReleaseAllReferences();
+}
+void GenericXmlParse(asIScriptGeneric* g) {
+    *static_cast<SXmlNode**>(g->GetAddressOfReturnLocation()) =
+        ScriptXmlParse(GenericXmlString(g, 0));
+}
+void GenericXmlParseFile(asIScriptGeneric* g) {
+    *static_cast<SXmlNode**>(g->GetAddressOfReturnLocation()) =
+        ScriptXmlParseFile(GenericXmlString(g, 0));
+}
+void GenericXmlWrite(asIScriptGeneric* g) {
+    g->SetReturnByte(ScriptXmlWrite(*static_cast<const SXmlNode*>(g->GetArgAddress(0)),
+                                    *static_cast<std::string*>(g->GetArgAddress(1)),
+                                    g->GetArgByte(2) != 0));
+}
+void GenericXmlWriteFile(asIScriptGeneric* g) {
+    g->SetReturnByte(ScriptXmlWriteFile(*static_cast<const SXmlNode*>(g->GetArgAddress(0)),
+                                        GenericXmlString(g, 1), g->GetArgByte(2) != 0));
+}
+
+} // namespace
+
+void RegisterScriptXml(asIScriptEngine* engine, const char* libraryOptions) {
+    if (!engine)
+        return;
+    const bool generic = UsesGenericCalls(libraryOptions ? libraryOptions : asGetLibraryOptions());
+    engine->RegisterEnum("XmlNodeType");
+    engine->RegisterEnumValue("XmlNodeType", "kXmlElement", kXmlElement);
+    engine->RegisterEnumValue("XmlNodeType", "kXmlComment", kXmlComment);
+    engine->RegisterEnumValue("XmlNodeType", "kXmlText", kXmlText);
+
+    engine->RegisterObjectType("XmlNode", sizeof(SXmlNode), asOBJ_REF | asOBJ_GC);
+    engine->RegisterObjectBehaviour("XmlNode", asBEHAVE_FACTORY, "XmlNode@ f()",
+                                    asFUNCTION(XmlNodeFactory), asCALL_GENERIC);
+    const auto behaviour = [&](asEBehaviours kind, const char* declaration, asGENFUNC_t wrapper,
+                               const asSFuncPtr& method) {
+        if (generic)
+            engine->RegisterObjectBehaviour("XmlNode", kind, declaration, asFUNCTION(wrapper),
+                                            asCALL_GENERIC);
+        else
+            engine->RegisterObjectBehaviour("XmlNode", kind, declaration, method, asCALL_THISCALL);
+    };
+    behaviour(asBEHAVE_ADDREF, "void f()", GenericXmlAddRef, asMETHOD(SXmlNode, AddRef));
+    behaviour(asBEHAVE_RELEASE, "void f()", GenericXmlRelease, asMETHOD(SXmlNode, Release));
+    behaviour(asBEHAVE_GETREFCOUNT, "int f()", GenericXmlGetRefCount,
+              asMETHOD(SXmlNode, GetRefCount));
+    behaviour(asBEHAVE_SETGCFLAG, "void f()", GenericXmlSetGCFlag, asMETHOD(SXmlNode, SetGCFlag));
+    behaviour(asBEHAVE_GETGCFLAG, "bool f()", GenericXmlGetGCFlag, asMETHOD(SXmlNode, GetGCFlag));
+    behaviour(asBEHAVE_ENUMREFS, "void f(int&in)", GenericXmlEnumReferences,
+              asMETHOD(SXmlNode, EnumReferences));
+    behaviour(asBEHAVE_RELEASEREFS, "void f(int&in)", GenericXmlReleaseAllReferences,
+              asMETHODPR(SXmlNode, ReleaseAllReferences, (asIScriptEngine*), void));
+
+    engine->RegisterObjectProperty("XmlNode", "XmlNodeType type", asOFFSET(SXmlNode, type));
+    engine->RegisterObjectProperty("XmlNode", "string name", asOFFSET(SXmlNode, name));
+    engine->RegisterObjectProperty("XmlNode", "dictionary& attributes",
+                                   asOFFSET(SXmlNode, attributes));
+    engine->RegisterObjectProperty("XmlNode", "array<XmlNode@>& childNodes",
+                                   asOFFSET(SXmlNode, childNodes));
+
+    const auto global = [&](const char* declaration, asGENFUNC_t wrapper, const asSFuncPtr& function) {
+        if (generic)
+            engine->RegisterGlobalFunction(declaration, asFUNCTION(wrapper), asCALL_GENERIC);
+        else
+            engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL);
+    };
+    global("XmlNode@ XmlParseFile(const string& file)", GenericXmlParseFile,
+           asFUNCTION(ScriptXmlParseFile));
+    global("XmlNode@ XmlParse(const string& str)", GenericXmlParse, asFUNCTION(ScriptXmlParse));
+    global("bool XmlWriteFile(const XmlNode& in xml,const string& file,bool sortAttributes=false)",
+           GenericXmlWriteFile, asFUNCTION(ScriptXmlWriteFile));
+    global("bool XmlWrite(const XmlNode& in xml,string& out str,bool sortAttributes=false)",
+           GenericXmlWrite, asFUNCTION(ScriptXmlWrite));
+
+    // The conversions find their types here, whatever namespace is current when they run.
+    auto* types = static_cast<SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
+    if (!types) {
+        types = new SXmlTypes;
+        engine->SetUserData(types, kXmlTypesUserData);
+        engine->SetEngineUserDataCleanupCallback(XmlTypesCleanup, kXmlTypesUserData);
+    }
+    int childArrayTypeId = 0;
+    types->node = engine->GetTypeInfoByName("XmlNode");
+    if (types->node)
+        types->node->GetProperty(3, nullptr, &childArrayTypeId);
+    types->childArray = engine->GetTypeInfoById(childArrayTypeId);
+    types->stringTypeId = engine->GetTypeIdByDecl("string");
+}
+
+} // namespace Tovik::AngelScriptEngine
