@@ -17,6 +17,7 @@
 #include "gui/windows/Cursor.h"
 #include "layout/GroupLayoutCell.h"
 #include "layout/TableLayoutCell.h"
+#include "win/Messages.h"
 
 #include <cstring>
 
@@ -78,6 +79,7 @@ TGUISetupDialogBase<TSetting>::~TGUISetupDialogBase() {
     // objects they are bound to still exist. Only then do the objects go.
     DestroySystemObject();
     Teardown();
+    m_nativeControls.clear();
     m_model->Clear();
 }
 
@@ -287,8 +289,15 @@ void TGUISetupDialogBase<TSetting>::Teardown() {
     }
     m_connectedControls.clear();
     m_adapter.ClearContent();
-    m_nativeControls.clear();
     m_recordRelay.reset();
+}
+
+template <class TSetting>
+void TGUISetupDialogBase<TSetting>::ProcessNativeEvent(GUI::INativeEvent& event) {
+    const bool last = event.GetMessage() == Platform::Win::WM_NCDESTROY;
+    GUI::CWindow::ProcessNativeEvent(event);
+    if (last)
+        m_nativeControls.clear();
 }
 
 template class TGUISetupDialogBase<IMIDICCSetting>;

@@ -58,11 +58,19 @@ public:
     // The private model whose named objects the controls edit.
     AppEngine::CSkinModel& GetModel() { return *m_model; }
     TMIDILearner<TSetting>& GetLearner() { return m_learner; }
+    // What the window shows while it exists, for the opener's checks: the native controls in
+    // the order of their cells, and the widget hosting the labels and the range texts.
+    const std::vector<std::unique_ptr<GUI::CWidget>>& GetNativeControls() const {
+        return m_nativeControls;
+    }
+    GUI::CLightWidgetAdapter& GetLightWidgetAdapter() { return m_adapter; }
 
     // CWindow: a window with a title bar and a close box, not resizable (its layout is computed
     // once, at creation).
     bool CreateSystemWindow(Platform::Win::HWND owner) override;
     GUI::IWidgetEventsTarget& GetEventsHandler() override { return *this; }
+    // The native controls go with the window's last message, after their own windows.
+    void ProcessNativeEvent(GUI::INativeEvent& event) override;
 
     // False, and the window is not created, without a content widget.
     bool OnCreate(const GUI::IWindowCreateEvent& event) override;
@@ -112,8 +120,11 @@ private:
     GUI::CWidget* MakeNativeControl(const SControlCell& cell, DataModel::ICaptureParam& param);
     // Joins the control's edit events to the gesture and edit-started commands.
     void ConnectControl(const Core::IConstCapture& control);
-    // What the window's destruction undoes: learning off, the controls disconnected and deleted,
-    // the record's relay gone. Nothing when there is nothing to undo.
+    // What the window's destruction undoes: learning off, the controls disconnected from the
+    // dialog's commands, the light widgets deleted, the record's relay gone. Nothing when there is
+    // nothing to undo. The native controls stay until their windows are gone (the window system
+    // destroys a window's whole subtree after its destroy notification, so a child window cannot
+    // go earlier), and the model objects they are bound to stay longer still.
     void Teardown();
 
     TSetting& m_setting;
