@@ -58,6 +58,16 @@ private:
     std::string& m_log;
 };
 
+// A window whose content widget is gone when its creation event arrives.
+class CContentlessSetupDialog : public Plugin::CGUIControlSetupDialog {
+public:
+    using CGUIControlSetupDialog::CGUIControlSetupDialog;
+    bool OnCreate(const Tovik::GUI::IWindowCreateEvent& event) override {
+        SetContentWidget(nullptr, false);
+        return CGUIControlSetupDialog::OnCreate(event);
+    }
+};
+
 // The editor's window and what the editor gives a setup dialog: the plug-in's last control change
 // (stored by the test as the audio thread would, seen through the timer proxy at each tick), the
 // gesture object, a cutoff parameter of 20 to 2000 Hz, and the live records.
@@ -361,6 +371,19 @@ TEST_F(SetupDialogs, DeletingADialogWithItsWindowOpenTearsTheWindowDownFirst) {
     setting.SetChannel(9);
     trigger.SetChannel(9);
     Receive(3, 3);
+    EXPECT_EQ(setting.GetNumber(), 0);
+}
+
+// Without a content widget the window is not created and nothing is built; the record's changes
+// and learned messages reach nothing.
+TEST_F(SetupDialogs, NoContentWidgetFailsTheCreation) {
+    CContentlessSetupDialog dialog(setting, proxy, paramInfo, gestures, false);
+    EXPECT_FALSE(dialog.Create(owner));
+    driver.Pump();
+    EXPECT_FALSE(dialog.IsCreated());
+    EXPECT_TRUE(dialog.GetNativeControls().empty());
+    setting.SetChannel(3);
+    Receive(1, 1);
     EXPECT_EQ(setting.GetNumber(), 0);
 }
 

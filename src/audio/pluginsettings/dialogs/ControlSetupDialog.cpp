@@ -10,8 +10,7 @@ constexpr int kControlSetupCurveCount = 13;
 
 } // namespace
 
-CGUIControlSetupDialog::CGUIControlSetupDialog(IMIDICCSetting& setting,
-                                               IConstMIDICCMessage& source,
+CGUIControlSetupDialog::CGUIControlSetupDialog(IMIDICCSetting& setting, IConstMIDICCMessage& source,
                                                const DataModel::Objects::IConstParamInfo& paramInfo,
                                                Core::ICapture& gestureTarget, bool output)
     : TGUISetupDialogBase(setting, source, gestureTarget)
@@ -44,11 +43,11 @@ CGUIControlSetupDialog::CGUIControlSetupDialog(IMIDICCSetting& setting,
     // The range ends read and write as the parameter itself does.
     CParamInfo range(paramInfo);
     range.SetDefault(paramInfo.GetMin());
-    AddModelObject("min", NewSettingObject<CSettingRangeEnd>(setting, &S::GetMin, &S::SetMin,
-                                                             changed, range));
+    AddModelObject(
+        "min", NewSettingObject<CSettingRangeEnd>(setting, &S::GetMin, &S::SetMin, changed, range));
     range.SetDefault(paramInfo.GetMax());
-    AddModelObject("max", NewSettingObject<CSettingRangeEnd>(setting, &S::GetMax, &S::SetMax,
-                                                             changed, range));
+    AddModelObject(
+        "max", NewSettingObject<CSettingRangeEnd>(setting, &S::GetMax, &S::SetMax, changed, range));
     AddLearnObject();
 }
 

@@ -118,7 +118,8 @@ bool TGUISetupDialogBase<TSetting>::OnCreate(const GUI::IWindowCreateEvent& even
     m_recordRelay->AppendListener(&m_recordChangedCommand);
 
     // The cells exist only for this creation: the layout is computed once, here.
-    auto frame = std::make_unique<GUI::CWidgetLayoutCell>(*content, 0, 0, 0, Layout::kVerticalLayout);
+    auto frame =
+        std::make_unique<GUI::CWidgetLayoutCell>(*content, 0, 0, 0, Layout::kVerticalLayout);
     frame->SetAutoSize(true);
     m_adapter.SetVisible(true);
     m_adapter.CreateSystemObject(*content);
@@ -127,8 +128,8 @@ bool TGUISetupDialogBase<TSetting>::OnCreate(const GUI::IWindowCreateEvent& even
     inner->SetAutoSize(true);
     frame->AddCell(inner, {}, true);
     SBuild build;
-    build.table = new Layout::CTableLayoutCell(0, 0, 0, 0, kSetupDialogColumnSpacing,
-                                               kSetupDialogRowSpacing);
+    build.table =
+        new Layout::CTableLayoutCell(0, 0, 0, 0, kSetupDialogColumnSpacing, kSetupDialogRowSpacing);
     build.table->SetAutoSize(true);
     inner->AddCell(build.table, {}, true);
 
@@ -153,9 +154,8 @@ void TGUISetupDialogBase<TSetting>::BuildHeaderRow(SBuild& build) {
         build.table->AddCell(column, {}, true);
         if (cell.first == nullptr)
             continue;
-        const Graphics::IFont* fonts[] = {build.bold.get(), cell.secondBold
-                                                                ? build.bold.get()
-                                                                : &Graphics::GetDefaultFont()};
+        const Graphics::IFont* fonts[] = {
+            build.bold.get(), cell.secondBold ? build.bold.get() : &Graphics::GetDefaultFont()};
         const char* texts[] = {cell.first, cell.second};
         for (int line = 0; line < 2; ++line) {
             auto* label = new CTextLightWidget(true, true);
@@ -183,8 +183,8 @@ void TGUISetupDialogBase<TSetting>::BuildControlRow(SBuild& build) {
         if (param == nullptr)
             continue;
         if (cell.control == EControl::kRangeText) {
-            auto* text = new DataModel::GUIWidgets::CGUIParamTextControl(
-                param, &GetTimerProvider(), true, false);
+            auto* text = new DataModel::GUIWidgets::CGUIParamTextControl(param, &GetTimerProvider(),
+                                                                         true, false);
             const char* unit = param->GetInfo().GetUnit();
             text->GetViewer().GetConverter().SetContent(
                 unit != nullptr && *unit != '\0' ? "{text_value} {unit}" : "{text_value}");
@@ -198,8 +198,7 @@ void TGUISetupDialogBase<TSetting>::BuildControlRow(SBuild& build) {
             m_adapter.GetRootLightWidget()->InsertChild(text, true, nullptr);
             ConnectControl(text->GetParamControl());
             build.table->AddCell(
-                new GUI::CLightWidgetLayoutCell(*text, 0, 0, 0, Layout::kVerticalLayout), {},
-                true);
+                new GUI::CLightWidgetLayoutCell(*text, 0, 0, 0, Layout::kVerticalLayout), {}, true);
             continue;
         }
         if (GUI::CWidget* control = MakeNativeControl(cell, *param))
@@ -210,7 +209,7 @@ void TGUISetupDialogBase<TSetting>::BuildControlRow(SBuild& build) {
 
 template <class TSetting>
 GUI::CWidget* TGUISetupDialogBase<TSetting>::MakeNativeControl(const SControlCell& cell,
-                                                                DataModel::ICaptureParam& param) {
+                                                               DataModel::ICaptureParam& param) {
     using namespace DataModel::GUIWidgets;
     std::unique_ptr<GUI::CWidget> made;
     const Core::IConstCapture* capture = nullptr;

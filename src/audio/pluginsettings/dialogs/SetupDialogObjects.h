@@ -14,7 +14,8 @@ namespace Tovik::Audio::Plugin::SetupDialogObjects {
 using CSettingSwitch = DataModel::TParamValueWrapper<IMIDICCSetting, bool>;
 using CSettingInteger = DataModel::TParamValueWrapper<IMIDICCSetting, int>;
 // The record's curve setter takes the enumeration itself.
-using CSettingCurve = DataModel::TParamValueWrapper<IMIDICCSetting, DataModel::Objects::EParamValueCurve>;
+using CSettingCurve =
+    DataModel::TParamValueWrapper<IMIDICCSetting, DataModel::Objects::EParamValueCurve>;
 using CSettingRangeEnd = DataModel::TParamValueWrapper<IMIDICCSetting, double>;
 using CTriggerSwitch = DataModel::TParamValueWrapper<IMIDIActionTriggerSetting, bool>;
 using CTriggerInteger = DataModel::TParamValueWrapper<IMIDIActionTriggerSetting, int>;
