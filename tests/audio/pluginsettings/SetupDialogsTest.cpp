@@ -27,8 +27,8 @@
 namespace {
 
 namespace Win = Tovik::Platform::Win;
-namespace Plugin = Tovik::Audio::Plugin;
-namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace SetupPlugin = Tovik::Audio::Plugin;
+namespace SetupWidgets = Tovik::DataModel::GUIWidgets;
 using Tovik::DataModel::ICaptureParam;
 using Tovik::DataModel::Objects::CParamInfo;
 
@@ -59,7 +59,7 @@ private:
 };
 
 // A window whose content widget is gone when its creation event arrives.
-class CContentlessSetupDialog : public Plugin::CGUIControlSetupDialog {
+class CContentlessSetupDialog : public SetupPlugin::CGUIControlSetupDialog {
 public:
     using CGUIControlSetupDialog::CGUIControlSetupDialog;
     bool OnCreate(const Tovik::GUI::IWindowCreateEvent& event) override {
@@ -79,14 +79,14 @@ protected:
     }
     ~SetupDialogs() override { Win::DestroyWindow(owner); }
 
-    std::unique_ptr<Plugin::CGUIControlSetupDialog> MakeControlDialog(bool output) {
-        auto dialog = std::make_unique<Plugin::CGUIControlSetupDialog>(setting, proxy, paramInfo,
-                                                                       gestures, output);
+    std::unique_ptr<SetupPlugin::CGUIControlSetupDialog> MakeControlDialog(bool output) {
+        auto dialog = std::make_unique<SetupPlugin::CGUIControlSetupDialog>(
+            setting, proxy, paramInfo, gestures, output);
         dialog->GetEditStartedEvent().AppendListener(&started);
         return dialog;
     }
-    std::unique_ptr<Plugin::CGUIActionTriggerSetupDialog> MakeTriggerDialog() {
-        auto dialog = std::make_unique<Plugin::CGUIActionTriggerSetupDialog>(
+    std::unique_ptr<SetupPlugin::CGUIActionTriggerSetupDialog> MakeTriggerDialog() {
+        auto dialog = std::make_unique<SetupPlugin::CGUIActionTriggerSetupDialog>(
             trigger, proxy, "Next Preset", gestures);
         dialog->GetEditStartedEvent().AppendListener(&started);
         return dialog;
@@ -105,7 +105,7 @@ protected:
     }
     // The audio thread's store of a control change, then the editor's tick.
     void Receive(int channel, int number) {
-        message.Set(Plugin::MIDICCRecord{channel, number, 64}, true);
+        message.Set(SetupPlugin::MIDICCRecord{channel, number, 64}, true);
         timers.Tick();
         driver.Pump();
     }
@@ -123,13 +123,13 @@ protected:
         ADD_FAILURE() << "no control on " << name;
         throw std::logic_error(name);
     }
-    static const void* BoundParam(GUIWidgets::CGUISysParamCheckBox& box) {
+    static const void* BoundParam(SetupWidgets::CGUISysParamCheckBox& box) {
         return box.GetParamControl().GetParam();
     }
-    static const void* BoundParam(GUIWidgets::CGUISysParamTextEditBox& box) {
+    static const void* BoundParam(SetupWidgets::CGUISysParamTextEditBox& box) {
         return box.GetParamTextControl().GetParam();
     }
-    static const void* BoundParam(GUIWidgets::CGUISysParamDropDownList& list) {
+    static const void* BoundParam(SetupWidgets::CGUISysParamDropDownList& list) {
         return list.GetParamControl().GetParam();
     }
     static std::string WindowText(Tovik::GUI::CWidget& widget) {
@@ -137,7 +137,7 @@ protected:
         Win::GetWindowTextA(widget.GetHandle(), text, sizeof text);
         return text;
     }
-    static std::string ItemText(GUIWidgets::CGUISysParamDropDownList& list, int index) {
+    static std::string ItemText(SetupWidgets::CGUISysParamDropDownList& list, int index) {
         char16_t text[64] = {};
         Win::SendMessageW(list.GetHandle(), Win::CB_GETLBTEXT, static_cast<Win::WPARAM>(index),
                           reinterpret_cast<Win::LPARAM>(text));
@@ -153,7 +153,7 @@ protected:
             Tovik::GUI::ILightWidget* child = children->GetCurrent();
             if (auto* label = dynamic_cast<Tovik::GUI::LightWidgets::CTextLightWidget*>(child))
                 texts += std::string(label->GetText().GetValue()) + "|";
-            else if (auto* text = dynamic_cast<GUIWidgets::CGUIParamTextControl*>(child))
+            else if (auto* text = dynamic_cast<SetupWidgets::CGUIParamTextControl*>(child))
                 texts += std::string("[") + text->GetViewer().GetValue() + "]|";
         }
         return texts;
@@ -169,14 +169,14 @@ protected:
     std::string TakeLog() { return std::exchange(gestures.log, ""); }
 
     Win::HWND owner = nullptr;
-    Plugin::CMIDICCMessage message;
+    SetupPlugin::CMIDICCMessage message;
     Tovik::Testing::CManualTimers timers;
-    Plugin::CConstMIDICCMessageTimerProxy proxy{&message, &timers};
+    SetupPlugin::CConstMIDICCMessageTimerProxy proxy{&message, &timers};
     CSetupDialogGestures gestures;
     CSetupDialogStartedLog started{gestures.log};
     CParamInfo paramInfo{2, 20, 2000, 440, "Cutoff", "Hz"};
-    Plugin::CInputMIDICCSetting setting;
-    Plugin::CMIDIActionTriggerSetting trigger;
+    SetupPlugin::CInputMIDICCSetting setting;
+    SetupPlugin::CMIDIActionTriggerSetting trigger;
 };
 
 // The two forms of the control dialog: the output's extra automation column, its channels from
@@ -208,12 +208,12 @@ TEST_F(SetupDialogs, InputAndOutputDialogsShowTheirColumnsTitlesAndChannelRanges
         EXPECT_EQ(texts.substr(0, texts.find('[')), c.labels);
         // Both check boxes, two boxes, the learn button and the response list.
         EXPECT_EQ(dialog->GetNativeControls().size(), c.output ? 6u : 5u);
-        auto& list = Control<GUIWidgets::CGUISysParamDropDownList>(*dialog, "curve");
+        auto& list = Control<SetupWidgets::CGUISysParamDropDownList>(*dialog, "curve");
         EXPECT_EQ(list.GetCount(), 13);
         EXPECT_EQ(ItemText(list, 0), c.firstItem);
         EXPECT_EQ(list.GetSelection(), 6); // "Linear"
 
-        auto& channel = Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "channel");
+        auto& channel = Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "channel");
         EXPECT_EQ(WindowText(channel), "5");
         Enter(channel, "0");
         EXPECT_EQ(setting.GetChannel(), c.lowestChannel);
@@ -243,7 +243,7 @@ TEST_F(SetupDialogs, TypedChannelsAreTruncatedBoundedOrRefused) {
     const Case cases[] = {{"5.9", 5}, {"999", 16}, {"abc", 3}, {"-4", 0}};
     auto dialog = MakeTriggerDialog();
     Open(*dialog);
-    auto& channel = Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "channel");
+    auto& channel = Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "channel");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         trigger.SetChannel(3);
@@ -262,19 +262,19 @@ TEST_F(SetupDialogs, OneEditIsOneGestureAnnouncedAfterItsBegin) {
     Open(*dialog);
     TakeLog();
 
-    auto& midi = Control<GUIWidgets::CGUISysParamCheckBox>(*dialog, "midiEnabled");
+    auto& midi = Control<SetupWidgets::CGUISysParamCheckBox>(*dialog, "midiEnabled");
     driver.Click(midi.GetHandle(), {5, 5});
     EXPECT_EQ(TakeLog(), "begin started end ");
     EXPECT_TRUE(setting.IsMIDIEnabled());
 
-    auto& automation = Control<GUIWidgets::CGUISysParamCheckBox>(*dialog, "automationEnabled");
+    auto& automation = Control<SetupWidgets::CGUISysParamCheckBox>(*dialog, "automationEnabled");
     EXPECT_TRUE(automation.IsChecked()); // an input assignment's automation starts on
     driver.Click(automation.GetHandle(), {5, 5});
     EXPECT_EQ(TakeLog(), "begin started end ");
     EXPECT_FALSE(setting.IsAutomationEnabled());
 
     // The output list's first item stores curve 0, as "Fast 5" does in an input list.
-    auto& list = Control<GUIWidgets::CGUISysParamDropDownList>(*dialog, "curve");
+    auto& list = Control<SetupWidgets::CGUISysParamDropDownList>(*dialog, "curve");
     ASSERT_TRUE(driver.ChooseComboItem(list.GetHandle(), "Slow 5"));
     driver.Pump();
     EXPECT_EQ(TakeLog(), "begin started end ");
@@ -304,9 +304,9 @@ TEST_F(SetupDialogs, RangeEndsShowTheParameterAndAreDragged) {
     TakeLog();
     std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> children(
         dialog->GetLightWidgetAdapter().GetRootLightWidget()->CreateChildrenIterator());
-    GUIWidgets::CGUIParamTextControl* minText = nullptr;
+    SetupWidgets::CGUIParamTextControl* minText = nullptr;
     for (children->First(); !children->IsEnd() && minText == nullptr; children->Next())
-        minText = dynamic_cast<GUIWidgets::CGUIParamTextControl*>(children->GetCurrent());
+        minText = dynamic_cast<SetupWidgets::CGUIParamTextControl*>(children->GetCurrent());
     ASSERT_NE(minText, nullptr);
     const Tovik::Core::C2DPoint at = minText->GetPosition();
     const Win::POINT from{at.x + 10, at.y + 5};
@@ -325,7 +325,7 @@ TEST_F(SetupDialogs, LearnShowsTheLearnedControlChangeAndEndsWithTheWindow) {
     EXPECT_EQ(dialog->GetTitle(), std::string("\"Next Preset\" - MIDI Control Settings"));
     EXPECT_EQ(LightTexts(*dialog), "Enable|MIDI|Channel|(0-16)|CC|(0-127)|");
 
-    auto& learn = Control<GUIWidgets::CGUISysParamCheckBox>(*dialog, "learn");
+    auto& learn = Control<SetupWidgets::CGUISysParamCheckBox>(*dialog, "learn");
     EXPECT_EQ(WindowText(learn), "Learn");
     driver.Click(learn.GetHandle(), {5, 5});
     EXPECT_TRUE(dialog->GetLearner().IsEnabled());
@@ -333,9 +333,9 @@ TEST_F(SetupDialogs, LearnShowsTheLearnedControlChangeAndEndsWithTheWindow) {
     for (int number : {21, 22}) {
         Receive(2, number);
         EXPECT_EQ(trigger.GetType(), 0);
-        EXPECT_EQ(WindowText(Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "channel")),
+        EXPECT_EQ(WindowText(Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "channel")),
                   "2");
-        EXPECT_EQ(WindowText(Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "number")),
+        EXPECT_EQ(WindowText(Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "number")),
                   std::to_string(number));
     }
 
@@ -350,9 +350,9 @@ TEST_F(SetupDialogs, LearnShowsTheLearnedControlChangeAndEndsWithTheWindow) {
     EXPECT_EQ(trigger.GetNumber(), 22);
 
     Open(*dialog);
-    EXPECT_FALSE(Control<GUIWidgets::CGUISysParamCheckBox>(*dialog, "learn").IsChecked());
-    EXPECT_EQ(WindowText(Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "channel")), "4");
-    EXPECT_EQ(WindowText(Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "number")), "22");
+    EXPECT_FALSE(Control<SetupWidgets::CGUISysParamCheckBox>(*dialog, "learn").IsChecked());
+    EXPECT_EQ(WindowText(Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "channel")), "4");
+    EXPECT_EQ(WindowText(Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "number")), "22");
 }
 
 // The editor goes away with a setup window shown: the controls are disconnected and deleted
@@ -363,7 +363,7 @@ TEST_F(SetupDialogs, DeletingADialogWithItsWindowOpenTearsTheWindowDownFirst) {
     auto action = MakeTriggerDialog();
     Open(*control);
     Open(*action);
-    Control<GUIWidgets::CGUISysParamCheckBox>(*control, "learn").GetParamControl().SetPosition(1);
+    Control<SetupWidgets::CGUISysParamCheckBox>(*control, "learn").GetParamControl().SetPosition(1);
     const Win::HWND window = control->GetHandle();
     control.reset();
     action.reset();
@@ -392,8 +392,8 @@ TEST_F(SetupDialogs, NoContentWidgetFailsTheCreation) {
 TEST_F(SetupDialogs, ARecordChangedOnAnotherThreadReachesTheControlsOnTheWindowThread) {
     auto dialog = MakeControlDialog(false);
     Open(*dialog);
-    auto& number = Control<GUIWidgets::CGUISysParamTextEditBox>(*dialog, "number");
-    auto& midi = Control<GUIWidgets::CGUISysParamCheckBox>(*dialog, "midiEnabled");
+    auto& number = Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "number");
+    auto& midi = Control<SetupWidgets::CGUISysParamCheckBox>(*dialog, "midiEnabled");
     std::thread state([this] {
         for (int n = 1; n <= 20; ++n)
             setting.SetNumber(n);

@@ -25,9 +25,6 @@ namespace Tovik::Audio::Plugin {
 
 namespace {
 
-using GUI::LightWidgets::CTextLightWidget;
-using Layout::CGroupLayoutCell;
-
 // The system colour kind of a window's background (GetSystemDrawColor).
 constexpr int kSetupDialogBackgroundColor = 3;
 // The north-south sizing arrow over the range texts.
@@ -38,8 +35,8 @@ constexpr int kSetupDialogRowSpacing = 5;
 constexpr int kSetupDialogRangePixels = 100;
 constexpr int kSetupDialogBoldWeight = 700;
 
-CGroupLayoutCell* NewSetupDialogColumn() {
-    auto* group = new CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kVerticalLayout);
+Layout::CGroupLayoutCell* NewSetupDialogColumn() {
+    auto* group = new Layout::CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kVerticalLayout);
     group->SetAutoSize(true);
     return group;
 }
@@ -150,7 +147,7 @@ void TGUISetupDialogBase<TSetting>::BuildHeaderRow(SBuild& build) {
     build.table->AddRow({});
     GUI::ILightWidget& root = *m_adapter.GetRootLightWidget();
     for (const SHeaderCell& cell : GetHeaderCells()) {
-        CGroupLayoutCell* column = NewSetupDialogColumn();
+        Layout::CGroupLayoutCell* column = NewSetupDialogColumn();
         build.table->AddCell(column, {}, true);
         if (cell.first == nullptr)
             continue;
@@ -158,7 +155,7 @@ void TGUISetupDialogBase<TSetting>::BuildHeaderRow(SBuild& build) {
             build.bold.get(), cell.secondBold ? build.bold.get() : &Graphics::GetDefaultFont()};
         const char* texts[] = {cell.first, cell.second};
         for (int line = 0; line < 2; ++line) {
-            auto* label = new CTextLightWidget(true, true);
+            auto* label = new GUI::LightWidgets::CTextLightWidget(true, true);
             label->GetDrawer().SetFont(*fonts[line]);
             label->GetText().SetValue(texts[line]);
             root.InsertChild(label, true, nullptr);
