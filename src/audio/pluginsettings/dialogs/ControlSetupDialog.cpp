@@ -88,7 +88,8 @@ std::vector<CGUIControlSetupDialog::SControlCell> CGUIControlSetupDialog::GetCon
                                {EControl::kEmpty, nullptr, 0, 0},
                                {EControl::kResponseList, "curve", 72, 22},
                                {EControl::kRangeText, "min", 70, 14},
-                               // Not 14: the maximum's text is 10 high.
+                               // The text's own height replaces both heights once it is drawn; the
+                               // maximum's 10 (not 14) is kept as the layout has always had it.
                                {EControl::kRangeText, "max", 70, 10}});
     return cells;
 }

@@ -19,8 +19,6 @@
 #include "layout/TableLayoutCell.h"
 #include "win/Messages.h"
 
-#include <cstring>
-
 namespace Tovik::Audio::Plugin {
 
 namespace {
