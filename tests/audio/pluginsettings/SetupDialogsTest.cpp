@@ -355,6 +355,22 @@ TEST_F(SetupDialogs, LearnShowsTheLearnedControlChangeAndEndsWithTheWindow) {
     EXPECT_EQ(WindowText(Control<SetupWidgets::CGUISysParamTextEditBox>(*dialog, "number")), "22");
 }
 
+// Escape closes the window wherever the focus is, learning included.
+TEST_F(SetupDialogs, EscapeClosesTheWindowFromEachControl) {
+    auto dialog = MakeControlDialog(true);
+    for (std::size_t index = 0; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        Open(*dialog);
+        dialog->GetLearner().SetEnabled(true);
+        ASSERT_EQ(dialog->GetNativeControls().size(), 6u);
+        Win::SetFocus(dialog->GetNativeControls()[index]->GetHandle());
+        driver.PressKey(Win::VK_ESCAPE);
+        driver.Pump();
+        EXPECT_FALSE(dialog->IsCreated());
+        EXPECT_FALSE(dialog->GetLearner().IsEnabled());
+    }
+}
+
 // The editor goes away with a setup window shown: the controls are disconnected and deleted
 // while the objects they are bound to still exist (AddressSanitizer judges), and nothing is left
 // listening to the records or the message.
