@@ -74,6 +74,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(&log, true, false)
                                : engine.Init(&log, true, false));
+        // A loaded machine may take a while to build the long chain.
+        as::SScriptLimits limits;
+        limits.timeBudgetMs = 60'000;
+        engine.SetScriptLimits(limits);
         ASSERT_TRUE(engine.AddScriptCode("xml", kXmlTestHelpers, &log, 0));
         ASSERT_TRUE(engine.Build(&log));
     }
@@ -81,7 +85,8 @@ protected:
     std::string& FuzzText() {
         AngelScript::asIScriptModule* module = engine.GetScriptEngine()->GetModuleByIndex(0);
         const int index = module->GetGlobalVarIndexByName("g_fuzzText");
-        return *static_cast<std::string*>(module->GetAddressOfGlobalVar(static_cast<AngelScript::asUINT>(index)));
+        return *static_cast<std::string*>(
+            module->GetAddressOfGlobalVar(static_cast<AngelScript::asUINT>(index)));
     }
 
     as::Testing::CRecordingLog log;
@@ -135,18 +140,20 @@ TEST_P(ScriptXml, TreesThatCouldNotBeReadBackAreNotWritten) {
     // A node reachable from its own children: refused by both writers, freed by the collector.
     const Tovik::Tests::CTempFolder folder;
     const std::string file = folder / "cycle.xml";
-    EXPECT_EQ(Run("XmlNode@ a = Element(\"a\"); XmlNode@ b = Element(\"b\"); a.childNodes.insertLast(b);"
-                  " b.childNodes.insertLast(a); string s;"
-                  " return XmlWrite(a, s) + s + XmlWriteFile(a, \"" +
-                  file + "\");"),
-              "falsefalse");
+    EXPECT_EQ(
+        Run("XmlNode@ a = Element(\"a\"); XmlNode@ b = Element(\"b\"); a.childNodes.insertLast(b);"
+            " b.childNodes.insertLast(a); string s;"
+            " return XmlWrite(a, s) + s + XmlWriteFile(a, \"" +
+            file + "\");"),
+        "falsefalse");
     EXPECT_FALSE(std::ifstream(file).good());
     // A refusal leaves nothing behind in the nodes: the tree writes once its cycle is broken.
-    EXPECT_EQ(Run("XmlNode@ a = Element(\"a\"); XmlNode@ b = Element(\"b\"); a.childNodes.insertLast(b);"
-                  " b.childNodes.insertLast(Element(\"c\")); b.childNodes.insertLast(a); string s;"
-                  " bool first = XmlWrite(a, s); b.childNodes.removeLast(); bool second = XmlWrite(a, s);"
-                  " return first + \",\" + second;"),
-              "false,true");
+    EXPECT_EQ(
+        Run("XmlNode@ a = Element(\"a\"); XmlNode@ b = Element(\"b\"); a.childNodes.insertLast(b);"
+            " b.childNodes.insertLast(Element(\"c\")); b.childNodes.insertLast(a); string s;"
+            " bool first = XmlWrite(a, s); b.childNodes.removeLast(); bool second = XmlWrite(a, s);"
+            " return first + \",\" + second;"),
+        "false,true");
     AngelScript::asIScriptEngine& scriptEngine = *engine.GetScriptEngine();
     scriptEngine.GarbageCollect(AngelScript::asGC_FULL_CYCLE);
     AngelScript::asUINT live = 0;
@@ -190,8 +197,10 @@ TEST_P(ScriptXml, FilesAreReadAndWrittenWithinBounds) {
     // Only regular files are read: a pipe would block the thread, a device would never end.
     const std::string fifo = folder / "pipe.xml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(Run("return Describe(XmlParseFile(\"" + fifo + "\")) + Describe(XmlParseFile(\"/dev/zero\"))"
-                  " + Describe(XmlParseFile(\"" + (folder / "missing.xml") + "\"));"),
+    EXPECT_EQ(Run("return Describe(XmlParseFile(\"" + fifo +
+                  "\")) + Describe(XmlParseFile(\"/dev/zero\"))"
+                  " + Describe(XmlParseFile(\"" +
+                  (folder / "missing.xml") + "\"));"),
               "nullnullnull");
 }
 

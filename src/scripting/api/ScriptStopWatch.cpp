@@ -33,21 +33,28 @@ private:
 
 void StopWatchFactory(asIScriptGeneric* g) {
     // The handle carries the first reference to the script.
-    *static_cast<CScriptStopWatch**>(g->GetAddressOfReturnLocation()) =
-        Contained("StopWatch", static_cast<CScriptStopWatch*>(nullptr),
-                  [] { return new CScriptStopWatch; });
+    *static_cast<CScriptStopWatch**>(g->GetAddressOfReturnLocation()) = Contained(
+        "StopWatch", static_cast<CScriptStopWatch*>(nullptr), [] { return new CScriptStopWatch; });
 }
 
 CScriptStopWatch& GenericStopWatch(asIScriptGeneric* g) {
     return *static_cast<CScriptStopWatch*>(g->GetObject());
 }
-void GenericStopWatchAddRef(asIScriptGeneric* g) { GenericStopWatch(g).AddRef(); }
-void GenericStopWatchRelease(asIScriptGeneric* g) { GenericStopWatch(g).Release(); }
+void GenericStopWatchAddRef(asIScriptGeneric* g) {
+    GenericStopWatch(g).AddRef();
+}
+void GenericStopWatchRelease(asIScriptGeneric* g) {
+    GenericStopWatch(g).Release();
+}
 void GenericStopWatchElapsed(asIScriptGeneric* g) {
     g->SetReturnDouble(GenericStopWatch(g).GetElapsed());
 }
-void GenericStopWatchStart(asIScriptGeneric* g) { GenericStopWatch(g).Start(); }
-void GenericStopWatchStop(asIScriptGeneric* g) { GenericStopWatch(g).Stop(); }
+void GenericStopWatchStart(asIScriptGeneric* g) {
+    GenericStopWatch(g).Start();
+}
+void GenericStopWatchStop(asIScriptGeneric* g) {
+    GenericStopWatch(g).Stop();
+}
 
 } // namespace
 

@@ -297,8 +297,7 @@ void RegisterScriptUtf8(asIScriptEngine* engine, const char* libraryOptions) {
             engine->RegisterObjectMethod("iterator", declaration, asFUNCTION(wrapper),
                                          asCALL_GENERIC);
         else
-            engine->RegisterObjectMethod("iterator", declaration, function,
-                                         asCALL_CDECL_OBJFIRST);
+            engine->RegisterObjectMethod("iterator", declaration, function, asCALL_CDECL_OBJFIRST);
     };
     method("string first()", GenericUtf8Jump<&CUtf8Iterator::First>,
            asFUNCTION(Utf8IteratorJump<&CUtf8Iterator::First>));

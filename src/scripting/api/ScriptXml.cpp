@@ -355,13 +355,21 @@ const std::string& GenericXmlString(asIScriptGeneric* generic, asUINT index) {
     return *static_cast<const std::string*>(generic->GetArgAddress(index));
 }
 
-void GenericXmlAddRef(asIScriptGeneric* g) { GenericXmlNode(g).AddRef(); }
-void GenericXmlRelease(asIScriptGeneric* g) { GenericXmlNode(g).Release(); }
+void GenericXmlAddRef(asIScriptGeneric* g) {
+    GenericXmlNode(g).AddRef();
+}
+void GenericXmlRelease(asIScriptGeneric* g) {
+    GenericXmlNode(g).Release();
+}
 void GenericXmlGetRefCount(asIScriptGeneric* g) {
     g->SetReturnDWord(static_cast<asDWORD>(GenericXmlNode(g).GetRefCount()));
 }
-void GenericXmlSetGCFlag(asIScriptGeneric* g) { GenericXmlNode(g).SetGCFlag(); }
-void GenericXmlGetGCFlag(asIScriptGeneric* g) { g->SetReturnByte(GenericXmlNode(g).GetGCFlag()); }
+void GenericXmlSetGCFlag(asIScriptGeneric* g) {
+    GenericXmlNode(g).SetGCFlag();
+}
+void GenericXmlGetGCFlag(asIScriptGeneric* g) {
+    g->SetReturnByte(GenericXmlNode(g).GetGCFlag());
+}
 void GenericXmlEnumReferences(asIScriptGeneric* g) {
     GenericXmlNode(g).EnumReferences(static_cast<asIScriptEngine*>(g->GetArgAddress(0)));
 }
@@ -426,7 +434,8 @@ void RegisterScriptXml(asIScriptEngine* engine, const char* libraryOptions) {
     engine->RegisterObjectProperty("XmlNode", "array<XmlNode@>& childNodes",
                                    asOFFSET(SXmlNode, childNodes));
 
-    const auto global = [&](const char* declaration, asGENFUNC_t wrapper, const asSFuncPtr& function) {
+    const auto global = [&](const char* declaration, asGENFUNC_t wrapper,
+                            const asSFuncPtr& function) {
         if (generic)
             engine->RegisterGlobalFunction(declaration, asFUNCTION(wrapper), asCALL_GENERIC);
         else

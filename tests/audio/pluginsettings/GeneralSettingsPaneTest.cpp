@@ -87,8 +87,7 @@ protected:
     // A skin file that exists, removed after the test.
     std::string MakeExistingSkin() {
         existingSkin = (std::filesystem::temp_directory_path() /
-                        ("tovik-general-pane-" + std::to_string(::getpid()) +
-                         ".xml"))
+                        ("tovik-general-pane-" + std::to_string(::getpid()) + ".xml"))
                            .string();
         std::ofstream(existingSkin) << "<SKIN/>";
         return existingSkin;

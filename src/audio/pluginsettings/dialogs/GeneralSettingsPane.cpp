@@ -48,8 +48,9 @@ const DataModel::Objects::CParamInfo& GeneralPaneSwitchInfo() {
 }
 
 template <class TWrapper>
-std::unique_ptr<DataModel::ICaptureParam> GeneralPaneDescribed(std::unique_ptr<TWrapper> wrapper,
-                                                               const DataModel::Objects::CParamInfo& info) {
+std::unique_ptr<DataModel::ICaptureParam>
+GeneralPaneDescribed(std::unique_ptr<TWrapper> wrapper,
+                     const DataModel::Objects::CParamInfo& info) {
     wrapper->GetEditableInfo().Set(info);
     return wrapper;
 }
@@ -105,8 +106,8 @@ CGeneralSettingsPane::CGeneralSettingsPane(DataModel::CCaptureText& skinFile,
     , m_refreshRateLabel(GeneralPaneLabel("Output data refresh rate:"))
     , m_unitLabel(GeneralPaneLabel("Hz"))
     , m_skinFile(skinFile) {
-    m_browseCommand =
-        std::make_unique<Core::TCommand<CGeneralSettingsPane>>(this, &CGeneralSettingsPane::OnBrowse);
+    m_browseCommand = std::make_unique<Core::TCommand<CGeneralSettingsPane>>(
+        this, &CGeneralSettingsPane::OnBrowse);
     m_browseButton->GetClickedEvent().AppendListener(m_browseCommand.get());
 
     if (useGlobalSkin != nullptr) {
@@ -122,11 +123,10 @@ CGeneralSettingsPane::CGeneralSettingsPane(DataModel::CCaptureText& skinFile,
             m_useGlobalSkinParam.get());
     }
     if (outputRefreshRate != nullptr) {
-        m_refreshRateParam =
-            GeneralPaneDescribed(std::make_unique<CGeneralPaneRefreshRateParam>(
-                                     outputRefreshRate, &CRefreshRateValue::GetValue,
-                                     &CRefreshRateValue::SetValue),
-                                 DataModel::Objects::CParamInfo(2, 1.0, 500.0, 20.0));
+        m_refreshRateParam = GeneralPaneDescribed(
+            std::make_unique<CGeneralPaneRefreshRateParam>(
+                outputRefreshRate, &CRefreshRateValue::GetValue, &CRefreshRateValue::SetValue),
+            DataModel::Objects::CParamInfo(2, 1.0, 500.0, 20.0));
         m_refreshRateBox = std::make_unique<DataModel::GUIWidgets::CGUISysParamTextEditBox>(
             m_refreshRateParam.get());
         // The rate shows as a whole number of hertz.
@@ -202,7 +202,8 @@ void CGeneralSettingsPane::BuildLayout() {
     if (m_refreshRateBox != nullptr) {
         Layout::CGroupLayoutCell* row = GeneralPaneRow(column, kGeneralPaneSpacing);
         GeneralPaneAddLabel(*row, root, *m_refreshRateLabel);
-        m_refreshRateBox->SetSize({kGeneralPaneRefreshBoxWidth, m_refreshRateBox->GetSize().height});
+        m_refreshRateBox->SetSize(
+            {kGeneralPaneRefreshBoxWidth, m_refreshRateBox->GetSize().height});
         m_refreshRateBox->CreateSystemObject(*m_host);
         GeneralPaneAddWidget(*row, *m_refreshRateBox);
         GeneralPaneAddLabel(*row, root, *m_unitLabel);
@@ -220,10 +221,10 @@ void CGeneralSettingsPane::BuildLayout() {
 void CGeneralSettingsPane::AddEnableTarget(Core::IEnable& control) {
     if (m_enableLink == nullptr)
         return;
-    m_enableParams.push_back(GeneralPaneDescribed(
-        std::make_unique<DataModel::CEnabledPropertyWrapper>(&control, &Core::IEnable::IsEnabled,
-                                                             &Core::IEnable::SetEnabled),
-        GeneralPaneSwitchInfo()));
+    m_enableParams.push_back(
+        GeneralPaneDescribed(std::make_unique<DataModel::CEnabledPropertyWrapper>(
+                                 &control, &Core::IEnable::IsEnabled, &Core::IEnable::SetEnabled),
+                             GeneralPaneSwitchInfo()));
     m_enableLink->AddTarget(m_enableParams.back().get());
 }
 
