@@ -61,29 +61,37 @@ constexpr char UidByte(uint32 w1, uint32 w2, uint32 w3, uint32 w4, int i) {
 }
 } // namespace Detail
 
-inline bool UidEquals(const TUID a, const TUID b) noexcept { return std::memcmp(a, b, 16) == 0; }
+inline bool UidEquals(const TUID a, const TUID b) noexcept {
+    return std::memcmp(a, b, 16) == 0;
+}
 
 } // namespace Steinberg
 
-// The identifier of an interface, written as the four 32-bit words of its text form.
-#define TOVIK_VST3_IID(w1, w2, w3, w4)                                                             \
-    static constexpr ::Steinberg::TUID iid = {                                                     \
+// The 16 bytes of an identifier written as the four 32-bit words of its text form (an
+// initializer of a TUID).
+#define TOVIK_VST3_UID(w1, w2, w3, w4)                                                             \
+    {                                                                                              \
         ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 0),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 1),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 2),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 3),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 4),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 5),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 6),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 7),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 8),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 9),                                           \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 10),                                          \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 11),                                          \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 12),                                          \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 13),                                          \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 14),                                          \
-        ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 15)}
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 1),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 2),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 3),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 4),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 5),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 6),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 7),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 8),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 9),                                       \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 10),                                      \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 11),                                      \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 12),                                      \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 13),                                      \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 14),                                      \
+            ::Steinberg::Detail::UidByte(w1, w2, w3, w4, 15)                                       \
+    }
+
+// The identifier of an interface (its static member iid).
+#define TOVIK_VST3_IID(w1, w2, w3, w4)                                                             \
+    static constexpr ::Steinberg::TUID iid = TOVIK_VST3_UID(w1, w2, w3, w4)
 
 namespace Steinberg {
 

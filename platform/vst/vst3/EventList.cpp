@@ -4,7 +4,8 @@
 
 namespace Steinberg::Vst {
 
-EventList::EventList(int32 maxSize) : m_events(static_cast<std::size_t>(std::max(maxSize, 0))) {}
+EventList::EventList(int32 maxSize)
+    : m_events(static_cast<std::size_t>(std::max(maxSize, 0))) {}
 
 tresult EventList::queryInterface(const TUID iid, void** obj) {
     if (obj != nullptr && UidEquals(iid, IEventList::iid)) {

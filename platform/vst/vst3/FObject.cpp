@@ -13,7 +13,9 @@ tresult FObject::queryInterface(const TUID iid, void** obj) {
     return kNoInterface;
 }
 
-uint32 FObject::addRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 FObject::addRef() {
+    return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32 FObject::release() {
     const uint32 remaining = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;

@@ -33,7 +33,9 @@ const HostAttributeList::Value* HostAttributeList::find(AttrID id) const {
     return it == m_values.end() ? nullptr : &it->second;
 }
 
-tresult HostAttributeList::setInt(AttrID id, int64 value) { return set(id, value); }
+tresult HostAttributeList::setInt(AttrID id, int64 value) {
+    return set(id, value);
+}
 
 tresult HostAttributeList::getInt(AttrID id, int64& value) {
     const auto* stored = std::get_if<int64>(find(id));
@@ -44,7 +46,9 @@ tresult HostAttributeList::getInt(AttrID id, int64& value) {
     return kResultOk;
 }
 
-tresult HostAttributeList::setFloat(AttrID id, double value) { return set(id, value); }
+tresult HostAttributeList::setFloat(AttrID id, double value) {
+    return set(id, value);
+}
 
 tresult HostAttributeList::getFloat(AttrID id, double& value) {
     const auto* stored = std::get_if<double>(find(id));
@@ -92,9 +96,12 @@ tresult HostAttributeList::getBinary(AttrID id, const void*& data, uint32& sizeI
     return kResultOk;
 }
 
-HostMessage::HostMessage() : m_attributes(new HostAttributeList) {}
+HostMessage::HostMessage()
+    : m_attributes(new HostAttributeList) {}
 
-HostMessage::~HostMessage() { m_attributes->release(); }
+HostMessage::~HostMessage() {
+    m_attributes->release();
+}
 
 tresult HostMessage::queryInterface(const TUID iid, void** obj) {
     if (obj != nullptr && UidEquals(iid, IMessage::iid)) {
@@ -107,7 +114,9 @@ bool HostMessage::isTypeOf(FClassID name, bool askBaseClass) const {
     return isTypeOfClass(name, "HostMessage") || (askBaseClass && FObject::isTypeOf(name));
 }
 
-FIDString HostMessage::getMessageID() { return m_hasId ? m_id.c_str() : nullptr; }
+FIDString HostMessage::getMessageID() {
+    return m_hasId ? m_id.c_str() : nullptr;
+}
 
 void HostMessage::setMessageID(FIDString id) {
     m_hasId = id != nullptr;

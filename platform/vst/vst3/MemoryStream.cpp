@@ -7,10 +7,10 @@
 namespace Steinberg {
 
 MemoryStream::MemoryStream(void* memory, TSize size) noexcept
-    : m_data(static_cast<char*>(memory)),
-      m_size(memory != nullptr ? std::max<TSize>(size, 0) : 0),
-      m_capacity(m_size),
-      m_growable(false) {}
+    : m_data(static_cast<char*>(memory))
+    , m_size(memory != nullptr ? std::max<TSize>(size, 0) : 0)
+    , m_capacity(m_size)
+    , m_growable(false) {}
 
 tresult MemoryStream::queryInterface(const TUID iid, void** obj) {
     if (obj != nullptr && UidEquals(iid, IBStream::iid)) {
@@ -122,4 +122,3 @@ bool MemoryStream::reserve(TSize size) {
 }
 
 } // namespace Steinberg
-

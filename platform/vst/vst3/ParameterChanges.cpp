@@ -5,7 +5,8 @@
 namespace Steinberg::Vst {
 
 ParameterValueQueue::ParameterValueQueue(ParamID id, int32 maxPoints)
-    : m_id(id), m_points(static_cast<std::size_t>(std::max(maxPoints, 0))) {}
+    : m_id(id)
+    , m_points(static_cast<std::size_t>(std::max(maxPoints, 0))) {}
 
 tresult ParameterValueQueue::queryInterface(const TUID iid, void** obj) {
     if (obj == nullptr) {

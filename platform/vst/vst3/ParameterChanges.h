@@ -12,7 +12,7 @@ namespace Steinberg::Vst {
 // an offset that already has one replaces its value). Room for a fixed number of points is made
 // at construction; adding and clearing never allocate, and a point past the room is refused.
 // It lives inside its ParameterChanges: counting references on it keeps nothing alive.
-class ParameterValueQueue : public IParamValueQueue {
+class ParameterValueQueue final : public IParamValueQueue {
 public:
     static constexpr int32 kDefaultMaxPoints = 64;
 

@@ -40,13 +40,12 @@ TEST(Vst3FuidTest, TextFormReadsTheFieldsInOrderAndParsesOnlyThirtyTwoDigits) {
         bool parses;
     };
     const SCase cases[] = {
-        {"123456789ABCDEF00F1E2D3C4B5A6978", true},  // round trip
-        {"123456789abcdef00f1e2d3c4b5a6978", true},  // lower case
-        {"123456789ABCDEF00F1E2D3C4B5A697", false},  // 31 digits
+        {"123456789ABCDEF00F1E2D3C4B5A6978", true},   // round trip
+        {"123456789abcdef00f1e2d3c4b5a6978", true},   // lower case
+        {"123456789ABCDEF00F1E2D3C4B5A697", false},   // 31 digits
         {"123456789ABCDEF00F1E2D3C4B5A69780", false}, // 33 digits
-        {"123456789ABCDEF00F1E2D3C4B5A697G", false}, // not hexadecimal
-        {"{23456789ABCDEF00F1E2D3C4B5A6978", false},
-        {"", false},
+        {"123456789ABCDEF00F1E2D3C4B5A697G", false},  // not hexadecimal
+        {"{23456789ABCDEF00F1E2D3C4B5A6978", false},  {"", false},
     };
     for (const SCase& c : cases) {
         FUID parsed(1, 2, 3, 4);
@@ -178,7 +177,8 @@ TEST(Vst3ParameterChangesTest, OneQueuePerIdentifierWithPointsInOrderWithoutAllo
 }
 
 struct SVst3CountedObject : Steinberg::FObject {
-    explicit SVst3CountedObject(bool& deleted) : deleted(deleted) {}
+    explicit SVst3CountedObject(bool& deleted)
+        : deleted(deleted) {}
     ~SVst3CountedObject() override { deleted = true; }
     bool& deleted;
 };
@@ -236,7 +236,9 @@ TEST(Vst3String128Test, WritesAtMost127UnitsAndATerminator) {
     Vst::Utf8ToString128(std::string(126, 'x') + "\xF0\x9F\x98\x80", out);
     EXPECT_EQ(out[125], u'x');
     EXPECT_EQ(out[126], 0);
-    Vst::Utf8ToString128("a\xFF" "b", out);
+    Vst::Utf8ToString128("a\xFF"
+                         "b",
+                         out);
     EXPECT_EQ(std::u16string(out), u"a\uFFFDb");
     Vst::Utf8ToString128("-6.0 dB", out);
     EXPECT_EQ(Vst::String128ToUtf8(out), "-6.0 dB");
