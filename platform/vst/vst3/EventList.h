@@ -9,15 +9,11 @@ namespace Steinberg::Vst {
 
 // The events of a block, with room for a fixed number of events made at construction: adding
 // and clearing never allocate, and an event past the room is refused (kResultFalse).
-class EventList : public FObject, public IEventList {
+class EventList : public FObjectWith<IEventList> {
 public:
     explicit EventList(int32 maxSize = 50);
 
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "EventList"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     int32 getEventCount() override { return m_count; }
     tresult getEvent(int32 index, Event& e) override;

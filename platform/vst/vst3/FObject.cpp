@@ -25,18 +25,17 @@ uint32 FObject::release() {
     return remaining;
 }
 
-bool FObject::isTypeOf(FClassID name, bool /*askBaseClass*/) const {
-    return isTypeOfClass(name, "FObject");
+bool FObject::isTypeOf(FClassID name, bool askBaseClass) const {
+    if (name == nullptr) {
+        return false;
+    }
+    return std::strcmp(name, isA()) == 0 || (askBaseClass && std::strcmp(name, "FObject") == 0);
 }
 
 tresult FObject::answerInterface(FUnknown* found, void** obj) {
     addRef();
     *obj = found;
     return kResultOk;
-}
-
-bool FObject::isTypeOfClass(FClassID name, FClassID className) noexcept {
-    return name != nullptr && std::strcmp(name, className) == 0;
 }
 
 } // namespace Steinberg

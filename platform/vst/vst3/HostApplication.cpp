@@ -6,17 +6,6 @@
 
 namespace Steinberg::Vst {
 
-tresult HostAttributeList::queryInterface(const TUID iid, void** obj) {
-    if (obj != nullptr && UidEquals(iid, IAttributeList::iid)) {
-        return answerInterface(static_cast<IAttributeList*>(this), obj);
-    }
-    return FObject::queryInterface(iid, obj);
-}
-
-bool HostAttributeList::isTypeOf(FClassID name, bool askBaseClass) const {
-    return isTypeOfClass(name, "HostAttributeList") || (askBaseClass && FObject::isTypeOf(name));
-}
-
 tresult HostAttributeList::set(AttrID id, Value value) {
     if (id == nullptr) {
         return kInvalidArgument;
@@ -33,17 +22,22 @@ const HostAttributeList::Value* HostAttributeList::find(AttrID id) const {
     return it == m_values.end() ? nullptr : &it->second;
 }
 
-tresult HostAttributeList::setInt(AttrID id, int64 value) {
-    return set(id, value);
-}
-
-tresult HostAttributeList::getInt(AttrID id, int64& value) {
-    const auto* stored = std::get_if<int64>(find(id));
+template <class T>
+tresult HostAttributeList::get(AttrID id, T& value) const {
+    const auto* stored = std::get_if<T>(find(id));
     if (stored == nullptr) {
         return kResultFalse;
     }
     value = *stored;
     return kResultOk;
+}
+
+tresult HostAttributeList::setInt(AttrID id, int64 value) {
+    return set(id, value);
+}
+
+tresult HostAttributeList::getInt(AttrID id, int64& value) {
+    return get(id, value);
 }
 
 tresult HostAttributeList::setFloat(AttrID id, double value) {
@@ -51,12 +45,7 @@ tresult HostAttributeList::setFloat(AttrID id, double value) {
 }
 
 tresult HostAttributeList::getFloat(AttrID id, double& value) {
-    const auto* stored = std::get_if<double>(find(id));
-    if (stored == nullptr) {
-        return kResultFalse;
-    }
-    value = *stored;
-    return kResultOk;
+    return get(id, value);
 }
 
 tresult HostAttributeList::setString(AttrID id, const TChar* string) {
@@ -103,17 +92,6 @@ HostMessage::~HostMessage() {
     m_attributes->release();
 }
 
-tresult HostMessage::queryInterface(const TUID iid, void** obj) {
-    if (obj != nullptr && UidEquals(iid, IMessage::iid)) {
-        return answerInterface(static_cast<IMessage*>(this), obj);
-    }
-    return FObject::queryInterface(iid, obj);
-}
-
-bool HostMessage::isTypeOf(FClassID name, bool askBaseClass) const {
-    return isTypeOfClass(name, "HostMessage") || (askBaseClass && FObject::isTypeOf(name));
-}
-
 FIDString HostMessage::getMessageID() {
     return m_hasId ? m_id.c_str() : nullptr;
 }
@@ -121,17 +99,6 @@ FIDString HostMessage::getMessageID() {
 void HostMessage::setMessageID(FIDString id) {
     m_hasId = id != nullptr;
     m_id = m_hasId ? id : "";
-}
-
-tresult HostApplication::queryInterface(const TUID iid, void** obj) {
-    if (obj != nullptr && UidEquals(iid, IHostApplication::iid)) {
-        return answerInterface(static_cast<IHostApplication*>(this), obj);
-    }
-    return FObject::queryInterface(iid, obj);
-}
-
-bool HostApplication::isTypeOf(FClassID name, bool askBaseClass) const {
-    return isTypeOfClass(name, "HostApplication") || (askBaseClass && FObject::isTypeOf(name));
 }
 
 tresult HostApplication::getName(String128 name) {

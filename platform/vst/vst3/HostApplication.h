@@ -12,13 +12,9 @@ namespace Steinberg::Vst {
 
 // The named values of a message: integers, floating-point numbers, UTF-16 texts and blocks of
 // bytes, each name holding one value (a new one replaces it).
-class HostAttributeList : public FObject, public IAttributeList {
+class HostAttributeList : public FObjectWith<IAttributeList> {
 public:
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "HostAttributeList"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     tresult setInt(AttrID id, int64 value) override;
     tresult getInt(AttrID id, int64& value) override;
@@ -33,21 +29,19 @@ private:
     using Value = std::variant<int64, double, std::u16string, std::vector<char>>;
     tresult set(AttrID id, Value value);
     const Value* find(AttrID id) const;
+    template <class T>
+    tresult get(AttrID id, T& value) const;
 
     std::map<std::string, Value, std::less<>> m_values;
 };
 
 // A message between a plug-in's component and controller: an identifier and its attributes.
-class HostMessage : public FObject, public IMessage {
+class HostMessage : public FObjectWith<IMessage> {
 public:
     HostMessage();
     ~HostMessage() override;
 
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "HostMessage"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     FIDString getMessageID() override;
     void setMessageID(FIDString id) override;
@@ -61,13 +55,9 @@ private:
 
 // The host as the plug-in sees it: its name, and the messages and attribute lists it makes for
 // the plug-in. A derived host gives its own name.
-class HostApplication : public FObject, public IHostApplication {
+class HostApplication : public FObjectWith<IHostApplication> {
 public:
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "HostApplication"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     tresult getName(String128 name) override;
     tresult createInstance(TUID cid, TUID iid, void** obj) override;

@@ -12,17 +12,6 @@ MemoryStream::MemoryStream(void* memory, TSize size) noexcept
     , m_capacity(m_size)
     , m_growable(false) {}
 
-tresult MemoryStream::queryInterface(const TUID iid, void** obj) {
-    if (obj != nullptr && UidEquals(iid, IBStream::iid)) {
-        return answerInterface(static_cast<IBStream*>(this), obj);
-    }
-    return FObject::queryInterface(iid, obj);
-}
-
-bool MemoryStream::isTypeOf(FClassID name, bool askBaseClass) const {
-    return isTypeOfClass(name, "MemoryStream") || (askBaseClass && FObject::isTypeOf(name));
-}
-
 tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) {
     if (numBytesRead != nullptr) {
         *numBytesRead = 0;

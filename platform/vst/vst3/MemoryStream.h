@@ -11,16 +11,12 @@ namespace Steinberg {
 // Reading past the end answers the bytes that were there; a seek before the start is refused,
 // and so is a seek past the end of a stream over a caller's buffer (a growable stream accepts
 // it, and a write there fills the gap with zeros).
-class MemoryStream : public FObject, public IBStream {
+class MemoryStream : public FObjectWith<IBStream> {
 public:
     MemoryStream() noexcept = default;
     MemoryStream(void* memory, TSize size) noexcept;
 
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "MemoryStream"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override;
     tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override;

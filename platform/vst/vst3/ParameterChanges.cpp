@@ -61,17 +61,6 @@ ParameterChanges::ParameterChanges(int32 maxParameters, int32 maxPointsPerQueue)
     setMaxParameters(maxParameters);
 }
 
-tresult ParameterChanges::queryInterface(const TUID iid, void** obj) {
-    if (obj != nullptr && UidEquals(iid, IParameterChanges::iid)) {
-        return answerInterface(static_cast<IParameterChanges*>(this), obj);
-    }
-    return FObject::queryInterface(iid, obj);
-}
-
-bool ParameterChanges::isTypeOf(FClassID name, bool askBaseClass) const {
-    return isTypeOfClass(name, "ParameterChanges") || (askBaseClass && FObject::isTypeOf(name));
-}
-
 IParamValueQueue* ParameterChanges::getParameterData(int32 index) {
     if (index < 0 || index >= m_count) {
         return nullptr;

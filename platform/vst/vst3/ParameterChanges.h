@@ -44,16 +44,12 @@ private:
 // The parameter changes of a block: one queue per parameter identifier, for at most the number
 // of parameters given (every queue is made at construction, so adding a queue and clearing never
 // allocate; a parameter past that number gets no queue).
-class ParameterChanges : public FObject, public IParameterChanges {
+class ParameterChanges : public FObjectWith<IParameterChanges> {
 public:
     explicit ParameterChanges(int32 maxParameters = 0,
                               int32 maxPointsPerQueue = ParameterValueQueue::kDefaultMaxPoints);
 
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return FObject::addRef(); }
-    uint32 release() override { return FObject::release(); }
     FClassID isA() const override { return "ParameterChanges"; }
-    bool isTypeOf(FClassID name, bool askBaseClass = true) const override;
 
     int32 getParameterCount() override { return m_count; }
     IParamValueQueue* getParameterData(int32 index) override;

@@ -20,6 +20,7 @@ using MediaType = int32;
 using BusDirection = int32;
 using BusType = int32;
 using SpeakerArrangement = uint64; // one bit per speaker
+static_assert(sizeof(SpeakerArrangement) == 8);
 using Sample32 = float;
 using Sample64 = double;
 using TSamples = int64;

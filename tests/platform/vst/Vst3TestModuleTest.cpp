@@ -30,17 +30,8 @@ namespace Vst3Test = Tovik::Testing::Vst3;
 namespace Host = Tovik::Audio::PluginHost;
 
 // The component handler a test gives the controller: it counts the edits reported to it.
-class CVst3ModuleTestHandler : public Steinberg::FObject, public Vst::IComponentHandler {
+class CVst3ModuleTestHandler : public Steinberg::FObjectWith<Vst::IComponentHandler> {
 public:
-    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override {
-        if (obj != nullptr && Steinberg::UidEquals(iid, Vst::IComponentHandler::iid)) {
-            return answerInterface(static_cast<Vst::IComponentHandler*>(this), obj);
-        }
-        return FObject::queryInterface(iid, obj);
-    }
-    Steinberg::uint32 addRef() override { return FObject::addRef(); }
-    Steinberg::uint32 release() override { return FObject::release(); }
-
     Steinberg::tresult beginEdit(Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult performEdit(Vst::ParamID id, Vst::ParamValue value) override {
         edits.emplace_back(id, value);
@@ -108,7 +99,8 @@ protected:
     }
 
     // An object of the module's class cid as interface I; null when refused.
-    template <class I> I* Create(const Steinberg::TUID cid) {
+    template <class I>
+    I* Create(const Steinberg::TUID cid) {
         void* obj = nullptr;
         if (m_factory->createInstance(cid, I::iid, &obj) != Steinberg::kResultOk) {
             EXPECT_EQ(obj, nullptr);
@@ -117,7 +109,8 @@ protected:
         return static_cast<I*>(obj);
     }
 
-    template <class I> static bool Answers(Steinberg::FUnknown* object) {
+    template <class I>
+    static bool Answers(Steinberg::FUnknown* object) {
         void* obj = nullptr;
         if (object->queryInterface(I::iid, &obj) != Steinberg::kResultOk) {
             EXPECT_EQ(obj, nullptr);
@@ -296,7 +289,8 @@ TEST_F(Vst3TestModuleTest, ComponentAndControllerMeetThroughConnectionsStateAndE
                   reinterpret_cast<const char*>(&gain) + 8);
     stored.insert(stored.end(), reinterpret_cast<const char*>(&bypass),
                   reinterpret_cast<const char*>(&bypass) + 4);
-    Steinberg::MemoryStream storedStream(stored.data(), static_cast<Steinberg::TSize>(stored.size()));
+    Steinberg::MemoryStream storedStream(stored.data(),
+                                         static_cast<Steinberg::TSize>(stored.size()));
     ASSERT_EQ(component->setState(&storedStream), Steinberg::kResultOk);
     ASSERT_EQ(component->getState(&componentState), Steinberg::kResultOk);
     EXPECT_EQ(std::vector<char>(componentState.getData(),

@@ -62,7 +62,8 @@ std::string ReadText(const TChar* text) {
     return result;
 }
 
-template <std::size_t N> void CopyName(char (&out)[N], const char* text) {
+template <std::size_t N>
+void CopyName(char (&out)[N], const char* text) {
     std::snprintf(out, N, "%s", text);
 }
 
@@ -84,7 +85,8 @@ protected:
         return remaining;
     }
     // obj := interface when iid names it (a reference added).
-    template <class Interface> bool Answer(const TUID iid, Interface* self, void** obj) {
+    template <class Interface>
+    bool Answer(const TUID iid, Interface* self, void** obj) {
         if (!UidEquals(iid, Interface::iid)) {
             return false;
         }
@@ -128,13 +130,50 @@ tresult WriteComponentState(IBStream* stream, const SComponentState& state) {
 tresult ReadComponentState(IBStream* stream, SComponentState& state) {
     char tag[4] = {};
     SComponentState read;
-    if (stream == nullptr || !ReadAll(stream, tag, 4) || !std::equal(tag, tag + 4, kComponentStateTag) ||
-        !ReadAll(stream, &read.gain, 8) || !ReadAll(stream, &read.bypass, 4)) {
+    if (stream == nullptr || !ReadAll(stream, tag, 4) ||
+        !std::equal(tag, tag + 4, kComponentStateTag) || !ReadAll(stream, &read.gain, 8) ||
+        !ReadAll(stream, &read.bypass, 4)) {
         return kResultFalse;
     }
     state = read;
     return kResultOk;
 }
+
+// The other side of a connection point: one reference held while connected.
+class CConnectionPeer {
+public:
+    CConnectionPeer() = default;
+    CConnectionPeer(const CConnectionPeer&) = delete;
+    CConnectionPeer& operator=(const CConnectionPeer&) = delete;
+    ~CConnectionPeer() {
+        if (m_peer != nullptr) {
+            m_peer->release();
+        }
+    }
+
+    tresult Connect(const char* side, IConnectionPoint* other) {
+        Log(std::string(side) + ".connect");
+        if (other == nullptr || m_peer != nullptr) {
+            return kInvalidArgument;
+        }
+        m_peer = other;
+        m_peer->addRef();
+        return kResultOk;
+    }
+    tresult Disconnect(const char* side, IConnectionPoint* other) {
+        Log(std::string(side) + ".disconnect");
+        if (other == nullptr || other != m_peer) {
+            return kInvalidArgument;
+        }
+        m_peer->release();
+        m_peer = nullptr;
+        return kResultOk;
+    }
+    IConnectionPoint* Get() const { return m_peer; }
+
+private:
+    IConnectionPoint* m_peer = nullptr;
+};
 
 class CGainComponent final : public CModuleObject,
                              public IComponent,
@@ -241,10 +280,10 @@ public:
         }
         const AudioBusBuffers& in = data.inputs[0];
         const AudioBusBuffers& out = data.outputs[0];
-        const float factor =
-            m_state.bypass != 0
-                ? 1.0f
-                : static_cast<float>(std::pow(10.0, (kGainMinDb + kGainRangeDb * m_state.gain) / 20.0));
+        const float factor = m_state.bypass != 0
+                                 ? 1.0f
+                                 : static_cast<float>(std::pow(
+                                       10.0, (kGainMinDb + kGainRangeDb * m_state.gain) / 20.0));
         for (int32 c = 0; c < std::min(in.numChannels, out.numChannels); ++c) {
             for (int32 i = 0; i < data.numSamples; ++i) {
                 out.channelBuffers32[c][i] = in.channelBuffers32[c][i] * factor;
@@ -255,35 +294,24 @@ public:
     uint32 getTailSamples() override { return 0; }
 
     tresult connect(IConnectionPoint* other) override {
-        Log("component.connect");
-        if (other == nullptr || m_peer != nullptr) {
-            return kInvalidArgument;
+        const tresult result = m_peer.Connect("component", other);
+        if (result == kResultOk) {
+            SendHello();
         }
-        m_peer = other;
-        m_peer->addRef();
-        SendHello();
-        return kResultOk;
+        return result;
     }
     tresult disconnect(IConnectionPoint* other) override {
-        Log("component.disconnect");
-        if (other == nullptr || other != m_peer) {
-            return kInvalidArgument;
-        }
-        m_peer->release();
-        m_peer = nullptr;
-        return kResultOk;
+        return m_peer.Disconnect("component", other);
     }
     tresult notify(IMessage* message) override {
         Log(std::string("component.notify ") +
-            (message != nullptr && message->getMessageID() != nullptr ? message->getMessageID() : ""));
+            (message != nullptr && message->getMessageID() != nullptr ? message->getMessageID()
+                                                                      : ""));
         return kResultOk;
     }
 
 private:
     ~CGainComponent() override {
-        if (m_peer != nullptr) {
-            m_peer->release();
-        }
         if (m_host != nullptr) {
             m_host->release();
         }
@@ -321,12 +349,12 @@ private:
         if (IAttributeList* attributes = message->getAttributes()) {
             attributes->setFloat("gain", m_state.gain);
         }
-        m_peer->notify(message);
+        m_peer.Get()->notify(message);
         message->release();
     }
 
     IHostApplication* m_host = nullptr;
-    IConnectionPoint* m_peer = nullptr;
+    CConnectionPeer m_peer;
     SComponentState m_state;
 };
 
@@ -469,8 +497,7 @@ public:
         WriteText(text.c_str(), string);
         return kResultOk;
     }
-    tresult getParamValueByString(ParamID id, TChar* string,
-                                  ParamValue& valueNormalized) override {
+    tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override {
         const int index = GainParamIndex(id);
         if (index < 0 || string == nullptr) {
             return kInvalidArgument;
@@ -554,22 +581,10 @@ public:
     }
 
     tresult connect(IConnectionPoint* other) override {
-        Log("controller.connect");
-        if (other == nullptr || m_peer != nullptr) {
-            return kInvalidArgument;
-        }
-        m_peer = other;
-        m_peer->addRef();
-        return kResultOk;
+        return m_peer.Connect("controller", other);
     }
     tresult disconnect(IConnectionPoint* other) override {
-        Log("controller.disconnect");
-        if (other == nullptr || other != m_peer) {
-            return kInvalidArgument;
-        }
-        m_peer->release();
-        m_peer = nullptr;
-        return kResultOk;
+        return m_peer.Disconnect("controller", other);
     }
     tresult notify(IMessage* message) override {
         if (message == nullptr || message->getMessageID() == nullptr) {
@@ -618,16 +633,11 @@ public:
     }
 
 private:
-    ~CGainController() override {
-        setComponentHandler(nullptr);
-        if (m_peer != nullptr) {
-            m_peer->release();
-        }
-    }
+    ~CGainController() override { setComponentHandler(nullptr); }
 
     double m_values[kGainParamCount] = {};
     IComponentHandler* m_handler = nullptr;
-    IConnectionPoint* m_peer = nullptr;
+    CConnectionPeer m_peer;
 };
 
 // The module's factory: one object for the module's life; its count only tells whether the host
