@@ -1,0 +1,69 @@
+#pragma once
+
+// What the tests and the VST3-shaped test modules share: the modules' class identifiers and
+// parameters, the control function every test module exports for the tests (the host code never
+// calls it) and the record of the module calls that the hosting test executable exports.
+
+#include "vst/vst3/Controller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tovik::Testing::Vst3 {
+
+using Steinberg::int32;
+using Steinberg::Vst::ParamID;
+
+// The gain module: its component class and its separate edit controller class.
+inline constexpr Steinberg::TUID kGainComponentClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000001, 0x8000C0DE, 0x0000A001);
+inline constexpr Steinberg::TUID kGainControllerClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000002, 0x8000C0DE, 0x0000A002);
+inline constexpr char kGainName[] = "Tovik VST3 Gain";
+inline constexpr char kGainControllerName[] = "Tovik VST3 Gain Controller";
+inline constexpr char kGainSubCategories[] = "Fx|Dynamics";
+inline constexpr char kTestVendor[] = "Tovik Test Plug-ins";
+
+// The gain module's parameters, in the controller's order. Gain and Bypass are automatable, so
+// the exposed count is that of the parameters up to Program; Meter, after the last automatable
+// one, is not exposed.
+enum EGainParam : ParamID {
+    kGainParam = 100,    // dB, -60 .. +12, continuous
+    kModeParam = 101,    // not automatable, 5 named values (step count 4)
+    kBypassParam = 102,  // kIsBypass, step count 1
+    kProgramParam = 103, // kIsProgramChange of the root unit, one value per program
+    kMeterParam = 104,   // read-only dB, not automatable
+};
+inline constexpr int32 kGainParamCount = 5;
+inline constexpr Steinberg::Vst::ProgramListID kGainProgramListId = 1;
+inline constexpr const char* kGainProgramNames[] = {"Quiet", "Unity", "Loud"};
+inline constexpr const char* kGainModeNames[] = {"Clean", "Warm", "Hot", "Fuzz", "Broken"};
+inline constexpr double kGainMinDb = -60.0;
+inline constexpr double kGainRangeDb = 72.0;
+
+// Commands of the control function (command, value, ptr) -> answer.
+enum EControl : int32 {
+    // ptr: std::vector<std::string>* receiving the calls so far ("object.call arguments");
+    // the log is emptied.
+    kControlTakeLog = 1,
+    // value 1: the controller reports every setParamNormalized to its component handler
+    // (performEdit) from inside the call, as an editor that echoes host changes does; 0: not.
+    kControlEditInsideSet = 2,
+    kControlLiveObjects = 3, // answer: the module's components and controllers not yet deleted
+};
+
+using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);
+inline constexpr char kControlProcName[] = "TovikVst3TestControl";
+
+// How often the modules' "InitDll" and "ExitDll" ran. The hosting test executable defines and
+// exports it under this name; the modules find it with dlsym(RTLD_DEFAULT, ...), so the counts
+// outlive every module and the test holds no handle of its own on a module.
+struct SModuleCalls {
+    std::atomic<int> initDll{0};
+    std::atomic<int> exitDll{0};
+};
+inline constexpr char kModuleCallsName[] = "TovikVst3TestModuleCalls";
+
+} // namespace Tovik::Testing::Vst3
