@@ -49,6 +49,16 @@ inline Win::HWND CreateTestWindow(Win::DWORD style, int x, int y, int width, int
                                 nullptr, nullptr);
 }
 
+// A child window's rectangle in its parent's client coordinates, as the window system placed it.
+inline Win::RECT RectInParent(Win::HWND window) {
+    Win::RECT rect{};
+    Win::GetWindowRect(window, &rect);
+    Win::POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    for (Win::POINT& corner : corners)
+        Win::ScreenToClient(Win::GetParent(window), &corner);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
 class CFixture : public CWindowSystemTest {
 protected:
     ~CFixture() override {

@@ -96,8 +96,8 @@ inline auto SettingsDialogRecordFields(const IMIDICCSetting& setting) {
 class PluginSettingsDialogs : public GuiTest::CFixture {
 protected:
     PluginSettingsDialogs() {
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 1000,
-                                          800);
+        owner =
+            GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 1000, 800);
     }
     ~PluginSettingsDialogs() override {
         dialog.reset();
@@ -116,10 +116,9 @@ protected:
             outputs->GetItem(i)->SetChannel(3);
         const bool preset = !form.refreshRate;
         dialog = std::make_unique<CProbedSettingsDialog>(
-            &message, skinFile, inputParams.get(), inputs.get(), outputParams.get(),
-            outputs.get(), form.refreshRate ? &refreshRate : nullptr,
-            preset ? &useGlobalSkin : nullptr, preset ? &inputUsesGlobal : nullptr,
-            preset ? &outputUsesGlobal : nullptr, &sendMIDI);
+            &message, skinFile, inputParams.get(), inputs.get(), outputParams.get(), outputs.get(),
+            form.refreshRate ? &refreshRate : nullptr, preset ? &useGlobalSkin : nullptr,
+            preset ? &inputUsesGlobal : nullptr, preset ? &outputUsesGlobal : nullptr, &sendMIDI);
         dialog->EnableSkinChoice(form.skinChoice);
         return *dialog;
     }
@@ -169,14 +168,6 @@ protected:
             captions.push_back(caption);
         EXPECT_EQ(static_cast<int>(captions.size()), dialog->GetTabWidget().GetTabCount());
         return captions;
-    }
-    static Win::RECT RectInParent(Win::HWND window) {
-        Win::RECT rect{};
-        Win::GetWindowRect(window, &rect);
-        Win::POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-        for (Win::POINT& corner : corners)
-            Win::ScreenToClient(Win::GetParent(window), &corner);
-        return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     }
     std::vector<decltype(SettingsDialogRecordFields(std::declval<IMIDICCSetting&>()))>
     AllRecords() {
@@ -236,8 +227,9 @@ TEST_F(PluginSettingsDialogs, TheFormDecidesTheTabsAndRequestsFindTheirTab) {
         {{false, false, 0, 0}, {}, -1, -1},
     };
     for (const auto& [form, captions, forInput, forOutput] : cases) {
-        const std::string name = std::to_string(form.refreshRate) + std::to_string(form.skinChoice) +
-                                 std::to_string(form.inputs) + std::to_string(form.outputs);
+        const std::string name = std::to_string(form.refreshRate) +
+                                 std::to_string(form.skinChoice) + std::to_string(form.inputs) +
+                                 std::to_string(form.outputs);
         Open(form);
         const int first = captions.empty() ? -1 : 0;
         EXPECT_EQ(Selected(), first) << name;
@@ -281,10 +273,11 @@ TEST_F(PluginSettingsDialogs, OnlyOkAnswersTrueAndClosingTouchesNoValue) {
              driver.PressKey(Win::VK_ESCAPE);
          },
          false},
-        {"close box", [this] { driver.CloseByUser(dialog->GetHandle()); },
-         false},
+        {"close box", [this] { driver.CloseByUser(dialog->GetHandle()); }, false},
     };
-    for (const auto& [how, close, answer] : cases) {
+    for (const auto& test : cases) {
+        const char* how = test.how;
+        const std::function<void()>& close = test.close;
         Open(kPresetForm);
         useGlobalSkin.SetValue(true);
         inputUsesGlobal.SetValue(false);
@@ -297,7 +290,7 @@ TEST_F(PluginSettingsDialogs, OnlyOkAnswersTrueAndClosingTouchesNoValue) {
                       ASSERT_TRUE(driver.ClickTab(Tabs(), "Control Output"));
                       close();
                   }),
-                  answer)
+                  test.answer)
             << how;
         EXPECT_TRUE(ownerDisabled) << how;
         EXPECT_TRUE(Win::IsWindowEnabled(owner)) << how;
@@ -379,26 +372,27 @@ TEST_F(PluginSettingsDialogs, TheLayoutPlacesTabsPagesAndButtonsAndTheCursorCome
     EXPECT_EQ(dialog->cursorWhileCreating, Tovik::GUI::LoadStandardCursor(11));
     EXPECT_EQ(Tovik::GUI::GetCurrentCursor(), arrow);
 
-    const Win::RECT tabs = RectInParent(Tabs());
+    const Win::RECT tabs = GuiTest::RectInParent(Tabs());
     EXPECT_EQ(tabs.left, 4);
     EXPECT_EQ(tabs.top, 4);
     EXPECT_EQ(tabs.right - tabs.left, 750);
     EXPECT_EQ(tabs.bottom - tabs.top, 540);
     for (const char* caption : {"General", "Control Input", "Control Output"})
         ASSERT_TRUE(driver.ClickTab(Tabs(), caption));
-    for (Tovik::GUI::CWidget* page : {static_cast<Tovik::GUI::CWidget*>(&dialog->GetGeneralPane()),
-                                      static_cast<Tovik::GUI::CWidget*>(&dialog->GetInputPane()),
-                                      static_cast<Tovik::GUI::CWidget*>(&dialog->GetOutputPane())}) {
+    for (Tovik::GUI::CWidget* page :
+         {static_cast<Tovik::GUI::CWidget*>(&dialog->GetGeneralPane()),
+          static_cast<Tovik::GUI::CWidget*>(&dialog->GetInputPane()),
+          static_cast<Tovik::GUI::CWidget*>(&dialog->GetOutputPane())}) {
         ASSERT_EQ(Win::GetParent(page->GetHandle()), Tabs());
-        const Win::RECT rect = RectInParent(page->GetHandle());
+        const Win::RECT rect = GuiTest::RectInParent(page->GetHandle());
         EXPECT_EQ(rect.left, 5);
         EXPECT_EQ(rect.top, 24);
         EXPECT_EQ(rect.right - rect.left, 735);
         EXPECT_EQ(rect.bottom - rect.top, 510);
     }
 
-    const Win::RECT ok = RectInParent(dialog->GetOkButton().GetHandle());
-    const Win::RECT cancel = RectInParent(dialog->GetCancelButton().GetHandle());
+    const Win::RECT ok = GuiTest::RectInParent(dialog->GetOkButton().GetHandle());
+    const Win::RECT cancel = GuiTest::RectInParent(dialog->GetCancelButton().GetHandle());
     EXPECT_EQ(ok.top, 4 + 540 + 4 + 2);
     EXPECT_EQ(cancel.top, ok.top);
     EXPECT_EQ(cancel.left - ok.right, 5);
@@ -417,7 +411,8 @@ TEST_F(PluginSettingsDialogs, TheLayoutPlacesTabsPagesAndButtonsAndTheCursorCome
 // The window is overlapped, sizable and clips its children; it is not a tool window.
 TEST_F(PluginSettingsDialogs, TheWindowIsAFramedDialogWindow) {
     Open(kPresetForm);
-    const auto style = static_cast<Win::DWORD>(Win::GetWindowLongPtrW(dialog->GetHandle(), Win::GWL_STYLE));
+    const auto style =
+        static_cast<Win::DWORD>(Win::GetWindowLongPtrW(dialog->GetHandle(), Win::GWL_STYLE));
     const auto exStyle =
         static_cast<Win::DWORD>(Win::GetWindowLongPtrW(dialog->GetHandle(), Win::GWL_EXSTYLE));
     EXPECT_EQ(style & Win::WS_OVERLAPPEDWINDOW, Win::WS_OVERLAPPEDWINDOW);
@@ -427,13 +422,17 @@ TEST_F(PluginSettingsDialogs, TheWindowIsAFramedDialogWindow) {
 }
 
 // A window created again builds its tabs again and keeps one listener per button: "Ok" still
-// answers true, from the listener the first creation made.
+// answers true, from the listener the first creation made; the next run answers for itself.
 TEST_F(PluginSettingsDialogs, AWindowCreatedAgainKeepsOneListenerPerButton) {
     Open(kPresetForm);
     dialog->DestroySystemObject();
     ASSERT_TRUE(dialog->Create(owner));
     EXPECT_EQ(dialog->GetTabWidget().GetTabCount(), 3);
     EXPECT_TRUE(Run([&] { driver.Click(dialog->GetOkButton().GetHandle(), {5, 5}); }));
+
+    // Shown again, the earlier "Ok" no longer counts.
+    ASSERT_TRUE(dialog->Create(owner));
+    EXPECT_FALSE(Run([&] { driver.CloseByUser(dialog->GetHandle()); }));
 }
 
 // Without a content widget the creation fails, the cursor comes back, and ShowModal answers

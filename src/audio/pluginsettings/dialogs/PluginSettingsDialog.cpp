@@ -24,8 +24,6 @@ constexpr Core::C2DSize kSettingsDialogPageSize{735, 510};
 constexpr Core::C2DPoint kSettingsDialogPagePosition{5, 24};
 constexpr Core::C2DSize kSettingsDialogTabsSize{750, 540};
 
-enum ESettingsDialogTab { kSettingsGeneralTab, kSettingsInputTab, kSettingsOutputTab };
-
 // The busy cursor while the window builds its content; the previous one comes back whatever the
 // outcome.
 class CSettingsDialogBusyCursor {
@@ -121,9 +119,9 @@ bool CPluginSettingsDialog::OnCreate(const GUI::IWindowCreateEvent& event) {
     m_okButton.SetText("Ok");
     m_cancelButton.SetText("Cancel");
 
-    auto* buttons = new Layout::CGroupLayoutCell(
-        0, 0, kSettingsDialogButtonMargin, kSettingsDialogButtonMargin,
-        kSettingsDialogButtonSpacing, Layout::kHorizontalLayout);
+    auto* buttons =
+        new Layout::CGroupLayoutCell(0, 0, kSettingsDialogButtonMargin, kSettingsDialogButtonMargin,
+                                     kSettingsDialogButtonSpacing, Layout::kHorizontalLayout);
     buttons->SetAutoSize(true);
     buttons->AddCell(new GUI::CWidgetLayoutCell(m_okButton, 0, 0, 0, Layout::kVerticalLayout), {},
                      true);
@@ -172,6 +170,8 @@ void CPluginSettingsDialog::SelectTab(int index) {
 }
 
 bool CPluginSettingsDialog::ShowModal() {
+    // A dialog shown again starts unaccepted: only its own "Ok" answers true.
+    m_result = false;
     RunModal(true);
     return m_result;
 }

@@ -37,15 +37,6 @@ protected:
     void ClickOn(Tovik::GUI::Widgets::CButton& button) {
         driver.Click(button.GetHandle(), {10, 10});
     }
-    static Win::RECT RectInParent(Win::HWND window) {
-        Win::RECT rect{};
-        Win::GetWindowRect(window, &rect);
-        Win::POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-        for (Win::POINT& corner : corners)
-            Win::ScreenToClient(Win::GetParent(window), &corner);
-        return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-        return rect;
-    }
 
     Win::HWND owner = nullptr;
     CDropDownDialog dialog;
