@@ -59,7 +59,6 @@ CPluginSettingsDialog::CPluginSettingsDialog(
     , m_outputAssignments(outputAssignments) {
     m_inputPane.sendMIDIEvents = sendMIDIOnParamChange;
     m_outputPane.outputTable = true;
-    m_result = false;
     SetCloseOnEscape(true);
 }
 
