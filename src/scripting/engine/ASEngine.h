@@ -25,6 +25,8 @@ class IMessageLog;
 
 namespace Tovik::AngelScriptEngine {
 
+struct SScriptCheckOutcome;
+
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
 // the wrapper shuts its engine down (or starts another), the fragment is dead, answers false from
@@ -154,6 +156,13 @@ public:
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
 
+    // Whether a function text may be compiled in this engine's main module: the script library
+    // stops the process on some malformed texts, so every text is first compiled by the script
+    // check program against this engine's registered interface and the sections of the module's
+    // last build. A text that stopped the program, or every text when there is no program, is
+    // refused with an error in its section (through the engine's messages) and answers false.
+    bool MayCompileFragment(const char* section, const std::string& functionText, int lineOffset);
+
 protected:
     // Init for a library with the given option text: the built-in functions are registered in
     // the form that UsesGenericCalls chooses for it (Init passes the library's own text).
@@ -165,12 +174,23 @@ private:
     class CLogScope;
     class CRunScope;
     struct SContextGuard;
+    struct SCheckRecord;
     friend class CASScript;
 
     bool PrepareModule();
     bool RegisterBuiltIns(bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
-    int AddFileSection(const std::string& path);
+    // Reads the file as a section; sectionName receives its absolute path.
+    int AddFileSection(const std::string& path, std::string* sectionName);
+    // The check of a local script's text before its run starts, so that an outermost run's time
+    // budget is not spent on it (the compile in the run finds the answer kept).
+    bool MayRunLocalScript(const char* code, int returnTypeId);
+    // The configuration text of the engine's registered interface (kept while it stays the same).
+    const std::string& GetCheckConfig();
+    // The time a check may take: its own limit, or what is left of the run that asked.
+    long long GetCheckTimeLimitMs() const;
+    // Logs the refusal of a text in its section; answers false.
+    bool RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const;
     void ApplyStackLimits();
     static AngelScript::asIScriptContext* RequestContext(AngelScript::asIScriptEngine* engine,
                                                          void* wrapper);
@@ -201,6 +221,8 @@ private:
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.
     std::shared_ptr<SFragments> m_fragments;
+    // What the module was made of, as the check program must see it.
+    std::unique_ptr<SCheckRecord> m_check;
 };
 
 // The generic forms of the built-in script functions: each reads its arguments from the call
