@@ -657,18 +657,7 @@ bool CASEngine::RegisterBuiltIns(bool generic) {
 }
 
 void CASEngine::Shutdown() {
-    // Fragments that outlive this engine must never reach it: their functions go first, and the
-    // fragments are dead from now on.
-    std::vector<asIScriptFunction*> functions;
-    {
-        const std::lock_guard lock(m_fragments->mutex);
-        for (CASScript* fragment : m_fragments->live)
-            functions.push_back(fragment->Die());
-        m_fragments->live.clear();
-    }
-    // Released outside the lock: a release may end script objects that end other fragments.
-    for (asIScriptFunction* function : functions)
-        function->Release();
+    ReleaseFragments();
     if (m_context) {
         m_context->Release();
         m_context = nullptr;
@@ -688,6 +677,21 @@ void CASEngine::Shutdown() {
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     if (g_scriptThreadsPrepared.load())
         asThreadCleanup();
+}
+
+void CASEngine::ReleaseFragments() {
+    // Fragments that outlive their module must never reach it: their functions go first, and the
+    // fragments are dead from now on.
+    std::vector<asIScriptFunction*> functions;
+    {
+        const std::lock_guard lock(m_fragments->mutex);
+        for (CASScript* fragment : m_fragments->live)
+            functions.push_back(fragment->Die());
+        m_fragments->live.clear();
+    }
+    // Released outside the lock: a release may end script objects that end other fragments.
+    for (asIScriptFunction* function : functions)
+        function->Release();
 }
 
 bool CASEngine::RegisterAPI(const char* apiName) {
@@ -804,6 +808,10 @@ bool CASEngine::Build(Core::IMessageLog* log) {
             .front();
     if (!outcome.MayCompile())
         return RefuseUnchecked(section.c_str(), outcome);
+    // A module built again discards the globals of the last build, which the library requires no
+    // fragment to hold any more (it stops the process otherwise): the fragments die first.
+    if (record.hasBuilt)
+        ReleaseFragments();
     record.built = std::move(record.pending);
     record.pending = {};
     record.builtHash = sectionsHash;

@@ -112,7 +112,8 @@ public:
     // Adds a script text as a section; its reported lines are shifted by lineOffset.
     bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
                        int lineOffset);
-    // Builds the main module from the sections added: true without compile errors.
+    // Builds the main module from the sections added: true without compile errors. A build after
+    // the first makes the fragments compiled so far dead (their module's globals are gone).
     bool Build(Core::IMessageLog* log);
 
     // Compiles the code as the body of a parameterless void function that sees the main module's
@@ -178,6 +179,8 @@ private:
     friend class CASScript;
 
     bool PrepareModule();
+    // Makes every fragment dead and releases its function.
+    void ReleaseFragments();
     bool RegisterBuiltIns(bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
     // Reads the file as a section; sectionName receives its absolute path.

@@ -366,7 +366,17 @@ void CSkinParser::RunBuildTimeScriptInclude(const Containers::IConstNamedAttribu
         LogError(1, message);
         return;
     }
-    m_scriptEngine->AddScriptFile(path.get(), m_log);
+    // A file that cannot be read (missing, a FIFO, a device, past the size cap) is named with
+    // its line; the parse goes on without its functions.
+    if (!m_scriptEngine->AddScriptFile(path.get(), m_log)) {
+        Core::CCharString message;
+        message.Format("line %d: build-time script include '%s' not read (", GetCurrentLine(),
+                       path.get());
+        message.Append(m_context.currentFile);
+        message.Append(")");
+        LogError(0, message);
+        return;
+    }
     m_scriptEngine->BuildModule(m_log);
 }
 
