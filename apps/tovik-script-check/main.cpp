@@ -64,8 +64,7 @@ struct SCheckIncludes {
 
 // Answers an #include from the request, never from the disk: the wrapper's build reads the same
 // bytes. An include the wrapper could not read fails here too.
-int IncludeFromRequest(const char* include, const char* from, CScriptBuilder* builder,
-                       void* data) {
+int IncludeFromRequest(const char* include, const char* from, CScriptBuilder* builder, void* data) {
     const SScriptCheckRequest& request = *static_cast<SCheckIncludes*>(data)->request;
     const auto led = request.includes.find({from ? from : "", include ? include : ""});
     if (led == request.includes.end())
@@ -143,12 +142,12 @@ int main(int argc, char** argv) {
                 if (section.isFile) {
                     const auto file = request.files.find(section.name);
                     added = added && file != request.files.end() &&
-                            builder.AddSectionFromMemory(section.name.c_str(),
-                                                         file->second.c_str(), 0, 0) >= 0;
+                            builder.AddSectionFromMemory(section.name.c_str(), file->second.c_str(),
+                                                         0, 0) >= 0;
                 } else {
-                    added = added && builder.AddSectionFromMemory(section.name.c_str(),
-                                                                  section.text.c_str(), 0,
-                                                                  section.lineOffset) >= 0;
+                    added = added &&
+                            builder.AddSectionFromMemory(section.name.c_str(), section.text.c_str(),
+                                                         0, section.lineOffset) >= 0;
                 }
             }
             Answer(builder.BuildModule() >= 0 && added);
@@ -156,9 +155,9 @@ int main(int argc, char** argv) {
         }
         asIScriptModule* module = builder.GetModule();
         asIScriptFunction* function = nullptr;
-        const bool compiled = module && module->CompileFunction(unit.section.c_str(),
-                                                                unit.text.c_str(), unit.lineOffset,
-                                                                0, &function) >= 0;
+        const bool compiled =
+            module && module->CompileFunction(unit.section.c_str(), unit.text.c_str(),
+                                              unit.lineOffset, 0, &function) >= 0;
         if (function)
             function->Release();
         Answer(compiled);

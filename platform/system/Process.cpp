@@ -241,8 +241,8 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
             if (error == 0)
                 error = posix_spawnattr_setpgroup(&attributes, 0);
             if (error == 0)
-                error = posix_spawn(&child, argv[0], actions.Get(), &attributes, argv.data(),
-                                    environ);
+                error =
+                    posix_spawn(&child, argv[0], actions.Get(), &attributes, argv.data(), environ);
             posix_spawnattr_destroy(&attributes);
         }
     }
@@ -293,8 +293,8 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
     // what it left running in the group is killed.
     while (!late && !tooLarge) {
         siginfo_t info{};
-        const int waited = waitid(P_PID, static_cast<id_t>(child), &info,
-                                  WEXITED | WNOHANG | WNOWAIT);
+        const int waited =
+            waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
         if ((waited == 0 && info.si_pid == child) || (waited < 0 && errno != EINTR))
             break;
         if (MillisecondsLeft(deadline) == 0) {

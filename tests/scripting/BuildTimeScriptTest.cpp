@@ -89,8 +89,8 @@ TEST(BuildTimeScript, TheIncludeServesTheVariablesOfItsParse) {
     EXPECT_TRUE(reader.log.Has("0:Error: No matching symbol 'name'")) << reader.log.Joined();
 }
 
-// A script that fails to compile, loops or recurses is stopped and leaves the variable as it was, and the parse
-// reports failure with the script's own message.
+// A script that fails to compile, loops or recurses is stopped and leaves the variable as it was,
+// and the parse reports failure with the script's own message.
 TEST(BuildTimeScript, AFailedScriptKeepsTheVariable) {
     const struct {
         const char* script;

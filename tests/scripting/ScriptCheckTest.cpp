@@ -1,9 +1,9 @@
 #include "ScriptTestSupport.h"
 
+#include "core/files/TempFolder.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/Mutation.h"
-#include "core/files/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,8 @@ TEST(ScriptCheck, StoppingTextsAreRefusedAndTheEngineGoesOn) {
 // passes every text on (the wrapper as it was before the check), through every entry.
 TEST(ScriptCheck, AFailingTextGivesTheCompilersMessages) {
     Tovik::Tests::CTempFolder folder;
-    const std::string passAll =
-        MakeScriptCheckStandIn(folder, "pass-all", "for i in 1 2 3 4 5 6 7 8; do echo compiled; done");
+    const std::string passAll = MakeScriptCheckStandIn(
+        folder, "pass-all", "for i in 1 2 3 4 5 6 7 8; do echo compiled; done");
     const auto run = [](CRecordingLog& log) {
         AS::CASEngine engine;
         EXPECT_TRUE(engine.Init(nullptr, true, false));
@@ -125,8 +125,8 @@ TEST(ScriptCheck, OneRunPerDistinctTextAndPerBuild) {
     ASSERT_TRUE(engine.Init(nullptr, true, false));
     const auto runs = AS::GetScriptCheckRunCount;
     unsigned long long before = runs();
-    ASSERT_TRUE(engine.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }",
-                                     nullptr, 0));
+    ASSERT_TRUE(
+        engine.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }", nullptr, 0));
     ASSERT_TRUE(engine.Build(nullptr));
     EXPECT_EQ(runs() - before, 1u);
 
@@ -145,8 +145,8 @@ TEST(ScriptCheck, OneRunPerDistinctTextAndPerBuild) {
     AS::CASEngine other;
     ASSERT_TRUE(other.Init(nullptr, true, false));
     before = runs();
-    ASSERT_TRUE(other.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }",
-                                    nullptr, 0));
+    ASSERT_TRUE(
+        other.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }", nullptr, 0));
     ASSERT_TRUE(other.Build(nullptr));
     std::unique_ptr<AS::IASScript> again(other.CompileScript("counted++;", nullptr, "c", 0));
     EXPECT_TRUE(again);
@@ -195,10 +195,10 @@ TEST(ScriptCheck, AMissingProgramRefusesEveryText) {
 TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     Tovik::Tests::CTempFolder folder;
     // It hangs on the one text that names the marker and passes every other.
-    const std::string hangs = MakeScriptCheckStandIn(
-        folder, "hangs",
-        "if grep -q HANGMARK \"$1\"; then sleep 30 & wait; fi\n"
-        "for i in 1 2 3 4; do echo compiled; done");
+    const std::string hangs =
+        MakeScriptCheckStandIn(folder, "hangs",
+                               "if grep -q HANGMARK \"$1\"; then sleep 30 & wait; fi\n"
+                               "for i in 1 2 3 4; do echo compiled; done");
     const CScriptCheckProgramScope scope(hangs);
     AS::CASEngine engine;
     CRecordingLog log;
@@ -208,9 +208,10 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     limits.timeBudgetMs = 400;
     engine.SetScriptLimits(limits);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(AS::Testing::Evaluate(
-                  engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
-              "refused");
+    EXPECT_EQ(
+        AS::Testing::Evaluate(
+            engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
+        "refused");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(3));
     ASSERT_EQ(log.lines.size(), 1u) << JoinScriptCheckLog(log);
@@ -221,9 +222,10 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
         << log.lines[0].text;
     // Not kept: with time enough the text is asked again.
     const unsigned long long before = AS::GetScriptCheckRunCount();
-    EXPECT_EQ(AS::Testing::Evaluate(
-                  engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
-              "refused");
+    EXPECT_EQ(
+        AS::Testing::Evaluate(
+            engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
+        "refused");
     EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
 }
 

@@ -101,7 +101,7 @@ std::string CheckUnitKey(std::uint64_t configHash, std::uint64_t sectionsHash,
 
 // The line of the program's standard error that tells why it stopped: the library's assertion
 // where there is one, else the last line.
-std::string StopReason(const std::string& errors) {
+std::string ScriptCheckStopReason(const std::string& errors) {
     std::istringstream lines(errors);
     std::string line;
     std::string last;
@@ -165,7 +165,7 @@ private:
     int m_error = 0;
 };
 
-SScriptCheckOutcome Unavailable(const std::string& program, const std::string& why) {
+SScriptCheckOutcome UnavailableScriptCheck(const std::string& program, const std::string& why) {
     SScriptCheckOutcome outcome;
     outcome.kind = SScriptCheckOutcome::EKind::Unavailable;
     outcome.detail = "the script check program '" + program + "' " + why;
@@ -181,8 +181,8 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
     const CCheckRequestFile file(request);
     if (file.GetError() != 0 || file.GetPath().empty()) {
         outcomes.assign(request.units.size(),
-                        Unavailable(program, std::string("has no request file: ") +
-                                                 std::strerror(file.GetError())));
+                        UnavailableScriptCheck(program, std::string("has no request file: ") +
+                                                            std::strerror(file.GetError())));
         return outcomes;
     }
     CheckState().runs.fetch_add(1);
@@ -190,8 +190,8 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
         Platform::RunProgram({program, file.GetPath()}, kScriptCheckOutputLimit, timeLimitMs);
     if (result.end == Platform::EProgramEnd::NotStarted) {
         outcomes.assign(request.units.size(),
-                        Unavailable(program, std::string("could not start: ") +
-                                                 std::strerror(result.code)));
+                        UnavailableScriptCheck(program, std::string("could not start: ") +
+                                                            std::strerror(result.code)));
         return outcomes;
     }
     std::istringstream lines(result.output);
@@ -221,12 +221,12 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
         stopped.detail = "too much output";
         break;
     case Platform::EProgramEnd::Killed:
-        stopped.detail = StopReason(result.errors);
+        stopped.detail = ScriptCheckStopReason(result.errors);
         if (stopped.detail.empty())
             stopped.detail = "signal " + std::to_string(result.code);
         break;
     default:
-        stopped.detail = StopReason(result.errors);
+        stopped.detail = ScriptCheckStopReason(result.errors);
         if (stopped.detail.empty())
             stopped.detail = "exit code " + std::to_string(result.code);
         break;
@@ -237,12 +237,10 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
 
 } // namespace
 
-std::vector<SScriptCheckOutcome> CheckScriptUnits(const std::string& config,
-                                                  std::uint64_t configHash,
-                                                  const SScriptCheckRequest& module,
-                                                  std::uint64_t sectionsHash,
-                                                  const std::vector<SScriptCheckUnit>& units,
-                                                  long long timeLimitMs) {
+std::vector<SScriptCheckOutcome>
+CheckScriptUnits(const std::string& config, std::uint64_t configHash,
+                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
+                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs) {
     SScriptCheckState& state = CheckState();
     std::vector<SScriptCheckOutcome> outcomes(units.size());
     std::vector<std::string> keys(units.size());

@@ -35,12 +35,10 @@ std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
 // the same configuration and sections, else through one run of the check program for the units
 // not cached (and a run more for those after a unit that stopped it). A fragment compiles in the
 // module as the build units before it left it. Blocks up to timeLimitMs per run. Thread-safe.
-std::vector<SScriptCheckOutcome> CheckScriptUnits(const std::string& config,
-                                                  std::uint64_t configHash,
-                                                  const SScriptCheckRequest& module,
-                                                  std::uint64_t sectionsHash,
-                                                  const std::vector<SScriptCheckUnit>& units,
-                                                  long long timeLimitMs);
+std::vector<SScriptCheckOutcome>
+CheckScriptUnits(const std::string& config, std::uint64_t configHash,
+                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
+                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs);
 // The time a check may take at most.
 inline constexpr long long kScriptCheckTimeLimitMs = 5000;
 

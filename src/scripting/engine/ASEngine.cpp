@@ -28,8 +28,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace Tovik::AngelScriptEngine {
@@ -786,8 +786,8 @@ bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::I
     const int added =
         m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset);
     if (added > 0)
-        m_check->pending.sections.push_back({false, sectionName ? sectionName : "", code,
-                                             lineOffset});
+        m_check->pending.sections.push_back(
+            {false, sectionName ? sectionName : "", code, lineOffset});
     return added >= 0;
 }
 
@@ -828,9 +828,10 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
     const std::string& config = GetCheckConfig();
     std::vector<SScriptCheckUnit> units;
     if (record.hasBuilt)
-        units.push_back({true, record.built.sections.empty() ? std::string()
-                                                             : record.built.sections.front().name,
-                         "", 0});
+        units.push_back(
+            {true,
+             record.built.sections.empty() ? std::string() : record.built.sections.front().name, "",
+             0});
     units.push_back({false, section ? section : "", functionText, lineOffset});
     const SScriptCheckOutcome outcome =
         CheckScriptUnits(config, record.configHash, record.built, record.builtHash, units,
@@ -843,16 +844,15 @@ bool CASEngine::MayRunLocalScript(const char* code, int returnTypeId) {
     // A text too long to compile is refused by the compile itself.
     if (code && std::strlen(code) > AppEngine::CSkinModelFactory::kMaxFileTextBytes)
         return true;
-    return MayCompileFragment(kLocalScriptName, LocalScriptText(*m_engine, code, returnTypeId),
-                              -1);
+    return MayCompileFragment(kLocalScriptName, LocalScriptText(*m_engine, code, returnTypeId), -1);
 }
 
 const std::string& CASEngine::GetCheckConfig() {
     SCheckRecord& record = *m_check;
     const std::vector<asUINT> counts = {
-        m_engine->GetObjectTypeCount(), m_engine->GetGlobalFunctionCount(),
+        m_engine->GetObjectTypeCount(),     m_engine->GetGlobalFunctionCount(),
         m_engine->GetGlobalPropertyCount(), m_engine->GetEnumCount(),
-        m_engine->GetFuncdefCount(), m_engine->GetTypedefCount()};
+        m_engine->GetFuncdefCount(),        m_engine->GetTypedefCount()};
     if (counts == record.configCounts && !record.config.empty())
         return record.config;
     std::ostringstream stream;
@@ -915,8 +915,8 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
     if (!MayRunLocalScript(code, m_stringTypeId))
         return false;
     const CRunScope run(*this);
-    if (ExecuteLocalScript(*this, *m_engine, code, &value, m_stringTypeId, m_mainModule, m_context) !=
-        asEXECUTION_FINISHED)
+    if (ExecuteLocalScript(*this, *m_engine, code, &value, m_stringTypeId, m_mainModule,
+                           m_context) != asEXECUTION_FINISHED)
         return false;
     *result = new char[value.size() + 1];
     std::memcpy(*result, value.c_str(), value.size() + 1);
@@ -961,12 +961,11 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
 
 bool CASEngine::Exec(const std::string& code) {
     return Contained("exec", false, [&] {
-        if (!PrepareModule() || !m_engine || !m_context ||
-            !MayRunLocalScript(code.c_str(), 0))
+        if (!PrepareModule() || !m_engine || !m_context || !MayRunLocalScript(code.c_str(), 0))
             return false;
         const CRunScope run(*this);
-        return ExecuteLocalScript(*this, *m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
-               asEXECUTION_FINISHED;
+        return ExecuteLocalScript(*this, *m_engine, code.c_str(), nullptr, 0, m_mainModule,
+                                  m_context) == asEXECUTION_FINISHED;
     });
 }
 
