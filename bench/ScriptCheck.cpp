@@ -141,8 +141,7 @@ void BM_ScriptCheck(benchmark::State& state) {
     state.counters["x_cold"] = cold / bare;
     state.counters["x_warm"] = warm / bare;
     state.counters["runs"] = static_cast<double>(coldRuns) / n;
-    state.counters["ms_per_check"] =
-        coldRuns ? (cold - bare) / static_cast<double>(coldRuns) : 0.0;
+    state.counters["ms_per_check"] = coldRuns ? (cold - bare) / static_cast<double>(coldRuns) : 0.0;
     state.counters["start_ms"] = start / n;
 }
 

@@ -51,6 +51,19 @@ private:
     int m_error = 0;
 };
 
+// The arguments as the spawn calls take them: writable copies, then a null.
+struct SArgumentVector {
+    explicit SArgumentVector(const std::vector<std::string>& arguments)
+        : copies(arguments) {
+        pointers.reserve(copies.size() + 1);
+        for (std::string& argument : copies)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> copies;
+    std::vector<char*> pointers;
+};
+
 int ExitCode(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -155,12 +168,7 @@ bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
         error = ENOENT;
         return false;
     }
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SArgumentVector argv(arguments);
 
     CFileActions actions;
     actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
@@ -171,7 +179,8 @@ bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
     std::lock_guard<std::mutex> lock(LaunchedMutex());
     ReapEndedLocked();
     pid_t child = -1;
-    error = posix_spawnp(&child, argv[0], actions.Get(), nullptr, argv.data(), environ);
+    error = posix_spawnp(&child, argv.pointers[0], actions.Get(), nullptr, argv.pointers.data(),
+                         environ);
     if (error != 0)
         return false;
     LaunchedProcesses().push_back(child);
@@ -219,12 +228,7 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
             CloseQuietly(fd);
         return result;
     }
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SArgumentVector argv(arguments);
 
     CFileActions actions;
     actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
@@ -241,8 +245,8 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
             if (error == 0)
                 error = posix_spawnattr_setpgroup(&attributes, 0);
             if (error == 0)
-                error =
-                    posix_spawn(&child, argv[0], actions.Get(), &attributes, argv.data(), environ);
+                error = posix_spawn(&child, argv.pointers[0], actions.Get(), &attributes,
+                                    argv.pointers.data(), environ);
             posix_spawnattr_destroy(&attributes);
         }
     }
