@@ -3,6 +3,7 @@
 #include "core/files/TempFolder.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "scripting/model/ASModelTypes.h"
 #include "support/Mutation.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,43 @@ TEST(ScriptCheck, OneRunPerDistinctTextAndPerBuild) {
     std::unique_ptr<AS::IASScript> changed(other.CompileScript("counted++;", nullptr, "c", 0));
     EXPECT_TRUE(changed);
     EXPECT_EQ(runs() - before, 1u);
+}
+
+// The program compiles against the whole registered interface: the add-ons, the model's "Tv" types
+// and a class generated from one. Texts that use them compile there and here alike, and a text
+// that misuses them fails with the in-process compiler's message.
+TEST(ScriptCheck, TheInterfaceCarriesOverToTheProgram) {
+    AS::CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    AngelScript::asIScriptEngine* scriptEngine = engine.GetScriptEngine();
+    namespace Model = Tovik::AppEngineAngelScript;
+    for (auto registration :
+         {Model::RegisterASObjectType, Model::RegisterASEventType, Model::RegisterASConstParamType,
+          Model::RegisterASParamType, Model::RegisterASConstCurveType, Model::RegisterASCurveType,
+          Model::RegisterASConstSurfaceType, Model::RegisterASSurfaceType,
+          Model::RegisterASConstPropertyType, Model::RegisterASPropertyType,
+          Model::RegisterASConstGroupType, Model::RegisterASGroupType,
+          Model::RegisterASConstStringType, Model::RegisterASStringType,
+          Model::RegisterASActionType})
+        ASSERT_TRUE(registration(scriptEngine, nullptr, "Tv", nullptr));
+    ASSERT_TRUE(Model::RegisterASParamType(scriptEngine, "_CheckedClass", "Tv"));
+    engine.SetMessageLog(&log);
+    const unsigned long long before = AS::GetScriptCheckRunCount();
+    std::unique_ptr<AS::IASScript> uses(
+        engine.CompileScript("Tv::_CheckedClass@ derived; Tv::Param@ base = derived; dictionary d; "
+                             "array<string> a = {formatInt(1)}; any x; x.store(a.length());",
+                             nullptr, "uses", 0));
+    EXPECT_TRUE(uses) << JoinScriptCheckLog(log);
+    EXPECT_TRUE(log.lines.empty()) << JoinScriptCheckLog(log);
+    std::unique_ptr<AS::IASScript> misuses(engine.CompileScript(
+        "Tv::_CheckedClass@ derived; derived.noSuchMember();", nullptr, "misuses", 0));
+    EXPECT_FALSE(misuses);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0].text.rfind("Error: ", 0), 0u) << JoinScriptCheckLog(log);
+    EXPECT_NE(log.lines[0].text.find("noSuchMember"), std::string::npos);
+    EXPECT_EQ(JoinScriptCheckLog(log).find("stopped"), std::string::npos);
+    EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 2u);
 }
 
 // Without the program every text is refused with one error naming it; scripts fail closed.
