@@ -74,6 +74,11 @@ bool UsesGenericCalls(const char* libraryOptions);
 // failure value; a recursion past the frame limit ends with the library's "Stack overflow". The
 // next run starts with a fresh budget.
 //
+// The script library stops the process on some malformed texts (its assertions stay in the
+// distributions' builds), so no text reaches its compiler here before the script check program
+// compiled it against the same interface (MayCompileFragment): a module build, a fragment, the
+// texts of EvaluateString, exec, eval, compile and compileEval. Answers are kept for the process.
+//
 // What a hostile script gets: the user's rights. system() runs any command and waits for it (the
 // limits stop script code, not the programs it starts); the file add-ons write and delete files;
 // and with unsafe references allowed, as the skins need them, a write through a reference into
