@@ -27,6 +27,10 @@
 // open. "repaint_ms" is one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under
 // 1/120 s). Costs per element divide by the elements the build pass hands to handlers.
 //
+// BM_SkinOpenBuildTimeEngine: the warm open of BM_SkinOpen with the library's build-time script
+// engine registered (as it is once the library has loaded) against no engine, in turn within each
+// iteration. A skin without scripts must not pay for the engine: goal "ratio" at most 1.05.
+//
 // BM_ModelCollection and BM_UICollection: a collection's count set from 0 to 100 and back to 0,
 // each way timed ("items_per_s" created, "shrink_ms" to delete them all). The model collection's
 // items hold three parameters each, loaded with pre-parse (pre_parsed:1, the items create the
@@ -44,6 +48,7 @@
 #include "support/WahSkinObjects.h"
 #endif
 
+#include "appengine/skin/reader/BuildTimeScriptEngine.h"
 #include "datamodel/capture/Collection.h"
 
 #include <benchmark/benchmark.h>
@@ -366,6 +371,48 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
     state.counters["allocs_per_element"] = static_cast<double>(allocations) / n / elements;
 }
 
+void BM_SkinOpenBuildTimeEngine(benchmark::State& state, const SSkin& (*getSkin)()) {
+    const SSkin& skin = getSkin();
+    std::string error;
+    Win::CTestDriver driver([&](const std::string& failure) { error = failure; });
+    const AppEngine::BuildTimeScriptEngineFactory registered =
+        AppEngine::GetDefaultBuildTimeScriptEngineFactory();
+    if (!registered)
+        error = "no build-time script engine registered";
+    double withEngine = 0.0;
+    double withoutEngine = 0.0;
+    {
+        SSkinWindow keeper(skin);
+        SSkinWindow window(skin);
+        if (!keeper.created || !window.created)
+            error = "no widget window";
+        else if (keeper.FillModel(); !keeper.Open(driver))
+            error = "the skin does not load";
+        for (auto _ : state) {
+            for (int pass = 0; pass < 2 && error.empty(); ++pass) {
+                AppEngine::SetDefaultBuildTimeScriptEngineFactory(pass == 0 ? registered : nullptr);
+                window.FillModel();
+                const auto t0 = Clock::now();
+                const bool opened = window.Open(driver);
+                const auto t1 = Clock::now();
+                window.widget.UnloadSkin();
+                (pass == 0 ? withEngine : withoutEngine) += Milliseconds(t0, t1);
+                if (!opened)
+                    error = "the skin does not load";
+            }
+        }
+    }
+    AppEngine::SetDefaultBuildTimeScriptEngineFactory(registered);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = withEngine / n;
+    state.counters["none_ms"] = withoutEngine / n;
+    state.counters["ratio"] = withoutEngine > 0.0 ? withEngine / withoutEngine : 0.0;
+}
+
 // ---- Collections growing from 0 to 100 items and shrinking back
 
 constexpr int kCollectionItems = 100;
@@ -492,6 +539,8 @@ const SReaderInput& DefaultSkinFiles() {
 
 BENCHMARK_CAPTURE(BM_ReaderOverhead, default_skin, DefaultSkinFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SkinOpen, default_skin, DefaultSkin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpenBuildTimeEngine, default_skin, DefaultSkin)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_CAPTURE(BM_ReaderOverhead, generated, GeneratedDocument)->Unit(benchmark::kMillisecond);

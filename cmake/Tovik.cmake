@@ -147,6 +147,14 @@ function(tovik_add_tests folder)
     set(libs tovik)
   endif()
   target_link_libraries(${name} PRIVATE ${libs} tovik_test_support GTest::gtest GTest::gmock)
+  # The script engine looks for its check program beside the module that holds its code: linked
+  # from object libraries, that is the test executable, which gets a copy of its own.
+  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_scripting" IN_LIST libs)
+    add_dependencies(${name} tovik-script-check)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-script-check>
+              $<TARGET_FILE_DIR:${name}>)
+  endif()
   set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})
   if(ARG_DRAWS_TEXT)
     list(APPEND environment "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")

@@ -1,8 +1,14 @@
 #include "system/Process.h"
 
+#include "system/Clock.h"
+
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +49,19 @@ private:
     posix_spawn_file_actions_t m_actions;
     bool m_ok = false;
     int m_error = 0;
+};
+
+// The arguments as the spawn calls take them: writable copies, then a null.
+struct SArgumentVector {
+    explicit SArgumentVector(const std::vector<std::string>& arguments)
+        : copies(arguments) {
+        pointers.reserve(copies.size() + 1);
+        for (std::string& argument : copies)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> copies;
+    std::vector<char*> pointers;
 };
 
 int ExitCode(int status) {
@@ -149,12 +168,7 @@ bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
         error = ENOENT;
         return false;
     }
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SArgumentVector argv(arguments);
 
     CFileActions actions;
     actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
@@ -165,11 +179,147 @@ bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
     std::lock_guard<std::mutex> lock(LaunchedMutex());
     ReapEndedLocked();
     pid_t child = -1;
-    error = posix_spawnp(&child, argv[0], actions.Get(), nullptr, argv.data(), environ);
+    error = posix_spawnp(&child, argv.pointers[0], actions.Get(), nullptr, argv.pointers.data(),
+                         environ);
     if (error != 0)
         return false;
     LaunchedProcesses().push_back(child);
     return true;
+}
+
+namespace {
+
+// Milliseconds left until the deadline on the steady clock, at least 0.
+long long MillisecondsLeft(long long deadline) {
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long left = deadline - clock.GetCounter();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    return left <= 0 ? 0 : (left + perMs - 1) / perMs;
+}
+
+// Kills the program's group (and the program, should it have left the group) and reaps it.
+int KillAndReap(pid_t child) {
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t outputLimit,
+                          long long timeLimitMs) {
+    SProgramResult result;
+    if (arguments.empty() || arguments[0].empty()) {
+        result.code = ENOENT;
+        return result;
+    }
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long deadline =
+        clock.GetCounter() + std::max(timeLimitMs, 0ll) * (clock.GetFrequency() / 1000);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        result.code = errno;
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            CloseQuietly(fd);
+        return result;
+    }
+    SArgumentVector argv(arguments);
+
+    CFileActions actions;
+    actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    actions.Dup(outPipe[1], STDOUT_FILENO);
+    actions.Dup(errPipe[1], STDERR_FILENO);
+    int error = actions.Error();
+    pid_t child = -1;
+    if (error == 0) {
+        posix_spawnattr_t attributes;
+        error = posix_spawnattr_init(&attributes);
+        if (error == 0) {
+            // A group of its own, so that what the program starts is killed with it.
+            error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            if (error == 0)
+                error = posix_spawnattr_setpgroup(&attributes, 0);
+            if (error == 0)
+                error = posix_spawn(&child, argv.pointers[0], actions.Get(), &attributes,
+                                    argv.pointers.data(), environ);
+            posix_spawnattr_destroy(&attributes);
+        }
+    }
+    CloseQuietly(outPipe[1]);
+    CloseQuietly(errPipe[1]);
+    if (error != 0) {
+        CloseQuietly(outPipe[0]);
+        CloseQuietly(errPipe[0]);
+        result.code = error;
+        return result;
+    }
+
+    // Both outputs are read as they come: a program that fills one pipe while the other is read
+    // would otherwise stall until its deadline.
+    pollfd reads[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* targets[2] = {&result.output, &result.errors};
+    bool open[2] = {true, true};
+    bool tooLarge = false;
+    bool late = false;
+    while ((open[0] || open[1]) && !tooLarge) {
+        const long long left = MillisecondsLeft(deadline);
+        if (left == 0) {
+            late = true;
+            break;
+        }
+        for (int i = 0; i < 2; ++i)
+            reads[i].fd = open[i] ? (i == 0 ? outPipe[0] : errPipe[0]) : -1;
+        const int ready = poll(reads, 2, static_cast<int>(std::min(left, 1000ll)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (!open[i] || !(reads[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char block[4096];
+            const ssize_t count = read(reads[i].fd, block, sizeof block);
+            if (count > 0) {
+                targets[i]->append(block, static_cast<std::size_t>(count));
+                tooLarge = result.output.size() + result.errors.size() > outputLimit;
+            } else if (count == 0 || errno != EINTR) {
+                open[i] = false;
+            }
+        }
+    }
+    CloseQuietly(outPipe[0]);
+    CloseQuietly(errPipe[0]);
+
+    // The program's end is seen without reaping it, so that its group id stays its own while
+    // what it left running in the group is killed.
+    while (!late && !tooLarge) {
+        siginfo_t info{};
+        const int waited =
+            waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((waited == 0 && info.si_pid == child) || (waited < 0 && errno != EINTR))
+            break;
+        if (MillisecondsLeft(deadline) == 0) {
+            late = true;
+            break;
+        }
+        usleep(1000);
+    }
+    const int status = KillAndReap(child);
+    if (tooLarge) {
+        result.end = EProgramEnd::OutputTooLarge;
+    } else if (late) {
+        result.end = EProgramEnd::TimedOut;
+    } else if (WIFSIGNALED(status)) {
+        result.end = EProgramEnd::Killed;
+        result.code = WTERMSIG(status);
+    } else {
+        result.end = EProgramEnd::Exited;
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    }
+    return result;
 }
 
 } // namespace Tovik::Platform

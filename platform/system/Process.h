@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,32 @@ bool RunShellCommand(const char* command, std::string* output, int& result);
 // (no such program, not executable). Programs started earlier that have ended are reaped at each
 // call, so they do not linger as zombies. Thread-safe.
 bool LaunchProgram(const std::vector<std::string>& arguments, int& error);
+
+// How a program run by RunProgram ended.
+enum class EProgramEnd {
+    Exited,         // it ended by itself: code holds its exit code
+    Killed,         // a signal ended it: code holds the signal number
+    TimedOut,       // it ran (or kept its output open) past the time limit and was killed
+    OutputTooLarge, // it wrote more than the output limit and was killed
+    NotStarted,     // it could not be started: code holds the errno value
+};
+
+struct SProgramResult {
+    EProgramEnd end = EProgramEnd::NotStarted;
+    int code = 0;
+    std::string output; // its standard output
+    std::string errors; // its standard error
+};
+
+// Runs a program (a path; no shell, no PATH look-up) with the given arguments (arguments[0] is
+// the program) in a process group of its own, standard input from /dev/null, standard output and
+// error in two pipes read until both close or the time limit passes. The limits count the bytes
+// of both outputs together and the milliseconds on the operating system's steady clock (never
+// the replaceable process clock: a hand-driven clock would never end a hung child). Past either
+// limit the whole group (the program and what it started) is killed, and the program is reaped.
+//
+// Blocks the calling thread up to the time limit: never on the audio thread. Thread-safe.
+SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t outputLimit,
+                          long long timeLimitMs);
 
 } // namespace Tovik::Platform

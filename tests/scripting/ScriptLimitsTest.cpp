@@ -225,15 +225,19 @@ TEST(ScriptLimits, RunsAreCountedOnTheirThread) {
         engine.GetScriptEngine()->RegisterGlobalFunction(
             "void noteRuns()", AngelScript::asFUNCTION(NoteScriptRuns), AngelScript::asCALL_CDECL),
         0);
+    // A nested text is checked in the check program within its run's time: the runs that end by
+    // themselves get the default budget, so a busy machine cannot stop them.
     const struct {
         const char* code;
         int runs;
-    } cases[] = {{"noteRuns();", 1},
-                 {"exec(\"noteRuns();\");", 2},
-                 {R"x(eval("exec(\"noteRuns();\")");)x", 3},
-                 {"noteRuns(); while (true) {}", 1}};
+        bool stops;
+    } cases[] = {{"noteRuns();", 1, false},
+                 {"exec(\"noteRuns();\");", 2, false},
+                 {R"x(eval("exec(\"noteRuns();\")");)x", 3, false},
+                 {"noteRuns(); while (true) {}", 1, true}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.code);
+        engine.SetScriptLimits(entry.stops ? SmallLimits() : SScriptLimits());
         g_runsSeen = 0;
         engine.Exec(entry.code);
         EXPECT_EQ(g_runsSeen, entry.runs);

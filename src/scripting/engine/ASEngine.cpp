@@ -7,6 +7,7 @@
 #include "scripting/api/ScriptStopWatch.h"
 #include "scripting/api/ScriptUtf8.h"
 #include "scripting/api/ScriptXml.h"
+#include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scriptjit/ScriptJit.h"
 #include "system/Clock.h"
@@ -30,7 +31,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace Tovik::AngelScriptEngine {
@@ -82,15 +85,22 @@ bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* c
 
 // The code as the body of a parameterless function _LocalScript_ returning the type (void for
 // 0): the code stands on lines of its own, so its first line is the text's second.
-asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code, int returnTypeId,
-                                      asIScriptModule* module, const char* sectionName, int line) {
-    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
-    if (RefusesLongText(engine, section, code))
-        return nullptr;
+std::string LocalScriptText(asIScriptEngine& engine, const char* code, int returnTypeId) {
     std::string text = returnTypeId ? engine.GetTypeDeclaration(returnTypeId, true) : "void";
     text += " _LocalScript_() {\n";
     text += code ? code : "";
     text += "\n;}";
+    return text;
+}
+
+// Compiles the code as LocalScriptText makes it.
+asIScriptFunction* CompileLocalScript(CASEngine& wrapper, asIScriptEngine& engine, const char* code,
+                                      int returnTypeId, asIScriptModule* module,
+                                      const char* sectionName, int line) {
+    const char* section = sectionName && *sectionName ? sectionName : kLocalScriptName;
+    if (RefusesLongText(engine, section, code))
+        return nullptr;
+    const std::string text = LocalScriptText(engine, code, returnTypeId);
     // Making a module may discard the one that held the type: hold it until the module is there.
     asITypeInfo* heldType = nullptr;
     if (returnTypeId & asTYPEID_MASK_OBJECT) {
@@ -103,6 +113,8 @@ asIScriptFunction* CompileLocalScript(asIScriptEngine& engine, const char* code,
     if (heldType)
         heldType->Release();
     if (!module)
+        return nullptr;
+    if (!wrapper.MayCompileFragment(section, text, line - 1))
         return nullptr;
     asIScriptFunction* function = nullptr;
     if (module->CompileFunction(section, text.c_str(), line - 1, 0, &function) < 0)
@@ -171,13 +183,13 @@ IBytecode* MakeBytecode(IASScript* fragment) {
 
 // Compiles the code as a local script of the return type and runs it in the given context (a
 // new one when none is given).
-int ExecuteLocalScript(asIScriptEngine& engine, const char* code, void* result, int typeId,
-                       asIScriptModule* module, asIScriptContext* context) {
+int ExecuteLocalScript(CASEngine& wrapper, asIScriptEngine& engine, const char* code, void* result,
+                       int typeId, asIScriptModule* module, asIScriptContext* context) {
     const auto release = [](auto* object) {
         object->Release();
     };
     const std::unique_ptr<asIScriptFunction, decltype(release)> function(
-        CompileLocalScript(engine, code, typeId, module, nullptr, 0), release);
+        CompileLocalScript(wrapper, engine, code, typeId, module, nullptr, 0), release);
     if (!function)
         return -1;
     std::unique_ptr<asIScriptContext, decltype(release)> made(nullptr, release);
@@ -265,6 +277,20 @@ bool UsesGenericCalls(const char* libraryOptions) {
 struct CASEngine::SFragments {
     std::mutex mutex;
     std::vector<CASScript*> live;
+};
+
+// The module as the check program must rebuild it: the sections added since the last build, those
+// of the last build, and the configuration text of the engine's interface.
+struct CASEngine::SCheckRecord {
+    SScriptCheckRequest pending;
+    SScriptCheckRequest built;
+    std::uint64_t builtHash = 0;
+    bool hasBuilt = false;
+    std::string config;
+    std::uint64_t configHash = 0;
+    // What the engine had registered when the configuration was written: the registrations only
+    // grow, so other counts mean another interface.
+    std::vector<asUINT> configCounts;
 };
 
 class CASEngine::CASScript final : public virtual IASScript {
@@ -495,7 +521,8 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
 // The wrapper
 
 CASEngine::CASEngine()
-    : m_fragments(std::make_shared<SFragments>()) {}
+    : m_fragments(std::make_shared<SFragments>())
+    , m_check(std::make_unique<SCheckRecord>()) {}
 
 CASEngine::~CASEngine() {
     Shutdown();
@@ -615,18 +642,7 @@ bool CASEngine::RegisterBuiltIns(bool generic) {
 }
 
 void CASEngine::Shutdown() {
-    // Fragments that outlive this engine must never reach it: their functions go first, and the
-    // fragments are dead from now on.
-    std::vector<asIScriptFunction*> functions;
-    {
-        const std::lock_guard lock(m_fragments->mutex);
-        for (CASScript* fragment : m_fragments->live)
-            functions.push_back(fragment->Die());
-        m_fragments->live.clear();
-    }
-    // Released outside the lock: a release may end script objects that end other fragments.
-    for (asIScriptFunction* function : functions)
-        function->Release();
+    ReleaseFragments();
     if (m_context) {
         m_context->Release();
         m_context = nullptr;
@@ -642,9 +658,25 @@ void CASEngine::Shutdown() {
     delete m_jitCompiler;
     m_jitCompiler = nullptr;
     m_mainModule = nullptr;
+    *m_check = {};
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     if (g_scriptThreadsPrepared.load())
         asThreadCleanup();
+}
+
+void CASEngine::ReleaseFragments() {
+    // Fragments that outlive their module must never reach it: their functions go first, and the
+    // fragments are dead from now on.
+    std::vector<asIScriptFunction*> functions;
+    {
+        const std::lock_guard lock(m_fragments->mutex);
+        for (CASScript* fragment : m_fragments->live)
+            functions.push_back(fragment->Die());
+        m_fragments->live.clear();
+    }
+    // Released outside the lock: a release may end script objects that end other fragments.
+    for (asIScriptFunction* function : functions)
+        function->Release();
 }
 
 bool CASEngine::RegisterAPI(const char* apiName) {
@@ -684,7 +716,7 @@ bool CASEngine::PrepareModule() {
     return m_mainModule != nullptr;
 }
 
-int CASEngine::AddFileSection(const std::string& path) {
+int CASEngine::AddFileSection(const std::string& path, std::string* sectionName) {
     // Named by the absolute path, as the builder names the files it reads, so that every file
     // comes once however it is reached.
     std::error_code error;
@@ -697,6 +729,10 @@ int CASEngine::AddFileSection(const std::string& path) {
     std::unique_ptr<char[]> text;
     if (!AppEngine::CSkinModelFactory::ReadFileText(absolute.c_str(), text, m_messageLog))
         return -1;
+    // The check program compiles the bytes read here, never the file again.
+    m_check->pending.files[absolute.string()] = text ? text.get() : "";
+    if (sectionName)
+        *sectionName = absolute.string();
     return m_builder->AddSectionFromMemory(absolute.c_str(), text ? text.get() : "", 0, 0);
 }
 
@@ -706,14 +742,24 @@ int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder
     std::filesystem::path path(include);
     if (path.is_relative() && from)
         path = std::filesystem::path(from).parent_path() / path;
-    return static_cast<CASEngine*>(wrapper)->AddFileSection(path.string());
+    auto& engine = *static_cast<CASEngine*>(wrapper);
+    std::string section;
+    const int added = engine.AddFileSection(path.string(), &section);
+    // Where the directive led; nowhere for a file the module already had.
+    if (added >= 0)
+        engine.m_check->pending.includes[{from ? from : "", include}] = added > 0 ? section : "";
+    return added;
 }
 
 bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
     const CLogScope scope(*this, log);
     if (!PrepareModule() || !path || !*path)
         return false;
-    return AddFileSection(path) >= 0;
+    std::string section;
+    const int added = AddFileSection(path, &section);
+    if (added > 0)
+        m_check->pending.sections.push_back({true, section, "", 0});
+    return added >= 0;
 }
 
 bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
@@ -722,16 +768,104 @@ bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::I
     if (!PrepareModule() || !code ||
         RefusesLongText(*m_engine, sectionName ? sectionName : "", code))
         return false;
-    return m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset) >=
-           0;
+    const int added =
+        m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset);
+    if (added > 0)
+        m_check->pending.sections.push_back(
+            {false, sectionName ? sectionName : "", code, lineOffset});
+    return added >= 0;
 }
 
 bool CASEngine::Build(Core::IMessageLog* log) {
     const CLogScope scope(*this, log);
     if (!PrepareModule())
         return false;
+    // The sections are compiled in the check program first; a build that stopped it leaves the
+    // module as it was.
+    SCheckRecord& record = *m_check;
+    const std::string& config = GetCheckConfig();
+    const std::uint64_t sectionsHash = HashScriptCheckSections(record.pending);
+    const std::string section =
+        record.pending.sections.empty() ? std::string() : record.pending.sections.front().name;
+    const SScriptCheckOutcome outcome =
+        CheckScriptUnits(config, record.configHash, record.pending, sectionsHash,
+                         {{true, section, "", 0}}, GetCheckTimeLimitMs())
+            .front();
+    if (!outcome.MayCompile())
+        return RefuseUnchecked(section.c_str(), outcome);
+    // A module built again discards the globals of the last build, which the library requires no
+    // fragment to hold any more (it stops the process otherwise): the fragments die first.
+    if (record.hasBuilt)
+        ReleaseFragments();
+    record.built = std::move(record.pending);
+    record.pending = {};
+    record.builtHash = sectionsHash;
+    record.hasBuilt = true;
     const CRunScope run(*this);
     return m_builder->BuildModule() >= 0;
+}
+
+bool CASEngine::MayCompileFragment(const char* section, const std::string& functionText,
+                                   int lineOffset) {
+    if (!m_engine)
+        return false;
+    SCheckRecord& record = *m_check;
+    const std::string& config = GetCheckConfig();
+    std::vector<SScriptCheckUnit> units;
+    if (record.hasBuilt)
+        units.push_back(
+            {true,
+             record.built.sections.empty() ? std::string() : record.built.sections.front().name, "",
+             0});
+    units.push_back({false, section ? section : "", functionText, lineOffset});
+    const SScriptCheckOutcome outcome =
+        CheckScriptUnits(config, record.configHash, record.built, record.builtHash, units,
+                         GetCheckTimeLimitMs())
+            .back();
+    return outcome.MayCompile() || RefuseUnchecked(section, outcome);
+}
+
+bool CASEngine::MayRunLocalScript(const char* code, int returnTypeId) {
+    // A text too long to compile is refused by the compile itself.
+    if (code && std::strlen(code) > AppEngine::CSkinModelFactory::kMaxFileTextBytes)
+        return true;
+    return MayCompileFragment(kLocalScriptName, LocalScriptText(*m_engine, code, returnTypeId), -1);
+}
+
+const std::string& CASEngine::GetCheckConfig() {
+    SCheckRecord& record = *m_check;
+    const std::vector<asUINT> counts = {
+        m_engine->GetObjectTypeCount(),     m_engine->GetGlobalFunctionCount(),
+        m_engine->GetGlobalPropertyCount(), m_engine->GetEnumCount(),
+        m_engine->GetFuncdefCount(),        m_engine->GetTypedefCount()};
+    if (counts == record.configCounts && !record.config.empty())
+        return record.config;
+    std::ostringstream stream;
+    WriteConfigToStream(m_engine, stream);
+    record.config = stream.str();
+    record.configHash = HashScriptCheckConfig(record.config);
+    record.configCounts = counts;
+    return record.config;
+}
+
+long long CASEngine::GetCheckTimeLimitMs() const {
+    long long limit = kScriptCheckTimeLimitMs;
+    if (const SRunBudget* budget = FindRunBudget(this)) {
+        const System::IClock& clock = System::GetSteadyClock();
+        const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+        limit = std::min(limit, std::max((budget->deadline - clock.GetCounter()) / perMs, 1ll));
+    }
+    return limit;
+}
+
+bool CASEngine::RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const {
+    if (!m_engine)
+        return false;
+    std::string text = outcome.kind == SScriptCheckOutcome::EKind::Stopped
+                           ? "the script compiler stopped on this text: " + outcome.detail
+                           : outcome.detail;
+    m_engine->WriteMessage(section ? section : "", 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return false;
 }
 
 IASScript* CASEngine::MakeFragment(const char* code, int returnTypeId, const char* sectionName,
@@ -739,7 +873,7 @@ IASScript* CASEngine::MakeFragment(const char* code, int returnTypeId, const cha
     if (!PrepareModule() || !m_engine || !m_context)
         return nullptr;
     asIScriptFunction* function =
-        CompileLocalScript(*m_engine, code, returnTypeId, m_mainModule, sectionName, line);
+        CompileLocalScript(*this, *m_engine, code, returnTypeId, m_mainModule, sectionName, line);
     return function ? new CASScript(*this, *function) : nullptr;
 }
 
@@ -763,9 +897,11 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
     if (!PrepareModule() || !m_engine || !m_context)
         return false;
     std::string value;
+    if (!MayRunLocalScript(code, m_stringTypeId))
+        return false;
     const CRunScope run(*this);
-    if (ExecuteLocalScript(*m_engine, code, &value, m_stringTypeId, m_mainModule, m_context) !=
-        asEXECUTION_FINISHED)
+    if (ExecuteLocalScript(*this, *m_engine, code, &value, m_stringTypeId, m_mainModule,
+                           m_context) != asEXECUTION_FINISHED)
         return false;
     *result = new char[value.size() + 1];
     std::memcpy(*result, value.c_str(), value.size() + 1);
@@ -810,11 +946,11 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
 
 bool CASEngine::Exec(const std::string& code) {
     return Contained("exec", false, [&] {
-        if (!PrepareModule() || !m_engine || !m_context)
+        if (!PrepareModule() || !m_engine || !m_context || !MayRunLocalScript(code.c_str(), 0))
             return false;
         const CRunScope run(*this);
-        return ExecuteLocalScript(*m_engine, code.c_str(), nullptr, 0, m_mainModule, m_context) ==
-               asEXECUTION_FINISHED;
+        return ExecuteLocalScript(*this, *m_engine, code.c_str(), nullptr, 0, m_mainModule,
+                                  m_context) == asEXECUTION_FINISHED;
     });
 }
 
@@ -834,8 +970,11 @@ CScriptAny* CASEngine::Eval(const std::string& code) {
         if (!PrepareModule() || !m_engine || !m_context)
             return nullptr;
         CScriptAny* any = nullptr;
+        const std::string expression = WrapExpression(code);
+        if (!MayRunLocalScript(expression.c_str(), m_anyHandleTypeId))
+            return nullptr;
         const CRunScope run(*this);
-        if (ExecuteLocalScript(*m_engine, WrapExpression(code).c_str(), &any, m_anyHandleTypeId,
+        if (ExecuteLocalScript(*this, *m_engine, expression.c_str(), &any, m_anyHandleTypeId,
                                m_mainModule, m_context) != asEXECUTION_FINISHED)
             return nullptr;
         return any;

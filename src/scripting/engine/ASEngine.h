@@ -25,6 +25,8 @@ class IMessageLog;
 
 namespace Tovik::AngelScriptEngine {
 
+struct SScriptCheckOutcome;
+
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
 // the wrapper shuts its engine down (or starts another), the fragment is dead, answers false from
@@ -72,6 +74,11 @@ bool UsesGenericCalls(const char* libraryOptions);
 // failure value; a recursion past the frame limit ends with the library's "Stack overflow". The
 // next run starts with a fresh budget.
 //
+// The script library stops the process on some malformed texts (its assertions stay in the
+// distributions' builds), so no text reaches its compiler here before the script check program
+// compiled it against the same interface (MayCompileFragment): a module build, a fragment, the
+// texts of EvaluateString, exec, eval, compile and compileEval. Answers are kept for the process.
+//
 // What a hostile script gets: the user's rights. system() runs any command and waits for it (the
 // limits stop script code, not the programs it starts); the file add-ons write and delete files;
 // and with unsafe references allowed, as the skins need them, a write through a reference into
@@ -110,7 +117,8 @@ public:
     // Adds a script text as a section; its reported lines are shifted by lineOffset.
     bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
                        int lineOffset);
-    // Builds the main module from the sections added: true without compile errors.
+    // Builds the main module from the sections added: true without compile errors. A build after
+    // the first makes the fragments compiled so far dead (their module's globals are gone).
     bool Build(Core::IMessageLog* log);
 
     // Compiles the code as the body of a parameterless void function that sees the main module's
@@ -154,6 +162,13 @@ public:
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
 
+    // Whether a function text may be compiled in this engine's main module: the script library
+    // stops the process on some malformed texts, so every text is first compiled by the script
+    // check program against this engine's registered interface and the sections of the module's
+    // last build. A text that stopped the program, or every text when there is no program, is
+    // refused with an error in its section (through the engine's messages) and answers false.
+    bool MayCompileFragment(const char* section, const std::string& functionText, int lineOffset);
+
 protected:
     // Init for a library with the given option text: the built-in functions are registered in
     // the form that UsesGenericCalls chooses for it (Init passes the library's own text).
@@ -165,12 +180,25 @@ private:
     class CLogScope;
     class CRunScope;
     struct SContextGuard;
+    struct SCheckRecord;
     friend class CASScript;
 
     bool PrepareModule();
+    // Makes every fragment dead and releases its function.
+    void ReleaseFragments();
     bool RegisterBuiltIns(bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
-    int AddFileSection(const std::string& path);
+    // Reads the file as a section; sectionName receives its absolute path.
+    int AddFileSection(const std::string& path, std::string* sectionName);
+    // The check of a local script's text before its run starts, so that an outermost run's time
+    // budget is not spent on it (the compile in the run finds the answer kept).
+    bool MayRunLocalScript(const char* code, int returnTypeId);
+    // The configuration text of the engine's registered interface (kept while it stays the same).
+    const std::string& GetCheckConfig();
+    // The time a check may take: its own limit, or what is left of the run that asked.
+    long long GetCheckTimeLimitMs() const;
+    // Logs the refusal of a text in its section; answers false.
+    bool RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const;
     void ApplyStackLimits();
     static AngelScript::asIScriptContext* RequestContext(AngelScript::asIScriptEngine* engine,
                                                          void* wrapper);
@@ -201,6 +229,8 @@ private:
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.
     std::shared_ptr<SFragments> m_fragments;
+    // What the module was made of, as the check program must see it.
+    std::unique_ptr<SCheckRecord> m_check;
 };
 
 // The generic forms of the built-in script functions: each reads its arguments from the call

@@ -238,10 +238,12 @@ TEST(WorkerModel, TheDocumentIsBuiltOnTheWorkerThread) {
         "worker.xml", "<MODEL build_time_script_include='probe.as'><REQUIRED_OBJECTS object_ids='" +
                           required + "'/><TIMER id='t' refresh_time_ms='1'/>" + params +
                           "<VARIABLE id='v' script='probe()'/></MODEL>");
+    // The library's own engine comes back afterwards, for the tests that follow.
+    const BuildTimeScriptEngineFactory previous = GetDefaultBuildTimeScriptEngineFactory();
     SetDefaultBuildTimeScriptEngineFactory(&CThreadNotingEngine::Create);
     const bool loaded =
         f.Load("<REQUIRED_OBJECTS object_ids='w'/><WORKER_MODEL id='w' src='" + worker + "'/>");
-    SetDefaultBuildTimeScriptEngineFactory(nullptr);
+    SetDefaultBuildTimeScriptEngineFactory(previous);
     ASSERT_TRUE(loaded);
     ISkinModel* workerModel = nullptr;
     f.OnGui([&] { workerModel = f.model->GetObjects().GetTypedObject<ISkinModel>("w", false); });

@@ -357,16 +357,23 @@ void CSkinParser::RunBuildTimeScriptInclude(const Containers::IConstNamedAttribu
         attributes, "build_time_script_include", m_context.currentDirectory));
     if (!path || !*path.get())
         return;
-    if (!m_scriptEngine) {
+    // Both messages name the file with its line; the parse goes on without its functions.
+    const auto report = [&](int type, const char* what) {
         Core::CCharString message;
-        message.Format("line %d: no build-time script engine, '%s' ignored (", GetCurrentLine(),
-                       path.get());
+        message.Format(what, GetCurrentLine(), path.get());
         message.Append(m_context.currentFile);
         message.Append(")");
-        LogError(1, message);
+        LogError(type, message);
+    };
+    if (!m_scriptEngine) {
+        report(1, "line %d: no build-time script engine, '%s' ignored (");
         return;
     }
-    m_scriptEngine->AddScriptFile(path.get(), m_log);
+    // A file that cannot be read (missing, a FIFO, a device, past the size cap).
+    if (!m_scriptEngine->AddScriptFile(path.get(), m_log)) {
+        report(0, "line %d: build-time script include '%s' not read (");
+        return;
+    }
     m_scriptEngine->BuildModule(m_log);
 }
 

@@ -1,0 +1,167 @@
+// Compiles script texts as the framework's script engine wrapper would, in a process of its own:
+// the script library asserts on some malformed texts, and a text that stops this program is one
+// the wrapper must never compile in the host's process. Reads one request file (the format of
+// scripting/check/ScriptCheckRequest.h) and answers one line per unit on standard output. It runs
+// no script code: the functions of the configured interface have no implementation here.
+
+#include "scripting/check/ScriptCheckRequest.h"
+
+#include <angelscript.h>
+#include <angelscript/scriptbuilder.h>
+#include <angelscript/scripthelper.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <unordered_set>
+
+using namespace AngelScript;
+using Tovik::AngelScriptEngine::SScriptCheckRequest;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// String constants as the compiler sees them: only their presence and their text matter here.
+class CCheckStringFactory final : public asIStringFactory {
+public:
+    const void* GetStringConstant(const char* data, asUINT length) override {
+        return &*m_strings.emplace(data, length).first;
+    }
+    int ReleaseStringConstant(const void*) override { return 0; }
+    int GetRawStringData(const void* text, char* data, asUINT* length) const override {
+        const auto* string = static_cast<const std::string*>(text);
+        if (length)
+            *length = static_cast<asUINT>(string->size());
+        if (data)
+            std::memcpy(data, string->data(), string->size());
+        return 0;
+    }
+
+private:
+    std::unordered_set<std::string> m_strings;
+};
+
+void DropMessage(const asSMessageInfo*, void*) {}
+
+struct SCheckIncludes {
+    const SScriptCheckRequest* request;
+};
+
+// Answers an #include from the request, never from the disk: the wrapper's build reads the same
+// bytes. An include the wrapper could not read fails here too.
+int IncludeFromRequest(const char* include, const char* from, CScriptBuilder* builder, void* data) {
+    const SScriptCheckRequest& request = *static_cast<SCheckIncludes*>(data)->request;
+    const auto led = request.includes.find({from ? from : "", include ? include : ""});
+    if (led == request.includes.end())
+        return -1;
+    // A file the wrapper's module already had is skipped there too.
+    if (led->second.empty())
+        return 0;
+    const auto file = request.files.find(led->second);
+    if (file == request.files.end())
+        return -1;
+    return builder->AddSectionFromMemory(led->second.c_str(), file->second.c_str(), 0, 0);
+}
+
+void Answer(bool compiled) {
+    const char* line = compiled ? Tovik::AngelScriptEngine::kScriptCheckCompiled
+                                : Tovik::AngelScriptEngine::kScriptCheckFailed;
+    // Each line goes out at once: when a later unit stops the program, the earlier answers stand.
+    std::string text = std::string(line) + "\n";
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = write(STDOUT_FILENO, data, left);
+        if (written <= 0)
+            return;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tovik-script-check <request file>\n");
+        return 2;
+    }
+    // A text that makes the compiler allocate without end fails here, not on the machine.
+    if (!kUnderSanitizer) {
+        const rlim_t bytes = rlim_t{2} << 30;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    SScriptCheckRequest request;
+    {
+        std::ifstream file(argv[1], std::ios::binary);
+        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
+            std::fprintf(stderr, "tovik-script-check: malformed request\n");
+            return 2;
+        }
+    }
+    asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (!engine)
+        return 3;
+    engine->SetMessageCallback(asFUNCTION(DropMessage), nullptr, asCALL_CDECL);
+    CCheckStringFactory strings;
+    std::istringstream config(request.config);
+    if (ConfigEngineFromStream(engine, config, "config", &strings) < 0) {
+        std::fprintf(stderr, "tovik-script-check: the configuration was not accepted\n");
+        engine->ShutDownAndRelease();
+        return 3;
+    }
+    // A build runs no global initialiser here: compiling is all that is asked.
+    engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
+
+    SCheckIncludes includes{&request};
+    CScriptBuilder builder;
+    builder.SetIncludeCallback(IncludeFromRequest, &includes);
+    if (builder.StartNewModule(engine, nullptr) < 0)
+        return 3;
+    for (const auto& unit : request.units) {
+        if (unit.isBuild) {
+            builder.StartNewModule(engine, nullptr);
+            bool added = true;
+            for (const auto& section : request.sections) {
+                if (section.isFile) {
+                    const auto file = request.files.find(section.name);
+                    added = added && file != request.files.end() &&
+                            builder.AddSectionFromMemory(section.name.c_str(), file->second.c_str(),
+                                                         0, 0) >= 0;
+                } else {
+                    added = added &&
+                            builder.AddSectionFromMemory(section.name.c_str(), section.text.c_str(),
+                                                         0, section.lineOffset) >= 0;
+                }
+            }
+            Answer(builder.BuildModule() >= 0 && added);
+            continue;
+        }
+        asIScriptModule* module = builder.GetModule();
+        asIScriptFunction* function = nullptr;
+        const bool compiled =
+            module && module->CompileFunction(unit.section.c_str(), unit.text.c_str(),
+                                              unit.lineOffset, 0, &function) >= 0;
+        if (function)
+            function->Release();
+        Answer(compiled);
+    }
+    engine->ShutDownAndRelease();
+    return 0;
+}

@@ -1,0 +1,343 @@
+#include "scripting/check/ScriptCheck.h"
+
+#include "core/files/Module.h"
+#include "system/Process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace Tovik::AngelScriptEngine {
+namespace {
+
+constexpr const char* kScriptCheckProgramName = "tovik-script-check";
+// A render script that evaluates a new text every frame must not grow the cache without end:
+// past this many answers it starts again.
+constexpr std::size_t kMaxKeptScriptChecks = 8192;
+
+std::uint64_t HashCheckText(std::uint64_t hash, const std::string& text) {
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    // The length ends every part, so that two splits of one text hash apart.
+    hash ^= text.size();
+    hash *= 1099511628211ull;
+    return hash;
+}
+
+constexpr std::uint64_t kCheckHashStart = 14695981039346656037ull;
+
+} // namespace
+
+std::uint64_t HashScriptCheckConfig(const std::string& config) {
+    return HashCheckText(kCheckHashStart, config);
+}
+
+std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& request) {
+    std::uint64_t hash = kCheckHashStart;
+    for (const SScriptCheckSection& section : request.sections) {
+        hash = HashCheckText(hash, section.isFile ? "f" : "c");
+        hash = HashCheckText(hash, section.name);
+        hash = HashCheckText(hash, section.text);
+        hash = HashCheckText(hash, std::to_string(section.lineOffset));
+    }
+    for (const auto& [path, text] : request.files) {
+        hash = HashCheckText(hash, path);
+        hash = HashCheckText(hash, text);
+    }
+    for (const auto& [from, path] : request.includes) {
+        hash = HashCheckText(hash, from.first);
+        hash = HashCheckText(hash, from.second);
+        hash = HashCheckText(hash, path);
+    }
+    return hash;
+}
+
+namespace {
+
+struct SScriptCheckState {
+    std::mutex mutex;
+    std::string program; // empty: the default
+    std::unordered_map<std::string, SScriptCheckOutcome> kept;
+    std::atomic<unsigned long long> runs{0};
+};
+
+SScriptCheckState& CheckState() {
+    static SScriptCheckState state;
+    return state;
+}
+
+std::string DefaultScriptCheckProgram() {
+    const System::CModule module;
+    std::string path = module.GetPath();
+    const std::size_t slash = path.rfind('/');
+    path.erase(slash == std::string::npos ? 0 : slash + 1);
+    return path + kScriptCheckProgramName;
+}
+
+// The key of one unit: the configuration's and the sections' hashes, then the unit itself whole.
+std::string CheckUnitKey(std::uint64_t configHash, std::uint64_t sectionsHash,
+                         const SScriptCheckUnit& unit) {
+    std::string key;
+    key.reserve(unit.text.size() + unit.section.size() + 48);
+    key.append(reinterpret_cast<const char*>(&configHash), sizeof configHash);
+    key.append(reinterpret_cast<const char*>(&sectionsHash), sizeof sectionsHash);
+    key += unit.isBuild ? 'b' : 'f';
+    key += std::to_string(unit.lineOffset);
+    key += '\0';
+    key += unit.section;
+    key += '\0';
+    key += unit.text;
+    return key;
+}
+
+// The line of the program's standard error that tells why it stopped: the library's assertion
+// where there is one, else the last line.
+std::string ScriptCheckStopReason(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string line;
+    std::string last;
+    std::string assertion;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        last = line;
+        if (assertion.empty() && line.find("Assertion") != std::string::npos)
+            assertion = line;
+    }
+    std::string reason = assertion.empty() ? last : assertion;
+    if (reason.size() > 512)
+        reason.resize(512);
+    return reason;
+}
+
+// The request in a private file (0600, removed when the run ends).
+class CCheckRequestFile {
+public:
+    explicit CCheckRequestFile(const SScriptCheckRequest& request) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = folder && *folder ? folder : "/tmp";
+        pattern += "/tovik-script-check-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            m_error = errno;
+            return;
+        }
+        m_path = name.data();
+        std::ostringstream stream;
+        WriteScriptCheckRequest(request, stream);
+        const std::string text = stream.str();
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t count = write(fd, text.data() + written, text.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                m_error = count < 0 ? errno : EIO;
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        close(fd);
+    }
+    ~CCheckRequestFile() {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+    }
+    CCheckRequestFile(const CCheckRequestFile&) = delete;
+    CCheckRequestFile& operator=(const CCheckRequestFile&) = delete;
+
+    const std::string& GetPath() const { return m_path; }
+    int GetError() const { return m_error; }
+
+private:
+    std::string m_path;
+    int m_error = 0;
+};
+
+SScriptCheckOutcome UnavailableScriptCheck(const std::string& program, const std::string& why) {
+    SScriptCheckOutcome outcome;
+    outcome.kind = SScriptCheckOutcome::EKind::Unavailable;
+    outcome.detail = "the script check program '" + program + "' " + why;
+    return outcome;
+}
+
+// One run of the program over the units; answers as many outcomes as it answered lines, then
+// one for the unit it stopped on when it ended early (or fills all with why it did not run).
+std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
+                                                const SScriptCheckRequest& request,
+                                                long long timeLimitMs) {
+    std::vector<SScriptCheckOutcome> outcomes;
+    const CCheckRequestFile file(request);
+    if (file.GetError() != 0 || file.GetPath().empty()) {
+        outcomes.assign(request.units.size(),
+                        UnavailableScriptCheck(program, std::string("has no request file: ") +
+                                                            std::strerror(file.GetError())));
+        return outcomes;
+    }
+    CheckState().runs.fetch_add(1);
+    const Platform::SProgramResult result =
+        Platform::RunProgram({program, file.GetPath()}, kScriptCheckOutputLimit, timeLimitMs);
+    if (result.end == Platform::EProgramEnd::NotStarted) {
+        outcomes.assign(request.units.size(),
+                        UnavailableScriptCheck(program, std::string("could not start: ") +
+                                                            std::strerror(result.code)));
+        return outcomes;
+    }
+    std::istringstream lines(result.output);
+    std::string line;
+    while (outcomes.size() < request.units.size() && std::getline(lines, line)) {
+        SScriptCheckOutcome outcome;
+        if (line == kScriptCheckCompiled)
+            outcome.kind = SScriptCheckOutcome::EKind::Compiled;
+        else if (line == kScriptCheckFailed)
+            outcome.kind = SScriptCheckOutcome::EKind::Failed;
+        else
+            break;
+        outcomes.push_back(outcome);
+    }
+    if (outcomes.size() == request.units.size())
+        return outcomes;
+    // The program ended before it answered this unit: the unit stopped it. An exit without a
+    // signal that answered nothing is a program that could not work (a request it refused).
+    SScriptCheckOutcome stopped;
+    stopped.kind = SScriptCheckOutcome::EKind::Stopped;
+    switch (result.end) {
+    case Platform::EProgramEnd::TimedOut:
+        stopped.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
+        stopped.timedOut = true;
+        break;
+    case Platform::EProgramEnd::OutputTooLarge:
+        stopped.detail = "too much output";
+        break;
+    case Platform::EProgramEnd::Killed:
+        stopped.detail = ScriptCheckStopReason(result.errors);
+        if (stopped.detail.empty())
+            stopped.detail = "signal " + std::to_string(result.code);
+        break;
+    default:
+        stopped.detail = ScriptCheckStopReason(result.errors);
+        if (stopped.detail.empty())
+            stopped.detail = "exit code " + std::to_string(result.code);
+        break;
+    }
+    outcomes.push_back(stopped);
+    return outcomes;
+}
+
+} // namespace
+
+std::vector<SScriptCheckOutcome>
+CheckScriptUnits(const std::string& config, std::uint64_t configHash,
+                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
+                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs) {
+    SScriptCheckState& state = CheckState();
+    std::vector<SScriptCheckOutcome> outcomes(units.size());
+    std::vector<std::string> keys(units.size());
+    std::vector<std::size_t> pending;
+    std::string program;
+    {
+        const std::lock_guard lock(state.mutex);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            keys[i] = CheckUnitKey(configHash, sectionsHash, units[i]);
+            const auto kept = state.kept.find(keys[i]);
+            if (kept != state.kept.end())
+                outcomes[i] = kept->second;
+            else
+                pending.push_back(i);
+        }
+        if (pending.empty())
+            return outcomes;
+        program = state.program.empty() ? DefaultScriptCheckProgram() : state.program;
+    }
+    // A fragment's unit is answered only after the build it compiles against: the build units
+    // travel again with every run.
+    while (!pending.empty()) {
+        SScriptCheckRequest run;
+        run.config = config;
+        run.sections = module.sections;
+        run.files = module.files;
+        run.includes = module.includes;
+        std::vector<std::size_t> asked;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const bool isPending = std::find(pending.begin(), pending.end(), i) != pending.end();
+            if (isPending || units[i].isBuild) {
+                run.units.push_back(units[i]);
+                asked.push_back(i);
+            }
+        }
+        const std::vector<SScriptCheckOutcome> answers = RunScriptCheck(program, run, timeLimitMs);
+        std::vector<std::size_t> left;
+        const std::lock_guard lock(state.mutex);
+        for (std::size_t j = 0; j < asked.size(); ++j) {
+            const std::size_t unit = asked[j];
+            const bool isPending = std::find(pending.begin(), pending.end(), unit) != pending.end();
+            if (j >= answers.size()) {
+                if (isPending)
+                    left.push_back(unit);
+                continue;
+            }
+            if (!isPending)
+                continue;
+            outcomes[unit] = answers[j];
+            // What did not reach the program is asked again next time, and so is a text that ran
+            // out of a time shorter than the check's own.
+            if (answers[j].kind == SScriptCheckOutcome::EKind::Unavailable ||
+                (answers[j].timedOut && timeLimitMs < kScriptCheckTimeLimitMs))
+                continue;
+            if (state.kept.size() >= kMaxKeptScriptChecks)
+                state.kept.clear();
+            state.kept[keys[unit]] = answers[j];
+        }
+        // A build that stopped the program leaves nothing to compile against: the fragments
+        // after it stop with it.
+        if (!answers.empty() && answers.back().kind == SScriptCheckOutcome::EKind::Stopped &&
+            units[asked[answers.size() - 1]].isBuild) {
+            for (const std::size_t unit : left)
+                outcomes[unit] = answers.back();
+            left.clear();
+        }
+        if (!answers.empty() && answers.back().kind == SScriptCheckOutcome::EKind::Unavailable)
+            left.clear();
+        pending = std::move(left);
+    }
+    return outcomes;
+}
+
+void SetScriptCheckProgram(const std::string& path) {
+    SScriptCheckState& state = CheckState();
+    const std::lock_guard lock(state.mutex);
+    state.program = path;
+}
+
+std::string GetScriptCheckProgram() {
+    SScriptCheckState& state = CheckState();
+    {
+        const std::lock_guard lock(state.mutex);
+        if (!state.program.empty())
+            return state.program;
+    }
+    return DefaultScriptCheckProgram();
+}
+
+unsigned long long GetScriptCheckRunCount() {
+    return CheckState().runs.load();
+}
+
+void ClearScriptCheckCache() {
+    SScriptCheckState& state = CheckState();
+    const std::lock_guard lock(state.mutex);
+    state.kept.clear();
+}
+
+} // namespace Tovik::AngelScriptEngine

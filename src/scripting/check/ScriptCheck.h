@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scripting/check/ScriptCheckRequest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tovik::AngelScriptEngine {
+
+// What became of one unit of a check.
+struct SScriptCheckOutcome {
+    enum class EKind {
+        Compiled,    // the program compiled it: the wrapper compiles it too
+        Failed,      // the program's compiler refused it: the wrapper's reports why
+        Stopped,     // it stopped the program (signal, time-out, no answer): never compiled here
+        Unavailable, // no program to ask (missing, or it cannot start): never compiled here
+    };
+    EKind kind = EKind::Unavailable;
+    // Why, for the last two: the program's last line of standard error (its assertion), or what
+    // kept the program from starting.
+    std::string detail;
+    bool timedOut = false;
+
+    bool MayCompile() const { return kind == EKind::Compiled || kind == EKind::Failed; }
+};
+
+// The hashes under which answers are kept: of the configuration text, and of a module's
+// sections with the files they read and where their includes led.
+std::uint64_t HashScriptCheckConfig(const std::string& config);
+std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
+
+// Answers each unit, in order, compiled against the configuration and the module's sections
+// (module's units are not used): from the process's cache where the same unit was checked against
+// the same configuration and sections, else through one run of the check program for the units
+// not cached (and a run more for those after a unit that stopped it). A fragment compiles in the
+// module as the build units before it left it. Blocks up to timeLimitMs per run. Thread-safe.
+std::vector<SScriptCheckOutcome>
+CheckScriptUnits(const std::string& config, std::uint64_t configHash,
+                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
+                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs);
+// The time a check may take at most.
+inline constexpr long long kScriptCheckTimeLimitMs = 5000;
+
+// The program that checks texts: by default "tovik-script-check" in the folder of the module
+// that holds the library's code. A path puts another in its place (tests name a missing one); an
+// empty one restores the default. Thread-safe.
+void SetScriptCheckProgram(const std::string& path);
+std::string GetScriptCheckProgram();
+// How many times the program was started in this process (tests and benchmarks count runs).
+unsigned long long GetScriptCheckRunCount();
+// Forgets every kept answer (a benchmark's cold runs).
+void ClearScriptCheckCache();
+
+} // namespace Tovik::AngelScriptEngine

@@ -1,0 +1,1 @@
+class N { N(int x) final { } }

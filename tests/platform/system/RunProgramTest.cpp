@@ -1,0 +1,94 @@
+#include "system/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tovik::Platform::EProgramEnd;
+
+// Every way a program run ends, and no case waits past its limit.
+TEST(RunProgram, AnswersHowTheProgramEnded) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::size_t outputLimit;
+        long long timeLimitMs;
+        EProgramEnd end;
+        int code;
+        const char* output;
+        const char* errors;
+    } cases[] = {
+        {"exit 0",
+         {"/bin/sh", "-c", "echo out; echo err >&2"},
+         1024,
+         5000,
+         EProgramEnd::Exited,
+         0,
+         "out\n",
+         "err\n"},
+        {"exit 3", {"/bin/sh", "-c", "exit 3"}, 1024, 5000, EProgramEnd::Exited, 3, "", ""},
+        {"signal",
+         {"/bin/sh", "-c", "kill -SEGV $$"},
+         1024,
+         5000,
+         EProgramEnd::Killed,
+         SIGSEGV,
+         "",
+         ""},
+        {"sleeps past the limit",
+         {"/bin/sh", "-c", "echo started; exec sleep 30"},
+         1024,
+         300,
+         EProgramEnd::TimedOut,
+         0,
+         "started\n",
+         ""},
+        {"grandchild holds the pipe",
+         {"/bin/sh", "-c", "sleep 30 & echo left"},
+         1024,
+         300,
+         EProgramEnd::TimedOut,
+         0,
+         "left\n",
+         ""},
+        {"output beyond the limit",
+         {"/bin/sh", "-c", "while true; do echo 0123456789; done"},
+         4096,
+         5000,
+         EProgramEnd::OutputTooLarge,
+         0,
+         nullptr,
+         ""},
+        {"missing program",
+         {"/nonexistent/program"},
+         1024,
+         5000,
+         EProgramEnd::NotStarted,
+         ENOENT,
+         "",
+         ""},
+        {"no program", {}, 1024, 5000, EProgramEnd::NotStarted, ENOENT, "", ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Tovik::Platform::SProgramResult result =
+            Tovik::Platform::RunProgram(entry.arguments, entry.outputLimit, entry.timeLimitMs);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(result.end, entry.end);
+        if (entry.end != EProgramEnd::TimedOut && entry.end != EProgramEnd::OutputTooLarge) {
+            EXPECT_EQ(result.code, entry.code);
+        }
+        if (entry.output) {
+            EXPECT_EQ(result.output, entry.output);
+        }
+        EXPECT_EQ(result.errors, entry.errors);
+    }
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "ScriptTestSupport.h"
+
+#include "core/files/TempFolder.h"
+#include "scripting/check/ScriptCheck.h"
+#include "scripting/engine/ScriptLimits.h"
+#include "scripting/model/ASModelTypes.h"
+#include "support/Mutation.h"
+
+#include <gtest/gtest.h>
+
+#include <angelscript.h>
+#include <angelscript/scriptany.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace AS = Tovik::AngelScriptEngine;
+using AS::Testing::CRecordingLog;
+
+std::string ScriptCheckDataFolder() {
+    const char* data = std::getenv("TOVIK_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/scripting/stops";
+}
+
+std::string ReadScriptCheckFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string JoinScriptCheckLog(const CRecordingLog& log) {
+    std::string all;
+    for (const auto& line : log.lines)
+        all += line.text + "\n";
+    return all;
+}
+
+// Puts another check program in place for one test, and the default back after it.
+class CScriptCheckProgramScope {
+public:
+    explicit CScriptCheckProgramScope(const std::string& path) { AS::SetScriptCheckProgram(path); }
+    ~CScriptCheckProgramScope() { AS::SetScriptCheckProgram(""); }
+    CScriptCheckProgramScope(const CScriptCheckProgramScope&) = delete;
+    CScriptCheckProgramScope& operator=(const CScriptCheckProgramScope&) = delete;
+};
+
+// A stand-in program: a shell script of the test.
+std::string MakeScriptCheckStandIn(const Tovik::Tests::CTempFolder& folder, const char* name,
+                                   const char* body) {
+    const std::string path = folder / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0700);
+    return path;
+}
+
+// Every text kept as stopping the library's compiler is refused, as a module and as a fragment
+// against it, with the program's assertion line; the process lives on and the engine runs the
+// next script.
+TEST(ScriptCheck, StoppingTextsAreRefusedAndTheEngineGoesOn) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ScriptCheckDataFolder()))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 2u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string text = ReadScriptCheckFile(file);
+        AS::CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        ASSERT_TRUE(engine.AddScriptCode("stops", text.c_str(), &log, 0));
+        EXPECT_FALSE(engine.Build(&log));
+        ASSERT_EQ(log.lines.size(), 1u) << JoinScriptCheckLog(log);
+        EXPECT_EQ(log.lines[0].type, 0);
+        EXPECT_EQ(log.lines[0].text.rfind("Error: the script compiler stopped on this text: ", 0),
+                  0u)
+            << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find(" in stops(0:0)"), std::string::npos);
+        log.lines.clear();
+        EXPECT_EQ(AS::Testing::Evaluate(engine, "return \"alive\";", &log), "alive");
+        EXPECT_TRUE(log.lines.empty()) << JoinScriptCheckLog(log);
+    }
+}
+
+// A text the compiler refuses gives the compiler's own messages, the same as with a program that
+// passes every text on (the wrapper as it was before the check), through every entry.
+TEST(ScriptCheck, AFailingTextGivesTheCompilersMessages) {
+    Tovik::Tests::CTempFolder folder;
+    const std::string passAll = MakeScriptCheckStandIn(
+        folder, "pass-all", "for i in 1 2 3 4 5 6 7 8; do echo compiled; done");
+    const auto run = [](CRecordingLog& log) {
+        AS::CASEngine engine;
+        EXPECT_TRUE(engine.Init(nullptr, true, false));
+        engine.SetMessageLog(&log);
+        engine.AddScriptCode("lib", "int f() { return 1; }\nvoid g() { undefined(); }", nullptr, 3);
+        EXPECT_FALSE(engine.Build(nullptr));
+        EXPECT_TRUE(engine.AddScriptCode("lib2", "int f() { return 1; }", nullptr, 0));
+        EXPECT_TRUE(engine.Build(nullptr));
+        EXPECT_EQ(AS::Testing::Evaluate(engine, "1+2"), "<failed>");
+        EXPECT_EQ(engine.CompileScript("int x = f(;", nullptr, "frag", 4), nullptr);
+        EXPECT_FALSE(engine.Exec("nothing();"));
+        EXPECT_EQ(engine.Eval("f() +"), nullptr);
+    };
+    CRecordingLog checked;
+    run(checked);
+    CRecordingLog unchecked;
+    {
+        const CScriptCheckProgramScope standIn(passAll);
+        run(unchecked);
+    }
+    EXPECT_EQ(JoinScriptCheckLog(checked), JoinScriptCheckLog(unchecked));
+    EXPECT_GE(checked.lines.size(), 6u);
+}
+
+// One program run per distinct text, none for a text checked before against the same interface
+// and module (another engine's included), one per module build.
+TEST(ScriptCheck, OneRunPerDistinctTextAndPerBuild) {
+    AS::CASEngine engine;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    const auto runs = AS::GetScriptCheckRunCount;
+    unsigned long long before = runs();
+    ASSERT_TRUE(
+        engine.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }", nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    EXPECT_EQ(runs() - before, 1u);
+
+    before = runs();
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(AS::Testing::Evaluate(engine, "return \"\" + (counted + more());"), "42");
+    EXPECT_EQ(runs() - before, 1u) << "a text evaluated every frame is checked once";
+
+    before = runs();
+    std::unique_ptr<AS::IASScript> first(engine.CompileScript("counted++;", nullptr, "c", 0));
+    std::unique_ptr<AS::IASScript> second(engine.CompileScript("counted--;", nullptr, "c", 0));
+    EXPECT_TRUE(first && second);
+    EXPECT_EQ(runs() - before, 2u);
+
+    // The same module and texts in a new engine: everything is known.
+    AS::CASEngine other;
+    ASSERT_TRUE(other.Init(nullptr, true, false));
+    before = runs();
+    ASSERT_TRUE(
+        other.AddScriptCode("counted", "int counted = 41;\nint more() { return 1; }", nullptr, 0));
+    ASSERT_TRUE(other.Build(nullptr));
+    std::unique_ptr<AS::IASScript> again(other.CompileScript("counted++;", nullptr, "c", 0));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(runs() - before, 0u);
+
+    // Another module: the fragment compiles against other globals, so it is checked again. The
+    // build ends the fragments of the last one (the library stops on a module reset while a
+    // function holds its globals).
+    ASSERT_TRUE(other.AddScriptCode("changed", "float counted = 1;", nullptr, 0));
+    ASSERT_TRUE(other.Build(nullptr));
+    EXPECT_FALSE(again->Execute(nullptr));
+    before = runs();
+    std::unique_ptr<AS::IASScript> changed(other.CompileScript("counted++;", nullptr, "c", 0));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(runs() - before, 1u);
+}
+
+// The program compiles against the whole registered interface: the add-ons, the model's "Tv" types
+// and a class generated from one. Texts that use them compile there and here alike, and a text
+// that misuses them fails with the in-process compiler's message.
+TEST(ScriptCheck, TheInterfaceCarriesOverToTheProgram) {
+    AS::CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    AngelScript::asIScriptEngine* scriptEngine = engine.GetScriptEngine();
+    namespace Model = Tovik::AppEngineAngelScript;
+    for (auto registration :
+         {Model::RegisterASObjectType, Model::RegisterASEventType, Model::RegisterASConstParamType,
+          Model::RegisterASParamType, Model::RegisterASConstCurveType, Model::RegisterASCurveType,
+          Model::RegisterASConstSurfaceType, Model::RegisterASSurfaceType,
+          Model::RegisterASConstPropertyType, Model::RegisterASPropertyType,
+          Model::RegisterASConstGroupType, Model::RegisterASGroupType,
+          Model::RegisterASConstStringType, Model::RegisterASStringType,
+          Model::RegisterASActionType})
+        ASSERT_TRUE(registration(scriptEngine, nullptr, "Tv", nullptr));
+    ASSERT_TRUE(Model::RegisterASParamType(scriptEngine, "_CheckedClass", "Tv"));
+    engine.SetMessageLog(&log);
+    const unsigned long long before = AS::GetScriptCheckRunCount();
+    std::unique_ptr<AS::IASScript> uses(
+        engine.CompileScript("Tv::_CheckedClass@ derived; Tv::Param@ base = derived; dictionary d; "
+                             "array<string> a = {formatInt(1)}; any x; x.store(a.length());",
+                             nullptr, "uses", 0));
+    EXPECT_TRUE(uses) << JoinScriptCheckLog(log);
+    EXPECT_TRUE(log.lines.empty()) << JoinScriptCheckLog(log);
+    std::unique_ptr<AS::IASScript> misuses(engine.CompileScript(
+        "Tv::_CheckedClass@ derived; derived.noSuchMember();", nullptr, "misuses", 0));
+    EXPECT_FALSE(misuses);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0].text.rfind("Error: ", 0), 0u) << JoinScriptCheckLog(log);
+    EXPECT_NE(log.lines[0].text.find("noSuchMember"), std::string::npos);
+    EXPECT_EQ(JoinScriptCheckLog(log).find("stopped"), std::string::npos);
+    EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 2u);
+}
+
+// Without the program every text is refused with one error naming it; scripts fail closed.
+TEST(ScriptCheck, AMissingProgramRefusesEveryText) {
+    const std::string missing = "/nonexistent/tovik-script-check";
+    const CScriptCheckProgramScope scope(missing);
+    AS::CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(engine.AddScriptCode("unchecked", "int neverChecked = 1;", nullptr, 0));
+    EXPECT_FALSE(engine.Build(nullptr));
+    EXPECT_EQ(engine.CompileScript("int neverCheckedEither = 2;", nullptr, "frag", 0), nullptr);
+    EXPECT_EQ(AS::Testing::Evaluate(engine, "return \"never checked\";"), "<failed>");
+    EXPECT_FALSE(engine.Exec("int neverCheckedExec = 3;"));
+    ASSERT_EQ(log.lines.size(), 4u) << JoinScriptCheckLog(log);
+    const char* sections[] = {"unchecked", "frag", "_LocalScript_", "_LocalScript_"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(log.lines[i].type, 0);
+        EXPECT_EQ(log.lines[i].text.rfind("Error: the script check program '" + missing +
+                                              "' could not start: No such file or directory in " +
+                                              sections[i],
+                                          0),
+                  0u)
+            << log.lines[i].text;
+    }
+}
+
+// A program that does not answer is killed (its group with it) at the deadline of the run that
+// asked, and the text it held is refused; a time-out shorter than the check's own is not kept.
+TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
+    Tovik::Tests::CTempFolder folder;
+    // It hangs on the one text that names the marker and passes every other.
+    const std::string hangs =
+        MakeScriptCheckStandIn(folder, "hangs",
+                               "if grep -q HANGMARK \"$1\"; then sleep 30 & wait; fi\n"
+                               "for i in 1 2 3 4; do echo compiled; done");
+    const CScriptCheckProgramScope scope(hangs);
+    AS::CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    AS::SScriptLimits limits;
+    limits.timeBudgetMs = 400;
+    engine.SetScriptLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        AS::Testing::Evaluate(
+            engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
+        "refused");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    ASSERT_EQ(log.lines.size(), 1u) << JoinScriptCheckLog(log);
+    EXPECT_EQ(log.lines[0].text.rfind("Error: the script compiler stopped on this text: no answer "
+                                      "within ",
+                                      0),
+              0u)
+        << log.lines[0].text;
+    // Not kept: with time enough the text is asked again.
+    const unsigned long long before = AS::GetScriptCheckRunCount();
+    EXPECT_EQ(
+        AS::Testing::Evaluate(
+            engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
+        "refused");
+    EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
+}
+
+// Scripts of every kind of construct, mutated, compiled and run in the test process: every case
+// ends with an answer, none stops the process. A mutation that stops the check program is a new
+// stopping text: it is printed, to be kept with the others.
+TEST(ScriptCheck, MutatedScriptsEndWithAnAnswer) {
+    const char* scripts[] = {
+        "class A { int v = 1; int get() const { return v; } }\n"
+        "int main() { A a; A@ h = a; return h.get(); }",
+        "interface I { int f(); }\nclass B : I { int f() { return 2; } }\n"
+        "int main() { I@ i = B(); return i.f(); }",
+        "funcdef int F(int);\nint twice(int x) { return 2 * x; }\n"
+        "int main() { F@ f = twice; return f(3); }",
+        "namespace N { int value = 4; int get() { return value; } }\n"
+        "int main() { return N::get() + N::value; }",
+        "enum E { One = 1, Two, Three }\nint main() { E e = Two; return int(e) + Three; }",
+        "int main() { int r = 0; try { throw(\"x\"); } catch { r = 1; } return r; }",
+        "int main() { array<int> a = {3, 1, 2}; a.sortAsc(); int s = 0;\n"
+        "for (uint i = 0; i < a.length(); ++i) s += a[i]; return s; }",
+        "int main() { dictionary d; d.set(\"k\", 5); int64 v = 0; d.get(\"k\", v);\n"
+        "return int(v) + int(d.getKeys().length()); }",
+        "int main() { string s = \"abc\"; s += formatInt(12); return int(s.length()) +\n"
+        "s.findFirst(\"c\"); }",
+        "int main() { any a; a.store(7); int v = 0; a.retrieve(v);\n"
+        "ref@ r = @a; return v + (r is null ? 0 : 1); }",
+    };
+    AS::SScriptLimits limits;
+    limits.timeBudgetMs = 50;
+    limits.heapBudgetBytes = 8ll << 20;
+    limits.maxCallFrames = 500;
+    Tovik::Testing::CMutator mutator;
+    int cases = 0;
+    for (Tovik::Testing::CFuzzBudget budget(3000, std::chrono::milliseconds(4000));
+         budget.Next();) {
+        const std::string original = scripts[cases++ % std::size(scripts)];
+        const std::string text = mutator.MutateRepeatedly(original, 3);
+        AS::CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        engine.SetScriptLimits(limits);
+        engine.SetMessageLog(&log);
+        engine.AddScriptCode("mutated", text.c_str(), nullptr, 0);
+        const bool built = engine.Build(nullptr);
+        if (built)
+            engine.Exec("main();");
+        for (const auto& line : log.lines) {
+            if (line.text.find("the script compiler stopped") != std::string::npos)
+                std::printf("stopping text (keep it in tests/data/scripting/stops):\n%s\n",
+                            text.c_str());
+        }
+    }
+    EXPECT_GT(cases, 0);
+}
+
+} // namespace
