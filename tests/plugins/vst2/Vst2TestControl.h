@@ -66,6 +66,22 @@ enum EControl : VstInt32 {
     kControlResizeEditor = 9,
     kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
     kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
+    kControlParameterLabel = 12,   // index: parameter; ptr: the label effGetParamLabel gives
+    kControlParameterDisplay = 13, // index: parameter; ptr: the text effGetParamDisplay gives
+                                   // ("" restores the value's own text)
+    // value: the answer to the display extension's calls (effVendorSpecific with index
+    // effGetParamDisplay: the text "V" and opt x 10; with effString2Parameter: the number read
+    // from the buffer / 10 written back); 0 leaves the buffer alone.
+    kControlExtensionAnswer = 14,
+    kControlPins = 15, // index: AEffect::numInputs, value: AEffect::numOutputs from now on
+    // index: a parameter whose automation (audioMasterAutomate with its value) and gesture the
+    // plug-in reports from inside every processReplacing; -1 stops.
+    kControlAutomateInProcess = 16,
+    // ptr: const VstEvents*, kept (not copied) and sent to the host from inside every
+    // processReplacing; null stops.
+    kControlSendMidiInProcess = 17,
+    // value 1: nothing is logged from now on (a logged call allocates), 0 logs again.
+    kControlQuiet = 18,
 };
 
 // Entries of the log besides the dispatcher opcodes.
