@@ -196,6 +196,10 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     case effString2Parameter:
         if (!validParameter || ptr == nullptr)
             return 0;
+        if (m_refuseTexts) {
+            static_cast<char*>(ptr)[0] = '\0';
+            return 0;
+        }
         SetParameterProc(&m_effect, index, std::strtof(static_cast<const char*>(ptr), nullptr));
         return 1;
     case effGetEffectName:
@@ -379,6 +383,9 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
         return 1;
     case kControlSendMidiInProcess:
         m_midiInProcess = static_cast<const VstEvents*>(ptr);
+        return 1;
+    case kControlRefuseTexts:
+        m_refuseTexts = value != 0;
         return 1;
     case kControlQuiet:
         m_quiet = value != 0;

@@ -83,6 +83,7 @@ private:
     std::atomic<VstInt32> m_automateInProcess{-1};
     std::atomic<const VstEvents*> m_midiInProcess{nullptr};
     std::atomic<bool> m_quiet{false};
+    bool m_refuseTexts = false;
     ERect m_editorRect{0, 0, 120, 200};
     void* m_editorWindow = nullptr;
     bool m_holdsEditorClass = false;

@@ -82,6 +82,9 @@ enum EControl : VstInt32 {
     kControlSendMidiInProcess = 17,
     // value 1: nothing is logged from now on (a logged call allocates), 0 logs again.
     kControlQuiet = 18,
+    // value 1: effString2Parameter reads nothing, answers 0 and scribbles on the text it was
+    // given (some plug-ins write into it), 0 reads texts again.
+    kControlRefuseTexts = 19,
 };
 
 // Entries of the log besides the dispatcher opcodes.
