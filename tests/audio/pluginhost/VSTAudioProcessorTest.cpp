@@ -36,7 +36,8 @@ namespace Vst2 = Tovik::Testing::Vst2;
 class CVstTestBlock {
 public:
     CVstTestBlock(int inputs, int outputs, int n, int inStep = 1, int outStep = 1)
-        : m_in(static_cast<std::size_t>(inputs)), m_out(static_cast<std::size_t>(outputs)) {
+        : m_in(static_cast<std::size_t>(inputs))
+        , m_out(static_cast<std::size_t>(outputs)) {
         for (int c = 0; c < inputs; ++c) {
             auto& samples = m_in[static_cast<std::size_t>(c)];
             samples.assign(static_cast<std::size_t>(n * inStep), -7.0f);
@@ -258,8 +259,7 @@ TEST(VSTAudioProcessor, SystemExclusiveIsGatheredAcrossEventsAndBlocks) {
     CVSTAudioProcessor& processor = host.Open();
     processor.Init(44100.0, VstProcessorSettings(64));
     host.TakeLog();
-    const std::vector<std::vector<std::uint8_t>> parts{
-        {0xF0, 1, 2, 3}, {4, 5, 6, 7}, {8, 0xF7}};
+    const std::vector<std::vector<std::uint8_t>> parts{{0xF0, 1, 2, 3}, {4, 5, 6, 7}, {8, 0xF7}};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         CVstTestBlock block(2, 2, 8);
         block.AddMIDI(parts[i], 2.0);
@@ -347,10 +347,11 @@ TEST(VSTAudioProcessor, PluginMIDIReachesTheBlockTarget) {
     std::vector<std::byte> memory(offsetof(VstEvents, events) + 4 * sizeof(VstEvent*));
     auto* events = reinterpret_cast<VstEvents*>(memory.data());
     events->numEvents = 4;
-    events->events[0] = reinterpret_cast<VstEvent*>(&note);
-    events->events[1] = nullptr;
-    events->events[2] = reinterpret_cast<VstEvent*>(&empty);
-    events->events[3] = reinterpret_cast<VstEvent*>(&dump);
+    VstEvent** slots = events->events; // room for 4, past the 2 the record declares
+    slots[0] = reinterpret_cast<VstEvent*>(&note);
+    slots[1] = nullptr;
+    slots[2] = reinterpret_cast<VstEvent*>(&empty);
+    slots[3] = reinterpret_cast<VstEvent*>(&dump);
 
     // Between blocks, from this thread and from one of the plug-in's: kept for the next block.
     EXPECT_EQ(host.Control(Vst2::kControlSendMidi, 0, 0, events), 1);

@@ -27,16 +27,16 @@ std::string VstParamsTakeText(char* text) {
 // Plug-in settings made before the processor is built, then what the first parameter shows.
 struct SVstParamTextCase {
     const char* what;
-    const char* name;            // effGetParamName (null: the plug-in's own)
-    const char* label;           // effGetParamLabel
-    const char* display;         // effGetParamDisplay ("": the plug-in's own number)
-    VstIntPtr extensionAnswer;   // 0: no display extension
-    const char* expectedName;    // null: not checked
+    const char* name;          // effGetParamName (null: the plug-in's own)
+    const char* label;         // effGetParamLabel
+    const char* display;       // effGetParamDisplay ("": the plug-in's own number)
+    VstIntPtr extensionAnswer; // 0: no display extension
+    const char* expectedName;  // null: not checked
     const char* expectedUnit;
-    double value;                // ValueToText of this value...
-    const char* expectedValueText; // ...gives this
-    const char* parsed;            // TextToValue of this text...
-    double expectedParsed;         // ...gives this
+    double value;                    // ValueToText of this value...
+    const char* expectedValueText;   // ...gives this
+    const char* parsed;              // TextToValue of this text...
+    double expectedParsed;           // ...gives this
     const char* expectedCurrentText; // GetValueAsText at the value 0.5
 };
 
@@ -83,8 +83,7 @@ TEST(VSTHostParamsAdapter, TextsComeFromThePluginOrArePercentages) {
         double parsed = -1.0;
         EXPECT_TRUE(info.GetValueToText()->TextToValue(test.parsed, parsed));
         EXPECT_NEAR(parsed, test.expectedParsed, 1e-9);
-        EXPECT_EQ(VstParamsTakeText(params.GetItem(0)->GetValueAsText()),
-                  test.expectedCurrentText);
+        EXPECT_EQ(VstParamsTakeText(params.GetItem(0)->GetValueAsText()), test.expectedCurrentText);
         // A clone formats percentages whatever the plug-in offers.
         std::unique_ptr<Tovik::DataModel::Objects::IParamValueToText> clone(
             info.GetValueToText()->Clone());

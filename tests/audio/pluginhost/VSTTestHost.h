@@ -9,8 +9,6 @@
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
 #include "plugins/vst2/Vst2TestControl.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -74,8 +72,8 @@ public:
 private:
     static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                   VstIntPtr /*value*/, void* ptr, float /*opt*/) {
-        auto* self = effect != nullptr ? reinterpret_cast<CVstHostedPlugin*>(effect->resvd1)
-                                       : nullptr;
+        auto* self =
+            effect != nullptr ? reinterpret_cast<CVstHostedPlugin*>(effect->resvd1) : nullptr;
         Audio::VSTHost::CVSTAudioProcessor* processor =
             self != nullptr ? self->processor.get() : nullptr;
         Audio::VSTHost::CVSTHostParamAdapter* param =
@@ -96,8 +94,7 @@ private:
         case audioMasterVersion:
             return 2400;
         case audioMasterGetTime:
-            return processor != nullptr ? reinterpret_cast<VstIntPtr>(processor->GetTimeInfo())
-                                        : 0;
+            return processor != nullptr ? reinterpret_cast<VstIntPtr>(processor->GetTimeInfo()) : 0;
         case audioMasterProcessEvents:
             return processor != nullptr &&
                    processor->ProcessPluginEvents(static_cast<const VstEvents*>(ptr));

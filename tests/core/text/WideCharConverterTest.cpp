@@ -100,6 +100,5 @@ TEST(WideCharConverter, Windows1252ReadsLatinAndItsOwnHighRowAndWritesBack) {
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back, text);
     // A character the code page lacks is written as '?'.
-    EXPECT_STREQ(converter.ToMultiByte(CWideCharConverter::kWindows1252CodePage, u"a\u4E2D"),
-                 "a?");
+    EXPECT_STREQ(converter.ToMultiByte(CWideCharConverter::kWindows1252CodePage, u"a\u4E2D"), "a?");
 }

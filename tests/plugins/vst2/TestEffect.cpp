@@ -184,8 +184,7 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
         return 0;
     case effGetParamDisplay: {
         if (validParameter && !m_parameterDisplays[static_cast<std::size_t>(index)].empty()) {
-            FillText(m_parameterDisplays[static_cast<std::size_t>(index)], ptr,
-                     kParameterTextSize);
+            FillText(m_parameterDisplays[static_cast<std::size_t>(index)], ptr, kParameterTextSize);
             return 0;
         }
         char text[32];

@@ -64,9 +64,9 @@ enum EControl : VstInt32 {
     // index: width, value: height: the editor asks the host for that size
     // (audioMasterSizeWindow) and resizes its window; the answer is the host's.
     kControlResizeEditor = 9,
-    kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
-    kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
-    kControlParameterLabel = 12,   // index: parameter; ptr: the label effGetParamLabel gives
+    kControlTakeLog = 10,        // ptr: std::vector<SCall>* receiving the calls so far; log emptied
+    kControlEditorWindow = 11,   // answer: the editor's window (an HWND), 0 when closed
+    kControlParameterLabel = 12, // index: parameter; ptr: the label effGetParamLabel gives
     kControlParameterDisplay = 13, // index: parameter; ptr: the text effGetParamDisplay gives
                                    // ("" restores the value's own text)
     // value: the answer to the display extension's calls (effVendorSpecific with index

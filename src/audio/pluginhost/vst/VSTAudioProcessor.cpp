@@ -134,10 +134,9 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
 
 CVSTAudioProcessor::~CVSTAudioProcessor() = default;
 
-VstIntPtr CVSTAudioProcessor::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                       void* ptr, float opt) const {
-    return m_effect != nullptr ? m_effect->dispatcher(m_effect, opcode, index, value, ptr, opt)
-                               : 0;
+VstIntPtr CVSTAudioProcessor::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                       float opt) const {
+    return m_effect != nullptr ? m_effect->dispatcher(m_effect, opcode, index, value, ptr, opt) : 0;
 }
 
 int CVSTAudioProcessor::GetTailSize() const {
@@ -157,8 +156,7 @@ int CVSTAudioProcessor::GetBlockSize() const noexcept {
 void CVSTAudioProcessor::PrepareChannels() {
     // A plug-in that declares more than kMaxPins pins is never called: nothing is prepared for it.
     const int inputs = m_effect != nullptr ? std::clamp(m_effect->numInputs, 0, kMaxPins + 1) : 0;
-    const int outputs =
-        m_effect != nullptr ? std::clamp(m_effect->numOutputs, 0, kMaxPins + 1) : 0;
+    const int outputs = m_effect != nullptr ? std::clamp(m_effect->numOutputs, 0, kMaxPins + 1) : 0;
     m_preparedInputs = std::min(inputs, kMaxPins);
     m_preparedOutputs = std::min(outputs, kMaxPins);
     if (inputs > kMaxPins || outputs > kMaxPins)
@@ -182,16 +180,15 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CAudioInitSettings& 
 
     const int pluginInputs = m_effect != nullptr ? std::max(m_effect->numInputs, 0) : 0;
     const int pluginOutputs = m_effect != nullptr ? std::max(m_effect->numOutputs, 0) : 0;
-    const int inputs = settings.inputChannels < 0 ? pluginInputs
-                                                  : std::min(settings.inputChannels, pluginInputs);
+    const int inputs =
+        settings.inputChannels < 0 ? pluginInputs : std::min(settings.inputChannels, pluginInputs);
     const int outputs = settings.outputChannels < 0
                             ? pluginOutputs
                             : std::min(settings.outputChannels, pluginOutputs);
     CVstSpeakerArrangementRecord in(inputs);
     CVstSpeakerArrangementRecord out(outputs);
-    const bool taken =
-        Dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(in.Get()), out.Get()) !=
-        0;
+    const bool taken = Dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(in.Get()),
+                                out.Get()) != 0;
     m_currentIOConfiguration = m_processInfo;
     if (taken) {
         m_currentIOConfiguration.SetInputsCount(inputs);
@@ -274,8 +271,8 @@ void CVSTAudioProcessor::UpdateTimeInfo(const DSP::ITransportInfo* transport) no
             flags |= kVstSmpteValid;
     }
     const System::IClock& clock = System::GetClock();
-    m_timeInfo.nanoSeconds = static_cast<double>(clock.GetCounter()) * 1.0e9 /
-                             static_cast<double>(clock.GetFrequency());
+    m_timeInfo.nanoSeconds =
+        static_cast<double>(clock.GetCounter()) * 1.0e9 / static_cast<double>(clock.GetFrequency());
     flags |= kVstNanosValid;
     if (m_timeInfo.tempo == 0.0)
         m_timeInfo.tempo = 100.0;

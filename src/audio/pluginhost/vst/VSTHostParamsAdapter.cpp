@@ -131,8 +131,7 @@ DataModel::Objects::IParamValueToText* CVSTParamInfoAdapter::Clone() const {
 
 // CVSTHostParamAdapter -----------------------------------------------------------------------
 
-void CVSTHostParamAdapter::Bind(AEffect* effect, audioMasterCallback hostCallback,
-                                VstInt32 index) {
+void CVSTHostParamAdapter::Bind(AEffect* effect, audioMasterCallback hostCallback, VstInt32 index) {
     m_effect = effect;
     m_hostCallback = hostCallback;
     m_index = index;
