@@ -341,8 +341,9 @@ void CVSTAudioProcessor::Process(const DSP::CAudioProcessData& data) {
     }
     if (m_wantsTime.load())
         UpdateTimeInfo(data.transport);
-    if (!m_softBypass) {
-        // Keeps the delay's history filled, so that a switch to bypass goes on from the signal.
+    if (!m_softBypass && m_preparedLatency > 0) {
+        // Keeps the delay's history filled, so that a switch to bypass goes on from the signal
+        // (without latency the bypass passes the input on as it is and needs no history).
         m_bypassDelay.SetDelay(BypassDelay());
         m_bypassDelay.Write(data);
     }
