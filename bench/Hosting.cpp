@@ -4,13 +4,22 @@
 // same kind of buffers, timed block by block in the same loop. The "ratio" counter is the
 // wrapper's time over the bare conversions' (goal: at most 1.1): what the wrapper adds around
 // the resampling is its bookkeeping, the copy the pass-through plug-in makes, MIDI and transport.
+//
+// A hosted VST2 plug-in: ns per stereo block (64 and 512 frames, without and with 100 MIDI
+// events per block) through the VST2 audio processor around the VST2-shaped gain plug-in of the
+// tests, against handing the plug-in the same events (a prepared list) and calling its
+// processReplacing directly with the same channel pointers, timed block by block in the same
+// loop. "ratio" is the processor's time over the direct calls'; "processor_ns" its time per block
+// and "own_ns" what it adds to the direct calls.
 
 #include "audio/dsp/filter/AudioProcessData.h"
+#include "audio/dsp/midi/BufferMIDITarget.h"
 #include "audio/dsp/resampling/SampleRateConverter.h"
 #include "audio/dsp/streams/AudioStreams.h"
 #include "audio/dsp/streams/DynamicAudioStream.h"
 #include "audio/pluginhost/AudioPluginWrapper.h"
 #include "audio/pluginhost/TestPlugin.h"
+#include "audio/pluginhost/VSTTestHost.h"
 #include "core/Collection.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +109,97 @@ void BM_Hosting(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kChannels * kBlock);
 }
 
+#ifdef TOVIK_TEST_VST2_GAIN
+void BM_HostingVST2(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    const int midiEvents = static_cast<int>(state.range(1));
+    Testing::CVstHostedPlugin host(TOVIK_TEST_VST2_GAIN);
+    if (host.effect == nullptr) {
+        state.SkipWithError("the VST2 gain plug-in did not load");
+        return;
+    }
+    host.Control(Testing::Vst2::kControlQuiet, 0, 1); // its call log would allocate
+    Audio::VSTHost::CVSTAudioProcessor& processor = host.Open();
+    CAudioInitSettings settings;
+    settings.maxBlockSize = frames;
+    processor.Init(kRate, settings);
+
+    SHostBlock hosted;
+    for (CAudioStream& stream : hosted.streams)
+        stream = CAudioStream(stream.GetWriteBuffer(), frames, 0, 1, false);
+    Audio::MIDI::CBufferMIDITarget midiIn(midiEvents);
+    Audio::MIDI::CMIDIEvent note;
+    for (int i = 0; i < midiEvents; ++i) {
+        note.GetBytes()[0] = 0x90;
+        note.GetBytes()[1] = static_cast<std::uint8_t>(i % 128);
+        note.GetBytes()[2] = 64;
+        note.SetTime(i % frames);
+        midiIn.SendEvent(note);
+    }
+    CAudioProcessData data;
+    data.inputs = &hosted.in;
+    data.outputs = &hosted.out;
+    data.samplesCount = frames;
+    data.midiIn = &midiIn.GetEvents();
+
+    // The direct calls: the same pointers, the same events as a ready list.
+    float* inputs[kChannels];
+    float* outputs[kChannels];
+    for (int i = 0; i < kChannels; ++i) {
+        inputs[i] = hosted.streams[i].GetWriteBuffer();
+        outputs[i] = hosted.streams[kChannels + i].GetWriteBuffer();
+    }
+    std::vector<VstMidiEvent> records(static_cast<std::size_t>(midiEvents));
+    std::vector<std::byte> list(offsetof(VstEvents, events) +
+                                sizeof(VstEvent*) * static_cast<std::size_t>(midiEvents + 2));
+    auto* events = reinterpret_cast<VstEvents*>(list.data());
+    events->numEvents = midiEvents;
+    VstEvent** slots = events->events;
+    for (int i = 0; i < midiEvents; ++i) {
+        VstMidiEvent& record = records[static_cast<std::size_t>(i)];
+        record.type = kVstMidiType;
+        record.byteSize = sizeof record;
+        record.deltaFrames = i % frames;
+        record.midiData[0] = static_cast<char>(0x90);
+        record.midiData[1] = static_cast<char>(i % 128);
+        record.midiData[2] = 64;
+        slots[i] = reinterpret_cast<VstEvent*>(&record);
+    }
+    AEffect* effect = host.effect;
+
+    double processorTime = 0.0;
+    double directTime = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        processor.Process(data);
+        benchmark::ClobberMemory();
+        const auto middle = std::chrono::steady_clock::now();
+        if (midiEvents > 0)
+            effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+        effect->processReplacing(effect, inputs, outputs, frames);
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        processorTime += Seconds(middle - start);
+        directTime += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
+    state.counters["processor_ns"] = processorTime * 1e9 / iterations;
+    state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
+    state.SetItemsProcessed(state.iterations() * kChannels * frames);
+}
+#endif
+
 } // namespace
 
 BENCHMARK(BM_Hosting)->Arg(2)->Arg(4)->ArgNames({"ratio"})->UseManualTime();
+#ifdef TOVIK_TEST_VST2_GAIN
+BENCHMARK(BM_HostingVST2)
+    ->Args({64, 0})
+    ->Args({512, 0})
+    ->Args({64, 100})
+    ->Args({512, 100})
+    ->ArgNames({"frames", "midi"})
+    ->UseManualTime();
+#endif

@@ -38,6 +38,26 @@ void ForEachCodePoint(const char16_t* text, F&& f) {
     }
 }
 
+// Windows-1252 bytes 0x80 to 0x9F; the rest of the code page is Latin-1, the same numbers as the
+// characters. The unassigned bytes keep their numbers.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t Windows1252ToUnit(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte);
+}
+
+char Windows1252FromCodePoint(std::uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<char>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252High[i] == cp)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
 int Utf8Length(std::uint32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
@@ -63,6 +83,17 @@ char16_t* CWideCharConverter::ToWide(int codePage, const char* text) {
     if (!*text) {
         char16_t* out = Reserve(m_wide, m_wideCapacity, 1);
         out[0] = 0;
+        return out;
+    }
+    if (codePage == kWindows1252CodePage) {
+        const std::string_view in(text);
+        if (in.size() >= INT_MAX)
+            return nullptr;
+        const int n = static_cast<int>(in.size());
+        char16_t* out = Reserve(m_wide, m_wideCapacity, n + 1);
+        for (int i = 0; i < n; ++i)
+            out[i] = Windows1252ToUnit(static_cast<unsigned char>(in[static_cast<std::size_t>(i)]));
+        out[n] = 0;
         return out;
     }
     if (codePage != kUTF8CodePage)
@@ -93,6 +124,17 @@ char* CWideCharConverter::ToMultiByte(int codePage, const char16_t* text) {
     if (!*text) {
         char* out = Reserve(m_narrow, m_narrowCapacity, 1);
         out[0] = 0;
+        return out;
+    }
+    if (codePage == kWindows1252CodePage) {
+        long long count = 0;
+        ForEachCodePoint(text, [&](std::uint32_t) { ++count; });
+        if (count >= INT_MAX)
+            return nullptr;
+        char* out = Reserve(m_narrow, m_narrowCapacity, static_cast<int>(count) + 1);
+        char* end = out;
+        ForEachCodePoint(text, [&](std::uint32_t cp) { *end++ = Windows1252FromCodePoint(cp); });
+        *end = 0;
         return out;
     }
     if (codePage != kUTF8CodePage)

@@ -11,14 +11,18 @@ namespace Tovik::System {
 // A returned pointer stays valid until the next conversion in the same direction or until the
 // converter is destroyed; the Create* calls instead hand their buffer to the caller (free with
 // delete[]). Invalid input (malformed UTF-8, unpaired surrogates) is converted with U+FFFD in
-// place of each bad sequence. The only code page understood is UTF-8 (kUTF8CodePage); any other
-// one cannot convert a text and gives null, except for the empty text, which reads the same in
-// every code page and gives an empty buffer.
+// place of each bad sequence. The code pages understood are UTF-8 (kUTF8CodePage) and Windows-1252
+// (kWindows1252CodePage, the ANSI code page of this system: texts of older plug-ins and files
+// come in it; its five unassigned bytes read as the control characters of the same number, and a
+// character it lacks is written as '?'). Any other code page cannot convert a text and gives
+// null, except for the empty text, which reads the same in every code page and gives an empty
+// buffer.
 //
 // Belongs to one thread at a time; each user keeps its own. Allocates, so not for the audio thread.
 class CWideCharConverter {
 public:
     static constexpr int kUTF8CodePage = 65001;
+    static constexpr int kWindows1252CodePage = 1252;
 
     CWideCharConverter() = default;
     ~CWideCharConverter();

@@ -87,3 +87,18 @@ TEST(WideCharConverter, MalformedInputIsReplacedNotDropped) {
     const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
     EXPECT_STREQ(converter.ToUTF8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
+
+TEST(WideCharConverter, Windows1252ReadsLatinAndItsOwnHighRowAndWritesBack) {
+    CWideCharConverter converter;
+    // 0xB1 plus-minus (Latin-1), 0x80 euro and 0x9F Y-diaeresis (the code page's own row), 0x81
+    // (unassigned: kept as the control character).
+    const char* text = "\xB1\x80\x9F\x81z";
+    const char16_t* wide = converter.ToWide(CWideCharConverter::kWindows1252CodePage, text);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(wide), u"\u00B1\u20AC\u0178\u0081z");
+    const char* back = converter.ToMultiByte(CWideCharConverter::kWindows1252CodePage, wide);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back, text);
+    // A character the code page lacks is written as '?'.
+    EXPECT_STREQ(converter.ToMultiByte(CWideCharConverter::kWindows1252CodePage, u"a\u4E2D"), "a?");
+}

@@ -72,6 +72,15 @@ private:
 
 } // namespace
 
+void FillText(const std::string& text, void* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0)
+        return;
+    const std::size_t count = std::min(text.size(), size);
+    std::memcpy(buffer, text.data(), count);
+    if (count < size)
+        static_cast<char*>(buffer)[count] = '\0';
+}
+
 void CopyText(const std::string& text, void* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0)
         return;
@@ -107,6 +116,8 @@ CTestEffect* CTestEffect::Of(AEffect* effect) noexcept {
 void CTestEffect::SetParameters(std::vector<std::string> names, std::vector<SProgram> programs) {
     m_parameterNames = std::move(names);
     m_programs = std::move(programs);
+    m_parameterLabels.assign(m_parameterNames.size(), std::string());
+    m_parameterDisplays.assign(m_parameterNames.size(), std::string());
     for (SProgram& program : m_programs)
         program.values.resize(m_parameterNames.size(), 0.0f);
     m_effect.numParams = static_cast<VstInt32>(m_parameterNames.size());
@@ -127,6 +138,8 @@ VstIntPtr CTestEffect::Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
 }
 
 void CTestEffect::Log(SCall call) {
+    if (m_quiet.load())
+        return;
     CSpinGuard guard(m_logFlag);
     m_log.push_back(std::move(call));
 }
@@ -138,7 +151,7 @@ void CTestEffect::LogEditorPaint() {
 }
 
 VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                float /*opt*/) {
+                                float opt) {
     const bool validParameter = index >= 0 && index < m_effect.numParams;
     switch (opcode) {
     case effSetProgram:
@@ -163,12 +176,17 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
         return 1;
     case effGetParamName:
         if (validParameter)
-            CopyText(m_parameterNames[static_cast<std::size_t>(index)], ptr, kParameterTextSize);
+            FillText(m_parameterNames[static_cast<std::size_t>(index)], ptr, kParameterTextSize);
         return 0;
     case effGetParamLabel:
-        CopyText("", ptr, kParameterTextSize);
+        FillText(validParameter ? m_parameterLabels[static_cast<std::size_t>(index)] : "", ptr,
+                 kParameterTextSize);
         return 0;
     case effGetParamDisplay: {
+        if (validParameter && !m_parameterDisplays[static_cast<std::size_t>(index)].empty()) {
+            FillText(m_parameterDisplays[static_cast<std::size_t>(index)], ptr, kParameterTextSize);
+            return 0;
+        }
         char text[32];
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(Parameter(index)));
         CopyText(text, ptr, kParameterTextSize);
@@ -177,6 +195,10 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     case effString2Parameter:
         if (!validParameter || ptr == nullptr)
             return 0;
+        if (m_refuseTexts) {
+            static_cast<char*>(ptr)[0] = '\0';
+            return 0;
+        }
         SetParameterProc(&m_effect, index, std::strtof(static_cast<const char*>(ptr), nullptr));
         return 1;
     case effGetEffectName:
@@ -190,6 +212,20 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
         return 1;
     case effGetPlugCategory:
         return m_category;
+    case effVendorSpecific: {
+        if (m_extensionAnswer == 0 || ptr == nullptr)
+            return 0;
+        char text[64];
+        if (index == effGetParamDisplay)
+            std::snprintf(text, sizeof text, "V%.1f", static_cast<double>(opt) * 10.0);
+        else if (index == effString2Parameter)
+            std::snprintf(text, sizeof text, "%g",
+                          std::strtod(static_cast<const char*>(ptr), nullptr) / 10.0);
+        else
+            return 0;
+        CopyText(text, ptr, kParameterTextSize);
+        return m_extensionAnswer;
+    }
     case effCanDo: {
         if (ptr == nullptr)
             return 0;
@@ -326,6 +362,33 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
             return 0;
         m_parameterNames[static_cast<std::size_t>(index)] = static_cast<const char*>(ptr);
         return 1;
+    case kControlParameterLabel:
+    case kControlParameterDisplay:
+        if (ptr == nullptr || index < 0 || index >= m_effect.numParams)
+            return 0;
+        (command == kControlParameterLabel ? m_parameterLabels
+                                           : m_parameterDisplays)[static_cast<std::size_t>(index)] =
+            static_cast<const char*>(ptr);
+        return 1;
+    case kControlExtensionAnswer:
+        m_extensionAnswer = value;
+        return 1;
+    case kControlPins:
+        m_effect.numInputs = index;
+        m_effect.numOutputs = static_cast<VstInt32>(value);
+        return 1;
+    case kControlAutomateInProcess:
+        m_automateInProcess = index;
+        return 1;
+    case kControlSendMidiInProcess:
+        m_midiInProcess = static_cast<const VstEvents*>(ptr);
+        return 1;
+    case kControlRefuseTexts:
+        m_refuseTexts = value != 0;
+        return 1;
+    case kControlQuiet:
+        m_quiet = value != 0;
+        return 1;
     case kControlSendMidi:
     case kControlSendMidiFromThread:
         return SendEvents(static_cast<const VstEvents*>(ptr),
@@ -368,6 +431,17 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
     CTestEffect* self = Of(effect);
     if (self == nullptr)
         return 0;
+    if (!self->m_quiet.load())
+        self->LogDispatch(opcode, index, value, ptr, opt);
+    if (opcode == effClose) {
+        delete self;
+        return 1;
+    }
+    return self->Dispatch(opcode, index, value, ptr, opt);
+}
+
+void CTestEffect::LogDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt) {
     SCall call;
     call.opcode = opcode;
     call.index = index;
@@ -404,12 +478,7 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
             call.events.push_back(std::move(entry));
         }
     }
-    self->Log(std::move(call));
-    if (opcode == effClose) {
-        delete self;
-        return 1;
-    }
-    return self->Dispatch(opcode, index, value, ptr, opt);
+    Log(std::move(call));
 }
 
 void CTestEffect::SetParameterProc(AEffect* effect, VstInt32 index, float value) {
@@ -445,6 +514,13 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
         call.time = *time;
     }
     self->Log(std::move(call));
+    if (const VstInt32 automated = self->m_automateInProcess.load(); automated >= 0) {
+        self->Host(audioMasterBeginEdit, automated, 0, nullptr, 0.0f);
+        self->Host(audioMasterAutomate, automated, 0, nullptr, self->Parameter(automated));
+        self->Host(audioMasterEndEdit, automated, 0, nullptr, 0.0f);
+    }
+    if (const VstEvents* events = self->m_midiInProcess.load())
+        self->Host(audioMasterProcessEvents, 0, 0, const_cast<VstEvents*>(events), 0.0f);
     self->Process(inputs, outputs, frames);
 }
 

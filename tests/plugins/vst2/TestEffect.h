@@ -62,6 +62,7 @@ private:
     static void ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs,
                                      VstInt32 frames);
     void Log(SCall call);
+    void LogDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr OpenEditor(void* parent);
     void CloseEditor();
     VstIntPtr SendEvents(const VstEvents* events, bool fromThread);
@@ -76,6 +77,13 @@ private:
     std::vector<SCall> m_log;
     std::map<std::string, VstIntPtr> m_canDo;
     VstIntPtr m_tailAnswer = 0;
+    std::vector<std::string> m_parameterLabels;
+    std::vector<std::string> m_parameterDisplays;
+    VstIntPtr m_extensionAnswer = 0;
+    std::atomic<VstInt32> m_automateInProcess{-1};
+    std::atomic<const VstEvents*> m_midiInProcess{nullptr};
+    std::atomic<bool> m_quiet{false};
+    bool m_refuseTexts = false;
     ERect m_editorRect{0, 0, 120, 200};
     void* m_editorWindow = nullptr;
     bool m_holdsEditorClass = false;
@@ -83,5 +91,8 @@ private:
 
 // Copies at most size - 1 characters of text and a terminating zero.
 void CopyText(const std::string& text, void* buffer, std::size_t size);
+// Copies at most size characters of text, and a terminating zero only when there is room for it:
+// a long text fills the buffer to its end, as some plug-ins do.
+void FillText(const std::string& text, void* buffer, std::size_t size);
 
 } // namespace Tovik::Testing::Vst2

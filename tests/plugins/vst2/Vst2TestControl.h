@@ -64,8 +64,27 @@ enum EControl : VstInt32 {
     // index: width, value: height: the editor asks the host for that size
     // (audioMasterSizeWindow) and resizes its window; the answer is the host's.
     kControlResizeEditor = 9,
-    kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
-    kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
+    kControlTakeLog = 10,        // ptr: std::vector<SCall>* receiving the calls so far; log emptied
+    kControlEditorWindow = 11,   // answer: the editor's window (an HWND), 0 when closed
+    kControlParameterLabel = 12, // index: parameter; ptr: the label effGetParamLabel gives
+    kControlParameterDisplay = 13, // index: parameter; ptr: the text effGetParamDisplay gives
+                                   // ("" restores the value's own text)
+    // value: the answer to the display extension's calls (effVendorSpecific with index
+    // effGetParamDisplay: the text "V" and opt x 10; with effString2Parameter: the number read
+    // from the buffer / 10 written back); 0 leaves the buffer alone.
+    kControlExtensionAnswer = 14,
+    kControlPins = 15, // index: AEffect::numInputs, value: AEffect::numOutputs from now on
+    // index: a parameter whose automation (audioMasterAutomate with its value) and gesture the
+    // plug-in reports from inside every processReplacing; -1 stops.
+    kControlAutomateInProcess = 16,
+    // ptr: const VstEvents*, kept (not copied) and sent to the host from inside every
+    // processReplacing; null stops.
+    kControlSendMidiInProcess = 17,
+    // value 1: nothing is logged from now on (a logged call allocates), 0 logs again.
+    kControlQuiet = 18,
+    // value 1: effString2Parameter reads nothing, answers 0 and scribbles on the text it was
+    // given (some plug-ins write into it), 0 reads texts again.
+    kControlRefuseTexts = 19,
 };
 
 // Entries of the log besides the dispatcher opcodes.
