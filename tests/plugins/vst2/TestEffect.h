@@ -42,6 +42,8 @@ protected:
     void SetParameters(std::vector<std::string> names, std::vector<SProgram> programs);
     float Parameter(int index) const;
     int CurrentProgram() const noexcept { return m_program; }
+    // Set through kControlRefuseChunk: 0, or what effGetChunk answers without a block.
+    VstIntPtr RefusedChunkSize() const noexcept { return m_refusedChunkSize; }
     VstIntPtr Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const;
 
     virtual VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -76,6 +78,7 @@ private:
     std::vector<SCall> m_log;
     std::map<std::string, VstIntPtr> m_canDo;
     VstIntPtr m_tailAnswer = 0;
+    VstIntPtr m_refusedChunkSize = 0;
     ERect m_editorRect{0, 0, 120, 200};
     void* m_editorWindow = nullptr;
     bool m_holdsEditorClass = false;

@@ -66,6 +66,9 @@ enum EControl : VstInt32 {
     kControlResizeEditor = 9,
     kControlTakeLog = 10,      // ptr: std::vector<SCall>* receiving the calls so far; log emptied
     kControlEditorWindow = 11, // answer: the editor's window (an HWND), 0 when closed
+    // value: from now on effGetChunk hands out no block and answers value (a refusal); 0 gives
+    // the real chunk again (plug-ins with chunks).
+    kControlRefuseChunk = 12,
 };
 
 // Entries of the log besides the dispatcher opcodes.
