@@ -1,8 +1,8 @@
 // A hosted VST2 plug-in's own editor behind the plug-in editor interface: opened inside a window
 // of the window system, given idle time, its size taken from its rectangle or from its requests.
 
-#include "audio/pluginhost/Vst2HostedTestEffect.h"
 #include "audio/pluginhost/vst/VSTEditorAdapter.h"
+#include "audio/pluginhost/Vst2HostedTestEffect.h"
 #include "gui/GuiTestSupport.h"
 #include "support/FunctionCommand.h"
 
@@ -144,7 +144,7 @@ TEST_F(VSTEditorAdapter, SizesOutsideTheWindowRangeAreClamped) {
     };
     const SCase cases[] = {
         {{0, 0, 300, 400}, {400, 300}},
-        {{300, 400, 0, 0}, {0, 0}},                   // right and bottom before left and top
+        {{300, 400, 0, 0}, {0, 0}},                       // right and bottom before left and top
         {{-32768, -32768, 32767, 32767}, {16384, 16384}}, // beyond the coordinate range
         {{10, 20, 5, 500}, {480, 0}},
     };

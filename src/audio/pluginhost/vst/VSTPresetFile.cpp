@@ -20,12 +20,12 @@ namespace {
 
 constexpr char kPresetFileFilter[] = "*.fxp;*.fxb";
 // Offsets and sizes of the published layouts.
-constexpr std::size_t kPresetHeaderSize = 28;     // up to the program name or the reserved bytes
+constexpr std::size_t kPresetHeaderSize = 28; // up to the program name or the reserved bytes
 constexpr std::size_t kPresetNameOffset = 28;
 constexpr std::size_t kPresetNameSize = 28;
-constexpr std::size_t kProgramValuesOffset = 56;  // also an opaque program's chunk size
+constexpr std::size_t kProgramValuesOffset = 56; // also an opaque program's chunk size
 constexpr std::size_t kProgramChunkOffset = 60;
-constexpr std::size_t kBankHeaderSize = 156;      // also an opaque bank's chunk size
+constexpr std::size_t kBankHeaderSize = 156; // also an opaque bank's chunk size
 constexpr std::size_t kBankChunkOffset = 160;
 // What effGetProgramName may write: hosts hand plug-ins buffers of this size.
 constexpr std::size_t kPluginNameBufferSize = 96;
@@ -163,10 +163,9 @@ const char* CVSTPresetFile::GetDefaultFolder() {
         // The documents folder cannot be made: the folder it would be in.
         const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
         const char* home = std::getenv("HOME");
-        m_defaultFolder =
-            documents != nullptr && *documents != '\0'
-                ? std::filesystem::path(documents).parent_path().string().c_str()
-                : (home != nullptr ? home : "");
+        m_defaultFolder = documents != nullptr && *documents != '\0'
+                              ? std::filesystem::path(documents).parent_path().string().c_str()
+                              : (home != nullptr ? home : "");
     }
     return m_defaultFolder;
 }
