@@ -2,8 +2,8 @@
 // read, files that break them refused before anything is applied, and saves that fail leaving
 // the previous file as it was.
 
-#include "audio/pluginhost/Vst2HostedTestEffect.h"
 #include "audio/pluginhost/vst/VSTPresetFile.h"
+#include "audio/pluginhost/Vst2HostedTestEffect.h"
 #include "core/files/TempFolder.h"
 #include "support/Mutation.h"
 
@@ -50,8 +50,7 @@ struct SPresetBytes {
     }
     SPresetBytes& Header(const char* format, std::int32_t count, const char* chunk = "CcnK",
                          std::int32_t version = 1) {
-        return Text(chunk, 4).Int(0).Text(format, 4).Int(version).Int(0x41424344).Int(1).Int(
-            count);
+        return Text(chunk, 4).Int(0).Text(format, 4).Int(version).Int(0x41424344).Int(1).Int(count);
     }
     SPresetBytes& Program(const std::string& name, const std::vector<float>& values) {
         Header("FxCk", static_cast<std::int32_t>(values.size())).Text(name, 28);
@@ -102,9 +101,7 @@ protected:
         return file.LoadFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                    bytes.size());
     }
-    float Parameter(AEffect* effect, int index) {
-        return effect->getParameter(effect, index);
-    }
+    float Parameter(AEffect* effect, int index) { return effect->getParameter(effect, index); }
     std::string ProgramName(Vst2::CHostedTestEffect& plugin) {
         char name[96] = {};
         plugin.Dispatch(effGetProgramName, 0, 0, name);
@@ -234,8 +231,8 @@ TEST_F(VSTPresetFile, RefusesBrokenFilesWithoutTouchingThePlugin) {
         {"bank with fewer records than counted", bank(3, 2, "FxCk")},
         {"bank records of different lengths", bank(2, 1, "FxCk")},
         {"bank record of another format", bank(2, 2, "FPCh")},
-        {"bank of negative value counts", SPresetBytes().Bank(1).Header("FxCk", -1).bytes +
-                                              std::string(28, '\0')},
+        {"bank of negative value counts",
+         SPresetBytes().Bank(1).Header("FxCk", -1).bytes + std::string(28, '\0')},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -330,8 +327,8 @@ TEST_F(VSTPresetFile, OpaqueChunksRoundTripAndAFailedSaveKeepsTheOldFile) {
     ASSERT_TRUE(synthFile.Load((home / "foreign.fxp").c_str()));
     bool setChunk = false;
     for (const Vst2::SCall& call : synth.TakeLog())
-        setChunk = setChunk || (call.opcode == effSetChunk && call.index == 1 &&
-                                call.text == programChunk);
+        setChunk = setChunk ||
+                   (call.opcode == effSetChunk && call.index == 1 && call.text == programChunk);
     EXPECT_TRUE(setChunk);
 }
 
@@ -363,7 +360,8 @@ TEST_F(VSTPresetFile, MutatedFilesStayInsideTheirBytesAndThePluginsCounts) {
     }
     Tovik::Testing::CMutator mutator;
     std::size_t next = 0;
-    for (Tovik::Testing::CFuzzBudget budget(1500, std::chrono::milliseconds(1000)); budget.Next();) {
+    for (Tovik::Testing::CFuzzBudget budget(1500, std::chrono::milliseconds(1000));
+         budget.Next();) {
         const std::string damaged =
             mutator.MutateRepeatedly(originals[next++ % originals.size()], 3);
         // An exact-size copy, so that the sanitizer sees any read past the end.

@@ -104,6 +104,13 @@ using ControlProc = VstIntPtr (*)(AEffect* effect, VstInt32 command, VstInt32 in
                                   VstIntPtr value, void* ptr);
 inline constexpr char kControlProcName[] = "TovikVst2TestControl";
 
+// The calls the effect received since the last take (kControlTakeLog).
+inline std::vector<SCall> TakeCallLog(ControlProc control, AEffect* effect) {
+    std::vector<SCall> log;
+    control(effect, kControlTakeLog, 0, 0, &log);
+    return log;
+}
+
 // The test plug-ins' identifiers (AEffect::uniqueID).
 constexpr VstInt32 FourCharId(const char (&text)[5]) {
     return static_cast<VstInt32>(

@@ -24,9 +24,7 @@ constexpr std::size_t kPresetHeaderSize = 28; // up to the program name or the r
 constexpr std::size_t kPresetNameOffset = 28;
 constexpr std::size_t kPresetNameSize = 28;
 constexpr std::size_t kProgramValuesOffset = 56; // also an opaque program's chunk size
-constexpr std::size_t kProgramChunkOffset = 60;
-constexpr std::size_t kBankHeaderSize = 156; // also an opaque bank's chunk size
-constexpr std::size_t kBankChunkOffset = 160;
+constexpr std::size_t kBankHeaderSize = 156;     // also an opaque bank's chunk size
 // What effGetProgramName may write: hosts hand plug-ins buffers of this size.
 constexpr std::size_t kPluginNameBufferSize = 96;
 
