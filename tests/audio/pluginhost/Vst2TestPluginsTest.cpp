@@ -115,11 +115,7 @@ public:
                       const void* ptr = nullptr) {
         return m_control(effect, command, index, value, const_cast<void*>(ptr));
     }
-    std::vector<SCall> TakeLog() {
-        std::vector<SCall> log;
-        Control(kControlTakeLog, 0, 0, &log);
-        return log;
-    }
+    std::vector<SCall> TakeLog() { return TakeCallLog(m_control, effect); }
     bool UsedFallback() const noexcept { return m_fallback; }
 
     AEffect* effect = nullptr;

@@ -30,6 +30,10 @@ protected:
         if (opcode == effGetChunk) {
             if (ptr == nullptr)
                 return 0;
+            if (RefusedChunkSize() != 0) {
+                *static_cast<void**>(ptr) = nullptr;
+                return RefusedChunkSize();
+            }
             char text[96];
             if (index == 0)
                 std::snprintf(text, sizeof text, "program=%d;volume=%g;tone=%g", CurrentProgram(),

@@ -417,6 +417,9 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
         *static_cast<std::vector<SCall>*>(ptr) = std::exchange(m_log, std::move(fresh));
         return 1;
     }
+    case kControlRefuseChunk:
+        m_refusedChunkSize = value;
+        return 1;
     case kControlEditorWindow: {
         std::lock_guard lock(m_mutex);
         return reinterpret_cast<VstIntPtr>(m_editorWindow);

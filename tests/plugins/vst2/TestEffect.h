@@ -42,6 +42,8 @@ protected:
     void SetParameters(std::vector<std::string> names, std::vector<SProgram> programs);
     float Parameter(int index) const;
     int CurrentProgram() const noexcept { return m_program; }
+    // Set through kControlRefuseChunk: 0, or what effGetChunk answers without a block.
+    VstIntPtr RefusedChunkSize() const noexcept { return m_refusedChunkSize; }
     VstIntPtr Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const;
 
     virtual VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -84,6 +86,7 @@ private:
     std::atomic<const VstEvents*> m_midiInProcess{nullptr};
     std::atomic<bool> m_quiet{false};
     bool m_refuseTexts = false;
+    VstIntPtr m_refusedChunkSize = 0;
     ERect m_editorRect{0, 0, 120, 200};
     void* m_editorWindow = nullptr;
     bool m_holdsEditorClass = false;

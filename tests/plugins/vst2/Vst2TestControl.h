@@ -85,6 +85,9 @@ enum EControl : VstInt32 {
     // value 1: effString2Parameter reads nothing, answers 0 and scribbles on the text it was
     // given (some plug-ins write into it), 0 reads texts again.
     kControlRefuseTexts = 19,
+    // value: from now on effGetChunk hands out no block and answers value (a refusal); 0 gives
+    // the real chunk again (plug-ins with chunks).
+    kControlRefuseChunk = 20,
 };
 
 // Entries of the log besides the dispatcher opcodes.
@@ -119,6 +122,13 @@ struct SCall {
 using ControlProc = VstIntPtr (*)(AEffect* effect, VstInt32 command, VstInt32 index,
                                   VstIntPtr value, void* ptr);
 inline constexpr char kControlProcName[] = "TovikVst2TestControl";
+
+// The calls the effect received since the last take (kControlTakeLog).
+inline std::vector<SCall> TakeCallLog(ControlProc control, AEffect* effect) {
+    std::vector<SCall> log;
+    control(effect, kControlTakeLog, 0, 0, &log);
+    return log;
+}
 
 // The test plug-ins' identifiers (AEffect::uniqueID).
 constexpr VstInt32 FourCharId(const char (&text)[5]) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/CharString.h"
+#include "core/files/FileLoader.h"
+
+#include <cstddef>
+#include <string>
+
+struct AEffect;
+
+namespace Tovik::Audio::VSTHost {
+
+// A hosted VST2 plug-in's programs in program files (".fxp") and bank files (".fxb"), in the
+// published big-endian layouts: regular (names and parameter values) or opaque (the plug-in's
+// own chunk) as the plug-in's flags say. Files of other plug-ins are applied as they stand (the
+// layouts carry an identifier, which is not compared).
+//
+// Reading never goes past a file's bytes, and a file that breaks the layout is refused before
+// anything is applied; names reach the plug-in terminated, and at most the plug-in's own counts
+// of values and programs are applied. Saving writes a temporary file beside the target and
+// renames it over the target only once every byte is written, so a failed save leaves the
+// previous file as it was.
+//
+// Ownership: borrows the effect, which outlives the object. Threads: the plug-in's GUI thread.
+class CVSTPresetFile : public virtual System::IFileLoader, public virtual System::IFileSaver {
+public:
+    // The largest file read and the largest chunk written.
+    static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+
+    explicit CVSTPresetFile(AEffect* effect);
+    ~CVSTPresetFile() override = default;
+    CVSTPresetFile(const CVSTPresetFile&) = delete;
+    CVSTPresetFile& operator=(const CVSTPresetFile&) = delete;
+
+    // "*.fxp;*.fxb" for both.
+    const char* GetFileFilter() override;
+    // The user's documents folder.
+    const char* GetDefaultFolder() override;
+    bool Load(const char* path) override;
+    // A path ending exactly in ".fxb" gets a bank, any other a program.
+    bool Save(const char* path) override;
+
+    // The whole file's bytes; true when they were applied.
+    bool LoadFromMemory(const unsigned char* data, std::size_t size);
+    // The file's bytes for a program or a bank; false (nothing to write) when the plug-in's
+    // chunk is unusable.
+    bool SaveToMemory(bool program, std::string& out);
+
+private:
+    // A record already checked to hold `values` values inside the data.
+    void ReadProgramRecord(const unsigned char* record, int values);
+    void WriteProgramRecord(std::string& out);
+
+    AEffect* m_effect;
+    Core::CCharString m_defaultFolder;
+};
+
+} // namespace Tovik::Audio::VSTHost
