@@ -1,0 +1,100 @@
+#pragma once
+
+#include "audio/dsp/TransportInfo.h"
+#include "audio/dsp/midi/MIDITarget.h"
+#include "vst/vst3/Controller.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace TovikExt::VST3Plugin::VST3Utils {
+
+// SendEvents of the hosted plug-ins' MIDI input targets: each event in order while every earlier
+// one was taken; whether all were taken.
+bool SendEventsInOrder(Tovik::Audio::MIDI::IMIDITarget& target,
+                       const Tovik::Audio::MIDI::IConstMIDIEvents& events);
+
+// Gathers system-exclusive messages that arrive split over several framework events into
+// buffers prepared at construction (64 of 4096 bytes), so that nothing grows on the audio thread:
+// a longer message or one more message in a block is refused.
+class CSysExGatherer {
+public:
+    static constexpr int kBufferCount = 64;
+    static constexpr int kBufferSize = 4096;
+
+    enum class EResult {
+        kDropped,  // nothing in progress, or no room left
+        kOpen,     // taken; the message goes on in a later event
+        kFinished, // the message ended: GetMessage holds it until Clear
+    };
+
+    CSysExGatherer();
+    EResult Add(const Tovik::Audio::MIDI::IConstMIDIEvent& event);
+    const std::uint8_t* GetMessage() const { return m_buffers[Last()].data(); }
+    int GetMessageSize() const { return m_sizes[Last()]; }
+    // End of a block: drops the finished messages; one still open moves to the first buffer.
+    void Clear();
+
+private:
+    std::size_t Last() const { return static_cast<std::size_t>(m_count - 1); }
+
+    std::vector<std::vector<std::uint8_t>> m_buffers;
+    std::vector<int> m_sizes;
+    int m_count = 0;
+    bool m_inProgress = false;
+};
+
+// The MIDI input target of a hosted VST3 processor: framework MIDI becomes events of its input
+// list (system-exclusive messages gathered first). Audio thread; never allocates.
+class CVST3MIDITarget : public virtual Tovik::Audio::MIDI::IMIDITarget {
+public:
+    explicit CVST3MIDITarget(Steinberg::Vst::IEventList* events)
+        : m_events(events) {}
+
+    bool SendEvent(const Tovik::Audio::MIDI::IConstMIDIEvent& event) override;
+    bool SendEvents(const Tovik::Audio::MIDI::IConstMIDIEvents& events) override {
+        return SendEventsInOrder(*this, events);
+    }
+    // End of a block: the gathered messages the events pointed to are no longer needed.
+    void EndBlock() { m_sysEx.Clear(); }
+
+private:
+    Steinberg::Vst::IEventList* m_events;
+    CSysExGatherer m_sysEx;
+};
+
+// A framework MIDI message as a VST3 event (see the table of the back-end); false when it has
+// no VST3 event.
+bool ConvertMIDIToEvent(const Tovik::Audio::MIDI::IConstMIDIEvent& midi,
+                        Steinberg::Vst::Event& event);
+
+// What the processor does with one input event of a chunk besides note events: controllers,
+// pitch bend and channel pressure through the controller's MIDI mapping, program changes
+// through the channel's program-change parameter.
+struct SVST3MIDIInput {
+    Steinberg::Vst::IEditController* controller = nullptr; // null: no program changes
+    Steinberg::Vst::IMidiMapping* midiMapping = nullptr;   // null: controllers dropped
+    int eventBusCount = 0;
+    // The program-change parameter index of each of the 16 channels, -1 when none.
+    const int* programChangeParams = nullptr;
+    Steinberg::Vst::IEventList* inputEvents = nullptr;
+    Steinberg::Vst::IParameterChanges* inputParameterChanges = nullptr;
+    CVST3MIDITarget* sysExTarget = nullptr;
+};
+
+// Hands one input event over; true when it added a parameter point (the chunk then passes the
+// input parameter changes).
+bool ProcessMIDIInput(const SVST3MIDIInput& input,
+                      const Tovik::Audio::MIDI::IConstMIDIEvent& midi);
+
+// Hands one output event of the plug-in to target.
+void SendOutputEvent(const Steinberg::Vst::Event& event, Tovik::Audio::MIDI::IMIDITarget& target);
+
+// The context of a block from the host's transport (null: none); systemTime from the framework
+// clock.
+void FillProcessContext(Steinberg::Vst::ProcessContext& context, double sampleRate,
+                        const Tovik::Audio::DSP::ITransportInfo* transport);
+// Moves the context on by samples after a processing chunk.
+void AdvanceProcessContext(Steinberg::Vst::ProcessContext& context, int samples);
+
+} // namespace TovikExt::VST3Plugin::VST3Utils
