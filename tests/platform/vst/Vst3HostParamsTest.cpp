@@ -5,6 +5,7 @@
 
 #include "audio/pluginhost/ModuleLoading.h"
 #include "audio/pluginhost/vst3/VST3HostParamsAdapter.h"
+#include "platform/vst/Vst3TableController.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/AllocationCounter.h"
 #include "support/FunctionCommand.h"
@@ -25,70 +26,7 @@ namespace Vst = Steinberg::Vst;
 namespace Vst3Test = Tovik::Testing::Vst3;
 namespace Host = Tovik::Audio::PluginHost;
 using Tovik::Audio::VST3Host::CVST3HostParamsAdapter;
-
-// A controller with a table of parameters (id 1000 + index, plain = 10 x normalized) and a
-// count that may be anything; it records what reaches setParamNormalized.
-class CVst3ParamsTableController : public Steinberg::FObjectWith<Vst::IEditController> {
-public:
-    CVst3ParamsTableController(int count, std::vector<int> automatable, int described = 10)
-        : m_count(count)
-        , m_described(described)
-        , m_automatable(std::move(automatable))
-        , m_values(static_cast<std::size_t>(described), 0.25) {}
-
-    Steinberg::tresult initialize(FUnknown*) override { return Steinberg::kResultOk; }
-    Steinberg::tresult terminate() override { return Steinberg::kResultOk; }
-    Steinberg::tresult setComponentState(Steinberg::IBStream*) override {
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult setState(Steinberg::IBStream*) override { return Steinberg::kResultOk; }
-    Steinberg::tresult getState(Steinberg::IBStream*) override { return Steinberg::kResultOk; }
-    Steinberg::int32 getParameterCount() override { return m_count; }
-    Steinberg::tresult getParameterInfo(Steinberg::int32 index, Vst::ParameterInfo& info) override {
-        if (index < 0 || index >= m_described)
-            return Steinberg::kInvalidArgument;
-        info.id = static_cast<Vst::ParamID>(1000 + index);
-        Vst::Utf8ToString128("P" + std::to_string(index), info.title);
-        for (int a : m_automatable)
-            if (a == index)
-                info.flags = Vst::ParameterInfo::kCanAutomate;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult getParamStringByValue(Vst::ParamID, Vst::ParamValue,
-                                             Vst::String128) override {
-        return Steinberg::kResultFalse;
-    }
-    Steinberg::tresult getParamValueByString(Vst::ParamID, Vst::TChar*,
-                                             Vst::ParamValue&) override {
-        return Steinberg::kResultFalse;
-    }
-    Vst::ParamValue normalizedParamToPlain(Vst::ParamID, Vst::ParamValue v) override {
-        return v * 10.0;
-    }
-    Vst::ParamValue plainParamToNormalized(Vst::ParamID, Vst::ParamValue v) override {
-        return v / 10.0;
-    }
-    Vst::ParamValue getParamNormalized(Vst::ParamID id) override { return m_values[Slot(id)]; }
-    Steinberg::tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override {
-        m_values[Slot(id)] = value;
-        sent.push_back(id);
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult setComponentHandler(Vst::IComponentHandler*) override {
-        return Steinberg::kResultOk;
-    }
-    Steinberg::IPlugView* createView(Steinberg::FIDString) override { return nullptr; }
-
-    std::vector<Vst::ParamID> sent;
-
-private:
-    std::size_t Slot(Vst::ParamID id) const { return static_cast<std::size_t>(id - 1000); }
-
-    int m_count;
-    int m_described;
-    std::vector<int> m_automatable;
-    std::vector<double> m_values;
-};
+using Tovik::Testing::Vst3::CVst3TableController;
 
 // Counts how often an event fires.
 struct SVst3ParamsEventCount {
@@ -111,7 +49,7 @@ public:
 };
 
 TEST(Vst3HostParamsTest, ListsUpToTheLastAutomatableAndAnnouncesOnlyThose) {
-    auto* controller = new CVst3ParamsTableController(10, {2, 5});
+    auto* controller = new CVst3TableController(10, std::vector<int>{2, 5});
     {
         CVST3HostParamsAdapter params(controller);
         ASSERT_EQ(params.GetParameterCount(), 10);
@@ -124,8 +62,8 @@ TEST(Vst3HostParamsTest, ListsUpToTheLastAutomatableAndAnnouncesOnlyThose) {
 
         std::vector<std::unique_ptr<SVst3ParamsEventCount>> changes;
         for (int i = 0; i < 10; ++i)
-            changes.push_back(std::make_unique<SVst3ParamsEventCount>(
-                params.GetParam(i).GetValueChangedEvent()));
+            changes.push_back(
+                std::make_unique<SVst3ParamsEventCount>(params.GetParam(i).GetValueChangedEvent()));
         for (int i = 0; i < 10; ++i)
             params.OnPerformEdit(static_cast<Vst::ParamID>(1000 + i), 0.5);
         for (int i = 0; i < 10; ++i) {
@@ -145,7 +83,7 @@ TEST(Vst3HostParamsTest, AGarbageParameterCountIsBounded) {
         int taken;
     };
     for (const SCase c : {SCase{-5, 0}, SCase{0, 0}, SCase{1 << 30, 65536}}) {
-        auto* controller = new CVst3ParamsTableController(c.declared, {1});
+        auto* controller = new CVst3TableController(c.declared, std::vector<int>{1});
         CVST3HostParamsAdapter params(controller);
         controller->release();
         EXPECT_EQ(params.GetParameterCount(), c.taken) << c.declared;
@@ -156,7 +94,7 @@ TEST(Vst3HostParamsTest, AGarbageParameterCountIsBounded) {
 }
 
 TEST(Vst3HostParamsTest, OffTheUpdateThreadTheValueWaitsForTheFlush) {
-    auto* controller = new CVst3ParamsTableController(10, {0, 1});
+    auto* controller = new CVst3TableController(10, std::vector<int>{0, 1});
     CVST3HostParamsAdapter params(controller);
     controller->release();
     CVst3ParamsNotifier notifier;

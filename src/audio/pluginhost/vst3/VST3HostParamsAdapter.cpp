@@ -105,8 +105,7 @@ bool CVST3HostParamAdapter::CVST3ParamInfoAdapter::TextToValue(const char* text,
     return true;
 }
 
-DataModel::Objects::IParamValueToText*
-CVST3HostParamAdapter::CVST3ParamInfoAdapter::Clone() const {
+DataModel::Objects::IParamValueToText* CVST3HostParamAdapter::CVST3ParamInfoAdapter::Clone() const {
     return new CVST3ParamInfoAdapter(m_owner);
 }
 
@@ -117,7 +116,8 @@ CVST3HostParamAdapter::CVST3HostParamAdapter(Vst::IEditController* controller, i
     : m_index(index)
     , m_paramInfo([&] {
         Vst::ParameterInfo info{};
-        if (controller != nullptr && controller->getParameterInfo(index, info) != Steinberg::kResultOk)
+        if (controller != nullptr &&
+            controller->getParameterInfo(index, info) != Steinberg::kResultOk)
             info = Vst::ParameterInfo{};
         return info;
     }())
@@ -260,8 +260,7 @@ int CVST3HostParamsAdapter::FindIndex(Vst::ParamID id) const {
 void CVST3HostParamsAdapter::OnPerformEdit(Vst::ParamID id, double normalizedValue) {
     const int index = FindIndex(id);
     if (index >= 0 && m_controller != nullptr)
-        m_values[static_cast<std::size_t>(index)].store(normalizedValue,
-                                                        std::memory_order_relaxed);
+        m_values[static_cast<std::size_t>(index)].store(normalizedValue, std::memory_order_relaxed);
     const int automatable = FindAutomatableIndex(id);
     if (automatable >= 0)
         m_elements[static_cast<std::size_t>(automatable)]->NotifyUnlessReentered();

@@ -150,7 +150,9 @@ public:
     }
     // Every parameter the plug-in has, listed or not.
     int GetParameterCount() const { return static_cast<int>(m_elements.size()); }
-    CVST3HostParamAdapter& GetParam(int index) { return *m_elements[static_cast<std::size_t>(index)]; }
+    CVST3HostParamAdapter& GetParam(int index) {
+        return *m_elements[static_cast<std::size_t>(index)];
+    }
 
     int FindAutomatableIndex(Steinberg::Vst::ParamID id) const;
     int FindIndex(Steinberg::Vst::ParamID id) const;

@@ -283,7 +283,9 @@ void SendOutputEvent(const Vst::Event& event, MIDI::IMIDITarget& target) {
         MIDI::SetMIDIData2(midi, data2);
         target.SendEvent(midi);
     };
-    auto pitch = [](int value) { return std::clamp(value, 0, 127); };
+    auto pitch = [](int value) {
+        return std::clamp(value, 0, 127);
+    };
     switch (event.type) {
     case Vst::Event::kNoteOnEvent:
         channel = event.noteOn.channel;
@@ -351,10 +353,10 @@ void FillProcessContext(Vst::ProcessContext& context, double sampleRate,
     const long long frequency = clock.GetFrequency();
     constexpr long long kNsPerSecond = 1000000000LL;
     // Whole seconds and the rest apart, so that 64 bits hold any counter.
-    context.systemTime = counter / frequency * kNsPerSecond +
-                         static_cast<long long>(static_cast<double>(counter % frequency) *
-                                                static_cast<double>(kNsPerSecond) /
-                                                static_cast<double>(frequency));
+    context.systemTime =
+        counter / frequency * kNsPerSecond +
+        static_cast<long long>(static_cast<double>(counter % frequency) *
+                               static_cast<double>(kNsPerSecond) / static_cast<double>(frequency));
     context.state |= Vst::ProcessContext::kSystemTimeValid;
 }
 
@@ -367,10 +369,9 @@ void AdvanceProcessContext(Vst::ProcessContext& context, int samples) {
         // The transport counts quarter notes whatever the meter.
         if (context.sampleRate > 1.0)
             context.projectTimeMusic += seconds * context.tempo * (1.0 / 60.0);
-        const double bar =
-            context.timeSigDenominator != 0
-                ? context.timeSigNumerator * 4.0 / context.timeSigDenominator
-                : static_cast<double>(context.timeSigNumerator);
+        const double bar = context.timeSigDenominator != 0
+                               ? context.timeSigNumerator * 4.0 / context.timeSigDenominator
+                               : static_cast<double>(context.timeSigNumerator);
         const double position = context.projectTimeMusic;
         double barStart = context.barPositionMusic;
         if (bar > 0.0 && std::isfinite(position) && std::isfinite(barStart)) {

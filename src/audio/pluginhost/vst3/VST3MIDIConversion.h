@@ -84,8 +84,7 @@ struct SVST3MIDIInput {
 
 // Hands one input event over; true when it added a parameter point (the chunk then passes the
 // input parameter changes).
-bool ProcessMIDIInput(const SVST3MIDIInput& input,
-                      const Tovik::Audio::MIDI::IConstMIDIEvent& midi);
+bool ProcessMIDIInput(const SVST3MIDIInput& input, const Tovik::Audio::MIDI::IConstMIDIEvent& midi);
 
 // Hands one output event of the plug-in to target.
 void SendOutputEvent(const Steinberg::Vst::Event& event, Tovik::Audio::MIDI::IMIDITarget& target);
