@@ -3,8 +3,8 @@
 // the update thread, and nothing left after Detach. The gain test module's controller gives the
 // conversions; a small controller of the test's own gives parameter tables the module lacks.
 
-#include "audio/pluginhost/ModuleLoading.h"
 #include "audio/pluginhost/vst3/VST3HostParamsAdapter.h"
+#include "platform/vst/Vst3GainModuleFixture.h"
 #include "platform/vst/Vst3TableController.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/AllocationCounter.h"
@@ -24,7 +24,6 @@ namespace {
 
 namespace Vst = Steinberg::Vst;
 namespace Vst3Test = Tovik::Testing::Vst3;
-namespace Host = Tovik::Audio::PluginHost;
 using Tovik::Audio::VST3Host::CVST3HostParamsAdapter;
 using Tovik::Testing::Vst3::CVst3TableController;
 
@@ -127,29 +126,13 @@ TEST(Vst3HostParamsTest, OffTheUpdateThreadTheValueWaitsForTheFlush) {
     EXPECT_EQ(changed.count, 1);
 }
 
-// The gain module loaded by path, with its edit controller.
-class Vst3HostParamsModuleTest : public testing::Test {
+// The gain module loaded by path, with its edit controller under the parameters.
+class Vst3HostParamsModuleTest : public Vst3Test::CVst3GainModuleFixture {
 protected:
     void SetUp() override {
-        bool firstLoad = false;
-        m_module = Host::LoadModule(TOVIK_TEST_VST3_GAIN, &firstLoad);
-        ASSERT_NE(m_module, nullptr) << Host::GetModuleLoadError();
-        auto init = reinterpret_cast<Steinberg::InitModuleProc>(
-            Host::GetModuleProc(m_module, Steinberg::kInitModuleProcName));
-        if (firstLoad && init != nullptr) {
-            ASSERT_TRUE(init());
-        }
-        auto getFactory = reinterpret_cast<Steinberg::GetFactoryProc>(
-            Host::GetModuleProc(m_module, Steinberg::kGetFactoryProcName));
-        ASSERT_NE(getFactory, nullptr);
-        m_factory = getFactory();
-        m_control = reinterpret_cast<Vst3Test::ControlProc>(
-            Host::GetModuleProc(m_module, Vst3Test::kControlProcName));
-        void* obj = nullptr;
-        ASSERT_EQ(m_factory->createInstance(Vst3Test::kGainControllerClassId,
-                                            Vst::IEditController::iid, &obj),
-                  Steinberg::kResultOk);
-        m_controller = static_cast<Vst::IEditController*>(obj);
+        CVst3GainModuleFixture::SetUp();
+        m_controller = Create<Vst::IEditController>(Vst3Test::kGainControllerClassId);
+        ASSERT_NE(m_controller, nullptr);
         m_params = std::make_unique<CVST3HostParamsAdapter>(m_controller);
         TakeLog();
     }
@@ -157,30 +140,13 @@ protected:
         m_params.reset();
         if (m_controller != nullptr)
             m_controller->release();
-        if (m_factory != nullptr)
-            m_factory->release();
-        if (m_control != nullptr)
-            m_control(Vst3Test::kControlEditInsideSet, 0, nullptr);
-        if (m_module == nullptr)
-            return;
-        auto exit = reinterpret_cast<Steinberg::ExitModuleProc>(
-            Host::GetModuleProc(m_module, Steinberg::kExitModuleProcName));
-        if (exit != nullptr && Host::GetModuleLoadCount(m_module) == 1)
-            exit();
-        EXPECT_TRUE(Host::FreeModule(m_module));
-    }
-    std::vector<std::string> TakeLog() {
-        std::vector<std::string> log;
-        m_control(Vst3Test::kControlTakeLog, 0, &log);
-        return log;
+        m_control(Vst3Test::kControlEditInsideSet, 0, nullptr);
+        CVst3GainModuleFixture::TearDown();
     }
     Tovik::Audio::VST3Host::CVST3HostParamAdapter& Param(Vst::ParamID id) {
         return m_params->GetParam(m_params->FindIndex(id));
     }
 
-    Host::ModuleHandle m_module = nullptr;
-    Steinberg::IPluginFactory* m_factory = nullptr;
-    Vst3Test::ControlProc m_control = nullptr;
     Vst::IEditController* m_controller = nullptr;
     std::unique_ptr<CVST3HostParamsAdapter> m_params;
 };

@@ -2,8 +2,8 @@
 // from the transport and moved on chunk by chunk: plain functions over records, tested with the
 // hosting support classes and never allocating.
 
-#include "audio/dsp/midi/MIDIMessages.h"
 #include "audio/pluginhost/vst3/VST3MIDIConversion.h"
+#include "audio/dsp/midi/MIDIMessages.h"
 #include "platform/vst/Vst3TableController.h"
 #include "support/AllocationCounter.h"
 #include "system/Clock.h"
@@ -36,7 +36,8 @@ MIDI::CMIDIEvent Vst3MidiEvent(std::initializer_list<int> bytes, double time = 0
 }
 
 // The point list of one parameter's queue: (offset, value) pairs; empty when it has no queue.
-std::vector<std::pair<int, double>> Vst3MidiPoints(Vst::ParameterChanges& changes, Vst::ParamID id) {
+std::vector<std::pair<int, double>> Vst3MidiPoints(Vst::ParameterChanges& changes,
+                                                   Vst::ParamID id) {
     std::vector<std::pair<int, double>> points;
     for (int q = 0; q < changes.getParameterCount(); ++q) {
         Vst::IParamValueQueue* queue = changes.getParameterData(q);
@@ -168,8 +169,8 @@ TEST_F(Vst3MIDIInputTest, ControllersAndProgramsBecomeParameterPoints) {
     EXPECT_EQ(Vst3MidiPoints(m_changes, 42), (std::vector<std::pair<int, double>>{{17, 1.0}}));
 
     // Pitch bends 8191, -8192 and 0 at offsets 1, 2 and 3.
-    for (const auto& [lsb, msb, offset] : {std::array{0x7F, 0x7F, 1}, std::array{0, 0, 2},
-                                           std::array{0, 0x40, 3}})
+    for (const auto& [lsb, msb, offset] :
+         {std::array{0x7F, 0x7F, 1}, std::array{0, 0, 2}, std::array{0, 0x40, 3}})
         EXPECT_TRUE(process(Vst3MidiEvent({0xE5, lsb, msb}, offset)));
     const auto bends = Vst3MidiPoints(m_changes, 50);
     ASSERT_EQ(bends.size(), 3u);
