@@ -253,7 +253,7 @@ public:
         return true;
     }
     bool SendEvents(const MIDI::IConstMIDIEvents& list) override {
-        return Conv::SendEventsInOrder(*this, list);
+        return Tovik::Audio::PluginHost::SendEventsInOrder(*this, list);
     }
     std::vector<MIDI::CMIDIEvent> events;
 };

@@ -15,7 +15,7 @@ namespace MIDI = Tovik::Audio::MIDI;
 namespace {
 
 // A plug-in's data event claiming more than this is taken for garbage rather than read.
-constexpr Steinberg::uint32 kMaxOutputDataSize = 64 * 1024;
+constexpr Steinberg::uint32 kVst3MaxOutputDataSize = 64 * 1024;
 
 // The event's time as a sample offset: truncated; a time that is no number, negative or beyond
 // the offsets of a block gives the nearest offset there is.
@@ -46,66 +46,6 @@ bool Vst3AddPoint(Vst::IParameterChanges* changes, Vst::ParamID id, Steinberg::i
 
 } // namespace
 
-bool SendEventsInOrder(MIDI::IMIDITarget& target, const MIDI::IConstMIDIEvents& events) {
-    const int count = events.GetCount();
-    for (int i = 0; i < count; ++i) {
-        const MIDI::IConstMIDIEvent* event = events.GetItem(i);
-        if (event == nullptr || !target.SendEvent(*event))
-            return false;
-    }
-    return true;
-}
-
-// ---- system-exclusive gathering ----
-
-CSysExGatherer::CSysExGatherer()
-    : m_buffers(kBufferCount, std::vector<std::uint8_t>(kBufferSize, 0))
-    , m_sizes(kBufferCount, 0) {}
-
-CSysExGatherer::EResult CSysExGatherer::Add(const MIDI::IConstMIDIEvent& event) {
-    const std::uint8_t* bytes = event.GetBytes();
-    const int size = bytes != nullptr ? event.GetSize() : 0;
-    if (size <= 0)
-        return EResult::kDropped;
-    if (bytes[0] == 0xF0) {
-        if (!m_inProgress) {
-            if (m_count == kBufferCount)
-                return EResult::kDropped;
-            ++m_count;
-            m_inProgress = true;
-        }
-        m_sizes[Last()] = 0;
-    }
-    if (!m_inProgress || m_count == 0)
-        return EResult::kDropped;
-    std::vector<std::uint8_t>& buffer = m_buffers[Last()];
-    int& length = m_sizes[Last()];
-    for (int i = 0; i < size; ++i) {
-        if (length == kBufferSize) {
-            // Longer than a prepared buffer: the whole message is refused.
-            m_inProgress = false;
-            --m_count;
-            return EResult::kDropped;
-        }
-        buffer[static_cast<std::size_t>(length++)] = bytes[i];
-        if (bytes[i] == 0xF7) {
-            m_inProgress = false;
-            return EResult::kFinished;
-        }
-    }
-    return EResult::kOpen;
-}
-
-void CSysExGatherer::Clear() {
-    if (m_inProgress && m_count > 0) {
-        std::swap(m_buffers[0], m_buffers[Last()]);
-        std::swap(m_sizes[0], m_sizes[Last()]);
-        m_count = 1;
-    } else {
-        m_count = 0;
-    }
-}
-
 // ---- input ----
 
 bool CVST3MIDITarget::SendEvent(const MIDI::IConstMIDIEvent& event) {
@@ -117,12 +57,12 @@ bool CVST3MIDITarget::SendEvent(const MIDI::IConstMIDIEvent& event) {
                m_events->addEvent(vstEvent) == Steinberg::kResultOk;
     }
     switch (m_sysEx.Add(event)) {
-    case CSysExGatherer::EResult::kDropped:
+    case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kDropped:
         return false;
-    case CSysExGatherer::EResult::kOpen:
+    case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kOpen:
         // Taken: the message reaches the plug-in with its last part.
         return true;
-    case CSysExGatherer::EResult::kFinished:
+    case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kFinished:
         break;
     }
     vstEvent.sampleOffset = Vst3SampleOffset(event.GetTime());
@@ -260,7 +200,7 @@ void SendOutputEvent(const Vst::Event& event, MIDI::IMIDITarget& target) {
     const double time = event.sampleOffset;
     if (event.type == Vst::Event::kDataEvent) {
         const Steinberg::uint32 size = event.data.size;
-        if (event.data.bytes == nullptr || size == 0 || size > kMaxOutputDataSize)
+        if (event.data.bytes == nullptr || size == 0 || size > kVst3MaxOutputDataSize)
             return;
         for (Steinberg::uint32 start = 0; start < size; start += 4) {
             MIDI::CMIDIEvent chunk;

@@ -2,47 +2,10 @@
 
 #include "audio/dsp/TransportInfo.h"
 #include "audio/dsp/midi/MIDITarget.h"
+#include "audio/pluginhost/HostedMIDI.h"
 #include "vst/vst3/Controller.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace TovikExt::VST3Plugin::VST3Utils {
-
-// SendEvents of the hosted plug-ins' MIDI input targets: each event in order while every earlier
-// one was taken; whether all were taken.
-bool SendEventsInOrder(Tovik::Audio::MIDI::IMIDITarget& target,
-                       const Tovik::Audio::MIDI::IConstMIDIEvents& events);
-
-// Gathers system-exclusive messages that arrive split over several framework events into
-// buffers prepared at construction (64 of 4096 bytes), so that nothing grows on the audio thread:
-// a longer message or one more message in a block is refused.
-class CSysExGatherer {
-public:
-    static constexpr int kBufferCount = 64;
-    static constexpr int kBufferSize = 4096;
-
-    enum class EResult {
-        kDropped,  // nothing in progress, or no room left
-        kOpen,     // taken; the message goes on in a later event
-        kFinished, // the message ended: GetMessage holds it until Clear
-    };
-
-    CSysExGatherer();
-    EResult Add(const Tovik::Audio::MIDI::IConstMIDIEvent& event);
-    const std::uint8_t* GetMessage() const { return m_buffers[Last()].data(); }
-    int GetMessageSize() const { return m_sizes[Last()]; }
-    // End of a block: drops the finished messages; one still open moves to the first buffer.
-    void Clear();
-
-private:
-    std::size_t Last() const { return static_cast<std::size_t>(m_count - 1); }
-
-    std::vector<std::vector<std::uint8_t>> m_buffers;
-    std::vector<int> m_sizes;
-    int m_count = 0;
-    bool m_inProgress = false;
-};
 
 // The MIDI input target of a hosted VST3 processor: framework MIDI becomes events of its input
 // list (system-exclusive messages gathered first). Audio thread; never allocates.
@@ -53,14 +16,14 @@ public:
 
     bool SendEvent(const Tovik::Audio::MIDI::IConstMIDIEvent& event) override;
     bool SendEvents(const Tovik::Audio::MIDI::IConstMIDIEvents& events) override {
-        return SendEventsInOrder(*this, events);
+        return Tovik::Audio::PluginHost::SendEventsInOrder(*this, events);
     }
     // End of a block: the gathered messages the events pointed to are no longer needed.
     void EndBlock() { m_sysEx.Clear(); }
 
 private:
     Steinberg::Vst::IEventList* m_events;
-    CSysExGatherer m_sysEx;
+    Tovik::Audio::PluginHost::CSysExGatherer m_sysEx;
 };
 
 // A framework MIDI message as a VST3 event (see the table of the back-end); false when it has
