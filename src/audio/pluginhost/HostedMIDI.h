@@ -11,8 +11,7 @@ namespace Tovik::Audio::PluginHost {
 
 // SendEvents of the hosted plug-ins' MIDI input targets: each event in order while every earlier
 // one was taken; whether all were taken.
-bool SendEventsInOrder(MIDI::IMIDITarget& target,
-                       const MIDI::IConstMIDIEvents& events);
+bool SendEventsInOrder(MIDI::IMIDITarget& target, const MIDI::IConstMIDIEvents& events);
 
 // Gathers system-exclusive messages that arrive split over several framework events into
 // buffers prepared at construction (64 of 4096 bytes), so that nothing grows on the audio thread:
