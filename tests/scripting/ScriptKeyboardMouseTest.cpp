@@ -94,10 +94,10 @@ TEST_P(ScriptKeyboardMouse, ModifierKeysFollowTheKeyboard) {
     for (const bool async : {false, true}) {
         Tovik::GUI::SetAsyncAltKeyState(async);
         std::string seen;
-        std::thread([&] { seen = Run(R"(return Tv::Keyboard::IsAltKeyDown() ? "A" : "-";)");
+        std::thread([&] {
+            seen = Run(R"(return Tv::Keyboard::IsAltKeyDown() ? "A" : "-";)");
             AngelScript::asThreadCleanup();
-        })
-            .join();
+        }).join();
         EXPECT_EQ(seen, async ? "A" : "-");
     }
     driver.SetModifiers(0);
@@ -143,7 +143,8 @@ std::string WriteTestCursorFile() {
                                  .string();
     const std::vector<unsigned char> bytes = Tovik::GUI::MakeOpenHandCursorFile();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -180,6 +181,14 @@ TEST_P(ScriptKeyboardMouse, LoadCursorTakesTheSystemNamesOrAFile) {
     EXPECT_EQ(Run(LoadAndSetScript(middle)), "set");
     EXPECT_NE(KeyboardMouseWin::GetCursor(), nullptr);
     EXPECT_NE(KeyboardMouseWin::GetCursor(), openHand);
+
+    // Handles passed to SetCursor keep their counts: the cursor outlives many calls and copies.
+    EXPECT_EQ(Run(R"(Tv::Mouse::Cursor@ c = Tv::Mouse::LoadCursor("system::cross");
+                     Tv::Mouse::Cursor@ d = c;
+                     for (int i = 0; i < 4; ++i) Tv::Mouse::SetCursor(c);
+                     @c = null; Tv::Mouse::SetCursor(d); return "ok";)"),
+              "ok");
+    EXPECT_EQ(KeyboardMouseWin::GetCursor(), Tovik::GUI::GetStandardCursorHandle(2));
 
     // A null cursor leaves none.
     EXPECT_EQ(Run(R"(Tv::Mouse::SetCursor(null); return "ok";)"), "ok");

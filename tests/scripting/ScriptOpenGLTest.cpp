@@ -73,9 +73,10 @@ TEST_F(ScriptOpenGL, TheGroupHasItsTypesConstantsAndFunctionsOnce) {
     const SGlCounts again = CountGlNames(*engine.GetScriptEngine());
     EXPECT_EQ(again.functions, 187);
     EXPECT_EQ(again.constants, 572);
-    EXPECT_EQ(Run("GLbitfield b = GL_COLOR_BUFFER_BIT; GLenum l = GL_LIGHT0; return \"\" + GL_TRIANGLES "
-                  "+ \",\" + b + \",\" + l + \",\" + GL_ALL_ATTRIB_BITS;"),
-              "4,16384,16384,4294967295");
+    EXPECT_EQ(
+        Run("GLbitfield b = GL_COLOR_BUFFER_BIT; GLenum l = GL_LIGHT0; return \"\" + GL_TRIANGLES "
+            "+ \",\" + b + \",\" + l + \",\" + GL_ALL_ATTRIB_BITS;"),
+        "4,16384,16384,4294967295");
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
@@ -127,8 +128,9 @@ TEST_F(ScriptOpenGL, VectorsReachOpenGLOnlyWhole) {
             << call;
     gl.glGetLightfv(GL_LIGHT1, GL_POSITION, position);
     EXPECT_EQ(position[2], 3.0f);
-    EXPECT_EQ(Run("array<GLint> a = {7}; glLightiv(GL_LIGHT1, GL_SPOT_EXPONENT, a); return \"ok\";"),
-              "ok");
+    EXPECT_EQ(
+        Run("array<GLint> a = {7}; glLightiv(GL_LIGHT1, GL_SPOT_EXPONENT, a); return \"ok\";"),
+        "ok");
     gl.glGetLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, position);
     EXPECT_EQ(position[0], 7.0f);
 }

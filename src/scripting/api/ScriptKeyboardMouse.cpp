@@ -39,7 +39,8 @@ void KeyboardMouseStateCleanup(asIScriptEngine* engine) {
 // in messages, and the last one may go on any of them.
 class CCursorWrapper {
 public:
-    explicit CCursorWrapper(GUI::CCursor* cursor) : m_cursor(cursor) {}
+    explicit CCursorWrapper(GUI::CCursor* cursor)
+        : m_cursor(cursor) {}
     CCursorWrapper(const CCursorWrapper&) = delete;
     CCursorWrapper& operator=(const CCursorWrapper&) = delete;
 
@@ -86,11 +87,11 @@ struct SSystemCursorName {
     int kind;
 };
 constexpr SSystemCursorName kSystemCursorNames[] = {
-    {"system::normal", 0},        {"system::hand", 1},         {"system::cross", 2},
-    {"system::size", 5},          {"system::size_h", 6},       {"system::size_v", 7},
-    {"system::size_up_left", 8},  {"system::size_up_right", 9}, {"system::wait", 3},
-    {"system::no", 10},           {"system::Ibeam", 12},       {"system::working", 11},
-    {"system::up", 4},            {"system::open_hand", 13},
+    {"system::normal", 0},       {"system::hand", 1},          {"system::cross", 2},
+    {"system::size", 5},         {"system::size_h", 6},        {"system::size_v", 7},
+    {"system::size_up_left", 8}, {"system::size_up_right", 9}, {"system::wait", 3},
+    {"system::no", 10},          {"system::Ibeam", 12},        {"system::working", 11},
+    {"system::up", 4},           {"system::open_hand", 13},
 };
 constexpr const char kSystemCursorPrefix[] = "system::";
 
@@ -107,38 +108,38 @@ bool IsReadableCursorFile(const std::string& name) {
 }
 
 CCursorWrapper* ScriptLoadCursor(const std::string& name) {
-    return Contained("LoadCursor", static_cast<CCursorWrapper*>(nullptr),
-                     [&]() -> CCursorWrapper* {
-                         GUI::CCursor* cursor = nullptr;
-                         if (name.rfind(kSystemCursorPrefix, 0) != 0) {
-                             if (!IsReadableCursorFile(name))
-                                 return nullptr;
-                             cursor = GUI::GetResourcesManager().LoadCursor(name.c_str());
-                         } else {
-                             for (const SSystemCursorName& entry : kSystemCursorNames)
-                                 if (name == entry.name) {
-                                     cursor = GUI::CCursor::CreateStandard(entry.kind);
-                                     break;
-                                 }
-                         }
-                         if (!cursor)
-                             return nullptr;
-                         try {
-                             return new CCursorWrapper(cursor);
-                         } catch (...) {
-                             delete cursor;
-                             throw;
-                         }
-                     });
+    return Contained("LoadCursor", static_cast<CCursorWrapper*>(nullptr), [&]() -> CCursorWrapper* {
+        GUI::CCursor* cursor = nullptr;
+        if (name.rfind(kSystemCursorPrefix, 0) != 0) {
+            if (!IsReadableCursorFile(name))
+                return nullptr;
+            cursor = GUI::GetResourcesManager().LoadCursor(name.c_str());
+        } else {
+            for (const SSystemCursorName& entry : kSystemCursorNames)
+                if (name == entry.name) {
+                    cursor = GUI::CCursor::CreateStandard(entry.kind);
+                    break;
+                }
+        }
+        if (!cursor)
+            return nullptr;
+        try {
+            return new CCursorWrapper(cursor);
+        } catch (...) {
+            delete cursor;
+            throw;
+        }
+    });
 }
 
 // The handle comes in with a reference of its own that the function gives back.
 void ScriptSetCursor(CCursorWrapper* cursor) {
     asIScriptContext* context = asGetActiveContext();
     asIScriptEngine* engine = context ? context->GetEngine() : nullptr;
-    const auto* state = engine ? static_cast<const SKeyboardMouseState*>(
-                                     engine->GetUserData(kKeyboardMouseUserData))
-                               : nullptr;
+    const auto* state =
+        engine
+            ? static_cast<const SKeyboardMouseState*>(engine->GetUserData(kKeyboardMouseUserData))
+            : nullptr;
     if (state && state->cursorThread != std::this_thread::get_id()) {
         context->SetException("Object used on another thread");
     } else {
