@@ -4,6 +4,8 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
+#include "scripting/api/ScriptKeyboardMouse.h"
+#include "scripting/api/ScriptOpenGL.h"
 #include "scripting/api/ScriptStopWatch.h"
 #include "scripting/api/ScriptUtf8.h"
 #include "scripting/api/ScriptXml.h"
@@ -575,6 +577,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     RegisterScriptXml(m_engine, libraryOptions);
     RegisterScriptUtf8(m_engine, libraryOptions);
     RegisterScriptStopWatch(m_engine, libraryOptions);
+    // The groups that scripts request later register in the same form.
+    m_libraryOptions = libraryOptions ? libraryOptions : "";
 
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
     m_stringTypeId = m_engine->GetTypeIdByDecl("string");
@@ -693,7 +697,14 @@ bool CASEngine::RegisterAPI(const char* apiName) {
         flag = &m_guiRegistered;
     if (!flag)
         return false;
+    if (*flag)
+        return true;
     *flag = true;
+    const char* options = m_libraryOptions.c_str();
+    if (flag == &m_openGLRegistered)
+        RegisterOpenGLScriptAPI(m_engine, options);
+    else if (flag == &m_guiRegistered)
+        RegisterScriptKeyboardMouse(m_engine, options);
     return true;
 }
 

@@ -222,6 +222,8 @@ private:
     bool m_openGLRegistered = false;
     bool m_graphicsRegistered = false;
     bool m_guiRegistered = false;
+    // The option text the engine's registrations were made for (InitForLibrary).
+    std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;
     int m_stringTypeId = 0;
     CMersenneTwister m_random;
