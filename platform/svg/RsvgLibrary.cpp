@@ -1,15 +1,15 @@
 // librsvg, opened with the first SVG document.
 #include "svg/RsvgLibrary.h"
 
+#include "system/OpenedOnce.h"
+
 #include <librsvg/rsvg.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
-#include <mutex>
 
-// Every entry point forwarded, with the library that defines it (GLib's come through librsvg's
-// own dependencies).
+// Every entry point forwarded (GObject's g_object_unref is found through librsvg's own
+// dependencies).
 #define TOVIK_RSVG_FUNCTIONS(X)                                                                    \
     X(rsvg_handle_new_from_data)                                                                   \
     X(rsvg_handle_set_dpi)                                                                         \
@@ -33,8 +33,7 @@ struct SRsvgFunctions {
 // life of the process and cannot be unloaded safely, and the documents drawn may outlive this
 // library's static objects. Constant initialised and never destroyed.
 struct SRsvgLibrary {
-    std::once_flag once;
-    char problem[512] = {};
+    COpenedOnce opened;
     SRsvgFunctions functions;
 };
 
@@ -61,14 +60,6 @@ std::string OpenRsvg() {
     return {};
 }
 
-void NoteRsvgProblem(const std::string& problem) {
-    const std::size_t length = std::min(problem.size(), sizeof g_rsvgLibrary.problem - 1);
-    problem.copy(g_rsvgLibrary.problem, length);
-    g_rsvgLibrary.problem[length] = '\0';
-    if (length > 0)
-        std::fprintf(stderr, "tovik: %s\n", g_rsvgLibrary.problem);
-}
-
 // The loaded entry points; every one is null until the library is open. Only documents reach
 // the others, and a document exists only once rsvg_handle_new_from_data has opened the library,
 // which happened before on the same or another thread (the document was handed over since).
@@ -79,11 +70,15 @@ const SRsvgFunctions& RsvgFunctions() noexcept {
 } // namespace
 
 bool LoadRsvgLibrary(std::string* problem) {
-    std::call_once(g_rsvgLibrary.once, [] { NoteRsvgProblem(OpenRsvg()); });
-    const bool loaded = g_rsvgLibrary.problem[0] == '\0';
-    if (!loaded && problem)
-        *problem = g_rsvgLibrary.problem;
-    return loaded;
+    // The reason is said once, however many documents are refused.
+    return g_rsvgLibrary.opened.Open(
+        [] {
+            std::string outcome = OpenRsvg();
+            if (!outcome.empty())
+                std::fprintf(stderr, "tovik: %s\n", outcome.c_str());
+            return outcome;
+        },
+        problem);
 }
 
 } // namespace Tovik::Platform::Svg
