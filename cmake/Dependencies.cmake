@@ -42,8 +42,16 @@ tovik_pkg_dep(freetype freetype2)
 
 tovik_pkg_dep(cairo_ft cairo-ft)
 
-# SVG images: librsvg parses them and draws them with cairo.
-tovik_pkg_dep(rsvg librsvg-2.0)
+# SVG images: librsvg parses them and draws them with cairo. Headers only for the library: the
+# window system's SVG layer opens librsvg with the first document (platform/svg/RsvgLibrary.h),
+# so that loading the library never maps it and the GLib, GIO and Pango under it. The tests
+# that draw with librsvg itself, to compare, link tovik_dep_rsvg_library.
+pkg_check_modules(TOVIK_RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+add_library(tovik_dep_rsvg INTERFACE)
+target_include_directories(tovik_dep_rsvg SYSTEM INTERFACE ${TOVIK_RSVG_INCLUDE_DIRS})
+target_compile_options(tovik_dep_rsvg INTERFACE ${TOVIK_RSVG_CFLAGS_OTHER})
+add_library(tovik_dep_rsvg_library INTERFACE)
+target_link_libraries(tovik_dep_rsvg_library INTERFACE PkgConfig::TOVIK_RSVG)
 
 # OpenGL without a display: Mesa's off-screen renderer and GLU. Headers only: the window system's
 # OpenGL layer opens both libraries when it makes its first context (platform/gl/GlFunctions.h),

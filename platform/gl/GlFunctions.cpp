@@ -1,10 +1,10 @@
 // The OpenGL libraries, opened on first use.
 #include "gl/GlFunctions.h"
 
-#include <algorithm>
+#include "system/OpenedOnce.h"
+
 #include <atomic>
 #include <dlfcn.h>
-#include <mutex>
 
 namespace Tovik::Platform::Gl {
 
@@ -30,19 +30,12 @@ constexpr SGlFunctions kNothing = {
 // plug-in again finds them ready instead of running Mesa's set-up into LLVM once more. Constant
 // initialised and never destroyed, so no load or unload order reaches it half-made.
 struct SGlLibraries {
-    std::once_flag once;
-    char problem[512] = {};
+    COpenedOnce opened;
     SGlFunctions loaded = kNothing;
     std::atomic<const SGlFunctions*> active{&kNothing};
 };
 
 constinit SGlLibraries g_libraries;
-
-void Note(const std::string& problem) {
-    const std::size_t length = std::min(problem.size(), sizeof g_libraries.problem - 1);
-    problem.copy(g_libraries.problem, length);
-    g_libraries.problem[length] = '\0';
-}
 
 std::string Reason(const char* library) {
     const char* reason = dlerror();
@@ -88,11 +81,7 @@ const SGlFunctions& GlFunctions() noexcept {
 }
 
 bool LoadGlLibraries(std::string* problem) {
-    std::call_once(g_libraries.once, [] { Note(Open()); });
-    const bool loaded = g_libraries.problem[0] == '\0';
-    if (!loaded && problem)
-        *problem = g_libraries.problem;
-    return loaded;
+    return g_libraries.opened.Open(&Open, problem);
 }
 
 } // namespace Tovik::Platform::Gl

@@ -694,10 +694,12 @@ TEST_F(TovikHostTest, TheProductRunsWithParametersAndARestoredStateGivesTheSameB
     EXPECT_EQ(Bytes(PathOf("state2")), Bytes(PathOf("state")));
 }
 
-// The library leaves OpenGL to its first 3D view: with the off-screen renderer unloadable (a file
-// of its name that is no library found first), the product still loads and runs audio.
+// The library leaves OpenGL to its first 3D view and librsvg to its first SVG document: with the
+// off-screen renderer and librsvg unloadable (files of their names that are no libraries found
+// first), the product still loads and runs audio.
 TEST_F(TovikHostTest, TheProductRunsWithoutTheOffScreenOpenGLLibrary) {
     std::ofstream(PathOf("libOSMesa.so.8")) << "not a library\n";
+    std::ofstream(PathOf("librsvg-2.so.2")) << "not a library\n";
     const std::string in = WriteAudio("in.wav", 2, 4800);
     std::vector<std::string> arguments = LFOWahSettings("4/4");
     arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
