@@ -383,9 +383,9 @@ bool CAudioPluginSkinGUI::QueueStateStep(SStateStep& step) {
 
 bool CAudioPluginSkinGUI::PostStateSteps() {
     return m_skinWidget &&
-           System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
-                                    std::make_unique<CEditorJob>(
-                                        m_token, &CAudioPluginSkinGUI::RunStateSteps));
+           System::InvokeAsyncOwned(
+               m_skinWidget->GetThreadInvoker(),
+               std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunStateSteps));
 }
 
 void CAudioPluginSkinGUI::RunStateSteps() {
@@ -481,9 +481,9 @@ void CAudioPluginSkinGUI::PostSkinReload() {
     // Without a widget there is no window to reload into.
     m_skinReloadPending =
         m_skinWidget &&
-        System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
-                                 std::make_unique<CEditorJob>(
-                                     m_token, &CAudioPluginSkinGUI::RunScheduledReload));
+        System::InvokeAsyncOwned(
+            m_skinWidget->GetThreadInvoker(),
+            std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunScheduledReload));
 }
 
 void CAudioPluginSkinGUI::RunScheduledReload() {
