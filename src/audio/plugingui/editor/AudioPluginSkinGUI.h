@@ -146,8 +146,9 @@ public:
     // shows it.
     void ChangeSkinFile(const char* path);
 
-    // Made when first needed: an instance whose editor never opens never builds a skin widget
-    // (whose construction resolves the system's default font).
+    // Made when first needed (the editor opens, a state is written or read, a custom type is
+    // given): until then an instance builds no skin widget (whose construction resolves the
+    // system's default font), and a state load has no model to hold back.
     AppEngine::CGUISkinWidget& GetSkinWidget();
     const CGUIConnections& GetGUIConnections() const { return m_connections; }
 
