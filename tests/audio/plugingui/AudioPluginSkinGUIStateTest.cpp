@@ -103,7 +103,9 @@ protected:
         return path.string();
     }
 
-    Tovik::AppEngine::ISkinModel& Model() { return editor->GetSkinWidget().GetSkinData().GetModel(); }
+    Tovik::AppEngine::ISkinModel& Model() {
+        return editor->GetSkinWidget().GetSkinData().GetModel();
+    }
     Tovik::DataModel::ICaptureParam* Param(const char* id) {
         return Model().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(id, false);
     }
@@ -353,11 +355,10 @@ TEST_F(CStateLoadTest, TheProxyListGrowsOnTheWindowThreadWhileAnotherThreadLoads
     for (int i = 0; i < 200; ++i) {
         auto& source = sources.emplace_back();
         const std::string name = "item" + std::to_string(i);
-        Model().AddConstParamTimerProxy(
-            name.c_str(),
-            new Tovik::DataModel::Objects::CConstCaptureParamTimerProxy(
-                &source, Model().GetTimerProvider()),
-            nullptr, true);
+        Model().AddConstParamTimerProxy(name.c_str(),
+                                        new Tovik::DataModel::Objects::CConstCaptureParamTimerProxy(
+                                            &source, Model().GetTimerProvider()),
+                                        nullptr, true);
         if (i % 20 == 0)
             Model().RemoveObject(("item" + std::to_string(i / 2)).c_str());
         driver.Pump();
@@ -382,9 +383,7 @@ TEST_F(CStateLoadTest, AttributesAndCustomTypesReachTheSkinsTheEditorLoads) {
         Tovik::AppEngine::ICustomWidgetKeyboardHandler* GetKeyboardHandler() override {
             return nullptr;
         }
-        Tovik::AppEngine::ICustomWidgetMouseHandler* GetMouseHandler() override {
-            return nullptr;
-        }
+        Tovik::AppEngine::ICustomWidgetMouseHandler* GetMouseHandler() override { return nullptr; }
     };
     struct SWidgets : Tovik::AppEngine::ICustomWidgetFactory {
         Tovik::AppEngine::ICustomWidget*

@@ -245,7 +245,7 @@ private:
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
     bool m_stateStepsWaiting = false;
-    // Reset first by the destructor: a posted reload that runs later finds it gone.
+    // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
 };
 
