@@ -214,6 +214,28 @@ TEST_F(CStateLoadTest, WithoutAWindowTheLoadAppliesAtOnceAndTheModelWaitsForTheW
     EXPECT_TRUE(Model().IsEnabled());
 }
 
+// An editor that never opened writes and reads the skin's state without making a skin widget
+// (the plug-in's state is saved and restored with or without its editor), and gives it to the
+// skin it opens later.
+TEST_F(CStateLoadTest, AnEditorThatNeverOpenedKeepsTheSkinsStateForItsSkin) {
+    ASSERT_TRUE(editor->Open(top));
+    Tovik::Serialization::CMemDataObject document;
+    WriteSettings(document, 0.75, "");
+    DropEditor();
+
+    CStateLoadEditor closed;
+    closed.BeginStateLoad();
+    closed.DeSerialize(document);
+    closed.EndStateLoad();
+    Tovik::Serialization::CMemDataObject again;
+    ASSERT_TRUE(closed.Serialize(again));
+
+    MakeEditor();
+    editor->DeSerialize(again);
+    ASSERT_TRUE(editor->Open(top));
+    EXPECT_DOUBLE_EQ(Gain(), 0.75);
+}
+
 // A proxy's change reaches the skin neither while another thread applies a state nor before the
 // window thread has enabled the model again, then at once.
 TEST_F(CStateLoadTest, AProxysChangeIsHeldBackBetweenBeginAndEndFromAnotherThread) {

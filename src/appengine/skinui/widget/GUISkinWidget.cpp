@@ -371,19 +371,29 @@ bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const {
     auto& self = const_cast<CGUISkinWidget&>(*this);
     if (IsCreated())
         self.CaptureModelState(*m_savedState, stream.GetMetadata(), false);
+    return WriteSavedState(stream, *m_savedState);
+}
+
+bool CGUISkinWidget::WriteSavedState(Serialization::IWriteDataStream& stream,
+                                     const CModelState& state) {
     bool written = stream.WriteInt("version", kStateVersion);
-    written = stream.WriteObject("state", *m_savedState) && written;
+    written = stream.WriteObject("state", state) && written;
     return written;
+}
+
+bool CGUISkinWidget::ReadSavedState(const Serialization::IReadDataStream& stream,
+                                    CModelState& state) {
+    // A missing or unreadable state on a complete stream leaves nothing half read behind.
+    if (!stream.ReadObject("state", state) && !stream.IsIncremental())
+        state.Clear();
+    return true;
 }
 
 bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CModelState& state) {
     const bool incremental = stream.IsIncremental();
     if (incremental && IsCreated())
         CaptureModelState(state, stream.GetMetadata(), true);
-    // A missing or unreadable state on a complete stream leaves nothing half read behind.
-    if (!stream.ReadObject("state", state) && !incremental)
-        state.Clear();
-    return true;
+    return ReadSavedState(stream, state);
 }
 
 bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream) {

@@ -76,6 +76,11 @@ public:
     Core::IEventProvider& GetSkinStateEvent() { return m_skinStateChanged; }
     // Reads the "state" entry into the state; always true.
     bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
+    // The widget's stored form ("version", "state") of a state that no widget holds yet (an
+    // owner that makes its widget only when needed): written as Serialize writes the saved
+    // state, read as ReadState reads into a state without a live model.
+    static bool WriteSavedState(Serialization::IWriteDataStream& stream, const CModelState& state);
+    static bool ReadSavedState(const Serialization::IReadDataStream& stream, CModelState& state);
     // Applies a state read earlier with ReadState (on any thread) as DeSerialize applies its own:
     // it becomes the saved state, with the widget's property-created command, and the live model
     // takes it without the change counting as the user's.

@@ -66,19 +66,34 @@ private:
     void (CAudioPluginSkinGUI::*m_run)();
 };
 
-// Reads the object "skin" into a state of the editor's, as the skin widget reads its own.
+// Reads the object "skin" into a state of the editor's, as the skin widget reads its own (null:
+// there is no widget, so no live model either).
 class CAudioPluginSkinGUI::CSkinStateReader : public Serialization::IDeSerialize {
 public:
-    CSkinStateReader(AppEngine::CGUISkinWidget& widget, AppEngine::CModelState& state)
+    CSkinStateReader(AppEngine::CGUISkinWidget* widget, AppEngine::CModelState& state)
         : m_widget(widget)
         , m_state(state) {}
     bool DeSerialize(const Serialization::IReadDataStream& stream) override {
-        return m_widget.ReadState(stream, m_state);
+        return m_widget ? m_widget->ReadState(stream, m_state)
+                        : AppEngine::CGUISkinWidget::ReadSavedState(stream, m_state);
     }
 
 private:
-    AppEngine::CGUISkinWidget& m_widget;
+    AppEngine::CGUISkinWidget* m_widget;
     AppEngine::CModelState& m_state;
+};
+
+// Writes the object "skin" as a skin widget holding the state would.
+class CAudioPluginSkinGUI::CSkinStateWriter : public Serialization::ISerialize {
+public:
+    explicit CSkinStateWriter(const AppEngine::CModelState& state)
+        : m_state(state) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        return AppEngine::CGUISkinWidget::WriteSavedState(stream, m_state);
+    }
+
+private:
+    const AppEngine::CModelState& m_state;
 };
 
 CAudioPluginSkinGUI::CCommandScope::CCommandScope(CAudioPluginSkinGUI& editor)
@@ -126,6 +141,10 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+        if (m_skinState) {
+            m_skinWidget->ApplyState(*m_skinState);
+            m_skinState.reset();
+        }
     }
     return *m_skinWidget;
 }
@@ -320,12 +339,28 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
 
 bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& stream) {
     System::CScopedLock lock(m_lock);
-    return stream.WriteObject("skin", GetSkinWidget());
+    if (m_skinWidget)
+        return stream.WriteObject("skin", *m_skinWidget);
+    const AppEngine::CModelState none;
+    return stream.WriteObject("skin", CSkinStateWriter(m_skinState ? *m_skinState : none));
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
     System::CScopedLock lock(m_lock);
-    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    if (!m_skinWidget) {
+        // Never opened: no window to reload, the skin's state kept for the widget made later.
+        ReadGUISettings(stream);
+        std::unique_ptr<AppEngine::CModelState> state = std::move(m_skinState);
+        const bool had = state != nullptr;
+        if (!had)
+            state = std::make_unique<AppEngine::CModelState>(
+                m_connections.GetTable().customPropertyInitFactory);
+        CSkinStateReader reader(nullptr, *state);
+        if (stream.ReadObject("skin", reader) || had)
+            m_skinState = std::move(state);
+        return true;
+    }
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
     if (widget.GetThreadInvoker().IsInvokerThread()) {
         DeSerializeGUISettings(stream);
         return true;
@@ -368,7 +403,7 @@ CAudioPluginSkinGUI::ReadTempState(const Serialization::IReadDataStream& stream,
                                    bool reloadNeeded) {
     auto temp = std::make_unique<CTempState>(m_connections.GetTable().customPropertyInitFactory);
     temp->reloadNeeded = reloadNeeded;
-    CSkinStateReader reader(GetSkinWidget(), temp->state);
+    CSkinStateReader reader(&GetSkinWidget(), temp->state);
     temp->stateRead = stream.ReadObject("skin", reader);
     return temp;
 }

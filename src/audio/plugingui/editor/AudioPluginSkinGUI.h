@@ -146,9 +146,10 @@ public:
     // shows it.
     void ChangeSkinFile(const char* path);
 
-    // Made when first needed (the editor opens, a state is written or read, a custom type is
-    // given): until then an instance builds no skin widget (whose construction resolves the
-    // system's default font), and a state load has no model to hold back.
+    // Made when first needed (the editor opens, a custom type is given): an instance whose
+    // editor never opens builds no skin widget (whose construction resolves the system's default
+    // font); its stored states keep the skin's state for the widget made later, and a state load
+    // has no model to hold back.
     AppEngine::CGUISkinWidget& GetSkinWidget();
     const CGUIConnections& GetGUIConnections() const { return m_connections; }
 
@@ -174,6 +175,7 @@ protected:
 private:
     class CEditorJob;
     class CSkinStateReader;
+    class CSkinStateWriter;
 
     // Settings read on another thread for the window's: whether they ask for a reload, and the
     // skin's state, when the document held one.
@@ -232,6 +234,8 @@ private:
     bool m_skinReloadPending = false;
     Platform::Win::HWND__* m_parentWindow = nullptr;
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
+    // The skin's state read while there was no skin widget; the widget takes it when made.
+    std::unique_ptr<AppEngine::CModelState> m_skinState;
     CGUIConnections m_connections;
     mutable System::CCriticalSection m_lock;
     // Made by the skin build, which the skin refers to until it is unloaded.
