@@ -4,11 +4,11 @@
 #include "../../appengine/skinui/SkinCommandBox.h"
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/FunctionCommand.h"
+#include "../../support/RecordingHistory.h"
 #include "appengine/skinui/custom/CustomWidget.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/history/HistoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -454,21 +454,7 @@ TEST_F(CStateLoadTest, ModelRefreshAndUndoStates) {
     EXPECT_EQ(changed, 1);
     widget.GetModelChangedEvent().RemoveListener(&count);
 
-    struct SHistory : Tovik::Serialization::IHistoryManager {
-        bool CanRedo() const override { return false; }
-        bool CanUndo() const override { return false; }
-        void Redo() override {}
-        void Undo() override {}
-        void RecordState() override { ++records; }
-        void UpdateCurrentState() override {}
-        void ClearHistory() override {}
-        bool IsRestoringState() const override { return restoring; }
-        Tovik::Core::IEventProvider& GetCanRedoChangedEvent() override { return event; }
-        Tovik::Core::IEventProvider& GetCanUndoChangedEvent() override { return event; }
-        int records = 0;
-        bool restoring = false;
-        Tovik::Core::CEventProvider event;
-    } history;
+    Tovik::Testing::CRecordingHistory history;
     Tovik::Audio::Plugin::CGUIConnections connections;
     connections.GetTable().historyManager = &history;
     editor->SetGUIConnections(&connections);
