@@ -95,9 +95,9 @@ public:
     void EndStateLoad() override;
     // The editor's settings (SerializeGUISettings), under the lock; always true.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
-    // Applies stored settings: on the window's thread, or without a window, through
-    // DeSerializeGUISettings; from another thread the members now, the reload and the skin's
-    // state on the window's thread. Always true.
+    // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
+    // the members now, and the reload and the skin's state on the window's thread (at once, and
+    // without a reload, when there is no window). Always true.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     // ICustomAppModel: action types go to the skin widget's model loader for the skins loaded
