@@ -8,6 +8,7 @@
 #include "../../support/FunctionCommand.h"
 #include "../../support/GdiObjectCounts.h"
 #include "../../support/Mutation.h"
+#include "../../support/RecordingHistory.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
@@ -20,7 +21,6 @@
 #include "gui/widgets/WidgetAdapter.h"
 #include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/history/HistoryManager.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "win/Input.h"
 #include "win/Messaging.h"
@@ -52,24 +52,7 @@ constexpr const char* kGainSkin =
     "<SKIN><MODEL><PARAM id=\"gain\" min=\"0\" max=\"1\" default=\"0.5\" persistent=\"true\"/>"
     "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>";
 
-// Counts what the widget asks of an undo history.
-class CHistory : public Tovik::Serialization::IHistoryManager {
-public:
-    bool CanRedo() const override { return false; }
-    bool CanUndo() const override { return false; }
-    void Redo() override {}
-    void Undo() override {}
-    void RecordState() override { ++records; }
-    void UpdateCurrentState() override {}
-    void ClearHistory() override {}
-    bool IsRestoringState() const override { return restoring; }
-    Tovik::Core::IEventProvider& GetCanRedoChangedEvent() override { return event; }
-    Tovik::Core::IEventProvider& GetCanUndoChangedEvent() override { return event; }
-
-    int records = 0;
-    bool restoring = false;
-    Tovik::Core::CEventProvider event;
-};
+using CHistory = Tovik::Testing::CRecordingHistory;
 
 class CSkinWidget : public SkinUITest::CSkinWidgetFixture {
 protected:

@@ -1,6 +1,7 @@
 #include "appengine/skin/model/SkinModel.h"
 
 #include "core/Ownership.h"
+#include "core/ScopedLock.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/Iterator.h"
 #include "core/runtime/NamedObjectsFactory.h"
@@ -255,8 +256,10 @@ bool CSkinModel::Publish(const char* name, Filter* filter, const CPublication& p
         return false;
     if (!accepted)
         return !wrapper || PublishSubObjects(name, publication.kind, wrapper, filter);
-    if (publication.proxy)
+    if (publication.proxy) {
+        System::CScopedLock lock(m_proxiesLock);
         m_proxies.push_back(publication.proxy);
+    }
     if (publication.disconnect)
         m_disconnectables.push_back(publication.disconnect);
     if (!wrapper)
@@ -539,6 +542,8 @@ void CSkinModel::AddOwnedObject(Core::IDestroy* object) {
 }
 
 void CSkinModel::SetProxiesUpdateEnabled(bool enabled) {
+    // Held throughout: the owner's thread may be taking a proxy off the list to delete it.
+    System::CScopedLock lock(m_proxiesLock);
     for (DataModel::IProxyValueUpdate* proxy : m_proxies)
         proxy->SetUpdateEnabled(enabled);
 }
@@ -689,9 +694,12 @@ void CSkinModel::UnlistPublished(const CPublished& record) {
     };
     unlist(m_disconnectables, disconnect);
     unlist(m_pausables, pause);
-    m_proxies.erase(std::remove_if(m_proxies.begin(), m_proxies.end(),
-                                   [&](auto* proxy) { return isDoomed(Identity(proxy)); }),
-                    m_proxies.end());
+    {
+        System::CScopedLock lock(m_proxiesLock);
+        m_proxies.erase(std::remove_if(m_proxies.begin(), m_proxies.end(),
+                                       [&](auto* proxy) { return isDoomed(Identity(proxy)); }),
+                        m_proxies.end());
+    }
     // Each object once, though it may have been on both lists.
     std::vector<const void*> done;
     const auto once = [&](const void* identity) {
@@ -725,6 +733,7 @@ void CSkinModel::Unlink() {
         object->Disconnect();
     m_pausables.clear();
     m_disconnectables.clear();
+    System::CScopedLock lock(m_proxiesLock);
     m_proxies.clear();
 }
 

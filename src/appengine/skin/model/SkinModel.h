@@ -6,6 +6,7 @@
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/CharString.h"
 #include "core/Command.h"
+#include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 
@@ -45,9 +46,13 @@ namespace Tovik::AppEngine {
 //
 // Ownership: owned objects and the script engine are the model's; the timer provider, the
 // invoker, the property-created command, the log, the script engine factory and everything on
-// the pausable, disconnectable and proxy lists are borrowed. Threads: no lock; every operation,
-// notification and command runs on the thread that owns the model (the invoker's). Not for the
-// audio thread.
+// the pausable, disconnectable and proxy lists are borrowed. Threads: every operation,
+// notification and command runs on the thread that owns the model (the invoker's), except
+// SetProxiesUpdateEnabled, which any thread may call (a state load holds the proxies back from
+// the thread that applies it): the proxy list has a small lock of its own, taken by every change
+// of the list and held while the proxies are switched, so a proxy leaves the list before it can
+// be deleted. That lock is taken before a proxy's own; it is never held while the model calls
+// anything else. Not for the audio thread.
 class CSkinModel : public virtual ISkinModel {
 public:
     CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
@@ -325,6 +330,7 @@ private:
     std::vector<DataModel::IDisconnectAndPause*> m_pausables;
     std::vector<Core::IDisconnect*> m_disconnectables;
     std::vector<DataModel::IProxyValueUpdate*> m_proxies;
+    System::CCriticalSection m_proxiesLock;
     std::vector<Core::IDestroy*> m_owned;
     std::unique_ptr<CMetadataWatchers> m_metadataWatchers;
     std::unique_ptr<CPublishedObjects> m_published;

@@ -121,8 +121,8 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     objects.AddObject("tovikUI.widget", NewBorrowingObject<GUI::IWidget>(this), true);
     m_skinData.SetZoom(zoom);
 
-    const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), &m_savedState)
-                              : m_loader.LoadFromString(source.c_str(), &m_savedState);
+    const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
+                              : m_loader.LoadFromString(source.c_str(), m_savedState.get());
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
     Report(isFile ? source.c_str() : nullptr);
@@ -177,8 +177,8 @@ void CGUISkinWidget::Close() {
     if (!m_skinData.IsAlive())
         return;
     if (IsCreated()) {
-        CaptureModelState(m_savedState, nullptr, false);
-        m_savedState.RenewPropertyInits();
+        CaptureModelState(*m_savedState, nullptr, false);
+        m_savedState->RenewPropertyInits();
         m_resources.ReleaseResources(false);
     }
     m_timerThread.SetEnabled(false);
@@ -268,7 +268,7 @@ void CGUISkinWidget::RunDeferred() {
 
 void CGUISkinWidget::SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command) {
     m_skinData.GetModel().SetPropertyCreatedCommand(command);
-    m_savedState.SetPropertyCreatedCommand(command);
+    m_savedState->SetPropertyCreatedCommand(command);
 }
 
 void CGUISkinWidget::SetFallbackRightClickAction(Core::ICommand* action, bool owned) {
@@ -370,25 +370,47 @@ void CGUISkinWidget::CaptureModelState(CModelState& state,
 bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const {
     auto& self = const_cast<CGUISkinWidget&>(*this);
     if (IsCreated())
-        self.CaptureModelState(m_savedState, stream.GetMetadata(), false);
+        self.CaptureModelState(*m_savedState, stream.GetMetadata(), false);
+    return WriteSavedState(stream, *m_savedState);
+}
+
+bool CGUISkinWidget::WriteSavedState(Serialization::IWriteDataStream& stream,
+                                     const CModelState& state) {
     bool written = stream.WriteInt("version", kStateVersion);
-    written = stream.WriteObject("state", m_savedState) && written;
+    written = stream.WriteObject("state", state) && written;
     return written;
+}
+
+bool CGUISkinWidget::ReadSavedState(const Serialization::IReadDataStream& stream,
+                                    CModelState& state) {
+    // A missing or unreadable state on a complete stream leaves nothing half read behind.
+    if (!stream.ReadObject("state", state) && !stream.IsIncremental())
+        state.Clear();
+    return true;
 }
 
 bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CModelState& state) {
     const bool incremental = stream.IsIncremental();
     if (incremental && IsCreated())
         CaptureModelState(state, stream.GetMetadata(), true);
-    // A missing or unreadable state on a complete stream leaves nothing half read behind.
-    if (!stream.ReadObject("state", state) && !incremental)
-        state.Clear();
-    return true;
+    return ReadSavedState(stream, state);
 }
 
 bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream) {
-    ReadState(stream, m_savedState);
-    const CModelState copy(m_savedState);
+    ReadState(stream, *m_savedState);
+    RestoreSavedState();
+    return true;
+}
+
+void CGUISkinWidget::ApplyState(const CModelState& state) {
+    auto saved = std::make_unique<CModelState>(state);
+    saved->SetPropertyCreatedCommand(m_skinData.GetModel().GetPropertyCreatedCommand());
+    m_savedState = std::move(saved);
+    RestoreSavedState();
+}
+
+void CGUISkinWidget::RestoreSavedState() {
+    const CModelState copy(*m_savedState);
     ISkinModel& model = m_skinData.GetModel();
     // Restoring is not a change of the user's.
     const bool counting = m_listening;
@@ -397,7 +419,6 @@ bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream) {
     model.SetState(copy);
     if (counting)
         model.GetTrackedChangedEvent()->AddListener(&m_changeCountCommand);
-    return true;
 }
 
 void CGUISkinWidget::OnModelValueChanged() {

@@ -76,6 +76,20 @@ public:
     Core::IEventProvider& GetSkinStateEvent() { return m_skinStateChanged; }
     // Reads the "state" entry into the state; always true.
     bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
+    // The widget's stored form ("version", "state") of a state that no widget holds yet (an
+    // owner that makes its widget only when needed): written as Serialize writes the saved
+    // state, read as ReadState reads into a state without a live model.
+    static bool WriteSavedState(Serialization::IWriteDataStream& stream, const CModelState& state);
+    static bool ReadSavedState(const Serialization::IReadDataStream& stream, CModelState& state);
+    // Applies a state read earlier with ReadState (on any thread) as DeSerialize applies its own:
+    // it becomes the saved state, with the widget's property-created command, and the live model
+    // takes it without the change counting as the user's.
+    void ApplyState(const CModelState& state);
+    // The commands the model's changes run: the value change (the model-changed event on the
+    // window's thread) and the change count (one more change of the current gesture). An owner
+    // that changes the model on the user's behalf runs both.
+    Core::ICommand& GetValueChangeCommand() { return m_valueChangeCommand; }
+    Core::ICommand& GetChangeCountCommand() { return m_changeCountCommand; }
     double GetZoom() const { return m_zoom; }
     CGUISkinData& GetSkinData() { return m_skinData; }
     // The model loader's application side: action types and variables for the skins loaded
@@ -163,6 +177,8 @@ private:
     void RunDeferred();
     void CaptureModelState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                            bool incremental);
+    // The saved state into the live model, not counted as a change.
+    void RestoreSavedState();
 
     void OnModelValueChanged();
     void OnModelStateChanged();
@@ -191,7 +207,8 @@ private:
     double m_opacity = 1.0;
     bool m_parentLayered = false;
     Core::CEventProvider m_skinStateChanged;
-    mutable CModelState m_savedState;
+    // Replaced whole when a state read elsewhere is applied.
+    std::unique_ptr<CModelState> m_savedState = std::make_unique<CModelState>();
     bool m_listening = false;
     int m_messagesInProgress = 0;
     Core::CEventProvider m_messagesEnded;

@@ -1,13 +1,16 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
 #include "audio/plugingui/export/ExportPluginObjects.h"
-
+#include "audio/plugingui/export/PluginVariables.h"
 #include "core/ScopedLock.h"
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
+#include "core/text/ConstValueIterator.h"
 #include "core/threads/InvokeOwned.h"
+#include "datamodel/info/Action.h"
 #include "gui/GUIUtilities.h"
 #include "gui/windows/WindowGeometry.h"
+#include "serialization/DataStream.h"
 #include "serialization/history/HistoryManager.h"
 
 #include <algorithm>
@@ -43,21 +46,55 @@ int RectSide(long from, long to) {
 
 } // namespace
 
-// The reload posted to the window's thread. The widget's invoker also runs its pending jobs
-// while the window is being destroyed (on Close, or when the host destroys its own window):
-// the job then finds the invoker detached from the thread and drops the reload. A job that runs
-// after the editor has gone finds the editor's token expired.
-class CAudioPluginSkinGUI::CReloadJob : public Core::ICommand {
+// Work posted to the window's thread: a skin reload, or the pending steps of state loads. The
+// widget's invoker also runs its pending jobs while the window is being destroyed (on Close, or
+// when the host destroys its own window): the job then finds the invoker detached from the
+// thread and drops a reload, or applies the steps that need no window. A job that runs after
+// the editor has gone finds the editor's token expired.
+class CAudioPluginSkinGUI::CEditorJob : public Core::ICommand {
 public:
-    explicit CReloadJob(const std::shared_ptr<CAudioPluginSkinGUI*>& token)
-        : m_token(token) {}
+    CEditorJob(const std::shared_ptr<CAudioPluginSkinGUI*>& token,
+               void (CAudioPluginSkinGUI::*run)())
+        : m_token(token)
+        , m_run(run) {}
     void Execute() override {
         if (const std::shared_ptr<CAudioPluginSkinGUI*> editor = m_token.lock())
-            (*editor)->RunScheduledReload();
+            ((*editor)->*m_run)();
     }
 
 private:
     std::weak_ptr<CAudioPluginSkinGUI*> m_token;
+    void (CAudioPluginSkinGUI::*m_run)();
+};
+
+// Reads the object "skin" into a state of the editor's, as the skin widget reads its own (null:
+// there is no widget, so no live model either).
+class CAudioPluginSkinGUI::CSkinStateReader : public Serialization::IDeSerialize {
+public:
+    CSkinStateReader(AppEngine::CGUISkinWidget* widget, AppEngine::CModelState& state)
+        : m_widget(widget)
+        , m_state(state) {}
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        return m_widget ? m_widget->ReadState(stream, m_state)
+                        : AppEngine::CGUISkinWidget::ReadSavedState(stream, m_state);
+    }
+
+private:
+    AppEngine::CGUISkinWidget* m_widget;
+    AppEngine::CModelState& m_state;
+};
+
+// Writes the object "skin" as a skin widget holding the state would.
+class CAudioPluginSkinGUI::CSkinStateWriter : public Serialization::ISerialize {
+public:
+    explicit CSkinStateWriter(const AppEngine::CModelState& state)
+        : m_state(state) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        return AppEngine::CGUISkinWidget::WriteSavedState(stream, m_state);
+    }
+
+private:
+    const AppEngine::CModelState& m_state;
 };
 
 CAudioPluginSkinGUI::CCommandScope::CCommandScope(CAudioPluginSkinGUI& editor)
@@ -71,7 +108,8 @@ CAudioPluginSkinGUI::CCommandScope::~CCommandScope() {
 }
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
-    : m_sizeChangedCommand(this, &CAudioPluginSkinGUI::OnSkinWidgetSizeChanged)
+    : m_modelRefreshCommand(this, &CAudioPluginSkinGUI::OnModelRefresh)
+    , m_sizeChangedCommand(this, &CAudioPluginSkinGUI::OnSkinWidgetSizeChanged)
     , m_windowCreatedCommand(this, &CAudioPluginSkinGUI::OnWindowCreated)
     , m_windowDestroyedCommand(this, &CAudioPluginSkinGUI::OnWindowDestroyed)
     , m_parentChangedCommand(this, &CAudioPluginSkinGUI::OnParentChanged)
@@ -84,6 +122,8 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
     m_token.reset();
+    // Run or not, each temporary state goes once, here.
+    m_stateSteps.clear();
     if (m_skinWidget) {
         m_skinWidget->GetCreatedEvent().RemoveListener(&m_windowCreatedCommand);
         m_skinWidget->GetDestroyedEvent().RemoveListener(&m_windowDestroyedCommand);
@@ -102,6 +142,10 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+        if (m_skinState) {
+            m_skinWidget->ApplyState(*m_skinState);
+            m_skinState.reset();
+        }
     }
     return *m_skinWidget;
 }
@@ -110,6 +154,7 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     System::CScopedLock lock(m_lock);
     if (m_skinWidget)
         m_skinWidget->UnloadSkin();
+    ClearSetupActions();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
 }
@@ -184,17 +229,246 @@ double CAudioPluginSkinGUI::GetOpacity() const {
 bool CAudioPluginSkinGUI::AddCustomActionFactory(const char* name,
                                                  AppEngine::ICustomActionFactory* factory,
                                                  bool owned) {
+    System::CScopedLock lock(m_lock);
     return GetSkinWidget().GetCustomAppModel().AddCustomActionFactory(name, factory, owned);
 }
 
 void CAudioPluginSkinGUI::SetVariable(const char* name, const char* value) {
-    GetSkinWidget().GetCustomAppModel().SetVariable(name, value);
+    System::CScopedLock lock(m_lock);
+    m_attributes.SetAttribute(name, value);
 }
 
 bool CAudioPluginSkinGUI::AddCustomWidgetFactory(const char* tag,
                                                  const AppEngine::ICustomWidgetFactory* factory,
                                                  bool owned) {
+    System::CScopedLock lock(m_lock);
     return GetSkinWidget().AddCustomWidgetFactory(tag, factory, owned);
+}
+
+void CAudioPluginSkinGUI::DefineSkinVariables() {
+    System::CScopedLock lock(m_lock);
+    AppEngine::ICustomAppModel& loader = GetSkinWidget().GetCustomAppModel();
+    DefinePluginVariables(m_connections, loader);
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        m_attributes.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        m_attributes.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+         names->Next(), values->Next())
+        loader.SetVariable(names->GetValue(), values->GetValue());
+}
+
+void CAudioPluginSkinGUI::ClearSetupActions() {
+    System::CScopedLock lock(m_lock);
+    m_setupActions.clear();
+}
+
+void CAudioPluginSkinGUI::RecordUndoState() {
+    System::CScopedLock lock(m_lock);
+    Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
+    if (history != nullptr && !history->IsRestoringState())
+        history->RecordState();
+}
+
+void CAudioPluginSkinGUI::OnModelRefresh() {
+    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    widget.GetValueChangeCommand().Execute();
+    widget.GetChangeCountCommand().Execute();
+}
+
+bool CAudioPluginSkinGUI::HasWindowOnThisThread() const {
+    return m_skinWidget && m_skinWidget->IsCreated() &&
+           m_skinWidget->GetThreadInvoker().IsInvokerThread();
+}
+
+void CAudioPluginSkinGUI::BeginStateLoad() {
+    AppEngine::CGUISkinWidget* widget = nullptr;
+    {
+        System::CScopedLock lock(m_lock);
+        widget = m_skinWidget.get();
+    }
+    // No widget, no model: the one made later starts disabled and opens with the skin.
+    if (widget == nullptr)
+        return;
+    if (!widget->GetThreadInvoker().IsInvokerThread()) {
+        // Outside the editor's lock: switching waits for a proxy delivering on the window's
+        // thread, whose listeners may need the lock.
+        widget->GetSkinData().GetModel().SetProxiesUpdateEnabled(false);
+        System::CScopedLock lock(m_lock);
+        SStateStep step{SStateStep::EKind::kBegin, nullptr};
+        if (!QueueStateStep(step))
+            DoBeginStateLoad();
+        return;
+    }
+    System::CScopedLock lock(m_lock);
+    SStateStep step{SStateStep::EKind::kBegin, nullptr};
+    if (m_stateSteps.empty() || !QueueStateStep(step))
+        DoBeginStateLoad();
+}
+
+void CAudioPluginSkinGUI::EndStateLoad() {
+    System::CScopedLock lock(m_lock);
+    if (!m_skinWidget)
+        return;
+    SStateStep step{SStateStep::EKind::kEnd, nullptr};
+    const bool post = !m_stateSteps.empty() || !m_skinWidget->GetThreadInvoker().IsInvokerThread();
+    if (!post || !QueueStateStep(step))
+        DoEndStateLoad();
+}
+
+void CAudioPluginSkinGUI::DoBeginStateLoad() {
+    System::CScopedLock lock(m_lock);
+    if (!m_skinWidget)
+        return;
+    AppEngine::ISkinModel& model = m_skinWidget->GetSkinData().GetModel();
+    model.SetEnabled(false);
+    model.SetProxiesUpdateEnabled(true);
+}
+
+void CAudioPluginSkinGUI::DoEndStateLoad() {
+    System::CScopedLock lock(m_lock);
+    // Enabling brings every proxy up to date; a skin that opens later enables it itself.
+    if (HasWindowOnThisThread())
+        m_skinWidget->GetSkinData().GetModel().SetEnabled(true);
+}
+
+bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
+    auto& self = const_cast<CAudioPluginSkinGUI&>(*this); // writing changes none of the settings
+    System::CScopedLock lock(m_lock);
+    self.SerializeGUISettings(stream);
+    return true;
+}
+
+bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& stream) {
+    System::CScopedLock lock(m_lock);
+    if (m_skinWidget)
+        return stream.WriteObject("skin", *m_skinWidget);
+    const AppEngine::CModelState none;
+    return stream.WriteObject("skin", CSkinStateWriter(m_skinState ? *m_skinState : none));
+}
+
+bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
+    System::CScopedLock lock(m_lock);
+    if (!m_skinWidget) {
+        // Never opened: no window to reload, the skin's state kept for the widget made later.
+        ReadGUISettings(stream);
+        std::unique_ptr<AppEngine::CModelState> state = std::move(m_skinState);
+        const bool had = state != nullptr;
+        if (!had)
+            state = std::make_unique<AppEngine::CModelState>(
+                m_connections.GetTable().customPropertyInitFactory);
+        CSkinStateReader reader(nullptr, *state);
+        if (stream.ReadObject("skin", reader) || had)
+            m_skinState = std::move(state);
+        return true;
+    }
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
+    if (widget.GetThreadInvoker().IsInvokerThread()) {
+        DeSerializeGUISettings(stream);
+        return true;
+    }
+    // Another thread, or no window: the members now, the rest where the skin lives. Without a
+    // window that is here and now, and no reload is ever needed.
+    SStateStep step{SStateStep::EKind::kSettings, ReadTempState(stream, ReadGUISettings(stream))};
+    if (!QueueStateStep(step))
+        ApplyTempState(*step.settings, false);
+    return true;
+}
+
+bool CAudioPluginSkinGUI::DeSerializeGUISettings(const Serialization::IReadDataStream& stream) {
+    System::CScopedLock lock(m_lock);
+    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    const bool reload = ReadGUISettings(stream);
+    // A reload now would destroy the skin under the command that may have asked for the read
+    // (a skin's action loading a preset, undo from a skin's button): it comes one turn later,
+    // from the window thread's own work, with the skin's state after it. A read behind steps
+    // still pending waits its turn.
+    if ((reload || !m_stateSteps.empty()) && HasWindowOnThisThread()) {
+        SStateStep step{SStateStep::EKind::kSettings, ReadTempState(stream, reload)};
+        const bool read = step.settings->stateRead;
+        if (QueueStateStep(step))
+            return read;
+        ApplyTempState(*step.settings, false);
+        return read;
+    }
+    if (reload)
+        LoadSkin();
+    return stream.ReadObject("skin", widget);
+}
+
+bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream&) {
+    return false;
+}
+
+std::unique_ptr<CAudioPluginSkinGUI::CTempState>
+CAudioPluginSkinGUI::ReadTempState(const Serialization::IReadDataStream& stream,
+                                   bool reloadNeeded) {
+    auto temp = std::make_unique<CTempState>(m_connections.GetTable().customPropertyInitFactory);
+    temp->reloadNeeded = reloadNeeded;
+    CSkinStateReader reader(&GetSkinWidget(), temp->state);
+    temp->stateRead = stream.ReadObject("skin", reader);
+    return temp;
+}
+
+bool CAudioPluginSkinGUI::QueueStateStep(SStateStep& step) {
+    // A non-empty queue has its run posted, or waiting for the commands in progress.
+    if (m_stateSteps.empty() && !PostStateSteps())
+        return false;
+    m_stateSteps.push_back(std::move(step));
+    return true;
+}
+
+bool CAudioPluginSkinGUI::PostStateSteps() {
+    return m_skinWidget &&
+           System::InvokeAsyncOwned(
+               m_skinWidget->GetThreadInvoker(),
+               std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunStateSteps));
+}
+
+void CAudioPluginSkinGUI::RunStateSteps() {
+    System::CScopedLock lock(m_lock);
+    if (m_stateSteps.empty())
+        return;
+    const bool withWindow = HasWindowOnThisThread();
+    const bool reloads =
+        std::any_of(m_stateSteps.begin(), m_stateSteps.end(), [](const SStateStep& step) {
+            return step.settings && step.settings->reloadNeeded;
+        });
+    if (withWindow && reloads && IsCommandInProgress()) {
+        // Waits whole, so that the steps keep their order.
+        m_stateStepsWaiting = true;
+        return;
+    }
+    m_stateStepsWaiting = false;
+    const auto run = [this, withWindow] {
+        while (!m_stateSteps.empty()) {
+            SStateStep step = std::move(m_stateSteps.front());
+            m_stateSteps.pop_front();
+            switch (step.kind) {
+            case SStateStep::EKind::kBegin:
+                DoBeginStateLoad();
+                break;
+            case SStateStep::EKind::kSettings:
+                ApplyTempState(*step.settings, withWindow);
+                break;
+            case SStateStep::EKind::kEnd:
+                DoEndStateLoad();
+                break;
+            }
+        }
+    };
+    if (withWindow)
+        m_skinWidget->RunAsOwnJob(run);
+    else
+        run();
+}
+
+void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
+    if (withWindow && temp.reloadNeeded)
+        LoadSkin();
+    // Without the object "skin" the skin keeps its state, as a direct read leaves it.
+    if (temp.stateRead)
+        GetSkinWidget().ApplyState(temp.state);
 }
 
 bool CAudioPluginSkinGUI::LoadSkin() {
@@ -205,8 +479,11 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         hasFile && !m_forceFullReload && GetSkinWidget().IsSkinLoaded(m_skinFile, scale);
     m_forceFullReload = false;
     // A skin about to be replaced does not open with the new window first.
-    if (!shown)
+    if (!shown) {
         GetSkinWidget().UnloadSkin();
+        ClearSetupActions();
+        DefineSkinVariables();
+    }
     // The window's creation and the load each resize the widget: the host hears of it once.
     m_sizeNotificationAllowed = false;
     bool loaded = false;
@@ -235,8 +512,7 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
         return;
     m_skinFile = normalized.GetString();
     m_useGlobalSkin = false;
-    if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
-        history->RecordState();
+    RecordUndoState();
 }
 
 void CAudioPluginSkinGUI::SetValuePolling(bool polling) {
@@ -260,8 +536,10 @@ bool CAudioPluginSkinGUI::ExportConnectedPlugin() {
 void CAudioPluginSkinGUI::PostSkinReload() {
     // Without a widget there is no window to reload into.
     m_skinReloadPending =
-        m_skinWidget && System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
-                                                 std::make_unique<CReloadJob>(m_token));
+        m_skinWidget &&
+        System::InvokeAsyncOwned(
+            m_skinWidget->GetThreadInvoker(),
+            std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunScheduledReload));
 }
 
 void CAudioPluginSkinGUI::RunScheduledReload() {
@@ -292,10 +570,17 @@ bool CAudioPluginSkinGUI::IsCommandInProgress() const {
 
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
-    if (!m_reloadWaiting || m_commandsInProgress > 0 || m_skinWidget->GetMessagesInProgress() > 0)
+    if (m_commandsInProgress > 0 || m_skinWidget->GetMessagesInProgress() > 0)
         return;
-    m_reloadWaiting = false;
-    PostSkinReload();
+    if (m_reloadWaiting) {
+        m_reloadWaiting = false;
+        PostSkinReload();
+    }
+    if (m_stateStepsWaiting) {
+        m_stateStepsWaiting = false;
+        if (!PostStateSteps())
+            RunStateSteps();
+    }
 }
 
 void CAudioPluginSkinGUI::OnSkinWidgetSizeChanged() {
@@ -317,6 +602,11 @@ void CAudioPluginSkinGUI::OnWindowCreated() {
 void CAudioPluginSkinGUI::OnWindowDestroyed() {
     if (IConnectNotify* notify = GetConnectNotify())
         notify->SetConnected(false);
+    // Steps that waited for a command of the skin lose the window they waited in: what needs
+    // none (the model disabled, the skin's state kept for the next opening) is done now.
+    System::CScopedLock lock(m_lock);
+    if (m_stateStepsWaiting)
+        RunStateSteps();
 }
 
 void CAudioPluginSkinGUI::OnParentChanged() {

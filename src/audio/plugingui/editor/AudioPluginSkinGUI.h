@@ -8,12 +8,19 @@
 #include "core/Command.h"
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
+#include "core/text/NamedAttributes.h"
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace Tovik::AppEngine {
 class ICustomWidgetFactory;
 } // namespace Tovik::AppEngine
+
+namespace Tovik::DataModel::Objects {
+class CAction;
+} // namespace Tovik::DataModel::Objects
 
 namespace Tovik::Audio::Plugin {
 
@@ -38,8 +45,20 @@ public:
 // posted through the widget's invoker. A reload never runs inside one of the skin's commands or
 // the editor's own: it waits until both have ended (see ScheduleSkinReload).
 //
+// State loads: the plug-in core brackets each with BeginStateLoad and EndStateLoad and hands the
+// stored settings to DeSerialize, from any thread. From another thread than the window's, the
+// calls return at once: the settings members are read before DeSerialize returns, and what
+// touches the skin (disabling and enabling its model, the reload the settings ask for, the
+// skin's state) runs on the window's thread in the order of the calls. On the window's thread, a
+// read whose settings ask for a reload applies it and the skin's state one turn later too (the
+// read may come from a command of the skin that the reload would destroy), and what comes behind
+// it waits its turn. Posted work never runs once the editor is gone, and none of it waits for
+// the window's thread while holding the editor's lock.
+//
 // Ownership: owns the skin widget and its copy of the connections; the connections' objects are
-// the plug-in instance's, valid while it is connected.
+// the plug-in instance's, valid while it is connected. The destructor detaches what it attached
+// to the skin widget, disconnects, then destroys the members in the reverse order of declaration
+// (the actions before the widget they refer to, the lock after every action).
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI {
 public:
     CAudioPluginSkinGUI();
@@ -68,19 +87,50 @@ public:
     Core::IEventProvider* GetOpacityChangedEvent() override {
         return &GetSkinWidget().GetOpacityChangedEvent();
     }
-    // The editor keeps no stored settings of its own yet: nothing to bracket, write or read.
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
-    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
-    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+    // From another thread with the window open, the skin's proxies stop delivering at once and
+    // the model is disabled on the window's thread; otherwise the model is disabled now.
+    void BeginStateLoad() override;
+    // Enables the model again on the window's thread (behind the work of the load still
+    // pending there); without a window the model stays disabled until the skin opens.
+    void EndStateLoad() override;
+    // The editor's settings (SerializeGUISettings), under the lock; always true.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
+    // the members now, and the reload and the skin's state on the window's thread (at once, and
+    // without a reload, when there is no window). Always true.
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
-    // ICustomAppModel: passed on to the skin widget's model loader.
+    // ICustomAppModel: action types go to the skin widget's model loader for the skins loaded
+    // from now on; variables (the editor's attributes) are kept and defined at every build.
     bool AddCustomActionFactory(const char* name, AppEngine::ICustomActionFactory* factory,
                                 bool owned) override;
     void SetVariable(const char* name, const char* value) override;
     // ICustomPluginGUI
     bool AddCustomWidgetFactory(const char* tag, const AppEngine::ICustomWidgetFactory* factory,
                                 bool owned) override;
+
+    // Writes the editor's settings: the skin's own state as the object "skin"; the result of
+    // writing it.
+    virtual bool SerializeGUISettings(Serialization::IWriteDataStream& stream);
+    // Reads the settings (ReadGUISettings), reloads the skin when they ask for it, then reads
+    // the object "skin" into the skin widget; the result of reading that object. On the window's
+    // thread with the window open, a reload and the skin's state come one turn later.
+    virtual bool DeSerializeGUISettings(const Serialization::IReadDataStream& stream);
+    // The settings document's entries into the editor's members; true when the skin must be
+    // reloaded, which only an open editor ever needs. Reads nothing yet.
+    virtual bool ReadGUISettings(const Serialization::IReadDataStream& stream);
+
+    // Defines the variables of the next skin build in the skin widget's loader: the plug-in's
+    // "PLUGIN_" variables from the connections, then the editor's attributes in the bag's order.
+    void DefineSkinVariables();
+    // Deletes the setup actions of the last build (run when a build starts and on connecting).
+    void ClearSetupActions();
+    // Records the current state in the plug-in's undo history, unless it is restoring one.
+    void RecordUndoState();
+    // Runs the skin widget's value-change and change-count commands: the model-changed event is
+    // raised and the gesture counts one more change. For code that changes the skin's model on
+    // the user's behalf.
+    Core::ICommand& GetModelRefreshCommand() { return m_modelRefreshCommand; }
 
     // Loads the skin file at the host scale times the zoom into the skin widget, unless it shows
     // that file at that scale already, creating the widget's window inside the parent window
@@ -101,12 +151,18 @@ public:
     void SetValuePolling(bool polling);
     bool IsValuePolling() const { return m_valuePolling; }
 
-    // Made when first needed: an instance whose editor never opens never builds a skin widget
-    // (whose construction resolves the system's default font).
+    // Made when first needed (the editor opens, a custom type is given): an instance whose
+    // editor never opens builds no skin widget (whose construction resolves the system's default
+    // font); its stored states keep the skin's state for the widget made later, and a state load
+    // has no model to hold back.
     AppEngine::CGUISkinWidget& GetSkinWidget();
     const CGUIConnections& GetGUIConnections() const { return m_connections; }
 
 protected:
+    // The window-thread bodies of BeginStateLoad and EndStateLoad, under the lock.
+    virtual void DoBeginStateLoad();
+    virtual void DoEndStateLoad();
+
     // Brackets a command of the editor that a skin reload must not interrupt (its actions and
     // setup commands, which reach the window's thread as jobs the skin widget cannot tell from
     // others). Window thread.
@@ -122,8 +178,39 @@ protected:
     };
 
 private:
-    class CReloadJob;
+    class CEditorJob;
+    class CSkinStateReader;
+    class CSkinStateWriter;
 
+    // Settings read on another thread for the window's: whether they ask for a reload, and the
+    // skin's state, when the document held one.
+    class CTempState {
+    public:
+        explicit CTempState(DataModel::Objects::ICustomPropertyInitFactory* factory)
+            : state(factory) {}
+        bool reloadNeeded = false;
+        bool stateRead = false;
+        AppEngine::CModelState state;
+    };
+    // A piece of state-load work for the window's thread, kept in the order the calls came.
+    struct SStateStep {
+        enum class EKind { kBegin, kSettings, kEnd } kind;
+        std::unique_ptr<CTempState> settings;
+    };
+
+    // Queues the step behind the pending ones, posting their run when none is pending; false
+    // (the step left with the caller) when there is no window to post to.
+    bool QueueStateStep(SStateStep& step);
+    bool PostStateSteps();
+    // Runs the pending steps in order; on the window's thread a reload waits while a command is
+    // in progress, as ScheduleSkinReload's does. Without a window (it is being destroyed) the
+    // steps apply what needs none.
+    void RunStateSteps();
+    void ApplyTempState(CTempState& temp, bool withWindow);
+    std::unique_ptr<CTempState> ReadTempState(const Serialization::IReadDataStream& stream,
+                                              bool reloadNeeded);
+    bool HasWindowOnThisThread() const;
+    void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
     void NotifySizeChanged();
     void OnWindowCreated();
@@ -136,6 +223,7 @@ private:
     bool ExportConnectedPlugin();
     IConnectNotify* GetConnectNotify() const { return m_connections.GetTable().connectNotify; }
 
+    Core::TCommand<CAudioPluginSkinGUI> m_modelRefreshCommand;
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
     double m_skinZoom = 1.0;
@@ -152,16 +240,24 @@ private:
     bool m_skinReloadPending = false;
     Platform::Win::HWND__* m_parentWindow = nullptr;
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
+    // The skin's state read while there was no skin widget; the widget takes it when made.
+    std::unique_ptr<AppEngine::CModelState> m_skinState;
     CGUIConnections m_connections;
     bool m_pluginConnected = false;
     bool m_valuePolling = false;
-    System::CCriticalSection m_lock;
+    mutable System::CCriticalSection m_lock;
+    // Made by the skin build, which the skin refers to until it is unloaded.
+    std::vector<std::unique_ptr<DataModel::Objects::CAction>> m_setupActions;
+    Containers::CNamedAttributes m_attributes;
     bool m_forceFullReload = false;
     // The pending reload found a command running and waits for the last one to end.
     bool m_reloadWaiting = false;
     int m_commandsInProgress = 0;
     Core::TCommand<CAudioPluginSkinGUI> m_messagesEndedCommand;
-    // Reset first by the destructor: a posted reload that runs later finds it gone.
+    // Non-empty while a run of the steps is posted or waits for the commands in progress.
+    std::deque<SStateStep> m_stateSteps;
+    bool m_stateStepsWaiting = false;
+    // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
 };
 
