@@ -11,6 +11,8 @@
 # the types' names where the addresses differ. Bound inside, they spare a host's load of the
 # library some 20,000 lookups by name of long symbol names.
 file(STRINGS "${OBJECTS}" objects)
+# The list of a target's objects also names its precompiled header where there is one.
+list(FILTER objects INCLUDE REGEX "\\.o$")
 set(names "")
 # nm reads a bounded number of files per run: a command line of every object would be too long.
 list(LENGTH objects count)
