@@ -359,7 +359,8 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
     if (m_skinWidget)
         return stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
     const AppEngine::CModelState none;
-    return stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(m_skinState ? *m_skinState : none));
+    return stream.WriteObject(Document::kSkinEntry,
+                              CSkinStateWriter(m_skinState ? *m_skinState : none));
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
