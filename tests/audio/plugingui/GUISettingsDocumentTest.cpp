@@ -1,11 +1,14 @@
 #include "audio/plugingui/editor/GUISettingsDocument.h"
 
 #include "../../gui/GuiTestSupport.h"
+#include "../../support/Mutation.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginFilePaths.h"
 #include "audio/plugin/PluginStateDocument.h"
+#include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/text/NamedAttributes.h"
+#include "products/wah/WahProduct.h"
 #include "serialization/EmptyDataObject.h"
 #include "serialization/MemDataObject.h"
 
@@ -77,8 +80,8 @@ TEST(GUISettingsDocumentTest, SkinPathsWrittenPortableReadBackOnAnotherMachine) 
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.skinFile);
-        const std::string written = SettingsText(
-            SettingsDoc::MakePortableSkinPath(c.skinFile, c.paths, "/opt/wah data"));
+        const std::string written =
+            SettingsText(SettingsDoc::MakePortableSkinPath(c.skinFile, c.paths, "/opt/wah data"));
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(SettingsText(SettingsDoc::ResolvePortableSkinPath(
                       written.c_str(), c.paths ? &there : nullptr, "/Apps/wah data")),
@@ -115,14 +118,14 @@ TEST(GUISettingsDocumentTest, TextsNamingNoFileReadEmptyAndTokensCountOnlyWhenLe
 class CGUISettingsTest : public GuiTest::CFixture {
 protected:
     CGUISettingsTest() {
-        m_root = std::filesystem::temp_directory_path() /
-                 ("gui-settings-" + std::to_string(getpid()));
+        m_root =
+            std::filesystem::temp_directory_path() / ("gui-settings-" + std::to_string(getpid()));
         globalSkin = WriteSettingsSkin("data/Skins/default.timl", 100);
         userSkin = WriteSettingsSkin("user/Skins/dark/x.timl", 120);
         siblingSkin = WriteSettingsSkin("data/Skins2/y.timl", 140);
-        paths = std::make_unique<CSettingsDataPaths>(
-            (m_root / "data").string(), (m_root / "data/Skins/").string(),
-            (m_root / "user/Skins/").string(), globalSkin);
+        paths = std::make_unique<CSettingsDataPaths>((m_root / "data").string(),
+                                                     (m_root / "data/Skins/").string(),
+                                                     (m_root / "user/Skins/").string(), globalSkin);
         settings = std::make_unique<Tovik::Audio::Plugin::CAudioPluginDefaultSettings>(paths.get());
         connections.GetTable().dataPaths = paths.get();
         connections.GetTable().defaultSettings = settings.get();
@@ -240,8 +243,8 @@ TEST_F(CGUISettingsTest, DocumentsReadIntoAnOpenEditor) {
          true, "<none>", 1.0, false, false},
         {"NaN zoom", nullptr, [&](CMemDataObject& d) { d.WriteDouble("skinZoom", nan); }, true,
          "<none>", 1.0, false, false},
-        {"negative zoom", nullptr, [](CMemDataObject& d) { d.WriteDouble("skinZoom", -1.0); },
-         true, "<none>", 1.0, false, false},
+        {"negative zoom", nullptr, [](CMemDataObject& d) { d.WriteDouble("skinZoom", -1.0); }, true,
+         "<none>", 1.0, false, false},
         {"version 0 keeps the modified flag", nullptr,
          [](CMemDataObject& d) { d.WriteBool("changedSincePresetLoaded", true); }, true, "<none>",
          1.0, false, false},
@@ -261,8 +264,7 @@ TEST_F(CGUISettingsTest, DocumentsReadIntoAnOpenEditor) {
         m_modifiedCount.count = 0;
         Tovik::Containers::CNamedAttributes context;
         if (c.context)
-            context.SetAttribute(Tovik::Audio::Plugin::StateDocument::kContextAttribute,
-                                 c.context);
+            context.SetAttribute(Tovik::Audio::Plugin::StateDocument::kContextAttribute, c.context);
         CMemDataObject document(&context);
         c.fill(document);
         EXPECT_EQ(editor->ReadGUISettings(document), c.reload);
@@ -294,6 +296,116 @@ TEST_F(CGUISettingsTest, AClosedEditorNeverReloadsAndOpensOnWhatTheSettingsSelec
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(userSkin.c_str(), 1.5));
     editor->Close();
     EXPECT_FALSE(editor->ReadGUISettings(*Written()));
+}
+
+// The settings of an instance's editor through the instance's whole state and through a preset
+// file that its presets manager saves and loads.
+TEST_F(CGUISettingsTest, TheSettingsTravelThroughAnInstanceStateAndAPresetFile) {
+    namespace Plugin = Tovik::Audio::Plugin;
+    Plugin::AudioPluginDescription description;
+    description.filter = Tovik::Products::Wah::CreateFilter();
+    auto* instanceEditor = new CAudioPluginSkinGUI; // the instance's
+    description.editor = instanceEditor;
+    auto instance =
+        std::make_unique<Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);
+    Tovik::Testing::CHostParams params(instance->GetParamsInfo());
+    instance->Connect(&params, nullptr, nullptr, nullptr);
+    const auto settle = [&](bool useDefault, const std::string& file, double zoom, bool changed) {
+        CMemDataObject document;
+        document.WriteInt("version", 1);
+        document.WriteBool("useDefault", useDefault);
+        document.WriteString("skinFile", file.c_str());
+        document.WriteDouble("skinZoom", zoom);
+        document.WriteBool("changedSincePresetLoaded", changed);
+        instanceEditor->ReadGUISettings(document);
+    };
+    const auto expectSettings = [&](const std::string& file, double zoom, bool changed) {
+        CMemDataObject back;
+        ASSERT_TRUE(instanceEditor->Serialize(back));
+        double written = 0.0;
+        EXPECT_EQ(ReadText(back, "skinFile"), file);
+        EXPECT_TRUE(back.ReadDouble("skinZoom", written));
+        EXPECT_DOUBLE_EQ(written, zoom);
+        EXPECT_EQ(instanceEditor->IsModified(), changed);
+    };
+
+    settle(false, userSkin, 1.5, true);
+    Plugin::CPluginStateDocument state;
+    ASSERT_TRUE(instance->Serialize(state));
+    char* text = nullptr;
+    state.ToString(text);
+    const std::string stored = SettingsText(Tovik::Core::CCharString(text, true));
+    settle(true, "", 1.0, false);
+    Plugin::CPluginStateDocument project;
+    ASSERT_TRUE(project.Parse(stored.c_str()));
+    EXPECT_TRUE(instance->DeSerialize(project));
+    expectSettings(userSkin, 1.5, true);
+
+    // The preset file names the skin but leaves the zoom to the screen it opens on.
+    const std::string presetFile = (m_root / "user/x.preset").string();
+    ASSERT_TRUE(instance->SavePresetFile(presetFile.c_str(), nullptr));
+    std::ifstream file(presetFile);
+    const std::string fileText((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(fileText.find("skinFile"), std::string::npos);
+    EXPECT_EQ(fileText.find("skinZoom"), std::string::npos);
+    settle(false, globalSkin, 2.0, false);
+    ASSERT_TRUE(instance->LoadPresetFile(presetFile.c_str(), nullptr));
+    expectSettings(userSkin, 2.0, true);
+    instance->Shutdown();
+}
+
+// Mangled settings (entries dropped, repeated or moved, texts and numbers broken, the "skin"
+// object nested elsewhere or cut) read into an open editor leave it usable at a usable zoom.
+TEST_F(CGUISettingsTest, MangledSettingsLeaveAnOpenEditorUsable) {
+    ASSERT_TRUE(editor->Open(top));
+    std::vector<std::string> seeds;
+    const auto seed = [&](const std::function<void(CMemDataObject&)>& fill) {
+        CMemDataObject document;
+        fill(document);
+        editor->ReadGUISettings(document);
+        Tovik::Audio::Plugin::CPluginStateDocument xml;
+        ASSERT_TRUE(editor->Serialize(xml));
+        char* text = nullptr;
+        xml.ToString(text);
+        seeds.push_back(SettingsText(Tovik::Core::CCharString(text, true)));
+    };
+    seed([](CMemDataObject& d) { d.WriteBool("useDefault", true); });
+    seed([&](CMemDataObject& d) {
+        d.WriteBool("useDefault", false), d.WriteString("skinFile", userSkin.c_str());
+        d.WriteDouble("skinZoom", 1.25), d.WriteBool("changedSincePresetLoaded", true);
+    });
+    seed([&](CMemDataObject& d) {
+        d.WriteBool("useDefault", false), d.WriteString("skinFile", siblingSkin.c_str());
+        d.WriteDouble("skinZoom", 3.0);
+    });
+    seed([](CMemDataObject& d) { d.WriteBool("useDefault", true); });
+    for (const char* zoom : {"nan", "-inf", "inf", "0", "-1", "1e308", "1e-300"})
+        seeds.push_back(std::string("<Preset><GUI version=\"1\" useDefault=\"0\" "
+                                    "skinFile=\"%USER_SKINS_PATH%/dark/x.timl\" skinZoom=\"") +
+                        zoom + "\" changedSincePresetLoaded=\"1\"/></Preset>");
+
+    Tovik::Testing::CMutator mutator;
+    for (Tovik::Testing::CFuzzBudget budget(400); budget.Next();) {
+        const std::string text = mutator.MutateRepeatedly(
+            seeds[static_cast<std::size_t>(budget.GetCount()) % seeds.size()], 3);
+        Tovik::Audio::Plugin::CPluginStateDocument document;
+        if (!document.Parse(text.c_str()))
+            continue;
+        editor->DeSerialize(document);
+        driver.Pump();
+        const std::unique_ptr<CMemDataObject> back = Written();
+        double zoom = 0.0;
+        ASSERT_TRUE(back->ReadDouble("skinZoom", zoom)) << text;
+        ASSERT_TRUE(std::isfinite(zoom) && zoom > 0.0) << text;
+    }
+    // Settings that name a skin that loads show it again.
+    CMemDataObject valid;
+    valid.WriteInt("version", 1);
+    valid.WriteBool("useDefault", true);
+    valid.WriteDouble("skinZoom", 1.0);
+    editor->DeSerialize(valid);
+    driver.Pump();
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(globalSkin.c_str(), 1.0));
 }
 
 } // namespace
