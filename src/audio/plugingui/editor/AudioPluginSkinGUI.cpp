@@ -48,6 +48,19 @@ int RectSide(long from, long to) {
     return static_cast<int>(std::clamp<std::int64_t>(side, 0, GUI::kMaxWindowCoordinate));
 }
 
+// One of the global settings' skin paths into the file; false, the file as it was, without
+// settings.
+bool TakeDefaultSettingsSkin(IAudioPluginDefaultSettings* settings,
+                             void (IAudioPluginDefaultSettings::*get)(char*&),
+                             Core::CCharString& file) {
+    if (settings == nullptr)
+        return false;
+    char* path = nullptr;
+    (settings->*get)(path);
+    file = Core::CCharString(path, true);
+    return true;
+}
+
 } // namespace
 
 // Work posted to the window's thread: a skin reload, or the pending steps of state loads. The
@@ -455,24 +468,16 @@ bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& 
 
 void CAudioPluginSkinGUI::GetGlobalSkinFile(Core::CCharString& file) {
     System::CScopedLock lock(m_lock);
-    IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings;
-    if (settings == nullptr)
-        return;
-    char* path = nullptr;
-    settings->GetSkinFile(path);
-    file = Core::CCharString(path, true);
-    if (!System::FileExists(file))
+    if (TakeDefaultSettingsSkin(m_connections.GetTable().defaultSettings,
+                                &IAudioPluginDefaultSettings::GetSkinFile, file) &&
+        !System::FileExists(file))
         GetFactoryDefaultSkinFile(file);
 }
 
 void CAudioPluginSkinGUI::GetFactoryDefaultSkinFile(Core::CCharString& file) {
     System::CScopedLock lock(m_lock);
-    IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings;
-    if (settings == nullptr)
-        return;
-    char* path = nullptr;
-    settings->GetDefaultSkinFile(path);
-    file = Core::CCharString(path, true);
+    TakeDefaultSettingsSkin(m_connections.GetTable().defaultSettings,
+                            &IAudioPluginDefaultSettings::GetDefaultSkinFile, file);
 }
 
 std::unique_ptr<CAudioPluginSkinGUI::CTempState>
