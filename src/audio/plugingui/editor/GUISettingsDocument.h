@@ -14,7 +14,6 @@ class IAudioPluginDataPath;
 // document, written into the host's project, preset files, copied states and undo steps.
 namespace GUISettingsDocument {
 
-constexpr const char* kObjectName = "GUI";
 constexpr int kVersion = 1;
 constexpr const char* kVersionEntry = "version";
 constexpr const char* kUseDefaultEntry = "useDefault";
