@@ -1,8 +1,12 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugingui/editor/GUISettingsDocument.h"
+
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "audio/plugingui/export/PluginVariables.h"
 #include "core/ScopedLock.h"
+#include "core/files/Files.h"
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
 #include "core/text/ConstValueIterator.h"
@@ -42,6 +46,19 @@ double SkinLoadScale(double hostScale, double zoom) {
 int RectSide(long from, long to) {
     const std::int64_t side = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
     return static_cast<int>(std::clamp<std::int64_t>(side, 0, GUI::kMaxWindowCoordinate));
+}
+
+// One of the global settings' skin paths into the file; false, the file as it was, without
+// settings.
+bool TakeDefaultSettingsSkin(IAudioPluginDefaultSettings* settings,
+                             void (IAudioPluginDefaultSettings::*get)(char*&),
+                             Core::CCharString& file) {
+    if (settings == nullptr)
+        return false;
+    char* path = nullptr;
+    (settings->*get)(path);
+    file = Core::CCharString(path, true);
+    return true;
 }
 
 } // namespace
@@ -340,11 +357,23 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
 }
 
 bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& stream) {
+    namespace Document = GUISettingsDocument;
     System::CScopedLock lock(m_lock);
+    stream.WriteInt(Document::kVersionEntry, Document::kVersion);
+    stream.WriteBool(Document::kUseDefaultEntry, m_useGlobalSkin);
+    if (!m_useGlobalSkin) {
+        const Core::CCharString portable = Document::MakePortableSkinPath(
+            m_skinFile, m_connections.GetTable().dataPaths, m_dataFolder);
+        stream.WriteString(Document::kSkinFileEntry, portable);
+    }
+    if (Document::CarriesZoom(stream.GetMetadata()))
+        stream.WriteDouble(Document::kSkinZoomEntry, m_skinZoom);
+    stream.WriteBool(Document::kChangedEntry, m_modified);
     if (m_skinWidget)
-        return stream.WriteObject("skin", *m_skinWidget);
+        return stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
     const AppEngine::CModelState none;
-    return stream.WriteObject("skin", CSkinStateWriter(m_skinState ? *m_skinState : none));
+    return stream.WriteObject(Document::kSkinEntry,
+                              CSkinStateWriter(m_skinState ? *m_skinState : none));
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -358,7 +387,7 @@ bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stre
             state = std::make_unique<AppEngine::CModelState>(
                 m_connections.GetTable().customPropertyInitFactory);
         CSkinStateReader reader(nullptr, *state);
-        if (stream.ReadObject("skin", reader) || had)
+        if (stream.ReadObject(GUISettingsDocument::kSkinEntry, reader) || had)
             m_skinState = std::move(state);
         return true;
     }
@@ -393,11 +422,62 @@ bool CAudioPluginSkinGUI::DeSerializeGUISettings(const Serialization::IReadDataS
     }
     if (reload)
         LoadSkin();
-    return stream.ReadObject("skin", widget);
+    return stream.ReadObject(GUISettingsDocument::kSkinEntry, widget);
 }
 
-bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream&) {
-    return false;
+bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& stream) {
+    namespace Document = GUISettingsDocument;
+    System::CScopedLock lock(m_lock);
+    const Core::CCharString skinFile = m_skinFile;
+    const double skinZoom = m_skinZoom;
+    const bool useGlobalSkin = m_useGlobalSkin;
+
+    int version = 0;
+    stream.ReadInt(Document::kVersionEntry, version);
+    bool useDefault = m_useGlobalSkin;
+    const bool useDefaultRead = stream.ReadBool(Document::kUseDefaultEntry, useDefault);
+    if (useDefaultRead)
+        m_useGlobalSkin = useDefault;
+    char* text = nullptr;
+    if ((useDefaultRead || stream.IsIncremental()) && !m_useGlobalSkin &&
+        stream.ReadString(Document::kSkinFileEntry, text)) {
+        const Core::CCharString stored(text, true);
+        m_skinFile = Document::ResolvePortableSkinPath(stored, m_connections.GetTable().dataPaths,
+                                                       m_dataFolder);
+        // A text that names no file would have the skin load a folder: the preset follows the
+        // global skin, as a load of an empty skin file does.
+        if (m_skinFile == "")
+            m_useGlobalSkin = true;
+    }
+    double zoom = 0.0;
+    // A zoom the editor cannot build at (NaN, infinite, zero, negative) leaves the zoom as it is.
+    if (Document::CarriesZoom(stream.GetMetadata()) &&
+        stream.ReadDouble(Document::kSkinZoomEntry, zoom) && IsUsableScale(zoom))
+        m_skinZoom = zoom;
+    if (m_useGlobalSkin)
+        GetGlobalSkinFile(m_skinFile);
+    bool changed = m_modified;
+    if ((version > 0 || stream.IsIncremental()) &&
+        stream.ReadBool(Document::kChangedEntry, changed) && changed != m_modified) {
+        m_modified = changed;
+        m_modifiedChanged.Notify();
+    }
+    return m_skinWidget && m_skinWidget->IsCreated() &&
+           (m_useGlobalSkin != useGlobalSkin || m_skinFile != skinFile || m_skinZoom != skinZoom);
+}
+
+void CAudioPluginSkinGUI::GetGlobalSkinFile(Core::CCharString& file) {
+    System::CScopedLock lock(m_lock);
+    if (TakeDefaultSettingsSkin(m_connections.GetTable().defaultSettings,
+                                &IAudioPluginDefaultSettings::GetSkinFile, file) &&
+        !System::FileExists(file))
+        GetFactoryDefaultSkinFile(file);
+}
+
+void CAudioPluginSkinGUI::GetFactoryDefaultSkinFile(Core::CCharString& file) {
+    System::CScopedLock lock(m_lock);
+    TakeDefaultSettingsSkin(m_connections.GetTable().defaultSettings,
+                            &IAudioPluginDefaultSettings::GetDefaultSkinFile, file);
 }
 
 std::unique_ptr<CAudioPluginSkinGUI::CTempState>
@@ -406,7 +486,7 @@ CAudioPluginSkinGUI::ReadTempState(const Serialization::IReadDataStream& stream,
     auto temp = std::make_unique<CTempState>(m_connections.GetTable().customPropertyInitFactory);
     temp->reloadNeeded = reloadNeeded;
     CSkinStateReader reader(&GetSkinWidget(), temp->state);
-    temp->stateRead = stream.ReadObject("skin", reader);
+    temp->stateRead = stream.ReadObject(GUISettingsDocument::kSkinEntry, reader);
     return temp;
 }
 

@@ -116,9 +116,19 @@ public:
     // the object "skin" into the skin widget; the result of reading that object. On the window's
     // thread with the window open, a reload and the skin's state come one turn later.
     virtual bool DeSerializeGUISettings(const Serialization::IReadDataStream& stream);
-    // The settings document's entries into the editor's members; true when the skin must be
-    // reloaded, which only an open editor ever needs. Reads nothing yet.
+    // The settings document's entries into the editor's members, each missing entry leaving its
+    // member as it is; true when the skin must be reloaded, which only an open editor ever needs.
+    // A zoom that is not finite and positive is ignored; a skin file that names nothing reads as
+    // following the global skin.
     virtual bool ReadGUISettings(const Serialization::IReadDataStream& stream);
+
+    // The plug-in's global skin setting into the file; the factory default skin when the setting
+    // names no existing file. Without default settings the file is left as it was.
+    void GetGlobalSkinFile(Core::CCharString& file);
+    void GetFactoryDefaultSkinFile(Core::CCharString& file);
+    // Whether the user changed the state since the current preset was loaded.
+    bool IsModified() const { return m_modified; }
+    Core::IEventProvider& GetModifiedChangedEvent() { return m_modifiedChanged; }
 
     // Defines the variables of the next skin build in the skin widget's loader: the plug-in's
     // "PLUGIN_" variables from the connections, then the editor's attributes in the bag's order.
@@ -227,6 +237,8 @@ private:
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
     double m_skinZoom = 1.0;
+    bool m_modified = false;
+    Core::CEventProvider m_modifiedChanged;
     double m_hostScaleFactor = 1.0;
     Core::CCharString m_dataFolder;
     Core::TCommand<CAudioPluginSkinGUI> m_sizeChangedCommand;
