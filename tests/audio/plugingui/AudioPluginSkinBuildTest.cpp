@@ -5,9 +5,10 @@
 #include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
 #include "appengine/skin/AppObjectsDictionary.h"
-#include "core/text/ConstValueIterator.h"
+#include "audio/plugin/FolderPluginModel.h"
 #include "audio/plugin/PluginTestHost.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "products/wah/WahProduct.h"
@@ -16,8 +17,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -59,8 +60,7 @@ std::string SkinBuildSkinText(const std::string& ids) {
 class CSkinBuildTest : public GuiTest::CFixture {
 protected:
     CSkinBuildTest() {
-        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400,
-                                        300);
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
         editor = std::make_unique<CSkinBuildEditor>();
         editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
     }
@@ -146,7 +146,8 @@ TEST_F(CSkinBuildTest, ZoomWrittenByTheSkinReloadsOnceAndRecordsOneUndoPoint) {
     // The current value, and values that scale nothing, change nothing.
     zoom = Find<Tovik::DataModel::ICaptureParam>("gui.zoom");
     ASSERT_NE(zoom, nullptr);
-    for (double refused : {150.0, std::nan(""), 0.0, -50.0, std::numeric_limits<double>::infinity()}) {
+    for (double refused :
+         {150.0, std::nan(""), 0.0, -50.0, std::numeric_limits<double>::infinity()}) {
         zoom->SetValue(refused);
         driver.Pump();
         EXPECT_EQ(editor->GetZoomPercent(), 150.0) << refused;
@@ -267,6 +268,41 @@ TEST_F(CSkinBuildTest, ThePluginsObjectsAreExportedOnlyAsTheSkinRefersToThem) {
     EXPECT_EQ(NamesStartingWith("midi."), std::vector<std::string>{"midi.input3.cc"});
     editor->Close();
     editor->SetGUIConnections(nullptr);
+}
+
+// The plug-in model's own models live on its thread: the skin reaches their objects through
+// proxies of its own model, never the objects themselves.
+TEST_F(CSkinBuildTest, ThePluginModelsModelsJoinThroughProxies) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("plugin-skin-build-model-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "model.model") << "<MODEL id='pm'><EXPOSED_OBJECTS object_ids='level'/>"
+                                             "<PARAM id='level' max='10'/></MODEL>";
+    {
+        Tovik::Testing::CPluginTestHost host;
+        host.Init();
+        Plugin::CGUIConnections connections =
+            host.internals->GetGUIConnections(host.params.get(), nullptr);
+        Tovik::Testing::CFolderPluginModel pluginModel(folder.string());
+        pluginModel.Connect(&connections);
+        Tovik::AppEngine::ISkinModel* worker = pluginModel.GetModel();
+        ASSERT_NE(worker, nullptr);
+        Tovik::Runtime::IDynamicObject* level = worker->GetObjects().GetObject("level");
+        ASSERT_NE(level, nullptr);
+        connections.GetTable().model = &pluginModel;
+        editor->SetGUIConnections(&connections);
+
+        ASSERT_TRUE(OpenWith("pm.level"));
+        Tovik::Runtime::IDynamicObject* shown = Model().GetObjects().GetObject("pm.level");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, level);
+        EXPECT_NE(Find<Tovik::DataModel::ICaptureParam>("pm.level"), nullptr);
+
+        editor->Close();
+        editor->SetGUIConnections(nullptr);
+        pluginModel.Connect(nullptr);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
