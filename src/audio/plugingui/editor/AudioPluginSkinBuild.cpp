@@ -9,7 +9,6 @@
 #include "core/Enable.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
-#include "core/files/Path.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
@@ -154,14 +153,10 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
 
 void CAudioPluginSkinGUI::SetSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
-    System::CPath normalized(path != nullptr ? path : "");
-    normalized.Normalize();
-    if (m_skinFile == normalized.GetString())
-        return;
-    m_skinFile = normalized.GetString();
-    m_useGlobalSkin = false;
-    ScheduleSkinReload();
-    RecordUndoState();
+    const Core::CCharString before = m_skinFile;
+    ChangeSkinFile(path != nullptr ? path : "");
+    if (m_skinFile != before)
+        ScheduleSkinReload();
 }
 
 void CAudioPluginSkinGUI::OnMIDIInputOwnSettings() {
