@@ -9,12 +9,14 @@
 #include "audio/plugin/PluginTestHost.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/text/ConstValueIterator.h"
+#include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "products/wah/WahProduct.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -296,7 +299,31 @@ TEST_F(CSkinBuildTest, ThePluginModelsModelsJoinThroughProxies) {
         Tovik::Runtime::IDynamicObject* shown = Model().GetObjects().GetObject("pm.level");
         ASSERT_NE(shown, nullptr);
         EXPECT_NE(shown, level);
-        EXPECT_NE(Find<Tovik::DataModel::ICaptureParam>("pm.level"), nullptr);
+        auto* proxy = Find<Tovik::DataModel::ICaptureParam>("pm.level");
+        ASSERT_NE(proxy, nullptr);
+        auto* source = Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureParam>(*level);
+        ASSERT_NE(source, nullptr);
+
+        // The skin writes; the value reaches the model on the model's thread.
+        double seen = -1;
+        SkinBuildCall read([&] { seen = source->GetValue(); });
+        proxy->BeginCapture();
+        proxy->SetValue(4);
+        proxy->EndCapture();
+        for (int i = 0; i < 200 && seen != 4; ++i) {
+            driver.Pump();
+            worker->GetThreadInvoker()->InvokeSync(&read, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(seen, 4);
+        // The model's thread changes it; the skin's proxy follows on the window's thread.
+        SkinBuildCall write([&] { source->SetValue(7); });
+        worker->GetThreadInvoker()->InvokeSync(&write, false);
+        for (int i = 0; i < 200 && proxy->GetValue() != 7; ++i) {
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(proxy->GetValue(), 7);
 
         editor->Close();
         editor->SetGUIConnections(nullptr);
