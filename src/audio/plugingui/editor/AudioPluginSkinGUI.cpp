@@ -130,6 +130,8 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     , m_windowCreatedCommand(this, &CAudioPluginSkinGUI::OnWindowCreated)
     , m_windowDestroyedCommand(this, &CAudioPluginSkinGUI::OnWindowDestroyed)
     , m_parentChangedCommand(this, &CAudioPluginSkinGUI::OnParentChanged)
+    , m_midiInputOwnCommand(this, &CAudioPluginSkinGUI::OnMIDIInputOwnSettings)
+    , m_midiOutputOwnCommand(this, &CAudioPluginSkinGUI::OnMIDIOutputOwnSettings)
     , m_messagesEndedCommand(this, &CAudioPluginSkinGUI::OnWidgetMessagesEnded)
     , m_token(std::make_shared<CAudioPluginSkinGUI*>(this)) {
     char* folder = nullptr;
@@ -553,27 +555,30 @@ void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
 
 bool CAudioPluginSkinGUI::LoadSkin() {
     System::CScopedLock lock(m_lock);
+    return BuildAndLoadSkin(m_parentWindow);
+}
+
+bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
+    System::CScopedLock lock(m_lock);
+    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
     const double scale = SkinLoadScale(m_hostScaleFactor, m_skinZoom);
     const bool hasFile = m_skinFile != "";
-    const bool shown =
-        hasFile && !m_forceFullReload && GetSkinWidget().IsSkinLoaded(m_skinFile, scale);
+    const bool shown = hasFile && !m_forceFullReload && widget.IsSkinLoaded(m_skinFile, scale);
     m_forceFullReload = false;
     // A skin about to be replaced does not open with the new window first.
     if (!shown) {
-        GetSkinWidget().UnloadSkin();
+        widget.UnloadSkin();
         ClearSetupActions();
         DefineSkinVariables();
     }
     // The window's creation and the load each resize the widget: the host hears of it once.
     m_sizeNotificationAllowed = false;
     bool loaded = false;
-    if (GetSkinWidget().IsCreated() ||
-        (m_parentWindow != nullptr &&
-         GetSkinWidget().CreateChildWindow(m_parentWindow, true, true, 0)))
-        loaded = shown || (hasFile && ExportConnectedPlugin() &&
-                           GetSkinWidget().LoadSkinFile(m_skinFile, scale));
+    if (widget.IsCreated() ||
+        (parent != nullptr && widget.CreateChildWindow(parent, true, true, 0)))
+        loaded = shown || (hasFile && BuildSkinModel(parent, scale));
     m_sizeNotificationAllowed = true;
-    if (m_sizeChangePending && GetSkinWidget().IsCreated())
+    if (m_sizeChangePending && widget.IsCreated())
         NotifySizeChanged();
     return loaded;
 }
@@ -598,19 +603,6 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
 void CAudioPluginSkinGUI::SetValuePolling(bool polling) {
     System::CScopedLock lock(m_lock);
     m_valuePolling = polling;
-}
-
-// The connected plug-in's objects that the skin refers to join the skin's model before the skin
-// is read; the model deletes them when the skin unloads. False when the skin cannot be read.
-bool CAudioPluginSkinGUI::ExportConnectedPlugin() {
-    if (!m_pluginConnected)
-        return true;
-    AppEngine::ISkinModelExposure* used = m_skinWidget->PreParseSkinFile(m_skinFile);
-    if (used == nullptr)
-        return false;
-    ExportPluginObjects(m_connections, m_skinWidget->GetSkinData().GetModel(), used, nullptr,
-                        nullptr, nullptr, nullptr, m_valuePolling);
-    return true;
 }
 
 void CAudioPluginSkinGUI::PostSkinReload() {

@@ -11,7 +11,9 @@
 #include "core/text/NamedAttributes.h"
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::AppEngine {
@@ -20,6 +22,7 @@ class ICustomWidgetFactory;
 
 namespace Tovik::DataModel::Objects {
 class CAction;
+class IAction;
 } // namespace Tovik::DataModel::Objects
 
 namespace Tovik::Audio::Plugin {
@@ -147,6 +150,13 @@ public:
     // when there is none; true when the skin is loaded. The host hears of the size once, at the
     // end, when it changed.
     bool LoadSkin();
+    // The skin build: when the skin is not shown at the scale yet (or a reload is forced), the
+    // skin's variables, then the pre-parse that tells which names the skin refers to, then only
+    // those of the editor's actions and objects and of the plug-in's, then the load. The
+    // widget's window is made inside the parent when there is none. Runs from the window
+    // thread's own work only (see ScheduleSkinReload), never inside a command of the skin,
+    // whose model it replaces. False when the skin cannot be read or loaded.
+    bool BuildAndLoadSkin(Platform::Win::HWND__* parent);
     // Posts one skin reload to the window's thread unless one is pending already; several
     // changes before that thread runs give one reload. The reload waits while a command of the
     // skin or of the editor runs, and is posted again once they have all ended.
@@ -168,7 +178,20 @@ public:
     AppEngine::CGUISkinWidget& GetSkinWidget();
     const CGUIConnections& GetGUIConnections() const { return m_connections; }
 
+    // The editor's values as its skins see them ("gui.zoom" in percent, "gui.skin_file"). A
+    // change schedules one reload and records an undo point. A zoom that is NaN, infinite, zero
+    // or negative is refused; a large one is kept, the load scale being bounded.
+    double GetZoomPercent() const;
+    void SetZoomPercent(double percent);
+    const char* GetSkinFile() const { return m_skinFile; }
+    void SetSkinFile(const char* path);
+
 protected:
+    using SkinActionsMap = std::map<std::string, DataModel::Objects::IAction*>;
+    // The editor's actions under the names skins run them by, each only when the skin refers
+    // to it (used) and the action exists; a derived editor adds its own to the base's.
+    virtual void AddSkinActions(const AppEngine::ISkinModelExposure& used, SkinActionsMap& actions);
+
     // The window-thread bodies of BeginStateLoad and EndStateLoad, under the lock.
     virtual void DoBeginStateLoad();
     virtual void DoEndStateLoad();
@@ -230,7 +253,15 @@ private:
     void PostSkinReload();
     void RunScheduledReload();
     bool IsCommandInProgress() const;
-    bool ExportConnectedPlugin();
+    // The build's steps between the pre-parse and the load: the editor's objects, the
+    // plug-in's, the actions and the plug-in model's models join the skin's model.
+    bool BuildSkinModel(Platform::Win::HWND__* parent, double scale);
+    void RegisterEditorObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
+    void RegisterSkinActions(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used,
+                             const SkinActionsMap& actions);
+    // Run by the skin's MIDI setup when an assignment becomes the preset's own.
+    void OnMIDIInputOwnSettings();
+    void OnMIDIOutputOwnSettings();
     IConnectNotify* GetConnectNotify() const { return m_connections.GetTable().connectNotify; }
 
     Core::TCommand<CAudioPluginSkinGUI> m_modelRefreshCommand;
@@ -257,6 +288,8 @@ private:
     CGUIConnections m_connections;
     bool m_pluginConnected = false;
     bool m_valuePolling = false;
+    Core::TCommand<CAudioPluginSkinGUI> m_midiInputOwnCommand;
+    Core::TCommand<CAudioPluginSkinGUI> m_midiOutputOwnCommand;
     mutable System::CCriticalSection m_lock;
     // Made by the skin build, which the skin refers to until it is unloaded.
     std::vector<std::unique_ptr<DataModel::Objects::CAction>> m_setupActions;

@@ -1,0 +1,148 @@
+#include "appengine/skin/model/ModelImport.h"
+#include "appengine/skin/model/SkinModelExposure.h"
+#include "appengine/skin/model/SkinModelInterface.h"
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/EditorValueFactories.h"
+#include "audio/plugingui/export/ExportPluginObjects.h"
+#include "core/Enable.h"
+#include "core/ScopedLock.h"
+#include "core/files/Files.h"
+#include "datamodel/capture/ValueInterfaces.h"
+#include "datamodel/info/Action.h"
+#include "datamodel/info/EnumToText.h"
+#include "datamodel/info/ParamValueToText.h"
+#include "gui/windows/DpiConversion.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tovik::Audio::Plugin {
+
+// Steps between the pre-parse and the load; the window exists or the parent stands for it.
+bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double scale) {
+    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    AppEngine::ISkinModelExposure* used = widget.PreParseSkinFile(m_skinFile);
+    if (used == nullptr)
+        return false;
+    const PluginGUITable& table = m_connections.GetTable();
+
+    std::vector<AppEngine::ISkinModel*> customModels;
+    if (m_pluginConnected && table.model != nullptr) {
+        for (AppEngine::ISkinModel* custom :
+             {table.model->GetModel(), table.model->GetSharedModel(),
+              table.model->GetGlobalModel()})
+            if (custom != nullptr)
+                customModels.push_back(custom);
+    }
+    SkinActionsMap actions;
+    AddSkinActions(*used, actions);
+
+    AppEngine::ISkinModel& model = widget.GetSkinData().GetModel();
+    RegisterEditorObjects(model, *used);
+    if (m_pluginConnected)
+        ExportPluginObjects(m_connections, model, used, &widget.GetChangeCountCommand(),
+                            &widget.GetValueChangeCommand(), &m_midiInputOwnCommand,
+                            &m_midiOutputOwnCommand, m_valuePolling);
+    RegisterSkinActions(model, *used, actions);
+    // The plug-in model's models live on its own thread: the skin reaches them through
+    // proxies its model owns, never directly from the window's thread.
+    for (AppEngine::ISkinModel* custom : customModels)
+        AppEngine::ExposeWorkerModel(model, *custom, used);
+
+    Platform::Win::HWND__* window = widget.IsCreated() ? widget.GetHandle() : parent;
+    widget.SetScreenScaleFactor(GUI::GetWindowScaleFactor(window));
+    return widget.LoadSkinFile(m_skinFile, scale);
+}
+
+void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&, SkinActionsMap&) {
+    // Each action of the editor joins here, under its skin name, once the editor has it.
+}
+
+void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,
+                                              AppEngine::ISkinModelExposure& used,
+                                              const SkinActionsMap& actions) {
+    for (const auto& [name, action] : actions) {
+        if (action == nullptr || !used.IsExposed(name.c_str()))
+            continue;
+        model.AddAction(name.c_str(), action, &used, false);
+        const std::string enabledName = name + ".enabled";
+        if (!used.IsExposed(enabledName.c_str()))
+            continue;
+        const DataModel::Objects::CParamInfo info(
+            0, 0, 1, action->IsEnabled() ? 1 : 0, enabledName.c_str(), nullptr, nullptr,
+            new DataModel::Objects::CEnumToText("disabled;enabled"));
+        const Core::IConstEnable* state = action;
+        model.AddConstParam(enabledName.c_str(),
+                            CreateEditorBoolView<const Core::IConstEnable>(
+                                state, &Core::IConstEnable::IsEnabled,
+                                &Core::IConstEnable::GetEnabledChangedEvent, info,
+                                enabledName.c_str())
+                                .release(),
+                            &used, true);
+    }
+}
+
+void CAudioPluginSkinGUI::RegisterEditorObjects(AppEngine::ISkinModel& model,
+                                                AppEngine::ISkinModelExposure& used) {
+    if (used.IsExposed("gui.zoom")) {
+        const DataModel::Objects::CParamInfo info(
+            2, 70, 200, 100, "Zoom", "%", nullptr,
+            new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"));
+        model.AddParam("gui.zoom",
+                       CreateEditorDoubleValue<CAudioPluginSkinGUI>(
+                           this, &CAudioPluginSkinGUI::GetZoomPercent,
+                           &CAudioPluginSkinGUI::SetZoomPercent, nullptr, info, "gui.zoom")
+                           .release(),
+                       &used, true);
+    }
+    if (used.IsExposed("gui.skin_file")) {
+        Core::CCharString globalSkin;
+        GetGlobalSkinFile(globalSkin);
+        const DataModel::Objects::CStringInfo info("Skin File", nullptr, globalSkin);
+        model.AddString("gui.skin_file",
+                        CreateEditorStringValue<CAudioPluginSkinGUI>(
+                            this, &CAudioPluginSkinGUI::GetSkinFile,
+                            &CAudioPluginSkinGUI::SetSkinFile, nullptr, info, "gui.skin_file")
+                            .release(),
+                        &used, true);
+    }
+}
+
+double CAudioPluginSkinGUI::GetZoomPercent() const {
+    return m_skinZoom * 100.0;
+}
+
+void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
+    System::CScopedLock lock(m_lock);
+    // Skins, links and scripts write unchecked: a zoom that cannot scale anything is refused.
+    const double zoom = percent * 0.01;
+    if (!std::isfinite(zoom) || zoom <= 0.0 || zoom == m_skinZoom)
+        return;
+    m_skinZoom = zoom;
+    ScheduleSkinReload();
+    RecordUndoState();
+}
+
+void CAudioPluginSkinGUI::SetSkinFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    const Core::CCharString before = m_skinFile;
+    ChangeSkinFile(path != nullptr ? path : "");
+    if (m_skinFile != before)
+        ScheduleSkinReload();
+}
+
+void CAudioPluginSkinGUI::OnMIDIInputOwnSettings() {
+    if (Core::TIValue<bool>* value = m_connections.GetTable().midiInputDefault)
+        value->SetValue(false);
+}
+
+void CAudioPluginSkinGUI::OnMIDIOutputOwnSettings() {
+    if (Core::TIValue<bool>* value = m_connections.GetTable().midiOutputDefault)
+        value->SetValue(false);
+}
+
+} // namespace Tovik::Audio::Plugin

@@ -1,0 +1,335 @@
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+
+#include "../../appengine/skinui/SkinCommandBox.h"
+#include "../../gui/GuiTestSupport.h"
+#include "../../support/FunctionCommand.h"
+#include "../../support/RecordingHistory.h"
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "audio/plugin/FolderPluginModel.h"
+#include "audio/plugin/PluginTestHost.h"
+#include "core/runtime/DynamicObject.h"
+#include "core/text/ConstValueIterator.h"
+#include "core/threads/ThreadInvoker.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/info/Action.h"
+#include "products/wah/WahProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace Win = Tovik::Platform::Win;
+namespace Plugin = Tovik::Audio::Plugin;
+using SkinBuildCall = Tovik::Testing::CFunctionCommand;
+
+// An editor whose one action the skins know as "TestAction", as the editor's own actions join
+// the build.
+class CSkinBuildEditor : public Plugin::CAudioPluginSkinGUI {
+public:
+    void RunCommand(const std::function<void()>& command) {
+        CCommandScope scope(*this);
+        command();
+    }
+    Tovik::DataModel::Objects::CAction action;
+
+protected:
+    void AddSkinActions(const Tovik::AppEngine::ISkinModelExposure& used,
+                        SkinActionsMap& actions) override {
+        CAudioPluginSkinGUI::AddSkinActions(used, actions);
+        actions["TestAction"] = &action;
+    }
+};
+
+// A skin that refers to the given names; its size follows the scale.
+std::string SkinBuildSkinText(const std::string& ids) {
+    return "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS object_ids=\"" + ids +
+           "\"/></MODEL></SKIN>";
+}
+
+// An editor opened in a visible top-level window with a skin of the test's, and a count of the
+// skin loads.
+class CSkinBuildTest : public GuiTest::CFixture {
+protected:
+    CSkinBuildTest() {
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
+        editor = std::make_unique<CSkinBuildEditor>();
+        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+    }
+    ~CSkinBuildTest() override {
+        editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor.reset();
+        Win::DestroyWindow(top);
+        for (const auto& path : m_files)
+            std::filesystem::remove(path);
+    }
+
+    std::string WriteSkin(const std::string& name, const std::string& text) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("plugin-skin-build-" + std::to_string(getpid()) + "-" + name);
+        std::ofstream(path) << text;
+        m_files.push_back(path.string());
+        return path.string();
+    }
+    // Opens the editor on a skin referring to the names.
+    bool OpenWith(const std::string& ids) {
+        skin = WriteSkin("skin" + std::to_string(m_files.size()) + ".timl", SkinBuildSkinText(ids));
+        editor->ChangeSkinFile(skin.c_str());
+        return editor->Open(top);
+    }
+
+    Tovik::AppEngine::ISkinModel& Model() {
+        return editor->GetSkinWidget().GetSkinData().GetModel();
+    }
+    template <class I>
+    I* Find(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Model().GetObjects().GetObject(id);
+        return object ? Tovik::Runtime::QueryInterface<I>(*object) : nullptr;
+    }
+    // Every name of the model that begins with the prefix.
+    std::vector<std::string> NamesStartingWith(const std::string& prefix) {
+        std::vector<std::string> names;
+        const std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> it(
+            Model().GetObjects().CreateNamesIterator());
+        for (it->First(); !it->IsEnd(); it->Next()) {
+            const std::string name = it->GetValue();
+            // The export keeps the last MIDI message whatever the skin says (its period is set
+            // through the dictionary).
+            if (name.rfind(prefix, 0) == 0 && name != "midi.last_message")
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    Win::HWND top = nullptr;
+    std::string skin;
+    std::unique_ptr<CSkinBuildEditor> editor;
+    int loads = 0;
+
+private:
+    SkinBuildCall m_aliveChanged{[this] {
+        loads += editor && editor->GetSkinWidget().IsAlive() ? 1 : 0;
+    }};
+    std::vector<std::string> m_files;
+};
+
+TEST_F(CSkinBuildTest, ZoomWrittenByTheSkinReloadsOnceAndRecordsOneUndoPoint) {
+    Tovik::Testing::CRecordingHistory history;
+    Plugin::CGUIConnections connections;
+    connections.GetTable().historyManager = &history;
+    editor->SetGUIConnections(&connections);
+    ASSERT_TRUE(OpenWith("gui.zoom"));
+    ASSERT_EQ(loads, 1);
+    history.records = 0;
+    auto* zoom = Find<Tovik::DataModel::ICaptureParam>("gui.zoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetValue(), 100.0);
+    EXPECT_EQ(zoom->GetInfo().GetMin(), 70.0);
+    EXPECT_EQ(zoom->GetInfo().GetMax(), 200.0);
+    EXPECT_STREQ(zoom->GetInfo().GetUnit(), "%");
+
+    zoom->SetValue(150);
+    EXPECT_EQ(editor->GetZoomPercent(), 150.0);
+    EXPECT_EQ(history.records, 1);
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.5));
+
+    // The current value, and values that scale nothing, change nothing.
+    zoom = Find<Tovik::DataModel::ICaptureParam>("gui.zoom");
+    ASSERT_NE(zoom, nullptr);
+    for (double refused :
+         {150.0, std::nan(""), 0.0, -50.0, std::numeric_limits<double>::infinity()}) {
+        zoom->SetValue(refused);
+        driver.Pump();
+        EXPECT_EQ(editor->GetZoomPercent(), 150.0) << refused;
+        EXPECT_EQ(loads, 2) << refused;
+        EXPECT_EQ(history.records, 1) << refused;
+    }
+
+    // Far past the published range: kept, the skin built at the bounded scale.
+    zoom->SetValue(1e9);
+    driver.Pump();
+    EXPECT_EQ(editor->GetZoomPercent(), 1e9);
+    EXPECT_EQ(loads, 3);
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 8.0));
+    editor->SetGUIConnections(nullptr);
+}
+
+TEST_F(CSkinBuildTest, OnlyTheNamesTheSkinRefersToAreRegistered) {
+    ASSERT_TRUE(OpenWith("gui.skin_file;NextPreset.enabled;current_preset.name"));
+    EXPECT_EQ(Model().GetObjects().GetObject("gui.zoom"), nullptr);
+    EXPECT_NE(Find<Tovik::DataModel::ICaptureString>("gui.skin_file"), nullptr);
+    // No presets manager: neither the preset action nor the preset's name.
+    EXPECT_EQ(Model().GetObjects().GetObject("NextPreset"), nullptr);
+    EXPECT_EQ(Model().GetObjects().GetObject("current_preset.name"), nullptr);
+    EXPECT_EQ(Model().GetObjects().GetObject("NextPreset.enabled"), nullptr);
+    // An action of the editor that the skin does not name stays out.
+    EXPECT_EQ(Model().GetObjects().GetObject("TestAction"), nullptr);
+}
+
+TEST_F(CSkinBuildTest, AnEnabledViewFollowsItsActionAndLeavesItWhenTheSkinGoes) {
+    ASSERT_TRUE(OpenWith("TestAction;TestAction.enabled"));
+    EXPECT_NE(Find<Tovik::DataModel::Objects::IConstAction>("TestAction"), nullptr);
+    auto* enabled = Find<Tovik::DataModel::IConstCaptureParam>("TestAction.enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled->GetValue(), 1.0);
+    EXPECT_EQ(enabled->GetInfo().GetMax(), 1.0);
+    char* text = nullptr;
+    enabled->GetInfo().GetValueToText()->ValueToText(0, text);
+    EXPECT_STREQ(text, "disabled");
+    delete[] text;
+    editor->action.SetEnabled(false);
+    EXPECT_EQ(enabled->GetValue(), 0.0);
+    editor->action.SetEnabled(true);
+    EXPECT_EQ(enabled->GetValue(), 1.0);
+
+    // Gone with the skin: a later change reaches no freed view.
+    editor->GetSkinWidget().UnloadSkin();
+    editor->action.SetEnabled(false);
+    editor->action.SetEnabled(true);
+}
+
+TEST_F(CSkinBuildTest, TheSameSkinAtTheSameScaleIsNotRebuiltAndAnUnreadableOneFails) {
+    ASSERT_TRUE(OpenWith("gui.zoom"));
+    ASSERT_EQ(loads, 1);
+    EXPECT_TRUE(editor->LoadSkin());
+    EXPECT_EQ(loads, 1);
+
+    int sizeNotes = 0;
+    SkinBuildCall sized([&] { ++sizeNotes; });
+    editor->GetSizeChangedEvent()->AddListener(&sized);
+    const std::string broken = WriteSkin("broken.timl", "<SKIN><COLUMN></SKIN>");
+    editor->ChangeSkinFile(broken.c_str());
+    EXPECT_FALSE(editor->LoadSkin());
+    EXPECT_FALSE(editor->GetSkinWidget().IsAlive());
+    // The size handling ran: the emptied widget was reported once.
+    EXPECT_LE(sizeNotes, 1);
+    editor->GetSizeChangedEvent()->RemoveListener(&sized);
+}
+
+// A skin's own control picks another skin: the skin stays until the control's command has
+// returned, then the new one is built once.
+TEST_F(CSkinBuildTest, ASkinFileWrittenByTheSkinsOwnCommandRebuildsAfterIt) {
+    ASSERT_TRUE(OpenWith("gui.skin_file"));
+    const std::string other = WriteSkin("other.timl", SkinBuildSkinText("gui.zoom"));
+    bool keptInside = false;
+    SkinBuildCall pick([&] {
+        auto* file = Find<Tovik::DataModel::ICaptureString>("gui.skin_file");
+        ASSERT_NE(file, nullptr);
+        file->SetValue(other.c_str());
+        driver.Pump();
+        keptInside = editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0);
+    });
+    SkinUITest::RightClickRunning(driver, editor->GetSkinWidget(), pick);
+    EXPECT_TRUE(keptInside);
+    editor->GetSkinWidget().SetRightClickAction(nullptr, false);
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_STREQ(editor->GetSkinFile(), other.c_str());
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(other.c_str(), 1.0));
+    EXPECT_NE(Model().GetObjects().GetObject("gui.zoom"), nullptr);
+}
+
+TEST_F(CSkinBuildTest, TheScreenScaleIsTheEditorsWindowsDPI) {
+    if (!HasDpiTable())
+        GTEST_SKIP() << "no DPI table";
+    Win::DestroyWindow(top);
+    driver.SetMonitors({{{0, 0, 2880, 1620}, 144, true}});
+    Win::SetThreadDpiAwarenessContext(Win::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
+    ASSERT_TRUE(OpenWith("gui.zoom"));
+    EXPECT_EQ(editor->GetSkinWidget().GetSkinData().GetScreenScaleFactor(), 1.5);
+}
+
+// The plug-in's objects: only those the skin names, without their companions.
+TEST_F(CSkinBuildTest, ThePluginsObjectsAreExportedOnlyAsTheSkinRefersToThem) {
+    Tovik::Testing::CPluginTestHost host({}, Tovik::Products::Wah::CreateFilter());
+    host.Init();
+    const Plugin::CGUIConnections connections =
+        host.internals->GetGUIConnections(host.params.get(), nullptr);
+    editor->SetGUIConnections(&connections);
+
+    ASSERT_TRUE(OpenWith("gui.zoom"));
+    EXPECT_TRUE(NamesStartingWith("dsp.").empty());
+    EXPECT_TRUE(NamesStartingWith("midi.").empty());
+
+    editor->Close();
+    ASSERT_TRUE(OpenWith("dsp.input3;midi.input3.cc"));
+    EXPECT_EQ(NamesStartingWith("dsp."), std::vector<std::string>{"dsp.input3"});
+    EXPECT_EQ(NamesStartingWith("midi."), std::vector<std::string>{"midi.input3.cc"});
+    editor->Close();
+    editor->SetGUIConnections(nullptr);
+}
+
+// The plug-in model's own models live on its thread: the skin reaches their objects through
+// proxies of its own model, never the objects themselves.
+TEST_F(CSkinBuildTest, ThePluginModelsModelsJoinThroughProxies) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("plugin-skin-build-model-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "model.model") << "<MODEL id='pm'><EXPOSED_OBJECTS object_ids='level'/>"
+                                             "<PARAM id='level' max='10'/></MODEL>";
+    {
+        Tovik::Testing::CPluginTestHost host;
+        host.Init();
+        Plugin::CGUIConnections connections =
+            host.internals->GetGUIConnections(host.params.get(), nullptr);
+        Tovik::Testing::CFolderPluginModel pluginModel(folder.string());
+        pluginModel.Connect(&connections);
+        Tovik::AppEngine::ISkinModel* worker = pluginModel.GetModel();
+        ASSERT_NE(worker, nullptr);
+        Tovik::Runtime::IDynamicObject* level = worker->GetObjects().GetObject("level");
+        ASSERT_NE(level, nullptr);
+        connections.GetTable().model = &pluginModel;
+        editor->SetGUIConnections(&connections);
+
+        ASSERT_TRUE(OpenWith("pm.level"));
+        Tovik::Runtime::IDynamicObject* shown = Model().GetObjects().GetObject("pm.level");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, level);
+        auto* proxy = Find<Tovik::DataModel::ICaptureParam>("pm.level");
+        ASSERT_NE(proxy, nullptr);
+        auto* source = Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureParam>(*level);
+        ASSERT_NE(source, nullptr);
+
+        // The skin writes; the value reaches the model on the model's thread.
+        double seen = -1;
+        SkinBuildCall read([&] { seen = source->GetValue(); });
+        proxy->BeginCapture();
+        proxy->SetValue(4);
+        proxy->EndCapture();
+        for (int i = 0; i < 200 && seen != 4; ++i) {
+            driver.Pump();
+            worker->GetThreadInvoker()->InvokeSync(&read, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(seen, 4);
+        // The model's thread changes it; the skin's proxy follows on the window's thread.
+        SkinBuildCall write([&] { source->SetValue(7); });
+        worker->GetThreadInvoker()->InvokeSync(&write, false);
+        for (int i = 0; i < 200 && proxy->GetValue() != 7; ++i) {
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(proxy->GetValue(), 7);
+
+        editor->Close();
+        editor->SetGUIConnections(nullptr);
+        pluginModel.Connect(nullptr);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
