@@ -24,7 +24,6 @@ constexpr int kChannels = 16;
 
 using System::CScopedLock;
 
-
 // The default mapping: controller numbers counted from (channel, number), wrapping to the next
 // channel after 127 and from channel 16 back to 1; the range spans the whole parameter.
 void SetDefaultMapping(IMIDICCSettings& settings, const IConstParamsInfo& infos, int channel,

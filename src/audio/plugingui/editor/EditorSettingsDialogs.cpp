@@ -1,5 +1,6 @@
 // The editor's settings dialogs and the copies of control settings between the plug-in and the
 // global default settings.
+#include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/MIDIController.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
@@ -11,7 +12,6 @@
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureText.h"
 #include "datamodel/capture/Value.h"
-#include "audio/dsp/FilterProductInfo.h"
 #include "gui/windows/WindowPlacement.h"
 #include "serialization/MemDataObject.h"
 
@@ -169,8 +169,7 @@ void CAudioPluginSkinGUI::RunPresetSettings(int page) {
     useGlobalSkin.SetValue(m_useGlobalSkin);
     DataModel::CCaptureText skinChoice(m_skinFile);
     CConstMIDICCMessageTimerProxy lastMessage(
-        &controller->GetLastMessage(),
-        m_skinWidget->GetSkinData().GetModel().GetTimerProvider());
+        &controller->GetLastMessage(), m_skinWidget->GetSkinData().GetModel().GetTimerProvider());
     const CSettingsDialogParams inputParams(table.inputParams);
     const CSettingsDialogParams outputParams(table.outputParams);
 
@@ -235,8 +234,7 @@ void CAudioPluginSkinGUI::RunGlobalSettings() {
     refreshRate.SetValue(global->GetOutputRefreshRate());
     DataModel::CCaptureText skinChoice(GetGlobalSkinFile());
     CConstMIDICCMessageTimerProxy lastMessage(
-        &controller->GetLastMessage(),
-        m_skinWidget->GetSkinData().GetModel().GetTimerProvider());
+        &controller->GetLastMessage(), m_skinWidget->GetSkinData().GetModel().GetTimerProvider());
     const CSettingsDialogParams inputParams(table.inputParams);
     const CSettingsDialogParams outputParams(table.outputParams);
 
