@@ -1,10 +1,13 @@
+#include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/MIDIController.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
+#include "../../appengine/skinui/SkinCommandBox.h"
 #include "../../datamodel/capture/TestParams.h"
 #include "../../gui/GuiTestSupport.h"
+#include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
 #include "datamodel/capture/Value.h"
 #include "win/Controls.h"
@@ -192,7 +195,7 @@ protected:
     };
     SOpened RunForm(bool preset, const char* title,
                     const std::function<void(Win::HWND dialog, Win::HWND tabs)>& steps,
-                    int page = -1) {
+                    int page = -1, const std::function<void()>& open = {}) {
         SOpened opened;
         driver.OnIdle([&] {
             const Win::HWND dialog = driver.FindWindowByTitle(title);
@@ -205,7 +208,9 @@ protected:
             // The modal loop looks at its end once a message wakes it.
             Win::PostMessageW(top, Win::WM_NULL, 0, 0);
         });
-        if (preset)
+        if (open)
+            open();
+        else if (preset)
             editor->ShowPresetSettings(page);
         else
             editor->ShowGlobalSettings();
@@ -317,6 +322,31 @@ TEST_F(EditorSettingsDialogs, PresetFormConfirmingTheGlobalSkinLoadsItAfterTheRu
     EXPECT_EQ(history.records, 1);
 }
 
+// Opened from a command of the skin (a button of it), the form runs once the command has
+// returned, so that the skin change it confirms replaces the skin that held the button.
+TEST_F(EditorSettingsDialogs, AFormOpenedFromTheSkinRunsAfterItsCommand) {
+    auto& widget = editor->GetSkinWidget();
+    bool shownDuringCommand = true;
+    Tovik::Testing::CFunctionCommand command([&] {
+        editor->ShowPresetSettings(-1);
+        shownDuringCommand = driver.FindWindowByTitle("Current Preset Settings") != nullptr;
+    });
+    const SOpened opened = RunForm(
+        true, "Current Preset Settings",
+        [&](Win::HWND dialog, Win::HWND tabs) {
+            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+            ASSERT_FALSE(CheckBoxes(dialog).empty());
+            driver.Click(CheckBoxes(dialog).front(), {5, 5});
+            Confirm(dialog);
+        },
+        -1, [&] { SkinUITest::RightClickRunning(driver, widget, command); });
+    widget.SetRightClickAction(nullptr, false);
+    driver.Pump();
+    EXPECT_TRUE(opened.shown);
+    EXPECT_FALSE(shownDuringCommand);
+    EXPECT_EQ(SkinShown(), "second");
+}
+
 // The global form writes the file, which a second settings object over the folder reads back;
 // the extra global record stays.
 TEST_F(EditorSettingsDialogs, GlobalFormWritesTheSettingsFile) {
@@ -350,6 +380,34 @@ TEST_F(EditorSettingsDialogs, ControlSettingsCopiesKeepTheExtraGlobalRecords) {
     EXPECT_EQ(SettingsNumbers(controller.GetInputCCSettings()), (std::vector<int>{40, 41}));
     EXPECT_EQ(SettingsNumbers(controller.GetOutputCCSettings()), (std::vector<int>{20, 21}));
     EXPECT_TRUE(inputDefault.GetValue() && outputDefault.GetValue());
+    EXPECT_EQ(history.records, 1);
+}
+
+// With skins switched off neither form offers the skin, and confirming never reloads it; the
+// titles begin with the product's name when the plug-in has one.
+TEST_F(EditorSettingsDialogs, SkinsSwitchedOffHideTheSkinAndNeverReload) {
+    const Tovik::Audio::DSP::CFilterProductInfo product("Maker", "Wah");
+    connections.GetTable().guiSettings.editorOption1 = false;
+    connections.GetTable().productInfo = &product;
+    editor->SetGUIConnections(&connections);
+    editor->LoadSkin();
+    driver.Pump();
+    bool generalTab = true;
+    EXPECT_TRUE(RunForm(true, "Wah Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+                    generalTab = driver.ClickTab(tabs, "General");
+                    Confirm(dialog);
+                }).shown);
+    EXPECT_FALSE(generalTab);
+    bool skinRow = true;
+    EXPECT_TRUE(RunForm(false, "Wah Global Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+                    ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+                    skinRow = DialogChild(dialog, "Button", "Browse...") != nullptr;
+                    Confirm(dialog);
+                }).shown);
+    EXPECT_FALSE(skinRow);
+    driver.Pump();
+    EXPECT_EQ(SkinShown(), "first");
+    EXPECT_TRUE(editor->IsModified());
     EXPECT_EQ(history.records, 1);
 }
 
