@@ -111,7 +111,7 @@ protected:
         std::filesystem::create_directories(m_folder);
         first = WriteSettingsSkin("first.timl", 100);
         second = WriteSettingsSkin("second.timl", 120);
-        WriteSettingsSkin("factory.timl", 140);
+        factory = WriteSettingsSkin("factory.timl", 140);
         global = MakeGlobalSettings(paths, kGlobalRecords);
         SetSettingsNumbers(controller.GetInputCCSettings(), 10);
         SetSettingsNumbers(controller.GetOutputCCSettings(), 20);
@@ -133,8 +133,7 @@ protected:
         table.midiOutputDefault = &outputDefault;
         table.historyManager = &history;
 
-        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 800,
-                                        600);
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 800, 600);
         editor = std::make_unique<CAudioPluginSkinGUI>();
         editor->ChangeSkinFile(first.c_str());
         editor->SetGUIConnections(&connections);
@@ -217,16 +216,14 @@ protected:
         driver.Pump();
         return opened;
     }
-    void Confirm(Win::HWND dialog) {
-        driver.Click(DialogChild(dialog, "Button", "Ok"), {5, 5});
-    }
-    void Cancel(Win::HWND dialog) {
-        driver.Click(DialogChild(dialog, "Button", "Cancel"), {5, 5});
-    }
+    void Confirm(Win::HWND dialog) { driver.Click(DialogChild(dialog, "Button", "Ok"), {5, 5}); }
+    void Cancel(Win::HWND dialog) { driver.Click(DialogChild(dialog, "Button", "Cancel"), {5, 5}); }
     std::string SkinShown() {
-        return editor->GetSkinWidget().IsSkinLoaded(first.c_str(), 1.0)    ? "first"
-               : editor->GetSkinWidget().IsSkinLoaded(second.c_str(), 1.0) ? "second"
-                                                                         : "other";
+        for (const std::string* skin : {&first, &second, &factory}) {
+            if (editor->GetSkinWidget().IsSkinLoaded(skin->c_str(), 1.0))
+                return std::filesystem::path(*skin).stem().string();
+        }
+        return "other";
     }
     std::vector<int> GlobalInputs() {
         Tovik::Audio::Plugin::CAudioPluginDefaultSettings::CCCSettings records(kGlobalRecords);
@@ -239,12 +236,13 @@ protected:
         return SettingsNumbers(records);
     }
 
-    std::string m_folder = (std::filesystem::temp_directory_path() /
-                            ("editor-settings-" + std::to_string(getpid())))
-                               .string();
+    std::string m_folder =
+        (std::filesystem::temp_directory_path() / ("editor-settings-" + std::to_string(getpid())))
+            .string();
     CSettingsPaths paths{m_folder};
     std::string first;
     std::string second;
+    std::string factory;
     std::unique_ptr<CAudioPluginDefaultSettings> global;
     CMIDIController controller{kSettingsParams, kSettingsParams};
     CSettingsParams inputs{kSettingsParams};
@@ -282,19 +280,22 @@ TEST_F(EditorSettingsDialogs, PresetFormFollowingTheGlobalInputsTakesThem) {
 TEST_F(EditorSettingsDialogs, CancelledFormsChangeNothingAndReopenOnTheirTab) {
     for (const bool preset : {true, false}) {
         const char* title = preset ? "Current Preset Settings" : "Global Settings";
-        EXPECT_TRUE(RunForm(preset, title, [&](Win::HWND dialog, Win::HWND tabs) {
-                        ASSERT_TRUE(driver.ClickTab(tabs, "Control Output"));
-                        ASSERT_FALSE(CheckBoxes(dialog).empty());
-                        driver.Click(CheckBoxes(dialog).front(), {5, 5});
-                        Cancel(dialog);
-                    }).shown)
+        EXPECT_TRUE(RunForm(preset, title,
+                            [&](Win::HWND dialog, Win::HWND tabs) {
+                                ASSERT_TRUE(driver.ClickTab(tabs, "Control Output"));
+                                ASSERT_FALSE(CheckBoxes(dialog).empty());
+                                driver.Click(CheckBoxes(dialog).front(), {5, 5});
+                                Cancel(dialog);
+                            })
+                        .shown)
             << title;
         const SOpened again =
             RunForm(preset, title, [&](Win::HWND dialog, Win::HWND) { Cancel(dialog); });
         EXPECT_EQ(again.tab, 2) << title;
     }
-    EXPECT_EQ(RunForm(true, "Current Preset Settings",
-                      [&](Win::HWND dialog, Win::HWND) { Cancel(dialog); }, 1)
+    EXPECT_EQ(RunForm(
+                  true, "Current Preset Settings",
+                  [&](Win::HWND dialog, Win::HWND) { Cancel(dialog); }, 1)
                   .tab,
               1);
     EXPECT_EQ(SettingsNumbers(controller.GetInputCCSettings()), (std::vector<int>{10, 11}));
@@ -362,6 +363,35 @@ TEST_F(EditorSettingsDialogs, GlobalFormWritesTheSettingsFile) {
     EXPECT_EQ(std::string(skin), second);
     delete[] skin;
     EXPECT_EQ(history.records, 0);
+}
+
+// A skin chosen in the global form reaches the editor only while it follows the global skin.
+TEST_F(EditorSettingsDialogs, GlobalFormReloadsOnlyAnEditorFollowingTheGlobalSkin) {
+    const auto chooseGlobalSkin = [&](const std::string& skin) {
+        RunForm(false, "Global Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+            driver.Agent().QueueFile(skin);
+            driver.Click(DialogChild(dialog, "Button", "Browse..."), {5, 5});
+            Confirm(dialog);
+        });
+        driver.Pump();
+    };
+    chooseGlobalSkin(factory);
+    EXPECT_EQ(SkinShown(), "first");
+    EXPECT_EQ(history.records, 0);
+
+    RunForm(true, "Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+        ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+        driver.Click(CheckBoxes(dialog).front(), {5, 5});
+        Confirm(dialog);
+    });
+    driver.Pump();
+    EXPECT_EQ(SkinShown(), "factory");
+    EXPECT_EQ(history.records, 1);
+
+    chooseGlobalSkin(second);
+    EXPECT_EQ(SkinShown(), "second");
+    EXPECT_EQ(history.records, 2);
 }
 
 // The copies without a dialog: each side only as far as the plug-in's parameters reach, and
