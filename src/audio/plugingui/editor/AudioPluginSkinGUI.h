@@ -251,6 +251,7 @@ private:
     void RunGlobalSettings();
     bool PostSettingsRun(std::function<void(CAudioPluginSkinGUI&)> run);
     bool CanOpenSettings() const;
+    PluginGUITable GetConnectionsTable() const;
     // The global default settings' skin file, or the factory one when no such file exists.
     Core::CCharString GetGlobalSkinFile() const;
     bool ExportConnectedPlugin();

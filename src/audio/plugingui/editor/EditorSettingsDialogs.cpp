@@ -80,6 +80,12 @@ private:
     std::function<void(CAudioPluginSkinGUI&)> m_run;
 };
 
+PluginGUITable CAudioPluginSkinGUI::GetConnectionsTable() const {
+    // A copy: the connections may be replaced from another thread while a dialog runs.
+    System::CScopedLock lock(m_lock);
+    return m_connections.GetTable();
+}
+
 void CAudioPluginSkinGUI::SetModified(bool modified) {
     if (m_modified == modified)
         return;
@@ -149,8 +155,7 @@ bool RunSettingsDialog(CPluginSettingsDialog& dialog, Platform::Win::HWND owner,
 } // namespace
 
 void CAudioPluginSkinGUI::RunPresetSettings(int page) {
-    // Read on the window's thread: the connections change only there.
-    const PluginGUITable table = m_connections.GetTable();
+    const PluginGUITable table = GetConnectionsTable();
     IAudioPluginDefaultSettings* global = table.defaultSettings;
     IMIDIController* controller = table.midiController;
     if (global == nullptr || controller == nullptr)
@@ -219,7 +224,7 @@ void CAudioPluginSkinGUI::RunPresetSettings(int page) {
 }
 
 void CAudioPluginSkinGUI::RunGlobalSettings() {
-    const PluginGUITable table = m_connections.GetTable();
+    const PluginGUITable table = GetConnectionsTable();
     IAudioPluginDefaultSettings* global = table.defaultSettings;
     IMIDIController* controller = table.midiController;
     if (global == nullptr || controller == nullptr)
