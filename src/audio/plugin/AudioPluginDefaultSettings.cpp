@@ -24,26 +24,6 @@ constexpr int kChannels = 16;
 
 using System::CScopedLock;
 
-// Copies one direction's records over the smaller count, through the setters, so that each
-// destination record notifies its own listeners of what changed.
-void CopyRecords(const IConstMIDICCSettings& from, IMIDICCSettings& to) {
-    const int count = std::min(from.GetCount(), to.GetCount());
-    for (int i = 0; i < count; ++i) {
-        const IMIDICCSetting* source = from.GetItem(i);
-        IMIDICCSetting* destination = to.GetItem(i);
-        if (!source || !destination)
-            continue;
-        destination->SetType(source->GetType());
-        destination->SetChannel(source->GetChannel());
-        destination->SetMIDIEnabled(source->IsMIDIEnabled());
-        destination->SetAutomationEnabled(source->IsAutomationEnabled());
-        destination->SetNumber(source->GetNumber());
-        destination->SetCurve(source->GetCurve());
-        destination->SetMax(source->GetMax());
-        destination->SetMin(source->GetMin());
-    }
-}
-
 // The default mapping: controller numbers counted from (channel, number), wrapping to the next
 // channel after 127 and from channel 16 back to 1; the range spans the whole parameter.
 void SetDefaultMapping(IMIDICCSettings& settings, const IConstParamsInfo& infos, int channel,
@@ -200,13 +180,13 @@ void CAudioPluginDefaultSettings::SetSkinFile(const char* path) {
 
 void CAudioPluginDefaultSettings::SetInputCCSettings(const IConstMIDICCSettings& settings) {
     CScopedLock lock(m_inputLock);
-    CopyRecords(settings, m_inputCCSettings);
+    CopyMIDICCSettings(settings, m_inputCCSettings);
     m_inputChanged.Notify();
 }
 
 void CAudioPluginDefaultSettings::SetOutputCCSettings(const IConstMIDICCSettings& settings) {
     CScopedLock lock(m_outputLock);
-    CopyRecords(settings, m_outputCCSettings);
+    CopyMIDICCSettings(settings, m_outputCCSettings);
     m_outputChanged.Notify();
 }
 
@@ -234,12 +214,12 @@ void CAudioPluginDefaultSettings::GetSkinFile(char*& path) {
 
 void CAudioPluginDefaultSettings::GetInputCCSettings(IMIDICCSettings& settings) {
     CScopedLock lock(m_inputLock);
-    CopyRecords(m_inputCCSettings, settings);
+    CopyMIDICCSettings(m_inputCCSettings, settings);
 }
 
 void CAudioPluginDefaultSettings::GetOutputCCSettings(IMIDICCSettings& settings) {
     CScopedLock lock(m_outputLock);
-    CopyRecords(m_outputCCSettings, settings);
+    CopyMIDICCSettings(m_outputCCSettings, settings);
 }
 
 void CAudioPluginDefaultSettings::GetDefaultSkinFile(char*& path) {

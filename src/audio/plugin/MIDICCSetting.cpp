@@ -2,6 +2,7 @@
 
 #include "serialization/DataStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -297,6 +298,24 @@ bool CMIDIActionTriggerSetting::DeSerialize(const Serialization::IReadDataStream
 
     Publish(r);
     return ok;
+}
+
+void CopyMIDICCSettings(const IConstMIDICCSettings& from, IMIDICCSettings& to) {
+    const int count = std::min(from.GetCount(), to.GetCount());
+    for (int i = 0; i < count; ++i) {
+        const IMIDICCSetting* source = from.GetItem(i);
+        IMIDICCSetting* destination = to.GetItem(i);
+        if (!source || !destination)
+            continue;
+        destination->SetType(source->GetType());
+        destination->SetChannel(source->GetChannel());
+        destination->SetMIDIEnabled(source->IsMIDIEnabled());
+        destination->SetAutomationEnabled(source->IsAutomationEnabled());
+        destination->SetNumber(source->GetNumber());
+        destination->SetCurve(source->GetCurve());
+        destination->SetMax(source->GetMax());
+        destination->SetMin(source->GetMin());
+    }
 }
 
 } // namespace Tovik::Audio::Plugin

@@ -86,6 +86,11 @@ public:
 using IMIDICCSettings = Containers::IVector<IMIDICCSetting>;
 using IConstMIDICCSettings = Containers::IConstVector<IMIDICCSetting>;
 
+// Copies the records over the smaller count (the longer list's extra records stay), field by
+// field through the setters in the order type, channel, MIDI enabled, automation enabled,
+// number, curve, maximum, minimum, so that each destination record notifies its own listeners.
+void CopyMIDICCSettings(const IConstMIDICCSettings& from, IMIDICCSettings& to);
+
 // The MIDI trigger of one action (next or previous preset or bank): a controller on a channel
 // (0 any, 1 to 16), with a switch. Types: 0 control change, 1 note on. Setters store and notify
 // only when the value changes.

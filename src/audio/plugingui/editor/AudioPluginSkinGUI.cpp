@@ -15,6 +15,7 @@
 #include "gui/GUIUtilities.h"
 #include "gui/windows/WindowGeometry.h"
 #include "serialization/DataStream.h"
+#include "serialization/MemDataObject.h"
 #include "serialization/history/HistoryManager.h"
 
 #include <algorithm>

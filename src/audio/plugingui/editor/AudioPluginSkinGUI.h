@@ -11,6 +11,7 @@
 #include "core/text/NamedAttributes.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@
 namespace Tovik::AppEngine {
 class ICustomWidgetFactory;
 } // namespace Tovik::AppEngine
+
+namespace Tovik::Serialization {
+class CMemDataObject;
+} // namespace Tovik::Serialization
 
 namespace Tovik::DataModel::Objects {
 class CAction;
@@ -128,9 +133,16 @@ public:
     // The plug-in's global skin setting into the file; the factory default skin when the setting
     // names no existing file. Without default settings the file is left as it was.
     void GetGlobalSkinFile(Core::CCharString& file);
+    Core::CCharString GetGlobalSkinFile() {
+        Core::CCharString file;
+        GetGlobalSkinFile(file);
+        return file;
+    }
     void GetFactoryDefaultSkinFile(Core::CCharString& file);
-    // Whether the user changed the state since the current preset was loaded.
+    // Whether the user changed the state since the current preset was loaded; its event
+    // notifies each change.
     bool IsModified() const { return m_modified; }
+    void SetModified(bool modified);
     Core::IEventProvider& GetModifiedChangedEvent() { return m_modifiedChanged; }
 
     // Defines the variables of the next skin build in the skin widget's loader: the plug-in's
@@ -170,6 +182,22 @@ public:
     // announced a change. Taken by the next skin load.
     void SetValuePolling(bool polling);
     bool IsValuePolling() const { return m_valuePolling; }
+
+    // The settings dialogs. Each runs later on the window's thread, as one of the editor's
+    // commands, and returns at once: a skin's button may open it, and a confirmed skin change
+    // rebuilds the skin that holds that button. Neither opens without the global default
+    // settings, the MIDI controller or the editor's window. ShowPresetSettings edits copies of
+    // the current preset's settings (page: -1 the dialog's default, 1 "Control Input",
+    // 2 "Control Output"); ShowGlobalSettings copies of the global settings. Nothing is committed
+    // unless the user confirms; each form reopens on the tab it was left on.
+    void ShowPresetSettings(int page = -1);
+    void ShowGlobalSettings();
+    // "Use Global Control Settings": the global assignments into the plug-in's, which then
+    // follows the global ones on both sides.
+    void UseGlobalControlSettings();
+    // "Save As Global Control Settings": the plug-in's own assignments (of each side that does
+    // not follow the global ones) into the global settings, whose file is saved.
+    void SaveAsGlobalControlSettings();
 
     // Made when first needed (the editor opens, a custom type is given): an instance whose
     // editor never opens builds no skin widget (whose construction resolves the system's default
@@ -212,6 +240,7 @@ protected:
 
 private:
     class CEditorJob;
+    class CSettingsJob;
     class CSkinStateReader;
     class CSkinStateWriter;
 
@@ -262,6 +291,12 @@ private:
     // Run by the skin's MIDI setup when an assignment becomes the preset's own.
     void OnMIDIInputOwnSettings();
     void OnMIDIOutputOwnSettings();
+    // The settings dialogs' bodies, run by their posted jobs outside every command of the skin.
+    void RunPresetSettings(int page);
+    void RunGlobalSettings();
+    bool PostSettingsRun(std::function<void(CAudioPluginSkinGUI&)> run);
+    bool CanOpenSettings() const;
+    PluginGUITable GetConnectionsTable() const;
     IConnectNotify* GetConnectNotify() const { return m_connections.GetTable().connectNotify; }
 
     Core::TCommand<CAudioPluginSkinGUI> m_modelRefreshCommand;
@@ -302,6 +337,9 @@ private:
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
     bool m_stateStepsWaiting = false;
+    // The view state each settings dialog left, for its next opening.
+    std::unique_ptr<Serialization::CMemDataObject> m_presetSettingsView;
+    std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
     // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
 };
