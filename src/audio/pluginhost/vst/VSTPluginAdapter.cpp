@@ -68,7 +68,9 @@ const char* QueryVstText(AEffect* effect, VstInt32 opcode, char (&buffer)[N], Vs
 }
 
 bool VstCountsPlausible(const AEffect& effect) {
-    auto within = [](VstInt32 count, int limit) { return count >= 0 && count <= limit; };
+    auto within = [](VstInt32 count, int limit) {
+        return count >= 0 && count <= limit;
+    };
     return within(effect.numInputs, CVSTPluginAdapter::kMaxPins) &&
            within(effect.numOutputs, CVSTPluginAdapter::kMaxPins) &&
            within(effect.numParams, CVSTPluginAdapter::kMaxCount) &&
@@ -256,10 +258,9 @@ VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstI
     case audioMasterCanDo: {
         if (ptr == nullptr)
             return 0;
-        static constexpr const char* kCanDo[] = {"sizeWindow",          "sendVstEvents",
-                                                 "sendVstMidiEvent",    "receiveVstMidiEvent",
-                                                 "receiveVstEvents",    "shellCategory",
-                                                 "sendVstTimeInfo"};
+        static constexpr const char* kCanDo[] = {
+            "sizeWindow",       "sendVstEvents", "sendVstMidiEvent", "receiveVstMidiEvent",
+            "receiveVstEvents", "shellCategory", "sendVstTimeInfo"};
         const char* text = static_cast<const char*>(ptr);
         for (const char* known : kCanDo)
             if (std::strcmp(text, known) == 0)
@@ -456,7 +457,8 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
 void CVSTPluginAdapter::CVSTShellIterator::Next() {
     if (m_shell && m_effect != nullptr) {
         char name[kShellNameSize] = {};
-        const auto id = static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
+        const auto id =
+            static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
         name[kShellNameSize - 1] = '\0';
         if (id != 0) {
             m_id = id;
@@ -470,7 +472,8 @@ void CVSTPluginAdapter::CVSTShellIterator::Next() {
 // ---- CVSTStateData
 
 bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
-    return m_data.Serialize(stream);
+    Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
+    return true;
 }
 
 namespace {
@@ -552,8 +555,8 @@ bool CVSTStateData::DeSerialize(const Serialization::IReadDataStream& stream) {
             }
             // A complete record with fewer parameters leaves none of the earlier ones behind.
             if (!stream.IsIncremental())
-                for (int j = i; m_data.RemoveValue(VstParamEntry(j).c_str()); ++j) {
-                }
+                for (int j = i; m_data.HasValue(VstParamEntry(j).c_str()); ++j)
+                    m_data.RemoveValue(VstParamEntry(j).c_str());
             break;
         }
     }

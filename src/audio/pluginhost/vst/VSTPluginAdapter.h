@@ -84,8 +84,8 @@ public:
     // counts cannot be true. shellID selects one plug-in of a shell library (0 otherwise).
     static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID);
     static bool HasUniqueID(const char* path, VstInt32 id);
-    static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                  VstIntPtr value, void* ptr, float opt);
+    static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                  void* ptr, float opt);
 
     ~CVSTPluginAdapter() override;
     CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
@@ -93,6 +93,8 @@ public:
 
     VstInt32 GetUniqueID() const noexcept { return m_effect->uniqueID; }
     int GetStateVersion() const noexcept { return m_stateVersion; }
+    // The hosted plug-in, for the calls of the hosted plug-in interface.
+    AEffect* GetEffect() const noexcept { return m_effect; }
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
