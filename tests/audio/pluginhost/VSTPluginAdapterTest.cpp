@@ -34,7 +34,8 @@ VstAdapterPtr VstAdapterCreate(const char* path, VstInt32 shellID = 0) {
 std::vector<Vst2::SCall> VstAdapterTakeLog(const char* path, AEffect* effect) {
     using namespace Tovik::Audio::PluginHost;
     ModuleHandle module = LoadModule(path, nullptr);
-    auto control = reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
+    auto control =
+        reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
     std::vector<Vst2::SCall> log = Vst2::TakeCallLog(control, effect);
     FreeModule(module);
     return log;
@@ -43,7 +44,8 @@ std::vector<Vst2::SCall> VstAdapterTakeLog(const char* path, AEffect* effect) {
 VstIntPtr VstAdapterControl(const char* path, AEffect* effect, VstInt32 command, VstIntPtr value) {
     using namespace Tovik::Audio::PluginHost;
     ModuleHandle module = LoadModule(path, nullptr);
-    auto control = reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
+    auto control =
+        reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
     const VstIntPtr answer = control(effect, command, 0, value, nullptr);
     FreeModule(module);
     return answer;
@@ -113,6 +115,31 @@ TEST(VSTPluginAdapter, ReleasesTheModuleItLoadedOnce) {
     FreeModule(module);
 }
 
+TEST(VSTPluginAdapter, RefusesAPluginThatLiesAboutItsCounts) {
+    using namespace Tovik::Audio::PluginHost;
+    ModuleHandle module = LoadModule(TOVIK_TEST_VST2_GAIN, nullptr);
+    auto control =
+        reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    struct SCount {
+        VstInt32 field;
+        VstInt32 value;
+        bool accepted;
+    };
+    const SCount counts[] = {{0, -1, false},    {1, 65, false},   {1, 64, true},     {2, -2, false},
+                             {2, 65537, false}, {3, 65536, true}, {3, 70000, false}, {0, 0, true}};
+    for (const SCount& count : counts) {
+        SCOPED_TRACE(testing::Message() << count.field << " = " << count.value);
+        control(nullptr, Vst2::kControlNextCount, count.field, count.value, nullptr);
+        VstAdapterPtr adapter = VstAdapterCreate(TOVIK_TEST_VST2_GAIN);
+        EXPECT_EQ(adapter != nullptr, count.accepted);
+        if (!count.accepted) {
+            EXPECT_EQ(GetModuleLoadCount(module), 1u); // the refused plug-in's reference is gone
+        }
+    }
+    FreeModule(module);
+}
+
 TEST(VSTPluginAdapter, HostCallbackAnswersOpenAndNotYetOpen) {
     VstAdapterPtr synth = VstAdapterCreate(TOVIK_TEST_VST2_SYNTH);
     ASSERT_NE(synth, nullptr);
@@ -162,8 +189,8 @@ TEST(VSTPluginAdapter, HostCallbackAnswersOpenAndNotYetOpen) {
         char text[80];
         std::memset(text, 'x', sizeof text);
         EXPECT_EQ(CVSTPluginAdapter::HostCallback(open, opcode, 0, 0, text, 0.0f), 0);
-        EXPECT_STREQ(text, opcode == audioMasterGetVendorString ? "Orvalis Audio"
-                                                                : "Orvalis's VST Host");
+        EXPECT_STREQ(text,
+                     opcode == audioMasterGetVendorString ? "Orvalis Audio" : "Orvalis's VST Host");
         EXPECT_EQ(CVSTPluginAdapter::HostCallback(open, opcode, 0, 0, nullptr, 0.0f), 0);
     }
 }
@@ -255,8 +282,8 @@ TEST(VSTPluginAdapter, ChunkRecordGivesABankOrAProgramChunkByVersion) {
     VstAdapterTakeLog(TOVIK_TEST_VST2_SYNTH, synth->GetEffect());
 
     ASSERT_TRUE(synth->DeSerialize(record));
-    auto calls = VstAdapterCalls(VstAdapterTakeLog(TOVIK_TEST_VST2_SYNTH, synth->GetEffect()),
-                                 effSetChunk);
+    auto calls =
+        VstAdapterCalls(VstAdapterTakeLog(TOVIK_TEST_VST2_SYNTH, synth->GetEffect()), effSetChunk);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].index, 0);
 
@@ -272,9 +299,9 @@ TEST(VSTPluginAdapter, ChunkRecordGivesABankOrAProgramChunkByVersion) {
     // An empty chunk is written and passed to nobody.
     record.WriteData("chunk", "", 0);
     EXPECT_TRUE(synth->DeSerialize(record));
-    EXPECT_TRUE(VstAdapterCalls(VstAdapterTakeLog(TOVIK_TEST_VST2_SYNTH, synth->GetEffect()),
-                                effSetChunk)
-                    .empty());
+    EXPECT_TRUE(
+        VstAdapterCalls(VstAdapterTakeLog(TOVIK_TEST_VST2_SYNTH, synth->GetEffect()), effSetChunk)
+            .empty());
 }
 
 TEST(VSTPluginAdapter, RefusedChunkWritesNoChunkAndFails) {
@@ -343,7 +370,8 @@ TEST(VSTPluginAdapter, MutatedRecordsReadWithoutHarm) {
     }
     Tovik::Testing::CMutator mutator;
     std::size_t next = 0;
-    for (Tovik::Testing::CFuzzBudget budget(1500, std::chrono::milliseconds(1000)); budget.Next();) {
+    for (Tovik::Testing::CFuzzBudget budget(1500, std::chrono::milliseconds(1000));
+         budget.Next();) {
         const std::string mutated = mutator.Mutate(originals[next++ % originals.size()]);
         Tovik::Serialization::CXmlDataObject document("State", 0);
         if (!document.Parse(mutated.c_str(), static_cast<int>(mutated.size())))
