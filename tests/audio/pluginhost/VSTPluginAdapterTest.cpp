@@ -2,6 +2,9 @@
 // callback's answers, shell listings, and the state record written, read and kept as data.
 
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/dsp/filter/AudioProcessData.h"
+#include "audio/dsp/midi/BufferMIDITarget.h"
+#include "audio/dsp/streams/AudioStreams.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
@@ -41,12 +44,13 @@ std::vector<Vst2::SCall> VstAdapterTakeLog(const char* path, AEffect* effect) {
     return log;
 }
 
-VstIntPtr VstAdapterControl(const char* path, AEffect* effect, VstInt32 command, VstIntPtr value) {
+VstIntPtr VstAdapterControl(const char* path, AEffect* effect, VstInt32 command, VstIntPtr value,
+                            void* ptr = nullptr) {
     using namespace Tovik::Audio::PluginHost;
     ModuleHandle module = LoadModule(path, nullptr);
     auto control =
         reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
-    const VstIntPtr answer = control(effect, command, 0, value, nullptr);
+    const VstIntPtr answer = control(effect, command, 0, value, ptr);
     FreeModule(module);
     return answer;
 }
@@ -193,6 +197,64 @@ TEST(VSTPluginAdapter, HostCallbackAnswersOpenAndNotYetOpen) {
                      opcode == audioMasterGetVendorString ? "Orvalis Audio" : "Orvalis's VST Host");
         EXPECT_EQ(CVSTPluginAdapter::HostCallback(open, opcode, 0, 0, nullptr, 0.0f), 0);
     }
+}
+
+TEST(VSTPluginAdapter, AudioThroughTheProcessorWithTimeAndPluginMIDI) {
+    using namespace Tovik::Audio;
+    VstAdapterPtr gain = VstAdapterCreate(TOVIK_TEST_VST2_GAIN);
+    ASSERT_NE(gain, nullptr);
+    AEffect* effect = gain->GetEffect();
+    DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 64;
+    gain->GetAudioProcessor()->Init(48000.0, settings);
+    EXPECT_EQ(CVSTPluginAdapter::HostCallback(effect, audioMasterGetSampleRate, 0, 0, nullptr, 0),
+              48000);
+    EXPECT_EQ(CVSTPluginAdapter::HostCallback(effect, audioMasterGetBlockSize, 0, 0, nullptr, 0),
+              64);
+
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof note;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    VstAdapterTakeLog(TOVIK_TEST_VST2_GAIN, effect);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, &events);
+
+    std::vector<float> input(8, 1.0f);
+    std::vector<std::vector<float>> outputs(2, std::vector<float>(8, 9.0f));
+    std::vector<DSP::CAudioStream> inStreams;
+    std::vector<DSP::CAudioStream> outStreams;
+    for (int c = 0; c < 2; ++c) {
+        inStreams.emplace_back(input.data(), 8, 0, 1, false);
+        outStreams.emplace_back(outputs[static_cast<std::size_t>(c)].data(), 8, 0, 1, false);
+    }
+    DSP::CAudioStreams ins(2, inStreams.data(), false);
+    DSP::CAudioStreams outs(2, outStreams.data(), false);
+    MIDI::CBufferMIDITarget midiIn{0};
+    MIDI::CBufferMIDITarget midiOut{0};
+    midiOut.Reserve(16);
+    DSP::CAudioProcessData data;
+    data.inputs = &ins;
+    data.outputs = &outs;
+    data.samplesCount = 8;
+    data.midiIn = &midiIn.GetEvents();
+    data.midiOut = &midiOut;
+    gain->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.25);
+    gain->GetAudioProcessor()->Process(data);
+    gain->GetAudioProcessor()->Process(data);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, nullptr);
+
+    EXPECT_FLOAT_EQ(outputs[1][7], 0.5f);
+    ASSERT_EQ(midiOut.GetEvents().GetCount(), 2);
+    EXPECT_EQ(midiOut.GetEvents().GetItem(0)->GetBytes()[1], 60);
+    const auto blocks = VstAdapterCalls(VstAdapterTakeLog(TOVIK_TEST_VST2_GAIN, effect),
+                                        Vst2::kCallProcessReplacing);
+    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_TRUE(blocks[1].hasTime);
+    EXPECT_EQ(blocks[1].time.sampleRate, 48000.0);
 }
 
 TEST(VSTPluginAdapter, ListsAShellTwiceInARowAndAnOrdinaryLibraryOnce) {
