@@ -8,6 +8,7 @@
 #include "plugins/vst2/Vst2TestControl.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
+#include "support/FunctionCommand.h"
 #include "support/IncrementalView.h"
 #include "support/Mutation.h"
 
@@ -44,13 +45,13 @@ std::vector<Vst2::SCall> VstAdapterTakeLog(const char* path, AEffect* effect) {
     return log;
 }
 
-VstIntPtr VstAdapterControl(const char* path, AEffect* effect, VstInt32 command, VstIntPtr value,
-                            void* ptr = nullptr) {
+VstIntPtr VstAdapterControl(const char* path, AEffect* effect, VstInt32 command, VstInt32 index,
+                            VstIntPtr value, void* ptr = nullptr) {
     using namespace Tovik::Audio::PluginHost;
     ModuleHandle module = LoadModule(path, nullptr);
     auto control =
         reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
-    const VstIntPtr answer = control(effect, command, 0, value, ptr);
+    const VstIntPtr answer = control(effect, command, index, value, ptr);
     FreeModule(module);
     return answer;
 }
@@ -221,7 +222,7 @@ TEST(VSTPluginAdapter, AudioThroughTheProcessorWithTimeAndPluginMIDI) {
     events.numEvents = 1;
     events.events[0] = reinterpret_cast<VstEvent*>(&note);
     VstAdapterTakeLog(TOVIK_TEST_VST2_GAIN, effect);
-    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, &events);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, 0, &events);
 
     std::vector<float> input(8, 1.0f);
     std::vector<std::vector<float>> outputs(2, std::vector<float>(8, 9.0f));
@@ -242,10 +243,24 @@ TEST(VSTPluginAdapter, AudioThroughTheProcessorWithTimeAndPluginMIDI) {
     data.samplesCount = 8;
     data.midiIn = &midiIn.GetEvents();
     data.midiOut = &midiOut;
-    gain->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.25);
+    auto& level = *gain->GetAudioProcessor()->GetParams()->GetItem(0);
+    level.SetValue(0.25);
+    // The plug-in's automation and gestures from its audio thread reach the parameter's listeners.
+    int begins = 0;
+    int ends = 0;
+    Tovik::Testing::CFunctionCommand beginCounter([&] { ++begins; });
+    Tovik::Testing::CFunctionCommand endCounter([&] { ++ends; });
+    level.GetBeginCaptureEvent().AddListener(&beginCounter);
+    level.GetEndCaptureEvent().AddListener(&endCounter);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlAutomateInProcess, 0, 0);
     gain->GetAudioProcessor()->Process(data);
     gain->GetAudioProcessor()->Process(data);
-    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, nullptr);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlAutomateInProcess, -1, 0);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, effect, Vst2::kControlSendMidiInProcess, 0, 0, nullptr);
+    level.GetBeginCaptureEvent().RemoveListener(&beginCounter);
+    level.GetEndCaptureEvent().RemoveListener(&endCounter);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
 
     EXPECT_FLOAT_EQ(outputs[1][7], 0.5f);
     ASSERT_EQ(midiOut.GetEvents().GetCount(), 2);
@@ -371,7 +386,7 @@ TEST(VSTPluginAdapter, RefusedChunkWritesNoChunkAndFails) {
     ASSERT_NE(synth, nullptr);
     for (VstIntPtr refusal : {VstIntPtr{16}, VstIntPtr{-5}}) {
         SCOPED_TRACE(refusal);
-        VstAdapterControl(TOVIK_TEST_VST2_SYNTH, synth->GetEffect(), Vst2::kControlRefuseChunk,
+        VstAdapterControl(TOVIK_TEST_VST2_SYNTH, synth->GetEffect(), Vst2::kControlRefuseChunk, 0,
                           refusal);
         CMemDataObject record;
         EXPECT_FALSE(synth->Serialize(record));
