@@ -34,5 +34,5 @@ protected:
 } // namespace
 
 TOVIK_VST2_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
-    return (new CGainEffect(host))->Effect();
+    return (new CGainEffect(host))->HandOut();
 }

@@ -20,6 +20,10 @@ std::mutex g_windowMutex;
 SWindowFunctions g_window;
 bool g_hasWindow = false;
 int g_editorCount = 0;
+// kControlNextCount: the field and its value for the next effect handed out (-1: none).
+std::mutex g_nextCountMutex;
+int g_nextCountField = -1;
+VstInt32 g_nextCountValue = 0;
 constexpr char kEditorClass[] = "TovikVst2TestEditor";
 constexpr char16_t kEditorClassW[] = u"TovikVst2TestEditor";
 // Texts are handed out whole (names the tests set may be long or not valid UTF-8, for the host to
@@ -527,6 +531,16 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
     self->Process(inputs, outputs, frames);
 }
 
+AEffect* CTestEffect::HandOut() noexcept {
+    std::lock_guard lock(g_nextCountMutex);
+    VstInt32* counts[] = {&m_effect.numInputs, &m_effect.numOutputs, &m_effect.numParams,
+                          &m_effect.numPrograms};
+    if (g_nextCountField >= 0 && g_nextCountField < 4)
+        *counts[g_nextCountField] = g_nextCountValue;
+    g_nextCountField = -1;
+    return &m_effect;
+}
+
 } // namespace Tovik::Testing::Vst2
 
 TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 command, VstInt32 index,
@@ -536,6 +550,12 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
         std::lock_guard lock(g_windowMutex);
         g_hasWindow = ptr != nullptr;
         g_window = g_hasWindow ? *static_cast<const SWindowFunctions*>(ptr) : SWindowFunctions{};
+        return 1;
+    }
+    if (command == kControlNextCount) {
+        std::lock_guard lock(g_nextCountMutex);
+        g_nextCountField = index;
+        g_nextCountValue = static_cast<VstInt32>(value);
         return 1;
     }
     CTestEffect* self = CTestEffect::Of(effect);

@@ -31,6 +31,8 @@ public:
     CTestEffect& operator=(const CTestEffect&) = delete;
 
     AEffect* Effect() noexcept { return &m_effect; }
+    // The effect as the entry point hands it out, with a count set by kControlNextCount.
+    AEffect* HandOut() noexcept;
     static CTestEffect* Of(AEffect* effect) noexcept;
 
     VstIntPtr Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr);

@@ -88,6 +88,10 @@ enum EControl : VstInt32 {
     // value: from now on effGetChunk hands out no block and answers value (a refusal); 0 gives
     // the real chunk again (plug-ins with chunks).
     kControlRefuseChunk = 20,
+    // index: 0 numInputs, 1 numOutputs, 2 numParams, 3 numPrograms; value: what that count of
+    // the next effect the gain library hands out is (the effect may be null; the override is
+    // used once).
+    kControlNextCount = 21,
 };
 
 // Entries of the log besides the dispatcher opcodes.

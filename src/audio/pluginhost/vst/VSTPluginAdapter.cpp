@@ -1,0 +1,566 @@
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
+
+#include "core/CriticalSection.h"
+#include "core/ScopedLock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace Tovik::Audio::VSTHost {
+
+namespace {
+
+constexpr int kProductCategoryUnknown = 13;
+constexpr int kProductCategoryOther = 14;
+constexpr int kTextBufferSize = 256;
+constexpr int kShellNameSize = 128;
+constexpr int kHostVersion = 2400;
+constexpr int kHostVendorVersion = 1000;
+constexpr int kHostLanguageEnglish = 1;
+constexpr int kClosedSampleRate = 44100;
+constexpr int kClosedBlockSize = 512;
+constexpr std::size_t kMaxHostText = 63;
+constexpr char kHostVendor[] = "Orvalis Audio";
+constexpr char kHostProduct[] = "Orvalis's VST Host";
+
+// Every call of an entry point in the process, with the shell identifier it may ask for.
+System::CCriticalSection& VstEntryPointLock() {
+    static System::CCriticalSection lock;
+    return lock;
+}
+std::atomic<VstInt32> g_vstCurrentShellID{0};
+
+VstPluginMainProc FindVstEntryPoint(PluginHost::ModuleHandle module) {
+    void* entry = PluginHost::GetModuleProc(module, kVstPluginMainName);
+    if (entry == nullptr)
+        entry = PluginHost::GetModuleProc(module, kVstPluginMainFallbackName);
+    return reinterpret_cast<VstPluginMainProc>(entry);
+}
+
+AEffect* CallVstEntryPoint(VstPluginMainProc entry, VstInt32 shellID) {
+    System::CScopedLock lock(VstEntryPointLock());
+    g_vstCurrentShellID = shellID;
+    AEffect* effect = entry(&CVSTPluginAdapter::HostCallback);
+    g_vstCurrentShellID = 0;
+    return effect;
+}
+
+std::string VstLibraryStem(const char* path) {
+    return std::filesystem::path(path != nullptr ? path : "").stem().string();
+}
+
+VstIntPtr DispatchTo(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                     void* ptr = nullptr, float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+// A text query of the plug-in into an emptied buffer, which is cut at its end whatever the
+// plug-in wrote.
+template <std::size_t N>
+const char* QueryVstText(AEffect* effect, VstInt32 opcode, char (&buffer)[N], VstInt32 index = 0) {
+    buffer[0] = '\0';
+    DispatchTo(effect, opcode, index, 0, buffer);
+    buffer[N - 1] = '\0';
+    return buffer;
+}
+
+bool VstCountsPlausible(const AEffect& effect) {
+    auto within = [](VstInt32 count, int limit) {
+        return count >= 0 && count <= limit;
+    };
+    return within(effect.numInputs, CVSTPluginAdapter::kMaxPins) &&
+           within(effect.numOutputs, CVSTPluginAdapter::kMaxPins) &&
+           within(effect.numParams, CVSTPluginAdapter::kMaxCount) &&
+           within(effect.numPrograms, CVSTPluginAdapter::kMaxCount);
+}
+
+int VstProductCategory(VstIntPtr category) {
+    switch (category) {
+    case kPlugCategUnknown:
+        return kProductCategoryUnknown;
+    case kPlugCategEffect:
+        return 0;
+    case kPlugCategSynth:
+        return 1;
+    case kPlugCategAnalysis:
+        return 3;
+    case kPlugCategMastering:
+        return 4;
+    case kPlugCategRoomFx:
+        return 9;
+    case kPlugCategGenerator:
+        return 12;
+    default:
+        return kProductCategoryOther;
+    }
+}
+
+void CopyHostText(const char* text, void* ptr) {
+    if (ptr == nullptr)
+        return;
+    const std::size_t length = std::min(std::strlen(text), kMaxHostText);
+    std::memcpy(ptr, text, length);
+    static_cast<char*>(ptr)[length] = '\0';
+}
+
+std::string VstParamEntry(int index) {
+    return "p" + std::to_string(index);
+}
+
+AEffect* OpenVstEffect(AEffect* effect, CVSTPluginAdapter* adapter) {
+    effect->resvd1 = reinterpret_cast<VstIntPtr>(adapter);
+    effect->resvd2 = 0;
+    DispatchTo(effect, effOpen);
+    return effect;
+}
+
+} // namespace
+
+// ---- CVSTPreset
+
+void CVSTPreset::Bind(AEffect* effect, VstInt32 index) noexcept {
+    m_effect = effect;
+    m_index = index;
+}
+
+const char* CVSTPreset::GetName() const {
+    m_name[0] = '\0';
+    if (m_effect != nullptr)
+        QueryVstText(m_effect, effGetProgramNameIndexed, m_name, m_index);
+    return m_name;
+}
+
+bool CVSTPreset::Load() {
+    if (m_effect == nullptr || m_index >= m_effect->numPrograms)
+        return false;
+    DispatchTo(m_effect, effSetProgram, 0, m_index);
+    return true;
+}
+
+// ---- CVSTPluginAdapter
+
+CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID) {
+    PluginHost::ModuleHandle module = PluginHost::LoadModule(path, nullptr);
+    if (module == nullptr)
+        return nullptr;
+    VstPluginMainProc entry = FindVstEntryPoint(module);
+    AEffect* effect = entry != nullptr ? CallVstEntryPoint(entry, shellID) : nullptr;
+    if (effect == nullptr || effect->dispatcher == nullptr) {
+        PluginHost::FreeModule(module);
+        return nullptr;
+    }
+    if (!VstCountsPlausible(*effect)) {
+        DispatchTo(effect, effClose);
+        PluginHost::FreeModule(module);
+        return nullptr;
+    }
+    return new CVSTPluginAdapter(effect, module, VstLibraryStem(path).c_str());
+}
+
+bool CVSTPluginAdapter::HasUniqueID(const char* path, VstInt32 id) {
+    std::unique_ptr<CVSTPluginAdapter> adapter(Create(path, id));
+    return adapter != nullptr && adapter->GetUniqueID() == id;
+}
+
+CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module,
+                                     const char* fallbackName)
+    : m_productInfo("", "", "", "", "", kProductCategoryUnknown)
+    , m_module(module)
+    , m_effect(OpenVstEffect(effect, this))
+    , m_processor(effect, &HostCallback)
+    , m_presetFile(effect) {
+    m_open = true;
+
+    char text[kTextBufferSize];
+    const char* name = QueryVstText(m_effect, effGetEffectName, text);
+    m_productInfo.SetName(name[0] != '\0' ? name : fallbackName);
+    QueryVstText(m_effect, effGetVendorString, text);
+    m_productInfo.SetCopyright(text);
+    m_productInfo.SetVendor(text);
+    m_productInfo.SetComment(QueryVstText(m_effect, effGetProductString, text));
+
+    int category = VstProductCategory(Dispatch(effGetPlugCategory));
+    if ((m_effect->flags & effFlagsIsSynth) != 0)
+        category = 1;
+    m_productInfo.SetCategory(category);
+
+    if ((m_effect->flags & effFlagsHasEditor) != 0)
+        m_editor = std::make_unique<CVSTEditorAdapter>(m_effect);
+
+    m_presets.SetSize(m_effect->numPrograms, false);
+    for (int i = 0; i < m_effect->numPrograms; ++i)
+        m_presets[i].Bind(m_effect, i);
+}
+
+CVSTPluginAdapter::~CVSTPluginAdapter() {
+    m_open = false;
+    m_effect->resvd1 = 0;
+    m_editor.reset();
+    Dispatch(effClose);
+    PluginHost::FreeModule(m_module);
+}
+
+VstIntPtr CVSTPluginAdapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                      float opt) const {
+    return DispatchTo(m_effect, opcode, index, value, ptr, opt);
+}
+
+CVSTHostParamAdapter* CVSTPluginAdapter::HostedParam(VstInt32 index) noexcept {
+    CVSTHostParamsAdapter& params = m_processor.GetParamsAdapter();
+    if (index < 0 || index >= params.GetCount())
+        return nullptr;
+    return params.GetParam(index);
+}
+
+VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                          VstIntPtr value, void* ptr, float /*opt*/) {
+    auto* adapter =
+        effect != nullptr ? reinterpret_cast<CVSTPluginAdapter*>(effect->resvd1) : nullptr;
+    if (adapter != nullptr && adapter->m_open.load())
+        return adapter->Answer(opcode, index, value, ptr);
+
+    switch (opcode) {
+    case audioMasterSizeWindow:
+        return 1;
+    case audioMasterGetSampleRate:
+        return kClosedSampleRate;
+    case audioMasterGetBlockSize:
+        return kClosedBlockSize;
+    case audioMasterGetTime:
+    case audioMasterProcessEvents:
+    case audioMasterGetCurrentProcessLevel:
+    case audioMasterAutomate:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+        return 0;
+    default:
+        // The answers that do not depend on the adapter.
+        break;
+    }
+    switch (opcode) {
+    case audioMasterVersion:
+        return kHostVersion;
+    case audioMasterCurrentId:
+        return g_vstCurrentShellID.load();
+    case audioMasterGetVendorString:
+        CopyHostText(kHostVendor, ptr);
+        return 0;
+    case audioMasterGetProductString:
+        CopyHostText(kHostProduct, ptr);
+        return 0;
+    case audioMasterGetVendorVersion:
+        return kHostVendorVersion;
+    case audioMasterGetLanguage:
+        return kHostLanguageEnglish;
+    case audioMasterCanDo: {
+        if (ptr == nullptr)
+            return 0;
+        static constexpr const char* kCanDo[] = {
+            "sizeWindow",       "sendVstEvents", "sendVstMidiEvent", "receiveVstMidiEvent",
+            "receiveVstEvents", "shellCategory", "sendVstTimeInfo"};
+        const char* text = static_cast<const char*>(ptr);
+        for (const char* known : kCanDo)
+            if (std::strcmp(text, known) == 0)
+                return 1;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+VstIntPtr CVSTPluginAdapter::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
+    switch (opcode) {
+    case audioMasterAutomate:
+        if (CVSTHostParamAdapter* param = HostedParam(index))
+            param->OnPluginAutomate();
+        return 0;
+    case audioMasterBeginEdit:
+        if (CVSTHostParamAdapter* param = HostedParam(index))
+            param->OnPluginBeginEdit();
+        return 0;
+    case audioMasterEndEdit:
+        if (CVSTHostParamAdapter* param = HostedParam(index))
+            param->OnPluginEndEdit();
+        return 0;
+    case audioMasterGetTime:
+        return reinterpret_cast<VstIntPtr>(m_processor.GetTimeInfo());
+    case audioMasterProcessEvents:
+        return m_processor.ProcessPluginEvents(static_cast<const VstEvents*>(ptr)) ? 1 : 0;
+    case audioMasterSizeWindow:
+        if (m_editor != nullptr) {
+            m_editor->SetPluginResizes(true);
+            m_editor->Resize(Core::C2DSize(index, static_cast<int>(value)));
+        }
+        return 1;
+    case audioMasterGetSampleRate:
+        return static_cast<VstIntPtr>(m_processor.GetSampleRate());
+    case audioMasterGetBlockSize: {
+        const int blockSize = m_processor.GetBlockSize();
+        return blockSize > 0 ? blockSize : 0;
+    }
+    case audioMasterGetCurrentProcessLevel:
+        return m_processor.GetProcessLevel();
+    case audioMasterCanDo:
+        if (ptr != nullptr && m_editor != nullptr &&
+            std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0)
+            m_editor->SetPluginResizes(true);
+        return HostCallback(nullptr, opcode, index, value, ptr, 0.0f);
+    default:
+        return HostCallback(nullptr, opcode, index, value, ptr, 0.0f);
+    }
+}
+
+bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    bool ok = stream.WriteInt("version", kStateVersion);
+    ok = stream.WriteBool("bypassed", m_processor.IsBypassed()) && ok;
+    ok = stream.WriteInt("uniqueID", m_effect->uniqueID) && ok;
+    if ((m_effect->flags & effFlagsProgramChunks) != 0) {
+        void* block = nullptr;
+        const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &block);
+        // A block the plug-in cannot have given is not copied: the record says it has no chunk.
+        if (size < 0 || size > kMaxChunkSize || (size > 0 && block == nullptr)) {
+            ok = false;
+        } else {
+            static const char kEmpty = 0;
+            ok = stream.WriteData("chunk", block != nullptr ? block : &kEmpty,
+                                  static_cast<std::size_t>(size)) &&
+                 ok;
+        }
+    } else {
+        const Plugin::IAudioPluginParams* params = std::as_const(m_processor).GetParams();
+        for (int i = 0; i < params->GetCount(); ++i) {
+            const double value = params->GetItem(i)->GetValue();
+            ok = stream.WriteDouble(VstParamEntry(i).c_str(), value) && ok;
+        }
+    }
+    ok = stream.WriteInt("programNumber", static_cast<int>(Dispatch(effGetProgram))) && ok;
+    char name[CVSTPreset::kNameSize];
+    ok = stream.WriteString("programName", QueryVstText(m_effect, effGetProgramName, name)) && ok;
+    return ok;
+}
+
+bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    const bool incremental = stream.IsIncremental();
+    int version = 0;
+    if (stream.ReadInt("version", version))
+        m_stateVersion = version;
+    else if (!incremental)
+        m_stateVersion = 1;
+
+    bool bypass = m_processor.IsBypassed();
+    const bool bypassRead = stream.ReadBool("bypassed", bypass);
+    if (bypassRead)
+        m_processor.SetBypass(bypass);
+
+    int uniqueID = 0;
+    const bool idRead = stream.ReadInt("uniqueID", uniqueID);
+    if (idRead && uniqueID != m_effect->uniqueID)
+        return false;
+
+    const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
+    bool chunkRead = false;
+    if (chunks) {
+        void* block = nullptr;
+        int size = 0;
+        chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+        if (chunkRead && size > 0)
+            Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
+        delete[] static_cast<char*>(block);
+    }
+
+    if (m_stateVersion > 1) {
+        int program = 0;
+        if (stream.ReadInt("programNumber", program))
+            Dispatch(effSetProgram, 0, program);
+        char* programName = nullptr;
+        if (stream.ReadString("programName", programName) && programName != nullptr)
+            Dispatch(effSetProgramName, 0, 0, programName);
+        delete[] programName;
+    }
+
+    if (!chunks) {
+        Plugin::IAudioPluginParams* params = m_processor.GetParams();
+        for (int i = 0; i < params->GetCount(); ++i) {
+            double value = 0.0;
+            if (stream.ReadDouble(VstParamEntry(i).c_str(), value))
+                params->GetItem(i)->SetValue(value);
+            else if (!incremental) // an incremental record carries only what changed
+                params->GetItem(i)->SetValue(0.0);
+        }
+    }
+
+    if (bypassRead && idRead && (!chunks || chunkRead))
+        return true;
+    return incremental;
+}
+
+// ---- CVSTShellIterator
+
+CVSTPluginAdapter::CVSTShellIterator::CVSTShellIterator(const char* path)
+    : m_path(path) {}
+
+CVSTPluginAdapter::CVSTShellIterator::~CVSTShellIterator() {
+    Close();
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::ReleaseEffect() {
+    if (m_effect != nullptr)
+        DispatchTo(m_effect, effClose);
+    m_effect = nullptr;
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::Close() {
+    ReleaseEffect();
+    if (m_module != nullptr)
+        PluginHost::FreeModule(m_module);
+    m_module = nullptr;
+    m_id = -1;
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::First() {
+    // A shell still held from an earlier listing would go on where it stopped.
+    ReleaseEffect();
+    m_id = -1;
+    if (m_module == nullptr)
+        m_module = PluginHost::LoadModule(m_path, nullptr);
+    if (m_module == nullptr)
+        return;
+    VstPluginMainProc entry = FindVstEntryPoint(m_module);
+    if (entry == nullptr)
+        return;
+    m_effect = CallVstEntryPoint(entry, 0);
+    if (m_effect == nullptr)
+        return;
+    if (m_effect->dispatcher == nullptr) {
+        m_effect = nullptr;
+        return;
+    }
+    m_effect->resvd1 = 0;
+    m_effect->resvd2 = 0;
+    m_shell = DispatchTo(m_effect, effGetPlugCategory) == kPlugCategShell;
+    if (m_shell) {
+        Next();
+        return;
+    }
+    DispatchTo(m_effect, effOpen);
+    char name[kTextBufferSize];
+    QueryVstText(m_effect, effGetEffectName, name);
+    m_name = name[0] != '\0' ? std::string(name).c_str() : VstLibraryStem(m_path).c_str();
+    m_id = 0;
+    ReleaseEffect();
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::Next() {
+    if (m_shell && m_effect != nullptr) {
+        char name[kShellNameSize] = {};
+        const auto id =
+            static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
+        name[kShellNameSize - 1] = '\0';
+        if (id != 0) {
+            m_id = id;
+            m_name = name;
+            return;
+        }
+    }
+    m_id = -1;
+}
+
+// ---- CVSTStateData
+
+bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
+    Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
+    return true;
+}
+
+namespace {
+
+// One entry of a state record copied from the stream into the kept record: stored when the stream
+// has it, removed when a complete stream lacks it. True when the stream had it.
+template <class T, class Read, class Write>
+bool CopyVstStateEntry(const Serialization::IReadDataStream& stream,
+                       Serialization::CMemDataObject& data, const char* name, Read read,
+                       Write write) {
+    T value{};
+    if ((stream.*read)(name, value)) {
+        (data.*write)(name, value);
+        return true;
+    }
+    if (!stream.IsIncremental())
+        data.RemoveValue(name);
+    return false;
+}
+
+bool CopyVstStateInt(const Serialization::IReadDataStream& stream,
+                     Serialization::CMemDataObject& data, const char* name, int* read = nullptr) {
+    int value = 0;
+    if (stream.ReadInt(name, value)) {
+        data.WriteInt(name, value);
+        if (read != nullptr)
+            *read = value;
+        return true;
+    }
+    if (!stream.IsIncremental())
+        data.RemoveValue(name);
+    return false;
+}
+
+bool CopyVstStateBlock(const Serialization::IReadDataStream& stream,
+                       Serialization::CMemDataObject& data, const char* name, bool text) {
+    void* block = nullptr;
+    int size = 0;
+    char* string = nullptr;
+    const bool read =
+        text ? stream.ReadString(name, string) : stream.ReadDataWithIntSize(name, block, size);
+    if (read) {
+        if (text)
+            data.WriteString(name, string);
+        else
+            data.WriteData(name, block, static_cast<std::size_t>(size));
+    } else if (!stream.IsIncremental()) {
+        data.RemoveValue(name);
+    }
+    delete[] string;
+    delete[] static_cast<char*>(block);
+    return read;
+}
+
+} // namespace
+
+bool CVSTStateData::DeSerialize(const Serialization::IReadDataStream& stream) {
+    using Serialization::CMemDataObject;
+    using Serialization::IReadDataStream;
+    int version = CVSTPluginAdapter::kStateVersion;
+    m_data.ReadInt("version", version);
+    bool complete = CopyVstStateInt(stream, m_data, "version", &version);
+    complete = CopyVstStateEntry<bool>(stream, m_data, "bypassed", &IReadDataStream::ReadBool,
+                                       &CMemDataObject::WriteBool) &&
+               complete;
+    complete = CopyVstStateInt(stream, m_data, "uniqueID") && complete;
+    const bool chunkRead = CopyVstStateBlock(stream, m_data, "chunk", false);
+    if (version > 1) {
+        complete = CopyVstStateInt(stream, m_data, "programNumber") && complete;
+        complete = CopyVstStateBlock(stream, m_data, "programName", true) && complete;
+    }
+    if (!chunkRead) {
+        for (int i = 0;; ++i) {
+            const std::string name = VstParamEntry(i);
+            double value = 0.0;
+            if (stream.ReadDouble(name.c_str(), value)) {
+                m_data.WriteDouble(name.c_str(), value);
+                continue;
+            }
+            // A complete record with fewer parameters leaves none of the earlier ones behind.
+            if (!stream.IsIncremental())
+                for (int j = i; m_data.HasValue(VstParamEntry(j).c_str()); ++j)
+                    m_data.RemoveValue(VstParamEntry(j).c_str());
+            break;
+        }
+    }
+    return complete || stream.IsIncremental();
+}
+
+} // namespace Tovik::Audio::VSTHost

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/PresetsManager.h"
+#include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/vst/VSTAudioProcessor.h"
+#include "audio/pluginhost/vst/VSTEditorAdapter.h"
+#include "audio/pluginhost/vst/VSTPresetFile.h"
+#include "core/CharString.h"
+#include "core/Collection.h"
+#include "serialization/MemDataObject.h"
+#include "vst/Vst2.h"
+
+#include <atomic>
+#include <memory>
+
+namespace Tovik::Audio::VSTHost {
+
+// One program of a hosted plug-in offered as a preset. Loading it selects the program.
+class CVSTPreset : public virtual Plugin::IPreset {
+public:
+    static constexpr int kNameSize = 96;
+
+    CVSTPreset() = default;
+    CVSTPreset(const CVSTPreset& other) = default;
+    CVSTPreset& operator=(const CVSTPreset& other) = default;
+    ~CVSTPreset() override = default;
+
+    void Bind(AEffect* effect, VstInt32 index) noexcept;
+    // The program's name as the plug-in tells it now (the buffer is refilled on every call).
+    const char* GetName() const override;
+    // True when the program was selected; false without an effect or beyond the program count.
+    bool Load() override;
+
+private:
+    VstInt32 m_index = 0;
+    AEffect* m_effect = nullptr;
+    mutable char m_name[kNameSize] = {};
+};
+
+// A VST2 plug-in loaded in this process, as the framework's plug-in: product information,
+// processor, editor, programs, bank and program files and its state record. Its host callback is
+// the one every hosted VST2 plug-in receives.
+//
+// Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
+// thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
+class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin {
+public:
+    // Counts beyond these mean a plug-in that gives garbage: it is refused.
+    static constexpr int kMaxPins = CVSTAudioProcessor::kMaxPins;
+    static constexpr int kMaxCount = 65536;
+    static constexpr int kStateVersion = 2;
+    static constexpr int kMaxChunkSize = 256 << 20;
+
+    class CVSTShellIterator {
+    public:
+        explicit CVSTShellIterator(const char* path);
+        virtual ~CVSTShellIterator();
+        CVSTShellIterator(const CVSTShellIterator&) = delete;
+        CVSTShellIterator& operator=(const CVSTShellIterator&) = delete;
+
+        virtual bool IsEnd() const { return m_id == -1; }
+        virtual void Close();
+        // Starts the list again from its first entry, even when the shell is still held.
+        virtual void First();
+        virtual void Next();
+
+        VstInt32 GetID() const { return m_id; }
+        const char* GetName() const { return m_name; }
+
+    private:
+        void ReleaseEffect();
+
+        VstInt32 m_id = -1;
+        Core::CCharString m_name;
+        PluginHost::ModuleHandle m_module = nullptr;
+        AEffect* m_effect = nullptr;
+        Core::CCharString m_path;
+        bool m_shell = false;
+    };
+
+    // Null when the library cannot be loaded, has no entry point, gives no plug-in or one whose
+    // counts cannot be true. shellID selects one plug-in of a shell library (0 otherwise).
+    static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID);
+    static bool HasUniqueID(const char* path, VstInt32 id);
+    static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                  void* ptr, float opt);
+
+    ~CVSTPluginAdapter() override;
+    CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
+    CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
+
+    VstInt32 GetUniqueID() const noexcept { return m_effect->uniqueID; }
+    int GetStateVersion() const noexcept { return m_stateVersion; }
+    // The hosted plug-in, for the calls of the hosted plug-in interface.
+    AEffect* GetEffect() const noexcept { return m_effect; }
+
+    const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
+    Plugin::IPluginEditor* GetEditor() override { return m_editor.get(); }
+    Containers::IVector<Plugin::IPreset>* GetPresets() override { return &m_presets; }
+    const Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() const override { return nullptr; }
+    Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() override { return nullptr; }
+    Plugin::IPresetsManager* GetPresetsManager() override { return nullptr; }
+    System::IFileLoader* GetPresetFileLoader() override { return &m_presetFile; }
+    System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+    using CPresets = CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset,
+                                                       Containers::IVector<Plugin::IPreset>>;
+
+    CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module, const char* fallbackName);
+
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0.0f) const;
+    VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+    CVSTHostParamAdapter* HostedParam(VstInt32 index) noexcept;
+
+    std::atomic<bool> m_open{false};
+    DSP::CFilterProductInfo m_productInfo;
+    PluginHost::ModuleHandle m_module;
+    AEffect* m_effect;
+    CVSTAudioProcessor m_processor;
+    std::unique_ptr<CVSTEditorAdapter> m_editor;
+    int m_stateVersion = kStateVersion;
+    CPresets m_presets;
+    CVSTPresetFile m_presetFile;
+};
+
+// A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a
+// stream entry by entry as the adapter reads it, and written back unchanged.
+class CVSTStateData : public virtual Serialization::ISerializable {
+public:
+    CVSTStateData() = default;
+    CVSTStateData(const CVSTStateData& other)
+        : m_data(other.m_data) {}
+    CVSTStateData& operator=(const CVSTStateData&) = delete;
+    ~CVSTStateData() override = default;
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    const Serialization::CMemDataObject& GetData() const noexcept { return m_data; }
+
+private:
+    Serialization::CMemDataObject m_data;
+};
+
+} // namespace Tovik::Audio::VSTHost
