@@ -179,6 +179,29 @@ TEST_F(CSkinBuildTest, OnlyTheNamesTheSkinRefersToAreRegistered) {
     EXPECT_EQ(Model().GetObjects().GetObject("TestAction"), nullptr);
 }
 
+TEST_F(CSkinBuildTest, TheSettingsActionsJoinUnderTheirSkinNames) {
+    ASSERT_TRUE(OpenWith("OpenPresetSettings;OpenGlobalSettings;ResetPresetMIDISettings;"
+                         "SavePresetMIDISettingsAsGlobal;OpenGlobalSettings.enabled"));
+    const std::pair<const char*, const char*> rows[] = {
+        {"OpenPresetSettings", "Preset Settings..."},
+        {"OpenGlobalSettings", "Global Settings..."},
+        {"ResetPresetMIDISettings", "Use Global Control Settings"},
+        {"SavePresetMIDISettingsAsGlobal", "Save As Global Control Settings"},
+    };
+    for (const auto& [name, caption] : rows) {
+        SCOPED_TRACE(name);
+        auto* action = Find<Tovik::DataModel::Objects::IConstAction>(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->GetInfo().GetName(), caption);
+        // Without a MIDI controller and global settings each does nothing.
+        action->Execute();
+    }
+    driver.Pump();
+    auto* enabled = Find<Tovik::DataModel::IConstCaptureParam>("OpenGlobalSettings.enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled->GetValue(), 1.0);
+}
+
 TEST_F(CSkinBuildTest, AnEnabledViewFollowsItsActionAndLeavesItWhenTheSkinGoes) {
     ASSERT_TRUE(OpenWith("TestAction;TestAction.enabled"));
     EXPECT_NE(Find<Tovik::DataModel::Objects::IConstAction>("TestAction"), nullptr);

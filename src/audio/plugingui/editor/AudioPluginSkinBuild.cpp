@@ -58,8 +58,13 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     return widget.LoadSkinFile(m_skinFile, scale);
 }
 
-void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&, SkinActionsMap&) {
+void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
+                                         SkinActionsMap& actions) {
     // Each action of the editor joins here, under its skin name, once the editor has it.
+    actions["OpenPresetSettings"] = &m_presetSettingsAction;
+    actions["OpenGlobalSettings"] = &m_globalSettingsAction;
+    actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;
+    actions["SavePresetMIDISettingsAsGlobal"] = &m_saveAsGlobalControlSettingsAction;
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

@@ -131,6 +131,14 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     , m_windowCreatedCommand(this, &CAudioPluginSkinGUI::OnWindowCreated)
     , m_windowDestroyedCommand(this, &CAudioPluginSkinGUI::OnWindowDestroyed)
     , m_parentChangedCommand(this, &CAudioPluginSkinGUI::OnParentChanged)
+    , m_presetSettingsAction(new Core::TCommand<CAudioPluginSkinGUI>(
+          this, &CAudioPluginSkinGUI::OpenPresetSettingsOnItsPage))
+    , m_globalSettingsAction(
+          new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ShowGlobalSettings))
+    , m_useGlobalControlSettingsAction(new Core::TCommand<CAudioPluginSkinGUI>(
+          this, &CAudioPluginSkinGUI::UseGlobalControlSettings))
+    , m_saveAsGlobalControlSettingsAction(new Core::TCommand<CAudioPluginSkinGUI>(
+          this, &CAudioPluginSkinGUI::SaveAsGlobalControlSettings))
     , m_midiInputOwnCommand(this, &CAudioPluginSkinGUI::OnMIDIInputOwnSettings)
     , m_midiOutputOwnCommand(this, &CAudioPluginSkinGUI::OnMIDIOutputOwnSettings)
     , m_messagesEndedCommand(this, &CAudioPluginSkinGUI::OnWidgetMessagesEnded)
@@ -138,6 +146,10 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     char* folder = nullptr;
     System::GetModuleDataFolderPath(folder);
     m_dataFolder.Attach(folder);
+    m_presetSettingsAction.GetActionInfo().SetName("Preset Settings...");
+    m_globalSettingsAction.GetActionInfo().SetName("Global Settings...");
+    m_useGlobalControlSettingsAction.GetActionInfo().SetName("Use Global Control Settings");
+    m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {

@@ -9,6 +9,7 @@
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "core/text/NamedAttributes.h"
+#include "datamodel/info/Action.h"
 
 #include <deque>
 #include <functional>
@@ -294,6 +295,8 @@ private:
     // The settings dialogs' bodies, run by their posted jobs outside every command of the skin.
     void RunPresetSettings(int page);
     void RunGlobalSettings();
+    // "Preset Settings...": the preset form on the page it was left on.
+    void OpenPresetSettingsOnItsPage() { ShowPresetSettings(-1); }
     bool PostSettingsRun(std::function<void(CAudioPluginSkinGUI&)> run);
     bool CanOpenSettings() const;
     PluginGUITable GetConnectionsTable() const;
@@ -317,6 +320,11 @@ private:
     bool m_sizeNotificationAllowed = true;
     bool m_skinReloadPending = false;
     Platform::Win::HWND__* m_parentWindow = nullptr;
+    // The settings actions, which skins run by name; they outlive the skin widget's model.
+    DataModel::Objects::CAction m_presetSettingsAction;
+    DataModel::Objects::CAction m_globalSettingsAction;
+    DataModel::Objects::CAction m_useGlobalControlSettingsAction;
+    DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
     // The skin's state read while there was no skin widget; the widget takes it when made.
     std::unique_ptr<AppEngine::CModelState> m_skinState;
