@@ -430,6 +430,146 @@ TEST(VSTPluginAdapter, StateDataKeepsARecordEntryForEntry) {
     EXPECT_FALSE(kept.GetData().HasValue("programName"));
 }
 
+// One integer entry copied by the record's rule, for every kind of source and kept entry.
+TEST(VSTPluginAdapter, StateDataCopiesAnIntegerEntryByOneRule) {
+    enum class EVstEntry { Int, Text, None };
+    struct SCase {
+        bool incremental;
+        EVstEntry source;
+        EVstEntry kept;
+        bool answer;
+        EVstEntry after; // Int: 5 from the source, Text/Int-old: the kept entry untouched
+    };
+    const SCase cases[] = {
+        {false, EVstEntry::Int, EVstEntry::Int, true, EVstEntry::Int},
+        {false, EVstEntry::Int, EVstEntry::Text, true, EVstEntry::Int},
+        {false, EVstEntry::Int, EVstEntry::None, true, EVstEntry::Int},
+        {false, EVstEntry::None, EVstEntry::Int, false, EVstEntry::None},
+        {false, EVstEntry::None, EVstEntry::Text, false, EVstEntry::None},
+        {false, EVstEntry::None, EVstEntry::None, false, EVstEntry::None},
+        {false, EVstEntry::Text, EVstEntry::Int, false, EVstEntry::None},
+        {true, EVstEntry::Int, EVstEntry::Text, true, EVstEntry::Int},
+        {true, EVstEntry::None, EVstEntry::Int, false, EVstEntry::Int},
+        {true, EVstEntry::None, EVstEntry::Text, false, EVstEntry::Text},
+        {true, EVstEntry::None, EVstEntry::None, false, EVstEntry::None},
+        {true, EVstEntry::Text, EVstEntry::Int, false, EVstEntry::Int},
+    };
+    // The kept record takes its entries in their own types, so a kept text is "programName".
+    const auto put = [](CMemDataObject& data, const char* name, EVstEntry entry, int number) {
+        if (entry == EVstEntry::Int)
+            data.WriteInt(name, number);
+        else if (entry == EVstEntry::Text)
+            data.WriteString(name, "five");
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "incremental " << c.incremental << " source " << static_cast<int>(c.source)
+                     << " kept " << static_cast<int>(c.kept));
+        const char* name = c.kept == EVstEntry::Text ? "programName" : "programNumber";
+        CMemDataObject source;
+        put(source, name, c.source, 5);
+        CMemDataObject keptRecord;
+        put(keptRecord, name, c.kept, 9);
+        CVSTStateData kept;
+        ASSERT_TRUE(kept.DeSerialize(Tovik::Testing::CIncrementalView(keptRecord)));
+        const bool answer = c.incremental
+                                ? kept.CopyIntEntry(Tovik::Testing::CIncrementalView(source), name)
+                                : kept.CopyIntEntry(source, name);
+        EXPECT_EQ(answer, c.answer);
+        int number = 0;
+        char* text = nullptr;
+        const bool isInt = kept.GetData().ReadInt(name, number);
+        const bool isText = !isInt && kept.GetData().ReadString(name, text);
+        delete[] text;
+        switch (c.after) {
+        case EVstEntry::Int:
+            EXPECT_TRUE(isInt);
+            EXPECT_EQ(number, c.answer ? 5 : 9);
+            break;
+        case EVstEntry::Text:
+            EXPECT_TRUE(isText);
+            break;
+        case EVstEntry::None:
+            EXPECT_FALSE(kept.GetData().HasValue(name));
+            break;
+        }
+    }
+    // A document that holds numbers as text reads them as integers.
+    Tovik::Serialization::CXmlDataObject document("State", 0);
+    document.WriteString("programNumber", "5");
+    CVSTStateData kept;
+    EXPECT_TRUE(kept.CopyIntEntry(document, "programNumber"));
+    int number = 0;
+    EXPECT_TRUE(kept.GetData().ReadInt("programNumber", number));
+    EXPECT_EQ(number, 5);
+}
+
+// Records of both versions read over a kept record of another plug-in state, complete and
+// incremental, then written and read again entry for entry.
+TEST(VSTPluginAdapter, StateDataFollowsCompleteAndIncrementalRecords) {
+    const auto record = [](int version, int values, bool chunk) {
+        CMemDataObject data;
+        data.WriteInt("version", version);
+        data.WriteBool("bypassed", true);
+        data.WriteInt("uniqueID", 1234);
+        if (chunk)
+            data.WriteData("chunk", "abc", 3);
+        if (version > 1) {
+            data.WriteInt("programNumber", 3);
+            data.WriteString("programName", "Three");
+        }
+        for (int i = 0; i < values; ++i)
+            data.WriteDouble(("p" + std::to_string(i)).c_str(), 0.1 * i);
+        return data;
+    };
+    const auto countValues = [](const CVSTStateData& kept) {
+        int n = 0;
+        while (kept.GetData().HasValue(("p" + std::to_string(n)).c_str()))
+            ++n;
+        return n;
+    };
+    {
+        CVSTStateData kept;
+        ASSERT_TRUE(kept.DeSerialize(record(2, 10, false)));
+        EXPECT_TRUE(kept.DeSerialize(Tovik::Testing::CIncrementalView(record(1, 5, false))));
+        EXPECT_EQ(countValues(kept), 10);
+        EXPECT_TRUE(kept.GetData().HasValue("programNumber")); // version 1 leaves them alone
+        EXPECT_TRUE(kept.DeSerialize(record(1, 5, false)));
+        EXPECT_EQ(countValues(kept), 5);
+        EXPECT_FALSE(kept.GetData().HasValue("p9"));
+        EXPECT_TRUE(kept.GetData().HasValue("programNumber"));
+        // A version-2 record without program entries: a stale program number is not kept.
+        CMemDataObject noProgram = record(2, 5, false);
+        noProgram.RemoveValue("programNumber");
+        EXPECT_FALSE(kept.DeSerialize(noProgram));
+        EXPECT_FALSE(kept.GetData().HasValue("programNumber"));
+        // A complete record with a chunk leaves none of the kept values behind.
+        EXPECT_TRUE(kept.DeSerialize(record(2, 0, true)));
+        EXPECT_EQ(countValues(kept), 0);
+        EXPECT_TRUE(kept.GetData().HasValue("chunk"));
+    }
+    for (const bool incremental : {false, true}) {
+        CVSTStateData kept;
+        ASSERT_TRUE(kept.DeSerialize(record(2, 4, false)));
+        CMemDataObject written;
+        ASSERT_TRUE(kept.Serialize(written));
+        CVSTStateData again;
+        ASSERT_TRUE(again.DeSerialize(record(1, 9, false)));
+        if (incremental)
+            EXPECT_TRUE(again.DeSerialize(Tovik::Testing::CIncrementalView(written)));
+        else
+            EXPECT_TRUE(again.DeSerialize(written));
+        CMemDataObject rewritten;
+        ASSERT_TRUE(again.Serialize(rewritten));
+        for (const char* name : {"version", "bypassed", "uniqueID", "programNumber", "programName",
+                                 "p0", "p1", "p2", "p3"})
+            EXPECT_TRUE(rewritten.HasValue(name)) << name;
+        // Only what the complete record lacked is gone; the incremental read keeps it.
+        EXPECT_EQ(rewritten.HasValue("p4"), incremental);
+        EXPECT_EQ(rewritten.HasValue("p8"), incremental);
+    }
+}
+
 TEST(VSTPluginAdapter, MutatedRecordsReadWithoutHarm) {
     VstAdapterPtr gain = VstAdapterCreate(TOVIK_TEST_VST2_GAIN);
     VstAdapterPtr synth = VstAdapterCreate(TOVIK_TEST_VST2_SYNTH);

@@ -478,15 +478,15 @@ bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
 
 namespace {
 
-// One entry of a state record copied from the stream into the kept record: stored when the stream
-// has it, removed when a complete stream lacks it. True when the stream had it.
-template <class T, class Read, class Write>
+// The one rule by which a kept record follows a stream, whatever the entry's type: an entry the
+// stream holds replaces the kept one, an entry it lacks (or holds in a form that does not read as
+// the type) is removed unless the stream is incremental. True when the stream held it.
+template <class Read, class Write>
 bool CopyVstStateEntry(const Serialization::IReadDataStream& stream,
                        Serialization::CMemDataObject& data, const char* name, Read read,
                        Write write) {
-    T value{};
-    if ((stream.*read)(name, value)) {
-        (data.*write)(name, value);
+    if (read()) {
+        write();
         return true;
     }
     if (!stream.IsIncremental())
@@ -494,72 +494,74 @@ bool CopyVstStateEntry(const Serialization::IReadDataStream& stream,
     return false;
 }
 
-bool CopyVstStateInt(const Serialization::IReadDataStream& stream,
-                     Serialization::CMemDataObject& data, const char* name, int* read = nullptr) {
-    int value = 0;
-    if (stream.ReadInt(name, value)) {
-        data.WriteInt(name, value);
-        if (read != nullptr)
-            *read = value;
-        return true;
-    }
-    if (!stream.IsIncremental())
-        data.RemoveValue(name);
-    return false;
+bool CopyVstStateBool(const Serialization::IReadDataStream& stream,
+                      Serialization::CMemDataObject& data, const char* name) {
+    bool value = false;
+    return CopyVstStateEntry(
+        stream, data, name, [&] { return stream.ReadBool(name, value); },
+        [&] { data.WriteBool(name, value); });
+}
+
+bool CopyVstStateDouble(const Serialization::IReadDataStream& stream,
+                        Serialization::CMemDataObject& data, const char* name) {
+    double value = 0.0;
+    return CopyVstStateEntry(
+        stream, data, name, [&] { return stream.ReadDouble(name, value); },
+        [&] { data.WriteDouble(name, value); });
+}
+
+bool CopyVstStateText(const Serialization::IReadDataStream& stream,
+                      Serialization::CMemDataObject& data, const char* name) {
+    char* text = nullptr;
+    const bool read = CopyVstStateEntry(
+        stream, data, name, [&] { return stream.ReadString(name, text); },
+        [&] { data.WriteString(name, text); });
+    delete[] text;
+    return read;
 }
 
 bool CopyVstStateBlock(const Serialization::IReadDataStream& stream,
-                       Serialization::CMemDataObject& data, const char* name, bool text) {
+                       Serialization::CMemDataObject& data, const char* name) {
     void* block = nullptr;
     int size = 0;
-    char* string = nullptr;
-    const bool read =
-        text ? stream.ReadString(name, string) : stream.ReadDataWithIntSize(name, block, size);
-    if (read) {
-        if (text)
-            data.WriteString(name, string);
-        else
-            data.WriteData(name, block, static_cast<std::size_t>(size));
-    } else if (!stream.IsIncremental()) {
-        data.RemoveValue(name);
-    }
-    delete[] string;
+    const bool read = CopyVstStateEntry(
+        stream, data, name, [&] { return stream.ReadDataWithIntSize(name, block, size); },
+        [&] { data.WriteData(name, block, static_cast<std::size_t>(size)); });
     delete[] static_cast<char*>(block);
     return read;
 }
 
 } // namespace
 
+bool CVSTStateData::CopyIntEntry(const Serialization::IReadDataStream& source, const char* name) {
+    int value = 0;
+    return CopyVstStateEntry(
+        source, m_data, name, [&] { return source.ReadInt(name, value); },
+        [&] { m_data.WriteInt(name, value); });
+}
+
 bool CVSTStateData::DeSerialize(const Serialization::IReadDataStream& stream) {
-    using Serialization::CMemDataObject;
-    using Serialization::IReadDataStream;
     int version = CVSTPluginAdapter::kStateVersion;
     m_data.ReadInt("version", version);
-    bool complete = CopyVstStateInt(stream, m_data, "version", &version);
-    complete = CopyVstStateEntry<bool>(stream, m_data, "bypassed", &IReadDataStream::ReadBool,
-                                       &CMemDataObject::WriteBool) &&
-               complete;
-    complete = CopyVstStateInt(stream, m_data, "uniqueID") && complete;
-    const bool chunkRead = CopyVstStateBlock(stream, m_data, "chunk", false);
+    bool complete = CopyIntEntry(stream, "version");
+    m_data.ReadInt("version", version);
+    complete = CopyVstStateBool(stream, m_data, "bypassed") && complete;
+    complete = CopyIntEntry(stream, "uniqueID") && complete;
+    const bool chunkRead = CopyVstStateBlock(stream, m_data, "chunk");
     if (version > 1) {
-        complete = CopyVstStateInt(stream, m_data, "programNumber") && complete;
-        complete = CopyVstStateBlock(stream, m_data, "programName", true) && complete;
+        complete = CopyIntEntry(stream, "programNumber") && complete;
+        complete = CopyVstStateText(stream, m_data, "programName") && complete;
     }
-    if (!chunkRead) {
-        for (int i = 0;; ++i) {
-            const std::string name = VstParamEntry(i);
-            double value = 0.0;
-            if (stream.ReadDouble(name.c_str(), value)) {
-                m_data.WriteDouble(name.c_str(), value);
-                continue;
-            }
-            // A complete record with fewer parameters leaves none of the earlier ones behind.
-            if (!stream.IsIncremental())
-                for (int j = i; m_data.HasValue(VstParamEntry(j).c_str()); ++j)
-                    m_data.RemoveValue(VstParamEntry(j).c_str());
-            break;
-        }
-    }
+    // A record with a chunk holds no parameter values: a complete one read over a record of values
+    // leaves none of them behind.
+    int i = 0;
+    if (!chunkRead)
+        while (CopyVstStateDouble(stream, m_data, VstParamEntry(i).c_str()))
+            ++i;
+    // Every kept value from the first one a complete stream lacks is one it lacks too.
+    if (!stream.IsIncremental())
+        for (int j = chunkRead ? 0 : i + 1; m_data.HasValue(VstParamEntry(j).c_str()); ++j)
+            m_data.RemoveValue(VstParamEntry(j).c_str());
     return complete || stream.IsIncremental();
 }
 

@@ -146,6 +146,11 @@ public:
 
     const Serialization::CMemDataObject& GetData() const noexcept { return m_data; }
 
+    // Copies one integer entry by the record's rule: replaced when the source holds it as an
+    // integer, removed when a complete source lacks it, kept when an incremental one does. True
+    // when the source held it.
+    bool CopyIntEntry(const Serialization::IReadDataStream& source, const char* name);
+
 private:
     Serialization::CMemDataObject m_data;
 };
