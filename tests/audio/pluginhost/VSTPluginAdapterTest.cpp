@@ -5,6 +5,8 @@
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/midi/BufferMIDITarget.h"
 #include "audio/dsp/streams/AudioStreams.h"
+#include "audio/plugingui/editor/PluginEditor.h"
+#include "gui/GuiTestSupport.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
@@ -143,6 +145,66 @@ TEST(VSTPluginAdapter, RefusesAPluginThatLiesAboutItsCounts) {
         }
     }
     FreeModule(module);
+}
+
+// Identity texts that fill the format's whole buffer without a terminating zero are read to that
+// length and no further.
+TEST(VSTPluginAdapter, IdentityTextsAreCutAtTheirBuffersEnd) {
+    using namespace Tovik::Audio::PluginHost;
+    ModuleHandle module = LoadModule(TOVIK_TEST_VST2_GAIN, nullptr);
+    auto control =
+        reinterpret_cast<Vst2::ControlProc>(GetModuleProc(module, Vst2::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    const std::string name(40, 'n');
+    const std::string vendor(100, 'v');
+    const std::string product(64, 'p');
+    control(nullptr, Vst2::kControlNextIdentity, 0, 0, const_cast<char*>(name.c_str()));
+    control(nullptr, Vst2::kControlNextIdentity, 1, 0, const_cast<char*>(vendor.c_str()));
+    control(nullptr, Vst2::kControlNextIdentity, 2, 0, const_cast<char*>(product.c_str()));
+    VstAdapterPtr adapter = VstAdapterCreate(TOVIK_TEST_VST2_GAIN);
+    ASSERT_NE(adapter, nullptr);
+    const auto* info = adapter->GetProductInfo();
+    EXPECT_EQ(std::string(info->GetName()), std::string(32, 'n'));
+    EXPECT_EQ(std::string(info->GetVendor()), std::string(64, 'v'));
+    EXPECT_EQ(std::string(info->GetComment()), std::string(64, 'p'));
+    FreeModule(module);
+}
+
+// The plug-in's own size requests, through the adapter's host callback, resize its open editor.
+class VSTPluginAdapterEditor : public GuiTest::CFixture {};
+
+TEST_F(VSTPluginAdapterEditor, ThePluginsSizeRequestsResizeItsOpenEditor) {
+    namespace Win = Tovik::Platform::Win;
+    VstAdapterPtr gain = VstAdapterCreate(TOVIK_TEST_VST2_GAIN);
+    ASSERT_NE(gain, nullptr);
+    const Vst2::SWindowFunctions functions = Vst2::WindowSystemFunctions();
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, gain->GetEffect(), Vst2::kControlWindowFunctions, 0, 0,
+                      const_cast<Vst2::SWindowFunctions*>(&functions));
+    Win::HWND parent = GuiTest::CreateTestWindow(Win::WS_VISIBLE, 0, 0, 800, 600);
+    Tovik::Audio::Plugin::IPluginEditor* editor = gain->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    int notifications = 0;
+    Tovik::Testing::CFunctionCommand listener([&notifications] { ++notifications; });
+    editor->GetSizeChangedEvent().AddListener(&listener);
+    ASSERT_TRUE(editor->Open(parent, nullptr, nullptr));
+    notifications = 0;
+
+    EXPECT_EQ(VstAdapterControl(TOVIK_TEST_VST2_GAIN, gain->GetEffect(), Vst2::kControlResizeEditor,
+                                500, 350),
+              1);
+    EXPECT_EQ(editor->GetSize(), Tovik::Core::C2DSize(500, 350));
+    EXPECT_EQ(notifications, 1);
+    // Taken at its word: the rectangle is no longer polled at idle.
+    const ERect rect{0, 0, 10, 10};
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, gain->GetEffect(), Vst2::kControlEditorRect, 0, 0,
+                      const_cast<ERect*>(&rect));
+    editor->Idle();
+    EXPECT_EQ(editor->GetSize(), Tovik::Core::C2DSize(500, 350));
+
+    editor->Close();
+    editor->GetSizeChangedEvent().RemoveListener(&listener);
+    Win::DestroyWindow(parent);
+    VstAdapterControl(TOVIK_TEST_VST2_GAIN, gain->GetEffect(), Vst2::kControlWindowFunctions, 0, 0);
 }
 
 TEST(VSTPluginAdapter, HostCallbackAnswersOpenAndNotYetOpen) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,8 @@ int g_editorCount = 0;
 std::mutex g_nextCountMutex;
 int g_nextCountField = -1;
 VstInt32 g_nextCountValue = 0;
+// kControlNextIdentity: the texts for the next effect handed out (empty: its own).
+std::string g_nextIdentity[3];
 constexpr char kEditorClass[] = "TovikVst2TestEditor";
 constexpr char16_t kEditorClassW[] = u"TovikVst2TestEditor";
 // Texts are handed out whole (names the tests set may be long or not valid UTF-8, for the host to
@@ -206,13 +209,13 @@ VstIntPtr CTestEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
         SetParameterProc(&m_effect, index, std::strtof(static_cast<const char*>(ptr), nullptr));
         return 1;
     case effGetEffectName:
-        CopyText(m_name, ptr, 32);
+        FillText(m_name, ptr, 32);
         return 1;
     case effGetVendorString:
-        CopyText(m_vendor, ptr, 64);
+        FillText(m_vendor, ptr, 64);
         return 1;
     case effGetProductString:
-        CopyText(m_product, ptr, 64);
+        FillText(m_product, ptr, 64);
         return 1;
     case effGetPlugCategory:
         return m_category;
@@ -538,6 +541,10 @@ AEffect* CTestEffect::HandOut() noexcept {
     if (g_nextCountField >= 0 && g_nextCountField < 4)
         *counts[g_nextCountField] = g_nextCountValue;
     g_nextCountField = -1;
+    std::string* identity[] = {&m_name, &m_vendor, &m_product};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!g_nextIdentity[i].empty())
+            *identity[i] = std::exchange(g_nextIdentity[i], std::string());
     return &m_effect;
 }
 
@@ -556,6 +563,13 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
         std::lock_guard lock(g_nextCountMutex);
         g_nextCountField = index;
         g_nextCountValue = static_cast<VstInt32>(value);
+        return 1;
+    }
+    if (command == kControlNextIdentity) {
+        if (index < 0 || index > 2 || ptr == nullptr)
+            return 0;
+        std::lock_guard lock(g_nextCountMutex);
+        g_nextIdentity[index] = static_cast<const char*>(ptr);
         return 1;
     }
     CTestEffect* self = CTestEffect::Of(effect);

@@ -92,6 +92,11 @@ enum EControl : VstInt32 {
     // the next effect the gain library hands out is (the effect may be null; the override is
     // used once).
     kControlNextCount = 21,
+    // index: 0 the effect's name, 1 its vendor, 2 its product; ptr: the text the next effect the
+    // library hands out gives. An identity text fills its whole buffer (32 bytes for the name, 64
+    // for the others) without a terminating zero when it is that long or longer, as some plug-ins
+    // do.
+    kControlNextIdentity = 22,
 };
 
 // Entries of the log besides the dispatcher opcodes.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -57,11 +58,11 @@ VstIntPtr DispatchTo(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIn
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
-// A text query of the plug-in into an emptied buffer, which is cut at its end whatever the
-// plug-in wrote.
+// A text query of the plug-in into a zeroed buffer, which is cut at its end whatever the plug-in
+// wrote: a plug-in may fill the format's whole length without a terminating zero.
 template <std::size_t N>
 const char* QueryVstText(AEffect* effect, VstInt32 opcode, char (&buffer)[N], VstInt32 index = 0) {
-    buffer[0] = '\0';
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
     DispatchTo(effect, opcode, index, 0, buffer);
     buffer[N - 1] = '\0';
     return buffer;
