@@ -1,3 +1,4 @@
+#include "graphics/drawing/ClipOutBatch.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/IntegerGeometry.h"
 
@@ -15,6 +16,10 @@ constexpr int kFillRuleWinding = 0;
 } // namespace
 
 void IDrawSurface::ClipOutRectangle(const Core::C2DRectangle& r) {
+    if (CClipOutBatch* batch = CClipOutBatch::Active(*this)) {
+        batch->Record(r);
+        return;
+    }
     const Geometry::Rectangle<double> clip = GetClipping().GetClipExtents();
     GetSettings().SetFillRule(kFillRuleWinding);
     IDrawPath& path = GetPath();

@@ -1,5 +1,6 @@
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/BufferLimits.h"
+#include "graphics/drawing/ClipOutBatch.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "gui/lightwidgets/LightWidget.h"
 
@@ -217,8 +218,11 @@ void CLightWidget::CRecursiveGraphics::DrawContentAndChildren(Graphics::IDrawSur
     ChildrenIterator children(m_widget->CreateChildrenIterator());
     surface.SaveState();
     const Core::C2DSize size = GetSize();
-    ClipOutOpaqueChildren(*m_widget, surface, {0, 0},
-                          Core::C2DRectangle(0, 0, size.width, size.height));
+    {
+        Graphics::CClipOutBatch holes(surface);
+        ClipOutOpaqueChildren(*m_widget, surface, {0, 0},
+                              Core::C2DRectangle(0, 0, size.width, size.height));
+    }
     if (!surface.IsClipEmpty()) {
         const Geometry::Point<double> deviceScale = surface.GetDeviceScale();
         if (!IsWhole(deviceScale.x) || !IsWhole(deviceScale.y)) {

@@ -2,11 +2,13 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/CairoDrawSurface.h"
+#include "graphics/drawing/ClipOutBatch.h"
 #include "graphics/drawing/IntegerGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,58 @@ TEST(SurfaceHelpers, ClipOutRectangleRemovesOnlyTheRectangle) {
     EXPECT_EQ(canvas.image.Pixel(5, 5), 0u);
     EXPECT_EQ(canvas.image.Pixel(6, 6), kRed);
     EXPECT_EQ(canvas.image.Pixel(12, 12), 0u);
+}
+
+// Rectangles taken out in one batch leave the same clip as taken out one by one: overlapping,
+// outside, covering everything, under a scale, and with a batch open on another surface.
+TEST(SurfaceHelpers, ABatchOfClipOutsLeavesTheClipOfSingleOnes) {
+    struct SCase {
+        const char* name;
+        double scale;
+        std::vector<C2DRectangle> holes;
+        bool empty;
+    };
+    const SCase cases[] = {
+        {"none", 1.0, {}, false},
+        {"apart", 1.0, {{1, 1, 3, 3}, {6, 2, 2, 5}}, false},
+        {"overlapping", 1.0, {{1, 1, 5, 5}, {3, 3, 5, 5}, {2, 2, 1, 1}}, false},
+        {"partly outside", 1.0, {{-4, -4, 6, 6}, {8, 8, 9, 9}, {15, 15, 3, 3}}, false},
+        {"covering", 1.0, {{0, 0, 6, 10}, {5, 0, 5, 10}}, true},
+        {"scaled", 1.5, {{1, 1, 3, 3}, {2, 5, 4, 2}}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCanvas single;
+        SCanvas batched;
+        SCanvas other;
+        for (SCanvas* canvas : {&single, &batched}) {
+            canvas->surface.GetTransform().Scale(c.scale, c.scale);
+            canvas->surface.ClipToRectangle(C2DRectangle(0, 0, 10, 10));
+        }
+        for (const C2DRectangle& hole : c.holes)
+            single.surface.ClipOutRectangle(hole);
+        {
+            CClipOutBatch batch(batched.surface);
+            CClipOutBatch elsewhere(other.surface); // the innermost, but of another surface
+            for (const C2DRectangle& hole : c.holes) {
+                batched.surface.ClipOutRectangle(hole);
+                EXPECT_FALSE(batched.surface.IsClipEmpty()); // nothing clipped before the end
+            }
+            elsewhere.Apply();
+        }
+        EXPECT_EQ(batched.surface.IsClipEmpty(), c.empty);
+        EXPECT_EQ(single.surface.IsClipEmpty(), c.empty);
+        for (SCanvas* canvas : {&single, &batched}) {
+            canvas->surface.GetSource().SetRGB(1, 0, 0);
+            canvas->surface.Paint();
+        }
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(batched.image.Pixel(x, y), single.image.Pixel(x, y)) << x << ", " << y;
+        // Once applied, clip-outs act at once again.
+        batched.surface.ClipOutRectangle(C2DRectangle(0, 0, 10, 10));
+        EXPECT_TRUE(batched.surface.IsClipEmpty());
+    }
 }
 
 } // namespace
