@@ -150,10 +150,12 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_globalSettingsAction.GetActionInfo().SetName("Global Settings...");
     m_useGlobalControlSettingsAction.GetActionInfo().SetName("Use Global Control Settings");
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
+    NamePresetActions();
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
     m_token.reset();
+    DetachPresetHandlers();
     // Run or not, each temporary state goes once, here.
     m_stateSteps.clear();
     if (m_skinWidget) {
@@ -178,6 +180,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
             m_skinWidget->ApplyState(*m_skinState);
             m_skinState.reset();
         }
+        CreatePresetObjects(*m_skinWidget);
     }
     return *m_skinWidget;
 }
@@ -189,6 +192,8 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     ClearSetupActions();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
+    ConnectPresetsManager(m_connections.GetTable().presetsManager);
+    OnPresetsChanged();
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
@@ -202,6 +207,7 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
         GetSkinWidget().SetVisible(true);
         LoadSkin();
         GetSkinWidget().BringToFront();
+        OnPresetsChanged();
         if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
             history->UpdateCurrentState();
         return true;
