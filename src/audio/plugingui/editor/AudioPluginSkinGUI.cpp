@@ -526,6 +526,11 @@ bool CAudioPluginSkinGUI::PostStateSteps() {
                std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunStateSteps));
 }
 
+bool CAudioPluginSkinGUI::PostEditorJob(void (CAudioPluginSkinGUI::*run)()) {
+    return m_skinWidget && System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
+                                                    std::make_unique<CEditorJob>(m_token, run));
+}
+
 void CAudioPluginSkinGUI::RunStateSteps() {
     System::CScopedLock lock(m_lock);
     if (m_stateSteps.empty())
@@ -661,7 +666,8 @@ bool CAudioPluginSkinGUI::IsCommandInProgress() const {
 
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
-    if (m_commandsInProgress > 0 || m_skinWidget->GetMessagesInProgress() > 0)
+    // An editor never opened has no widget, so no reload or state step to wait for.
+    if (m_commandsInProgress > 0 || !m_skinWidget || m_skinWidget->GetMessagesInProgress() > 0)
         return;
     if (m_reloadWaiting) {
         m_reloadWaiting = false;

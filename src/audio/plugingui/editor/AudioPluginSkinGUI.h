@@ -9,7 +9,6 @@
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "core/text/NamedAttributes.h"
-#include "core/threads/AsyncCommand.h"
 #include "core/threads/TimerCommandAdapter.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/wrappers/ActionWrapper.h"
@@ -432,6 +431,10 @@ private:
     void PastePresetCommand();
     bool CanPastePreset();
     void UpdateRevertEnabled();
+    // Posts the editor's member to the window's thread, where it runs unless the editor has
+    // gone by then; false without a window to post to.
+    bool PostEditorJob(void (CAudioPluginSkinGUI::*run)());
+    void RunUndoPoint();
 
     std::unique_ptr<CPresetAsyncAction> m_loadPresetAction;
     std::unique_ptr<CPresetAsyncAction> m_nextPresetAction;
@@ -457,7 +460,6 @@ private:
     std::unique_ptr<System::CTimerCommandAdapter> m_presetRefresh;
     std::atomic<System::CTimerCommandAdapter*> m_presetRefreshTarget{nullptr};
     IPresetsManager* m_presetsSource = nullptr;
-    std::unique_ptr<System::TAsyncCommand<CAudioPluginSkinGUI>> m_recordUndoPoint;
     Core::CEventProvider m_presetNameChanged;
     Core::CEventProvider m_presetsChanged;
     Core::CCharString m_presetName;

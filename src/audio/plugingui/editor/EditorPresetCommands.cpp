@@ -4,8 +4,8 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/ScopedLock.h"
 #include "core/clipboard/Clipboard.h"
-#include "core/files/FolderPaths.h"
 #include "core/files/Files.h"
+#include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
 #include "gui/dialogs/FileDialog.h"
 #include "gui/windows/MessageBoxes.h"
@@ -24,7 +24,7 @@ constexpr const char* kEditorPresetFilesPattern = "*.preset";
 // A dialog's proposed file: the save path, else the user presets folder joined with the name.
 // Nothing without data paths.
 void ProposeEditorPresetFile(GUI::Dialogs::CFileDialog& dialog, const IAudioPluginDataPath* paths,
-                       const char* savePath, const char* name) {
+                             const char* savePath, const char* name) {
     if (paths == nullptr)
         return;
     if (savePath != nullptr && savePath[0] != '\0') {
@@ -53,8 +53,8 @@ void CAudioPluginSkinGUI::CreatePresetObjects(AppEngine::CGUISkinWidget& widget)
     System::IThreadInvoker* invoker = &widget.GetThreadInvoker();
     Core::ICapture* capture = widget.GetSkinUI();
     const auto makeAction = [&](void (CAudioPluginSkinGUI::*method)(), const char* name) {
-        auto action = std::make_unique<CPresetAsyncAction>(invoker, this, method, nullptr, nullptr,
-                                                           capture);
+        auto action =
+            std::make_unique<CPresetAsyncAction>(invoker, this, method, nullptr, nullptr, capture);
         action->GetEditableInfo().SetName(name);
         return action;
     };
@@ -64,8 +64,6 @@ void CAudioPluginSkinGUI::CreatePresetObjects(AppEngine::CGUISkinWidget& widget)
         makeAction(&CAudioPluginSkinGUI::PreviousPresetCommand, "Previous Preset");
     m_revertPresetAction = makeAction(&CAudioPluginSkinGUI::RevertPresetCommand, "Revert");
     m_revertPresetAction->SetEnabledValue(false, false);
-    m_recordUndoPoint = std::make_unique<System::TAsyncCommand<CAudioPluginSkinGUI>>(
-        invoker, this, &CAudioPluginSkinGUI::RecordUndoState);
     m_presetRefresh = std::make_unique<System::CTimerCommandAdapter>(
         &widget.GetTimerProvider(),
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OnPresetsChanged), 1);
@@ -163,9 +161,7 @@ bool CAudioPluginSkinGUI::RunLoadBracket(TLoad&& load, bool refreshModel) {
 bool CAudioPluginSkinGUI::LoadPresetFile(const char* path, const char* context) {
     const CCommandScope scope(*this);
     return RunLoadBracket(
-        [path, context](IPresetsManager& manager) {
-            return manager.LoadPresetFile(path, context);
-        },
+        [path, context](IPresetsManager& manager) { return manager.LoadPresetFile(path, context); },
         true);
 }
 
@@ -180,7 +176,8 @@ void CAudioPluginSkinGUI::LoadPresetCommand() {
     const CCommandScope scope(*this);
     GUI::Dialogs::CFileOpenDialog dialog;
     dialog.SetTitle("Load Preset");
-    ProposeEditorPresetFile(dialog, m_connections.GetTable().dataPaths, m_presetSavePath, "Preset File");
+    ProposeEditorPresetFile(dialog, m_connections.GetTable().dataPaths, m_presetSavePath,
+                            "Preset File");
     dialog.AddFileType(kEditorPresetFilesDescription, kEditorPresetFilesPattern);
     char* chosen = nullptr;
     if (!dialog.Show(GetWindowHandle(), chosen))
@@ -216,8 +213,7 @@ void CAudioPluginSkinGUI::RevertPresetCommand() {
         return;
     const Core::CCharString file = m_presetFile;
     const bool loaded = RunLoadBracket(
-        [&file](IPresetsManager& manager) { return manager.LoadPresetFile(file, nullptr); },
-        false);
+        [&file](IPresetsManager& manager) { return manager.LoadPresetFile(file, nullptr); }, false);
     if (!loaded && m_connections.GetTable().presetsManager)
         ShowPresetError("Could not load preset file.", "Load Preset Error");
 }
@@ -251,7 +247,8 @@ void CAudioPluginSkinGUI::SavePresetAsCommand() {
         return;
     GUI::Dialogs::CFileSaveDialog dialog;
     dialog.SetTitle("Save Preset As");
-    ProposeEditorPresetFile(dialog, m_connections.GetTable().dataPaths, m_presetSavePath, m_presetName);
+    ProposeEditorPresetFile(dialog, m_connections.GetTable().dataPaths, m_presetSavePath,
+                            m_presetName);
     dialog.AddFileType(kEditorPresetFilesDescription, kEditorPresetFilesPattern);
     dialog.SetDefaultExtension("preset");
     char* chosen = nullptr;
@@ -332,10 +329,19 @@ void CAudioPluginSkinGUI::ShowPresetError(const char* text, const char* caption)
     GUI::ShowErrorMessage(GetWindowHandle(), text, caption);
 }
 
+// The job is the window's alone: the window's invoker runs what is pending as the window goes,
+// which may be inside the editor's destruction, so the job holds no part of the editor but its
+// token, and records only while the window lives.
 void CAudioPluginSkinGUI::RecordUndoPoint() {
     System::CScopedLock lock(m_lock);
-    if (m_recordUndoPoint && m_skinWidget->IsCreated())
-        m_recordUndoPoint->Execute();
+    if (m_skinWidget && m_skinWidget->IsCreated())
+        PostEditorJob(&CAudioPluginSkinGUI::RunUndoPoint);
+}
+
+void CAudioPluginSkinGUI::RunUndoPoint() {
+    System::CScopedLock lock(m_lock);
+    if (HasWindowOnThisThread())
+        RecordUndoState();
 }
 
 void CAudioPluginSkinGUI::OnPresetsChanged() {
@@ -378,8 +384,7 @@ void CAudioPluginSkinGUI::OnPresetsChanged() {
 void CAudioPluginSkinGUI::UpdateRevertEnabled() {
     if (!m_revertPresetAction)
         return;
-    const bool enabled =
-        !m_presetFile.IsEmpty() && m_modified && System::FileExists(m_presetFile);
+    const bool enabled = !m_presetFile.IsEmpty() && m_modified && System::FileExists(m_presetFile);
     m_revertPresetAction->SetEnabledValue(enabled, true);
 }
 
@@ -393,8 +398,7 @@ void CAudioPluginSkinGUI::OnSkinModelChanged() {
 }
 
 void CAudioPluginSkinGUI::OnSkinStateChanged() {
-    if (!m_presetLoading && GetSkinWidget().GetChangeCounter() > m_changeCountAtLoad &&
-        !m_modified)
+    if (!m_presetLoading && GetSkinWidget().GetChangeCounter() > m_changeCountAtLoad && !m_modified)
         SetModified(true);
     m_changeCountAtLoad = 0;
 }
