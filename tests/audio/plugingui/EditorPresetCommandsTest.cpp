@@ -1,5 +1,4 @@
 #include "audio/plugin/AudioPluginConfig.h"
-#include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginTestHost.h"
@@ -10,6 +9,7 @@
 #include "core/files/TempFolder.h"
 #include "serialization/clipboard/ObjectClipboard.h"
 #include "serialization/history/HistoryManager.h"
+#include "support/DataPathDouble.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
@@ -30,45 +30,21 @@ using Win::SAgentRequest;
 
 constexpr const char* kPresetsTestIdentifier = "Maker_Wah_Test";
 
-// The plug-in's folders: the factory and user presets folders of the test.
-class CPresetsTestPaths : public Plugin::IAudioPluginDataPath {
-public:
-    CPresetsTestPaths(std::string factory, std::string user)
-        : m_factory(std::move(factory))
-        , m_user(std::move(user)) {}
-    const char* GetModelFilePath() const override { return ""; }
-    const char* GetSharedModelFilePath() const override { return ""; }
-    const char* GetGlobalModelFilePath() const override { return ""; }
-    const char* GetManualFilePath() const override { return ""; }
-    const char* GetAboutFilePath() const override { return ""; }
-    const char* GetDefaultSkinFilePath() const override { return ""; }
-    const char* GetDataFolder() const override { return ""; }
-    const char* GetFactoryPresetsFolder() const override { return m_factory.c_str(); }
-    const char* GetFactorySkinsFolder() const override { return ""; }
-    const char* GetLegalFolder() const override { return ""; }
-    const char* GetGlobalSettingsFilePath() const override { return ""; }
-    const char* GetUserDataFolder() const override { return ""; }
-    const char* GetUserDocumentsFolder() const override { return ""; }
-    const char* GetUserPresetsFolder() const override { return m_user.c_str(); }
-    const char* GetUserSkinsFolder() const override { return ""; }
-    const char* GetProductIdentifier() const override { return kPresetsTestIdentifier; }
-
-private:
-    std::string m_factory;
-    std::string m_user;
-};
-
 class CPresetsTestStatics : public Plugin::IStaticSettings {
 public:
-    CPresetsTestStatics(const std::string& factory, const std::string& user)
-        : m_paths(factory, user) {}
+    // The plug-in's folders: the factory and user presets folders of the test.
+    CPresetsTestStatics(const std::string& factory, const std::string& user) {
+        m_paths.factoryPresetsFolder = factory;
+        m_paths.userPresetsFolder = user;
+        m_paths.productIdentifier = kPresetsTestIdentifier;
+    }
     void InitDefaultSettings(const Plugin::IConstParamsInfo&,
                              const Plugin::IConstParamsInfo&) override {}
     Plugin::IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
     Plugin::IAudioPluginDataPath& GetDataPath() override { return m_paths; }
 
 private:
-    CPresetsTestPaths m_paths;
+    Tovik::Testing::CDataPathDouble m_paths;
     Plugin::CAudioPluginDefaultSettings m_settings{&m_paths};
 };
 
@@ -116,11 +92,10 @@ protected:
             auto* writer = new CAudioPluginSkinGUI();
             writer->ChangeSkinFile(skin.c_str());
             SPresetsTestInstance writing(statics, writer);
-            const std::vector<std::pair<std::string, double>> presets = {
-                {Factory("A.preset"), 1.0},
-                {Factory("B.preset"), 2.0},
-                {User("U1.preset"), 3.0},
-                {User("U2.preset"), 4.0}};
+            const std::vector<std::pair<std::string, double>> presets = {{Factory("A.preset"), 1.0},
+                                                                         {Factory("B.preset"), 2.0},
+                                                                         {User("U1.preset"), 3.0},
+                                                                         {User("U2.preset"), 4.0}};
             for (const auto& [path, gain] : presets) {
                 writing.SetGain(gain);
                 EXPECT_TRUE(writing.Presets().SavePresetFile(path.c_str(), nullptr)) << path;
@@ -287,6 +262,28 @@ TEST_F(EditorPresetCommands, OnlyASkinGestureMarksThePresetAndEnablesRevert) {
     instance->Presets().ReloadUserPresets();
     Refresh();
     EXPECT_FALSE(Enabled(EAction::kRevert));
+}
+
+// A preset whose settings ask for another skin, loaded by a command on the window's thread: the
+// skin is rebuilt after the command, and the load's capture ends on the skin it began on.
+TEST_F(EditorPresetCommands, APresetWithAnotherSkinReloadsAfterItsCommand) {
+    const std::string wide = other.Path() + "/wide.timl";
+    std::ofstream(wide) << "<SKIN width=\"60\" height=\"40\"/>";
+    std::string text = PresetsTestFileText(User("U1.preset"));
+    const std::size_t at = text.find(skin);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, skin.size(), wide);
+    const std::string preset = other.Path() + "/Wide.preset";
+    std::ofstream(preset) << text;
+
+    driver.Agent().QueueFile(preset);
+    Run(EAction::kLoad);
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(wide.c_str(), 1.0));
+    EXPECT_FALSE(editor->GetSkinWidget().GetSkinUI()->IsCapturing());
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(editor->GetCurrentPresetFile(), preset);
+    EXPECT_EQ(instance->Gain(), 3.0);
+    EXPECT_TRUE(Requests(SAgentRequest::EKind::MessageBox).empty());
 }
 
 // A failed load or save gives the flag back: the edits are still unsaved. Each failure is shown

@@ -422,6 +422,7 @@ private:
     void LoadPresetCommand();
     void NextPresetCommand();
     void PreviousPresetCommand();
+    void StepPreset(void (IPresetsManager::*step)());
     void RevertPresetCommand();
     void SavePresetCommand();
     void SavePresetAsCommand();

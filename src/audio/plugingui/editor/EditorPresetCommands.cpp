@@ -188,20 +188,19 @@ void CAudioPluginSkinGUI::LoadPresetCommand() {
 }
 
 void CAudioPluginSkinGUI::NextPresetCommand() {
-    const CCommandScope scope(*this);
-    RunLoadBracket(
-        [](IPresetsManager& manager) {
-            manager.SelectNextPreset();
-            return true;
-        },
-        true);
+    StepPreset(&IPresetsManager::SelectNextPreset);
 }
 
 void CAudioPluginSkinGUI::PreviousPresetCommand() {
+    StepPreset(&IPresetsManager::SelectPreviousPreset);
+}
+
+// The manager chooses the preset (and what an empty range gives); the editor brackets the load.
+void CAudioPluginSkinGUI::StepPreset(void (IPresetsManager::*step)()) {
     const CCommandScope scope(*this);
     RunLoadBracket(
-        [](IPresetsManager& manager) {
-            manager.SelectPreviousPreset();
+        [step](IPresetsManager& manager) {
+            (manager.*step)();
             return true;
         },
         true);
