@@ -65,6 +65,15 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
     actions["OpenGlobalSettings"] = &m_globalSettingsAction;
     actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;
     actions["SavePresetMIDISettingsAsGlobal"] = &m_saveAsGlobalControlSettingsAction;
+    if (m_connections.GetTable().presetsManager != nullptr) {
+        actions["LoadPreset"] = m_loadPresetAction.get();
+        actions["SavePreset"] = &m_savePresetAsAction;
+        actions["SaveCurrentPreset"] = &m_savePresetAction;
+        actions["RevertCurrentPreset"] = m_revertPresetAction.get();
+        actions["SaveAsDefaultPreset"] = &m_saveAsUserDefaultAction;
+        actions["NextPreset"] = m_nextPresetAction.get();
+        actions["PreviousPreset"] = m_previousPresetAction.get();
+    }
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

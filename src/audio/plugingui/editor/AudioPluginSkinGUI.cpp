@@ -150,10 +150,12 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_globalSettingsAction.GetActionInfo().SetName("Global Settings...");
     m_useGlobalControlSettingsAction.GetActionInfo().SetName("Use Global Control Settings");
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
+    NamePresetActions();
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
     m_token.reset();
+    DetachPresetHandlers();
     // Run or not, each temporary state goes once, here.
     m_stateSteps.clear();
     if (m_skinWidget) {
@@ -178,6 +180,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
             m_skinWidget->ApplyState(*m_skinState);
             m_skinState.reset();
         }
+        CreatePresetObjects(*m_skinWidget);
     }
     return *m_skinWidget;
 }
@@ -189,6 +192,8 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     ClearSetupActions();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
+    ConnectPresetsManager(m_connections.GetTable().presetsManager);
+    OnPresetsChanged();
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
@@ -202,6 +207,7 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
         GetSkinWidget().SetVisible(true);
         LoadSkin();
         GetSkinWidget().BringToFront();
+        OnPresetsChanged();
         if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
             history->UpdateCurrentState();
         return true;
@@ -520,6 +526,11 @@ bool CAudioPluginSkinGUI::PostStateSteps() {
                std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunStateSteps));
 }
 
+bool CAudioPluginSkinGUI::PostEditorJob(void (CAudioPluginSkinGUI::*run)()) {
+    return m_skinWidget && System::InvokeAsyncOwned(m_skinWidget->GetThreadInvoker(),
+                                                    std::make_unique<CEditorJob>(m_token, run));
+}
+
 void CAudioPluginSkinGUI::RunStateSteps() {
     System::CScopedLock lock(m_lock);
     if (m_stateSteps.empty())
@@ -655,7 +666,8 @@ bool CAudioPluginSkinGUI::IsCommandInProgress() const {
 
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
-    if (m_commandsInProgress > 0 || m_skinWidget->GetMessagesInProgress() > 0)
+    // An editor never opened has no widget, so no reload or state step to wait for.
+    if (m_commandsInProgress > 0 || !m_skinWidget || m_skinWidget->GetMessagesInProgress() > 0)
         return;
     if (m_reloadWaiting) {
         m_reloadWaiting = false;

@@ -9,8 +9,12 @@
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "core/text/NamedAttributes.h"
+#include "core/threads/TimerCommandAdapter.h"
 #include "datamodel/info/Action.h"
+#include "datamodel/wrappers/ActionWrapper.h"
+#include "datamodel/wrappers/ConstAsyncActionWrapper.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -32,6 +36,9 @@ class IAction;
 } // namespace Tovik::DataModel::Objects
 
 namespace Tovik::Audio::Plugin {
+
+class IPreset;
+class IPresetsManager;
 
 // The plug-in editor as the product offers it to embedding code: the plug-in core's editor that
 // also takes the embedding code's action types, skin variables and widget types for the skins it
@@ -216,7 +223,7 @@ public:
     void SetSkinFile(const char* path);
 
 protected:
-    using SkinActionsMap = std::map<std::string, DataModel::Objects::IAction*>;
+    using SkinActionsMap = std::map<std::string, DataModel::Objects::IConstAction*>;
     // The editor's actions under the names skins run them by, each only when the skin refers
     // to it (used) and the action exists; a derived editor adds its own to the base's.
     virtual void AddSkinActions(const AppEngine::ISkinModelExposure& used, SkinActionsMap& actions);
@@ -350,6 +357,118 @@ private:
     std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
     // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
+
+    // Presets: the current preset's fields, the commands over the presets manager and the
+    // modified flag's handlers (EditorPresetCommands.cpp). Declared last, so gone before the
+    // skin widget whose invoker, timers and events they use.
+public:
+    enum class EPresetAction {
+        kLoad,
+        kNext,
+        kPrevious,
+        kRevert,
+        kSave,
+        kSaveAs,
+        kSaveAsUserDefault,
+        kClearUserDefault,
+        kCopy,
+        kPaste
+    };
+    // The action of a preset command; the window-thread ones (load, next, previous, revert)
+    // exist once the skin widget does (null before).
+    DataModel::Objects::IConstAction* GetPresetAction(EPresetAction action);
+    // Loads a preset file through the presets manager inside the load bracket (a null context
+    // is "Preset"); false without a presets manager or when the load fails, the modified flag
+    // then as it was. Window thread.
+    bool LoadPresetFile(const char* path, const char* context);
+    // One preset of the manager's lists inside the load bracket; false for null.
+    bool LoadPreset(IPreset* preset);
+    // The presets manager's changes into the preset fields and the actions' enabled states.
+    void OnPresetsChanged();
+    // Records the plug-in state in the undo history later, on the window's thread; nothing
+    // without a window (the window's jobs go with it).
+    void RecordUndoPoint();
+    // "Preset_" and the plug-in's identifier: the category presets travel under on the
+    // clipboard.
+    void GetPresetClipboardCategory(Core::CCharString& category) const;
+    const char* GetCurrentPresetName() const { return m_presetName; }
+    const char* GetCurrentPresetFile() const { return m_presetFile; }
+    // Where "Save" writes: empty for a factory preset and for no preset.
+    const char* GetPresetSavePath() const { return m_presetSavePath; }
+    // The current file relative to the factory or the user presets folder that holds it, else
+    // the file itself.
+    const char* GetRelativePresetPath() const { return m_relativePresetPath; }
+    Core::IEventProvider& GetPresetNameChangedEvent() { return m_presetNameChanged; }
+    Core::IEventProvider& GetPresetsChangedEvent() { return m_presetsChanged; }
+
+private:
+    using CPresetAsyncAction = DataModel::Objects::TConstAsyncActionWrapper<CAudioPluginSkinGUI>;
+    using CPresetAction = DataModel::Objects::TActionWrapper<CAudioPluginSkinGUI>;
+
+    // Made with the skin widget, on its thread: the window-thread actions, the refresh and the
+    // undo point over its invoker and timers, the flag's handlers on its events.
+    void CreatePresetObjects(AppEngine::CGUISkinWidget& widget);
+    void DetachPresetHandlers();
+    void NamePresetActions();
+    // The refresh follows the connections' presets manager (run under the lock).
+    void ConnectPresetsManager(IPresetsManager* manager);
+    template <class TLoad>
+    bool RunLoadBracket(TLoad&& load, bool refreshModel);
+    bool SavePresetTo(const char* path);
+    void ShowPresetError(const char* text, const char* caption);
+    void OnPresetsNotified();
+    void OnSkinModelChanged();
+    void OnSkinStateChanged();
+    void LoadPresetCommand();
+    void NextPresetCommand();
+    void PreviousPresetCommand();
+    void StepPreset(void (IPresetsManager::*step)());
+    void RevertPresetCommand();
+    void SavePresetCommand();
+    void SavePresetAsCommand();
+    void SaveAsUserDefaultCommand();
+    void ClearUserDefaultCommand();
+    void CopyPresetCommand();
+    void PastePresetCommand();
+    bool CanPastePreset();
+    void UpdateRevertEnabled();
+    // Posts the editor's member to the window's thread, where it runs unless the editor has
+    // gone by then; false without a window to post to.
+    bool PostEditorJob(void (CAudioPluginSkinGUI::*run)());
+    void RunUndoPoint();
+
+    std::unique_ptr<CPresetAsyncAction> m_loadPresetAction;
+    std::unique_ptr<CPresetAsyncAction> m_nextPresetAction;
+    std::unique_ptr<CPresetAsyncAction> m_previousPresetAction;
+    std::unique_ptr<CPresetAsyncAction> m_revertPresetAction;
+    CPresetAction m_savePresetAction{this, &CAudioPluginSkinGUI::SavePresetCommand};
+    CPresetAction m_savePresetAsAction{this, &CAudioPluginSkinGUI::SavePresetAsCommand};
+    CPresetAction m_saveAsUserDefaultAction{this, &CAudioPluginSkinGUI::SaveAsUserDefaultCommand};
+    CPresetAction m_clearUserDefaultAction{this, &CAudioPluginSkinGUI::ClearUserDefaultCommand};
+    CPresetAction m_copyPresetAction{this, &CAudioPluginSkinGUI::CopyPresetCommand};
+    CPresetAction m_pastePresetAction{this, &CAudioPluginSkinGUI::PastePresetCommand,
+                                      &CAudioPluginSkinGUI::CanPastePreset};
+    Core::TCommand<CAudioPluginSkinGUI> m_presetsNotifiedCommand{
+        this, &CAudioPluginSkinGUI::OnPresetsNotified};
+    Core::TCommand<CAudioPluginSkinGUI> m_skinModelChangedCommand{
+        this, &CAudioPluginSkinGUI::OnSkinModelChanged};
+    Core::TCommand<CAudioPluginSkinGUI> m_skinStateChangedCommand{
+        this, &CAudioPluginSkinGUI::OnSkinStateChanged};
+    // "Revert" follows the modified flag.
+    Core::TCommand<CAudioPluginSkinGUI> m_revertStateCommand{
+        this, &CAudioPluginSkinGUI::UpdateRevertEnabled};
+    // The manager's notifications come from any thread: they only mark the refresh pending.
+    std::unique_ptr<System::CTimerCommandAdapter> m_presetRefresh;
+    std::atomic<System::CTimerCommandAdapter*> m_presetRefreshTarget{nullptr};
+    IPresetsManager* m_presetsSource = nullptr;
+    Core::CEventProvider m_presetNameChanged;
+    Core::CEventProvider m_presetsChanged;
+    Core::CCharString m_presetName;
+    Core::CCharString m_presetSavePath;
+    Core::CCharString m_presetFile;
+    Core::CCharString m_relativePresetPath;
+    int m_changeCountAtLoad = 0;
+    bool m_presetLoading = false;
 };
 
 } // namespace Tovik::Audio::Plugin
