@@ -65,6 +65,9 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
     actions["OpenGlobalSettings"] = &m_globalSettingsAction;
     actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;
     actions["SavePresetMIDISettingsAsGlobal"] = &m_saveAsGlobalControlSettingsAction;
+    // Offered with the MIDI setup actions, which a MIDI controller brings.
+    if (m_connections.GetTable().midiController != nullptr)
+        actions["gui.Reload"] = &m_reloadSkinAction;
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,
