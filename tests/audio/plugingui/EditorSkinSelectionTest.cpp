@@ -1,0 +1,255 @@
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugin/AudioPluginFilePaths.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+
+#include "../../gui/GuiTestSupport.h"
+#include "../../support/FunctionCommand.h"
+#include "../../support/RecordingHistory.h"
+#include "win/ScriptedAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace EditorSkinSelectionTest {
+
+namespace Win = Tovik::Platform::Win;
+using Tovik::Audio::Plugin::CAudioPluginDefaultSettings;
+using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+
+// The plug-in's data folder of the test: the factory default skin "Skins/default.xml" and the
+// global settings file beside it.
+class CSkinSelectionPaths : public Tovik::Audio::Plugin::CAudioPluginFilePathsBase {
+public:
+    explicit CSkinSelectionPaths(const std::string& folder) {
+        m_dataFolder = folder.c_str();
+        m_factorySkinsFolder = (folder + "/Skins").c_str();
+        m_defaultSkinFile = (folder + "/Skins/default.xml").c_str();
+        m_globalSettingsFile = (folder + "/user/global.pref").c_str();
+    }
+};
+
+constexpr const char* kLoadFailedBox =
+    "Error: Could not load skin. Please choose a valid skin file or cancel to load default.";
+constexpr const char* kChoiceFailedBox =
+    "Error: Could not load skin. Please choose a valid skin file or cancel.";
+constexpr const char* kFactoryFailedBox =
+    "Error: Could not load factory default skin. Please reinstall the software.";
+// The skin widget's own report of a skin with errors.
+constexpr const char* kSkinReportBox = "TIML Loading Error";
+
+// An editor over global settings in a data folder of the test, with skins "default" (the
+// factory default), "global", "own" and "other" (each of its own width) and "broken" (a skin
+// that does not parse); "missing" names no file. Opened in a window of the test.
+class EditorSkinSelection : public GuiTest::CFixture {
+protected:
+    EditorSkinSelection() {
+        std::filesystem::create_directories(m_folder + "/Skins");
+        int width = 100;
+        for (const char* name : {"default", "global", "own", "other"})
+            WriteSkin(name, "<SKIN width=\"" + std::to_string(width += 10) + "\" height=\"50\"/>");
+        WriteSkin("broken", "<SKIN><COLUMN></SKIN>");
+        global = std::make_unique<CAudioPluginDefaultSettings>(&paths);
+        global->SetSkinFile(Skin("global").c_str());
+        auto& table = connections.GetTable();
+        table.defaultSettings = global.get();
+        table.dataPaths = &paths;
+        table.historyManager = &history;
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 600, 400);
+        editor = std::make_unique<CAudioPluginSkinGUI>();
+        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+    }
+    ~EditorSkinSelection() override {
+        editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor.reset();
+        Win::DestroyWindow(top);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string Skin(const std::string& name) const {
+        return name == "default" ? m_folder + "/Skins/default.xml" : m_folder + "/" + name + ".xml";
+    }
+    void WriteSkin(const std::string& name, const std::string& text) {
+        std::ofstream(Skin(name)) << text;
+    }
+    // The preset's own skin ("" follows the global skin), connected and opened as the preset
+    // was loaded: unmarked, nothing recorded.
+    void OpenWith(const std::string& own) {
+        if (!own.empty())
+            editor->ChangeSkinFile(Skin(own).c_str());
+        editor->SetModified(false);
+        editor->SetGUIConnections(&connections);
+        EXPECT_TRUE(editor->Open(top));
+        driver.Pump();
+        history.records = 0;
+        loads = 0;
+    }
+    // The skin the widget shows, by name; "none" without one.
+    std::string Shown() {
+        for (const char* name : {"default", "global", "own", "other", "broken"}) {
+            if (editor->GetSkinWidget().IsSkinLoaded(Skin(name).c_str(), 1.0))
+                return name;
+        }
+        return "none";
+    }
+    std::string Named(const std::string& path) const {
+        for (const char* name : {"default", "global", "own", "other", "broken", "missing"}) {
+            if (path == Skin(name))
+                return name;
+        }
+        return path.empty() ? "" : "?" + path;
+    }
+    std::string GlobalSetting() {
+        char* path = nullptr;
+        global->GetSkinFile(path);
+        const Tovik::Core::CCharString file(path, true);
+        return Named(static_cast<const char*>(file));
+    }
+    // The file dialogs and boxes shown since the last call: a dialog as its title and, after
+    // "@", the name of its initial file; a box as "caption: text", the skin widget's own report
+    // by its caption.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> shown;
+        for (const Win::SAgentRequest& request : driver.Agent().TakeRequests()) {
+            if (request.kind == Win::SAgentRequest::EKind::File) {
+                EXPECT_EQ(request.owner, editor->GetWindowHandle());
+                EXPECT_EQ(request.file.filters.size(), 1u);
+                if (!request.file.filters.empty()) {
+                    EXPECT_EQ(request.file.filters[0].description, "Skin Files (*.xml)");
+                    EXPECT_EQ(request.file.filters[0].pattern, "*.xml");
+                }
+                shown.push_back(request.file.title + "@" + Named(request.file.initialFile));
+            } else if (request.kind == Win::SAgentRequest::EKind::MessageBox) {
+                const auto& box = request.messageBox;
+                shown.push_back(box.caption == kSkinReportBox ? box.caption
+                                                              : box.caption + ": " + box.text);
+            }
+        }
+        return shown;
+    }
+    // Queues the user's answers to the file dialogs: a skin's name, or "" to cancel.
+    void QueueChoices(const std::vector<std::string>& choices) {
+        for (const std::string& choice : choices) {
+            if (choice.empty())
+                driver.Agent().QueueFileCancel();
+            else
+                driver.Agent().QueueFile(Skin(choice));
+        }
+    }
+
+    std::string m_folder = (std::filesystem::temp_directory_path() /
+                            ("editor-skin-selection-" + std::to_string(getpid())))
+                               .string();
+    CSkinSelectionPaths paths{m_folder};
+    std::unique_ptr<CAudioPluginDefaultSettings> global;
+    Tovik::Testing::CRecordingHistory history;
+    Tovik::Audio::Plugin::CGUIConnections connections;
+    Win::HWND top = nullptr;
+    std::unique_ptr<CAudioPluginSkinGUI> editor;
+    // Skin builds since the editor opened: each new skin model comes alive once.
+    int loads = 0;
+    Tovik::Testing::CFunctionCommand m_aliveChanged{[this] {
+        if (editor->GetSkinWidget().IsAlive())
+            ++loads;
+    }};
+};
+
+// Opening the editor: which skin the preset's choice, the global setting, the files present and
+// the user's answers end with, and every box and dialog on the way, in order.
+TEST_F(EditorSkinSelection, OpeningFallsBackFromSkinToSkin) {
+    const std::string ownTitle = "Choose skin for current preset@";
+    const std::string globalTitle = "Choose global skin@";
+    struct SCase {
+        const char* what;
+        std::string own;           // "" follows the global skin
+        std::string globalSetting; // a skin's name
+        bool factoryBroken;
+        std::vector<std::string> choices; // "" cancels
+        std::string shown;
+        bool useGlobalAfter;
+        std::string globalSettingAfter;
+        std::vector<std::string> requests;
+    };
+    const std::vector<SCase> cases = {
+        {"own skin loads", "own", "global", false, {}, "own", false, "global", {}},
+        {"global skin loads", "", "global", false, {}, "global", true, "global", {}},
+        {"own skin gone: the global skin", "missing", "global", false, {}, "global", true,
+         "global", {}},
+        {"global setting names no file: the factory default, quietly", "", "missing", false, {},
+         "default", true, "missing", {}},
+        {"own skin broken, cancelled: the global skin",
+         "broken",
+         "global",
+         false,
+         {""},
+         "global",
+         true,
+         "global",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken"}},
+        {"own and global skins broken, cancelled: the factory default, which becomes global",
+         "broken",
+         "broken",
+         false,
+         {""},
+         "default",
+         true,
+         "default",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox}},
+        {"nothing loads: reported, no skin",
+         "broken",
+         "broken",
+         true,
+         {""},
+         "none",
+         true,
+         "broken",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox, kSkinReportBox,
+          kFactoryFailedBox}},
+        {"global skin broken, another chosen: it becomes the global skin",
+         "",
+         "broken",
+         false,
+         {"other"},
+         "other",
+         true,
+         "other",
+         {kSkinReportBox, kLoadFailedBox, globalTitle + "broken"}},
+        {"failed choices reported each, then one that loads stays the preset's own",
+         "broken",
+         "global",
+         false,
+         {"missing", "broken", "own"},
+         "own",
+         false,
+         "global",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox, kChoiceFailedBox,
+          ownTitle, kSkinReportBox, kChoiceFailedBox, ownTitle + "broken"}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        global->SetSkinFile(Skin(test.globalSetting).c_str());
+        if (test.factoryBroken)
+            WriteSkin("default", "<SKIN><COLUMN></SKIN>");
+        QueueChoices(test.choices);
+        OpenWith(test.own);
+        EXPECT_EQ(Shown(), test.shown);
+        EXPECT_EQ(editor->IsUsingGlobalSkin(), test.useGlobalAfter);
+        EXPECT_EQ(GlobalSetting(), test.globalSettingAfter);
+        EXPECT_EQ(Requests(), test.requests);
+        EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
+        EXPECT_FALSE(editor->IsModified());
+
+        editor->Close();
+        editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor = std::make_unique<CAudioPluginSkinGUI>();
+        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+        WriteSkin("default", "<SKIN width=\"110\" height=\"50\"/>");
+    }
+}
+
+} // namespace EditorSkinSelectionTest
