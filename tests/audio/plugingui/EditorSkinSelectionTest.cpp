@@ -61,8 +61,7 @@ protected:
         table.dataPaths = &paths;
         table.historyManager = &history;
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 600, 400);
-        editor = std::make_unique<CAudioPluginSkinGUI>();
-        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+        NewEditor();
     }
     ~EditorSkinSelection() override {
         editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
@@ -71,6 +70,12 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
+    void NewEditor() {
+        if (editor)
+            editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor = std::make_unique<CAudioPluginSkinGUI>();
+        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+    }
     std::string Skin(const std::string& name) const {
         return name == "default" ? m_folder + "/Skins/default.xml" : m_folder + "/" + name + ".xml";
     }
@@ -178,10 +183,24 @@ TEST_F(EditorSkinSelection, OpeningFallsBackFromSkinToSkin) {
     const std::vector<SCase> cases = {
         {"own skin loads", "own", "global", false, {}, "own", false, "global", {}},
         {"global skin loads", "", "global", false, {}, "global", true, "global", {}},
-        {"own skin gone: the global skin", "missing", "global", false, {}, "global", true,
-         "global", {}},
-        {"global setting names no file: the factory default, quietly", "", "missing", false, {},
-         "default", true, "missing", {}},
+        {"own skin gone: the global skin",
+         "missing",
+         "global",
+         false,
+         {},
+         "global",
+         true,
+         "global",
+         {}},
+        {"global setting names no file: the factory default, quietly",
+         "",
+         "missing",
+         false,
+         {},
+         "default",
+         true,
+         "missing",
+         {}},
         {"own skin broken, cancelled: the global skin",
          "broken",
          "global",
@@ -244,12 +263,158 @@ TEST_F(EditorSkinSelection, OpeningFallsBackFromSkinToSkin) {
         EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
         EXPECT_FALSE(editor->IsModified());
 
-        editor->Close();
-        editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
-        editor = std::make_unique<CAudioPluginSkinGUI>();
-        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+        NewEditor();
         WriteSkin("default", "<SKIN width=\"110\" height=\"50\"/>");
     }
+}
+
+// Picking a skin of the lists: another one loads as the preset's own; the one shown is not
+// rebuilt; each marks the preset and records an undo state.
+TEST_F(EditorSkinSelection, SelectedSkinBecomesThePresetsOwn) {
+    OpenWith("");
+    editor->SelectSkinFile(Skin("own").c_str());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+
+    editor->SetModified(false);
+    editor->SelectSkinFile(Skin("own").c_str());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 2);
+    EXPECT_TRUE(Requests().empty());
+}
+
+// "Use Global Skin": with the global skin shown as the preset's own only the choice changes;
+// from another skin the global one loads and the preset is marked.
+TEST_F(EditorSkinSelection, UseGlobalSkinLoadsOnlyWhatChanged) {
+    OpenWith("global");
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(history.records, 0);
+
+    editor->SelectSkinFile(Skin("own").c_str());
+    editor->SetModified(false);
+    history.records = 0;
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+}
+
+// "Save As Global Skin" writes the global settings file, which other settings over the same
+// folder read back; the skin shown stays and the preset follows the global skin.
+TEST_F(EditorSkinSelection, SaveAsGlobalSkinWritesTheGlobalSettings) {
+    OpenWith("own");
+    editor->SaveAsGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_EQ(loads, 0);
+    CAudioPluginDefaultSettings reread(&paths);
+    reread.Load();
+    char* path = nullptr;
+    reread.GetSkinFile(path);
+    const Tovik::Core::CCharString file(path, true);
+    EXPECT_EQ(Named(static_cast<const char*>(file)), "own");
+
+    // Once following the global skin, saving again leaves the preset's mark as it is.
+    editor->SetModified(false);
+    editor->SaveAsGlobalSkin();
+    EXPECT_FALSE(editor->IsModified());
+}
+
+// A skin imposed by a derived editor replaces the preset's choice without loading it.
+TEST_F(EditorSkinSelection, ChangeSkinFileDoesNotLoad) {
+    OpenWith("");
+    editor->ChangeSkinFile(Skin("other").c_str());
+    EXPECT_EQ(editor->GetSkinFile(), Skin("other"));
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+    // The same file again is no change.
+    editor->ChangeSkinFile(Skin("other").c_str());
+    EXPECT_EQ(history.records, 1);
+}
+
+// "Load...": a file that loads becomes the preset's own; cancelling after a failed choice shows
+// the skin of the preset's choice again and changes nothing else.
+TEST_F(EditorSkinSelection, LoadSkinFromDialog) {
+    for (const bool followsGlobal : {true, false}) {
+        SCOPED_TRACE(followsGlobal ? "following the global skin" : "own skin");
+        NewEditor();
+        OpenWith(followsGlobal ? "" : "own");
+        const std::string before = followsGlobal ? "global" : "own";
+        QueueChoices({"broken", ""});
+        editor->LoadSkinFromDialog();
+        EXPECT_EQ(Requests(), (std::vector<std::string>{"Choose skin for current preset@" + before,
+                                                        kSkinReportBox, kChoiceFailedBox,
+                                                        "Choose skin for current preset@broken"}));
+        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(editor->IsUsingGlobalSkin(), followsGlobal);
+        EXPECT_FALSE(editor->IsModified());
+        EXPECT_EQ(history.records, 0);
+
+        QueueChoices({"other"});
+        editor->LoadSkinFromDialog();
+        EXPECT_EQ(Shown(), "other");
+        EXPECT_FALSE(editor->IsUsingGlobalSkin());
+        EXPECT_TRUE(editor->IsModified());
+        EXPECT_EQ(history.records, 1);
+        EXPECT_EQ(GlobalSetting(), "global");
+        Requests();
+    }
+}
+
+// "Reload Skin" rebuilds the skin shown, once the window's thread runs.
+TEST_F(EditorSkinSelection, ReloadSkinRebuilds) {
+    OpenWith("own");
+    editor->ReloadSkin();
+    editor->ReloadSkin();
+    EXPECT_EQ(loads, 0);
+    driver.Pump();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(Shown(), "own");
+}
+
+// Without global settings or data paths the lookups leave the skin file alone and the global
+// commands do nothing; a skin that does not load ends reported, without a skin.
+TEST_F(EditorSkinSelection, NoGlobalSettings) {
+    auto& table = connections.GetTable();
+    table.defaultSettings = nullptr;
+    table.dataPaths = nullptr;
+    OpenWith("own");
+    EXPECT_EQ(Shown(), "own");
+    Tovik::Core::CCharString file("kept");
+    editor->GetGlobalSkinFile(file);
+    editor->GetFactoryDefaultSkinFile(file);
+    EXPECT_EQ(std::string(static_cast<const char*>(file)), "kept");
+    editor->SaveAsGlobalSkin();
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_FALSE(editor->IsModified());
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(editor->GetSkinFile(), Skin("own"));
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(editor->IsModified());
+
+    editor->SelectSkinFile(Skin("broken").c_str());
+    EXPECT_EQ(Shown(), "none");
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{kSkinReportBox, kLoadFailedBox,
+                                        "Choose skin for current preset@broken", kSkinReportBox,
+                                        kSkinReportBox, kFactoryFailedBox}));
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(history.records, 0);
 }
 
 } // namespace EditorSkinSelectionTest
