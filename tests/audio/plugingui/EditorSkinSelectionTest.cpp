@@ -1,10 +1,14 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginFilePaths.h"
+#include "audio/plugin/MIDIController.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "core/runtime/DynamicObject.h"
+#include "datamodel/info/Action.h"
 #include "win/ScriptedAgent.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +157,8 @@ protected:
     CSkinSelectionPaths paths{m_folder};
     std::unique_ptr<CAudioPluginDefaultSettings> global;
     Tovik::Testing::CRecordingHistory history;
+    // Connected only where a test says so.
+    Tovik::Audio::Plugin::CMIDIController controller{0, 0};
     Tovik::Audio::Plugin::CGUIConnections connections;
     Win::HWND top = nullptr;
     std::unique_ptr<CAudioPluginSkinGUI> editor;
@@ -375,14 +381,29 @@ TEST_F(EditorSkinSelection, LoadSkinFromDialog) {
     }
 }
 
-// "Reload Skin" rebuilds the skin shown, once the window's thread runs.
+// "Reload Skin" rebuilds the skin shown once the window's thread runs, from the editor and from
+// the skin's "gui.Reload" (offered with a MIDI controller) alike.
 TEST_F(EditorSkinSelection, ReloadSkinRebuilds) {
+    WriteSkin("own", "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS "
+                     "object_ids=\"gui.Reload\"/></MODEL></SKIN>");
+    connections.GetTable().midiController = &controller;
     OpenWith("own");
+    ASSERT_EQ(Shown(), "own");
     editor->ReloadSkin();
     editor->ReloadSkin();
     EXPECT_EQ(loads, 0);
     driver.Pump();
     EXPECT_EQ(loads, 1);
+    Tovik::Runtime::IDynamicObject* object =
+        editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject("gui.Reload");
+    auto* action =
+        object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*object)
+               : nullptr;
+    ASSERT_NE(action, nullptr);
+    EXPECT_STREQ(action->GetInfo().GetName(), "Reload Skin");
+    action->Execute();
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
     EXPECT_EQ(Shown(), "own");
 }
 
