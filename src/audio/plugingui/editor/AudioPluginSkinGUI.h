@@ -177,8 +177,8 @@ public:
     // skin or of the editor runs, and is posted again once they have all ended.
     void ScheduleSkinReload();
     // Imposes a skin file on the editor (a derived editor's own skin): the normalised path
-    // replaces the skin file and the editor stops following the global skin. The next load
-    // shows it.
+    // replaces the skin file and the editor stops following the global skin; a change marks
+    // the preset modified and records an undo state. The next load shows it.
     void ChangeSkinFile(const char* path);
     // Whether the plug-in values published to the skin are read at every tick of their timers
     // (for a plug-in whose values change without telling), instead of when their source has
