@@ -136,6 +136,8 @@ protected:
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 800, 600);
         editor = std::make_unique<CAudioPluginSkinGUI>();
         editor->ChangeSkinFile(first.c_str());
+        // The preset as loaded: imposing its skin is no change of the user's.
+        editor->SetModified(false);
         editor->SetGUIConnections(&connections);
         EXPECT_TRUE(editor->Open(top));
         driver.Pump();

@@ -74,6 +74,9 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
         actions["NextPreset"] = m_nextPresetAction.get();
         actions["PreviousPreset"] = m_previousPresetAction.get();
     }
+    // Offered with the MIDI setup actions, which a MIDI controller brings.
+    if (m_connections.GetTable().midiController != nullptr)
+        actions["gui.Reload"] = &m_reloadSkinAction;
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

@@ -151,6 +151,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_useGlobalControlSettingsAction.GetActionInfo().SetName("Use Global Control Settings");
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
     NamePresetActions();
+    m_reloadSkinAction.GetActionInfo().SetName("Reload Skin");
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
@@ -577,11 +578,6 @@ void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
         GetSkinWidget().ApplyState(temp.state);
 }
 
-bool CAudioPluginSkinGUI::LoadSkin() {
-    System::CScopedLock lock(m_lock);
-    return BuildAndLoadSkin(m_parentWindow);
-}
-
 bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     System::CScopedLock lock(m_lock);
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
@@ -611,17 +607,6 @@ void CAudioPluginSkinGUI::ScheduleSkinReload() {
     System::CScopedLock lock(m_lock);
     if (!m_skinReloadPending)
         PostSkinReload();
-}
-
-void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
-    System::CScopedLock lock(m_lock);
-    System::CPath normalized(path);
-    normalized.Normalize();
-    if (m_skinFile == normalized.GetString())
-        return;
-    m_skinFile = normalized.GetString();
-    m_useGlobalSkin = false;
-    RecordUndoState();
 }
 
 void CAudioPluginSkinGUI::SetValuePolling(bool polling) {

@@ -165,10 +165,12 @@ public:
     // the user's behalf.
     Core::ICommand& GetModelRefreshCommand() { return m_modelRefreshCommand; }
 
-    // Loads the skin file at the host scale times the zoom into the skin widget, unless it shows
-    // that file at that scale already, creating the widget's window inside the parent window
-    // when there is none; true when the skin is loaded. The host hears of the size once, at the
-    // end, when it changed.
+    // Loads the skin the preset asks for (the global skin when it follows it, names no file or
+    // one that is gone) with the fallbacks: a skin that does not load is reported and the user
+    // may choose another file, or cancel for the global skin and then the factory default one.
+    // A file that loads while the preset follows the global skin becomes the global skin. False
+    // (reported) when even the factory default skin does not load. The host hears of the size
+    // once per build, at its end, when it changed.
     bool LoadSkin();
     // The skin build: when the skin is not shown at the scale yet (or a reload is forced), the
     // skin's variables, then the pre-parse that tells which names the skin refers to, then only
@@ -182,8 +184,8 @@ public:
     // skin or of the editor runs, and is posted again once they have all ended.
     void ScheduleSkinReload();
     // Imposes a skin file on the editor (a derived editor's own skin): the normalised path
-    // replaces the skin file and the editor stops following the global skin. The next load
-    // shows it.
+    // replaces the skin file and the editor stops following the global skin; a change marks
+    // the preset modified and records an undo state. The next load shows it.
     void ChangeSkinFile(const char* path);
     // Whether the plug-in values published to the skin are read at every tick of their timers
     // (for a plug-in whose values change without telling), instead of when their source has
@@ -221,6 +223,29 @@ public:
     void SetZoomPercent(double percent);
     const char* GetSkinFile() const { return m_skinFile; }
     void SetSkinFile(const char* path);
+
+    // Skin selection. Each command that changes the preset's choice marks the preset modified
+    // and records an undo state; the commands that load do so at once (they run from the
+    // editor's menus, outside the skin's commands).
+    //
+    // The choose-skin dialog, again after each file that does not load, until one loads (true)
+    // or the user cancels (false, the skin file left at the last failed choice).
+    bool ChooseSkinFile();
+    // Stores the path as the global skin and saves the global settings; nothing without them.
+    void SetGlobalSkinFile(const char* path);
+    // A skin of the installed lists becomes the preset's own.
+    void SelectSkinFile(const char* path);
+    // "Load...": a file the user chooses becomes the preset's own skin. Cancelling keeps the
+    // preset's choice as it was and shows its skin again.
+    void LoadSkinFromDialog();
+    // "Use Global Skin": the preset follows the global skin.
+    void UseGlobalSkin();
+    // "Save As Global Skin": the preset's own skin becomes the global skin, which the preset
+    // follows from now on; the skin shown does not change.
+    void SaveAsGlobalSkin();
+    // "Reload Skin": rebuilds the skin from its file, once the skin's commands have ended.
+    void ReloadSkin();
+    bool IsUsingGlobalSkin() const { return m_useGlobalSkin; }
 
 protected:
     using SkinActionsMap = std::map<std::string, DataModel::Objects::IConstAction*>;
@@ -332,6 +357,10 @@ private:
     DataModel::Objects::CAction m_globalSettingsAction;
     DataModel::Objects::CAction m_useGlobalControlSettingsAction;
     DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
+    // Skin selection: its error boxes, and the action skins run as "gui.Reload".
+    void ShowSkinSelectionError(const char* text);
+    DataModel::Objects::CAction m_reloadSkinAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ReloadSkin)};
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
     // The skin's state read while there was no skin widget; the widget takes it when made.
     std::unique_ptr<AppEngine::CModelState> m_skinState;

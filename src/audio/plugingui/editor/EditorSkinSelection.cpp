@@ -1,0 +1,170 @@
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "core/ScopedLock.h"
+#include "core/files/Files.h"
+#include "core/files/Path.h"
+#include "gui/dialogs/FileDialog.h"
+#include "gui/windows/MessageBoxes.h"
+
+namespace Tovik::Audio::Plugin {
+
+namespace {
+
+constexpr const char* kSkinSelectionLoadFailed =
+    "Could not load skin. Please choose a valid skin file or cancel to load default.";
+constexpr const char* kSkinSelectionChoiceFailed =
+    "Could not load skin. Please choose a valid skin file or cancel.";
+constexpr const char* kSkinSelectionFactoryFailed =
+    "Could not load factory default skin. Please reinstall the software.";
+
+} // namespace
+
+bool CAudioPluginSkinGUI::LoadSkin() {
+    System::CScopedLock lock(m_lock);
+    // The boxes and dialogs below run the window's messages: a reload posted meanwhile waits
+    // for this load instead of building inside it.
+    CCommandScope scope(*this);
+    if (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile)) {
+        GetGlobalSkinFile(m_skinFile);
+        m_useGlobalSkin = true;
+    }
+    if (BuildAndLoadSkin(m_parentWindow))
+        return true;
+
+    ShowSkinSelectionError(kSkinSelectionLoadFailed);
+    bool loaded = ChooseSkinFile();
+    if (!loaded && !m_useGlobalSkin) {
+        m_useGlobalSkin = true;
+        GetGlobalSkinFile(m_skinFile);
+        loaded = BuildAndLoadSkin(m_parentWindow);
+    }
+    if (!loaded) {
+        GetFactoryDefaultSkinFile(m_skinFile);
+        if (!BuildAndLoadSkin(m_parentWindow)) {
+            ShowSkinSelectionError(kSkinSelectionFactoryFailed);
+            return false;
+        }
+    }
+    if (m_useGlobalSkin) {
+        // A choice made while following the global skin, or the fallback that replaced a broken
+        // global skin, is the global skin from now on.
+        Core::CCharString global;
+        GetGlobalSkinFile(global);
+        if (global != m_skinFile)
+            SetGlobalSkinFile(m_skinFile);
+    }
+    return true;
+}
+
+bool CAudioPluginSkinGUI::ChooseSkinFile() {
+    System::CScopedLock lock(m_lock);
+    GUI::Dialogs::CFileOpenDialog dialog;
+    dialog.AddFileType("Skin Files (*.xml)", "*.xml");
+    for (;;) {
+        dialog.SetTitle(m_useGlobalSkin ? "Choose global skin" : "Choose skin for current preset");
+        const bool offerFile = !m_skinFile.IsEmpty() && System::FileExists(m_skinFile);
+        dialog.SetFileName(offerFile ? static_cast<const char*>(m_skinFile) : nullptr);
+        char* chosen = nullptr;
+        if (!dialog.Show(GetSkinWidget().GetHandle(), chosen))
+            return false;
+        m_skinFile = Core::CCharString(chosen, true);
+        if (BuildAndLoadSkin(m_parentWindow))
+            return true;
+        ShowSkinSelectionError(kSkinSelectionChoiceFailed);
+    }
+}
+
+void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    if (IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings) {
+        settings->SetSkinFile(path);
+        settings->Save();
+    }
+}
+
+void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    m_skinFile = path != nullptr ? path : "";
+    m_useGlobalSkin = false;
+    if (!LoadSkin())
+        return;
+    SetModified(true);
+    RecordUndoState();
+}
+
+void CAudioPluginSkinGUI::LoadSkinFromDialog() {
+    System::CScopedLock lock(m_lock);
+    CCommandScope scope(*this);
+    const Core::CCharString rememberedFile = m_skinFile;
+    const bool rememberedUseGlobal = m_useGlobalSkin;
+    m_useGlobalSkin = false;
+    if (ChooseSkinFile()) {
+        m_useGlobalSkin = false;
+        SetModified(true);
+        RecordUndoState();
+        return;
+    }
+    // Cancelled: the preset keeps its choice. A failed choice unloaded the skin shown, which
+    // comes back.
+    m_useGlobalSkin = rememberedUseGlobal;
+    if (m_skinFile != rememberedFile) {
+        m_skinFile = rememberedFile;
+        LoadSkin();
+    }
+}
+
+void CAudioPluginSkinGUI::UseGlobalSkin() {
+    System::CScopedLock lock(m_lock);
+    if (m_useGlobalSkin)
+        return;
+    m_useGlobalSkin = true;
+    const Core::CCharString before = m_skinFile;
+    GetGlobalSkinFile(m_skinFile);
+    if (m_skinFile == before)
+        return;
+    LoadSkin();
+    SetModified(true);
+    RecordUndoState();
+}
+
+void CAudioPluginSkinGUI::SaveAsGlobalSkin() {
+    System::CScopedLock lock(m_lock);
+    IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings;
+    if (settings == nullptr)
+        return;
+    // Only leaving the preset's own skin changes the preset: a preset that follows the global
+    // skin already keeps the mark it has.
+    if (!m_useGlobalSkin)
+        SetModified(true);
+    m_useGlobalSkin = true;
+    char* stored = nullptr;
+    settings->GetSkinFile(stored);
+    if (m_skinFile != Core::CCharString(stored, true)) {
+        settings->SetSkinFile(m_skinFile);
+        settings->Save();
+    }
+}
+
+void CAudioPluginSkinGUI::ReloadSkin() {
+    System::CScopedLock lock(m_lock);
+    m_forceFullReload = true;
+    ScheduleSkinReload();
+}
+
+void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    System::CPath normalized(path);
+    normalized.Normalize();
+    if (m_skinFile == normalized.GetString())
+        return;
+    m_skinFile = normalized.GetString();
+    m_useGlobalSkin = false;
+    SetModified(true);
+    RecordUndoState();
+}
+
+void CAudioPluginSkinGUI::ShowSkinSelectionError(const char* text) {
+    GUI::ShowErrorMessage(GetSkinWidget().GetHandle(), text, "Error");
+}
+
+} // namespace Tovik::Audio::Plugin

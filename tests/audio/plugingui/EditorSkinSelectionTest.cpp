@@ -1,0 +1,441 @@
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugin/AudioPluginFilePaths.h"
+#include "audio/plugin/MIDIController.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+
+#include "../../gui/GuiTestSupport.h"
+#include "../../support/FunctionCommand.h"
+#include "../../support/RecordingHistory.h"
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "core/runtime/DynamicObject.h"
+#include "datamodel/info/Action.h"
+#include "win/ScriptedAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace EditorSkinSelectionTest {
+
+namespace Win = Tovik::Platform::Win;
+using Tovik::Audio::Plugin::CAudioPluginDefaultSettings;
+using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+
+// The plug-in's data folder of the test: the factory default skin "Skins/default.xml" and the
+// global settings file beside it.
+class CSkinSelectionPaths : public Tovik::Audio::Plugin::CAudioPluginFilePathsBase {
+public:
+    explicit CSkinSelectionPaths(const std::string& folder) {
+        m_dataFolder = folder.c_str();
+        m_factorySkinsFolder = (folder + "/Skins").c_str();
+        m_defaultSkinFile = (folder + "/Skins/default.xml").c_str();
+        m_globalSettingsFile = (folder + "/user/global.pref").c_str();
+    }
+};
+
+constexpr const char* kLoadFailedBox =
+    "Error: Could not load skin. Please choose a valid skin file or cancel to load default.";
+constexpr const char* kChoiceFailedBox =
+    "Error: Could not load skin. Please choose a valid skin file or cancel.";
+constexpr const char* kFactoryFailedBox =
+    "Error: Could not load factory default skin. Please reinstall the software.";
+// The skin widget's own report of a skin with errors.
+constexpr const char* kSkinReportBox = "TIML Loading Error";
+
+// An editor over global settings in a data folder of the test, with skins "default" (the
+// factory default), "global", "own" and "other" (each of its own width) and "broken" (a skin
+// that does not parse); "missing" names no file. Opened in a window of the test.
+class EditorSkinSelection : public GuiTest::CFixture {
+protected:
+    EditorSkinSelection() {
+        std::filesystem::create_directories(m_folder + "/Skins");
+        int width = 100;
+        for (const char* name : {"default", "global", "own", "other"})
+            WriteSkin(name, "<SKIN width=\"" + std::to_string(width += 10) + "\" height=\"50\"/>");
+        WriteSkin("broken", "<SKIN><COLUMN></SKIN>");
+        global = std::make_unique<CAudioPluginDefaultSettings>(&paths);
+        global->SetSkinFile(Skin("global").c_str());
+        auto& table = connections.GetTable();
+        table.defaultSettings = global.get();
+        table.dataPaths = &paths;
+        table.historyManager = &history;
+        top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 600, 400);
+        NewEditor();
+    }
+    ~EditorSkinSelection() override {
+        editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor.reset();
+        Win::DestroyWindow(top);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    void NewEditor() {
+        if (editor)
+            editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+        editor = std::make_unique<CAudioPluginSkinGUI>();
+        editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
+    }
+    std::string Skin(const std::string& name) const {
+        return name == "default" ? m_folder + "/Skins/default.xml" : m_folder + "/" + name + ".xml";
+    }
+    void WriteSkin(const std::string& name, const std::string& text) {
+        std::ofstream(Skin(name)) << text;
+    }
+    // The preset's own skin ("" follows the global skin), connected and opened as the preset
+    // was loaded: unmarked, nothing recorded.
+    void OpenWith(const std::string& own) {
+        if (!own.empty())
+            editor->ChangeSkinFile(Skin(own).c_str());
+        editor->SetModified(false);
+        editor->SetGUIConnections(&connections);
+        EXPECT_TRUE(editor->Open(top));
+        driver.Pump();
+        history.records = 0;
+        loads = 0;
+    }
+    // The skin the widget shows, by name; "none" without one.
+    std::string Shown() {
+        for (const char* name : {"default", "global", "own", "other", "broken"}) {
+            if (editor->GetSkinWidget().IsSkinLoaded(Skin(name).c_str(), 1.0))
+                return name;
+        }
+        return "none";
+    }
+    std::string Named(const std::string& path) const {
+        for (const char* name : {"default", "global", "own", "other", "broken", "missing"}) {
+            if (path == Skin(name))
+                return name;
+        }
+        return path.empty() ? "" : "?" + path;
+    }
+    std::string GlobalSetting() {
+        char* path = nullptr;
+        global->GetSkinFile(path);
+        const Tovik::Core::CCharString file(path, true);
+        return Named(static_cast<const char*>(file));
+    }
+    // The file dialogs and boxes shown since the last call: a dialog as its title and, after
+    // "@", the name of its initial file; a box as "caption: text", the skin widget's own report
+    // by its caption.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> shown;
+        for (const Win::SAgentRequest& request : driver.Agent().TakeRequests()) {
+            if (request.kind == Win::SAgentRequest::EKind::File) {
+                EXPECT_EQ(request.owner, editor->GetWindowHandle());
+                EXPECT_EQ(request.file.filters.size(), 1u);
+                if (!request.file.filters.empty()) {
+                    EXPECT_EQ(request.file.filters[0].description, "Skin Files (*.xml)");
+                    EXPECT_EQ(request.file.filters[0].pattern, "*.xml");
+                }
+                shown.push_back(request.file.title + "@" + Named(request.file.initialFile));
+            } else if (request.kind == Win::SAgentRequest::EKind::MessageBox) {
+                const auto& box = request.messageBox;
+                shown.push_back(box.caption == kSkinReportBox ? box.caption
+                                                              : box.caption + ": " + box.text);
+            }
+        }
+        return shown;
+    }
+    // Queues the user's answers to the file dialogs: a skin's name, or "" to cancel.
+    void QueueChoices(const std::vector<std::string>& choices) {
+        for (const std::string& choice : choices) {
+            if (choice.empty())
+                driver.Agent().QueueFileCancel();
+            else
+                driver.Agent().QueueFile(Skin(choice));
+        }
+    }
+
+    std::string m_folder = (std::filesystem::temp_directory_path() /
+                            ("editor-skin-selection-" + std::to_string(getpid())))
+                               .string();
+    CSkinSelectionPaths paths{m_folder};
+    std::unique_ptr<CAudioPluginDefaultSettings> global;
+    Tovik::Testing::CRecordingHistory history;
+    // Connected only where a test says so.
+    Tovik::Audio::Plugin::CMIDIController controller{0, 0};
+    Tovik::Audio::Plugin::CGUIConnections connections;
+    Win::HWND top = nullptr;
+    std::unique_ptr<CAudioPluginSkinGUI> editor;
+    // Skin builds since the editor opened: each new skin model comes alive once.
+    int loads = 0;
+    Tovik::Testing::CFunctionCommand m_aliveChanged{[this] {
+        if (editor->GetSkinWidget().IsAlive())
+            ++loads;
+    }};
+};
+
+// Opening the editor: which skin the preset's choice, the global setting, the files present and
+// the user's answers end with, and every box and dialog on the way, in order.
+TEST_F(EditorSkinSelection, OpeningFallsBackFromSkinToSkin) {
+    const std::string ownTitle = "Choose skin for current preset@";
+    const std::string globalTitle = "Choose global skin@";
+    struct SCase {
+        const char* what;
+        std::string own;           // "" follows the global skin
+        std::string globalSetting; // a skin's name
+        bool factoryBroken;
+        std::vector<std::string> choices; // "" cancels
+        std::string shown;
+        bool useGlobalAfter;
+        std::string globalSettingAfter;
+        std::vector<std::string> requests;
+    };
+    const std::vector<SCase> cases = {
+        {"own skin loads", "own", "global", false, {}, "own", false, "global", {}},
+        {"global skin loads", "", "global", false, {}, "global", true, "global", {}},
+        {"own skin gone: the global skin",
+         "missing",
+         "global",
+         false,
+         {},
+         "global",
+         true,
+         "global",
+         {}},
+        {"global setting names no file: the factory default, quietly",
+         "",
+         "missing",
+         false,
+         {},
+         "default",
+         true,
+         "missing",
+         {}},
+        {"own skin broken, cancelled: the global skin",
+         "broken",
+         "global",
+         false,
+         {""},
+         "global",
+         true,
+         "global",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken"}},
+        {"own and global skins broken, cancelled: the factory default, which becomes global",
+         "broken",
+         "broken",
+         false,
+         {""},
+         "default",
+         true,
+         "default",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox}},
+        {"nothing loads: reported, no skin",
+         "broken",
+         "broken",
+         true,
+         {""},
+         "none",
+         true,
+         "broken",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox, kSkinReportBox,
+          kFactoryFailedBox}},
+        {"global skin broken, another chosen: it becomes the global skin",
+         "",
+         "broken",
+         false,
+         {"other"},
+         "other",
+         true,
+         "other",
+         {kSkinReportBox, kLoadFailedBox, globalTitle + "broken"}},
+        {"failed choices reported each, then one that loads stays the preset's own",
+         "broken",
+         "global",
+         false,
+         {"missing", "broken", "own"},
+         "own",
+         false,
+         "global",
+         {kSkinReportBox, kLoadFailedBox, ownTitle + "broken", kSkinReportBox, kChoiceFailedBox,
+          ownTitle, kSkinReportBox, kChoiceFailedBox, ownTitle + "broken"}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        global->SetSkinFile(Skin(test.globalSetting).c_str());
+        if (test.factoryBroken)
+            WriteSkin("default", "<SKIN><COLUMN></SKIN>");
+        QueueChoices(test.choices);
+        OpenWith(test.own);
+        EXPECT_EQ(Shown(), test.shown);
+        EXPECT_EQ(editor->IsUsingGlobalSkin(), test.useGlobalAfter);
+        EXPECT_EQ(GlobalSetting(), test.globalSettingAfter);
+        EXPECT_EQ(Requests(), test.requests);
+        EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
+        EXPECT_FALSE(editor->IsModified());
+
+        NewEditor();
+        WriteSkin("default", "<SKIN width=\"110\" height=\"50\"/>");
+    }
+}
+
+// Picking a skin of the lists: another one loads as the preset's own; the one shown is not
+// rebuilt; each marks the preset and records an undo state.
+TEST_F(EditorSkinSelection, SelectedSkinBecomesThePresetsOwn) {
+    OpenWith("");
+    editor->SelectSkinFile(Skin("own").c_str());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+
+    editor->SetModified(false);
+    editor->SelectSkinFile(Skin("own").c_str());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 2);
+    EXPECT_TRUE(Requests().empty());
+}
+
+// "Use Global Skin": with the global skin shown as the preset's own only the choice changes;
+// from another skin the global one loads and the preset is marked.
+TEST_F(EditorSkinSelection, UseGlobalSkinLoadsOnlyWhatChanged) {
+    OpenWith("global");
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(history.records, 0);
+
+    editor->SelectSkinFile(Skin("own").c_str());
+    editor->SetModified(false);
+    history.records = 0;
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+}
+
+// "Save As Global Skin" writes the global settings file, which other settings over the same
+// folder read back; the skin shown stays and the preset follows the global skin.
+TEST_F(EditorSkinSelection, SaveAsGlobalSkinWritesTheGlobalSettings) {
+    OpenWith("own");
+    editor->SaveAsGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_EQ(loads, 0);
+    CAudioPluginDefaultSettings reread(&paths);
+    reread.Load();
+    char* path = nullptr;
+    reread.GetSkinFile(path);
+    const Tovik::Core::CCharString file(path, true);
+    EXPECT_EQ(Named(static_cast<const char*>(file)), "own");
+
+    // Once following the global skin, saving again leaves the preset's mark as it is.
+    editor->SetModified(false);
+    editor->SaveAsGlobalSkin();
+    EXPECT_FALSE(editor->IsModified());
+}
+
+// A skin imposed by a derived editor replaces the preset's choice without loading it.
+TEST_F(EditorSkinSelection, ChangeSkinFileDoesNotLoad) {
+    OpenWith("");
+    editor->ChangeSkinFile(Skin("other").c_str());
+    EXPECT_EQ(editor->GetSkinFile(), Skin("other"));
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(history.records, 1);
+    // The same file again is no change.
+    editor->ChangeSkinFile(Skin("other").c_str());
+    EXPECT_EQ(history.records, 1);
+}
+
+// "Load...": a file that loads becomes the preset's own; cancelling after a failed choice shows
+// the skin of the preset's choice again and changes nothing else.
+TEST_F(EditorSkinSelection, LoadSkinFromDialog) {
+    for (const bool followsGlobal : {true, false}) {
+        SCOPED_TRACE(followsGlobal ? "following the global skin" : "own skin");
+        NewEditor();
+        OpenWith(followsGlobal ? "" : "own");
+        const std::string before = followsGlobal ? "global" : "own";
+        QueueChoices({"broken", ""});
+        editor->LoadSkinFromDialog();
+        EXPECT_EQ(Requests(), (std::vector<std::string>{"Choose skin for current preset@" + before,
+                                                        kSkinReportBox, kChoiceFailedBox,
+                                                        "Choose skin for current preset@broken"}));
+        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(editor->IsUsingGlobalSkin(), followsGlobal);
+        EXPECT_FALSE(editor->IsModified());
+        EXPECT_EQ(history.records, 0);
+
+        QueueChoices({"other"});
+        editor->LoadSkinFromDialog();
+        EXPECT_EQ(Shown(), "other");
+        EXPECT_FALSE(editor->IsUsingGlobalSkin());
+        EXPECT_TRUE(editor->IsModified());
+        EXPECT_EQ(history.records, 1);
+        EXPECT_EQ(GlobalSetting(), "global");
+        Requests();
+    }
+}
+
+// "Reload Skin" rebuilds the skin shown once the window's thread runs, from the editor and from
+// the skin's "gui.Reload" (offered with a MIDI controller) alike.
+TEST_F(EditorSkinSelection, ReloadSkinRebuilds) {
+    WriteSkin("own", "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS "
+                     "object_ids=\"gui.Reload\"/></MODEL></SKIN>");
+    connections.GetTable().midiController = &controller;
+    OpenWith("own");
+    ASSERT_EQ(Shown(), "own");
+    editor->ReloadSkin();
+    editor->ReloadSkin();
+    EXPECT_EQ(loads, 0);
+    driver.Pump();
+    EXPECT_EQ(loads, 1);
+    Tovik::Runtime::IDynamicObject* object =
+        editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject("gui.Reload");
+    auto* action =
+        object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*object)
+               : nullptr;
+    ASSERT_NE(action, nullptr);
+    EXPECT_STREQ(action->GetInfo().GetName(), "Reload Skin");
+    action->Execute();
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(Shown(), "own");
+}
+
+// Without global settings or data paths the lookups leave the skin file alone and the global
+// commands do nothing; a skin that does not load ends reported, without a skin.
+TEST_F(EditorSkinSelection, NoGlobalSettings) {
+    auto& table = connections.GetTable();
+    table.defaultSettings = nullptr;
+    table.dataPaths = nullptr;
+    OpenWith("own");
+    EXPECT_EQ(Shown(), "own");
+    Tovik::Core::CCharString file("kept");
+    editor->GetGlobalSkinFile(file);
+    editor->GetFactoryDefaultSkinFile(file);
+    EXPECT_EQ(std::string(static_cast<const char*>(file)), "kept");
+    editor->SaveAsGlobalSkin();
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_FALSE(editor->IsModified());
+    editor->UseGlobalSkin();
+    EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(editor->GetSkinFile(), Skin("own"));
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(editor->IsModified());
+
+    editor->SelectSkinFile(Skin("broken").c_str());
+    EXPECT_EQ(Shown(), "none");
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{kSkinReportBox, kLoadFailedBox,
+                                        "Choose skin for current preset@broken", kSkinReportBox,
+                                        kSkinReportBox, kFactoryFailedBox}));
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(history.records, 0);
+}
+
+} // namespace EditorSkinSelectionTest
