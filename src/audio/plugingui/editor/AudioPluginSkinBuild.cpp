@@ -58,13 +58,14 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     return widget.LoadSkinFile(m_skinFile, scale);
 }
 
-void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
+void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& used,
                                          SkinActionsMap& actions) {
     // Each action of the editor joins here, under its skin name, once the editor has it.
     actions["OpenPresetSettings"] = &m_presetSettingsAction;
     actions["OpenGlobalSettings"] = &m_globalSettingsAction;
     actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;
     actions["SavePresetMIDISettingsAsGlobal"] = &m_saveAsGlobalControlSettingsAction;
+    AddMIDISetupActions(used, actions);
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

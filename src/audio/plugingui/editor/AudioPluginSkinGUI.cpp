@@ -178,6 +178,8 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
             m_skinWidget->ApplyState(*m_skinState);
             m_skinState.reset();
         }
+        if (m_pluginConnected)
+            CreateMIDISetupCommands();
     }
     return *m_skinWidget;
 }
@@ -187,8 +189,10 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     if (m_skinWidget)
         m_skinWidget->UnloadSkin();
     ClearSetupActions();
+    ReleaseMIDISetupCommands();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
+    CreateMIDISetupCommands();
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
