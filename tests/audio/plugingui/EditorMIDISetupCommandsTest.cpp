@@ -13,6 +13,7 @@
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/Capture.h"
 #include "datamodel/info/Action.h"
+#include "support/PluginEditorDouble.h"
 #include "win/Controls.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -36,32 +37,6 @@ using Editor = Plugin::CAudioPluginSkinGUI;
 using MenuCommand = Editor::CMIDIAutomSetupMenuCommand;
 using TriggerMenuCommand = Editor::CMIDITriggerSetupMenuCommand;
 
-// A host engine with the two transport triggers and the play switch, but no record switch.
-class CSetupTestEngine : public Plugin::IAudioEngineControl {
-public:
-    void SetRunning(bool) override {}
-    bool IsRunning() const override { return false; }
-    Tovik::Core::IEventProvider* GetRunningChangedEvent() override { return nullptr; }
-    Plugin::ITransportControl* GetTransportControl() override { return nullptr; }
-    Plugin::IMIDIActionTriggerSetting* GetTapTempoTrigger() override { return &tapTempo; }
-    Plugin::IMIDIActionTriggerSetting* GetRewindTrigger() override { return &rewind; }
-    Plugin::IMIDICCSetting* GetPlayMIDISetting() override { return &play; }
-    Plugin::IMIDICCSetting* GetRecordMIDISetting() override { return nullptr; }
-    void SetMTCSync(bool) override {}
-    bool IsMTCSync() const override { return false; }
-    void SetMIDIClockSync(bool) override {}
-    bool IsMIDIClockSync() const override { return false; }
-    void SetMTCOutput(bool) override {}
-    bool IsMTCOutput() const override { return false; }
-    void SetMIDIClockOutput(bool) override {}
-    bool IsMIDIClockOutput() const override { return false; }
-    Tovik::Core::IEventProvider* GetSyncChangedEvent() override { return nullptr; }
-
-    Plugin::CMIDIActionTriggerSetting tapTempo;
-    Plugin::CMIDIActionTriggerSetting rewind;
-    Plugin::CMIDICCSetting play;
-};
-
 // A real plug-in instance (three filter parameters behind the bypass, one output), its editor
 // open in a window of the test with a skin that refers to the names given, global settings
 // without a file, an engine of the test's own and an undo history that counts the skin's
@@ -72,6 +47,10 @@ protected:
         host.Init();
         connections = host.internals->GetGUIConnections(host.params.get(), &outputs);
         connections.GetTable().defaultSettings = &global;
+        // The two transport triggers and the play switch, but no record switch.
+        engine.tapTempo = &tapTempo;
+        engine.rewind = &rewind;
+        engine.play = &play;
         connections.GetTable().processingStatus = &engine;
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 600, 400);
         editor = std::make_unique<Editor>();
@@ -95,10 +74,10 @@ protected:
     Tovik::DataModel::Objects::CAction* Action(const char* name) {
         Tovik::Runtime::IDynamicObject* object =
             editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(name);
-        auto* action = object
-                           ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(
-                                 *object)
-                           : nullptr;
+        auto* action =
+            object
+                ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*object)
+                : nullptr;
         return dynamic_cast<Tovik::DataModel::Objects::CAction*>(action);
     }
     template <class TCommand>
@@ -135,8 +114,8 @@ protected:
     Tovik::Core::TIValue<bool>& InputDefault() { return *connections.GetTable().midiInputDefault; }
     // A control change as the instance's MIDI handling stores it on a render thread.
     void SendControlChange(int channel, int number, int value) {
-        host.Queue(static_cast<std::uint8_t>(0xB0 + channel - 1),
-                   static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value));
+        host.Queue(static_cast<std::uint8_t>(0xB0 + channel - 1), static_cast<std::uint8_t>(number),
+                   static_cast<std::uint8_t>(value));
         std::thread render([&] { host.RunBlock(64); });
         render.join();
         driver.RunFor(120);
@@ -145,7 +124,10 @@ protected:
     Tovik::Testing::CPluginTestHost host;
     Tovik::Testing::CHostParams outputs{host.internals->GetOutputParamsInfo()};
     Plugin::CAudioPluginDefaultSettings global{nullptr};
-    CSetupTestEngine engine;
+    Plugin::CMIDIActionTriggerSetting tapTempo;
+    Plugin::CMIDIActionTriggerSetting rewind;
+    Plugin::CMIDICCSetting play;
+    Tovik::Testing::CEngineDouble engine;
     Plugin::CGUIConnections connections;
     Tovik::Testing::CRecordingHistory history;
     Win::HWND top = nullptr;
@@ -224,8 +206,8 @@ TEST_F(EditorMIDISetup, MenuChoicesFollowTheLearnerAndCloseTheirGesture) {
     EXPECT_NE(Item(inputMenu, "All Controls Settings..."), nullptr);
     Plugin::IMIDICCSetting& output = *Controller().GetOutputCCSettings().GetItem(0);
     const bool automation = output.IsAutomationEnabled();
-    const Win::CMenuView outputMenu = Choose("Show_dsp.output0_ControlSetup",
-                                             "Enable Automation Output");
+    const Win::CMenuView outputMenu =
+        Choose("Show_dsp.output0_ControlSetup", "Enable Automation Output");
     ASSERT_NE(Item(outputMenu, "Enable Automation Output"), nullptr);
     EXPECT_TRUE(Item(outputMenu, "Enable Automation Output")->enabled);
     EXPECT_EQ(Item(outputMenu, "Enable Automation Output")->checked, automation);
@@ -311,9 +293,9 @@ TEST_F(EditorMIDISetup, TriggerRowsFollowTheEngineAndThePresetsMenusWindowsTheCo
     EXPECT_EQ(Action("Show_dsp.transport.recording_ControlSetup"), nullptr);
 
     Choose("Show_TapTempo_ControlSetup", "MIDI Learn");
-    EXPECT_TRUE(engine.tapTempo.IsMIDIEnabled());
+    EXPECT_TRUE(tapTempo.IsMIDIEnabled());
     SendControlChange(2, 64, 1);
-    EXPECT_EQ(engine.tapTempo.GetNumber(), 64);
+    EXPECT_EQ(tapTempo.GetNumber(), 64);
     Choose("Show_TapTempo_ControlSetup", "Control Settings...");
     auto* tap = Command<TriggerMenuCommand>("Show_TapTempo_ControlSetup");
     ASSERT_NE(tap, nullptr);

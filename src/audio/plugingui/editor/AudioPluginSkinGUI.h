@@ -355,6 +355,7 @@ private:
     // MIDI learn, automation and trigger setup (EditorMIDISetupCommands.cpp).
 public:
     class CMIDIAutomSetupMenuCommand;
+    class CMIDITriggerSetupCommandBase;
     class CMIDITriggerSetupMenuCommand;
     class CMIDITriggerSetupDialogCommand;
     enum class EMIDITrigger { kNextPreset, kPreviousPreset, kNextBank, kPreviousBank };

@@ -94,9 +94,8 @@ const DataModel::Objects::IConstParamInfo& TransportSwitchInfo(bool recording) {
     return recording ? record.Get() : play.Get();
 }
 
-std::unique_ptr<CMIDISetupRefreshRelay> MakeMIDISetupRelay(Core::IEventProvider* source,
-                                                           GUI::IWidget& window,
-                                                           Core::ICommand* refresh) {
+std::unique_ptr<CMIDISetupRefreshRelay>
+MakeMIDISetupRelay(Core::IEventProvider* source, GUI::IWidget& window, Core::ICommand* refresh) {
     if (source == nullptr || refresh == nullptr)
         return nullptr;
     return std::make_unique<CMIDISetupRefreshRelay>(*source, window.GetThreadInvoker(), *refresh);
@@ -157,18 +156,18 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::Execute() {
             menu.AddTextItem(m_output ? "Enable Automation Output" : "Enable Automation", nullptr);
         const int settings = menu.AddTextItem(
             m_output ? "Control Output Settings..." : "Control Settings...", nullptr);
-        const int allControls =
-            m_allControls ? menu.AddTextItem(m_output ? "All Controls Output Settings..."
-                                                      : "All Controls Settings...",
-                                             nullptr)
-                          : -1;
+        const int allControls = m_allControls
+                                    ? menu.AddTextItem(m_output ? "All Controls Output Settings..."
+                                                                : "All Controls Settings...",
+                                                       nullptr)
+                                    : -1;
         menu.SetItemChecked(automation, m_setting.IsAutomationEnabled());
         // The host automates an input parameter whatever the setting says.
         menu.SetItemEnabled(automation, m_output);
 
+        // -1 when nothing was chosen, which no item has.
         const int chosen = menu.TrackAt(m_window.GetHandle(), GUI::GetMouseScreenPosition());
-        if (chosen < 0) {
-        } else if (chosen == learn.once || chosen == learn.continuous) {
+        if (chosen == learn.once || chosen == learn.continuous) {
             const bool oneShot = chosen == learn.once;
             Learn(oneShot, oneShot ? learn.onceChecked : learn.continuousChecked);
         } else if (chosen == learn.unlearn) {
@@ -180,7 +179,7 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::Execute() {
             m_setting.SetAutomationEnabled(!m_setting.IsAutomationEnabled());
         } else if (chosen == settings) {
             ShowSettingsWindow();
-        } else if (chosen == allControls) {
+        } else if (chosen == allControls && m_allControls) {
             m_allControls->Execute();
         }
         m_capture.EndCapture();
@@ -215,7 +214,7 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::OnEdited() {
 
 // ---------------------------------------------------------------------------------------------
 
-CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::CMIDITriggerSetupMenuCommand(
+CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::CMIDITriggerSetupCommandBase(
     CAudioPluginSkinGUI& editor, GUI::IWidget& window, IMIDIActionTriggerSetting& setting,
     IConstMIDICCMessage& lastMessage, const char* name, Core::ICapture& capture,
     Core::ICommand* refresh)
@@ -223,14 +222,20 @@ CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::CMIDITriggerSetupMenuCommand(
     , m_window(window)
     , m_setting(setting)
     , m_lastMessage(lastMessage)
-    , m_name(name)
     , m_capture(capture)
+    , m_name(name)
     , m_settingRelay(MakeMIDISetupRelay(setting.GetChangedEvent(), window, refresh)) {}
 
-CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::~CMIDITriggerSetupMenuCommand() {
+CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::~CMIDITriggerSetupCommandBase() {
     m_settingRelay.reset();
     m_settingsWindow.reset();
-    m_learner.reset();
+}
+
+void CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::ShowSettingsWindow(bool centred) {
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<CGUIActionTriggerSetupDialog>(m_setting, m_lastMessage,
+                                                                          m_name, m_capture);
+    ShowMIDISetupWindow(*m_settingsWindow, m_window, centred);
 }
 
 void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
@@ -242,8 +247,7 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
         const int settings = menu.AddTextItem("Control Settings...", nullptr);
 
         const int chosen = menu.TrackAt(m_window.GetHandle(), GUI::GetMouseScreenPosition());
-        if (chosen < 0) {
-        } else if (chosen == learn.once || chosen == learn.continuous) {
+        if (chosen == learn.once || chosen == learn.continuous) {
             const bool oneShot = chosen == learn.once;
             if (ChooseMIDISetupLearning(m_learner, m_lastMessage, m_setting, oneShot,
                                         oneShot ? learn.onceChecked : learn.continuousChecked))
@@ -252,10 +256,7 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
             m_learner.reset();
             m_setting.SetMIDIEnabled(false);
         } else if (chosen == settings) {
-            if (!m_settingsWindow)
-                m_settingsWindow = std::make_unique<CGUIActionTriggerSetupDialog>(
-                    m_setting, m_lastMessage, m_name, m_capture);
-            ShowMIDISetupWindow(*m_settingsWindow, m_window, false);
+            ShowSettingsWindow(false);
         }
         m_capture.EndCapture();
     }
@@ -263,29 +264,9 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
 
 // ---------------------------------------------------------------------------------------------
 
-CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::CMIDITriggerSetupDialogCommand(
-    CAudioPluginSkinGUI& editor, GUI::IWidget& window, IMIDIActionTriggerSetting& setting,
-    IConstMIDICCMessage& lastMessage, const char* name, Core::ICapture& capture,
-    Core::ICommand* refresh)
-    : m_editor(editor)
-    , m_window(window)
-    , m_setting(setting)
-    , m_lastMessage(lastMessage)
-    , m_name(name)
-    , m_capture(capture)
-    , m_settingRelay(MakeMIDISetupRelay(setting.GetChangedEvent(), window, refresh)) {}
-
-CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::~CMIDITriggerSetupDialogCommand() {
-    m_settingRelay.reset();
-    m_settingsWindow.reset();
-}
-
 void CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::Execute() {
     CCommandScope scope(m_editor);
-    if (!m_settingsWindow)
-        m_settingsWindow = std::make_unique<CGUIActionTriggerSetupDialog>(m_setting, m_lastMessage,
-                                                                          m_name, m_capture);
-    ShowMIDISetupWindow(*m_settingsWindow, m_window, true);
+    ShowSettingsWindow(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,11 +290,12 @@ void CAudioPluginSkinGUI::CreateMIDISetupCommands() {
         {"Previous Bank", controller->GetPrevBankSetting()},
     };
     for (int i = 0; i < 4; ++i) {
-        auto action = std::make_unique<DataModel::Objects::CAction>(
-            new CMIDITriggerSetupDialogCommand(*this, widget, triggers[i].setting,
-                                               *m_lastMIDIMessage, triggers[i].name,
-                                               *widget.GetSkinUI(), &m_modelRefreshCommand));
-        action->GetActionInfo().SetName((std::string(triggers[i].name) + " MIDI Settings...").c_str());
+        auto action =
+            std::make_unique<DataModel::Objects::CAction>(new CMIDITriggerSetupDialogCommand(
+                *this, widget, triggers[i].setting, *m_lastMIDIMessage, triggers[i].name,
+                *widget.GetSkinUI(), &m_modelRefreshCommand));
+        action->GetActionInfo().SetName(
+            (std::string(triggers[i].name) + " MIDI Settings...").c_str());
         m_midiTriggerSettingsActions[i] = std::move(action);
     }
 }
@@ -332,9 +314,8 @@ CAudioPluginSkinGUI::GetMIDITriggerSettingsAction(EMIDITrigger trigger) const {
     return m_midiTriggerSettingsActions[static_cast<int>(trigger)].get();
 }
 
-DataModel::Objects::CAction& CAudioPluginSkinGUI::AddSetupAction(const char* caption,
-                                                                 Core::ICommand* command,
-                                                                 bool owned) {
+DataModel::Objects::CAction&
+CAudioPluginSkinGUI::AddSetupAction(const char* caption, Core::ICommand* command, bool owned) {
     m_setupActions.push_back(std::make_unique<DataModel::Objects::CAction>(command, owned));
     m_setupActions.back()->GetActionInfo().SetName(caption);
     return *m_setupActions.back();
@@ -355,7 +336,9 @@ void CAudioPluginSkinGUI::AddMIDISetupActions(const AppEngine::ISkinModelExposur
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
     Core::ICapture& capture = *widget.GetSkinUI();
     IConstMIDICCMessage& lastMessage = *m_lastMIDIMessage;
-    const auto isUsed = [&used](const std::string& name) { return used.IsExposed(name.c_str()); };
+    const auto isUsed = [&used](const std::string& name) {
+        return used.IsExposed(name.c_str());
+    };
 
     // One side's parameters: only as many as both the settings and the parameters reach.
     const auto addSide = [&](bool output) {
@@ -393,8 +376,8 @@ void CAudioPluginSkinGUI::AddMIDISetupActions(const AppEngine::ISkinModelExposur
             return;
         actions[name] = &AddSetupAction(
             caption,
-            new CMIDITriggerSetupMenuCommand(*this, widget, *setting, lastMessage, caption,
-                                             capture, &m_modelRefreshCommand),
+            new CMIDITriggerSetupMenuCommand(*this, widget, *setting, lastMessage, caption, capture,
+                                             &m_modelRefreshCommand),
             true);
     };
     addTrigger("Show_NextPreset_ControlSetup", "Next Preset", &controller->GetNextPresetSetting());

@@ -69,8 +69,8 @@ public:
     CMIDIAutomSetupMenuCommand(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
                                IMIDICCSetting& setting, IConstMIDICCMessage& lastMessage,
                                const DataModel::Objects::IConstParamInfo& parameter,
-                               Core::ICapture& capture, Core::TIValue<bool>* useGlobal,
-                               bool output, Core::ICommand* refresh, Core::ICommand* allControls);
+                               Core::ICapture& capture, Core::TIValue<bool>* useGlobal, bool output,
+                               Core::ICommand* refresh, Core::ICommand* allControls);
     ~CMIDIAutomSetupMenuCommand() override;
 
     CMIDIAutomSetupMenuCommand(const CMIDIAutomSetupMenuCommand&) = delete;
@@ -103,62 +103,60 @@ private:
     std::unique_ptr<CMIDISetupRefreshRelay> m_useGlobalRelay;
 };
 
-// The menu of one MIDI-triggered command ("Next Preset", "Tap Tempo"): learn its trigger once or
-// continuously, forget it, or open its setup window. Ownership and threads as the parameter menu.
-class CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand : public Core::ICommand {
+// What the two commands of a MIDI-triggered command share: the trigger, its setup window (made on
+// first use, kept afterwards) and the refresh that follows the trigger's changes.
+class CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase : public Core::ICommand {
 public:
-    CMIDITriggerSetupMenuCommand(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
+    CMIDITriggerSetupCommandBase(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
                                  IMIDIActionTriggerSetting& setting,
                                  IConstMIDICCMessage& lastMessage, const char* name,
                                  Core::ICapture& capture, Core::ICommand* refresh);
-    ~CMIDITriggerSetupMenuCommand() override;
+    ~CMIDITriggerSetupCommandBase() override;
+    CMIDITriggerSetupCommandBase(const CMIDITriggerSetupCommandBase&) = delete;
+    CMIDITriggerSetupCommandBase& operator=(const CMIDITriggerSetupCommandBase&) = delete;
 
-    CMIDITriggerSetupMenuCommand(const CMIDITriggerSetupMenuCommand&) = delete;
-    CMIDITriggerSetupMenuCommand& operator=(const CMIDITriggerSetupMenuCommand&) = delete;
-
-    void Execute() override;
-
-    CMIDITriggerLearner* GetLearner() const { return m_learner.get(); }
     CGUIActionTriggerSetupDialog* GetSettingsWindow() const { return m_settingsWindow.get(); }
 
-private:
+protected:
+
+    // At the mouse, or centred over the editor.
+    void ShowSettingsWindow(bool centred);
+
     CAudioPluginSkinGUI& m_editor;
     GUI::IWidget& m_window;
     IMIDIActionTriggerSetting& m_setting;
     IConstMIDICCMessage& m_lastMessage;
-    Core::CCharString m_name;
     Core::ICapture& m_capture;
-    std::unique_ptr<CMIDITriggerLearner> m_learner;
+
+private:
+    Core::CCharString m_name;
     std::unique_ptr<CGUIActionTriggerSetupDialog> m_settingsWindow;
     std::unique_ptr<CMIDISetupRefreshRelay> m_settingRelay;
 };
 
-// Opens the setup window of a MIDI-triggered command directly, centred over the editor (the
-// presets menu's "Next Preset MIDI Settings..."). Ownership and threads as the parameter menu.
-class CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand : public Core::ICommand {
+// The menu of one MIDI-triggered command ("Next Preset", "Tap Tempo"): learn its trigger once or
+// continuously, forget it, or open its setup window. Ownership and threads as the parameter menu.
+class CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand : public CMIDITriggerSetupCommandBase {
 public:
-    CMIDITriggerSetupDialogCommand(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
-                                   IMIDIActionTriggerSetting& setting,
-                                   IConstMIDICCMessage& lastMessage, const char* name,
-                                   Core::ICapture& capture, Core::ICommand* refresh);
-    ~CMIDITriggerSetupDialogCommand() override;
-
-    CMIDITriggerSetupDialogCommand(const CMIDITriggerSetupDialogCommand&) = delete;
-    CMIDITriggerSetupDialogCommand& operator=(const CMIDITriggerSetupDialogCommand&) = delete;
+    using CMIDITriggerSetupCommandBase::CMIDITriggerSetupCommandBase;
+    ~CMIDITriggerSetupMenuCommand() override = default;
 
     void Execute() override;
 
-    CGUIActionTriggerSetupDialog* GetSettingsWindow() const { return m_settingsWindow.get(); }
+    CMIDITriggerLearner* GetLearner() const { return m_learner.get(); }
 
 private:
-    CAudioPluginSkinGUI& m_editor;
-    GUI::IWidget& m_window;
-    IMIDIActionTriggerSetting& m_setting;
-    IConstMIDICCMessage& m_lastMessage;
-    Core::CCharString m_name;
-    Core::ICapture& m_capture;
-    std::unique_ptr<CGUIActionTriggerSetupDialog> m_settingsWindow;
-    std::unique_ptr<CMIDISetupRefreshRelay> m_settingRelay;
+    std::unique_ptr<CMIDITriggerLearner> m_learner;
+};
+
+// Opens the setup window of a MIDI-triggered command directly, centred over the editor (the
+// presets menu's "Next Preset MIDI Settings..."). Ownership and threads as the parameter menu.
+class CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand : public CMIDITriggerSetupCommandBase {
+public:
+    using CMIDITriggerSetupCommandBase::CMIDITriggerSetupCommandBase;
+    ~CMIDITriggerSetupDialogCommand() override = default;
+
+    void Execute() override;
 };
 
 } // namespace Tovik::Audio::Plugin
