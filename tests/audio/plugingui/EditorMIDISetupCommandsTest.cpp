@@ -393,7 +393,10 @@ TEST_F(EditorMIDISetup, AStateAppliedOnAnotherThreadRefreshesTheSkinOnTheWindows
     OpenWith("Show_dsp.input2_ControlSetup;Show_dsp.output0_ControlSetup;"
              "Show_NextPreset_ControlSetup;Show_dsp.transport.playing_ControlSetup");
     Choose("Show_dsp.input2_ControlSetup", "Control Settings...");
+    Choose("Show_dsp.output0_ControlSetup", "MIDI Learn");
+    Choose("Show_dsp.transport.playing_ControlSetup", "MIDI Learn Once");
     Choose("Show_NextPreset_ControlSetup", "Control Settings...");
+    Choose("Show_NextPreset_ControlSetup", "MIDI Learn");
     editor->GetMIDITriggerSettingsAction(Editor::EMIDITrigger::kPreviousPreset)->Execute();
     driver.Pump();
 

@@ -118,7 +118,6 @@ public:
     CGUIActionTriggerSetupDialog* GetSettingsWindow() const { return m_settingsWindow.get(); }
 
 protected:
-
     // At the mouse, or centred over the editor.
     void ShowSettingsWindow(bool centred);
 
