@@ -234,6 +234,8 @@ TEST_F(EditorMIDISetup, TheSettingsWindowIsMadeOnceAndEditsDetachFromTheGlobalSe
     Choose("Show_dsp.input2_ControlSetup", "Control Settings...");
     EXPECT_EQ(command->GetSettingsWindow(), window);
     EXPECT_EQ(window->GetPosition().x, 100);
+    // The window stays open; the menu's gesture has ended.
+    EXPECT_FALSE(Capturing());
     const std::string title = window->GetTitle();
     int windows = 0;
     driver.FindWindow([&](Win::HWND hwnd) {
