@@ -71,10 +71,10 @@ public:
     bool IsRunning() const override { return running; }
     Core::IEventProvider* GetRunningChangedEvent() override { return &changed; }
     Audio::Plugin::ITransportControl* GetTransportControl() override { return &transport; }
-    Audio::Plugin::IMIDIActionTriggerSetting* GetTapTempoTrigger() override { return nullptr; }
-    Audio::Plugin::IMIDIActionTriggerSetting* GetRewindTrigger() override { return nullptr; }
-    Audio::Plugin::IMIDICCSetting* GetPlayMIDISetting() override { return nullptr; }
-    Audio::Plugin::IMIDICCSetting* GetRecordMIDISetting() override { return nullptr; }
+    Audio::Plugin::IMIDIActionTriggerSetting* GetTapTempoTrigger() override { return tapTempo; }
+    Audio::Plugin::IMIDIActionTriggerSetting* GetRewindTrigger() override { return rewind; }
+    Audio::Plugin::IMIDICCSetting* GetPlayMIDISetting() override { return play; }
+    Audio::Plugin::IMIDICCSetting* GetRecordMIDISetting() override { return record; }
     void SetMTCSync(bool) override {}
     bool IsMTCSync() const override { return false; }
     void SetMIDIClockSync(bool) override {}
@@ -88,6 +88,11 @@ public:
     bool running = false;
     CTransportDouble transport;
     Core::CEventProvider changed;
+    // The MIDI targets of the engine's commands, none unless a test gives them.
+    Audio::Plugin::IMIDIActionTriggerSetting* tapTempo = nullptr;
+    Audio::Plugin::IMIDIActionTriggerSetting* rewind = nullptr;
+    Audio::Plugin::IMIDICCSetting* play = nullptr;
+    Audio::Plugin::IMIDICCSetting* record = nullptr;
 };
 
 } // namespace Tovik::Testing

@@ -91,6 +91,7 @@ protected:
             // Written by an instance whose editor shows the skin, as the presets' own editor.
             auto* writer = new CAudioPluginSkinGUI();
             writer->ChangeSkinFile(skin.c_str());
+            writer->SetModified(false); // imposing a skin marks the preset; these start unmarked
             SPresetsTestInstance writing(statics, writer);
             const std::vector<std::pair<std::string, double>> presets = {{Factory("A.preset"), 1.0},
                                                                          {Factory("B.preset"), 2.0},
@@ -104,6 +105,7 @@ protected:
         editor = new CAudioPluginSkinGUI();
         instance = std::make_unique<SPresetsTestInstance>(statics, editor);
         editor->ChangeSkinFile(skin.c_str());
+        editor->SetModified(false);
         Tovik::Serialization::CObjectClipboard(Tovik::System::GetClipboard()).Clear();
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
         EXPECT_TRUE(editor->Open(top));

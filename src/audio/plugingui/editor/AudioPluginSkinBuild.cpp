@@ -58,7 +58,7 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     return widget.LoadSkinFile(m_skinFile, scale);
 }
 
-void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
+void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& used,
                                          SkinActionsMap& actions) {
     // Each action of the editor joins here, under its skin name, once the editor has it.
     actions["OpenPresetSettings"] = &m_presetSettingsAction;
@@ -77,6 +77,7 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
     // Offered with the MIDI setup actions, which a MIDI controller brings.
     if (m_connections.GetTable().midiController != nullptr)
         actions["gui.Reload"] = &m_reloadSkinAction;
+    AddMIDISetupActions(used, actions);
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

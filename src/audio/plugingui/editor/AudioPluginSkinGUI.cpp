@@ -182,6 +182,8 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
             m_skinState.reset();
         }
         CreatePresetObjects(*m_skinWidget);
+        if (m_pluginConnected)
+            CreateMIDISetupCommands();
     }
     return *m_skinWidget;
 }
@@ -191,10 +193,12 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     if (m_skinWidget)
         m_skinWidget->UnloadSkin();
     ClearSetupActions();
+    ReleaseMIDISetupCommands();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
     ConnectPresetsManager(m_connections.GetTable().presetsManager);
     OnPresetsChanged();
+    CreateMIDISetupCommands();
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {

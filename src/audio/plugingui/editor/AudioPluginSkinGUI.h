@@ -4,6 +4,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/GUIConnections.h"
+#include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/CriticalSection.h"
@@ -498,6 +499,39 @@ private:
     Core::CCharString m_relativePresetPath;
     int m_changeCountAtLoad = 0;
     bool m_presetLoading = false;
+    // MIDI learn, automation and trigger setup (EditorMIDISetupCommands.cpp).
+public:
+    class CMIDIAutomSetupMenuCommand;
+    class CMIDITriggerSetupCommandBase;
+    class CMIDITriggerSetupMenuCommand;
+    class CMIDITriggerSetupDialogCommand;
+    enum class EMIDITrigger { kNextPreset, kPreviousPreset, kNextBank, kPreviousBank };
+    // The connection's part: the last control change on the window's thread and the four
+    // "... MIDI Settings..." actions of the presets menu, made when the connections hold a MIDI
+    // controller and the skin widget exists (or as soon as it is made). Release deletes them and
+    // every setup action of the skin build; a connect releases, then creates anew.
+    void CreateMIDISetupCommands();
+    void ReleaseMIDISetupCommands();
+    // Null while there is no MIDI controller (or no skin widget yet).
+    DataModel::Objects::CAction* GetMIDITriggerSettingsAction(EMIDITrigger trigger) const;
+    IConstMIDICCMessage* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
+
+private:
+    // The skin build's MIDI group: a setup menu for each input and output parameter, the
+    // transport's and the preset triggers', the settings and the reload, each only when the skin
+    // refers to its name.
+    void AddMIDISetupActions(const AppEngine::ISkinModelExposure& used, SkinActionsMap& actions);
+    DataModel::Objects::CAction& AddSetupAction(const char* caption, Core::ICommand* command,
+                                                bool owned);
+    void ShowInputControlSettings() { ShowPresetSettings(1); }
+    void ShowOutputControlSettings() { ShowPresetSettings(2); }
+
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_lastMIDIMessage;
+    std::unique_ptr<DataModel::Objects::CAction> m_midiTriggerSettingsActions[4];
+    Core::TCommand<CAudioPluginSkinGUI> m_inputControlSettingsCommand{
+        this, &CAudioPluginSkinGUI::ShowInputControlSettings};
+    Core::TCommand<CAudioPluginSkinGUI> m_outputControlSettingsCommand{
+        this, &CAudioPluginSkinGUI::ShowOutputControlSettings};
 };
 
 } // namespace Tovik::Audio::Plugin
