@@ -253,8 +253,8 @@ SPluginScanResult CPluginScanner::Try(const char* format, const char* path, int 
     return Scan(EPluginScanMode::Try, format, path, id);
 }
 
-SPluginScanResult CPluginScanner::Scan(EPluginScanMode mode, const char* format,
-                                       const char* path, int id) {
+SPluginScanResult CPluginScanner::Scan(EPluginScanMode mode, const char* format, const char* path,
+                                       int id) {
     SPluginScanKey key;
     int error = 0;
     if (!StatPluginScanFile(path, key.file, error))
