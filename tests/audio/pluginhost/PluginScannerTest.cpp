@@ -137,22 +137,26 @@ TEST_F(PluginScanner, ListsChecksAndTriesThroughTheProgramBesideTheLibrary) {
         EXPECT_EQ(ScannedEntries(listed), InProcessListing(library));
     }
 
-    const SPluginScanResult member = scanner.Check("vst2", TOVIK_TEST_VST2_SHELL, Vst2::kShellSecondId);
+    const SPluginScanResult member =
+        scanner.Check("vst2", TOVIK_TEST_VST2_SHELL, Vst2::kShellSecondId);
     ASSERT_EQ(member.status, EScanStatus::Done) << member.reason;
     EXPECT_TRUE(member.matches);
-    EXPECT_EQ(ScannedEntries(member), (std::vector<SScannerEntry>{{Vst2::kShellSecondId, "Tovik Shell Two"}}));
+    EXPECT_EQ(ScannedEntries(member),
+              (std::vector<SScannerEntry>{{Vst2::kShellSecondId, "Tovik Shell Two"}}));
     // The gain library makes its one plug-in whatever it is asked for.
     const SPluginScanResult other = scanner.Check("vst2", TOVIK_TEST_VST2_GAIN, 1234);
     ASSERT_EQ(other.status, EScanStatus::Done) << other.reason;
     EXPECT_FALSE(other.matches);
-    EXPECT_EQ(ScannedEntries(other), (std::vector<SScannerEntry>{{Vst2::kGainId, "Tovik Test Gain"}}));
+    EXPECT_EQ(ScannedEntries(other),
+              (std::vector<SScannerEntry>{{Vst2::kGainId, "Tovik Test Gain"}}));
     const SPluginScanResult unknown = scanner.Check("vst2", TOVIK_TEST_VST2_SHELL, 1234);
     EXPECT_EQ(unknown.status, EScanStatus::NotAPlugin);
     EXPECT_EQ(unknown.reason, "not a plug-in: the entry point gave no plug-in");
 
     const SPluginScanResult tried = scanner.Try("vst2", TOVIK_TEST_VST2_GAIN, 0);
     ASSERT_EQ(tried.status, EScanStatus::Done) << tried.reason;
-    EXPECT_EQ(ScannedEntries(tried), (std::vector<SScannerEntry>{{Vst2::kGainId, "Tovik Test Gain"}}));
+    EXPECT_EQ(ScannedEntries(tried),
+              (std::vector<SScannerEntry>{{Vst2::kGainId, "Tovik Test Gain"}}));
     EXPECT_FALSE(scanner.IsRefused(TOVIK_TEST_VST2_GAIN));
 }
 
@@ -161,16 +165,16 @@ TEST_F(PluginScanner, ListsChecksAndTriesThroughTheProgramBesideTheLibrary) {
 // the reason's wording is checked in the plain build only.
 TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
     using Tovik::Audio::PluginHost::EPluginScanMode;
-    // A hung child is killed at this limit, far below the default.
-    const CScannerEnvironment shortLimit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS", "1000");
     const struct {
         const char* kind;
         EPluginScanMode mode;
         EScanStatus status;
         const char* reason;
+        bool hangs = false; // killed at a limit far below the default
     } cases[] = {
         {"crash-entry", EPluginScanMode::List, EScanStatus::Refused, "crashed (signal 11)"},
-        {"hang-entry", EPluginScanMode::List, EScanStatus::Refused, "did not answer within 1 s"},
+        {"hang-entry", EPluginScanMode::List, EScanStatus::Refused, "did not answer within 1 s",
+         true},
         {"exit-entry", EPluginScanMode::List, EScanStatus::Refused,
          "exited (code 0) before its answer ended"},
         {"null-entry", EPluginScanMode::List, EScanStatus::NotAPlugin,
@@ -178,14 +182,16 @@ TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
         {"no-entry", EPluginScanMode::Check, EScanStatus::NotAPlugin,
          "not a plug-in: no entry point"},
         {"crash-open", EPluginScanMode::Try, EScanStatus::Refused, "crashed (signal 11)"},
-        {"hang-process", EPluginScanMode::Try, EScanStatus::Refused,
-         "did not answer within 1 s"},
+        {"hang-process", EPluginScanMode::Try, EScanStatus::Refused, "did not answer within 1 s",
+         true},
         {"crash-chunk", EPluginScanMode::Try, EScanStatus::Refused, "crashed (signal 11)"},
         {"bad-counts", EPluginScanMode::Try, EScanStatus::NotAPlugin,
          "not a plug-in: impossible counts"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.kind);
+        const CScannerEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
+                                        entry.hangs ? "1000" : nullptr);
         const std::string library = HostileLibrary(entry.kind);
         const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), 0);
         EXPECT_EQ(result.status, entry.status) << result.reason;
@@ -260,8 +266,8 @@ TEST_F(PluginScanner, StandInProgramsThatAnswerBadlyGiveFailures) {
          "exited (code 0) before its answer ended"},
         {"bad escape", "printf '" + header + "\\nplugin 1 O\\\\xZZ\\nend\\n'", EScanStatus::Refused,
          "answered garbage: a malformed plug-in line"},
-        {"bad identifier", "printf '" + header + "\\nplugin 1x One\\nend\\n'",
-         EScanStatus::Refused, "answered garbage: a malformed plug-in line"},
+        {"bad identifier", "printf '" + header + "\\nplugin 1x One\\nend\\n'", EScanStatus::Refused,
+         "answered garbage: a malformed plug-in line"},
         {"other exit", "printf '" + header + "\\nend\\n'; exit 3", EScanStatus::Refused,
          "exited with code 3"},
         {"signal", "kill -SEGV $$", EScanStatus::Refused, "crashed (signal 11)"},
