@@ -79,8 +79,11 @@ private:
 int ListVst2(CScanAnswer& answer, const char* path) {
     CVSTPluginAdapter::CVSTShellIterator iterator(path);
     iterator.First();
+    // The iterator ends a list that never would (at the count the client reads at most).
+    static_assert(CVSTPluginAdapter::CVSTShellIterator::kMaxEntries <=
+                  PluginHost::kPluginScanMaxEntries);
     int count = 0;
-    for (; !iterator.IsEnd() && count < PluginHost::kPluginScanMaxEntries; iterator.Next(), ++count)
+    for (; !iterator.IsEnd(); iterator.Next(), ++count)
         answer.Plugin(iterator.GetID(), iterator.GetName());
     if (count == 0)
         return answer.NotAPlugin(*iterator.GetFailure() != '\0' ? iterator.GetFailure()

@@ -439,6 +439,7 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
     // A shell still held from an earlier listing would go on where it stopped.
     ReleaseEffect();
     m_id = -1;
+    m_listed = 0;
     m_failure.clear();
     if (m_module == nullptr)
         m_module = PluginHost::LoadModule(m_path, nullptr);
@@ -473,7 +474,8 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::Next() {
-    if (m_shell && m_effect != nullptr) {
+    // A shell whose list never ends would hold its host here for good.
+    if (m_shell && m_effect != nullptr && m_listed < kMaxEntries) {
         char name[kShellNameSize] = {};
         const auto id =
             static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
@@ -481,6 +483,7 @@ void CVSTPluginAdapter::CVSTShellIterator::Next() {
         if (id != 0) {
             m_id = id;
             m_name = name;
+            ++m_listed;
             return;
         }
     }

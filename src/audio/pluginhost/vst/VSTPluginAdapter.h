@@ -56,6 +56,9 @@ public:
 
     class CVSTShellIterator {
     public:
+        // A shell's list ends after this many plug-ins.
+        static constexpr int kMaxEntries = 4096;
+
         explicit CVSTShellIterator(const char* path);
         virtual ~CVSTShellIterator();
         CVSTShellIterator(const CVSTShellIterator&) = delete;
@@ -82,6 +85,7 @@ public:
         AEffect* m_effect = nullptr;
         Core::CCharString m_path;
         std::string m_failure;
+        int m_listed = 0;
         bool m_shell = false;
     };
 
