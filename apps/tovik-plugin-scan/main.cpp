@@ -92,12 +92,22 @@ int ListVst2(CScanAnswer& answer, const char* path) {
     return answer.End(0);
 }
 
-int CheckVst2(CScanAnswer& answer, const char* path, int id) {
+// The plug-in made for the identifier, named in the answer; null (the answer says why) when the
+// library gives none.
+std::unique_ptr<CVSTPluginAdapter> CreateVst2(CScanAnswer& answer, const char* path, int id) {
     std::string failure;
     std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(path, id, &failure));
     if (adapter == nullptr)
-        return answer.NotAPlugin(failure);
-    answer.Plugin(adapter->GetUniqueID(), adapter->GetProductInfo()->GetName());
+        answer.NotAPlugin(failure);
+    else
+        answer.Plugin(adapter->GetUniqueID(), adapter->GetProductInfo()->GetName());
+    return adapter;
+}
+
+int CheckVst2(CScanAnswer& answer, const char* path, int id) {
+    std::unique_ptr<CVSTPluginAdapter> adapter = CreateVst2(answer, path, id);
+    if (adapter == nullptr)
+        return PluginHost::kPluginScanNotAPlugin;
     answer.Line(std::string(PluginHost::kPluginScanMatch) +
                 (adapter->GetUniqueID() == id ? " 1" : " 0"));
     adapter.reset();
@@ -141,11 +151,9 @@ void RunVst2Blocks(Tovik::Audio::Plugin::IAudioProcessor& processor) {
 }
 
 int TryVst2(CScanAnswer& answer, const char* path, int id) {
-    std::string failure;
-    std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(path, id, &failure));
+    std::unique_ptr<CVSTPluginAdapter> adapter = CreateVst2(answer, path, id);
     if (adapter == nullptr)
-        return answer.NotAPlugin(failure);
-    answer.Plugin(adapter->GetUniqueID(), adapter->GetProductInfo()->GetName());
+        return PluginHost::kPluginScanNotAPlugin;
     // What a first load reads of the plug-in: its parameters' names and texts, its programs and
     // its state record.
     Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();

@@ -3,6 +3,7 @@
 // process lives on; answers are kept per file as it is; stand-in programs that answer badly give
 // failures.
 
+#include "core/files/TempFolder.h"
 #include "plugins/vst2/Vst2TestControl.h"
 
 #include "audio/pluginhost/scan/PluginScanFormat.h"
@@ -40,59 +41,13 @@ constexpr bool kScannerUnderSanitizer = false;
 constexpr bool kScannerUnderSanitizer = false;
 #endif
 
-// An environment variable set (or removed, with null) for one scope.
-class CScannerEnvironment {
-public:
-    CScannerEnvironment(const char* name, const char* value)
-        : m_name(name) {
-        if (const char* kept = std::getenv(name))
-            m_kept = kept;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CScannerEnvironment() {
-        if (m_kept)
-            setenv(m_name, m_kept->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    CScannerEnvironment(const CScannerEnvironment&) = delete;
-    CScannerEnvironment& operator=(const CScannerEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_kept;
-};
-
-// A private folder removed with everything in it.
-class CScannerFolder {
-public:
-    CScannerFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-scan-XXXXXX");
-        m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~CScannerFolder() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    CScannerFolder(const CScannerFolder&) = delete;
-    CScannerFolder& operator=(const CScannerFolder&) = delete;
-
-    std::string Path(const char* name) const { return m_path + "/" + name; }
-    // An executable shell script standing in for the scanner program.
-    std::string Script(const char* name, const std::string& body) const {
-        const std::string path = Path(name);
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0700);
-        return path;
-    }
-
-private:
-    std::string m_path;
-};
+// An executable shell script standing in for the scanner program.
+std::string ScannerScript(const Tovik::Tests::CTempFolder& folder, const std::string& body) {
+    const std::string path = folder / "scanner";
+    folder.MakeFile("scanner", "#!/bin/sh\n" + body + "\n");
+    chmod(path.c_str(), 0700);
+    return path;
+}
 
 std::string HostileLibrary(const char* kind) {
     return std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/" + kind + ".dll";
@@ -121,8 +76,8 @@ protected:
     void TearDown() override { CPluginScanner::Get().Forget(); }
 
     CPluginScanner& scanner = CPluginScanner::Get();
-    CScannerEnvironment program{"TOVIK_PLUGIN_SCANNER", nullptr};
-    CScannerEnvironment timeLimit{"TOVIK_PLUGIN_SCAN_TIMEOUT_MS", nullptr};
+    Tovik::Tests::CScopedEnvironment program{"TOVIK_PLUGIN_SCANNER", nullptr};
+    Tovik::Tests::CScopedEnvironment timeLimit{"TOVIK_PLUGIN_SCAN_TIMEOUT_MS", nullptr};
 };
 
 TEST_F(PluginScanner, ListsChecksAndTriesThroughTheProgramBesideTheLibrary) {
@@ -190,8 +145,8 @@ TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.kind);
-        const CScannerEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
-                                        entry.hangs ? "1000" : nullptr);
+        const Tovik::Tests::CScopedEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
+                                                     entry.hangs ? "1000" : nullptr);
         const std::string library = HostileLibrary(entry.kind);
         const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), 0);
         EXPECT_EQ(result.status, entry.status) << result.reason;
@@ -221,8 +176,8 @@ TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
 }
 
 TEST_F(PluginScanner, KeepsAnswersUntilTheFileChanges) {
-    CScannerFolder folder;
-    const std::string library = folder.Path("Copy.dll");
+    const Tovik::Tests::CTempFolder folder;
+    const std::string library = folder / "Copy.dll";
     std::filesystem::copy_file(HostileLibrary("crash-entry"), library);
     const unsigned long long start = scanner.GetRunCount();
     EXPECT_EQ(scanner.List("vst2", library.c_str()).status, EScanStatus::Refused);
@@ -242,7 +197,7 @@ TEST_F(PluginScanner, KeepsAnswersUntilTheFileChanges) {
     EXPECT_EQ(scanner.List("vst2", library.c_str()).status, EScanStatus::Done);
     EXPECT_EQ(scanner.GetRunCount(), start + 3);
 
-    const SPluginScanResult missing = scanner.List("vst2", folder.Path("None.dll").c_str());
+    const SPluginScanResult missing = scanner.List("vst2", (folder / "None.dll").c_str());
     EXPECT_EQ(missing.status, EScanStatus::NotAPlugin);
     EXPECT_EQ(scanner.GetRunCount(), start + 3);
 }
@@ -250,7 +205,7 @@ TEST_F(PluginScanner, KeepsAnswersUntilTheFileChanges) {
 // Stand-in programs that answer badly refuse the library; a missing one leaves the caller to do
 // without (nothing kept).
 TEST_F(PluginScanner, StandInProgramsThatAnswerBadlyGiveFailures) {
-    CScannerFolder folder;
+    const Tovik::Tests::CTempFolder folder;
     const std::string header = Tovik::Audio::PluginHost::kPluginScanHeader;
     const struct {
         const char* name;
@@ -278,8 +233,8 @@ TEST_F(PluginScanner, StandInProgramsThatAnswerBadlyGiveFailures) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         scanner.Forget();
-        const CScannerEnvironment stand("TOVIK_PLUGIN_SCANNER",
-                                        folder.Script("scanner", entry.body).c_str());
+        const Tovik::Tests::CScopedEnvironment stand("TOVIK_PLUGIN_SCANNER",
+                                                     ScannerScript(folder, entry.body).c_str());
         const SPluginScanResult result = scanner.List("vst2", TOVIK_TEST_VST2_GAIN);
         EXPECT_EQ(result.status, entry.status);
         EXPECT_EQ(result.reason, entry.reason);
@@ -289,7 +244,8 @@ TEST_F(PluginScanner, StandInProgramsThatAnswerBadlyGiveFailures) {
     }
 
     scanner.Forget();
-    const CScannerEnvironment missing("TOVIK_PLUGIN_SCANNER", folder.Path("none").c_str());
+    const Tovik::Tests::CScopedEnvironment missing("TOVIK_PLUGIN_SCANNER",
+                                                   (folder / "none").c_str());
     const unsigned long long runs = scanner.GetRunCount();
     const SPluginScanResult result = scanner.List("vst2", TOVIK_TEST_VST2_GAIN);
     EXPECT_EQ(result.status, EScanStatus::Unavailable);
