@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     const bool withID = mode == "check" || mode == "try";
     int id = 0;
     if ((mode != "list" && !withID) || argc != (withID ? 5 : 4) ||
-        std::string_view(argv[2]) != "vst2" || (withID && !ParseScanID(argv[4], id))) {
+        !PluginHost::IsPluginScanFormat(argv[2]) || (withID && !ParseScanID(argv[4], id))) {
         std::fprintf(stderr, "usage: tovik-plugin-scan list vst2 PATH\n"
                              "       tovik-plugin-scan check|try vst2 PATH ID\n");
         return 1;

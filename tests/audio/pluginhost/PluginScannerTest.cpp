@@ -252,6 +252,11 @@ TEST_F(PluginScanner, StandInProgramsThatAnswerBadlyGiveFailures) {
     EXPECT_EQ(result.reason, "scanner not found");
     EXPECT_EQ(scanner.GetRunCount(), runs);
     EXPECT_FALSE(scanner.IsRefused(TOVIK_TEST_VST2_GAIN));
+    // Nor does a format the program does not know.
+    const Tovik::Tests::CScopedEnvironment found("TOVIK_PLUGIN_SCANNER", nullptr);
+    EXPECT_EQ(scanner.List("aax", TOVIK_TEST_VST2_GAIN).status, EScanStatus::Unavailable);
+    EXPECT_EQ(scanner.GetRunCount(), runs);
+    EXPECT_FALSE(scanner.IsRefused(TOVIK_TEST_VST2_GAIN));
 }
 
 TEST(PluginScanFormat, EscapedTextsReadBackAndStayBounded) {

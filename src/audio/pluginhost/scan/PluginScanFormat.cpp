@@ -16,6 +16,10 @@ int PluginScanHexDigit(char c) {
 
 } // namespace
 
+bool IsPluginScanFormat(std::string_view format) {
+    return format == "vst2";
+}
+
 std::string EscapePluginScanText(std::string_view text) {
     static constexpr char kDigits[] = "0123456789abcdef";
     text = text.substr(0, kPluginScanMaxText);

@@ -28,6 +28,9 @@ inline constexpr int kPluginScanNotAPlugin = 2;
 inline constexpr int kPluginScanMaxEntries = 4096;
 inline constexpr std::size_t kPluginScanMaxText = 1024;
 
+// The plug-in formats the program can ask about ("vst2").
+bool IsPluginScanFormat(std::string_view format);
+
 // A text on one line: '\\', control characters and DEL as "\xHH"; cut to kPluginScanMaxText bytes
 // first.
 std::string EscapePluginScanText(std::string_view text);

@@ -184,6 +184,11 @@ SPluginScanResult ReadPluginScanAnswer(EPluginScanMode mode, const std::string& 
 
 SPluginScanResult RunPluginScan(EPluginScanMode mode, const char* format, const char* path,
                                 int id) {
+    // A format the program does not know says nothing about the library.
+    if (!IsPluginScanFormat(format))
+        return PluginScanFailure(SPluginScanResult::EStatus::Unavailable,
+                                 std::string("the scanner does not know the format '") + format +
+                                     "'");
     const std::string program = CPluginScanner::GetProgram();
     if (program.empty() || access(program.c_str(), X_OK) != 0)
         return PluginScanFailure(SPluginScanResult::EStatus::Unavailable, "scanner not found");

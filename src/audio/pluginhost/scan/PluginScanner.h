@@ -54,7 +54,7 @@ public:
 
     static CPluginScanner& Get();
 
-    // format: "vst2".
+    // format: one the program knows ("vst2", IsPluginScanFormat); another answers Unavailable.
     SPluginScanResult List(const char* format, const char* path);
     SPluginScanResult Check(const char* format, const char* path, int id);
     SPluginScanResult Try(const char* format, const char* path, int id);
