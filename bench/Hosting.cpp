@@ -11,6 +11,13 @@
 // processReplacing directly with the same channel pointers, timed block by block in the same
 // loop. "ratio" is the processor's time over the direct calls'; "processor_ns" its time per block
 // and "own_ns" what it adds to the direct calls.
+//
+// Listing a VST2 library in the scanner's child process: ms per listing of the gain plug-in
+// through the scanner (nothing kept, so every listing starts the program), against the same
+// listing in this process (the shell iterator) and against a run of "tovik-host --version"
+// through the same RunProgram, in the same loop. "x_host" is the child's listing over the host
+// run (goal: at most 2), "x_in_process" over the in-process listing; "scan_ms" the child's
+// listing per library.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/midi/BufferMIDITarget.h"
@@ -20,7 +27,10 @@
 #include "audio/pluginhost/AudioPluginWrapper.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/VSTTestHost.h"
+#include "audio/pluginhost/scan/PluginScanner.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "core/Collection.h"
+#include "system/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -191,6 +201,48 @@ void BM_HostingVST2(benchmark::State& state) {
 }
 #endif
 
+#if defined(TOVIK_TEST_VST2_GAIN) && defined(TOVIK_HOST_PROGRAM)
+void BM_HostingScan(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto& scanner = Audio::PluginHost::CPluginScanner::Get();
+    auto seconds = [](Clock::duration d) {
+        return std::chrono::duration<double>(d).count();
+    };
+    double scanTime = 0.0;
+    double inProcessTime = 0.0;
+    double hostTime = 0.0;
+    for (auto _ : state) {
+        scanner.Forget();
+        const auto start = Clock::now();
+        const auto scanned = scanner.List("vst2", TOVIK_TEST_VST2_GAIN);
+        const auto scannedEnd = Clock::now();
+        Audio::VSTHost::CVSTPluginAdapter::CVSTShellIterator iterator(TOVIK_TEST_VST2_GAIN);
+        int listed = 0;
+        for (iterator.First(); !iterator.IsEnd(); iterator.Next())
+            ++listed;
+        iterator.Close();
+        const auto listedEnd = Clock::now();
+        const auto host = Platform::RunProgram({TOVIK_HOST_PROGRAM, "--version"}, 1 << 16, 10000);
+        const auto hostEnd = Clock::now();
+        if (!scanned.IsDone() || scanned.plugins.size() != 1 || listed != 1 ||
+            host.end != Platform::EProgramEnd::Exited || host.code != 0) {
+            state.SkipWithError(("the listings or the host run failed: " + scanned.reason).c_str());
+            return;
+        }
+        scanTime += seconds(scannedEnd - start);
+        inProcessTime += seconds(listedEnd - scannedEnd);
+        hostTime += seconds(hostEnd - listedEnd);
+        state.SetIterationTime(seconds(scannedEnd - start));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["x_host"] = hostTime > 0.0 ? scanTime / hostTime : 0.0;
+    state.counters["x_in_process"] = inProcessTime > 0.0 ? scanTime / inProcessTime : 0.0;
+    state.counters["scan_ms"] = scanTime * 1e3 / iterations;
+    state.counters["host_ms"] = hostTime * 1e3 / iterations;
+    state.counters["in_process_ms"] = inProcessTime * 1e3 / iterations;
+}
+#endif
+
 } // namespace
 
 BENCHMARK(BM_Hosting)->Arg(2)->Arg(4)->ArgNames({"ratio"})->UseManualTime();
@@ -202,4 +254,7 @@ BENCHMARK(BM_HostingVST2)
     ->Args({512, 100})
     ->ArgNames({"frames", "midi"})
     ->UseManualTime();
+#endif
+#if defined(TOVIK_TEST_VST2_GAIN) && defined(TOVIK_HOST_PROGRAM)
+BENCHMARK(BM_HostingScan)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif

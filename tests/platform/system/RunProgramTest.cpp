@@ -11,7 +11,9 @@ namespace {
 
 using Tovik::Platform::EProgramEnd;
 
-// Every way a program run ends, and no case waits past its limit.
+// Every way a program run ends, and no case waits past its limit. The two that run into their
+// limit have a second to write their first line: a loaded machine may take that long to start a
+// shell.
 TEST(RunProgram, AnswersHowTheProgramEnded) {
     const struct {
         const char* name;
@@ -43,7 +45,7 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
         {"sleeps past the limit",
          {"/bin/sh", "-c", "echo started; exec sleep 30"},
          1024,
-         300,
+         1000,
          EProgramEnd::TimedOut,
          0,
          "started\n",
@@ -51,7 +53,7 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
         {"grandchild holds the pipe",
          {"/bin/sh", "-c", "sleep 30 & echo left"},
          1024,
-         300,
+         1000,
          EProgramEnd::TimedOut,
          0,
          "left\n",

@@ -49,6 +49,14 @@ AEffect* CallVstEntryPoint(VstPluginMainProc entry, VstInt32 shellID) {
     return effect;
 }
 
+constexpr char kVstNoEntryPoint[] = "no entry point";
+constexpr char kVstNoEffect[] = "the entry point gave no plug-in";
+
+std::string VstLoadFailure() {
+    const std::string error = PluginHost::GetModuleLoadError();
+    return error.empty() ? "cannot be loaded" : "cannot be loaded: " + error;
+}
+
 std::string VstLibraryStem(const char* path) {
     return std::filesystem::path(path != nullptr ? path : "").stem().string();
 }
@@ -143,20 +151,26 @@ bool CVSTPreset::Load() {
 
 // ---- CVSTPluginAdapter
 
-CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID) {
+CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
+                                             std::string* failure) {
+    auto fail = [failure](std::string why) -> CVSTPluginAdapter* {
+        if (failure != nullptr)
+            *failure = std::move(why);
+        return nullptr;
+    };
     PluginHost::ModuleHandle module = PluginHost::LoadModule(path, nullptr);
     if (module == nullptr)
-        return nullptr;
+        return fail(VstLoadFailure());
     VstPluginMainProc entry = FindVstEntryPoint(module);
     AEffect* effect = entry != nullptr ? CallVstEntryPoint(entry, shellID) : nullptr;
     if (effect == nullptr || effect->dispatcher == nullptr) {
         PluginHost::FreeModule(module);
-        return nullptr;
+        return fail(entry == nullptr ? kVstNoEntryPoint : kVstNoEffect);
     }
     if (!VstCountsPlausible(*effect)) {
         DispatchTo(effect, effClose);
         PluginHost::FreeModule(module);
-        return nullptr;
+        return fail("impossible counts");
     }
     return new CVSTPluginAdapter(effect, module, VstLibraryStem(path).c_str());
 }
@@ -426,18 +440,23 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
     // A shell still held from an earlier listing would go on where it stopped.
     ReleaseEffect();
     m_id = -1;
+    m_listed = 0;
+    m_failure.clear();
     if (m_module == nullptr)
         m_module = PluginHost::LoadModule(m_path, nullptr);
-    if (m_module == nullptr)
+    if (m_module == nullptr) {
+        m_failure = VstLoadFailure();
         return;
+    }
     VstPluginMainProc entry = FindVstEntryPoint(m_module);
-    if (entry == nullptr)
+    if (entry == nullptr) {
+        m_failure = kVstNoEntryPoint;
         return;
+    }
     m_effect = CallVstEntryPoint(entry, 0);
-    if (m_effect == nullptr)
-        return;
-    if (m_effect->dispatcher == nullptr) {
+    if (m_effect == nullptr || m_effect->dispatcher == nullptr) {
         m_effect = nullptr;
+        m_failure = kVstNoEffect;
         return;
     }
     m_effect->resvd1 = 0;
@@ -456,7 +475,8 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::Next() {
-    if (m_shell && m_effect != nullptr) {
+    // A shell whose list never ends would hold its host here for good.
+    if (m_shell && m_effect != nullptr && m_listed < kMaxEntries) {
         char name[kShellNameSize] = {};
         const auto id =
             static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
@@ -464,6 +484,7 @@ void CVSTPluginAdapter::CVSTShellIterator::Next() {
         if (id != 0) {
             m_id = id;
             m_name = name;
+            ++m_listed;
             return;
         }
     }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace Tovik::Audio::VSTHost {
 
@@ -55,6 +56,9 @@ public:
 
     class CVSTShellIterator {
     public:
+        // A shell's list ends after this many plug-ins.
+        static constexpr int kMaxEntries = 4096;
+
         explicit CVSTShellIterator(const char* path);
         virtual ~CVSTShellIterator();
         CVSTShellIterator(const CVSTShellIterator&) = delete;
@@ -68,6 +72,9 @@ public:
 
         VstInt32 GetID() const { return m_id; }
         const char* GetName() const { return m_name; }
+        // Why the last First found no plug-in ("" when it found one): "cannot be loaded: ...",
+        // "no entry point" or "the entry point gave no plug-in".
+        const char* GetFailure() const { return m_failure.c_str(); }
 
     private:
         void ReleaseEffect();
@@ -77,12 +84,17 @@ public:
         PluginHost::ModuleHandle m_module = nullptr;
         AEffect* m_effect = nullptr;
         Core::CCharString m_path;
+        std::string m_failure;
+        int m_listed = 0;
         bool m_shell = false;
     };
 
     // Null when the library cannot be loaded, has no entry point, gives no plug-in or one whose
-    // counts cannot be true. shellID selects one plug-in of a shell library (0 otherwise).
-    static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID);
+    // counts cannot be true; failure (when given) then tells which, as the shell iterator's
+    // GetFailure does, or "impossible counts". shellID selects one plug-in of a shell library
+    // (0 otherwise).
+    static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID,
+                                     std::string* failure = nullptr);
     static bool HasUniqueID(const char* path, VstInt32 id);
     static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                   void* ptr, float opt);

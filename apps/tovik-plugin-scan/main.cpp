@@ -1,0 +1,200 @@
+// Asks a plug-in library what the host would ask it in its own process, in a process of its own:
+// a library that crashes, hangs or exits here takes down only this program, and the host refuses
+// it (audio/pluginhost/scan/PluginScanner.h). The answer goes to standard output in the format of
+// audio/pluginhost/scan/PluginScanFormat.h.
+//
+//   tovik-plugin-scan list vst2 PATH      the plug-ins the library offers
+//   tovik-plugin-scan check vst2 PATH ID  whether the plug-in made for ID has that identifier
+//   tovik-plugin-scan try vst2 PATH ID    makes the plug-in and runs it once, as a first load does
+//
+// Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why), 1 for a
+// command line it does not know.
+
+#include "audio/dsp/filter/AudioProcessData.h"
+#include "audio/dsp/streams/AudioStreams.h"
+#include "audio/pluginhost/scan/PluginScanFormat.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "serialization/MemDataObject.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace PluginHost = Tovik::Audio::PluginHost;
+using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+
+// The answer's own descriptor: standard output is pointed at standard error before any library
+// is loaded, so that what a plug-in prints never mixes with the answer.
+class CScanAnswer {
+public:
+    CScanAnswer() {
+        m_fd = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        Line(PluginHost::kPluginScanHeader);
+    }
+    void Line(std::string_view line) {
+        m_text.append(line);
+        m_text += '\n';
+    }
+    void Plugin(int id, std::string_view name) {
+        Line(std::string(PluginHost::kPluginScanPlugin) + ' ' + std::to_string(id) + ' ' +
+             PluginHost::EscapePluginScanText(name));
+    }
+    // Writes the answer with its last line; returns the exit code.
+    int End(int code) {
+        Line(PluginHost::kPluginScanEnd);
+        std::size_t written = 0;
+        while (written < m_text.size()) {
+            const ssize_t count = write(m_fd, m_text.data() + written, m_text.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return 1;
+            written += static_cast<std::size_t>(count);
+        }
+        return code;
+    }
+    int NotAPlugin(std::string_view reason) {
+        m_text.clear();
+        Line(PluginHost::kPluginScanHeader);
+        Line(std::string(PluginHost::kPluginScanRefused) + ' ' +
+             PluginHost::EscapePluginScanText(reason));
+        return End(PluginHost::kPluginScanNotAPlugin);
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_text;
+};
+
+int ListVst2(CScanAnswer& answer, const char* path) {
+    CVSTPluginAdapter::CVSTShellIterator iterator(path);
+    iterator.First();
+    // The iterator ends a list that never would (at the count the client reads at most).
+    static_assert(CVSTPluginAdapter::CVSTShellIterator::kMaxEntries <=
+                  PluginHost::kPluginScanMaxEntries);
+    int count = 0;
+    for (; !iterator.IsEnd(); iterator.Next(), ++count)
+        answer.Plugin(iterator.GetID(), iterator.GetName());
+    if (count == 0)
+        return answer.NotAPlugin(*iterator.GetFailure() != '\0' ? iterator.GetFailure()
+                                                                : "the library offers no plug-in");
+    iterator.Close();
+    return answer.End(0);
+}
+
+// The plug-in made for the identifier, named in the answer; null (the answer says why) when the
+// library gives none.
+std::unique_ptr<CVSTPluginAdapter> CreateVst2(CScanAnswer& answer, const char* path, int id) {
+    std::string failure;
+    std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(path, id, &failure));
+    if (adapter == nullptr)
+        answer.NotAPlugin(failure);
+    else
+        answer.Plugin(adapter->GetUniqueID(), adapter->GetProductInfo()->GetName());
+    return adapter;
+}
+
+int CheckVst2(CScanAnswer& answer, const char* path, int id) {
+    std::unique_ptr<CVSTPluginAdapter> adapter = CreateVst2(answer, path, id);
+    if (adapter == nullptr)
+        return PluginHost::kPluginScanNotAPlugin;
+    answer.Line(std::string(PluginHost::kPluginScanMatch) +
+                (adapter->GetUniqueID() == id ? " 1" : " 0"));
+    adapter.reset();
+    return answer.End(0);
+}
+
+// A few blocks on two channels at 48 kHz: silence, then an impulse.
+void RunVst2Blocks(Tovik::Audio::Plugin::IAudioProcessor& processor) {
+    using namespace Tovik::Audio::DSP;
+    constexpr int kBlock = 512;
+    constexpr int kChannels = 2;
+    CAudioInitSettings settings;
+    settings.maxBlockSize = kBlock;
+    settings.inputChannels = kChannels;
+    settings.outputChannels = kChannels;
+    processor.Init(48000.0, settings);
+    std::array<std::vector<float>, 2 * kChannels> buffers;
+    std::array<CAudioStream, kChannels> inStreams;
+    std::array<CAudioStream, kChannels> outStreams;
+    for (int c = 0; c < kChannels; ++c) {
+        for (int side = 0; side < 2; ++side)
+            buffers[static_cast<std::size_t>(2 * c + side)].assign(kBlock, 0.0f);
+        inStreams[static_cast<std::size_t>(c)] =
+            CAudioStream(buffers[static_cast<std::size_t>(2 * c)].data(), kBlock, 0, 1, false);
+        outStreams[static_cast<std::size_t>(c)] =
+            CAudioStream(buffers[static_cast<std::size_t>(2 * c + 1)].data(), kBlock, 0, 1, false);
+    }
+    CAudioStreams inputs(kChannels, inStreams.data(), false);
+    CAudioStreams outputs(kChannels, outStreams.data(), false);
+    CAudioProcessData data;
+    data.inputs = &inputs;
+    data.outputs = &outputs;
+    data.samplesCount = kBlock;
+    processor.Resume();
+    for (int block = 0; block < 4; ++block) {
+        for (int c = 0; c < kChannels; ++c)
+            buffers[static_cast<std::size_t>(2 * c)][0] = block == 2 ? 1.0f : 0.0f;
+        processor.Process(data);
+    }
+    processor.Suspend();
+}
+
+int TryVst2(CScanAnswer& answer, const char* path, int id) {
+    std::unique_ptr<CVSTPluginAdapter> adapter = CreateVst2(answer, path, id);
+    if (adapter == nullptr)
+        return PluginHost::kPluginScanNotAPlugin;
+    // What a first load reads of the plug-in: its parameters' names and texts, its programs and
+    // its state record.
+    Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+    const Tovik::Audio::Plugin::IAudioPluginParams& params = *processor.GetParams();
+    for (int i = 0; i < params.GetCount(); ++i) {
+        const Tovik::DataModel::ICaptureParam& param = *params.GetItem(i);
+        (void)param.GetInfo().GetName();
+        delete[] param.GetValueAsText();
+    }
+    auto& presets = *adapter->GetPresets();
+    for (int i = 0; i < presets.GetCount(); ++i)
+        (void)presets.GetItem(i)->GetName();
+    Tovik::Serialization::CMemDataObject record;
+    adapter->Serialize(record);
+    RunVst2Blocks(processor);
+    adapter.reset();
+    return answer.End(0);
+}
+
+bool ParseScanID(const char* text, int& id) {
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, id);
+    return error == std::errc() && stop == end && stop != text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    const bool withID = mode == "check" || mode == "try";
+    int id = 0;
+    if ((mode != "list" && !withID) || argc != (withID ? 5 : 4) ||
+        !PluginHost::IsPluginScanFormat(argv[2]) || (withID && !ParseScanID(argv[4], id))) {
+        std::fprintf(stderr, "usage: tovik-plugin-scan list vst2 PATH\n"
+                             "       tovik-plugin-scan check|try vst2 PATH ID\n");
+        return 1;
+    }
+    CScanAnswer answer;
+    if (mode == "list")
+        return ListVst2(answer, argv[3]);
+    if (mode == "check")
+        return CheckVst2(answer, argv[3], id);
+    return TryVst2(answer, argv[3], id);
+}
