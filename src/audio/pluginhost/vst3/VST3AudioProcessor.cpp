@@ -21,8 +21,8 @@ using Steinberg::kResultOk;
 namespace {
 
 // The arrangements the probe proposes per bus group: those of 1 to 8 channels.
-constexpr Vst::SpeakerArrangement kVst3ProbeArrangements[8] = {
-    0x80000, 0x3, 0x7, 0x107, 0x37, 0x3F, 0x13F, 0xFF};
+constexpr Vst::SpeakerArrangement kVst3ProbeArrangements[8] = {0x80000, 0x3,  0x7,   0x107,
+                                                               0x37,    0x3F, 0x13F, 0xFF};
 
 bool Vst3SameName(const char* a, const char* b) {
     return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
@@ -166,8 +166,8 @@ bool CVST3AudioProcessor::HasAcceptableBusCounts(Vst::IComponent* component) {
 
 Vst::SpeakerArrangement CVST3AudioProcessor::ArrangementForChannels(int channels) noexcept {
     static constexpr Vst::SpeakerArrangement kTable[] = {
-        0,       0x80000, 0x3,     0x7,     0x107,   0x37,    0x3F,    0x13F,
-        0xFF,    0x2D037, 0x2D03F, 0x2D83F, 0x2F83F, 0x2FE37, 0x2FE3F};
+        0,    0x80000, 0x3,     0x7,     0x107,   0x37,    0x3F,   0x13F,
+        0xFF, 0x2D037, 0x2D03F, 0x2D83F, 0x2F83F, 0x2FE37, 0x2FE3F};
     if (channels <= 0)
         return 0;
     if (channels < static_cast<int>(std::size(kTable)))
@@ -208,10 +208,10 @@ DSP::CIOConfiguration CVST3AudioProcessor::BuildConfiguration(int inputBusses,
     return config;
 }
 
-void CVST3AudioProcessor::AddConfigurations(std::vector<DSP::CIOConfiguration>& found,
-                                            std::vector<CConfigurationRecord>& records,
-                                            const std::vector<Vst::SpeakerArrangement>& arrangements,
-                                            int inputsInUse, int outputsInUse) const {
+void CVST3AudioProcessor::AddConfigurations(
+    std::vector<DSP::CIOConfiguration>& found, std::vector<CConfigurationRecord>& records,
+    const std::vector<Vst::SpeakerArrangement>& arrangements, int inputsInUse,
+    int outputsInUse) const {
     for (int a = inputsInUse == 0 ? 0 : 1; a <= inputsInUse; ++a) {
         for (int b = outputsInUse == 0 ? 0 : 1; b <= outputsInUse; ++b) {
             DSP::CIOConfiguration config = BuildConfiguration(a, b);
@@ -256,7 +256,8 @@ void CVST3AudioProcessor::ProbeConfigurations() {
     for (const Vst::BusDirection direction : {Vst::kInput, Vst::kOutput}) {
         const int count = direction == Vst::kInput ? ins : outs;
         for (int i = 0; i < count; ++i) {
-            SBusSetting& bus = defaults[static_cast<std::size_t>(direction == Vst::kInput ? i : ins + i)];
+            SBusSetting& bus =
+                defaults[static_cast<std::size_t>(direction == Vst::kInput ? i : ins + i)];
             Vst::BusInfo info{};
             if (m_component->getBusInfo(Vst::kAudio, direction, i, info) != kResultOk) {
                 bus = {false, 0};
@@ -270,7 +271,8 @@ void CVST3AudioProcessor::ProbeConfigurations() {
                 lastActive[direction] = i;
         }
     }
-    std::vector<DSP::CIOConfiguration> found{BuildConfiguration(lastActive[0] + 1, lastActive[1] + 1)};
+    std::vector<DSP::CIOConfiguration> found{
+        BuildConfiguration(lastActive[0] + 1, lastActive[1] + 1)};
     std::vector<CConfigurationRecord> records{defaults};
 
     // The bus groups: main and auxiliary inputs, main and auxiliary outputs; each proposes one of
@@ -305,8 +307,7 @@ void CVST3AudioProcessor::ProbeConfigurations() {
                 }
                 ++calls;
                 if (m_processor->setBusArrangements(arrangements.data(), ins,
-                                                    arrangements.data() + ins,
-                                                    outs) == kResultOk)
+                                                    arrangements.data() + ins, outs) == kResultOk)
                     AddConfigurations(found, records, arrangements, a, b);
             }
         }
@@ -448,8 +449,7 @@ void CVST3AudioProcessor::ApplyConfiguration(const DSP::CAudioInitSettings& sett
     for (std::size_t i = 0; i < working.size(); ++i)
         arrangements[i] = working[i].arrangement;
     m_processor->setBusArrangements(arrangements.data(), m_audioInputBusses,
-                                    arrangements.data() + m_audioInputBusses,
-                                    m_audioOutputBusses);
+                                    arrangements.data() + m_audioInputBusses, m_audioOutputBusses);
     int channels[2] = {0, 0};
     for (int i = 0; i < m_audioInputBusses + m_audioOutputBusses; ++i) {
         const bool input = i < m_audioInputBusses;
@@ -622,7 +622,7 @@ void CVST3AudioProcessor::BindChunk(const DSP::CAudioProcessData& data, int offs
     const int hostInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
     for (int k = 0; k < m_inputChannels; ++k) {
         float*& pointer = m_inputPointers[static_cast<std::size_t>(k)];
-        const DSP::IAudioStream* stream = k < hostInputs     ? data.inputs->GetItem(k)
+        const DSP::IAudioStream* stream = k < hostInputs    ? data.inputs->GetItem(k)
                                           : hostInputs == 1 ? data.inputs->GetItem(0)
                                                             : nullptr;
         if (stream != nullptr && k < hostInputs && stream->GetStep() == 1 &&
@@ -703,11 +703,11 @@ void CVST3AudioProcessor::ProcessChunks(const DSP::CAudioProcessData& data) {
     call.outputEvents = m_outputEvents;
     call.processContext = &m_context;
 
-    const Utils::SVST3MIDIInput midi{m_controller,         m_midiMapping,
-                                     m_eventInputBusses,   m_programChangeParams.data(),
-                                     m_inputEvents,        m_inputChanges,
-                                     &m_midiInput};
-    const int midiCount = data.midiIn != nullptr ? std::min(data.midiIn->GetCount(), kMaxEvents) : 0;
+    const Utils::SVST3MIDIInput midi{
+        m_controller,  m_midiMapping,  m_eventInputBusses, m_programChangeParams.data(),
+        m_inputEvents, m_inputChanges, &m_midiInput};
+    const int midiCount =
+        data.midiIn != nullptr ? std::min(data.midiIn->GetCount(), kMaxEvents) : 0;
     int nextEvent = 0;
     bool passChanges = m_inputChanges->getParameterCount() > 0;
     for (int offset = 0; offset < n;) {
@@ -730,7 +730,6 @@ void CVST3AudioProcessor::ProcessChunks(const DSP::CAudioProcessData& data) {
         m_inputEvents->clear();
         m_inputChanges->clearQueue();
         passChanges = false;
-        m_midiInput.EndBlock();
         if (data.midiOut != nullptr) {
             for (Steinberg::int32 e = 0; e < m_outputEvents->getEventCount(); ++e) {
                 Vst::Event event{};
@@ -741,6 +740,8 @@ void CVST3AudioProcessor::ProcessChunks(const DSP::CAudioProcessData& data) {
             }
         }
         m_outputEvents->clear();
+        // Only now: an output event may point into a gathered message (a plug-in's echo).
+        m_midiInput.EndBlock();
         TakeOutputValues();
         CopyChunkOutputs(data, offset, length);
         Utils::AdvanceProcessContext(m_context, length);

@@ -182,13 +182,14 @@ private:
     bool m_processing = false;
     std::atomic<bool> m_bypassed{false};
     System::CMTEventProvider m_bypassChanged;
-    Core::TCommand<CVST3AudioProcessor> m_bypassListener{this,
-                                                         &CVST3AudioProcessor::OnBypassParameterChanged};
+    Core::TCommand<CVST3AudioProcessor> m_bypassListener{
+        this, &CVST3AudioProcessor::OnBypassParameterChanged};
     bool m_listeningToBypass = false;
     std::atomic<bool> m_bypassGuard{false};
     std::vector<double> m_lastSent;
     CSharedLoopThread m_loopThread;
-    Core::TCommand<CVST3AudioProcessor> m_idleFlushCommand{this, &CVST3AudioProcessor::RunIdleFlush};
+    Core::TCommand<CVST3AudioProcessor> m_idleFlushCommand{this,
+                                                           &CVST3AudioProcessor::RunIdleFlush};
     Core::TCommand<CVST3AudioProcessor> m_updateCheckCommand{this,
                                                              &CVST3AudioProcessor::RunUpdateCheck};
     bool m_timersRunning = false;
