@@ -33,8 +33,10 @@ public:
             m_outStreams.emplace_back(samples.data(), n, 0, outStep, false);
             m_outStep = outStep;
         }
-        m_inputs = std::make_unique<Tovik::Audio::DSP::CAudioStreams>(inputs, m_inStreams.data(), false);
-        m_outputs = std::make_unique<Tovik::Audio::DSP::CAudioStreams>(outputs, m_outStreams.data(), false);
+        m_inputs =
+            std::make_unique<Tovik::Audio::DSP::CAudioStreams>(inputs, m_inStreams.data(), false);
+        m_outputs =
+            std::make_unique<Tovik::Audio::DSP::CAudioStreams>(outputs, m_outStreams.data(), false);
         midiIn.Reserve(40000);
         midiOut.Reserve(40000);
         midiOut.SetGrowWhenFull(false);

@@ -114,8 +114,7 @@ protected:
         ASSERT_NE(m_controller, nullptr);
         m_component->initialize(nullptr);
         m_controller->initialize(nullptr);
-        m_component->queryInterface(Vst::IAudioProcessor::iid,
-                                    reinterpret_cast<void**>(&m_audio));
+        m_component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&m_audio));
         ASSERT_NE(m_audio, nullptr);
         processor = std::make_unique<CVST3AudioProcessor>(m_audio, m_component, m_controller);
         TakeLog();
@@ -186,10 +185,10 @@ TEST_F(Vst3AudioProcessorTest, InitAppliesARecordAndActivatesTheBussesTheChannel
     EXPECT_EQ(processor->GetCurrentIOConfiguration(),
               processor->GetProcessInfo()->GetIOConfigurations().GetItem(withSideChain));
     const std::vector<std::string> log = TakeLog();
-    EXPECT_EQ(Vst3ProcCalls(log, "component.activateBus"),
-              (std::vector<std::string>{"component.activateBus 0 0 0 1",
-                                        "component.activateBus 0 0 1 0",
-                                        "component.activateBus 0 1 0 1"}));
+    EXPECT_EQ(
+        Vst3ProcCalls(log, "component.activateBus"),
+        (std::vector<std::string>{"component.activateBus 0 0 0 1", "component.activateBus 0 0 1 0",
+                                  "component.activateBus 0 1 0 1"}));
     EXPECT_EQ(Vst3ProcCalls(log, "component.setupProcessing"),
               std::vector<std::string>{"component.setupProcessing 0 256 48000"});
 
@@ -207,14 +206,18 @@ TEST_F(Vst3AudioProcessorTest, InitAppliesARecordAndActivatesTheBussesTheChannel
 }
 
 TEST_F(Vst3AudioProcessorTest, BlocksGoInChunksWithTheirMIDIAndParameterChanges) {
+    // Before the first Init the plug-in has no buffers: silence, and no call.
+    CVstTestBlock early(2, 2, 32);
+    processor->Process(early.data);
+    EXPECT_EQ(early.Out(1, 31), 0.0f);
     processor->Init(48000.0, Vst3ProcSettings(0, 0));
     processor->GetParamsAdapter().GetParam(0).SetValue(-6.0); // gain, dB
     CVstTestBlock block(2, 2, 3000);
     block.AddMIDI({0x90, 60, 100}, 1500.0);
     block.AddMIDI({0xE0, 0x00, 0x40}, 2100.0); // centred pitch bend, mapped to the mode
-    block.AddMIDI({0xF0, 1, 2, 3}, 2200.0); // a system-exclusive message of 7 bytes
+    block.AddMIDI({0xF0, 1, 2, 3}, 2200.0);    // a system-exclusive message of 7 bytes
     block.AddMIDI({4, 5, 0xF7}, 2200.0);
-    TakeLog();
+    EXPECT_TRUE(Vst3ProcCalls(TakeLog(), "component.process").empty());
     processor->Process(block.data);
     EXPECT_EQ(Vst3ProcCalls(TakeLog(), "component.process"),
               (std::vector<std::string>{"component.process 1024 p100=0.75",

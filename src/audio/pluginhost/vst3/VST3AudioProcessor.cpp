@@ -546,8 +546,9 @@ bool CVST3AudioProcessor::GatherChangedValues() {
         sent = value;
         Steinberg::int32 queueIndex = 0;
         Steinberg::int32 pointIndex = 0;
+        // Each parameter once after the clear: no look-up for an existing queue.
         if (Vst::IParamValueQueue* queue =
-                m_inputChanges->addParameterData(m_params.GetParamId(i), queueIndex))
+                m_inputChanges->appendParameterData(m_params.GetParamId(i), queueIndex))
             queue->addPoint(0, value, pointIndex);
     }
     return m_inputChanges->getParameterCount() > 0;
