@@ -74,6 +74,34 @@ double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
+// A hosted plug-in's processor against direct calls on the same buffers, block by block in one
+// loop (prepare runs untimed before each block): the ratio, its time per block and what it adds
+// to the direct calls.
+template <class TPrepare, class TProcess, class TDirect>
+void TimeAgainstDirectCalls(benchmark::State& state, int frames, TPrepare prepare, TProcess process,
+                            TDirect direct) {
+    double processorTime = 0.0;
+    double directTime = 0.0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        process();
+        benchmark::ClobberMemory();
+        const auto middle = std::chrono::steady_clock::now();
+        direct();
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        processorTime += Seconds(middle - start);
+        directTime += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
+    state.counters["processor_ns"] = processorTime * 1e9 / iterations;
+    state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
+    state.SetItemsProcessed(state.iterations() * kChannels * frames);
+}
+
 void BM_Hosting(benchmark::State& state) {
     const double ratio = static_cast<double>(state.range(0));
 
@@ -177,27 +205,13 @@ void BM_HostingVST2(benchmark::State& state) {
     }
     AEffect* effect = host.effect;
 
-    double processorTime = 0.0;
-    double directTime = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        processor.Process(data);
-        benchmark::ClobberMemory();
-        const auto middle = std::chrono::steady_clock::now();
-        if (midiEvents > 0)
-            effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
-        effect->processReplacing(effect, inputs, outputs, frames);
-        benchmark::ClobberMemory();
-        const auto end = std::chrono::steady_clock::now();
-        processorTime += Seconds(middle - start);
-        directTime += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
-    }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
-    state.counters["processor_ns"] = processorTime * 1e9 / iterations;
-    state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
-    state.SetItemsProcessed(state.iterations() * kChannels * frames);
+    TimeAgainstDirectCalls(
+        state, frames, [] {}, [&] { processor.Process(data); },
+        [&] {
+            if (midiEvents > 0)
+                effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+            effect->processReplacing(effect, inputs, outputs, frames);
+        });
 }
 #endif
 
@@ -335,33 +349,22 @@ void BM_HostingVST3(benchmark::State& state) {
         direct.outputEvents = outputEvents;
         direct.processContext = &context;
 
-        double processorTime = 0.0;
-        double directTime = 0.0;
         double value = 0.25;
-        for (auto _ : state) {
-            if (mode == 2) {
+        TimeAgainstDirectCalls(
+            state, frames,
+            [&] {
+                if (mode != 2)
+                    return;
                 value = value == 0.25 ? 0.75 : 0.25;
                 for (int i = 0; i < count; ++i)
                     params.GetParam(i).SetValue(value);
-            }
-            const auto start = std::chrono::steady_clock::now();
-            processor->Process(data);
-            benchmark::ClobberMemory();
-            const auto middle = std::chrono::steady_clock::now();
-            module.audio->process(direct);
-            outputChanges->clearQueue();
-            outputEvents->clear();
-            benchmark::ClobberMemory();
-            const auto end = std::chrono::steady_clock::now();
-            processorTime += Seconds(middle - start);
-            directTime += Seconds(end - middle);
-            state.SetIterationTime(Seconds(middle - start));
-        }
-        const auto iterations = static_cast<double>(state.iterations());
-        state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
-        state.counters["processor_ns"] = processorTime * 1e9 / iterations;
-        state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
-        state.SetItemsProcessed(state.iterations() * kChannels * frames);
+            },
+            [&] { processor->Process(data); },
+            [&] {
+                module.audio->process(direct);
+                outputChanges->clearQueue();
+                outputEvents->clear();
+            });
         processor.reset();
         changes->release();
         outputChanges->release();

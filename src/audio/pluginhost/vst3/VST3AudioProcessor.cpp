@@ -554,19 +554,29 @@ bool CVST3AudioProcessor::GatherChangedValues() {
     return m_inputChanges->getParameterCount() > 0;
 }
 
-void CVST3AudioProcessor::ProcessWithoutAudio() {
-    Vst::ProcessContext context{};
-    TovikExt::VST3Plugin::VST3Utils::FillProcessContext(context, m_sampleRate, nullptr);
+Vst::ProcessData CVST3AudioProcessor::MakeProcessData(bool withAudio) {
     Vst::ProcessData data;
     data.processMode = m_processMode;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = 0;
     data.numInputs = m_audioInputBusses;
     data.numOutputs = m_audioOutputBusses;
-    data.inputs = m_inputBuffersWithoutAudio.data();
-    data.outputs = m_outputBuffersWithoutAudio.data();
-    data.inputParameterChanges = m_inputChanges;
+    data.inputs = withAudio ? m_inputBuffers.data() : m_inputBuffersWithoutAudio.data();
+    data.outputs = withAudio ? m_outputBuffers.data() : m_outputBuffersWithoutAudio.data();
+    data.outputParameterChanges = m_outputChanges;
     data.inputEvents = m_inputEvents;
+    data.outputEvents = m_outputEvents;
+    data.processContext = &m_context;
+    return data;
+}
+
+void CVST3AudioProcessor::ProcessWithoutAudio() {
+    Vst::ProcessContext context{};
+    TovikExt::VST3Plugin::VST3Utils::FillProcessContext(context, m_sampleRate, nullptr);
+    Vst::ProcessData data = MakeProcessData(false);
+    data.inputParameterChanges = m_inputChanges;
+    data.outputParameterChanges = nullptr;
+    data.outputEvents = nullptr;
     data.processContext = &context;
     m_processor->process(data);
     m_inputChanges->clearQueue();
@@ -692,17 +702,7 @@ void CVST3AudioProcessor::ProcessChunks(const DSP::CAudioProcessData& data) {
     namespace Utils = TovikExt::VST3Plugin::VST3Utils;
     const int n = data.samplesCount;
     Utils::FillProcessContext(m_context, m_sampleRate, data.transport);
-    Vst::ProcessData call;
-    call.processMode = m_processMode;
-    call.symbolicSampleSize = Vst::kSample32;
-    call.numInputs = m_audioInputBusses;
-    call.numOutputs = m_audioOutputBusses;
-    call.inputs = m_inputBuffers.data();
-    call.outputs = m_outputBuffers.data();
-    call.outputParameterChanges = m_outputChanges;
-    call.inputEvents = m_inputEvents;
-    call.outputEvents = m_outputEvents;
-    call.processContext = &m_context;
+    Vst::ProcessData call = MakeProcessData(true);
 
     const Utils::SVST3MIDIInput midi{
         m_controller,  m_midiMapping,  m_eventInputBusses, m_programChangeParams.data(),

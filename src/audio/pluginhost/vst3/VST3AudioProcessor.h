@@ -133,6 +133,8 @@ private:
     // Parameter values changed since they were last sent go into the input parameter changes;
     // true when there is at least one.
     bool GatherChangedValues();
+    // A call's record: the bus buffers with the block's channels, or those without audio.
+    Steinberg::Vst::ProcessData MakeProcessData(bool withAudio);
     void ProcessWithoutAudio();
     void ProcessChunks(const DSP::CAudioProcessData& data);
     void BindChunk(const DSP::CAudioProcessData& data, int offset, int length);
