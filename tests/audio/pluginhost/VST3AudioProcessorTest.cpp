@@ -6,6 +6,7 @@
 
 #include "HostedTestBlock.h"
 #include "platform/vst/Vst3GainModuleFixture.h"
+#include "platform/vst/Vst3TableController.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/AllocationCounter.h"
 #include "support/FunctionCommand.h"
@@ -441,7 +442,16 @@ public:
     Steinberg::tresult setupProcessing(Vst::ProcessSetup&) override { return Steinberg::kResultOk; }
     Steinberg::tresult setProcessing(Steinberg::TBool) override { return Steinberg::kResultOk; }
     Steinberg::tresult process(Vst::ProcessData& data) override {
+        if (data.numSamples == 0) {
+            // A call without audio waits while the gate is closed.
+            insideSilentCall = true;
+            while (gateClosed)
+                std::this_thread::yield();
+            insideSilentCall = false;
+            return Steinberg::kResultOk;
+        }
         processedChannels = data.numInputs > 0 ? data.inputs[0].numChannels : -1;
+        ++processCalls;
         return Steinberg::kResultOk;
     }
     Steinberg::uint32 getTailSamples() override { return 0; }
@@ -449,6 +459,9 @@ public:
     int proposals = 0;
     Vst::SpeakerArrangement lastInput = 0;
     int processedChannels = 0;
+    int processCalls = 0;
+    std::atomic<bool> gateClosed{false};
+    std::atomic<bool> insideSilentCall{false};
     std::atomic<Steinberg::uint32> m_refs{1};
 
 private:
@@ -476,6 +489,42 @@ TEST(Vst3AudioProcessorBusses, UnreadableArrangementsAndTheProbeBounds) {
     }
     CVst3ProcWideBusComponent tooMany(17, 1);
     EXPECT_FALSE(CVST3AudioProcessor::HasAcceptableBusCounts(&tooMany));
+}
+
+// While the idle flush talks to the plug-in after a pause, a block never waits for it: it passes
+// through the delay (here of no latency), and the plug-in is not called.
+TEST(Vst3AudioProcessorBusses, ABlockNeverWaitsForTheIdleFlush) {
+    CVst3ProcFrozenClock clock;
+    Tovik::System::IClock* previous = Tovik::System::SetClock(&clock);
+    {
+        CVst3ProcWideBusComponent plugin(1, 1);
+        auto* controller = new Vst3Test::CVst3TableController(4, std::vector<int>{0});
+        CVST3AudioProcessor processor(&plugin, &plugin, controller);
+        processor.Init(48000.0, Vst3ProcSettings(0, 64));
+        CVstTestBlock block(2, 2, 16);
+        processor.Process(block.data);
+        processor.GetParamsAdapter().GetParam(0).SetValue(5.0);
+        plugin.gateClosed = true;
+        std::thread flush([&] {
+            for (int tick = 0; tick <= CVST3AudioProcessor::kIdleTicksToStop; ++tick)
+                processor.RunIdleFlush();
+        });
+        while (!plugin.insideSilentCall)
+            std::this_thread::yield();
+        CVstTestBlock during(2, 2, 16);
+        {
+            Tovik::Testing::CLockCounter locks;
+            processor.Process(during.data);
+            EXPECT_EQ(locks.GetCount(), 0u);
+        }
+        plugin.gateClosed = false;
+        flush.join();
+        EXPECT_EQ(plugin.processCalls, 1);
+        EXPECT_EQ(during.Out(1, 7), 1007.0f);
+        processor.Detach();
+        EXPECT_EQ(controller->release(), 0u);
+    }
+    Tovik::System::SetClock(previous);
 }
 
 // Under ThreadSanitizer: Detach while the real timers fire and another thread asks for updates.
