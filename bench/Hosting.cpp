@@ -18,6 +18,13 @@
 // through the same RunProgram, in the same loop. "x_host" is the child's listing over the host
 // run (goal: at most 2), "x_in_process" over the in-process listing; "scan_ms" the child's
 // listing per library.
+//
+// A hosted VST3 plug-in: ns per stereo block (64 and 512 frames) through the VST3 audio processor
+// around the VST3-shaped gain class of the tests, and per 512-frame block around its class with
+// 1,000 parameters (none changed, and all changed before every block), against calling the
+// plug-in's process directly with the same channel pointers (and, for the changed parameters, a
+// prepared list of the same changes), timed block by block in the same loop. The counters are
+// those of the VST2 figure.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/midi/BufferMIDITarget.h"
@@ -25,11 +32,14 @@
 #include "audio/dsp/streams/AudioStreams.h"
 #include "audio/dsp/streams/DynamicAudioStream.h"
 #include "audio/pluginhost/AudioPluginWrapper.h"
+#include "audio/pluginhost/ModuleLoading.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/VSTTestHost.h"
 #include "audio/pluginhost/scan/PluginScanner.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "core/Collection.h"
+#include "plugins/vst3/Vst3TestControl.h"
 #include "system/Process.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +82,34 @@ struct SHostBlock {
 
 double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
+}
+
+// A hosted plug-in's processor against direct calls on the same buffers, block by block in one
+// loop (prepare runs untimed before each block): the ratio, its time per block and what it adds
+// to the direct calls.
+template <class TPrepare, class TProcess, class TDirect>
+void TimeAgainstDirectCalls(benchmark::State& state, int frames, TPrepare prepare, TProcess process,
+                            TDirect direct) {
+    double processorTime = 0.0;
+    double directTime = 0.0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        process();
+        benchmark::ClobberMemory();
+        const auto middle = std::chrono::steady_clock::now();
+        direct();
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        processorTime += Seconds(middle - start);
+        directTime += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
+    state.counters["processor_ns"] = processorTime * 1e9 / iterations;
+    state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
+    state.SetItemsProcessed(state.iterations() * kChannels * frames);
 }
 
 void BM_Hosting(benchmark::State& state) {
@@ -177,27 +215,172 @@ void BM_HostingVST2(benchmark::State& state) {
     }
     AEffect* effect = host.effect;
 
-    double processorTime = 0.0;
-    double directTime = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        processor.Process(data);
-        benchmark::ClobberMemory();
-        const auto middle = std::chrono::steady_clock::now();
-        if (midiEvents > 0)
-            effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
-        effect->processReplacing(effect, inputs, outputs, frames);
-        benchmark::ClobberMemory();
-        const auto end = std::chrono::steady_clock::now();
-        processorTime += Seconds(middle - start);
-        directTime += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+    TimeAgainstDirectCalls(
+        state, frames, [] {}, [&] { processor.Process(data); },
+        [&] {
+            if (midiEvents > 0)
+                effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+            effect->processReplacing(effect, inputs, outputs, frames);
+        });
+}
+#endif
+
+#ifdef TOVIK_TEST_VST3_GAIN
+// The gain test module loaded for one run, with one component and controller of a class.
+class CBenchVst3Module {
+public:
+    CBenchVst3Module(bool wide) {
+        bool firstLoad = false;
+        m_module = Audio::PluginHost::LoadModule(TOVIK_TEST_VST3_GAIN, &firstLoad);
+        if (m_module == nullptr)
+            return;
+        auto init = reinterpret_cast<Steinberg::InitModuleProc>(
+            Audio::PluginHost::GetModuleProc(m_module, Steinberg::kInitModuleProcName));
+        if (firstLoad && init != nullptr)
+            init();
+        auto getFactory = reinterpret_cast<Steinberg::GetFactoryProc>(
+            Audio::PluginHost::GetModuleProc(m_module, Steinberg::kGetFactoryProcName));
+        auto control = reinterpret_cast<Testing::Vst3::ControlProc>(
+            Audio::PluginHost::GetModuleProc(m_module, Testing::Vst3::kControlProcName));
+        if (getFactory == nullptr || control == nullptr)
+            return;
+        control(Testing::Vst3::kControlQuiet, 1, nullptr); // its call log would allocate
+        m_factory = getFactory();
+        void* object = nullptr;
+        m_factory->createInstance(wide ? Testing::Vst3::kWideComponentClassId
+                                       : Testing::Vst3::kGainComponentClassId,
+                                  Steinberg::Vst::IComponent::iid, &object);
+        component = static_cast<Steinberg::Vst::IComponent*>(object);
+        object = nullptr;
+        m_factory->createInstance(wide ? Testing::Vst3::kWideControllerClassId
+                                       : Testing::Vst3::kGainControllerClassId,
+                                  Steinberg::Vst::IEditController::iid, &object);
+        controller = static_cast<Steinberg::Vst::IEditController*>(object);
+        if (component == nullptr || controller == nullptr)
+            return;
+        component->initialize(nullptr);
+        controller->initialize(nullptr);
+        component->queryInterface(Steinberg::Vst::IAudioProcessor::iid, &object);
+        audio = static_cast<Steinberg::Vst::IAudioProcessor*>(object);
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ratio"] = directTime > 0.0 ? processorTime / directTime : 0.0;
-    state.counters["processor_ns"] = processorTime * 1e9 / iterations;
-    state.counters["own_ns"] = (processorTime - directTime) * 1e9 / iterations;
-    state.SetItemsProcessed(state.iterations() * kChannels * frames);
+    ~CBenchVst3Module() {
+        if (audio != nullptr)
+            audio->release();
+        for (Steinberg::IPluginBase* base : {static_cast<Steinberg::IPluginBase*>(controller),
+                                             static_cast<Steinberg::IPluginBase*>(component)})
+            if (base != nullptr) {
+                base->terminate();
+                base->release();
+            }
+        if (m_factory != nullptr)
+            m_factory->release();
+        if (m_module != nullptr)
+            Audio::PluginHost::FreeModule(m_module);
+    }
+    CBenchVst3Module(const CBenchVst3Module&) = delete;
+    CBenchVst3Module& operator=(const CBenchVst3Module&) = delete;
+
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IAudioProcessor* audio = nullptr;
+
+private:
+    Audio::PluginHost::ModuleHandle m_module = nullptr;
+    Steinberg::IPluginFactory* m_factory = nullptr;
+};
+
+// range(1): 0 the gain class; 1 the class with 1,000 parameters, none changed; 2 all changed.
+void BM_HostingVST3(benchmark::State& state) {
+    namespace Vst = Steinberg::Vst;
+    const int frames = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    {
+        CBenchVst3Module module(mode != 0);
+        if (module.audio == nullptr) {
+            state.SkipWithError("the VST3 gain module did not load");
+            return;
+        }
+        auto processor = std::make_unique<Audio::VST3Host::CVST3AudioProcessor>(
+            module.audio, module.component, module.controller);
+        CAudioInitSettings settings;
+        settings.maxBlockSize = frames;
+        settings.ioConfigurationIndex = 0;
+        processor->Init(kRate, settings);
+        Audio::VST3Host::CVST3HostParamsAdapter& params = processor->GetParamsAdapter();
+
+        SHostBlock hosted;
+        for (CAudioStream& stream : hosted.streams)
+            stream = CAudioStream(stream.GetWriteBuffer(), frames, 0, 1, false);
+        CAudioProcessData data;
+        data.inputs = &hosted.in;
+        data.outputs = &hosted.out;
+        data.samplesCount = frames;
+
+        // The direct call: the processor's layout (stereo in, an inactive mono side chain,
+        // stereo out) on the same pointers, and the changes as a ready list.
+        std::vector<float> sideChain(static_cast<std::size_t>(frames));
+        float* inputs[kChannels + 1];
+        float* outputs[kChannels];
+        for (int i = 0; i < kChannels; ++i) {
+            inputs[i] = hosted.streams[i].GetWriteBuffer();
+            outputs[i] = hosted.streams[kChannels + i].GetWriteBuffer();
+        }
+        inputs[kChannels] = sideChain.data();
+        Vst::AudioBusBuffers in[2];
+        in[0].numChannels = kChannels;
+        in[0].channelBuffers32 = inputs;
+        in[1].numChannels = 1;
+        in[1].channelBuffers32 = inputs + kChannels;
+        Vst::AudioBusBuffers out[1];
+        out[0].numChannels = kChannels;
+        out[0].channelBuffers32 = outputs;
+        const int count = params.GetParameterCount();
+        auto* changes = new Vst::ParameterChanges(count);
+        auto* outputChanges = new Vst::ParameterChanges(count);
+        auto* inputEvents = new Vst::EventList(16);
+        auto* outputEvents = new Vst::EventList(16);
+        for (int i = 0; mode == 2 && i < count; ++i) {
+            Steinberg::int32 index = 0;
+            if (Vst::IParamValueQueue* queue =
+                    changes->addParameterData(params.GetParamId(i), index))
+                queue->addPoint(0, 0.25, index);
+        }
+        Vst::ProcessContext context{};
+        context.sampleRate = kRate;
+        Vst::ProcessData direct;
+        direct.numSamples = frames;
+        direct.numInputs = 2;
+        direct.numOutputs = 1;
+        direct.inputs = in;
+        direct.outputs = out;
+        direct.inputParameterChanges = mode == 2 ? changes : nullptr;
+        direct.outputParameterChanges = outputChanges;
+        direct.inputEvents = inputEvents;
+        direct.outputEvents = outputEvents;
+        direct.processContext = &context;
+
+        double value = 0.25;
+        TimeAgainstDirectCalls(
+            state, frames,
+            [&] {
+                if (mode != 2)
+                    return;
+                value = value == 0.25 ? 0.75 : 0.25;
+                for (int i = 0; i < count; ++i)
+                    params.GetParam(i).SetValue(value);
+            },
+            [&] { processor->Process(data); },
+            [&] {
+                module.audio->process(direct);
+                outputChanges->clearQueue();
+                outputEvents->clear();
+            });
+        processor.reset();
+        changes->release();
+        outputChanges->release();
+        inputEvents->release();
+        outputEvents->release();
+    }
 }
 #endif
 
@@ -257,4 +440,13 @@ BENCHMARK(BM_HostingVST2)
 #endif
 #if defined(TOVIK_TEST_VST2_GAIN) && defined(TOVIK_HOST_PROGRAM)
 BENCHMARK(BM_HostingScan)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+#ifdef TOVIK_TEST_VST3_GAIN
+BENCHMARK(BM_HostingVST3)
+    ->Args({64, 0})
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({512, 2})
+    ->ArgNames({"frames", "params"})
+    ->UseManualTime();
 #endif

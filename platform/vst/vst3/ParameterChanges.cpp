@@ -75,6 +75,10 @@ IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& i
             return m_queues[static_cast<std::size_t>(i)].get();
         }
     }
+    return appendParameterData(id, index);
+}
+
+IParamValueQueue* ParameterChanges::appendParameterData(ParamID id, int32& index) noexcept {
     if (m_count >= static_cast<int32>(m_queues.size())) {
         index = -1;
         return nullptr;

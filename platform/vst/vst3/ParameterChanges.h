@@ -55,6 +55,10 @@ public:
     IParamValueQueue* getParameterData(int32 index) override;
     IParamValueQueue* addParameterData(const ParamID& id, int32& index) override;
 
+    // A new queue for id without looking for one it already has: for a caller that adds each
+    // parameter once after clearQueue (a look-up per parameter would make n parameters cost
+    // n * n). Null when no queue is left.
+    IParamValueQueue* appendParameterData(ParamID id, int32& index) noexcept;
     // Drops every queue in use (the queues stay for reuse).
     void clearQueue() noexcept { m_count = 0; }
     // Makes room for maxParameters queues (allocates; not while processing).

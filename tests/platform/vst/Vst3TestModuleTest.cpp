@@ -47,7 +47,7 @@ public:
 class Vst3TestModuleTest : public Vst3Test::CVst3GainModuleFixture {};
 
 TEST_F(Vst3TestModuleTest, FactoryListsItsClassesAndEachClassAnswersItsInterfaces) {
-    ASSERT_EQ(m_factory->countClasses(), 2);
+    ASSERT_EQ(m_factory->countClasses(), 4);
     Steinberg::PClassInfo info{};
     ASSERT_EQ(m_factory->getClassInfo(0, &info), Steinberg::kResultOk);
     EXPECT_EQ(Steinberg::FUID(info.cid), Steinberg::FUID(Vst3Test::kGainComponentClassId));
@@ -55,7 +55,9 @@ TEST_F(Vst3TestModuleTest, FactoryListsItsClassesAndEachClassAnswersItsInterface
     EXPECT_STREQ(info.name, Vst3Test::kGainName);
     ASSERT_EQ(m_factory->getClassInfo(1, &info), Steinberg::kResultOk);
     EXPECT_STREQ(info.category, "Component Controller Class");
-    EXPECT_NE(m_factory->getClassInfo(2, &info), Steinberg::kResultOk);
+    ASSERT_EQ(m_factory->getClassInfo(2, &info), Steinberg::kResultOk);
+    EXPECT_EQ(Steinberg::FUID(info.cid), Steinberg::FUID(Vst3Test::kWideComponentClassId));
+    EXPECT_NE(m_factory->getClassInfo(4, &info), Steinberg::kResultOk);
 
     auto* factory2 = static_cast<Steinberg::IPluginFactory2*>(nullptr);
     ASSERT_EQ(m_factory->queryInterface(Steinberg::IPluginFactory2::iid,
@@ -244,15 +246,18 @@ TEST_F(Vst3TestModuleTest, ComponentAndControllerMeetThroughConnectionsStateAndE
     ASSERT_EQ(handler->edits.size(), 1u);
     EXPECT_EQ(handler->edits[0], std::make_pair(Vst::ParamID{Vst3Test::kGainParam}, 0.625));
 
-    // Processing: stereo only; a gain change in the block's parameter changes applies to it.
+    // Processing: 1 to 8 channels on the main busses, a mono side chain; a gain change in the
+    // block's parameter changes applies to it.
     Vst::IAudioProcessor* processor = nullptr;
     component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
     ASSERT_NE(processor, nullptr);
-    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
-    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement stereoSideChain[] = {Vst::SpeakerArr::kStereo,
+                                                 Vst::SpeakerArr::kStereo};
+    Vst::SpeakerArrangement stereoMono[] = {Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono};
     Vst::SpeakerArrangement stereoOut = Vst::SpeakerArr::kStereo;
-    EXPECT_NE(processor->setBusArrangements(&mono, 1, &stereoOut, 1), Steinberg::kResultOk);
-    EXPECT_EQ(processor->setBusArrangements(&stereo, 1, &stereoOut, 1), Steinberg::kResultOk);
+    EXPECT_NE(processor->setBusArrangements(stereoSideChain, 2, &stereoOut, 1),
+              Steinberg::kResultOk);
+    EXPECT_EQ(processor->setBusArrangements(stereoMono, 2, &stereoOut, 1), Steinberg::kResultOk);
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 4, 48000.0};
     EXPECT_EQ(processor->setupProcessing(setup), Steinberg::kResultOk);
     EXPECT_EQ(component->setActive(1), Steinberg::kResultOk);

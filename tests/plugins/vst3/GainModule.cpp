@@ -1,18 +1,23 @@
 // The first VST3-shaped test module: a stereo gain effect whose component and edit controller
 // are separate classes joined by connection points. The controller describes parameters of every
 // kind the hosting code distinguishes (continuous, stepped, bypass, program change, one after the
-// last automatable parameter), a root unit with a program list, and converts its own texts; both
-// sides keep a state. Every call is logged for the tests, which take the log through the control
-// function.
+// last automatable parameter), a root unit with a program list, maps MIDI controllers onto
+// parameters, and converts its own texts; both sides keep a state. The component accepts 1 to 8
+// channels on its main busses and a mono side chain, echoes its input events and reports its
+// output level through the meter parameter. A second pair of classes has 1,000 parameters. Every
+// call is logged for the tests, which take the log through the control function.
 
 #include "plugins/vst3/Vst3TestControl.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
 #define TOVIK_VST3_EXPORT extern "C" __attribute__((visibility("default")))
@@ -34,8 +39,14 @@ std::vector<std::string>& CallLog() {
 }
 std::atomic<int> g_liveObjects{0};
 std::atomic<bool> g_editInsideSet{false};
+std::atomic<bool> g_quiet{false};
+std::atomic<uint32> g_latency{0};
+std::atomic<uint32> g_tail{0};
 
 void Log(std::string call) {
+    if (g_quiet) {
+        return;
+    }
     std::lock_guard lock(LogMutex());
     CallLog().push_back(std::move(call));
 }
@@ -175,11 +186,20 @@ private:
     IConnectionPoint* m_peer = nullptr;
 };
 
+bool IsMainArrangement(SpeakerArrangement arrangement) {
+    const int channels = std::popcount(arrangement);
+    return channels >= 1 && channels <= 8;
+}
+
 class CGainComponent final : public CModuleObject,
                              public IComponent,
                              public IAudioProcessor,
                              public IConnectionPoint {
 public:
+    // wide: the component of the class with 1,000 parameters.
+    explicit CGainComponent(bool wide = false)
+        : m_wide(wide) {}
+
     tresult queryInterface(const TUID iid, void** obj) override {
         if (obj == nullptr) {
             return kInvalidArgument;
@@ -213,28 +233,35 @@ public:
         return kResultOk;
     }
     tresult getControllerClassId(TUID classId) override {
-        std::memcpy(classId, kGainControllerClassId, sizeof(TUID));
+        std::memcpy(classId, m_wide ? kWideControllerClassId : kGainControllerClassId,
+                    sizeof(TUID));
         return kResultOk;
     }
-    int32 getBusCount(MediaType type, BusDirection /*dir*/) override {
-        return type == kAudio ? 1 : 0;
+    // Audio: a main input and a side-chain input, one output; events: one bus each way.
+    int32 getBusCount(MediaType type, BusDirection dir) override {
+        return type == kAudio ? (dir == kInput ? 2 : 1) : (type == kEvent ? 1 : 0);
     }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
-        if (type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) {
+        if (index < 0 || index >= getBusCount(type, dir) || (dir != kInput && dir != kOutput)) {
             return kInvalidArgument;
         }
-        bus.mediaType = kAudio;
+        bus.mediaType = type;
         bus.direction = dir;
-        bus.channelCount = 2;
-        WriteText(dir == kInput ? "Stereo In" : "Stereo Out", bus.name);
-        bus.busType = kMain;
-        bus.flags = BusInfo::kDefaultActive;
+        bus.busType = index == 0 ? kMain : kAux;
+        bus.flags = index == 0 ? uint32{BusInfo::kDefaultActive} : uint32{0};
+        if (type == kEvent) {
+            bus.channelCount = 16;
+            WriteText(dir == kInput ? "MIDI In" : "MIDI Out", bus.name);
+            return kResultOk;
+        }
+        bus.channelCount = std::popcount(Arrangement(dir, index));
+        WriteText(dir == kOutput ? "Out" : (index == 0 ? "In" : "Side Chain"), bus.name);
         return kResultOk;
     }
     tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override {
         Log("component.activateBus " + std::to_string(type) + " " + std::to_string(dir) + " " +
             std::to_string(index) + " " + std::to_string(state));
-        return type == kAudio && index == 0 ? kResultOk : kInvalidArgument;
+        return index >= 0 && index < getBusCount(type, dir) ? kResultOk : kInvalidArgument;
     }
     tresult setActive(TBool state) override {
         Log("component.setActive " + std::to_string(state));
@@ -249,20 +276,26 @@ public:
         return WriteComponentState(state, m_state);
     }
 
+    // 1 to 8 channels on the main busses; the side chain is mono (0: not in use).
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                SpeakerArrangement* outputs, int32 numOuts) override {
-        const bool stereo = numIns == 1 && numOuts == 1 && inputs[0] == SpeakerArr::kStereo &&
-                            outputs[0] == SpeakerArr::kStereo;
-        return stereo ? kResultOk : kResultFalse;
-    }
-    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override {
-        if (index != 0 || (dir != kInput && dir != kOutput)) {
-            return kInvalidArgument;
+        if (numIns != 2 || numOuts != 1 || inputs == nullptr || outputs == nullptr ||
+            !IsMainArrangement(inputs[0]) || !IsMainArrangement(outputs[0]) ||
+            (inputs[1] != 0 && inputs[1] != SpeakerArr::kMono)) {
+            return kResultFalse;
         }
-        arr = SpeakerArr::kStereo;
+        m_input = inputs[0];
+        m_output = outputs[0];
         return kResultOk;
     }
-    uint32 getLatencySamples() override { return 0; }
+    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override {
+        if (index < 0 || index >= getBusCount(kAudio, dir) || (dir != kInput && dir != kOutput)) {
+            return kInvalidArgument;
+        }
+        arr = Arrangement(dir, index);
+        return kResultOk;
+    }
+    uint32 getLatencySamples() override { return g_latency; }
     tresult setupProcessing(ProcessSetup& setup) override {
         Log("component.setupProcessing " + std::to_string(setup.processMode) + " " +
             std::to_string(setup.maxSamplesPerBlock) + " " + Number(setup.sampleRate));
@@ -272,9 +305,15 @@ public:
         Log("component.setProcessing " + std::to_string(state));
         return kResultOk;
     }
+    // Logged as "component.process <samples>", then " p<id>=<last value>" per parameter change
+    // and " e<type>@<offset>" per input event.
     tresult process(ProcessData& data) override {
-        Log("component.process " + std::to_string(data.numSamples));
+        if (!g_quiet) {
+            Log("component.process " + std::to_string(data.numSamples) +
+                DescribeInput(data.inputParameterChanges, data.inputEvents));
+        }
         TakeParameterChanges(data.inputParameterChanges);
+        EchoEvents(data.inputEvents, data.outputEvents);
         if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1) {
             return kResultOk;
         }
@@ -284,14 +323,22 @@ public:
                                  ? 1.0f
                                  : static_cast<float>(std::pow(
                                        10.0, (kGainMinDb + kGainRangeDb * m_state.gain) / 20.0));
-        for (int32 c = 0; c < std::min(in.numChannels, out.numChannels); ++c) {
+        float peak = 0.0f;
+        for (int32 c = 0; c < out.numChannels; ++c) {
             for (int32 i = 0; i < data.numSamples; ++i) {
-                out.channelBuffers32[c][i] = in.channelBuffers32[c][i] * factor;
+                // A mono input feeds every output channel.
+                const float sample =
+                    in.numChannels > 0
+                        ? in.channelBuffers32[std::min(c, in.numChannels - 1)][i] * factor
+                        : 0.0f;
+                out.channelBuffers32[c][i] = sample;
+                peak = std::max(peak, std::fabs(sample));
             }
         }
+        ReportMeter(data.outputParameterChanges, peak, data.numSamples - 1);
         return kResultOk;
     }
-    uint32 getTailSamples() override { return 0; }
+    uint32 getTailSamples() override { return g_tail; }
 
     tresult connect(IConnectionPoint* other) override {
         const tresult result = m_peer.Connect("component", other);
@@ -314,6 +361,53 @@ private:
     ~CGainComponent() override {
         if (m_host != nullptr) {
             m_host->release();
+        }
+    }
+
+    SpeakerArrangement Arrangement(BusDirection dir, int32 index) const {
+        return dir == kOutput ? m_output : (index == 0 ? m_input : SpeakerArr::kMono);
+    }
+
+    static std::string DescribeInput(IParameterChanges* changes, IEventList* events) {
+        std::string text;
+        for (int32 q = 0; changes != nullptr && q < changes->getParameterCount(); ++q) {
+            IParamValueQueue* queue = changes->getParameterData(q);
+            int32 offset = 0;
+            ParamValue value = 0;
+            if (queue != nullptr &&
+                queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk) {
+                text += " p" + std::to_string(queue->getParameterId()) + "=" + Number(value);
+            }
+        }
+        for (int32 e = 0; events != nullptr && e < events->getEventCount(); ++e) {
+            Event event{};
+            if (events->getEvent(e, event) == kResultOk) {
+                text +=
+                    " e" + std::to_string(event.type) + "@" + std::to_string(event.sampleOffset);
+            }
+        }
+        return text;
+    }
+
+    // MIDI echo: every input event goes out again as it came.
+    static void EchoEvents(IEventList* in, IEventList* out) {
+        for (int32 e = 0; in != nullptr && out != nullptr && e < in->getEventCount(); ++e) {
+            Event event{};
+            if (in->getEvent(e, event) == kResultOk) {
+                out->addEvent(event);
+            }
+        }
+    }
+
+    // The block's output peak as the meter's normalized dB value, at the block's last sample.
+    static void ReportMeter(IParameterChanges* changes, float peak, int32 offset) {
+        if (changes == nullptr) {
+            return;
+        }
+        const double db = peak > 0.0f ? 20.0 * std::log10(peak) : kGainMinDb;
+        int32 index = 0;
+        if (IParamValueQueue* queue = changes->addParameterData(kMeterParam, index)) {
+            queue->addPoint(offset, std::clamp((db - kGainMinDb) / kGainRangeDb, 0.0, 1.0), index);
         }
     }
 
@@ -356,6 +450,9 @@ private:
     IHostApplication* m_host = nullptr;
     CConnectionPeer m_peer;
     SComponentState m_state;
+    bool m_wide;
+    SpeakerArrangement m_input = SpeakerArr::kStereo;
+    SpeakerArrangement m_output = SpeakerArr::kStereo;
 };
 
 struct SGainParamInfo {
@@ -389,7 +486,8 @@ class CGainController final : public CModuleObject,
                               public IEditController,
                               public IEditController2,
                               public IConnectionPoint,
-                              public IUnitInfo {
+                              public IUnitInfo,
+                              public IMidiMapping {
 public:
     CGainController() {
         for (int i = 0; i < kGainParamCount; ++i) {
@@ -404,7 +502,7 @@ public:
         if (Answer<IEditController>(iid, this, obj) || Answer<IPluginBase>(iid, this, obj) ||
             Answer<FUnknown>(iid, static_cast<IEditController*>(this), obj) ||
             Answer<IEditController2>(iid, this, obj) || Answer<IConnectionPoint>(iid, this, obj) ||
-            Answer<IUnitInfo>(iid, this, obj)) {
+            Answer<IUnitInfo>(iid, this, obj) || Answer<IMidiMapping>(iid, this, obj)) {
             return kResultOk;
         }
         *obj = nullptr;
@@ -632,12 +730,97 @@ public:
         return kResultFalse; // no event bus
     }
 
+    // Controller 7 of any channel drives the gain, pitch bend the mode.
+    tresult getMidiControllerAssignment(int32 busIndex, int16 /*channel*/,
+                                        CtrlNumber midiControllerNumber, ParamID& id) override {
+        if (busIndex != 0) {
+            return kResultFalse;
+        }
+        if (midiControllerNumber == 7) {
+            id = kGainParam;
+            return kResultOk;
+        }
+        if (midiControllerNumber == kPitchBend) {
+            id = kModeParam;
+            return kResultOk;
+        }
+        return kResultFalse;
+    }
+
 private:
     ~CGainController() override { setComponentHandler(nullptr); }
 
     double m_values[kGainParamCount] = {};
     IComponentHandler* m_handler = nullptr;
     CConnectionPeer m_peer;
+};
+
+// The controller of the class with 1,000 parameters: values only, no texts of its own.
+class CWideController final : public CModuleObject, public IEditController {
+public:
+    CWideController() { std::fill(std::begin(m_values), std::end(m_values), 0.5); }
+
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (obj == nullptr) {
+            return kInvalidArgument;
+        }
+        if (Answer<IEditController>(iid, this, obj) || Answer<IPluginBase>(iid, this, obj) ||
+            Answer<FUnknown>(iid, static_cast<IEditController*>(this), obj)) {
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return AddReference(); }
+    uint32 release() override { return ReleaseReference(); }
+    tresult initialize(FUnknown* /*context*/) override { return kResultOk; }
+    tresult terminate() override { return kResultOk; }
+    tresult setComponentState(IBStream* /*state*/) override { return kResultOk; }
+    tresult setState(IBStream* /*state*/) override { return kResultOk; }
+    tresult getState(IBStream* /*state*/) override { return kResultOk; }
+    int32 getParameterCount() override { return kWideParamCount; }
+    tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override {
+        if (paramIndex < 0 || paramIndex >= kWideParamCount) {
+            return kInvalidArgument;
+        }
+        info = ParameterInfo{};
+        info.id = static_cast<ParamID>(paramIndex);
+        WriteText(("P" + std::to_string(paramIndex)).c_str(), info.title);
+        info.defaultNormalizedValue = 0.5;
+        info.flags = ParameterInfo::kCanAutomate;
+        return kResultOk;
+    }
+    tresult getParamStringByValue(ParamID /*id*/, ParamValue /*valueNormalized*/,
+                                  String128 /*string*/) override {
+        return kResultFalse;
+    }
+    tresult getParamValueByString(ParamID /*id*/, TChar* /*string*/,
+                                  ParamValue& /*valueNormalized*/) override {
+        return kResultFalse;
+    }
+    ParamValue normalizedParamToPlain(ParamID /*id*/, ParamValue valueNormalized) override {
+        return valueNormalized;
+    }
+    ParamValue plainParamToNormalized(ParamID /*id*/, ParamValue plainValue) override {
+        return plainValue;
+    }
+    ParamValue getParamNormalized(ParamID id) override {
+        return id < static_cast<ParamID>(kWideParamCount) ? m_values[id] : 0.0;
+    }
+    tresult setParamNormalized(ParamID id, ParamValue value) override {
+        if (id >= static_cast<ParamID>(kWideParamCount)) {
+            return kInvalidArgument;
+        }
+        m_values[id] = value;
+        return kResultOk;
+    }
+    tresult setComponentHandler(IComponentHandler* /*handler*/) override { return kResultOk; }
+    IPlugView* createView(FIDString /*name*/) override { return nullptr; }
+
+private:
+    ~CWideController() override = default;
+
+    double m_values[kWideParamCount] = {};
 };
 
 // The module's factory: one object for the module's life; its count only tells whether the host
@@ -668,17 +851,21 @@ public:
         CopyName(info->vendor, kTestVendor);
         return kResultOk;
     }
-    int32 countClasses() override { return 2; }
+    int32 countClasses() override { return 4; }
     tresult getClassInfo(int32 index, PClassInfo* info) override {
-        if (info == nullptr || index < 0 || index > 1) {
+        if (info == nullptr || index < 0 || index > 3) {
             return kInvalidArgument;
         }
+        static constexpr const TUID* kIds[] = {&kGainComponentClassId, &kGainControllerClassId,
+                                               &kWideComponentClassId, &kWideControllerClassId};
+        static constexpr const char* kNames[] = {kGainName, kGainControllerName, kWideName,
+                                                 "Tovik VST3 Wide Controller"};
         *info = {};
-        std::memcpy(info->cid, index == 0 ? kGainComponentClassId : kGainControllerClassId,
-                    sizeof(TUID));
+        std::memcpy(info->cid, *kIds[index], sizeof(TUID));
         info->cardinality = PClassInfo::kManyInstances;
-        CopyName(info->category, index == 0 ? kVstAudioEffectClass : kVstComponentControllerClass);
-        CopyName(info->name, index == 0 ? kGainName : kGainControllerName);
+        CopyName(info->category,
+                 index % 2 == 0 ? kVstAudioEffectClass : kVstComponentControllerClass);
+        CopyName(info->name, kNames[index]);
         return kResultOk;
     }
     tresult getClassInfo2(int32 index, PClassInfo2* info) override {
@@ -691,7 +878,7 @@ public:
         info->cardinality = basic.cardinality;
         CopyName(info->category, basic.category);
         CopyName(info->name, basic.name);
-        CopyName(info->subCategories, index == 0 ? kGainSubCategories : "");
+        CopyName(info->subCategories, index % 2 == 0 ? kGainSubCategories : "");
         CopyName(info->vendor, kTestVendor);
         CopyName(info->version, "1.0.0");
         CopyName(info->sdkVersion, "Tovik VST3");
@@ -710,6 +897,10 @@ public:
             made = static_cast<IComponent*>(new CGainComponent);
         } else if (UidEquals(cid, kGainControllerClassId)) {
             made = static_cast<IEditController*>(new CGainController);
+        } else if (UidEquals(cid, kWideComponentClassId)) {
+            made = static_cast<IComponent*>(new CGainComponent(true));
+        } else if (UidEquals(cid, kWideControllerClassId)) {
+            made = static_cast<IEditController*>(new CWideController);
         } else {
             return kInvalidArgument;
         }
@@ -768,6 +959,15 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
         return 1;
     case kControlLiveObjects:
         return g_liveObjects;
+    case kControlSetLatency:
+        g_latency = static_cast<Steinberg::uint32>(value);
+        return 1;
+    case kControlSetTail:
+        g_tail = static_cast<Steinberg::uint32>(value);
+        return 1;
+    case kControlQuiet:
+        g_quiet = value != 0;
+        return 1;
     default:
         return 0;
     }

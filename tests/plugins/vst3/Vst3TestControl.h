@@ -21,7 +21,15 @@ inline constexpr Steinberg::TUID kGainComponentClassId =
     TOVIK_VST3_UID(0x54764733, 0x00000001, 0x8000C0DE, 0x0000A001);
 inline constexpr Steinberg::TUID kGainControllerClassId =
     TOVIK_VST3_UID(0x54764733, 0x00000002, 0x8000C0DE, 0x0000A002);
+// The class with 1,000 parameters (for the figures): the gain component with a controller of
+// 1,000 continuous automatable parameters, ids 0 to 999, plain values equal to normalized ones.
+inline constexpr Steinberg::TUID kWideComponentClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000003, 0x8000C0DE, 0x0000A003);
+inline constexpr Steinberg::TUID kWideControllerClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000004, 0x8000C0DE, 0x0000A004);
+inline constexpr int32 kWideParamCount = 1000;
 inline constexpr char kGainName[] = "Tovik VST3 Gain";
+inline constexpr char kWideName[] = "Tovik VST3 Wide";
 inline constexpr char kGainControllerName[] = "Tovik VST3 Gain Controller";
 inline constexpr char kGainSubCategories[] = "Fx|Dynamics";
 inline constexpr char kTestVendor[] = "Tovik Test Plug-ins";
@@ -52,6 +60,10 @@ enum EControl : int32 {
     // (performEdit) from inside the call, as an editor that echoes host changes does; 0: not.
     kControlEditInsideSet = 2,
     kControlLiveObjects = 3, // answer: the module's components and controllers not yet deleted
+    kControlSetLatency = 4,  // value: the samples getLatencySamples answers from now on
+    kControlSetTail = 5,     // value: what getTailSamples answers from now on (as uint32)
+    // value 1: nothing is logged (processing then neither allocates nor locks); 0: logging.
+    kControlQuiet = 6,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

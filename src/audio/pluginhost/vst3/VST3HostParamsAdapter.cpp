@@ -201,9 +201,12 @@ void CVST3HostParamAdapter::Detach() {
 void CVST3HostParamAdapter::FlushPendingValue() {
     if (m_controller == nullptr || m_valueSlot == nullptr)
         return;
-    if (m_pending.exchange(0) == 1)
+    const bool fromPlugin = m_fromPlugin.exchange(0) == 1;
+    if (m_pending.exchange(0) == 1 || fromPlugin)
         m_controller->setParamNormalized(GetParamId(),
                                          m_valueSlot->load(std::memory_order_relaxed));
+    if (fromPlugin)
+        NotifyUnlessReentered();
 }
 
 // ---- collection ----
@@ -269,6 +272,16 @@ void CVST3HostParamsAdapter::OnPerformEdit(Vst::ParamID id, double normalizedVal
 void CVST3HostParamsAdapter::SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier) {
     for (auto& element : m_elements)
         element->SetUpdateNotifier(notifier);
+}
+
+void CVST3HostParamsAdapter::SetValueFromPlugin(int index, double normalizedValue) {
+    if (index < 0 || index >= GetParameterCount() || m_controller == nullptr)
+        return;
+    CVST3HostParamAdapter& param = *m_elements[static_cast<std::size_t>(index)];
+    m_values[static_cast<std::size_t>(index)].store(normalizedValue, std::memory_order_relaxed);
+    param.m_fromPlugin.exchange(1);
+    if (param.m_notifier != nullptr)
+        param.m_notifier->RequestUpdate();
 }
 
 void CVST3HostParamsAdapter::FlushPendingValues() {

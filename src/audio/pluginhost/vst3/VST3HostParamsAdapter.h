@@ -126,6 +126,8 @@ private:
     std::atomic<double>* m_valueSlot;
     Plugin::IThreadUpdateNotifier* m_notifier = nullptr; // borrowed
     std::atomic<int> m_pending{0};
+    // A value the plug-in reported, waiting in the cache for the controller and the listeners.
+    std::atomic<int> m_fromPlugin{0};
 };
 
 // The parameters of a hosted VST3 plug-in, built once from its edit controller. Only the
@@ -168,6 +170,10 @@ public:
     // The plug-in's editor changed a parameter (the component handler's performEdit).
     void OnPerformEdit(Steinberg::Vst::ParamID id, double normalizedValue);
     void SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier);
+    // The plug-in's processing reported the parameter at index (audio thread: lock-free, never
+    // allocates): the value waits in the cache until the next FlushPendingValues gives it to the
+    // controller and announces it.
+    void SetValueFromPlugin(int index, double normalizedValue);
     // On the update thread: hands every pending value to the controller.
     void FlushPendingValues();
     // Cuts every link to the plug-in before it is unloaded.
