@@ -16,8 +16,8 @@
 
 #include <cstddef>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,7 +100,8 @@ public:
         if (index < 0)
             return "";
         int typeId = 0;
-        Script().GetGlobalPropertyByIndex(static_cast<AngelScript::asUINT>(index), nullptr, nullptr, &typeId);
+        Script().GetGlobalPropertyByIndex(static_cast<AngelScript::asUINT>(index), nullptr, nullptr,
+                                          &typeId);
         return Script().GetTypeDeclaration(typeId, true);
     }
     std::vector<std::string> Lines(int type) const {
@@ -119,14 +120,15 @@ private:
     std::unique_ptr<AppEngine::IAppScriptEngine> m_engine;
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool AppEngineTextStartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
 } // namespace
 
 TEST(ASAppScriptEngineFactory, IsTheProcessDefaultAndAppliesItsOptions) {
-    EXPECT_EQ(AppEngine::GetDefaultAppScriptEngineFactory(), &CASAppScriptEngineFactory::GetInstance());
+    EXPECT_EQ(AppEngine::GetDefaultAppScriptEngineFactory(),
+              &CASAppScriptEngineFactory::GetInstance());
     struct Case {
         const char* name;
         std::unique_ptr<AppEngine::ScriptEngineOptions> options;
@@ -135,12 +137,19 @@ TEST(ASAppScriptEngineFactory, IsTheProcessDefaultAndAppliesItsOptions) {
     };
     Case cases[] = {
         {"null", nullptr, true, true},
-        {"0 1", std::make_unique<AppEngine::ScriptEngineOptions>(AppEngine::ScriptEngineOptions{false, true}), false, true},
-        {"1 0", std::make_unique<AppEngine::ScriptEngineOptions>(AppEngine::ScriptEngineOptions{true, false}), true, false},
+        {"0 1",
+         std::make_unique<AppEngine::ScriptEngineOptions>(
+             AppEngine::ScriptEngineOptions{false, true}),
+         false, true},
+        {"1 0",
+         std::make_unique<AppEngine::ScriptEngineOptions>(
+             AppEngine::ScriptEngineOptions{true, false}),
+         true, false},
     };
     CASAppScriptEngine plain;
     ASSERT_TRUE(plain.Init(nullptr));
-    const AngelScript::asUINT plainFunctions = plain.GetWrapper().GetScriptEngine()->GetGlobalFunctionCount();
+    const AngelScript::asUINT plainFunctions =
+        plain.GetWrapper().GetScriptEngine()->GetGlobalFunctionCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CAppEngineScene scene(c.options.get());
@@ -175,11 +184,13 @@ TEST(ASAppScriptEngine, ModelObjectsBecomeNestedScriptObjects) {
     scene.objects.AddObject("list", &emptyCollection, false);
     scene.Build();
 
-    EXPECT_TRUE(StartsWith(scene.GlobalType("dsp"), "Tv::_ObjectClass")) << scene.GlobalType("dsp");
-    EXPECT_TRUE(StartsWith(scene.GlobalType("gain"), "Tv::_ParamClass")) << scene.GlobalType("gain");
+    EXPECT_TRUE(AppEngineTextStartsWith(scene.GlobalType("dsp"), "Tv::_ObjectClass"))
+        << scene.GlobalType("dsp");
+    EXPECT_TRUE(AppEngineTextStartsWith(scene.GlobalType("gain"), "Tv::_ParamClass"))
+        << scene.GlobalType("gain");
     EXPECT_EQ(scene.GlobalType("a"), scene.GlobalType("b"));
     EXPECT_NE(scene.GlobalType("a"), scene.GlobalType("c"));
-    EXPECT_TRUE(StartsWith(scene.GlobalType("c"), "Tv::_ObjectClass"));
+    EXPECT_TRUE(AppEngineTextStartsWith(scene.GlobalType("c"), "Tv::_ObjectClass"));
     for (const char* refused : {"1st", "my-param", "with space", "list"})
         EXPECT_EQ(scene.GlobalType(refused), "") << refused;
     EXPECT_EQ(scene.Lines(0), (std::vector<std::string>{
@@ -198,15 +209,17 @@ TEST(ASAppScriptEngine, ModelObjectsBecomeNestedScriptObjects) {
     EXPECT_DOUBLE_EQ(gain.GetValue(), 1.0);
 
     // getObjectById finds what scripts reach under the identifier, and nothing else.
-    ASSERT_TRUE(scene.Run("Tv::Param@ found = cast<Tv::Param>(getObjectById(\"dsp.in1\"));"
-                          "if (found is dsp.in1) found = 0.75;"
-                          "if (getObjectById(\"knob.default\") is null && "
-                          "getObjectById(\"knob.defaultValue\") !is null && "
-                          "getObjectById(\"item[0]\") is null && getObjectById(\"dsp.in1.x\") is null"
-                          " && getObjectById(\"nothing\") is null) dsp.in2 = 9;"));
+    ASSERT_TRUE(
+        scene.Run("Tv::Param@ found = cast<Tv::Param>(getObjectById(\"dsp.in1\"));"
+                  "if (found is dsp.in1) found = 0.75;"
+                  "if (getObjectById(\"knob.default\") is null && "
+                  "getObjectById(\"knob.defaultValue\") !is null && "
+                  "getObjectById(\"item[0]\") is null && getObjectById(\"dsp.in1.x\") is null"
+                  " && getObjectById(\"nothing\") is null) dsp.in2 = 9;"));
     EXPECT_DOUBLE_EQ(in1.GetValue(), 0.75);
     EXPECT_DOUBLE_EQ(in2.GetValue(), 9.0);
-    AngelScript::CScriptHandle byModel = scene.Engine().GetObjectForModelObject(&scene.ObjectOf(in1));
+    AngelScript::CScriptHandle byModel =
+        scene.Engine().GetObjectForModelObject(&scene.ObjectOf(in1));
     EXPECT_EQ(byModel.GetRef(), scene.Engine().GetObjectById("dsp.in1").GetRef());
     EXPECT_NE(byModel.GetRef(), nullptr);
 }
@@ -227,8 +240,11 @@ TEST(ASAppScriptEngine, GetObjectByIdFollowsOnlyHandles) {
         SAppEnginePair pair;
     };
     static SAppEngineHolder holder{0.5, {1.5, &holder}};
-    ASSERT_GE(engine.RegisterObjectType("InPlace", 0, AngelScript::asOBJ_REF | AngelScript::asOBJ_NOCOUNT), 0);
-    ASSERT_GE(engine.RegisterObjectType("Pair", sizeof(SAppEnginePair), AngelScript::asOBJ_VALUE | AngelScript::asOBJ_POD),
+    ASSERT_GE(engine.RegisterObjectType("InPlace", 0,
+                                        AngelScript::asOBJ_REF | AngelScript::asOBJ_NOCOUNT),
+              0);
+    ASSERT_GE(engine.RegisterObjectType("Pair", sizeof(SAppEnginePair),
+                                        AngelScript::asOBJ_VALUE | AngelScript::asOBJ_POD),
               0);
     ASSERT_GE(engine.RegisterObjectProperty("Pair", "InPlace@ back",
                                             static_cast<int>(offsetof(SAppEnginePair, back))),
@@ -258,14 +274,14 @@ TEST(ASAppScriptEngine, RequestedClassesAndTheirConflicts) {
     scene.Build();
     EXPECT_EQ(scene.GlobalType("p1"), "Knob");
     EXPECT_EQ(scene.GlobalType("p3"), "Knob");
-    EXPECT_TRUE(StartsWith(scene.GlobalType("p2"), "Tv::_ObjectClass"));
+    EXPECT_TRUE(AppEngineTextStartsWith(scene.GlobalType("p2"), "Tv::_ObjectClass"));
     EXPECT_EQ(scene.Lines(1),
               (std::vector<std::string>{"p2 is incompatible with previous definition of Knob:\n"
                                         "Object{Tv::Param a;Tv::Param b;}\nvs\n"
                                         "Object{Tv::Param a;}"}));
-    // A second build forgets the requests; the counter goes on.
-    const int counter = scene.Engine().GetClassCounter();
-    EXPECT_GE(counter, 2);
+    // The build forgot the requests; the class counter goes on.
+    EXPECT_TRUE(scene.Engine().DeclareObjectClass("p1", "Other"));
+    EXPECT_GE(scene.Engine().GetClassCounter(), 2);
 }
 
 TEST(ASAppScriptEngine, TooDeepIdentifiersAreLeftOut) {
@@ -282,7 +298,8 @@ TEST(ASAppScriptEngine, TooDeepIdentifiersAreLeftOut) {
     EXPECT_EQ(scene.GlobalType("deep"), "");
     EXPECT_NE(scene.GlobalType("ok"), "");
     ASSERT_EQ(scene.Lines(1).size(), 1u);
-    EXPECT_TRUE(StartsWith(scene.Lines(1)[0], deep + ": nested deeper than 128 levels"));
+    EXPECT_TRUE(
+        AppEngineTextStartsWith(scene.Lines(1)[0], deep + ": nested deeper than 128 levels"));
 }
 
 TEST(ASAppScriptEngine, ThisStandsForTheCommandsObjectOnlyWhereItStandsAlone) {
@@ -318,8 +335,10 @@ TEST(ASAppScriptEngine, CompileScriptsBuildsOnceAndCompilesOnlyNewCommandsInOneC
     ASSERT_TRUE(engine.AddScriptCode("lib", "int calls = 0; void Count() { calls++; p = calls; }",
                                      &scene.log, 0));
     std::unique_ptr<Core::ICommand> first(engine.CreateScriptCommand("Count();", "", "s", 1));
-    std::unique_ptr<Core::ICommand> dropped(engine.CreateScriptCommand("Count(); // gone", "", "s", 2));
-    std::unique_ptr<Core::ICommand> second(engine.CreateScriptCommand("Count(); Count();", "", "s", 3));
+    std::unique_ptr<Core::ICommand> dropped(
+        engine.CreateScriptCommand("Count(); // gone", "", "s", 2));
+    std::unique_ptr<Core::ICommand> second(
+        engine.CreateScriptCommand("Count(); Count();", "", "s", 3));
     // A command its owner deleted before the compile is forgotten.
     dropped.reset();
     const auto runsBefore = AngelScriptEngine::GetScriptCheckRunCount();
@@ -371,7 +390,8 @@ TEST(ASAppScriptEngine, DisconnectLeavesScriptsDeadObjects) {
     ASSERT_TRUE(engine.AddScriptCode("keep", "Tv::Param@ kept;", nullptr, 0));
     engine.PrepareObjectTypes(objects, nullptr);
     engine.BuildObjects(objects, nullptr);
-    std::unique_ptr<Core::ICommand> keep(engine.CreateScriptCommand("@kept = dsp.in1; kept = 2;", "", "k", 0));
+    std::unique_ptr<Core::ICommand> keep(
+        engine.CreateScriptCommand("@kept = dsp.in1; kept = 2;", "", "k", 0));
     std::unique_ptr<Core::ICommand> use(engine.CreateScriptCommand("kept = 3;", "", "u", 0));
     ASSERT_TRUE(engine.CompileScripts(nullptr));
     std::unique_ptr<Core::ICommand> late(engine.CreateScriptCommand("kept = 5;", "", "l", 0));
@@ -385,7 +405,8 @@ TEST(ASAppScriptEngine, DisconnectLeavesScriptsDeadObjects) {
     use->Execute();
     EXPECT_DOUBLE_EQ(in1.value.GetValue(), 2.0);
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_TRUE(StartsWith(log.lines.back().text, "Exception: Dead object access in u"))
+    EXPECT_TRUE(
+        AppEngineTextStartsWith(log.lines.back().text, "Exception: Dead object access in u"))
         << log.lines.back().text;
     // A command that waited for its compile never gets a script.
     engine.CompileScripts(nullptr);

@@ -10,7 +10,8 @@ namespace Tovik::Testing {
 // without engine asks for null here. The test's thread only.
 class CDefaultAppScriptEngineFactoryScope {
 public:
-    explicit CDefaultAppScriptEngineFactoryScope(AppEngine::IAppScriptEngineFactory* factory = nullptr)
+    explicit CDefaultAppScriptEngineFactoryScope(
+        AppEngine::IAppScriptEngineFactory* factory = nullptr)
         : m_previous(AppEngine::GetDefaultAppScriptEngineFactory()) {
         AppEngine::SetDefaultAppScriptEngineFactory(factory);
     }
@@ -18,8 +19,8 @@ public:
         AppEngine::SetDefaultAppScriptEngineFactory(m_previous);
     }
     CDefaultAppScriptEngineFactoryScope(const CDefaultAppScriptEngineFactoryScope&) = delete;
-    CDefaultAppScriptEngineFactoryScope& operator=(const CDefaultAppScriptEngineFactoryScope&) =
-        delete;
+    CDefaultAppScriptEngineFactoryScope&
+    operator=(const CDefaultAppScriptEngineFactoryScope&) = delete;
 
 private:
     AppEngine::IAppScriptEngineFactory* m_previous;

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace Tovik::AppEngineAngelScript {
@@ -38,8 +38,7 @@ std::string CASAppScriptEngine::ReplaceThis(const std::string& code, const std::
     std::string out;
     out.reserve(code.size());
     std::size_t from = 0;
-    for (std::size_t at = code.find(kThis); at != std::string::npos;
-         at = code.find(kThis, from)) {
+    for (std::size_t at = code.find(kThis); at != std::string::npos; at = code.find(kThis, from)) {
         out.append(code, from, at - from);
         const std::size_t end = at + kThis.size();
         const bool alone = (at == 0 || !IsThisNeighbourCharacter(code[at - 1])) &&
@@ -85,7 +84,8 @@ bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
     Disconnect();
     ReleaseHolders();
     m_wrapper.Shutdown();
-    const AppEngine::ScriptEngineOptions chosen = options ? *options : AppEngine::ScriptEngineOptions{};
+    const AppEngine::ScriptEngineOptions chosen =
+        options ? *options : AppEngine::ScriptEngineOptions{};
     m_gcEnabled = chosen.gcEnabled;
     m_wrapper.SetCollectAfterRuns(!m_gcEnabled);
     if (!m_wrapper.Init(nullptr, chosen.gcEnabled, chosen.jitEnabled))
@@ -95,11 +95,11 @@ bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
         return false;
     using FRegister = bool (*)(asIScriptEngine*, const char*, const char*, const char*);
     static constexpr FRegister kBaseTypes[] = {
-        RegisterASObjectType,        RegisterASEventType,      RegisterASConstParamType,
-        RegisterASParamType,         RegisterASConstCurveType, RegisterASCurveType,
-        RegisterASConstSurfaceType,  RegisterASSurfaceType,    RegisterASConstPropertyType,
-        RegisterASPropertyType,      RegisterASConstGroupType, RegisterASGroupType,
-        RegisterASConstStringType,   RegisterASStringType,     RegisterASActionType,
+        RegisterASObjectType,       RegisterASEventType,      RegisterASConstParamType,
+        RegisterASParamType,        RegisterASConstCurveType, RegisterASCurveType,
+        RegisterASConstSurfaceType, RegisterASSurfaceType,    RegisterASConstPropertyType,
+        RegisterASPropertyType,     RegisterASConstGroupType, RegisterASGroupType,
+        RegisterASConstStringType,  RegisterASStringType,     RegisterASActionType,
     };
     bool registered = true;
     for (const FRegister registration : kBaseTypes)
@@ -255,8 +255,8 @@ CScriptHandle CASAppScriptEngine::GetObjectById(const std::string& id) {
                                          nullptr, nullptr, &address) < 0)
         return {};
     // A global handle holds the object's address; a global object is at its own.
-    void* current = (typeId & asTYPEID_OBJHANDLE) && address ? *static_cast<void**>(address)
-                                                               : address;
+    void* current =
+        (typeId & asTYPEID_OBJHANDLE) && address ? *static_cast<void**>(address) : address;
     for (std::size_t s = 1; s < segments.size(); ++s) {
         asITypeInfo* type = engine->GetTypeInfoById(typeId);
         if (!type || !current)
@@ -274,9 +274,9 @@ CScriptHandle CASAppScriptEngine::GetObjectById(const std::string& id) {
             // Only a member that holds a handle leads on: a value held in place is no address.
             asITypeInfo* propertyType = engine->GetTypeInfoById(propertyTypeId);
             const bool scriptObject = (type->GetFlags() & asOBJ_SCRIPT_OBJECT) != 0;
-            const bool byHandle = (propertyTypeId & asTYPEID_OBJHANDLE) ||
-                                  (scriptObject && propertyType &&
-                                   (propertyType->GetFlags() & asOBJ_REF));
+            const bool byHandle =
+                (propertyTypeId & asTYPEID_OBJHANDLE) ||
+                (scriptObject && propertyType && (propertyType->GetFlags() & asOBJ_REF));
             if (!byHandle)
                 return {};
             void* slot = scriptObject

@@ -94,7 +94,8 @@ public:
                                 Runtime::IDynamicObject* object, const char* path,
                                 const char* requestedClass);
     // Declares the node's script type (typeName receives it); answers its object count.
-    std::int64_t DeclareNodeType(CASObjectNode& node, std::string& typeName, Core::IMessageLog* log);
+    std::int64_t DeclareNodeType(CASObjectNode& node, std::string& typeName,
+                                 Core::IMessageLog* log);
     // A member kept for a class: its object count, type name and member name.
     struct SClassMember {
         std::int64_t count = 0;
@@ -145,7 +146,8 @@ private:
 class CASAppScriptEngineFactory final : public AppEngine::IAppScriptEngineFactory {
 public:
     constexpr CASAppScriptEngineFactory() = default;
-    AppEngine::IAppScriptEngine* CreateEngine(const AppEngine::ScriptEngineOptions* options) override;
+    AppEngine::IAppScriptEngine*
+    CreateEngine(const AppEngine::ScriptEngineOptions* options) override;
 
     // The single instance (never deleted).
     static CASAppScriptEngineFactory& GetInstance();

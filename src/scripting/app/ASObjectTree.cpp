@@ -22,17 +22,15 @@ namespace Tovik::AppEngineAngelScript {
 
 using namespace AngelScript;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::vector<SObjectTreeStep> SplitObjectIdentifier(const std::string& identifier) {
     std::vector<SObjectTreeStep> steps;
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = identifier.find('.', start);
-        const std::string part = identifier.substr(
-            start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            identifier.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         std::size_t bracket = part.find('[');
         steps.push_back({part.substr(0, bracket), false});
         while (bracket != std::string::npos) {
@@ -54,21 +52,36 @@ using FRegisterDerivedType = bool (*)(asIScriptEngine*, const char*, const char*
 // The registration of a class derived from the kind's type (the collection's is apart).
 FRegisterDerivedType DerivedTypeRegistration(int kind) {
     switch (kind) {
-    case kASParam: return RegisterASParamType;
-    case kASConstParam: return RegisterASConstParamType;
-    case kASString: return RegisterASStringType;
-    case kASConstString: return RegisterASConstStringType;
-    case kASCurve: return RegisterASCurveType;
-    case kASConstCurve: return RegisterASConstCurveType;
-    case kASSurface: return RegisterASSurfaceType;
-    case kASConstSurface: return RegisterASConstSurfaceType;
-    case kASProperty: return RegisterASPropertyType;
-    case kASConstProperty: return RegisterASConstPropertyType;
-    case kASGroup: return RegisterASGroupType;
-    case kASConstGroup: return RegisterASConstGroupType;
-    case kASAction: return RegisterASActionType;
-    case kASEvent: return RegisterASEventType;
-    default: return RegisterASObjectType;
+    case kASParam:
+        return RegisterASParamType;
+    case kASConstParam:
+        return RegisterASConstParamType;
+    case kASString:
+        return RegisterASStringType;
+    case kASConstString:
+        return RegisterASConstStringType;
+    case kASCurve:
+        return RegisterASCurveType;
+    case kASConstCurve:
+        return RegisterASConstCurveType;
+    case kASSurface:
+        return RegisterASSurfaceType;
+    case kASConstSurface:
+        return RegisterASConstSurfaceType;
+    case kASProperty:
+        return RegisterASPropertyType;
+    case kASConstProperty:
+        return RegisterASConstPropertyType;
+    case kASGroup:
+        return RegisterASGroupType;
+    case kASConstGroup:
+        return RegisterASConstGroupType;
+    case kASAction:
+        return RegisterASActionType;
+    case kASEvent:
+        return RegisterASEventType;
+    default:
+        return RegisterASObjectType;
     }
 }
 
@@ -123,7 +136,8 @@ void ConstructKindProxy(void* block, int kind, CASObjectsHolder* holder,
 // engine compiles after it), so nothing is registered that it would refuse.
 bool IsDeclarableScriptName(const asIScriptEngine& engine, const std::string& name) {
     asUINT length = 0;
-    return !name.empty() && engine.ParseToken(name.c_str(), name.size(), &length) == asTC_IDENTIFIER &&
+    return !name.empty() &&
+           engine.ParseToken(name.c_str(), name.size(), &length) == asTC_IDENTIFIER &&
            length == name.size();
 }
 
@@ -141,10 +155,9 @@ void CASAppScriptEngine::AddObjectPath(CASObjectNode& root, const char* identifi
     const std::vector<SObjectTreeStep> steps = SplitObjectIdentifier(identifier);
     if (steps.size() > static_cast<std::size_t>(AngelScriptEngine::kMaxScriptObjectTreeDepth)) {
         if (log) {
-            const std::string text =
-                std::string(identifier) + ": nested deeper than " +
-                std::to_string(AngelScriptEngine::kMaxScriptObjectTreeDepth) +
-                " levels; scripts do not see it";
+            const std::string text = std::string(identifier) + ": nested deeper than " +
+                                     std::to_string(AngelScriptEngine::kMaxScriptObjectTreeDepth) +
+                                     " levels; scripts do not see it";
             log->LogMessage(1, text.c_str(), 0);
         }
         return;
@@ -253,7 +266,8 @@ std::int64_t CASAppScriptEngine::DeclareNodeType(CASObjectNode& node, std::strin
                 className = generated->second;
                 count = hasElement ? 1 : static_cast<std::int64_t>(members.size()) + 1;
             } else {
-                className = "_" + std::string(kindName) + "Class" + std::to_string(++m_classCounter);
+                className =
+                    "_" + std::string(kindName) + "Class" + std::to_string(++m_classCounter);
                 m_generatedClasses.emplace(signature, className);
                 count = DeclareScriptClass(*engine, kind, className.c_str(), "Tv", members,
                                            elementUsed);
@@ -265,8 +279,8 @@ std::int64_t CASAppScriptEngine::DeclareNodeType(CASObjectNode& node, std::strin
                      engine->GetTypeInfoByName(node.declaredClass.c_str()))) {
                     // Not a name the engine could take: the generated class stays.
                     if (log) {
-                        const std::string text = node.path + ": " + node.declaredClass +
-                                                 " cannot name a script class";
+                        const std::string text =
+                            node.path + ": " + node.declaredClass + " cannot name a script class";
                         log->LogMessage(1, text.c_str(), 0);
                     }
                 } else if (named == m_namedClasses.end()) {
@@ -279,9 +293,9 @@ std::int64_t CASAppScriptEngine::DeclareNodeType(CASObjectNode& node, std::strin
                     className = node.declaredClass;
                     nameSpace.clear();
                 } else if (log) {
-                    const std::string text = node.path + " is incompatible with previous definition of " +
-                                             node.declaredClass + ":\n" + signature + "\nvs\n" +
-                                             named->second;
+                    const std::string text =
+                        node.path + " is incompatible with previous definition of " +
+                        node.declaredClass + ":\n" + signature + "\nvs\n" + named->second;
                     log->LogMessage(1, text.c_str(), 0);
                 }
             }
@@ -328,8 +342,8 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
     if (node.root) {
         if (node.members.empty())
             return nullptr;
-        auto** globals =
-            static_cast<void**>(CASObjectsHolder::AllocateBlock(node.members.size() * sizeof(void*)));
+        auto** globals = static_cast<void**>(
+            CASObjectsHolder::AllocateBlock(node.members.size() * sizeof(void*)));
         if (!globals)
             return nullptr;
         holder->AddBlock(globals);
@@ -345,8 +359,7 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
                 if ((!declarable ||
                      engine->RegisterGlobalProperty(declaration.c_str(), object) < 0) &&
                     log)
-                    log->LogMessage(0, (declaration + ": cannot create script object;").c_str(),
-                                    0);
+                    log->LogMessage(0, (declaration + ": cannot create script object;").c_str(), 0);
             }
             globals[slot++] = object;
         }
@@ -354,8 +367,7 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
     }
     const int kind = GetASObjectKind(node.object);
     const std::size_t proxySize = static_cast<std::size_t>(GetASProxySize(kind));
-    void* block =
-        CASObjectsHolder::AllocateBlock(proxySize + node.members.size() * sizeof(void*));
+    void* block = CASObjectsHolder::AllocateBlock(proxySize + node.members.size() * sizeof(void*));
     if (!block)
         return nullptr;
     holder->AddBlock(block);
