@@ -38,7 +38,8 @@ struct CScriptModelScene : AppEngine::Testing::CLoaderFixture {
             ">"
             "<PARAM id='dsp.in1' max='100' default='1' exposed='1'/>"
             "<PARAM id='dsp.in2' max='100' exposed='1'/><PARAM id='total' max='1000' exposed='1'/>"
-            "<PARAM id='watched' max='100' exposed='1' on_value_changed_script='total = total + 1;'/>"
+            "<PARAM id='watched' max='100' exposed='1' on_value_changed_script='total = total + "
+            "1;'/>"
             "<GROUP id='grp' object_ids='dsp.in1;dsp.in2' exposed='1'/>"
             "<SCRIPT src='main.as'/>"
             "<SCRIPT script='void Twice() { dsp.in2 = dsp.in1 * 2; }'/>"
@@ -64,8 +65,7 @@ struct CScriptModelScene : AppEngine::Testing::CLoaderFixture {
 } // namespace
 
 TEST(ASAppScriptModel, ScriptsOfAModelDocumentReachItsObjects) {
-    for (const char* attributes :
-         {"", "script_jit_enabled='false' script_gc_enabled='false'"}) {
+    for (const char* attributes : {"", "script_jit_enabled='false' script_gc_enabled='false'"}) {
         SCOPED_TRACE(attributes);
         CScriptModelScene scene;
         // Loaded, unloaded and loaded again: the second model starts afresh.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,18 @@ FRegisterDerivedType DerivedTypeRegistration(int kind) {
     }
 }
 
+// A value proxy over the view its kind's interface GUID answered.
+template <class TProxy>
+void ConstructValueProxy(void* block, CASObjectsHolder* holder, void* view) {
+    using TView = std::remove_pointer_t<decltype(TProxy::object)>;
+    new (block) TProxy(holder, static_cast<TView*>(view));
+}
+template <class TProxy>
+void ConstructConstValueProxy(void* block, CASObjectsHolder* holder, void* view) {
+    using TView = std::remove_pointer_t<decltype(TProxy::view)>;
+    new (block) TProxy(holder, static_cast<TView*>(view));
+}
+
 // Builds the kind's proxy at the start of the block, over what the model object answers for it.
 // Groups, actions, collections and events are base proxies until their own proxies come.
 void ConstructKindProxy(void* block, int kind, CASObjectsHolder* holder,
@@ -92,33 +105,21 @@ void ConstructKindProxy(void* block, int kind, CASObjectsHolder* holder,
     void* view = GetASObjectInterface(object, kind);
     switch (kind) {
     case kASParam:
-        new (block) CASCaptureParamProxy(holder, static_cast<DataModel::ICaptureParam*>(view));
-        return;
+        return ConstructValueProxy<CASCaptureParamProxy>(block, holder, view);
     case kASConstParam:
-        new (block)
-            CASConstCaptureParamProxy(holder, static_cast<DataModel::IConstCaptureParam*>(view));
-        return;
+        return ConstructConstValueProxy<CASConstCaptureParamProxy>(block, holder, view);
     case kASString:
-        new (block) CASCaptureStringProxy(holder, static_cast<DataModel::ICaptureString*>(view));
-        return;
+        return ConstructValueProxy<CASCaptureStringProxy>(block, holder, view);
     case kASConstString:
-        new (block)
-            CASConstCaptureStringProxy(holder, static_cast<DataModel::IConstCaptureString*>(view));
-        return;
+        return ConstructConstValueProxy<CASConstCaptureStringProxy>(block, holder, view);
     case kASCurve:
-        new (block) CASCaptureCurveProxy(holder, static_cast<DataModel::ICaptureCurve*>(view));
-        return;
+        return ConstructValueProxy<CASCaptureCurveProxy>(block, holder, view);
     case kASConstCurve:
-        new (block)
-            CASConstCaptureCurveProxy(holder, static_cast<DataModel::IConstCaptureCurve*>(view));
-        return;
+        return ConstructConstValueProxy<CASConstCaptureCurveProxy>(block, holder, view);
     case kASSurface:
-        new (block) CASCaptureSurfaceProxy(holder, static_cast<DataModel::ICaptureSurface*>(view));
-        return;
+        return ConstructValueProxy<CASCaptureSurfaceProxy>(block, holder, view);
     case kASConstSurface:
-        new (block) CASConstCaptureSurfaceProxy(
-            holder, static_cast<DataModel::IConstCaptureSurface*>(view));
-        return;
+        return ConstructConstValueProxy<CASConstCaptureSurfaceProxy>(block, holder, view);
     case kASProperty:
         new (block) CASCaptureCustomPropertyProxy(holder, object);
         return;
