@@ -363,7 +363,8 @@ private:
 // script stands on.
 class CASEngine::CRunScope {
 public:
-    explicit CRunScope(const CASEngine& engine) {
+    explicit CRunScope(CASEngine& engine)
+        : m_engine(engine) {
         if (FindRunBudget(&engine))
             return;
         const System::IClock& clock = System::GetSteadyClock();
@@ -387,13 +388,17 @@ public:
             engine.m_contextGuard->countdown = 1;
     }
     ~CRunScope() {
-        if (m_outermost)
-            t_runBudget = m_budget.previous;
+        if (!m_outermost)
+            return;
+        t_runBudget = m_budget.previous;
+        if (m_engine.m_collectAfterRuns)
+            m_engine.CollectAfterRun();
     }
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
 
 private:
+    CASEngine& m_engine;
     AppEngine::CScriptRunCount m_running;
     SRunBudget m_budget;
     bool m_outermost = false;
@@ -664,6 +669,7 @@ void CASEngine::Shutdown() {
     m_mainModule = nullptr;
     *m_check = {};
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
+    m_collectedSize = 0;
     if (g_scriptThreadsPrepared.load())
         asThreadCleanup();
 }
@@ -716,6 +722,19 @@ void CASEngine::CollectGarbageStep() {
 void CASEngine::CollectGarbage() {
     if (m_engine)
         m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+}
+
+void CASEngine::CollectAfterRun() {
+    if (!m_engine)
+        return;
+    CollectGarbageStep();
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    if (held <= std::max(kCollectFloor, 2 * m_collectedSize))
+        return;
+    CollectGarbage();
+    m_engine->GetGCStatistics(&held);
+    m_collectedSize = held;
 }
 
 bool CASEngine::PrepareModule() {
@@ -805,15 +824,45 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     if (!outcome.MayCompile())
         return RefuseUnchecked(section.c_str(), outcome);
     // A module built again discards the globals of the last build, which the library requires no
-    // fragment to hold any more (it stops the process otherwise): the fragments die first.
-    if (record.hasBuilt)
+    // fragment to hold any more (it stops the process otherwise): the fragments die first, and
+    // the context lets go of the last function it ran (a run that ended in an exception keeps it
+    // prepared).
+    if (record.hasBuilt) {
         ReleaseFragments();
+        if (m_context && m_context->GetState() != asEXECUTION_ACTIVE)
+            m_context->Unprepare();
+    }
     record.built = std::move(record.pending);
     record.pending = {};
     record.builtHash = sectionsHash;
     record.hasBuilt = true;
     const CRunScope run(*this);
     return m_builder->BuildModule() >= 0;
+}
+
+void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
+    if (!m_engine || !PrepareModule())
+        return;
+    SCheckRecord& record = *m_check;
+    const std::string& config = GetCheckConfig();
+    // The module as the next compile will see it: the sections waiting for their build, else the
+    // last build's. The units are those that Build and MayCompileFragment ask for, so that their
+    // answers are found kept.
+    const bool toBuild = !record.pending.sections.empty() || !record.hasBuilt;
+    const SScriptCheckRequest& module = toBuild ? record.pending : record.built;
+    const std::uint64_t sectionsHash =
+        toBuild ? HashScriptCheckSections(record.pending) : record.builtHash;
+    std::vector<SScriptCheckUnit> units;
+    units.push_back(
+        {true, module.sections.empty() ? std::string() : module.sections.front().name, "", 0});
+    for (const SFragmentText& fragment : fragments) {
+        if (std::strlen(fragment.code.c_str()) > AppEngine::CSkinModelFactory::kMaxFileTextBytes)
+            continue;
+        units.push_back({false,
+                         fragment.sectionName.empty() ? kLocalScriptName : fragment.sectionName,
+                         LocalScriptText(*m_engine, fragment.code.c_str(), 0), fragment.line - 1});
+    }
+    CheckScriptUnits(config, record.configHash, module, sectionsHash, units, GetCheckTimeLimitMs());
 }
 
 bool CASEngine::MayCompileFragment(const char* section, const std::string& functionText,

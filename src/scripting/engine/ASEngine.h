@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The script library's types, seen only by name here: its headers stay in the sources.
 namespace AngelScript {
@@ -98,6 +99,13 @@ public:
     // collection when automatic collection is off); nothing without an engine.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
+    // Makes every outermost run of this wrapper on a thread end with CollectGarbageStep (never
+    // a nested run): an owner that turned automatic collection off keeps it going this way. A
+    // step does little while runs keep adding objects, so once the collector holds more than
+    // twice what it held after its last full cycle (and more than kCollectFloor), the run ends
+    // with a full cycle instead.
+    void SetCollectAfterRuns(bool collect) { m_collectAfterRuns = collect; }
+    static constexpr unsigned kCollectFloor = 512;
 
     // Drops the previous engine, then makes a new one with the add-ons and built-in functions,
     // its context and script builder. False when the library refuses the version, the message
@@ -131,6 +139,19 @@ public:
     // Runs the code as the body of a function that returns a string; on success *result is a new
     // zero-terminated copy (delete[] by the caller). *result is null on failure.
     bool EvaluateString(const char* code, char** result, Core::IMessageLog* log);
+
+    // A fragment that CompileScript will be asked for.
+    struct SFragmentText {
+        std::string code;
+        std::string sectionName;
+        int line = 0;
+    };
+    // Has the script check program look at the module still to be built (when sections wait for
+    // a build) and at the fragments, in one run: the answers are kept, so the Build and the
+    // CompileScript calls that follow start no program of their own.
+    void PrecheckScripts(const std::vector<SFragmentText>& fragments);
+    // Whether the main module exists (the first section, build, compile or run made it).
+    bool HasModule() const { return m_mainModule != nullptr; }
 
     // The limits of the runs to come (the frame and stack bounds apply to the engine at once).
     void SetScriptLimits(const SScriptLimits& limits);
@@ -184,6 +205,8 @@ private:
     friend class CASScript;
 
     bool PrepareModule();
+    // The collection at the end of an outermost run (SetCollectAfterRuns).
+    void CollectAfterRun();
     // Makes every fragment dead and releases its function.
     void ReleaseFragments();
     bool RegisterBuiltIns(bool generic);
@@ -222,6 +245,9 @@ private:
     bool m_openGLRegistered = false;
     bool m_graphicsRegistered = false;
     bool m_guiRegistered = false;
+    bool m_collectAfterRuns = false;
+    // What the collector held after the last full cycle that a run's end made.
+    unsigned m_collectedSize = 0;
     // The option text the engine's registrations were made for (InitForLibrary).
     std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;

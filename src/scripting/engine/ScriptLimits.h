@@ -37,4 +37,9 @@ struct SScriptLimits {
 // with the data would otherwise follow it until the native stack overflows.
 inline constexpr int kMaxScriptDataNesting = 128;
 
+// How many names and element keys deep a model object's identifier may reach into the scripts'
+// object tree. Identifiers come from skin files; the tree is declared and built recursively, so a
+// deeper one is left out of the scripts' objects rather than followed down the native stack.
+inline constexpr int kMaxScriptObjectTreeDepth = 128;
+
 } // namespace Tovik::AngelScriptEngine

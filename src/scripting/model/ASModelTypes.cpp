@@ -291,6 +291,11 @@ int GetASProxySize(int kind) {
     return found ? found->proxySize : static_cast<int>(sizeof(CASProxyBase));
 }
 
+void* GetASObjectInterface(Runtime::IDynamicObject* object, int kind) {
+    const SModelKind* found = FindKind(kind);
+    return object && found ? object->GetInterface(found->interfaceGuid) : nullptr;
+}
+
 bool RegisterASObjectType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
                           const char* libraryOptions) {
     if (!engine)

@@ -37,6 +37,9 @@ int GetASObjectKind(Runtime::IDynamicObject* object);
 const char* GetASObjectTypeName(int kind);
 // The size of the kind's proxy: the byte offset of the first member slot of its script object.
 int GetASProxySize(int kind);
+// The interface that the object answers for the kind (the one its proxy is built over); null for
+// kind 0, an unknown kind or an object without it.
+void* GetASObjectInterface(Runtime::IDynamicObject* object, int kind);
 
 // Registration of the script types of namespace Tv (typeName null) and of the script classes
 // derived from them (typeName given, which also gets the kind's implicit cast). Each registers

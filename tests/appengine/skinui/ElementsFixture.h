@@ -8,6 +8,7 @@
 #include "core/threads/ThreadTestSupport.h"
 #include "datamodel/capture/Forward.h"
 #include "graphics/widgets/ResourcesManager.h"
+#include "support/DefaultScriptEngineFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@ namespace SkinUITest {
 // widgets found by class and the published properties by name.
 class CElementsFixture : public WidgetTest::CFixture {
 protected:
+    // Skins get the engine a test gives them, or none: never the process-wide one.
+    Tovik::Testing::CDefaultAppScriptEngineFactoryScope noDefaultEngines{nullptr};
+
     CElementsFixture() {
         host.data = &data;
         factory = std::make_unique<Tovik::AppEngine::CSkinUIFactory>(&log, &parser, &host,

@@ -13,6 +13,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
+#include "support/DefaultScriptEngineFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ using Tovik::GUI::OpenGL::CGUI3DObjectViewer;
 
 class View3DElements : public ::testing::Test {
 protected:
+    // Skins get no script engine but the one a test gives them.
+    Tovik::Testing::CDefaultAppScriptEngineFactoryScope noDefaultEngines{nullptr};
+
     View3DElements() {
         host.data = &data;
         factory = std::make_unique<CSkinUIFactory>(&log, &parser, &host, &resources, nullptr);

@@ -4,11 +4,13 @@
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/TestParams.h"
 #include "datamodel/capture/persistence/ModelObjects.h"
+#include "support/DefaultScriptEngineFactory.h"
 #include "support/FakeScriptEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,13 +103,14 @@ TEST(ModelBuildSequence, ScriptStepsRunWhenTheModelHasAnEngine) {
 
 TEST(ModelBuildSequence, OnlyAnOutermostModelTakesTheProcessWideEngines) {
     CFakeScriptEngineFactory engines;
-    SetDefaultAppScriptEngineFactory(&engines);
     CLoaderFixture f;
+    std::optional<Tovik::Testing::CDefaultAppScriptEngineFactoryScope> defaultEngines(std::in_place,
+                                                                                      &engines);
     CSkinModel outer{&f.timers, &f.invoker, nullptr, &f.log};
     CSkinModel nested{&f.timers, &f.invoker, nullptr, &f.log};
     CSkinModelFactory top(&f.log, &f.reader, &f.model, nullptr);
     CSkinModelFactory inner(&f.log, &f.reader, &nested, &outer);
-    SetDefaultAppScriptEngineFactory(nullptr);
+    defaultEngines.reset();
     EXPECT_NE(f.model.GetScriptEngine(), nullptr);
     EXPECT_EQ(nested.GetScriptEngine(), nullptr);
     EXPECT_EQ(outer.GetScriptEngine(), nullptr);

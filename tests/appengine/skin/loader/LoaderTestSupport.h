@@ -6,6 +6,7 @@
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 #include "datamodel/capture/TestInvokers.h"
+#include "support/DefaultScriptEngineFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,8 @@ inline std::vector<std::string> MessagesOfType(const CTextLog& log, int type) {
 
 // One load's setting: a model, its reader and a loader over both.
 struct CLoaderFixture {
+    // Models get the engine a test gives them, or none: never the process-wide one.
+    Tovik::Testing::CDefaultAppScriptEngineFactoryScope noDefaultEngines{nullptr};
     CTextLog log;
     Tovik::Testing::CManualTimers timers;
     Tovik::Testing::CQueueInvoker invoker;

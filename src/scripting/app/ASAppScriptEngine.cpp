@@ -1,0 +1,352 @@
+#include "scripting/app/ASAppScriptEngine.h"
+
+#include "core/log/MessageLog.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "core/text/ConstValueIterator.h"
+#include "scripting/app/ASCommand.h"
+#include "scripting/app/ASObjectNode.h"
+#include "scripting/engine/ContainedCall.h"
+#include "scripting/model/ASModelTypes.h"
+#include "scripting/model/ASObjectsHolder.h"
+
+#include <angelscript.h>
+#include <angelscript/scripthandle.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace Tovik::AppEngineAngelScript {
+
+using namespace AngelScript;
+
+namespace {
+
+// Whether the character may stand in an identifier, for the "this" replacement.
+bool IsThisNeighbourCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+std::string CASAppScriptEngine::ReplaceThis(const std::string& code, const std::string& id) {
+    if (id.empty())
+        return code;
+    static constexpr std::string_view kThis = "this";
+    std::string out;
+    out.reserve(code.size());
+    std::size_t from = 0;
+    for (std::size_t at = code.find(kThis); at != std::string::npos; at = code.find(kThis, from)) {
+        out.append(code, from, at - from);
+        const std::size_t end = at + kThis.size();
+        const bool alone = (at == 0 || !IsThisNeighbourCharacter(code[at - 1])) &&
+                           (end == code.size() || !IsThisNeighbourCharacter(code[end]));
+        out += alone ? std::string_view(id) : kThis;
+        from = end;
+    }
+    out.append(code, from, std::string::npos);
+    return out;
+}
+
+// One command waiting for CompileScripts: the code (with "this" already replaced), where it was
+// written, and a watch on the command, which its caller owns and may delete before it compiles.
+struct CASAppScriptEngine::SPendingCommand {
+    std::string thisId;
+    std::string code;
+    std::string sectionName;
+    int line = 0;
+    std::weak_ptr<AngelScriptEngine::CASCommand*> command;
+};
+
+CASAppScriptEngine::CASAppScriptEngine(Core::IMessageLog* log) {
+    m_wrapper.SetMessageLog(log);
+}
+
+CASAppScriptEngine::~CASAppScriptEngine() {
+    Disconnect();
+    ReleaseHolders();
+    m_wrapper.Shutdown();
+}
+
+void CASAppScriptEngine::ReleaseHolders() {
+    if (m_rootHolder) {
+        m_rootHolder->Release();
+        m_rootHolder = nullptr;
+    }
+    for (CASObjectsHolder* holder : m_retiredHolders)
+        holder->Release();
+    m_retiredHolders.clear();
+}
+
+bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
+    Disconnect();
+    ReleaseHolders();
+    m_wrapper.Shutdown();
+    const AppEngine::ScriptEngineOptions chosen =
+        options ? *options : AppEngine::ScriptEngineOptions{};
+    m_gcEnabled = chosen.gcEnabled;
+    m_wrapper.SetCollectAfterRuns(!m_gcEnabled);
+    if (!m_wrapper.Init(nullptr, chosen.gcEnabled, chosen.jitEnabled))
+        return false;
+    asIScriptEngine* engine = m_wrapper.GetScriptEngine();
+    if (!engine)
+        return false;
+    using FRegister = bool (*)(asIScriptEngine*, const char*, const char*, const char*);
+    static constexpr FRegister kBaseTypes[] = {
+        RegisterASObjectType,       RegisterASEventType,      RegisterASConstParamType,
+        RegisterASParamType,        RegisterASConstCurveType, RegisterASCurveType,
+        RegisterASConstSurfaceType, RegisterASSurfaceType,    RegisterASConstPropertyType,
+        RegisterASPropertyType,     RegisterASConstGroupType, RegisterASGroupType,
+        RegisterASConstStringType,  RegisterASStringType,     RegisterASActionType,
+    };
+    bool registered = true;
+    for (const FRegister registration : kBaseTypes)
+        registered = registration(engine, nullptr, "Tv", nullptr) && registered;
+    engine->RegisterGlobalFunction("ref@ getObjectById(const string &in)",
+                                   asFUNCTION(GenericGetObjectById), asCALL_GENERIC, this);
+    return registered;
+}
+
+void CASAppScriptEngine::Disconnect() {
+    m_moduleBuilt = false;
+    for (SPendingCommand& pending : m_pendingCommands)
+        if (const auto command = pending.command.lock())
+            (*command)->Set(nullptr, false);
+    m_pendingCommands.clear();
+    if (m_rootHolder)
+        m_rootHolder->InvalidateAll();
+    if (m_objects) {
+        m_objectCount = 0;
+        m_objects = nullptr;
+    }
+    ClearClassMaps();
+    m_globalDeclarations.clear();
+    m_elementCounts.clear();
+    // Nobody else collects: the cycles the skin's scripts made go now, unless a script still runs
+    // (a collection under a run could end what it stands on; the next outermost run's step and the
+    // engine's end take them).
+    if (!m_gcEnabled && AppEngine::CScriptRunCount::OnThisThread() == 0)
+        m_wrapper.CollectGarbage();
+}
+
+void CASAppScriptEngine::ClearClassMaps() {
+    m_classRequests.clear();
+    m_generatedClasses.clear();
+    m_namedClasses.clear();
+}
+
+bool CASAppScriptEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
+    return m_wrapper.AddScriptFile(path, log);
+}
+
+bool CASAppScriptEngine::AddScriptCode(const char* sectionName, const char* code,
+                                       Core::IMessageLog* log, int lineOffset) {
+    return m_wrapper.AddScriptCode(sectionName, code, log, lineOffset);
+}
+
+bool CASAppScriptEngine::RegisterAPI(const char* apiName) {
+    return m_wrapper.RegisterAPI(apiName);
+}
+
+Core::ICommand* CASAppScriptEngine::CreateScriptCommand(const char* code, const char* thisId,
+                                                        const char* sectionName, int line) {
+    auto command = std::make_unique<AngelScriptEngine::CASCommand>();
+    SPendingCommand pending{thisId ? thisId : "", code ? code : "", sectionName ? sectionName : "",
+                            line, command->Watch()};
+    pending.code = ReplaceThis(pending.code, pending.thisId);
+    m_pendingCommands.push_back(std::move(pending));
+    return command.release();
+}
+
+bool CASAppScriptEngine::CompileScripts(Core::IMessageLog* log) {
+    // The module and every command go to the script check program in one run.
+    std::vector<AngelScriptEngine::CASEngine::SFragmentText> texts;
+    for (const SPendingCommand& pending : m_pendingCommands) {
+        const auto command = pending.command.lock();
+        if (command && !(*command)->GetScript())
+            texts.push_back({pending.code, pending.sectionName, pending.line});
+    }
+    m_wrapper.PrecheckScripts(texts);
+    if (!m_moduleBuilt) {
+        m_moduleBuilt = true;
+        if (!m_wrapper.Build(log))
+            return false;
+    }
+    bool compiled = true;
+    for (SPendingCommand& pending : m_pendingCommands) {
+        const auto command = pending.command.lock();
+        if (!command || (*command)->GetScript())
+            continue;
+        AngelScriptEngine::IASScript* script = m_wrapper.CompileScript(
+            pending.code.c_str(), log, pending.sectionName.c_str(), pending.line);
+        (*command)->Set(script, true);
+        pending.thisId.clear();
+        pending.code.clear();
+        compiled = compiled && script;
+    }
+    m_pendingCommands.clear();
+    return compiled;
+}
+
+bool CASAppScriptEngine::DeclareObjectClass(const char* objectPath, const char* className) {
+    if (!objectPath || !className)
+        return false;
+    return m_classRequests.emplace(objectPath, className).second;
+}
+
+std::unique_ptr<CASObjectNode>
+CASAppScriptEngine::BuildTree(const Runtime::IConstDynamicObjectsDictionary& objects,
+                              Core::IMessageLog* log) {
+    auto root = std::make_unique<CASObjectNode>();
+    root->root = true;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        objects.CreateNamesIterator());
+    if (!names)
+        return root;
+    for (names->First(); !names->IsEnd(); names->Next())
+        if (const char* name = names->GetValue())
+            AddObjectPath(*root, name, objects.GetObject(name), log);
+    return root;
+}
+
+bool CASAppScriptEngine::PrepareObjectTypes(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                            Core::IMessageLog* log) {
+    const std::unique_ptr<CASObjectNode> root = BuildTree(objects, log);
+    std::string typeName;
+    m_objectCount = DeclareNodeType(*root, typeName, log);
+    return true;
+}
+
+bool CASAppScriptEngine::BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                      Core::IMessageLog* log) {
+    m_objects = &objects;
+    // The identifiers left out were reported when the types were prepared.
+    const std::unique_ptr<CASObjectNode> root = BuildTree(objects, nullptr);
+    // The global variables of an earlier build stay registered at its objects until the engine
+    // goes: its objects stay too, dead.
+    if (m_rootHolder) {
+        m_rootHolder->InvalidateAll();
+        m_retiredHolders.push_back(m_rootHolder);
+        m_rootHolder = nullptr;
+    }
+    const std::int64_t reservation = std::min<std::int64_t>(m_objectCount, 1 << 20);
+    m_rootHolder = new CASObjectsHolder(static_cast<int>(std::max<std::int64_t>(reservation, 0)));
+    m_rootHolder->SetInitialized();
+    m_rootHolder->SetRoot(CreateScriptObjects(*root, m_rootHolder, log));
+    m_globalDeclarations.clear();
+    ClearClassMaps();
+    return true;
+}
+
+CScriptHandle CASAppScriptEngine::GetObjectById(const std::string& id) {
+    asIScriptEngine* engine = m_wrapper.GetScriptEngine();
+    if (!engine || !m_wrapper.HasModule())
+        return {};
+    // The segments as the object tree splits them: names, and keys that match no property.
+    const std::vector<SObjectTreeStep> segments = SplitObjectIdentifier(id);
+    const int index = engine->GetGlobalPropertyIndexByName(segments.front().name.c_str());
+    if (index < 0)
+        return {};
+    int typeId = 0;
+    void* address = nullptr;
+    if (engine->GetGlobalPropertyByIndex(static_cast<asUINT>(index), nullptr, nullptr, &typeId,
+                                         nullptr, nullptr, &address) < 0)
+        return {};
+    // A global handle holds the object's address; a global object is at its own.
+    void* current =
+        (typeId & asTYPEID_OBJHANDLE) && address ? *static_cast<void**>(address) : address;
+    for (std::size_t s = 1; s < segments.size(); ++s) {
+        asITypeInfo* type = engine->GetTypeInfoById(typeId);
+        if (!type || !current)
+            return {};
+        const asUINT count = type->GetPropertyCount();
+        bool found = false;
+        for (asUINT p = 0; p < count && !found; ++p) {
+            const char* name = nullptr;
+            int propertyTypeId = 0;
+            int offset = 0;
+            if (type->GetProperty(p, &name, &propertyTypeId, nullptr, nullptr, &offset) < 0 ||
+                !name || segments[s].name != name)
+                continue;
+            found = true;
+            // Only a member that holds a handle leads on: a value held in place is no address.
+            asITypeInfo* propertyType = engine->GetTypeInfoById(propertyTypeId);
+            const bool scriptObject = (type->GetFlags() & asOBJ_SCRIPT_OBJECT) != 0;
+            const bool byHandle =
+                (propertyTypeId & asTYPEID_OBJHANDLE) ||
+                (scriptObject && propertyType && (propertyType->GetFlags() & asOBJ_REF));
+            if (!byHandle)
+                return {};
+            void* slot = scriptObject
+                             ? static_cast<asIScriptObject*>(current)->GetAddressOfProperty(p)
+                             : static_cast<char*>(current) + offset;
+            current = slot ? *static_cast<void**>(slot) : nullptr;
+            typeId = propertyTypeId;
+        }
+        if (!found || !current)
+            return {};
+    }
+    if (!current || !(typeId & asTYPEID_MASK_OBJECT))
+        return {};
+    return CScriptHandle(current, engine->GetTypeInfoById(typeId));
+}
+
+CScriptHandle CASAppScriptEngine::GetObjectForModelObject(Runtime::IDynamicObject* object) {
+    std::string id;
+    if (m_objects && object) {
+        const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+            m_objects->CreateNamesIterator());
+        if (!names)
+            return {};
+        for (names->First(); !names->IsEnd() && id.empty(); names->Next()) {
+            const char* name = names->GetValue();
+            if (name && m_objects->GetObject(name) == object)
+                id = name;
+        }
+    }
+    if (id.empty())
+        return {};
+    return GetObjectById(id);
+}
+
+void GenericGetObjectById(asIScriptGeneric* generic) {
+    void* location = generic->GetAddressOfReturnLocation();
+    if (!location)
+        return;
+    auto* engine = static_cast<CASAppScriptEngine*>(generic->GetAuxiliary());
+    const auto* id = static_cast<const std::string*>(generic->GetArgAddress(0));
+    // The return location holds a handle in every case, a null one when the lookup failed.
+    CScriptHandle found = AngelScriptEngine::Contained("getObjectById", CScriptHandle(), [&] {
+        return engine && id ? engine->GetObjectById(*id) : CScriptHandle();
+    });
+    new (location) CScriptHandle(found);
+}
+
+namespace {
+constinit CASAppScriptEngineFactory g_appScriptEngineFactory;
+
+// Skin models loaded after the library has loaded get their script engines here.
+struct SAppScriptEngineFactoryRegistration {
+    SAppScriptEngineFactoryRegistration() {
+        AppEngine::SetDefaultAppScriptEngineFactory(&g_appScriptEngineFactory);
+    }
+};
+const SAppScriptEngineFactoryRegistration g_appScriptEngineFactoryRegistration;
+} // namespace
+
+CASAppScriptEngineFactory& CASAppScriptEngineFactory::GetInstance() {
+    return g_appScriptEngineFactory;
+}
+
+AppEngine::IAppScriptEngine*
+CASAppScriptEngineFactory::CreateEngine(const AppEngine::ScriptEngineOptions* options) {
+    auto engine = std::make_unique<CASAppScriptEngine>(nullptr);
+    if (!engine->Init(options))
+        return nullptr;
+    engine->RegisterAPI("Tv::GUI");
+    return engine.release();
+}
+
+} // namespace Tovik::AppEngineAngelScript

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "appengine/skin/model/ScriptEngine.h"
+#include "scripting/engine/ASEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace AngelScript {
+class CScriptHandle;
+}
+
+namespace Tovik::Runtime {
+class IDynamicObject;
+}
+
+namespace Tovik::AngelScriptEngine {
+class CASCommand;
+}
+
+namespace Tovik::AppEngineAngelScript {
+
+class CASObjectsHolder;
+struct CASObjectNode;
+
+// The script engine of a loaded skin model: one engine wrapper with the script view of the
+// model's objects. Every object of the model's dictionary becomes a script object under its dotted
+// identifier: the first part a global variable, the next parts member handles of generated (or
+// requested) classes, so that scripts write dsp.in1 = 0.5. The skin model loader feeds it script
+// files, texts, commands and class requests while the skin is read, then prepares the types,
+// builds the objects and compiles the scripts; Disconnect leaves scripts only dead objects.
+//
+// One thread (the one that loads and runs the model) uses an engine; it has no lock. With
+// automatic garbage collection off, the engine collects one step after each outermost run it
+// starts and a full cycle when it disconnects, so that a skin's cycles cannot pile up.
+class CASAppScriptEngine final : public virtual AppEngine::IAppScriptEngine {
+public:
+    // The log becomes the wrapper's standing log (null: none).
+    explicit CASAppScriptEngine(Core::IMessageLog* log = nullptr);
+    ~CASAppScriptEngine() override;
+    CASAppScriptEngine(const CASAppScriptEngine&) = delete;
+    CASAppScriptEngine& operator=(const CASAppScriptEngine&) = delete;
+
+    // Starts a fresh engine with the options (null: JIT and automatic collection on), the base
+    // types of namespace Tv and getObjectById. False when the wrapper or a base type fails.
+    bool Init(const AppEngine::ScriptEngineOptions* options);
+
+    void Disconnect() override;
+
+    bool AddScriptFile(const char* path, Core::IMessageLog* log) override;
+    bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
+                       int lineOffset) override;
+    bool RegisterAPI(const char* apiName) override;
+    // A CASCommand without script, compiled by the next CompileScripts. Every "this" that stands
+    // alone (no identifier character on either side) becomes thisId; an empty id replaces none.
+    Core::ICommand* CreateScriptCommand(const char* code, const char* thisId,
+                                        const char* sectionName, int line) override;
+    // Builds the module once (a failed build is not tried again), then compiles the commands
+    // created since; false when the build or any command failed.
+    bool CompileScripts(Core::IMessageLog* log) override;
+
+    bool DeclareObjectClass(const char* objectPath, const char* className) override;
+    bool PrepareObjectTypes(const Runtime::IConstDynamicObjectsDictionary& objects,
+                            Core::IMessageLog* log) override;
+    bool BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
+                      Core::IMessageLog* log) override;
+
+    // The script object that scripts reach under the identifier (element keys match nothing);
+    // a null ref when there is none, or before any module exists.
+    AngelScript::CScriptHandle GetObjectById(const std::string& id);
+    // The script object of the first dictionary entry holding the object; null ref when none or
+    // disconnected.
+    AngelScript::CScriptHandle GetObjectForModelObject(Runtime::IDynamicObject* object);
+
+    // The code with every "this" that stands alone replaced by the id: neither neighbour is an
+    // identifier character (letters, digits, '_'). Purely textual, so strings and comments too;
+    // an empty id replaces nothing.
+    static std::string ReplaceThis(const std::string& code, const std::string& id);
+
+    // The dictionary the objects were built from; null before and after disconnection.
+    const Runtime::IConstDynamicObjectsDictionary* GetObjects() const { return m_objects; }
+    AngelScriptEngine::CASEngine& GetWrapper() { return m_wrapper; }
+
+    // ---- the object tree and its classes (used by the operations above)
+
+    // One entry's identifier into the tree; a malformed or too deeply nested one is left out
+    // (the latter with a warning when a log is given).
+    void AddObjectPath(CASObjectNode& root, const char* identifier, Runtime::IDynamicObject* object,
+                       Core::IMessageLog* log);
+    CASObjectNode* AddChildNode(CASObjectNode& node, const char* name,
+                                Runtime::IDynamicObject* object, const char* path,
+                                const char* requestedClass);
+    // Declares the node's script type (typeName receives it); answers its object count.
+    std::int64_t DeclareNodeType(CASObjectNode& node, std::string& typeName,
+                                 Core::IMessageLog* log);
+    // A member kept for a class: its object count, type name and member name.
+    struct SClassMember {
+        std::int64_t count = 0;
+        std::string typeName;
+        std::string name;
+    };
+    static std::string BuildClassSignature(const char* kindTypeName,
+                                           const std::vector<SClassMember>& members,
+                                           const SClassMember* element);
+    std::int64_t DeclareScriptClass(AngelScript::asIScriptEngine& engine, int kind,
+                                    const char* className, const char* nameSpace,
+                                    const std::vector<SClassMember>& members,
+                                    const SClassMember* element);
+    void* CreateScriptObjects(CASObjectNode& node, CASObjectsHolder* holder,
+                              Core::IMessageLog* log);
+    std::int64_t GetElementObjectCount(const char* collectionPath) const;
+
+    // The counter behind the generated class names (never reset).
+    int GetClassCounter() const { return m_classCounter; }
+
+private:
+    struct SPendingCommand;
+
+    std::unique_ptr<CASObjectNode> BuildTree(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                             Core::IMessageLog* log);
+    void ClearClassMaps();
+    void ReleaseHolders();
+
+    int m_classCounter = 0;
+    std::unordered_map<std::string, std::string> m_globalDeclarations;
+    std::unordered_map<std::string, std::int64_t> m_elementCounts;
+    std::unordered_map<std::string, std::string> m_classRequests;
+    std::unordered_map<std::string, std::string> m_generatedClasses;
+    std::unordered_map<std::string, std::string> m_namedClasses;
+    AngelScriptEngine::CASEngine m_wrapper;
+    CASObjectsHolder* m_rootHolder = nullptr;
+    // The holders of earlier builds, whose objects the engine's global variables still locate.
+    std::vector<CASObjectsHolder*> m_retiredHolders;
+    std::int64_t m_objectCount = 0;
+    const Runtime::IConstDynamicObjectsDictionary* m_objects = nullptr;
+    std::vector<SPendingCommand> m_pendingCommands;
+    bool m_moduleBuilt = false;
+    bool m_gcEnabled = true;
+};
+
+// The process-wide factory of application script engines, registered as the default one when the
+// library loads: each engine starts with the options and the "Tv::GUI" group. Stateless.
+class CASAppScriptEngineFactory final : public AppEngine::IAppScriptEngineFactory {
+public:
+    constexpr CASAppScriptEngineFactory() = default;
+    AppEngine::IAppScriptEngine*
+    CreateEngine(const AppEngine::ScriptEngineOptions* options) override;
+
+    // The single instance (never deleted).
+    static CASAppScriptEngineFactory& GetInstance();
+};
+
+// The generic form of "ref@ getObjectById(const string &in)": the engine is the auxiliary object.
+void GenericGetObjectById(AngelScript::asIScriptGeneric* generic);
+
+} // namespace Tovik::AppEngineAngelScript

@@ -1,0 +1,390 @@
+// The script object tree of the application script engine: the dotted identifiers of the model's
+// objects as nested script objects, their generated or requested classes, and their memory.
+
+#include "core/log/MessageLog.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/app/ASObjectNode.h"
+#include "scripting/engine/ScriptLimits.h"
+#include "scripting/model/ASModelTypes.h"
+#include "scripting/model/ASObjectsHolder.h"
+#include "scripting/model/ASValueProxies.h"
+
+#include <angelscript.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Tovik::AppEngineAngelScript {
+
+using namespace AngelScript;
+
+namespace {} // namespace
+
+std::vector<SObjectTreeStep> SplitObjectIdentifier(const std::string& identifier) {
+    std::vector<SObjectTreeStep> steps;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = identifier.find('.', start);
+        const std::string part =
+            identifier.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::size_t bracket = part.find('[');
+        steps.push_back({part.substr(0, bracket), false});
+        while (bracket != std::string::npos) {
+            const std::size_t next = part.find('[', bracket + 1);
+            steps.push_back(
+                {part.substr(bracket, next == std::string::npos ? next : next - bracket), true});
+            bracket = next;
+        }
+        if (dot == std::string::npos)
+            return steps;
+        start = dot + 1;
+    }
+}
+
+namespace {
+
+using FRegisterDerivedType = bool (*)(asIScriptEngine*, const char*, const char*, const char*);
+
+// The registration of a class derived from the kind's type (the collection's is apart).
+FRegisterDerivedType DerivedTypeRegistration(int kind) {
+    switch (kind) {
+    case kASParam:
+        return RegisterASParamType;
+    case kASConstParam:
+        return RegisterASConstParamType;
+    case kASString:
+        return RegisterASStringType;
+    case kASConstString:
+        return RegisterASConstStringType;
+    case kASCurve:
+        return RegisterASCurveType;
+    case kASConstCurve:
+        return RegisterASConstCurveType;
+    case kASSurface:
+        return RegisterASSurfaceType;
+    case kASConstSurface:
+        return RegisterASConstSurfaceType;
+    case kASProperty:
+        return RegisterASPropertyType;
+    case kASConstProperty:
+        return RegisterASConstPropertyType;
+    case kASGroup:
+        return RegisterASGroupType;
+    case kASConstGroup:
+        return RegisterASConstGroupType;
+    case kASAction:
+        return RegisterASActionType;
+    case kASEvent:
+        return RegisterASEventType;
+    default:
+        return RegisterASObjectType;
+    }
+}
+
+// A value proxy over the view its kind's interface GUID answered.
+template <class TProxy>
+void ConstructValueProxy(void* block, CASObjectsHolder* holder, void* view) {
+    using TView = std::remove_pointer_t<decltype(TProxy::object)>;
+    new (block) TProxy(holder, static_cast<TView*>(view));
+}
+template <class TProxy>
+void ConstructConstValueProxy(void* block, CASObjectsHolder* holder, void* view) {
+    using TView = std::remove_pointer_t<decltype(TProxy::view)>;
+    new (block) TProxy(holder, static_cast<TView*>(view));
+}
+
+// Builds the kind's proxy at the start of the block, over what the model object answers for it.
+// Groups, actions, collections and events are base proxies until their own proxies come.
+void ConstructKindProxy(void* block, int kind, CASObjectsHolder* holder,
+                        Runtime::IDynamicObject* object) {
+    void* view = GetASObjectInterface(object, kind);
+    switch (kind) {
+    case kASParam:
+        return ConstructValueProxy<CASCaptureParamProxy>(block, holder, view);
+    case kASConstParam:
+        return ConstructConstValueProxy<CASConstCaptureParamProxy>(block, holder, view);
+    case kASString:
+        return ConstructValueProxy<CASCaptureStringProxy>(block, holder, view);
+    case kASConstString:
+        return ConstructConstValueProxy<CASConstCaptureStringProxy>(block, holder, view);
+    case kASCurve:
+        return ConstructValueProxy<CASCaptureCurveProxy>(block, holder, view);
+    case kASConstCurve:
+        return ConstructConstValueProxy<CASConstCaptureCurveProxy>(block, holder, view);
+    case kASSurface:
+        return ConstructValueProxy<CASCaptureSurfaceProxy>(block, holder, view);
+    case kASConstSurface:
+        return ConstructConstValueProxy<CASConstCaptureSurfaceProxy>(block, holder, view);
+    case kASProperty:
+        new (block) CASCaptureCustomPropertyProxy(holder, object);
+        return;
+    case kASConstProperty:
+        new (block) CASConstCaptureCustomPropertyProxy(holder, object);
+        return;
+    default:
+        new (block) CASProxyBase(holder);
+        return;
+    }
+}
+
+// Whether the name can be declared in the script language: one identifier token, no keyword.
+// A registration the library refuses marks its whole configuration invalid (no script of the
+// engine compiles after it), so nothing is registered that it would refuse.
+bool IsDeclarableScriptName(const asIScriptEngine& engine, const std::string& name) {
+    asUINT length = 0;
+    return !name.empty() &&
+           engine.ParseToken(name.c_str(), name.size(), &length) == asTC_IDENTIFIER &&
+           length == name.size();
+}
+
+// Whether the type is registered (as seen from the engine's default namespace).
+bool IsRegisteredScriptType(const asIScriptEngine& engine, const std::string& typeName) {
+    return engine.GetTypeIdByDecl(typeName.c_str()) >= 0;
+}
+
+} // namespace
+
+void CASAppScriptEngine::AddObjectPath(CASObjectNode& root, const char* identifier,
+                                       Runtime::IDynamicObject* object, Core::IMessageLog* log) {
+    if (!identifier)
+        return;
+    const std::vector<SObjectTreeStep> steps = SplitObjectIdentifier(identifier);
+    if (steps.size() > static_cast<std::size_t>(AngelScriptEngine::kMaxScriptObjectTreeDepth)) {
+        if (log) {
+            const std::string text = std::string(identifier) + ": nested deeper than " +
+                                     std::to_string(AngelScriptEngine::kMaxScriptObjectTreeDepth) +
+                                     " levels; scripts do not see it";
+            log->LogMessage(1, text.c_str(), 0);
+        }
+        return;
+    }
+    CASObjectNode* node = &root;
+    std::string path;
+    for (const SObjectTreeStep& step : steps) {
+        if (step.element) {
+            path += "[]";
+        } else {
+            if (!path.empty())
+                path += '.';
+            path += step.name;
+        }
+        const auto request = m_classRequests.find(path);
+        node = AddChildNode(*node, step.name.c_str(), nullptr, path.c_str(),
+                            request == m_classRequests.end() ? nullptr : request->second.c_str());
+        if (!node)
+            return;
+    }
+    if (object)
+        node->object = object;
+}
+
+CASObjectNode* CASAppScriptEngine::AddChildNode(CASObjectNode& node, const char* name,
+                                                Runtime::IDynamicObject* object, const char* path,
+                                                const char* requestedClass) {
+    if (!name || !*name)
+        return nullptr;
+    // "default" is a keyword of the script language.
+    const std::string key = std::strcmp(name, "default") == 0 ? "defaultValue" : name;
+    bool element = false;
+    if (key.front() == '[') {
+        if (key.find(']') != key.size() - 1)
+            return nullptr;
+        element = true;
+    }
+    auto& children = element ? node.elements : node.members;
+    std::unique_ptr<CASObjectNode>& child = children[key];
+    if (!child) {
+        child = std::make_unique<CASObjectNode>();
+        child->object = object;
+        child->declaredClass = requestedClass ? requestedClass : "";
+    } else if (object) {
+        child->object = object;
+    }
+    child->path = path ? path : "";
+    return child.get();
+}
+
+std::string CASAppScriptEngine::BuildClassSignature(const char* kindTypeName,
+                                                    const std::vector<SClassMember>& members,
+                                                    const SClassMember* element) {
+    std::string signature = kindTypeName ? kindTypeName : "";
+    signature += '{';
+    if (element)
+        signature += element->typeName + "[];";
+    for (const SClassMember& member : members)
+        signature += member.typeName + ' ' + member.name + ';';
+    signature += '}';
+    return signature;
+}
+
+std::int64_t CASAppScriptEngine::DeclareNodeType(CASObjectNode& node, std::string& typeName,
+                                                 Core::IMessageLog* log) {
+    std::vector<SClassMember> members;
+    for (auto& [name, child] : node.members) {
+        SClassMember member;
+        member.count = DeclareNodeType(*child, member.typeName, log);
+        member.name = name;
+        if (member.count > 0 && !member.typeName.empty() && !member.name.empty())
+            members.push_back(std::move(member));
+    }
+    SClassMember element;
+    bool hasElement = false;
+    if (!node.elements.empty()) {
+        auto& [key, first] = *node.elements.begin();
+        element.count = DeclareNodeType(*first, element.typeName, log);
+        element.name = key;
+        hasElement = element.count > 0 && !element.typeName.empty() && !element.name.empty();
+    }
+
+    if (node.root) {
+        std::int64_t count = 0;
+        for (const SClassMember& member : members) {
+            count += member.count;
+            m_globalDeclarations.emplace(member.name, member.typeName);
+        }
+        return count;
+    }
+
+    const int kind = GetASObjectKind(node.object);
+    const char* kindName = GetASObjectTypeName(kind);
+    std::string className = kindName;
+    std::string nameSpace = "Tv";
+    std::int64_t count = 1;
+    asIScriptEngine* engine = m_wrapper.GetScriptEngine();
+    if ((!members.empty() || hasElement)) {
+        if (kind == kASCollection && hasElement && !node.path.empty())
+            m_elementCounts.emplace(node.path, element.count);
+        if (engine) {
+            const SClassMember* elementUsed = hasElement ? &element : nullptr;
+            const std::string signature = BuildClassSignature(kindName, members, elementUsed);
+            const auto generated = m_generatedClasses.find(signature);
+            if (generated != m_generatedClasses.end()) {
+                className = generated->second;
+                count = hasElement ? 1 : static_cast<std::int64_t>(members.size()) + 1;
+            } else {
+                className =
+                    "_" + std::string(kindName) + "Class" + std::to_string(++m_classCounter);
+                m_generatedClasses.emplace(signature, className);
+                count = DeclareScriptClass(*engine, kind, className.c_str(), "Tv", members,
+                                           elementUsed);
+            }
+            if (!node.declaredClass.empty()) {
+                const auto named = m_namedClasses.find(node.declaredClass);
+                if (named == m_namedClasses.end() &&
+                    (!IsDeclarableScriptName(*engine, node.declaredClass) ||
+                     engine->GetTypeInfoByName(node.declaredClass.c_str()))) {
+                    // Not a name the engine could take: the generated class stays.
+                    if (log) {
+                        const std::string text =
+                            node.path + ": " + node.declaredClass + " cannot name a script class";
+                        log->LogMessage(1, text.c_str(), 0);
+                    }
+                } else if (named == m_namedClasses.end()) {
+                    m_namedClasses.emplace(node.declaredClass, signature);
+                    className = node.declaredClass;
+                    nameSpace.clear();
+                    count = DeclareScriptClass(*engine, kind, className.c_str(), "", members,
+                                               elementUsed);
+                } else if (named->second == signature) {
+                    className = node.declaredClass;
+                    nameSpace.clear();
+                } else if (log) {
+                    const std::string text =
+                        node.path + " is incompatible with previous definition of " +
+                        node.declaredClass + ":\n" + signature + "\nvs\n" + named->second;
+                    log->LogMessage(1, text.c_str(), 0);
+                }
+            }
+        }
+    }
+    typeName = nameSpace.empty() ? className : nameSpace + "::" + className;
+    return count;
+}
+
+std::int64_t CASAppScriptEngine::DeclareScriptClass(asIScriptEngine& engine, int kind,
+                                                    const char* className, const char* nameSpace,
+                                                    const std::vector<SClassMember>& members,
+                                                    const SClassMember* element) {
+    if (kind == kASCollection)
+        RegisterASCollectionType(&engine, className, element ? element->typeName.c_str() : "",
+                                 nameSpace);
+    else
+        DerivedTypeRegistration(kind)(&engine, className, nameSpace, nullptr);
+    // The member handles sit in the slots after the proxy, in member order.
+    const char* current = engine.GetDefaultNamespace();
+    const std::string saved = current ? current : "";
+    engine.SetDefaultNamespace(nameSpace ? nameSpace : "");
+    std::int64_t count = 1;
+    int offset = GetASProxySize(kind);
+    for (const SClassMember& member : members) {
+        // A member the script language cannot name keeps its slot without a handle.
+        if (IsDeclarableScriptName(engine, member.name) &&
+            IsRegisteredScriptType(engine, member.typeName)) {
+            const std::string declaration = member.typeName + "@ " + member.name;
+            engine.RegisterObjectProperty(className, declaration.c_str(), offset);
+        }
+        offset += static_cast<int>(sizeof(void*));
+        count += member.count;
+    }
+    engine.SetDefaultNamespace(saved.c_str());
+    return count;
+}
+
+void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHolder* holder,
+                                              Core::IMessageLog* log) {
+    if (!holder)
+        return nullptr;
+    asIScriptEngine* engine = m_wrapper.GetScriptEngine();
+    if (node.root) {
+        if (node.members.empty())
+            return nullptr;
+        auto** globals = static_cast<void**>(
+            CASObjectsHolder::AllocateBlock(node.members.size() * sizeof(void*)));
+        if (!globals)
+            return nullptr;
+        holder->AddBlock(globals);
+        std::size_t slot = 0;
+        for (auto& [name, child] : node.members) {
+            void* object = CreateScriptObjects(*child, holder, log);
+            const auto declared = m_globalDeclarations.find(name);
+            if (object && engine && declared != m_globalDeclarations.end()) {
+                const std::string declaration = declared->second + ' ' + name;
+                const bool declarable = IsDeclarableScriptName(*engine, name) &&
+                                        IsRegisteredScriptType(*engine, declared->second) &&
+                                        engine->GetGlobalPropertyIndexByName(name.c_str()) < 0;
+                if ((!declarable ||
+                     engine->RegisterGlobalProperty(declaration.c_str(), object) < 0) &&
+                    log)
+                    log->LogMessage(0, (declaration + ": cannot create script object;").c_str(), 0);
+            }
+            globals[slot++] = object;
+        }
+        return globals;
+    }
+    const int kind = GetASObjectKind(node.object);
+    const std::size_t proxySize = static_cast<std::size_t>(GetASProxySize(kind));
+    void* block = CASObjectsHolder::AllocateBlock(proxySize + node.members.size() * sizeof(void*));
+    if (!block)
+        return nullptr;
+    holder->AddBlock(block);
+    ConstructKindProxy(block, kind, holder, node.object);
+    auto** slots = reinterpret_cast<void**>(static_cast<char*>(block) + proxySize);
+    std::size_t slot = 0;
+    for (auto& [name, child] : node.members)
+        slots[slot++] = CreateScriptObjects(*child, holder, log);
+    return block;
+}
+
+std::int64_t CASAppScriptEngine::GetElementObjectCount(const char* collectionPath) const {
+    if (!collectionPath)
+        return 0;
+    const auto found = m_elementCounts.find(collectionPath);
+    return found == m_elementCounts.end() ? 0 : found->second;
+}
+
+} // namespace Tovik::AppEngineAngelScript

@@ -1,0 +1,96 @@
+// The application script engine end to end: model documents read by the skin model loader, whose
+// models get their engines from the process-wide factory.
+
+#include "appengine/skin/loader/LoaderTestSupport.h"
+#include "core/EventProvider.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/info/Action.h"
+#include "scripting/app/ASAppScriptEngine.h"
+#include "support/DefaultScriptEngineFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Tovik::AppEngineAngelScript {
+namespace {
+
+// A loader whose models take their engines from the registered factory, with an event for the
+// triggers. Scripts see the objects the document exposes.
+struct CScriptModelScene : AppEngine::Testing::CLoaderFixture {
+    Tovik::Testing::CDefaultAppScriptEngineFactoryScope registered{
+        &CASAppScriptEngineFactory::GetInstance()};
+    Core::CEventProvider ev;
+    std::unique_ptr<AppEngine::CSkinModelFactory> factory;
+
+    CScriptModelScene() {
+        documents.Write("inc.as", "void Bump() { dsp.in1 = dsp.in1 + 1; }\n");
+        documents.Write("main.as", "#include \"inc.as\"\nvoid Nothing() {}\n");
+    }
+    ~CScriptModelScene() { Unload(); }
+
+    bool Load(const std::string& modelAttributes) {
+        model.AddEvent("ev", &ev, nullptr, false);
+        factory = std::make_unique<AppEngine::CSkinModelFactory>(&log, &reader, &model, nullptr);
+        const std::string document =
+            "<MODEL " + modelAttributes +
+            ">"
+            "<PARAM id='dsp.in1' max='100' default='1' exposed='1'/>"
+            "<PARAM id='dsp.in2' max='100' exposed='1'/><PARAM id='total' max='1000' exposed='1'/>"
+            "<PARAM id='watched' max='100' exposed='1' on_value_changed_script='total = total + "
+            "1;'/>"
+            "<GROUP id='grp' object_ids='dsp.in1;dsp.in2' exposed='1'/>"
+            "<SCRIPT src='main.as'/>"
+            "<SCRIPT script='void Twice() { dsp.in2 = dsp.in1 * 2; }'/>"
+            "<SCRIPT_OBJECT_CLASS object_id='dsp' class_name='Dsp'/>"
+            "<REQUIRED_OBJECTS object_ids='run'/>"
+            "<ACTION type='Script' id='run' script='Bump(); Twice(); Dsp@ d = @dsp; "
+            "if (grp !is null) d.in1 = d.in1 + 0.5;'/>"
+            "<ACTION_TRIGGER script='total = total + 10;' event_id='ev'/>"
+            "</MODEL>";
+        return factory->ParseModel(documents.Write("m.xml", document).c_str(), true);
+    }
+    void Unload() {
+        model.Unlink();
+        model.Clear();
+        factory.reset();
+    }
+    double Value(const char* id) {
+        auto* param = AppEngine::Testing::Find<DataModel::IConstCaptureParam>(model, id);
+        return param ? param->GetValue() : -1.0;
+    }
+};
+
+} // namespace
+
+TEST(ASAppScriptModel, ScriptsOfAModelDocumentReachItsObjects) {
+    for (const char* attributes : {"", "script_jit_enabled='false' script_gc_enabled='false'"}) {
+        SCOPED_TRACE(attributes);
+        CScriptModelScene scene;
+        // Loaded, unloaded and loaded again: the second model starts afresh.
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load);
+            ASSERT_TRUE(scene.Load(attributes)) << ::testing::PrintToString(scene.log.messages);
+            EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
+            auto* engine = dynamic_cast<CASAppScriptEngine*>(scene.model.GetScriptEngine());
+            ASSERT_NE(engine, nullptr);
+            EXPECT_EQ(engine->GetObjects(), &scene.model.GetExportedObjects());
+
+            auto* run =
+                AppEngine::Testing::Find<DataModel::Objects::IConstAction>(scene.model, "run");
+            ASSERT_NE(run, nullptr);
+            run->Execute();
+            EXPECT_DOUBLE_EQ(scene.Value("dsp.in1"), 2.5);
+            EXPECT_DOUBLE_EQ(scene.Value("dsp.in2"), 4.0);
+            scene.ev.Notify();
+            EXPECT_DOUBLE_EQ(scene.Value("total"), 10.0);
+            AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, "watched")
+                ->SetValue(5.0);
+            EXPECT_DOUBLE_EQ(scene.Value("total"), 11.0);
+            scene.Unload();
+        }
+    }
+}
+
+} // namespace Tovik::AppEngineAngelScript
