@@ -65,6 +65,10 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure&,
     actions["OpenGlobalSettings"] = &m_globalSettingsAction;
     actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;
     actions["SavePresetMIDISettingsAsGlobal"] = &m_saveAsGlobalControlSettingsAction;
+    if (m_undoAction)
+        actions["Undo"] = m_undoAction.get();
+    if (m_redoAction)
+        actions["Redo"] = m_redoAction.get();
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

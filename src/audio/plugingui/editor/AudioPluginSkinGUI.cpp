@@ -182,15 +182,6 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     return *m_skinWidget;
 }
 
-void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
-    System::CScopedLock lock(m_lock);
-    if (m_skinWidget)
-        m_skinWidget->UnloadSkin();
-    ClearSetupActions();
-    m_connections.Assign(connections);
-    m_pluginConnected = connections != nullptr;
-}
-
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
     System::CScopedLock lock(m_lock);
     m_parentWindow = parent;

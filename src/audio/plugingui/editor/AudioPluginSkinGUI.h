@@ -4,12 +4,14 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/GUIConnections.h"
+#include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/info/Action.h"
+#include "datamodel/wrappers/ConstAsyncActionWrapper.h"
 
 #include <deque>
 #include <functional>
@@ -24,6 +26,7 @@ class ICustomWidgetFactory;
 
 namespace Tovik::Serialization {
 class CMemDataObject;
+class IHistoryManager;
 } // namespace Tovik::Serialization
 
 namespace Tovik::DataModel::Objects {
@@ -216,7 +219,7 @@ public:
     void SetSkinFile(const char* path);
 
 protected:
-    using SkinActionsMap = std::map<std::string, DataModel::Objects::IAction*>;
+    using SkinActionsMap = std::map<std::string, DataModel::Objects::IConstAction*>;
     // The editor's actions under the names skins run them by, each only when the skin refers
     // to it (used) and the action exists; a derived editor adds its own to the base's.
     virtual void AddSkinActions(const AppEngine::ISkinModelExposure& used, SkinActionsMap& actions);
@@ -350,6 +353,53 @@ private:
     std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
     // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
+
+    // The connection to the plug-in core (EditorConnection.cpp).
+public:
+    // Registers the plug-in hosting action types with the registry at each connect: the skin's
+    // user interface (its capture) and the editor's model-refresh command go with them. Filled
+    // by the hosting floor at library load; without it no hosting type is offered.
+    using PluginHostActionFactoriesRegistrar = void (*)(AppEngine::ICustomAppModel& registry,
+                                                        AppEngine::ISkinUI& skinUI,
+                                                        Core::ICommand& modelRefresh);
+    static void SetPluginHostActionFactoriesRegistrar(PluginHostActionFactoriesRegistrar registrar);
+    // The type names the registrar registers, unregistered at every connect.
+    static const char* const kPluginHostActionTypes[8];
+    static constexpr const char* kLoadPresetActionType = "LoadPresetFile";
+    // The period of the core's idle command on the window's timer.
+    static constexpr int kIdlePeriodMs = 100;
+
+    using CHistoryAction = DataModel::Objects::TConstAsyncActionWrapper<Serialization::IHistoryManager>;
+    // "Undo" and "Redo" over the connections' history, run on the window's thread; null while
+    // there is no history.
+    CHistoryAction* GetUndoAction() const { return m_undoAction.get(); }
+    CHistoryAction* GetRedoAction() const { return m_redoAction.get(); }
+    // The MIDI controller's last message as the window's thread sees it; null without one.
+    CConstMIDICCMessageTimerProxy* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
+    // A skin's preset load (the "LoadPresetFile" action), on the skin model's thread; a failed
+    // load is not reported.
+    bool LoadPresetFileFromSkin(const char* path, const char* context);
+
+private:
+    // Step by step: the listeners the old connections hold, what the editor made from them
+    // (after the skin has gone), then what the new ones offer.
+    void DetachFromCoreEvents();
+    void DisconnectFromCore();
+    void ConnectToCore();
+    // The presets-changed refresh, detached from and attached to the presets manager's event.
+    void DetachPresetsRefresh(IPresetsManager& presets);
+    void AttachPresetsRefresh(IPresetsManager& presets);
+    // The enabled states that follow the connections: the save commands (the preset state
+    // flag, the save path), "Revert" and "User Manual".
+    void UpdateConnectedCommandsEnabled();
+    void RegisterActionFactories();
+    void UnregisterActionFactories();
+
+    std::unique_ptr<CHistoryAction> m_undoAction;
+    std::unique_ptr<CHistoryAction> m_redoAction;
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_lastMIDIMessage;
+    // The core's idle command while it runs on the window's timer.
+    Core::ICommand* m_idleCommand = nullptr;
 };
 
 } // namespace Tovik::Audio::Plugin
