@@ -43,9 +43,21 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
         DetachFromCoreEvents();
     }
     // The window goes outside the lock, as Close takes it down: its invoker runs its pending
-    // jobs as it goes, and they take the editor's lock. The next opening makes it anew.
-    if (m_skinWidget && m_skinWidget->IsCreated())
-        CAudioPluginSkinGUI::Close();
+    // jobs as it goes, and they take the editor's lock. The host's window stays the parent, so
+    // that the next opening or skin build makes it anew there.
+    if (m_skinWidget && m_skinWidget->IsCreated()) {
+        Platform::Win::HWND__* parent = nullptr;
+        {
+            System::CScopedLock lock(m_lock);
+            parent = m_parentWindow;
+            m_sizeChangePending = false;
+            m_skinReloadPending = false;
+            m_reloadWaiting = false;
+        }
+        m_skinWidget->DestroySystemObject();
+        System::CScopedLock lock(m_lock);
+        m_parentWindow = parent;
+    }
     System::CScopedLock lock(m_lock);
     DisconnectFromCore();
     m_connections.Assign(connections);
