@@ -89,8 +89,7 @@ protected:
     std::string Skin(const std::string& required, const std::string& elements = "") {
         const std::string path = Path("skin" + std::to_string(++m_skins) + ".timl");
         std::ofstream(path) << "<SKIN width='100' height='50'><MODEL>" << elements
-                            << "<REQUIRED_OBJECTS object_ids='" << required
-                            << "'/></MODEL></SKIN>";
+                            << "<REQUIRED_OBJECTS object_ids='" << required << "'/></MODEL></SKIN>";
         return path;
     }
 
@@ -186,10 +185,10 @@ TEST_F(CEditorConnectionTest, AnUnknownOrWrongTypeStringFailsTheLinkInTheDiction
     EditorConnectionCall nothing([] {});
     model.AddAction("knob", &nothing);
     for (const char* id : {"nothing", "knob"})
-        EXPECT_FALSE(Tovik::Testing::CreateAndLink(
-                         factory, Tovik::Testing::MakeAttributes({{"file_path_string_id", id}}),
-                         model)
-                         .linked);
+        EXPECT_FALSE(
+            Tovik::Testing::CreateAndLink(
+                factory, Tovik::Testing::MakeAttributes({{"file_path_string_id", id}}), model)
+                .linked);
     EXPECT_EQ(model.LogText(), "nothing: Unknown identifier (object does not exist).\n"
                                "knob: Unknown object identifier (wrong object type).\n");
 }
@@ -207,8 +206,8 @@ TEST_F(CEditorConnectionTest, AKnobGestureIsUndoneFromTheSkinOnTheWindowsThread)
     ASSERT_TRUE(knob && undo && undoEnabled);
     EXPECT_FALSE(undo->IsEnabled());
     const double before = knob->GetValue();
-    const double after = before == knob->GetInfo().GetMax() ? knob->GetInfo().GetMin()
-                                                             : knob->GetInfo().GetMax();
+    const double after =
+        before == knob->GetInfo().GetMax() ? knob->GetInfo().GetMin() : knob->GetInfo().GetMax();
 
     // The user's gesture, as the skin's knob makes it.
     Tovik::AppEngine::CGUISkinData& skinUI = editor->GetSkinWidget().GetSkinData();

@@ -369,7 +369,8 @@ public:
     // The period of the core's idle command on the window's timer.
     static constexpr int kIdlePeriodMs = 100;
 
-    using CHistoryAction = DataModel::Objects::TConstAsyncActionWrapper<Serialization::IHistoryManager>;
+    using CHistoryAction =
+        DataModel::Objects::TConstAsyncActionWrapper<Serialization::IHistoryManager>;
     // "Undo" and "Redo" over the connections' history, run on the window's thread; null while
     // there is no history.
     CHistoryAction* GetUndoAction() const { return m_undoAction.get(); }

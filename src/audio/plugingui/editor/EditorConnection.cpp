@@ -114,13 +114,11 @@ void CAudioPluginSkinGUI::ConnectToCore() {
     if (Serialization::IHistoryManager* history = table.historyManager) {
         using History = Serialization::IHistoryManager;
         System::IThreadInvoker* invoker = &widget.GetThreadInvoker();
-        m_undoAction = std::make_unique<CHistoryAction>(invoker, history, &History::Undo,
-                                                        &History::CanUndo,
-                                                        &History::GetCanUndoChangedEvent);
+        m_undoAction = std::make_unique<CHistoryAction>(
+            invoker, history, &History::Undo, &History::CanUndo, &History::GetCanUndoChangedEvent);
         m_undoAction->GetEditableInfo().SetName("Undo");
-        m_redoAction = std::make_unique<CHistoryAction>(invoker, history, &History::Redo,
-                                                        &History::CanRedo,
-                                                        &History::GetCanRedoChangedEvent);
+        m_redoAction = std::make_unique<CHistoryAction>(
+            invoker, history, &History::Redo, &History::CanRedo, &History::GetCanRedoChangedEvent);
         m_redoAction->GetEditableInfo().SetName("Redo");
     }
     if (IMIDIController* midi = table.midiController)

@@ -53,8 +53,8 @@ void CLoadPresetAction::Execute() {
 }
 
 Core::CCharString CLoadPresetAction::GetFileToLoad() const {
-    Core::CCharString path =
-        NormalizedPresetPath(m_filePathObject ? m_filePathObject->GetValue() : static_cast<const char*>(m_filePath));
+    Core::CCharString path = NormalizedPresetPath(
+        m_filePathObject ? m_filePathObject->GetValue() : static_cast<const char*>(m_filePath));
     if (!System::IsEmpty(m_rootFolders))
         System::ResolveInFolders(m_rootFolders, path, true, -1);
     return path;

@@ -27,7 +27,8 @@ class CAudioPluginSkinGUI;
 // Ownership: the editor and the linked string are borrowed. Threads: the model's.
 class CLoadPresetAction : public AppEngine::CBaseCustomAction {
 public:
-    CLoadPresetAction(CAudioPluginSkinGUI& editor, const Containers::IConstNamedAttributes& attributes);
+    CLoadPresetAction(CAudioPluginSkinGUI& editor,
+                      const Containers::IConstNamedAttributes& attributes);
     CLoadPresetAction(const CLoadPresetAction&) = delete;
     CLoadPresetAction& operator=(const CLoadPresetAction&) = delete;
 
