@@ -196,10 +196,11 @@ TEST_F(CEditorConnectionTest, AnUnknownOrWrongTypeStringFailsTheLinkInTheDiction
 // The instance's own connect gives the skin its undo and redo, the preset action type and the
 // plug-in's objects; a gesture on a knob can be undone from the skin, on the window's thread.
 TEST_F(CEditorConnectionTest, AKnobGestureIsUndoneFromTheSkinOnTheWindowsThread) {
-    ASSERT_NE(editor->GetUndoAction(), nullptr);
-    ASSERT_NE(editor->GetLastMIDIMessage(), nullptr);
+    // An editor never needed makes nothing (no skin widget, whose fonts outlive the instance).
+    EXPECT_EQ(editor->GetUndoAction(), nullptr);
     ASSERT_TRUE(OpenWithSkin(*editor, Skin("dsp.input1;Undo;Redo;Undo.enabled;load",
                                            "<ACTION type='LoadPresetFile' id='load'/>")));
+    ASSERT_NE(editor->GetLastMIDIMessage(), nullptr);
     auto* knob = Find<Tovik::DataModel::ICaptureParam>(*editor, "dsp.input1");
     auto* undo = Find<Tovik::DataModel::Objects::IConstAction>(*editor, "Undo");
     auto* undoEnabled = Find<Tovik::DataModel::IConstCaptureParam>(*editor, "Undo.enabled");

@@ -174,6 +174,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+        WireSkinWidget();
         if (m_skinState) {
             m_skinWidget->ApplyState(*m_skinState);
             m_skinState.reset();

@@ -386,7 +386,10 @@ private:
     // (after the skin has gone), then what the new ones offer.
     void DetachFromCoreEvents();
     void DisconnectFromCore();
-    void ConnectToCore();
+    // What the skin widget takes of the connections, once it exists: the history and the
+    // property initialisation, and while connected the model's events, undo and redo, the last
+    // MIDI message, the action types and the idle command.
+    void WireSkinWidget();
     // The presets-changed refresh, detached from and attached to the presets manager's event.
     void DetachPresetsRefresh(IPresetsManager& presets);
     void AttachPresetsRefresh(IPresetsManager& presets);

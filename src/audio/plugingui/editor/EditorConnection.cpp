@@ -63,15 +63,15 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
     const PluginGUITable& table = m_connections.GetTable();
-    // The skin widget takes the instance's history and property initialisation; an editor that
-    // was never connected has no widget to tell.
-    if (m_pluginConnected || m_skinWidget) {
-        AppEngine::CGUISkinWidget& widget = GetSkinWidget();
-        widget.undoHistory = table.historyManager;
-        widget.SetPropertyCreatedCommand(table.customPropertyInitFactory);
+    if (m_pluginConnected) {
+        if (table.presetsManager != nullptr)
+            AttachPresetsRefresh(*table.presetsManager);
+        UpdateConnectedCommandsEnabled();
     }
-    if (m_pluginConnected)
-        ConnectToCore();
+    // An instance whose editor never opens makes no skin widget: what needs one is wired when
+    // it is made.
+    if (m_skinWidget)
+        WireSkinWidget();
     // An editor that follows the global skin follows these settings' (an imposed skin stays).
     if (table.defaultSettings != nullptr && m_useGlobalSkin)
         GetGlobalSkinFile(m_skinFile);
@@ -104,9 +104,13 @@ void CAudioPluginSkinGUI::DisconnectFromCore() {
     m_idleCommand = nullptr;
 }
 
-void CAudioPluginSkinGUI::ConnectToCore() {
+void CAudioPluginSkinGUI::WireSkinWidget() {
     const PluginGUITable& table = m_connections.GetTable();
-    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
+    widget.undoHistory = table.historyManager;
+    widget.SetPropertyCreatedCommand(table.customPropertyInitFactory);
+    if (!m_pluginConnected)
+        return;
     if (table.model != nullptr) {
         table.model->GetStateChangedEvent().AddListener(&widget.GetValueChangeCommand());
         table.model->GetFlaggedStateChangedEvent().AddListener(&widget.GetChangeCountCommand());
@@ -124,9 +128,6 @@ void CAudioPluginSkinGUI::ConnectToCore() {
     if (IMIDIController* midi = table.midiController)
         m_lastMIDIMessage = std::make_unique<CConstMIDICCMessageTimerProxy>(
             &midi->GetLastMessage(), &widget.GetTimerProvider());
-    if (table.presetsManager != nullptr)
-        AttachPresetsRefresh(*table.presetsManager);
-    UpdateConnectedCommandsEnabled();
     RegisterActionFactories();
     // Runs on the window's thread from the window's creation on, every period until the next
     // connect; the first run hands the core's main-thread work to that thread.
@@ -137,7 +138,7 @@ void CAudioPluginSkinGUI::ConnectToCore() {
 }
 
 void CAudioPluginSkinGUI::RegisterActionFactories() {
-    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
     if (const PluginHostActionFactoriesRegistrar registrar = g_editorConnectionHostRegistrar.load())
         registrar(widget.GetCustomAppModel(), widget.GetSkinData(), m_modelRefreshCommand);
     if (m_connections.GetTable().presetsManager != nullptr)
@@ -164,10 +165,9 @@ void CAudioPluginSkinGUI::UpdateConnectedCommandsEnabled() {}
 bool CAudioPluginSkinGUI::LoadPresetFileFromSkin(const char* path, const char* context) {
     System::CScopedLock lock(m_lock);
     IPresetsManager* presets = m_connections.GetTable().presetsManager;
-    if (presets == nullptr)
-        return false;
-    CCommandScope scope(*this);
-    return presets->LoadPresetFile(path, context);
+    // A reload that the preset's settings ask for comes one turn later (DeSerializeGUISettings),
+    // so the skin and this action outlive the load.
+    return presets != nullptr && presets->LoadPresetFile(path, context);
 }
 
 } // namespace Tovik::Audio::Plugin
