@@ -95,6 +95,8 @@ public:
     // The model loader's application side: action types and variables for the skins loaded
     // from now on.
     ICustomAppModel& GetCustomAppModel() { return m_loader.GetElementsHandler().GetModelLoader(); }
+    // The model loader itself, for an owner that also withdraws the action types it added.
+    CSkinModelFactory& GetModelFactory() { return m_loader.GetElementsHandler().GetModelLoader(); }
     // Widgets of the embedding code for the skins loaded from now on (see
     // CSkinUIElementsHandler::AddCustomWidgetFactory).
     bool AddCustomWidgetFactory(const char* tag, const ICustomWidgetFactory* factory, bool owned) {

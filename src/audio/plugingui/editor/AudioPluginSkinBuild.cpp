@@ -78,6 +78,10 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& us
     if (m_connections.GetTable().midiController != nullptr)
         actions["gui.Reload"] = &m_reloadSkinAction;
     AddMIDISetupActions(used, actions);
+    if (m_undoAction)
+        actions["Undo"] = m_undoAction.get();
+    if (m_redoAction)
+        actions["Redo"] = m_redoAction.get();
 }
 
 void CAudioPluginSkinGUI::RegisterSkinActions(AppEngine::ISkinModel& model,

@@ -177,28 +177,14 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+        WireSkinWidget();
         if (m_skinState) {
             m_skinWidget->ApplyState(*m_skinState);
             m_skinState.reset();
         }
         CreatePresetObjects(*m_skinWidget);
-        if (m_pluginConnected)
-            CreateMIDISetupCommands();
     }
     return *m_skinWidget;
-}
-
-void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
-    System::CScopedLock lock(m_lock);
-    if (m_skinWidget)
-        m_skinWidget->UnloadSkin();
-    ClearSetupActions();
-    ReleaseMIDISetupCommands();
-    m_connections.Assign(connections);
-    m_pluginConnected = connections != nullptr;
-    ConnectPresetsManager(m_connections.GetTable().presetsManager);
-    OnPresetsChanged();
-    CreateMIDISetupCommands();
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {

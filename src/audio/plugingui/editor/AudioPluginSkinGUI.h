@@ -29,6 +29,7 @@ class ICustomWidgetFactory;
 
 namespace Tovik::Serialization {
 class CMemDataObject;
+class IHistoryManager;
 } // namespace Tovik::Serialization
 
 namespace Tovik::DataModel::Objects {
@@ -514,7 +515,8 @@ public:
     void ReleaseMIDISetupCommands();
     // Null while there is no MIDI controller (or no skin widget yet).
     DataModel::Objects::CAction* GetMIDITriggerSettingsAction(EMIDITrigger trigger) const;
-    IConstMIDICCMessage* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
+    // The MIDI controller's last message as the window's thread sees it; null without one.
+    CConstMIDICCMessageTimerProxy* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
 
 private:
     // The skin build's MIDI group: a setup menu for each input and output parameter, the
@@ -532,6 +534,50 @@ private:
         this, &CAudioPluginSkinGUI::ShowInputControlSettings};
     Core::TCommand<CAudioPluginSkinGUI> m_outputControlSettingsCommand{
         this, &CAudioPluginSkinGUI::ShowOutputControlSettings};
+    // The connection to the plug-in core (EditorConnection.cpp).
+public:
+    // Registers the plug-in hosting action types with the registry at each connect: the skin's
+    // user interface (its capture) and the editor's model-refresh command go with them. Filled
+    // by the hosting floor at library load; without it no hosting type is offered.
+    using PluginHostActionFactoriesRegistrar = void (*)(AppEngine::ICustomAppModel& registry,
+                                                        AppEngine::ISkinUI& skinUI,
+                                                        Core::ICommand& modelRefresh);
+    static void SetPluginHostActionFactoriesRegistrar(PluginHostActionFactoriesRegistrar registrar);
+    // The type names the registrar registers, unregistered at every connect.
+    static const char* const kPluginHostActionTypes[8];
+    static constexpr const char* kLoadPresetActionType = "LoadPresetFile";
+    // The period of the core's idle command on the window's timer.
+    static constexpr int kIdlePeriodMs = 100;
+
+    using CHistoryAction =
+        DataModel::Objects::TConstAsyncActionWrapper<Serialization::IHistoryManager>;
+    // "Undo" and "Redo" over the connections' history, run on the window's thread; null while
+    // there is no history.
+    CHistoryAction* GetUndoAction() const { return m_undoAction.get(); }
+    CHistoryAction* GetRedoAction() const { return m_redoAction.get(); }
+    // A skin's preset load (the "LoadPresetFile" action), on the skin model's thread; a failed
+    // load is not reported.
+    bool LoadPresetFileFromSkin(const char* path, const char* context);
+
+private:
+    // Step by step: the listeners the old connections hold, what the editor made from them
+    // (after the skin has gone), then what the new ones offer.
+    void DetachFromCoreEvents();
+    void DisconnectFromCore();
+    // What the skin widget takes of the connections, once it exists: the history and the
+    // property initialisation, and while connected the model's events, undo and redo, the last
+    // MIDI message, the action types and the idle command.
+    void WireSkinWidget();
+    // The enabled states that follow the connections: the save commands (the preset state
+    // flag, the save path), "Revert" and "User Manual".
+    void UpdateConnectedCommandsEnabled();
+    void RegisterActionFactories();
+    void UnregisterActionFactories();
+
+    std::unique_ptr<CHistoryAction> m_undoAction;
+    std::unique_ptr<CHistoryAction> m_redoAction;
+    // The core's idle command while it runs on the window's timer.
+    Core::ICommand* m_idleCommand = nullptr;
 };
 
 } // namespace Tovik::Audio::Plugin

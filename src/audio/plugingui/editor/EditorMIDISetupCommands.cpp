@@ -274,11 +274,11 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::Execute() {
 void CAudioPluginSkinGUI::CreateMIDISetupCommands() {
     System::CScopedLock lock(m_lock);
     IMIDIController* controller = m_connections.GetTable().midiController;
-    if (controller == nullptr || !m_skinWidget || m_lastMIDIMessage)
+    // The last message's proxy comes with the connection (WireSkinWidget).
+    if (controller == nullptr || !m_skinWidget || !m_lastMIDIMessage ||
+        m_midiTriggerSettingsActions[0])
         return;
     AppEngine::CGUISkinWidget& widget = *m_skinWidget;
-    m_lastMIDIMessage = std::make_unique<CConstMIDICCMessageTimerProxy>(
-        &controller->GetLastMessage(), &widget.GetTimerProvider());
     struct STrigger {
         const char* name;
         IMIDIActionTriggerSetting& setting;

@@ -1,0 +1,175 @@
+#include "appengine/skin/loader/SkinModelFactory.h"
+#include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/MIDIController.h"
+#include "audio/plugin/PresetsManager.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/LoadPresetAction.h"
+#include "core/ScopedLock.h"
+#include "core/files/Files.h"
+#include "serialization/history/HistoryManager.h"
+
+#include <atomic>
+#include <memory>
+
+namespace Tovik::Audio::Plugin {
+
+namespace {
+
+// Filled once by the hosting floor as its library loads, read at every connect.
+constinit std::atomic<CAudioPluginSkinGUI::PluginHostActionFactoriesRegistrar>
+    g_editorConnectionHostRegistrar{nullptr};
+
+} // namespace
+
+const char* const CAudioPluginSkinGUI::kPluginHostActionTypes[8] = {
+    "load_plugin_action",
+    "PluginHost::ShowPluginMenu",
+    "PluginHost::LoadPluginPreset",
+    "PluginHost::ListPluginParameters",
+    "PluginHost::PluginParameterPositionToString",
+    "PluginHost::PluginParameterStringToPosition",
+    "PluginHost::TogglePluginParamLearn",
+    "PluginHost::TogglePluginParamsAssign"};
+
+void CAudioPluginSkinGUI::SetPluginHostActionFactoriesRegistrar(
+    PluginHostActionFactoriesRegistrar registrar) {
+    g_editorConnectionHostRegistrar.store(registrar);
+}
+
+void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
+    {
+        System::CScopedLock lock(m_lock);
+        DetachFromCoreEvents();
+    }
+    // The window goes outside the lock, as Close takes it down: its invoker runs its pending
+    // jobs as it goes, and they take the editor's lock. The host's window stays the parent, so
+    // that the next opening or skin build makes it anew there.
+    if (m_skinWidget && m_skinWidget->IsCreated()) {
+        Platform::Win::HWND__* parent = nullptr;
+        {
+            System::CScopedLock lock(m_lock);
+            parent = m_parentWindow;
+            m_sizeChangePending = false;
+            m_skinReloadPending = false;
+            m_reloadWaiting = false;
+        }
+        m_skinWidget->DestroySystemObject();
+        System::CScopedLock lock(m_lock);
+        m_parentWindow = parent;
+    }
+    System::CScopedLock lock(m_lock);
+    DisconnectFromCore();
+    m_connections.Assign(connections);
+    m_pluginConnected = connections != nullptr;
+    const PluginGUITable& table = m_connections.GetTable();
+    ConnectPresetsManager(table.presetsManager);
+    if (m_pluginConnected)
+        UpdateConnectedCommandsEnabled();
+    else
+        OnPresetsChanged();
+    // An instance whose editor never opens makes no skin widget: what needs one is wired when
+    // it is made.
+    if (m_skinWidget)
+        WireSkinWidget();
+    // An editor that follows the global skin follows these settings' (an imposed skin stays).
+    if (table.defaultSettings != nullptr && m_useGlobalSkin)
+        GetGlobalSkinFile(m_skinFile);
+}
+
+void CAudioPluginSkinGUI::DetachFromCoreEvents() {
+    const PluginGUITable& table = m_connections.GetTable();
+    if (!m_pluginConnected)
+        return;
+    ConnectPresetsManager(nullptr);
+    if (table.model != nullptr && m_skinWidget) {
+        table.model->GetStateChangedEvent().RemoveListener(&m_skinWidget->GetValueChangeCommand());
+        table.model->GetFlaggedStateChangedEvent().RemoveListener(
+            &m_skinWidget->GetChangeCountCommand());
+    }
+}
+
+void CAudioPluginSkinGUI::DisconnectFromCore() {
+    if (m_skinWidget)
+        m_skinWidget->UnloadSkin();
+    UnregisterActionFactories();
+    // The skin that referred to them has gone.
+    m_undoAction.reset();
+    m_redoAction.reset();
+    ReleaseMIDISetupCommands();
+    if (m_idleCommand != nullptr && m_skinWidget)
+        m_skinWidget->GetTimerProvider().RemoveTimer(m_idleCommand, false);
+    m_idleCommand = nullptr;
+}
+
+void CAudioPluginSkinGUI::WireSkinWidget() {
+    const PluginGUITable& table = m_connections.GetTable();
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
+    widget.undoHistory = table.historyManager;
+    widget.SetPropertyCreatedCommand(table.customPropertyInitFactory);
+    if (!m_pluginConnected)
+        return;
+    if (table.model != nullptr) {
+        table.model->GetStateChangedEvent().AddListener(&widget.GetValueChangeCommand());
+        table.model->GetFlaggedStateChangedEvent().AddListener(&widget.GetChangeCountCommand());
+    }
+    if (Serialization::IHistoryManager* history = table.historyManager) {
+        using History = Serialization::IHistoryManager;
+        System::IThreadInvoker* invoker = &widget.GetThreadInvoker();
+        m_undoAction = std::make_unique<CHistoryAction>(
+            invoker, history, &History::Undo, &History::CanUndo, &History::GetCanUndoChangedEvent);
+        m_undoAction->GetEditableInfo().SetName("Undo");
+        m_redoAction = std::make_unique<CHistoryAction>(
+            invoker, history, &History::Redo, &History::CanRedo, &History::GetCanRedoChangedEvent);
+        m_redoAction->GetEditableInfo().SetName("Redo");
+    }
+    if (IMIDIController* midi = table.midiController) {
+        m_lastMIDIMessage = std::make_unique<CConstMIDICCMessageTimerProxy>(
+            &midi->GetLastMessage(), &widget.GetTimerProvider());
+        CreateMIDISetupCommands();
+    }
+    RegisterActionFactories();
+    // Runs on the window's thread from the window's creation on, every period until the next
+    // connect; the first run hands the core's main-thread work to that thread.
+    if (table.editorTickCommand != nullptr) {
+        m_idleCommand = table.editorTickCommand;
+        widget.GetTimerProvider().AddTimer(kIdlePeriodMs, m_idleCommand);
+    }
+}
+
+void CAudioPluginSkinGUI::RegisterActionFactories() {
+    AppEngine::CGUISkinWidget& widget = *m_skinWidget;
+    if (const PluginHostActionFactoriesRegistrar registrar = g_editorConnectionHostRegistrar.load())
+        registrar(widget.GetCustomAppModel(), widget.GetSkinData(), m_modelRefreshCommand);
+    if (m_connections.GetTable().presetsManager != nullptr)
+        widget.GetCustomAppModel().AddCustomActionFactory(
+            kLoadPresetActionType, new CLoadPresetActionFactory(*this), true);
+}
+
+void CAudioPluginSkinGUI::UnregisterActionFactories() {
+    if (!m_skinWidget)
+        return;
+    AppEngine::CSkinModelFactory& loader = m_skinWidget->GetModelFactory();
+    for (const char* type : kPluginHostActionTypes)
+        loader.RemoveCustomActionFactory(type);
+    loader.RemoveCustomActionFactory(kLoadPresetActionType);
+}
+
+// "User Manual" joins these with the editor's main menu.
+void CAudioPluginSkinGUI::UpdateConnectedCommandsEnabled() {
+    const bool stateEnabled = m_connections.GetTable().guiSettings.stateEnabled;
+    m_savePresetAsAction.SetEnabled(stateEnabled);
+    m_saveAsUserDefaultAction.SetEnabled(stateEnabled);
+    // "Save" and "Revert" also follow the current preset.
+    OnPresetsChanged();
+}
+
+// Inside the load bracket, as the editor's own loads: no gesture of the user's. A reload that
+// the preset's settings ask for comes one turn later (DeSerializeGUISettings), so the skin and
+// this action outlive the load.
+bool CAudioPluginSkinGUI::LoadPresetFileFromSkin(const char* path, const char* context) {
+    System::CScopedLock lock(m_lock);
+    return LoadPresetFile(path, context);
+}
+
+} // namespace Tovik::Audio::Plugin
