@@ -454,8 +454,7 @@ void CDrawPathView::Arc(double xc, double yc, double radius, double angle1, doub
     if (Graphics::IDrawSurface* surface = Live())
         surface->GetPath().Arc(xc, yc, radius, angle1, angle2);
 }
-void CDrawPathView::ArcNegative(double xc, double yc, double radius, double angle1,
-                                double angle2) {
+void CDrawPathView::ArcNegative(double xc, double yc, double radius, double angle1, double angle2) {
     if (!AreFiniteGraphicsValues(xc, yc, radius, angle1, angle2))
         return;
     if (Graphics::IDrawSurface* surface = Live())
@@ -636,61 +635,56 @@ bool IsReadableImageFile(const std::string& path) {
 }
 
 BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
-    return Contained("LoadImageFile", static_cast<BitmapWrapper*>(nullptr),
-                     [&]() -> BitmapWrapper* {
-                         if (path.empty() || !IsReadableImageFile(path))
-                             return nullptr;
-                         Graphics::CSharedNativeObject* record =
-                             Graphics::LoadImageFile(path.c_str(), nullptr);
-                         if (!record)
-                             return nullptr;
-                         Graphics::IBitmap* bitmap = nullptr;
-                         try {
-                             bitmap = new Graphics::CSharedBitmap(record);
-                         } catch (...) {
-                             record->Release();
-                             throw;
-                         }
-                         // The bitmap holds a share of its own.
-                         record->Release();
-                         try {
-                             return new BitmapWrapper(bitmap);
-                         } catch (...) {
-                             delete bitmap;
-                             throw;
-                         }
-                     });
+    return Contained(
+        "LoadImageFile", static_cast<BitmapWrapper*>(nullptr), [&]() -> BitmapWrapper* {
+            if (path.empty() || !IsReadableImageFile(path))
+                return nullptr;
+            Graphics::CSharedNativeObject* record = Graphics::LoadImageFile(path.c_str(), nullptr);
+            if (!record)
+                return nullptr;
+            Graphics::IBitmap* bitmap = nullptr;
+            try {
+                bitmap = new Graphics::CSharedBitmap(record);
+            } catch (...) {
+                record->Release();
+                throw;
+            }
+            // The bitmap holds a share of its own.
+            record->Release();
+            try {
+                return new BitmapWrapper(bitmap);
+            } catch (...) {
+                delete bitmap;
+                throw;
+            }
+        });
 }
 
 bool ScriptSaveImageFile(const BitmapWrapper& bitmap, const std::string& path) {
-    return Contained("SaveImageFile", false, [&] {
-        return Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str());
-    });
+    return Contained("SaveImageFile", false,
+                     [&] { return Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str()); });
 }
 
 BitmapWrapper* ScriptCreateBitmap(int width, int height, int bitsPerPixel) {
-    return Contained("CreateBitmap", static_cast<BitmapWrapper*>(nullptr),
-                     [&]() -> BitmapWrapper* {
-                         // Beyond the window system's limits, or at a depth scripts cannot
-                         // name, the bitmap has no pixels, as for a side of 0.
-                         const bool depth = bitsPerPixel == 8 || bitsPerPixel == 24 ||
-                                            bitsPerPixel == 32;
-                         const bool fits =
-                             width > 0 && height > 0 && width <= kMaxScriptBitmapSide &&
-                             height <= kMaxScriptBitmapSide &&
-                             std::uint64_t(width) * std::uint64_t(height) *
-                                     std::uint64_t(depth ? bitsPerPixel / 8 : 4) <=
-                                 kMaxScriptBitmapBytes;
-                         const Core::C2DSize size = depth && fits ? Core::C2DSize(width, height)
-                                                                  : Core::C2DSize(0, 0);
-                         auto* bitmap = new Graphics::CDIBBitmap(size, depth ? bitsPerPixel : 32);
-                         try {
-                             return new BitmapWrapper(bitmap);
-                         } catch (...) {
-                             delete bitmap;
-                             throw;
-                         }
-                     });
+    return Contained("CreateBitmap", static_cast<BitmapWrapper*>(nullptr), [&]() -> BitmapWrapper* {
+        // Beyond the window system's limits, or at a depth scripts cannot
+        // name, the bitmap has no pixels, as for a side of 0.
+        const bool depth = bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
+        const bool fits = width > 0 && height > 0 && width <= kMaxScriptBitmapSide &&
+                          height <= kMaxScriptBitmapSide &&
+                          std::uint64_t(width) * std::uint64_t(height) *
+                                  std::uint64_t(depth ? bitsPerPixel / 8 : 4) <=
+                              kMaxScriptBitmapBytes;
+        const Core::C2DSize size =
+            depth && fits ? Core::C2DSize(width, height) : Core::C2DSize(0, 0);
+        auto* bitmap = new Graphics::CDIBBitmap(size, depth ? bitsPerPixel : 32);
+        try {
+            return new BitmapWrapper(bitmap);
+        } catch (...) {
+            delete bitmap;
+            throw;
+        }
+    });
 }
 
 DrawSurfaceWrapper* ScriptGetCurrentContext() {
@@ -810,9 +804,8 @@ public:
         else
             m_engine.RegisterObjectMethod(type, declaration, native, asCALL_THISCALL);
     }
-    void Counting(const char* type, const asSFuncPtr& genericAddRef,
-                  const asSFuncPtr& nativeAddRef, const asSFuncPtr& genericRelease,
-                  const asSFuncPtr& nativeRelease) {
+    void Counting(const char* type, const asSFuncPtr& genericAddRef, const asSFuncPtr& nativeAddRef,
+                  const asSFuncPtr& genericRelease, const asSFuncPtr& nativeRelease) {
         m_engine.RegisterObjectType(type, 0, asOBJ_REF);
         if (m_generic) {
             m_engine.RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()", genericAddRef,
@@ -828,8 +821,10 @@ public:
     }
     // The parts of a Context count through it.
     void Part(const char* type) {
-        Counting(type, asFUNCTION(GraphicsGenericCall<&CGraphicsPartView::AddRef>), asMETHOD(CGraphicsPartView, AddRef),
-                 asFUNCTION(GraphicsGenericCall<&CGraphicsPartView::Release>), asMETHOD(CGraphicsPartView, Release));
+        Counting(type, asFUNCTION(GraphicsGenericCall<&CGraphicsPartView::AddRef>),
+                 asMETHOD(CGraphicsPartView, AddRef),
+                 asFUNCTION(GraphicsGenericCall<&CGraphicsPartView::Release>),
+                 asMETHOD(CGraphicsPartView, Release));
     }
     void Enum(const char* name, std::initializer_list<std::pair<const char*, int>> values) {
         m_engine.RegisterEnum(name);
@@ -851,10 +846,8 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
     const bool generic = UsesGenericCalls(libraryOptions ? libraryOptions : asGetLibraryOptions());
     CGraphicsRegistrar r(*engine, generic);
 
-    r.Enum("PatternExtend", {{"kExtendNone", 0},
-                             {"kExtendRepeat", 1},
-                             {"kExtendReflect", 2},
-                             {"kExtendPad", 3}});
+    r.Enum("PatternExtend",
+           {{"kExtendNone", 0}, {"kExtendRepeat", 1}, {"kExtendReflect", 2}, {"kExtendPad", 3}});
     r.Enum("PatternFilter", {{"kFilterFast", 0},
                              {"kFilterGood", 1},
                              {"kFilterBest", 2},
@@ -872,7 +865,8 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
                          {"kDrawOpDifference", 23}});
 
     engine->RegisterObjectType("XYCoordinates", sizeof(SGraphicsXY),
-                               asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS_ALLFLOATS);
+                               asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS |
+                                   asOBJ_APP_CLASS_ALLFLOATS);
     engine->RegisterObjectProperty("XYCoordinates", "double x", asOFFSET(SGraphicsXY, x));
     engine->RegisterObjectProperty("XYCoordinates", "double y", asOFFSET(SGraphicsXY, y));
     engine->RegisterObjectType("Rectangle", sizeof(SGraphicsRectangle),
@@ -882,50 +876,68 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
     engine->RegisterObjectProperty("Rectangle", "XYCoordinates size",
                                    asOFFSET(SGraphicsRectangle, size));
 
-    r.Counting("Bitmap", asFUNCTION(GraphicsGenericCall<&BitmapWrapper::AddRef>), asMETHOD(BitmapWrapper, AddRef),
-               asFUNCTION(GraphicsGenericCall<&BitmapWrapper::Release>), asMETHOD(BitmapWrapper, Release));
-    r.Method("Bitmap", "int get_width()const", asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetWidth>),
+    r.Counting("Bitmap", asFUNCTION(GraphicsGenericCall<&BitmapWrapper::AddRef>),
+               asMETHOD(BitmapWrapper, AddRef),
+               asFUNCTION(GraphicsGenericCall<&BitmapWrapper::Release>),
+               asMETHOD(BitmapWrapper, Release));
+    r.Method("Bitmap", "int get_width()const",
+             asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetWidth>),
              asMETHOD(BitmapWrapper, GetWidth));
-    r.Method("Bitmap", "int get_height()const", asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetHeight>),
+    r.Method("Bitmap", "int get_height()const",
+             asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetHeight>),
              asMETHOD(BitmapWrapper, GetHeight));
-    r.Function("Bitmap@ LoadImageFile(const string& filePath)", asFUNCTION(GraphicsGenericCall<&ScriptLoadImageFile>),
+    r.Function("Bitmap@ LoadImageFile(const string& filePath)",
+               asFUNCTION(GraphicsGenericCall<&ScriptLoadImageFile>),
                asFUNCTION(ScriptLoadImageFile));
     r.Function("bool SaveImageFile(const Bitmap& bmp,const string& filePath)",
-               asFUNCTION(GraphicsGenericCall<&ScriptSaveImageFile>), asFUNCTION(ScriptSaveImageFile));
+               asFUNCTION(GraphicsGenericCall<&ScriptSaveImageFile>),
+               asFUNCTION(ScriptSaveImageFile));
     r.Function("Bitmap@  CreateBitmap(int width,int height,EPixelFormat "
                "format=Tv::Graphics::k32Bits)",
-               asFUNCTION(GraphicsGenericCall<&ScriptCreateBitmap>), asFUNCTION(ScriptCreateBitmap));
+               asFUNCTION(GraphicsGenericCall<&ScriptCreateBitmap>),
+               asFUNCTION(ScriptCreateBitmap));
 
     r.Part("DrawSettings");
     r.Method("DrawSettings", "void set_lineWidth(double x)",
-             asFUNCTION(GraphicsGenericCall<&CDrawSettingsView::SetLineWidth>), asMETHOD(CDrawSettingsView, SetLineWidth));
+             asFUNCTION(GraphicsGenericCall<&CDrawSettingsView::SetLineWidth>),
+             asMETHOD(CDrawSettingsView, SetLineWidth));
     r.Method("DrawSettings", "void set_blendMode(BlendMode x)",
-             asFUNCTION(GraphicsGenericCall<&CDrawSettingsView::SetBlendMode>), asMETHOD(CDrawSettingsView, SetBlendMode));
+             asFUNCTION(GraphicsGenericCall<&CDrawSettingsView::SetBlendMode>),
+             asMETHOD(CDrawSettingsView, SetBlendMode));
 
     r.Part("DrawPath");
-    r.Method("DrawPath", "void MoveTo(double x,double y)", asFUNCTION(GraphicsGenericCall<&CDrawPathView::MoveTo>),
+    r.Method("DrawPath", "void MoveTo(double x,double y)",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::MoveTo>),
              asMETHOD(CDrawPathView, MoveTo));
-    r.Method("DrawPath", "void RelMoveTo(double dx,double dy)", asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelMoveTo>),
+    r.Method("DrawPath", "void RelMoveTo(double dx,double dy)",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelMoveTo>),
              asMETHOD(CDrawPathView, RelMoveTo));
-    r.Method("DrawPath", "void LineTo(double x,double y)", asFUNCTION(GraphicsGenericCall<&CDrawPathView::LineTo>),
+    r.Method("DrawPath", "void LineTo(double x,double y)",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::LineTo>),
              asMETHOD(CDrawPathView, LineTo));
-    r.Method("DrawPath", "void CurveTo(double x1,double y1,double x2, double y2,double x3, double y3)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPathView::CurveTo>), asMETHOD(CDrawPathView, CurveTo));
-    r.Method("DrawPath", "void RelLineTo(double x,double y)", asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelLineTo>),
+    r.Method(
+        "DrawPath", "void CurveTo(double x1,double y1,double x2, double y2,double x3, double y3)",
+        asFUNCTION(GraphicsGenericCall<&CDrawPathView::CurveTo>), asMETHOD(CDrawPathView, CurveTo));
+    r.Method("DrawPath", "void RelLineTo(double x,double y)",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelLineTo>),
              asMETHOD(CDrawPathView, RelLineTo));
     r.Method("DrawPath",
              "void RelCurveTo(double x1,double y1,double x2, double y2,double x3, double y3)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelCurveTo>), asMETHOD(CDrawPathView, RelCurveTo));
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::RelCurveTo>),
+             asMETHOD(CDrawPathView, RelCurveTo));
     r.Method("DrawPath", "void Arc(double xc,double yc,double radius, double angle1,double angle2)",
              asFUNCTION(GraphicsGenericCall<&CDrawPathView::Arc>), asMETHOD(CDrawPathView, Arc));
     r.Method("DrawPath",
              "void ArcNegative(double xc,double yc,double radius, double angle1,double angle2)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPathView::ArcNegative>), asMETHOD(CDrawPathView, ArcNegative));
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::ArcNegative>),
+             asMETHOD(CDrawPathView, ArcNegative));
     r.Method("DrawPath", "void Rectangle(double x1,double y1,double w, double h)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPathView::Rectangle>), asMETHOD(CDrawPathView, Rectangle));
-    r.Method("DrawPath", "void Text(const string&)", asFUNCTION(GraphicsGenericCall<&CDrawPathView::Text>),
-             asMETHOD(CDrawPathView, Text));
-    r.Method("DrawPath", "void NewSubPath()", asFUNCTION(GraphicsGenericCall<&CDrawPathView::NewSubPath>),
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::Rectangle>),
+             asMETHOD(CDrawPathView, Rectangle));
+    r.Method("DrawPath", "void Text(const string&)",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::Text>), asMETHOD(CDrawPathView, Text));
+    r.Method("DrawPath", "void NewSubPath()",
+             asFUNCTION(GraphicsGenericCall<&CDrawPathView::NewSubPath>),
              asMETHOD(CDrawPathView, NewSubPath));
     r.Method("DrawPath", "void Close()", asFUNCTION(GraphicsGenericCall<&CDrawPathView::Close>),
              asMETHOD(CDrawPathView, Close));
@@ -934,23 +946,32 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
 
     r.Part("DrawTransform");
     r.Method("DrawTransform", "void Translate(double x,double y)",
-             asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Translate>), asMETHOD(CDrawTransformView, Translate));
+             asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Translate>),
+             asMETHOD(CDrawTransformView, Translate));
     r.Method("DrawTransform", "void Scale(double sx,double sy)",
-             asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Scale>), asMETHOD(CDrawTransformView, Scale));
-    r.Method("DrawTransform", "void Rotate(double x)", asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Rotate>),
+             asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Scale>),
+             asMETHOD(CDrawTransformView, Scale));
+    r.Method("DrawTransform", "void Rotate(double x)",
+             asFUNCTION(GraphicsGenericCall<&CDrawTransformView::Rotate>),
              asMETHOD(CDrawTransformView, Rotate));
 
     for (const char* type : {"DrawPattern", "GradientDrawPattern"}) {
-        r.Counting(type, asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::AddRef>), asMETHOD(DrawPatternWrapper, AddRef),
-                   asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::Release>), asMETHOD(DrawPatternWrapper, Release));
-        r.Method(type, "void SelectAsSource()", asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SelectAsSource>),
+        r.Counting(type, asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::AddRef>),
+                   asMETHOD(DrawPatternWrapper, AddRef),
+                   asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::Release>),
+                   asMETHOD(DrawPatternWrapper, Release));
+        r.Method(type, "void SelectAsSource()",
+                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SelectAsSource>),
                  asMETHOD(DrawPatternWrapper, SelectAsSource));
-        r.Method(type, "void SelectAsMask()", asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SelectAsMask>),
+        r.Method(type, "void SelectAsMask()",
+                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SelectAsMask>),
                  asMETHOD(DrawPatternWrapper, SelectAsMask));
         r.Method(type, "void SetExtend(PatternExtend ext)",
-                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SetExtend>), asMETHOD(DrawPatternWrapper, SetExtend));
+                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SetExtend>),
+                 asMETHOD(DrawPatternWrapper, SetExtend));
         r.Method(type, "void SetFilter(PatternFilter filter)",
-                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SetFilter>), asMETHOD(DrawPatternWrapper, SetFilter));
+                 asFUNCTION(GraphicsGenericCall<&DrawPatternWrapper::SetFilter>),
+                 asMETHOD(DrawPatternWrapper, SetFilter));
     }
     r.Method("GradientDrawPattern",
              "void AddColorStopRGB(double offset,double r,double g,double b)",
@@ -963,9 +984,11 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
 
     r.Part("DrawPatternSelect");
     r.Method("DrawPatternSelect", "void SetRGB(double r,double g,double b)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPatternSelectView::SetRGB>), asMETHOD(CDrawPatternSelectView, SetRGB));
+             asFUNCTION(GraphicsGenericCall<&CDrawPatternSelectView::SetRGB>),
+             asMETHOD(CDrawPatternSelectView, SetRGB));
     r.Method("DrawPatternSelect", "void SetRGBA(double r,double g,double b,double a)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPatternSelectView::SetRGBA>), asMETHOD(CDrawPatternSelectView, SetRGBA));
+             asFUNCTION(GraphicsGenericCall<&CDrawPatternSelectView::SetRGBA>),
+             asMETHOD(CDrawPatternSelectView, SetRGBA));
     r.Method("DrawPatternSelect",
              "void SetBitmap(const Bitmap& bmp,double x=0, double y=0,PatternExtend "
              "ext=Tv::Graphics::kExtendNone,PatternFilter filter=Tv::Graphics::kFilterBilinear)",
@@ -974,7 +997,8 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
 
     r.Part("DrawPatternFactory");
     r.Method("DrawPatternFactory", "DrawPattern@ NewRGB(double r,double g,double b)",
-             asFUNCTION(GraphicsGenericCall<&CDrawPatternFactoryView::NewRGB>), asMETHOD(CDrawPatternFactoryView, NewRGB));
+             asFUNCTION(GraphicsGenericCall<&CDrawPatternFactoryView::NewRGB>),
+             asMETHOD(CDrawPatternFactoryView, NewRGB));
     r.Method("DrawPatternFactory", "DrawPattern@ NewRGBA(double r,double g,double b,double a)",
              asFUNCTION(GraphicsGenericCall<&CDrawPatternFactoryView::NewRGBA>),
              asMETHOD(CDrawPatternFactoryView, NewRGBA));
@@ -993,31 +1017,43 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
              "void SelectFontFace(const string& family, FontSlant "
              "slant=Tv::Graphics::kFontSlantNormal, FontWeight "
              "weight=Tv::Graphics::kFontWeightNormal)",
-             asFUNCTION(GraphicsGenericCall<&CDrawFontView::SelectFontFace>), asMETHOD(CDrawFontView, SelectFontFace));
-    r.Method("DrawFont", "void SetFontSize(double size)", asFUNCTION(GraphicsGenericCall<&CDrawFontView::SetFontSize>),
+             asFUNCTION(GraphicsGenericCall<&CDrawFontView::SelectFontFace>),
+             asMETHOD(CDrawFontView, SelectFontFace));
+    r.Method("DrawFont", "void SetFontSize(double size)",
+             asFUNCTION(GraphicsGenericCall<&CDrawFontView::SetFontSize>),
              asMETHOD(CDrawFontView, SetFontSize));
     r.Method("DrawFont",
              "XYCoordinates GetTextSize(const string& text,TextExtentMode "
              "mode=Tv::Graphics::kTextAsTypographicLine)",
-             asFUNCTION(GraphicsGenericCall<&CDrawFontView::GetTextSize>), asMETHOD(CDrawFontView, GetTextSize));
+             asFUNCTION(GraphicsGenericCall<&CDrawFontView::GetTextSize>),
+             asMETHOD(CDrawFontView, GetTextSize));
     r.Method("DrawFont",
              "Rectangle GetTextExtents(const string& text,TextExtentMode "
              "mode=Tv::Graphics::kTextAsTypographicLine)",
-             asFUNCTION(GraphicsGenericCall<&CDrawFontView::GetTextExtents>), asMETHOD(CDrawFontView, GetTextExtents));
+             asFUNCTION(GraphicsGenericCall<&CDrawFontView::GetTextExtents>),
+             asMETHOD(CDrawFontView, GetTextExtents));
 
-    r.Counting("Context", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::AddRef>), asMETHOD(DrawSurfaceWrapper, AddRef),
-               asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::Release>), asMETHOD(DrawSurfaceWrapper, Release));
-    r.Method("Context", "DrawSettings& get_settings()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetSettings>),
+    r.Counting("Context", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::AddRef>),
+               asMETHOD(DrawSurfaceWrapper, AddRef),
+               asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::Release>),
+               asMETHOD(DrawSurfaceWrapper, Release));
+    r.Method("Context", "DrawSettings& get_settings()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetSettings>),
              asMETHOD(DrawSurfaceWrapper, GetSettings));
-    r.Method("Context", "DrawPath& get_path()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetPath>),
+    r.Method("Context", "DrawPath& get_path()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetPath>),
              asMETHOD(DrawSurfaceWrapper, GetPath));
-    r.Method("Context", "DrawPatternSelect& get_source()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetSource>),
+    r.Method("Context", "DrawPatternSelect& get_source()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetSource>),
              asMETHOD(DrawSurfaceWrapper, GetSource));
-    r.Method("Context", "DrawPatternSelect& get_mask()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetMask>),
+    r.Method("Context", "DrawPatternSelect& get_mask()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetMask>),
              asMETHOD(DrawSurfaceWrapper, GetMask));
     r.Method("Context", "DrawTransform& get_transform()",
-             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetTransform>), asMETHOD(DrawSurfaceWrapper, GetTransform));
-    r.Method("Context", "DrawFont& get_font()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetFont>),
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetTransform>),
+             asMETHOD(DrawSurfaceWrapper, GetTransform));
+    r.Method("Context", "DrawFont& get_font()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetFont>),
              asMETHOD(DrawSurfaceWrapper, GetFont));
     r.Method("Context", "DrawPatternFactory& get_patterns()",
              asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::GetPatternFactory>),
@@ -1027,24 +1063,33 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
     r.Method("Context", "void PaintWithAlpha(double alpha)",
              asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::PaintWithAlpha>),
              asMETHOD(DrawSurfaceWrapper, PaintWithAlpha));
-    r.Method("Context", "void PaintWithMask()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::PaintWithMask>),
+    r.Method("Context", "void PaintWithMask()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::PaintWithMask>),
              asMETHOD(DrawSurfaceWrapper, PaintWithMask));
-    r.Method("Context", "void StrokePath()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::StrokePath>),
+    r.Method("Context", "void StrokePath()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::StrokePath>),
              asMETHOD(DrawSurfaceWrapper, StrokePath));
-    r.Method("Context", "void FillPath()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::FillPath>),
+    r.Method("Context", "void FillPath()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::FillPath>),
              asMETHOD(DrawSurfaceWrapper, FillPath));
-    r.Method("Context", "void ClipWithPath()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::ClipWithPath>),
+    r.Method("Context", "void ClipWithPath()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::ClipWithPath>),
              asMETHOD(DrawSurfaceWrapper, ClipWithPath));
-    r.Method("Context", "void SaveState()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::SaveState>),
+    r.Method("Context", "void SaveState()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::SaveState>),
              asMETHOD(DrawSurfaceWrapper, SaveState));
-    r.Method("Context", "void RestoreState()", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::RestoreState>),
+    r.Method("Context", "void RestoreState()",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::RestoreState>),
              asMETHOD(DrawSurfaceWrapper, RestoreState));
-    r.Method("Context", "void WriteText(const string&)", asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::WriteText>),
+    r.Method("Context", "void WriteText(const string&)",
+             asFUNCTION(GraphicsGenericCall<&DrawSurfaceWrapper::WriteText>),
              asMETHOD(DrawSurfaceWrapper, WriteText));
-    r.Method("Bitmap", "Context@ BuildContext()", asFUNCTION(GraphicsGenericCall<&BitmapWrapper::BuildContext>),
+    r.Method("Bitmap", "Context@ BuildContext()",
+             asFUNCTION(GraphicsGenericCall<&BitmapWrapper::BuildContext>),
              asMETHOD(BitmapWrapper, BuildContext));
 
-    r.Function("Context@ GetCurrentContext()", asFUNCTION(GraphicsGenericCall<&ScriptGetCurrentContext>),
+    r.Function("Context@ GetCurrentContext()",
+               asFUNCTION(GraphicsGenericCall<&ScriptGetCurrentContext>),
                asFUNCTION(ScriptGetCurrentContext));
 
     engine->SetDefaultNamespace("");

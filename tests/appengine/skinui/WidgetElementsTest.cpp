@@ -225,4 +225,20 @@ TEST_F(WidgetElements, TheScriptSurfaceComesBackAfterAThrowingScript) {
     Tovik::Graphics::SetCurrentDrawSurface(nullptr);
 }
 
+TEST_F(WidgetElements, ACanvasWhoseModelGoesFirstRunsNoDeletedScript) {
+    UseScriptEngine();
+    int runs = 0;
+    engines.script->commands["draw()"] = [&] {
+        ++runs;
+    };
+    ASSERT_TRUE(Load("<SKIN><CANVAS render_script='draw()'/></SKIN>"));
+    CScriptCanvasGraphics* canvas = Canvas(0);
+    ASSERT_NE(canvas, nullptr);
+    Draw(*canvas);
+    EXPECT_EQ(runs, 1);
+    data.GetSkinModel().Clear();
+    Draw(*canvas);
+    EXPECT_EQ(runs, 1);
+}
+
 } // namespace
