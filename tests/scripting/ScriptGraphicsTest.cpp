@@ -218,19 +218,23 @@ TEST_P(ScriptGraphics, BitmapsAreCreatedLoadedAndSaved) {
     const std::string body = R"(
         string r = "";
         r += (Tv::Graphics::LoadImageFile("") is null) ? "1" : "0";
-        r += (Tv::Graphics::LoadImageFile(")" + fifo + R"(") is null) ? "1" : "0";
-        r += (Tv::Graphics::LoadImageFile(")" + folder.string() + R"(") is null) ? "1" : "0";
+        r += (Tv::Graphics::LoadImageFile(")" +
+                             fifo + R"(") is null) ? "1" : "0";
+        r += (Tv::Graphics::LoadImageFile(")" +
+                             folder.string() + R"(") is null) ? "1" : "0";
         array<Tv::Graphics::Bitmap@> empty = {Tv::Graphics::CreateBitmap(0, 10),
             Tv::Graphics::CreateBitmap(1000000, 1000000), Tv::Graphics::CreateBitmap(40000, 2),
             Tv::Graphics::CreateBitmap(10, 10, Tv::Graphics::EPixelFormat(16))};
         for (uint i = 0; i < empty.length(); ++i)
             r += (empty[i] !is null && empty[i].BuildContext() is null
-                  && !Tv::Graphics::SaveImageFile(empty[i], ")" + saved + R"(")) ? "1" : "0";
+                  && !Tv::Graphics::SaveImageFile(empty[i], ")" +
+                             saved + R"(")) ? "1" : "0";
         Tv::Graphics::Bitmap@ b = Tv::Graphics::CreateBitmap(3, 2, Tv::Graphics::k32Bits);
         Tv::Graphics::Context@ c = b.BuildContext();
         c.source.SetRGB(0, 0, 1);
         c.Paint();
-        r += Tv::Graphics::SaveImageFile(b, ")" + saved + R"(") ? "1" : "0";
+        r += Tv::Graphics::SaveImageFile(b, ")" +
+                             saved + R"(") ? "1" : "0";
         return r;)";
     EXPECT_EQ(Run(body), "11111111");
     std::ifstream file(saved, std::ios::binary);
@@ -289,8 +293,7 @@ TEST_P(ScriptGraphics, HandlesKeptPastTheirDrawingGoDead) {
         })");
     EXPECT_EQ(Draw("Keep(); return Use(0) + Use(1) + Use(2);"), "alivealivealive");
     for (int what = 0; what < 4; ++what)
-        EXPECT_EQ(Run("return Use(" + std::to_string(what) + ");"), "Dead object access")
-            << what;
+        EXPECT_EQ(Run("return Use(" + std::to_string(what) + ");"), "Dead object access") << what;
     // A later drawing on the same surface does not bring them back.
     EXPECT_EQ(Draw("return Use(0);"), "Dead object access");
 
