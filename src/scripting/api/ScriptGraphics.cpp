@@ -1,10 +1,9 @@
 #include "scripting/api/ScriptGraphics.h"
 
-#include "appengine/skin/loader/SkinModelFactory.h"
-#include "core/files/Files.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/Image.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
 
@@ -14,9 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -623,21 +620,10 @@ SGraphicsXY CDrawFontView::GetTextSize(const std::string& text, int mode) {
 
 // ---- global functions
 
-// The image readers open the named file as it is, on the drawing thread: only a regular file of
-// a size a skin file may have goes to them, so that a FIFO or a device never blocks that thread.
-bool IsReadableImageFile(const std::string& path) {
-    const Core::CCharString native = System::ToNativePath(path.c_str());
-    if (!System::IsRegularFile(native))
-        return false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(static_cast<const char*>(native), error);
-    return !error && size <= AppEngine::CSkinModelFactory::kMaxFileTextBytes;
-}
-
 BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
     return Contained(
         "LoadImageFile", static_cast<BitmapWrapper*>(nullptr), [&]() -> BitmapWrapper* {
-            if (path.empty() || !IsReadableImageFile(path))
+            if (path.empty() || !IsReadableScriptResourceFile(path))
                 return nullptr;
             Graphics::CSharedNativeObject* record = Graphics::LoadImageFile(path.c_str(), nullptr);
             if (!record)
