@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -139,14 +140,19 @@ void CairoPath::ArcNegative(double xc, double yc, double radius, double angle1, 
 void CairoPath::Rectangle(double x, double y, double width, double height) {
     cairo_rectangle(m_cairo, x, y, width, height);
 }
+// Relative moves without a current point would leave the context in its error state for the
+// rest of the paint: they do nothing instead.
 void CairoPath::RelMoveTo(double dx, double dy) {
-    cairo_rel_move_to(m_cairo, dx, dy);
+    if (cairo_has_current_point(m_cairo))
+        cairo_rel_move_to(m_cairo, dx, dy);
 }
 void CairoPath::RelLineTo(double dx, double dy) {
-    cairo_rel_line_to(m_cairo, dx, dy);
+    if (cairo_has_current_point(m_cairo))
+        cairo_rel_line_to(m_cairo, dx, dy);
 }
 void CairoPath::RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
-    cairo_rel_curve_to(m_cairo, dx1, dy1, dx2, dy2, dx3, dy3);
+    if (cairo_has_current_point(m_cairo))
+        cairo_rel_curve_to(m_cairo, dx1, dy1, dx2, dy2, dx3, dy3);
 }
 void CairoPath::Text(const char* text) {
     cairo_text_path(m_cairo, text);
@@ -357,7 +363,7 @@ void CairoDrawSurface::Rotate(double degrees) {
     if (a < 0)
         a += 360.0;
     cairo_matrix_t matrix;
-    if (a == 0)
+    if (a == 0 || std::isnan(a))
         return;
     if (a == 90)
         cairo_matrix_init(&matrix, 0, 1, -1, 0, 0, 0);
@@ -605,20 +611,28 @@ void CairoDrawSurface::CairoMaskPatternSelector::SetBitmap(const IBitmap* bitmap
     cairo_pattern_destroy(pattern);
 }
 
-// ---- process-wide current surface and conveniences
+// ---- the current surface of each thread, and conveniences
 
 namespace {
-IDrawSurface* g_currentSurface = nullptr;
+thread_local IDrawSurface* t_currentSurface = nullptr;
+thread_local std::uint64_t t_currentSurfaceScope = 0;
+// Scope numbers come from one counter, so that no two threads ever share one.
+std::atomic<std::uint64_t> g_nextSurfaceScope{1};
 } // namespace
 
 IDrawSurface* GetCurrentDrawSurface() {
-    return g_currentSurface;
+    return t_currentSurface;
 }
 
 IDrawSurface* SetCurrentDrawSurface(IDrawSurface* surface) {
-    IDrawSurface* previous = g_currentSurface;
-    g_currentSurface = surface;
+    IDrawSurface* previous = t_currentSurface;
+    t_currentSurface = surface;
+    t_currentSurfaceScope = g_nextSurfaceScope.fetch_add(1, std::memory_order_relaxed);
     return previous;
+}
+
+std::uint64_t GetCurrentDrawSurfaceScope() {
+    return t_currentSurfaceScope;
 }
 
 void IDrawSurface::ClipToRectangle(const Core::C2DRectangle& rectangle) {

@@ -6,6 +6,8 @@
 #include "graphics/drawing/Rectangle.h"
 #include "win/Types.h"
 
+#include <cstdint>
+
 namespace Tovik::Core {
 struct CColor;
 struct C2DPoint;
@@ -237,9 +239,14 @@ public:
     void StrokeRectangle(const Core::C2DRectangle& rectangle);
 };
 
-// The surface a script draws on while it runs (not owned); null when none. GUI thread only.
+// The surface a script draws on while it runs (not owned); null when none. Per thread, so that
+// editors drawing on two threads never draw on each other's surface.
 IDrawSurface* GetCurrentDrawSurface();
-// Returns the previous one.
+// Makes the surface current on this thread and returns the previous one. Every call opens a new
+// scope (GetCurrentDrawSurfaceScope), also when it puts a previous surface back.
 IDrawSurface* SetCurrentDrawSurface(IDrawSurface* surface);
+// The number of this thread's current scope, unique in the process: what a script took from the
+// current surface under one scope is stale once the number has changed.
+std::uint64_t GetCurrentDrawSurfaceScope();
 
 } // namespace Tovik::Graphics

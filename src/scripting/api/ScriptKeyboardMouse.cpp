@@ -1,11 +1,10 @@
 #include "scripting/api/ScriptKeyboardMouse.h"
 
-#include "appengine/skin/loader/SkinModelFactory.h"
-#include "core/files/Files.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/Cursor.h"
 #include "gui/windows/WindowGeometry.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
 
@@ -13,9 +12,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace Tovik::AngelScriptEngine {
@@ -95,23 +92,11 @@ constexpr SSystemCursorName kSystemCursorNames[] = {
 };
 constexpr const char kSystemCursorPrefix[] = "system::";
 
-// The cursor-file reader opens the name as it is, on the window thread: only a regular file of
-// a size a skin file may have goes to it, so that a FIFO or a device named by a script never
-// blocks that thread.
-bool IsReadableCursorFile(const std::string& name) {
-    const Core::CCharString native = System::ToNativePath(name.c_str());
-    if (!System::IsRegularFile(native))
-        return false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(static_cast<const char*>(native), error);
-    return !error && size <= AppEngine::CSkinModelFactory::kMaxFileTextBytes;
-}
-
 CCursorWrapper* ScriptLoadCursor(const std::string& name) {
     return Contained("LoadCursor", static_cast<CCursorWrapper*>(nullptr), [&]() -> CCursorWrapper* {
         GUI::CCursor* cursor = nullptr;
         if (name.rfind(kSystemCursorPrefix, 0) != 0) {
-            if (!IsReadableCursorFile(name))
+            if (!IsReadableScriptResourceFile(name))
                 return nullptr;
             cursor = GUI::GetResourcesManager().LoadCursor(name.c_str());
         } else {

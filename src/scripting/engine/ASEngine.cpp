@@ -4,6 +4,7 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
+#include "scripting/api/ScriptGraphics.h"
 #include "scripting/api/ScriptKeyboardMouse.h"
 #include "scripting/api/ScriptOpenGL.h"
 #include "scripting/api/ScriptStopWatch.h"
@@ -709,6 +710,8 @@ bool CASEngine::RegisterAPI(const char* apiName) {
     const char* options = m_libraryOptions.c_str();
     if (flag == &m_openGLRegistered)
         RegisterOpenGLScriptAPI(m_engine, options);
+    else if (flag == &m_graphicsRegistered)
+        RegisterScriptGraphics(m_engine, options);
     else if (flag == &m_guiRegistered)
         RegisterScriptKeyboardMouse(m_engine, options);
     return true;

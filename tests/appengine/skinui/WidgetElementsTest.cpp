@@ -17,8 +17,8 @@
 namespace {
 
 using Tovik::AppEngine::CScriptCanvasGraphics;
-using Tovik::AppEngine::GetCurrentScriptSurface;
 using Tovik::Core::CColor;
+using Tovik::Graphics::GetCurrentDrawSurface;
 using Tovik::GUI::LightWidgets::CGraphicsLightWidget;
 using Tovik::Testing::CFakeScriptEngineFactory;
 
@@ -119,7 +119,7 @@ TEST_F(WidgetElements, ACanvasRunsItsScriptOnItsSurface) {
     Tovik::Graphics::IDrawSurface* seen = nullptr;
     int runs = 0;
     engines.script->commands["draw(c.Invalidate); thisCanvas.x"] = [&] {
-        seen = GetCurrentScriptSurface();
+        seen = GetCurrentDrawSurface();
         ++runs;
     };
     engines.script->commands["plain()"] = [&] {
@@ -150,7 +150,7 @@ TEST_F(WidgetElements, ACanvasRunsItsScriptOnItsSurface) {
     Draw(*first);
     EXPECT_EQ(runs, 1);
     EXPECT_NE(seen, nullptr);
-    EXPECT_EQ(GetCurrentScriptSurface(), nullptr);
+    EXPECT_EQ(GetCurrentDrawSurface(), nullptr);
     Draw(*second);
     EXPECT_EQ(runs, 2);
 
@@ -219,10 +219,26 @@ TEST_F(WidgetElements, TheScriptSurfaceComesBackAfterAThrowingScript) {
     ASSERT_NE(canvas, nullptr);
     Tovik::Graphics::CDIBBitmap outer({4, 4}, 32);
     std::unique_ptr<Tovik::Graphics::IDrawSurface> outerSurface(outer.CreateDrawSurface());
-    Tovik::AppEngine::SetCurrentScriptSurface(outerSurface.get());
+    Tovik::Graphics::SetCurrentDrawSurface(outerSurface.get());
     EXPECT_THROW(Draw(*canvas), std::runtime_error);
-    EXPECT_EQ(GetCurrentScriptSurface(), outerSurface.get());
-    Tovik::AppEngine::SetCurrentScriptSurface(nullptr);
+    EXPECT_EQ(GetCurrentDrawSurface(), outerSurface.get());
+    Tovik::Graphics::SetCurrentDrawSurface(nullptr);
+}
+
+TEST_F(WidgetElements, ACanvasWhoseModelGoesFirstRunsNoDeletedScript) {
+    UseScriptEngine();
+    int runs = 0;
+    engines.script->commands["draw()"] = [&] {
+        ++runs;
+    };
+    ASSERT_TRUE(Load("<SKIN><CANVAS render_script='draw()'/></SKIN>"));
+    CScriptCanvasGraphics* canvas = Canvas(0);
+    ASSERT_NE(canvas, nullptr);
+    Draw(*canvas);
+    EXPECT_EQ(runs, 1);
+    data.GetSkinModel().Clear();
+    Draw(*canvas);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -345,9 +346,27 @@ TEST(CairoDrawSurface, GroupsGradientsAndTheCurrentSurface) {
               nullptr);
 
     EXPECT_EQ(GetCurrentDrawSurface(), nullptr);
+    const std::uint64_t before = GetCurrentDrawSurfaceScope();
     EXPECT_EQ(SetCurrentDrawSurface(&surface), nullptr);
     EXPECT_EQ(GetCurrentDrawSurface(), &surface);
+    const std::uint64_t during = GetCurrentDrawSurfaceScope();
+    EXPECT_NE(during, before);
+    // Each thread has its own current surface and its own scopes.
+    IDrawSurface* seenOnOtherThread = &surface;
+    std::uint64_t otherScope = 0;
+    std::thread other([&] {
+        seenOnOtherThread = GetCurrentDrawSurface();
+        SetCurrentDrawSurface(&surface);
+        otherScope = GetCurrentDrawSurfaceScope();
+        SetCurrentDrawSurface(nullptr);
+    });
+    other.join();
+    EXPECT_EQ(seenOnOtherThread, nullptr);
+    EXPECT_NE(otherScope, during);
+    EXPECT_EQ(GetCurrentDrawSurface(), &surface);
+    EXPECT_EQ(GetCurrentDrawSurfaceScope(), during);
     EXPECT_EQ(SetCurrentDrawSurface(nullptr), &surface);
+    EXPECT_NE(GetCurrentDrawSurfaceScope(), during);
 }
 
 } // namespace

@@ -8,16 +8,14 @@ namespace Tovik::AppEngine {
 
 namespace {
 
-thread_local Graphics::IDrawSurface* t_scriptSurface = nullptr;
-
-// Puts the previous script surface back when the script ends, however it ends.
-class CScriptSurfaceScope {
+// Puts the previous current surface back when the script ends, however it ends.
+class CCurrentSurfaceScope {
 public:
-    explicit CScriptSurfaceScope(Graphics::IDrawSurface& surface)
-        : m_previous(SetCurrentScriptSurface(&surface)) {}
-    ~CScriptSurfaceScope() { SetCurrentScriptSurface(m_previous); }
-    CScriptSurfaceScope(const CScriptSurfaceScope&) = delete;
-    CScriptSurfaceScope& operator=(const CScriptSurfaceScope&) = delete;
+    explicit CCurrentSurfaceScope(Graphics::IDrawSurface& surface)
+        : m_previous(Graphics::SetCurrentDrawSurface(&surface)) {}
+    ~CCurrentSurfaceScope() { Graphics::SetCurrentDrawSurface(m_previous); }
+    CCurrentSurfaceScope(const CCurrentSurfaceScope&) = delete;
+    CCurrentSurfaceScope& operator=(const CCurrentSurfaceScope&) = delete;
 
 private:
     Graphics::IDrawSurface* m_previous;
@@ -40,16 +38,6 @@ private:
 
 } // namespace
 
-Graphics::IDrawSurface* GetCurrentScriptSurface() {
-    return t_scriptSurface;
-}
-
-Graphics::IDrawSurface* SetCurrentScriptSurface(Graphics::IDrawSurface* surface) {
-    Graphics::IDrawSurface* previous = t_scriptSurface;
-    t_scriptSurface = surface;
-    return previous;
-}
-
 CScriptCanvasGraphics::CScriptCanvasGraphics(Core::ICommand* renderScript, bool mouseSensitive)
     : m_renderScript(renderScript)
     , m_mouseSensitive(mouseSensitive) {}
@@ -64,7 +52,7 @@ void CScriptCanvasGraphics::Draw(Graphics::IDrawSurface& surface) {
         surface.GetFont().SetFont(m_font.get());
     surface.GetSource().SetRGB(m_textColor.r / 255.0, m_textColor.g / 255.0, m_textColor.b / 255.0);
     surface.GetTransform().Scale(m_scale, m_scale);
-    CScriptSurfaceScope current(surface);
+    CCurrentSurfaceScope current(surface);
     m_renderScript->Execute();
 }
 

@@ -17,24 +17,18 @@ class IFont;
 
 namespace Tovik::AppEngine {
 
-// The draw surface that the skin scripts' drawing interface draws on while a render script runs;
-// null outside one. Per thread, so that editors drawing on two threads never draw on each
-// other's surface.
-Graphics::IDrawSurface* GetCurrentScriptSurface();
-// Makes the surface current on this thread and answers the one it replaces.
-Graphics::IDrawSurface* SetCurrentScriptSurface(Graphics::IDrawSurface* surface);
-
 // The script with each word "this" (not inside a longer name of letters, digits and '_')
 // replaced by the id, so that a canvas's script reaches the canvas's own published objects.
 std::string ReplaceScriptThis(const std::string& script, const char* id);
 
 // The content of a CANVAS: each draw runs the skin's render script on the surface, with the
-// canvas font and text colour selected and the surface scaled to skin units; the surface is the
-// current script surface for the script's duration, and the previous one comes back even when
-// the script throws.
+// canvas font and text colour selected and the surface scaled to skin units; the surface is this
+// thread's current draw surface for the script's duration, and the previous one comes back even
+// when the script throws.
 //
-// Borrows the render script (owned by the skin model; Disconnect forgets it, so later draws do
-// nothing); owns its font. GUI thread only.
+// Borrows the render script (owned by the skin model, which disconnects the canvas before it
+// lets the script go: Disconnect forgets it, so later draws do nothing); owns its font. GUI
+// thread only.
 class CScriptCanvasGraphics : public Graphics::C2DGraphicsBase, public virtual Core::IDisconnect {
 public:
     CScriptCanvasGraphics(Core::ICommand* renderScript, bool mouseSensitive);

@@ -80,6 +80,9 @@ bool StartCanvas(CSkinUIElementsHandler& handler, const Attributes& attributes) 
                                       static_cast<std::uint8_t>(color >> 8),
                                       static_cast<std::uint8_t>(color >> 16)));
     canvas->SetTransparent(!attributes.IsAttributeFalse("transparent"));
+    // The model deletes the render script it owns: it disconnects the canvas first, so that a
+    // canvas that outlives its model never runs a deleted script.
+    loader.GetTargetModel().AddDisconnectableObject(canvas, false);
     auto* widget = new CGraphicsLightWidget(canvas, true);
     bool result = handler.ApplyGraphicsSize(*canvas, attributes);
     result = handler.InsertWidget(widget, attributes, false, false, false, false, true) && result;
