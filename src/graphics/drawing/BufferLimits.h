@@ -8,4 +8,7 @@ namespace Tovik::Graphics {
 // decides how much memory a paint holds.
 inline constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
 
+// The largest image file read (PNG, SVG): skins' images are far smaller, and skins are untrusted.
+inline constexpr unsigned long kMaxImageFileBytes = 64ul << 20;
+
 } // namespace Tovik::Graphics

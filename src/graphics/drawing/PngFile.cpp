@@ -1,4 +1,5 @@
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BufferLimits.h"
 
 #include "core/files/Files.h"
 #include "win/Bitmaps.h"
@@ -22,9 +23,6 @@ namespace {
 // memory is set aside for it.
 constexpr png_uint_32 kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
-// The largest file read, as for SVG documents: skins' images are far smaller, and a pipe or a
-// device is never read at all.
-constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // Everything one read holds, released on every way out (including libpng's longjmp).
 struct SPngRead {
@@ -122,7 +120,7 @@ W::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency) {
     if (path == nullptr)
         return nullptr;
     SPngRead read;
-    if (System::ReadRegularFile(path, kMaxFileBytes, read.content) != 0)
+    if (System::ReadRegularFile(path, kMaxImageFileBytes, read.content) != 0)
         return nullptr;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (read.png == nullptr)

@@ -1,4 +1,5 @@
 #include "graphics/drawing/SVGImage.h"
+#include "graphics/drawing/BufferLimits.h"
 
 #include "core/files/Files.h"
 #include "core/text/Color.h"
@@ -22,8 +23,6 @@ namespace W = Platform::Win;
 namespace {
 
 constexpr double kDotsPerInch = 96;
-// Skins are untrusted files: a document larger than this is not read.
-constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // The natural size: the document's width and height in pixels, else its viewBox (as a document
 // that gives only a viewBox is sized by it), else nothing.
@@ -83,7 +82,7 @@ IConstSVGImage* LoadSVGImageFile(const char* path) {
     if (path == nullptr || *path == 0)
         return nullptr;
     std::string content;
-    if (System::ReadRegularFile(path, kMaxFileBytes, content) != 0)
+    if (System::ReadRegularFile(path, kMaxImageFileBytes, content) != 0)
         return nullptr;
     return Parse(std::move(content), Core::CColor{});
 }
