@@ -1,14 +1,18 @@
 #include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/plugingui/editor/EditorValueFactories.h"
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "core/Enable.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
+#include "core/files/FolderPaths.h"
+#include "core/files/Path.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
@@ -42,6 +46,7 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     AddSkinActions(*used, actions);
 
     AppEngine::ISkinModel& model = widget.GetSkinData().GetModel();
+    RegisterPresetObjects(model, *used);
     RegisterEditorObjects(model, *used);
     if (m_pluginConnected)
         ExportPluginObjects(m_connections, model, used, &widget.GetChangeCountCommand(),
@@ -132,6 +137,79 @@ void CAudioPluginSkinGUI::RegisterEditorObjects(AppEngine::ISkinModel& model,
                             .release(),
                         &used, true);
     }
+}
+
+void CAudioPluginSkinGUI::RegisterPresetObjects(AppEngine::ISkinModel& model,
+                                                AppEngine::ISkinModelExposure& used) {
+    if (m_connections.GetTable().presetsManager == nullptr)
+        return;
+    using Self = CAudioPluginSkinGUI;
+    if (used.IsExposed("current_preset.name")) {
+        const DataModel::Objects::CStringInfo info("Preset Name", nullptr, "No Name");
+        model.AddConstString("current_preset.name",
+                             CreateEditorStringView<Self>(this, &Self::GetCurrentPresetName,
+                                                          &Self::GetPresetNameChangedEvent, info,
+                                                          "current_preset.name")
+                                 .release(),
+                             &used, true);
+    }
+    const DataModel::Objects::CStringInfo pathInfo("Preset Path", nullptr, "");
+    if (used.IsExposed("current_preset.absolute_path"))
+        model.AddString("current_preset.absolute_path",
+                        CreateEditorStringValue<Self>(
+                            this, &Self::GetCurrentPresetFile, &Self::SetCurrentPresetFile,
+                            &Self::GetPresetsChangedEvent, pathInfo, "current_preset.absolute_path")
+                            .release(),
+                        &used, true);
+    if (used.IsExposed("current_preset.path"))
+        model.AddString("current_preset.path",
+                        CreateEditorStringValue<Self>(
+                            this, &Self::GetRelativePresetPath, &Self::SetRelativePresetPath,
+                            &Self::GetPresetsChangedEvent, pathInfo, "current_preset.path")
+                            .release(),
+                        &used, true);
+    if (used.IsExposed("current_preset.modified")) {
+        const DataModel::Objects::CParamInfo info(0, 0, 1, 0, "Preset Modified");
+        model.AddConstParam("current_preset.modified",
+                            CreateEditorBoolView<Self>(this, &Self::IsModified,
+                                                       &Self::GetModifiedChangedEvent, info,
+                                                       "current_preset.modified")
+                                .release(),
+                            &used, true);
+    }
+}
+
+void CAudioPluginSkinGUI::SetCurrentPresetFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    IPresetsManager* manager = m_connections.GetTable().presetsManager;
+    if (manager == nullptr)
+        return;
+    System::CPath normalized(path);
+    normalized.Normalize();
+    manager->SetCurrentPresetFilePath(normalized.GetString());
+    // The manager tells nobody: the fields (relative path, save path, "Save", "Revert") follow
+    // it now, and a skin showing the flag sees it change.
+    OnPresetsChanged();
+    SetModified(true);
+}
+
+void CAudioPluginSkinGUI::SetRelativePresetPath(const char* path) {
+    System::CScopedLock lock(m_lock);
+    const IAudioPluginDataPath* paths = m_connections.GetTable().dataPaths;
+    if (paths == nullptr)
+        return;
+    Core::CCharString resolved(path);
+    // Joined to a folder, an empty path would name the folder itself.
+    if (!resolved.IsEmpty()) {
+        const System::FolderList folders = {Core::CCharString(paths->GetFactoryPresetsFolder()),
+                                            Core::CCharString(paths->GetUserPresetsFolder())};
+        // Outside both folders a relative path would name a file relative to wherever the
+        // process runs: refused.
+        if (System::ResolveInFolders(folders, resolved, true, -1) < 0 &&
+            !System::CPath(resolved).IsAbsolute())
+            return;
+    }
+    SetCurrentPresetFile(resolved);
 }
 
 double CAudioPluginSkinGUI::GetZoomPercent() const {
