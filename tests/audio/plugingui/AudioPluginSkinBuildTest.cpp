@@ -245,8 +245,10 @@ TEST_F(CSkinBuildTest, TheSameSkinAtTheSameScaleIsNotRebuiltAndAnUnreadableOneFa
     editor->ChangeSkinFile(broken.c_str());
     EXPECT_FALSE(editor->LoadSkin());
     EXPECT_FALSE(editor->GetSkinWidget().IsAlive());
-    // The size handling ran: the emptied widget was reported once.
-    EXPECT_LE(sizeNotes, 1);
+    // The build ended as a build: the host hears of the next resize at once.
+    EXPECT_EQ(sizeNotes, 0);
+    editor->SetRect({0, 0, 120, 60});
+    EXPECT_EQ(sizeNotes, 1);
     editor->GetSizeChangedEvent()->RemoveListener(&sized);
 }
 
