@@ -143,8 +143,8 @@ TEST_F(CSkinBuildTest, ZoomWrittenByTheSkinReloadsOnceAndRecordsOneUndoPoint) {
 
     zoom->SetValue(150);
     EXPECT_EQ(editor->GetZoomPercent(), 150.0);
-    EXPECT_EQ(history.records, 1);
     driver.Pump();
+    EXPECT_EQ(history.records, 1);
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.5));
 

@@ -224,7 +224,8 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
         return;
     m_skinZoom = zoom;
     ScheduleSkinReload();
-    RecordUndoState();
+    // Recorded once the skin's gesture that wrote it has ended.
+    RecordUndoPoint();
 }
 
 void CAudioPluginSkinGUI::SetSkinFile(const char* path) {
