@@ -298,6 +298,8 @@ TEST_F(CSkinBuildTest, TheCurrentPresetObjectsFollowAndSetThePreset) {
     EXPECT_EQ(modified->GetValue(), 1.0);
     EXPECT_EQ(modifiedNotes, 1);
     EXPECT_EQ(canSave->GetValue(), 1.0);
+    EXPECT_TRUE(
+        editor->GetPresetAction(Plugin::CAudioPluginSkinGUI::EPresetAction::kRevert)->IsEnabled());
 
     // Found nowhere: refused.
     relative->SetValue("gone.preset");

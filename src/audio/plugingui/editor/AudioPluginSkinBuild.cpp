@@ -153,21 +153,23 @@ void CAudioPluginSkinGUI::RegisterPresetObjects(AppEngine::ISkinModel& model,
                                  .release(),
                              &used, true);
     }
+    // The preset's file, absolute or as found in the preset folders.
     const DataModel::Objects::CStringInfo pathInfo("Preset Path", nullptr, "");
-    if (used.IsExposed("current_preset.absolute_path"))
-        model.AddString("current_preset.absolute_path",
-                        CreateEditorStringValue<Self>(
-                            this, &Self::GetCurrentPresetFile, &Self::SetCurrentPresetFile,
-                            &Self::GetPresetsChangedEvent, pathInfo, "current_preset.absolute_path")
-                            .release(),
-                        &used, true);
-    if (used.IsExposed("current_preset.path"))
-        model.AddString("current_preset.path",
-                        CreateEditorStringValue<Self>(
-                            this, &Self::GetRelativePresetPath, &Self::SetRelativePresetPath,
-                            &Self::GetPresetsChangedEvent, pathInfo, "current_preset.path")
-                            .release(),
-                        &used, true);
+    const struct {
+        const char* name;
+        const char* (Self::*get)() const;
+        void (Self::*set)(const char*);
+    } paths[] = {
+        {"current_preset.absolute_path", &Self::GetCurrentPresetFile, &Self::SetCurrentPresetFile},
+        {"current_preset.path", &Self::GetRelativePresetPath, &Self::SetRelativePresetPath}};
+    for (const auto& path : paths)
+        if (used.IsExposed(path.name))
+            model.AddString(path.name,
+                            CreateEditorStringValue<Self>(this, path.get, path.set,
+                                                          &Self::GetPresetsChangedEvent, pathInfo,
+                                                          path.name)
+                                .release(),
+                            &used, true);
     if (used.IsExposed("current_preset.modified")) {
         const DataModel::Objects::CParamInfo info(0, 0, 1, 0, "Preset Modified");
         model.AddConstParam("current_preset.modified",
