@@ -7,12 +7,14 @@
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "audio/plugin/FolderPluginModel.h"
 #include "audio/plugin/PluginTestHost.h"
+#include "core/files/TempFolder.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/text/ConstValueIterator.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "products/wah/WahProduct.h"
+#include "support/DataPathDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +143,8 @@ TEST_F(CSkinBuildTest, ZoomWrittenByTheSkinReloadsOnceAndRecordsOneUndoPoint) {
 
     zoom->SetValue(150);
     EXPECT_EQ(editor->GetZoomPercent(), 150.0);
-    EXPECT_EQ(history.records, 1);
     driver.Pump();
+    EXPECT_EQ(history.records, 1);
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.5));
 
@@ -229,6 +231,12 @@ TEST_F(CSkinBuildTest, TheSameSkinAtTheSameScaleIsNotRebuiltAndAnUnreadableOneFa
     ASSERT_EQ(loads, 1);
     EXPECT_TRUE(editor->LoadSkin());
     EXPECT_EQ(loads, 1);
+    // A forced reload rebuilds the same skin at the same scale.
+    editor->ReloadSkin();
+    driver.Pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(editor->LoadSkin());
+    EXPECT_EQ(loads, 2);
 
     int sizeNotes = 0;
     SkinBuildCall sized([&] { ++sizeNotes; });
@@ -237,9 +245,74 @@ TEST_F(CSkinBuildTest, TheSameSkinAtTheSameScaleIsNotRebuiltAndAnUnreadableOneFa
     editor->ChangeSkinFile(broken.c_str());
     EXPECT_FALSE(editor->LoadSkin());
     EXPECT_FALSE(editor->GetSkinWidget().IsAlive());
-    // The size handling ran: the emptied widget was reported once.
-    EXPECT_LE(sizeNotes, 1);
+    // The build ended as a build: the host hears of the next resize at once.
+    EXPECT_EQ(sizeNotes, 0);
+    editor->SetRect({0, 0, 120, 60});
+    EXPECT_EQ(sizeNotes, 1);
     editor->GetSizeChangedEvent()->RemoveListener(&sized);
+}
+
+// The current preset as a skin sees and names it, over the plug-in's presets manager and the
+// test's preset folders.
+TEST_F(CSkinBuildTest, TheCurrentPresetObjectsFollowAndSetThePreset) {
+    Tovik::Tests::CTempFolder factory;
+    Tovik::Tests::CTempFolder user;
+    std::filesystem::create_directories(factory.Path());
+    std::filesystem::create_directories(user.Path() + "/sub");
+    const std::string userFile = user.Path() + "/sub/U.preset";
+    const std::string factoryFile = factory.Path() + "/F.preset";
+    std::ofstream(userFile) << "user";
+    std::ofstream(factoryFile) << "factory";
+    Tovik::Testing::CDataPathDouble paths;
+    paths.factoryPresetsFolder = factory.Path() + "/";
+    paths.userPresetsFolder = user.Path() + "/";
+    Tovik::Testing::CPluginTestHost host;
+    Plugin::CGUIConnections connections =
+        host.internals->GetGUIConnections(host.params.get(), nullptr);
+    connections.GetTable().dataPaths = &paths;
+    editor->SetGUIConnections(&connections);
+    ASSERT_TRUE(OpenWith("current_preset.name;current_preset.absolute_path;current_preset.path;"
+                         "current_preset.modified;SaveCurrentPreset.enabled;SaveCurrentPreset"));
+    editor->SetModified(false);
+
+    auto* name = Find<Tovik::DataModel::IConstCaptureString>("current_preset.name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->GetInfo().GetDefault(), "No Name");
+    auto* absolute = Find<Tovik::DataModel::ICaptureString>("current_preset.absolute_path");
+    auto* relative = Find<Tovik::DataModel::ICaptureString>("current_preset.path");
+    auto* modified = Find<Tovik::DataModel::IConstCaptureParam>("current_preset.modified");
+    auto* canSave = Find<Tovik::DataModel::IConstCaptureParam>("SaveCurrentPreset.enabled");
+    ASSERT_TRUE(absolute && relative && modified && canSave);
+    EXPECT_EQ(modified->GetInfo().GetMax(), 1.0);
+    EXPECT_EQ(modified->GetValue(), 0.0);
+    int modifiedNotes = 0;
+    SkinBuildCall noteModified([&] { ++modifiedNotes; });
+    modified->GetValueChangedEvent().AddListener(&noteModified);
+
+    // Found in the user folder only: that file becomes the preset, "Save" writes to it, and a
+    // skin showing the flag hears of it.
+    relative->SetValue("sub/U.preset");
+    EXPECT_STREQ(editor->GetCurrentPresetFile(), userFile.c_str());
+    EXPECT_STREQ(absolute->GetValue(), userFile.c_str());
+    EXPECT_STREQ(relative->GetValue(), "sub/U.preset");
+    EXPECT_EQ(modified->GetValue(), 1.0);
+    EXPECT_EQ(modifiedNotes, 1);
+    EXPECT_EQ(canSave->GetValue(), 1.0);
+    EXPECT_TRUE(
+        editor->GetPresetAction(Plugin::CAudioPluginSkinGUI::EPresetAction::kRevert)->IsEnabled());
+
+    // Found nowhere: refused.
+    relative->SetValue("gone.preset");
+    EXPECT_STREQ(editor->GetCurrentPresetFile(), userFile.c_str());
+
+    // An absolute path is normalised; a factory preset is never saved over.
+    absolute->SetValue((factory.Path() + "/./x/../F.preset").c_str());
+    EXPECT_STREQ(editor->GetCurrentPresetFile(), factoryFile.c_str());
+    EXPECT_STREQ(relative->GetValue(), "F.preset");
+    EXPECT_EQ(canSave->GetValue(), 0.0);
+    modified->GetValueChangedEvent().RemoveListener(&noteModified);
+    editor->Close();
+    editor->SetGUIConnections(nullptr);
 }
 
 // A skin's own control picks another skin: the skin stays until the control's command has

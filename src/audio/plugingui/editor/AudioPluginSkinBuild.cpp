@@ -1,14 +1,18 @@
 #include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/plugingui/editor/EditorValueFactories.h"
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "core/Enable.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
+#include "core/files/FolderPaths.h"
+#include "core/files/Path.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
@@ -42,6 +46,7 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     AddSkinActions(*used, actions);
 
     AppEngine::ISkinModel& model = widget.GetSkinData().GetModel();
+    RegisterPresetObjects(model, *used);
     RegisterEditorObjects(model, *used);
     if (m_pluginConnected)
         ExportPluginObjects(m_connections, model, used, &widget.GetChangeCountCommand(),
@@ -134,6 +139,81 @@ void CAudioPluginSkinGUI::RegisterEditorObjects(AppEngine::ISkinModel& model,
     }
 }
 
+void CAudioPluginSkinGUI::RegisterPresetObjects(AppEngine::ISkinModel& model,
+                                                AppEngine::ISkinModelExposure& used) {
+    if (m_connections.GetTable().presetsManager == nullptr)
+        return;
+    using Self = CAudioPluginSkinGUI;
+    if (used.IsExposed("current_preset.name")) {
+        const DataModel::Objects::CStringInfo info("Preset Name", nullptr, "No Name");
+        model.AddConstString("current_preset.name",
+                             CreateEditorStringView<Self>(this, &Self::GetCurrentPresetName,
+                                                          &Self::GetPresetNameChangedEvent, info,
+                                                          "current_preset.name")
+                                 .release(),
+                             &used, true);
+    }
+    // The preset's file, absolute or as found in the preset folders.
+    const DataModel::Objects::CStringInfo pathInfo("Preset Path", nullptr, "");
+    const struct {
+        const char* name;
+        const char* (Self::*get)() const;
+        void (Self::*set)(const char*);
+    } paths[] = {
+        {"current_preset.absolute_path", &Self::GetCurrentPresetFile, &Self::SetCurrentPresetFile},
+        {"current_preset.path", &Self::GetRelativePresetPath, &Self::SetRelativePresetPath}};
+    for (const auto& path : paths)
+        if (used.IsExposed(path.name))
+            model.AddString(path.name,
+                            CreateEditorStringValue<Self>(this, path.get, path.set,
+                                                          &Self::GetPresetsChangedEvent, pathInfo,
+                                                          path.name)
+                                .release(),
+                            &used, true);
+    if (used.IsExposed("current_preset.modified")) {
+        const DataModel::Objects::CParamInfo info(0, 0, 1, 0, "Preset Modified");
+        model.AddConstParam("current_preset.modified",
+                            CreateEditorBoolView<Self>(this, &Self::IsModified,
+                                                       &Self::GetModifiedChangedEvent, info,
+                                                       "current_preset.modified")
+                                .release(),
+                            &used, true);
+    }
+}
+
+void CAudioPluginSkinGUI::SetCurrentPresetFile(const char* path) {
+    System::CScopedLock lock(m_lock);
+    IPresetsManager* manager = m_connections.GetTable().presetsManager;
+    if (manager == nullptr)
+        return;
+    System::CPath normalized(path);
+    normalized.Normalize();
+    manager->SetCurrentPresetFilePath(normalized.GetString());
+    // The manager tells nobody: the fields (relative path, save path, "Save", "Revert") follow
+    // it now, and a skin showing the flag sees it change.
+    OnPresetsChanged();
+    SetModified(true);
+}
+
+void CAudioPluginSkinGUI::SetRelativePresetPath(const char* path) {
+    System::CScopedLock lock(m_lock);
+    const IAudioPluginDataPath* paths = m_connections.GetTable().dataPaths;
+    if (paths == nullptr)
+        return;
+    Core::CCharString resolved(path);
+    // Joined to a folder, an empty path would name the folder itself.
+    if (!resolved.IsEmpty()) {
+        const System::FolderList folders = {Core::CCharString(paths->GetFactoryPresetsFolder()),
+                                            Core::CCharString(paths->GetUserPresetsFolder())};
+        // Outside both folders a relative path would name a file relative to wherever the
+        // process runs: refused.
+        if (System::ResolveInFolders(folders, resolved, true, -1) < 0 &&
+            !System::CPath(resolved).IsAbsolute())
+            return;
+    }
+    SetCurrentPresetFile(resolved);
+}
+
 double CAudioPluginSkinGUI::GetZoomPercent() const {
     return m_skinZoom * 100.0;
 }
@@ -146,7 +226,8 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
         return;
     m_skinZoom = zoom;
     ScheduleSkinReload();
-    RecordUndoState();
+    // Recorded once the skin's gesture that wrote it has ended.
+    RecordUndoPoint();
 }
 
 void CAudioPluginSkinGUI::SetSkinFile(const char* path) {

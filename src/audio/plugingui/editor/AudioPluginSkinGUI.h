@@ -321,6 +321,7 @@ private:
     // plug-in's, the actions and the plug-in model's models join the skin's model.
     bool BuildSkinModel(Platform::Win::HWND__* parent, double scale);
     void RegisterEditorObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
+    void RegisterPresetObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
     void RegisterSkinActions(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used,
                              const SkinActionsMap& actions);
     // Run by the skin's MIDI setup when an assignment becomes the preset's own.
@@ -429,6 +430,13 @@ public:
     // The current file relative to the factory or the user presets folder that holds it, else
     // the file itself.
     const char* GetRelativePresetPath() const { return m_relativePresetPath; }
+    // A skin names the current preset (its "current_preset." strings): the normalised file
+    // becomes the presets manager's current one, the preset fields follow it and the preset is
+    // marked modified (told to the flag's listeners). Nothing without a presets manager.
+    void SetCurrentPresetFile(const char* path);
+    // A path relative to the factory, then the user presets folder, the first existing file
+    // winning; an empty path is no preset. A path found in neither, or no data paths: nothing.
+    void SetRelativePresetPath(const char* path);
     Core::IEventProvider& GetPresetNameChangedEvent() { return m_presetNameChanged; }
     Core::IEventProvider& GetPresetsChangedEvent() { return m_presetsChanged; }
 
