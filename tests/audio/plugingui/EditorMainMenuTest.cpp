@@ -13,9 +13,9 @@
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
+#include "win/ScriptedAgent.h"
 #include "win/Styles.h"
 #include "win/Window.h"
-#include "win/ScriptedAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +58,13 @@ private:
 };
 
 // A scan as text: "Title=relative path" per skin, "[Name: ...]" per sub-folder.
-std::string DescribeSkinFolder(const Tovik::Containers::IFolder<Tovik::Containers::SkinFile>& folder,
-                               const fs::path& root) {
+std::string
+DescribeSkinFolder(const Tovik::Containers::IFolder<Tovik::Containers::SkinFile>& folder,
+                   const fs::path& root) {
     std::string text;
-    const auto separate = [&text] { text += text.empty() ? "" : ", "; };
+    const auto separate = [&text] {
+        text += text.empty() ? "" : ", ";
+    };
     for (int i = 0; i < folder.GetFolderCount(); ++i) {
         separate();
         text += std::string("[") + folder.GetFolder(i).GetName() + ": " +
@@ -90,8 +93,8 @@ TEST(ScanSkinFolder, ListsSkinsByTitleWithOneLevelOfSubFolders) {
          4,
          "Zed=Zed.xml, Alpha.beta=alpha.beta.xml, Dark=dark.xml, \xC3\xA9toile=\xC3\xA9toile.xml"},
         {"sub-folders looked into",
-         {"one/only.xml", "two/b.xml", "two/a.xml", "deep/inner/x.xml", "empty/note.txt",
-          "top.xml", "folder.xml/a.xml"},
+         {"one/only.xml", "two/b.xml", "two/a.xml", "deep/inner/x.xml", "empty/note.txt", "top.xml",
+          "folder.xml/a.xml"},
          true,
          5,
          "[Two: A=two/a.xml, B=two/b.xml], Folder=folder.xml/a.xml, One=one/only.xml, "
@@ -222,7 +225,7 @@ protected:
     CMenuTestFolder data{"editor-main-menu"};
     CMainMenuPaths paths{data.Path()};
     Tovik::Audio::DSP::CFilterProductInfo product{"Orvalis Audio", "Fenno Wah", "1.01",
-                                                   "(c) Orvalis Audio"};
+                                                  "(c) Orvalis Audio"};
     std::unique_ptr<Tovik::Audio::Plugin::CAudioPluginDefaultSettings> global;
     Tovik::Testing::CRecordingHistory history;
     Tovik::Audio::Plugin::CGUIConnections connections;
@@ -305,12 +308,12 @@ TEST_F(EditorMainMenu, OpensFromTheSkinsRightClickAndItsAction) {
         driver.Pump();
         EXPECT_EQ(MenusShown().size(), c.rightClickOpens ? 1u : 0u) << c.skin;
 
-        auto* openMenu = editor->GetSkinWidget()
-                             .GetSkinData()
-                             .GetModel()
-                             .GetObjects()
-                             .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("OpenMenu",
-                                                                                      false);
+        auto* openMenu =
+            editor->GetSkinWidget()
+                .GetSkinData()
+                .GetModel()
+                .GetObjects()
+                .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("OpenMenu", false);
         ASSERT_NE(openMenu, nullptr);
         driver.Agent().QueueMenuDismiss();
         openMenu->Execute();
@@ -370,8 +373,8 @@ TEST_F(EditorMainMenu, TheAboutSkinShowsTheProductAndTheSkin) {
     });
     editor->DisplayAbout();
     EXPECT_EQ(title, "About Fenno Wah");
-    EXPECT_EQ(vars, "Fenno Wah|Night|Unknown|" +
-                        std::string(editor->GetSkinWidget().GetEngineVersion()));
+    EXPECT_EQ(vars,
+              "Fenno Wah|Night|Unknown|" + std::string(editor->GetSkinWidget().GetEngineVersion()));
     EXPECT_TRUE(MenusShown().empty());
 }
 
@@ -394,8 +397,7 @@ TEST_F(EditorMainMenu, WithoutAnAboutSkinAnInformationBoxTellsTheSame) {
          "box: About Fenno Wah: Fenno Wah (v1.01), by Orvalis Audio\nSkin: Night\nSkin design: "
          "Ann\nSkin comment: Dark" +
              engine + "{engine}\n\nCopyright (c) Orvalis Audio" + powered},
-        {"skins disabled", nullptr, true, false,
-         "<SKIN width='200' height='100' name='Night'/>",
+        {"skins disabled", nullptr, true, false, "<SKIN width='200' height='100' name='Night'/>",
          "box: About Fenno Wah: Fenno Wah (v1.01), by Orvalis Audio\n\nCopyright (c) Orvalis "
          "Audio" +
              powered},

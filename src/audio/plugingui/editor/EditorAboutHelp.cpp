@@ -66,8 +66,8 @@ void CAudioPluginSkinGUI::DisplayAbout() {
             return;
     }
 
-    const std::string name = product != nullptr ? AboutBoxText(product->GetName())
-                                                : std::string(kAboutUnnamedProduct);
+    const std::string name =
+        product != nullptr ? AboutBoxText(product->GetName()) : std::string(kAboutUnnamedProduct);
     std::string text = name;
     if (product != nullptr) {
         const std::string version = AboutBoxText(product->GetVersion());

@@ -63,8 +63,8 @@ int CAudioPluginSkinGUI::AddSkinsToMenu(GUI::IMenu& menu,
     const Containers::IConstVector<Containers::SkinFile>& files = folder.GetFiles();
     for (int i = 0; i < files.GetCount(); ++i) {
         const Containers::SkinFile& file = *files.GetItem(i);
-        auto action = std::make_unique<DataModel::Objects::CAction>(
-            new CSelectSkinCommand(*this, file.path));
+        auto action =
+            std::make_unique<DataModel::Objects::CAction>(new CSelectSkinCommand(*this, file.path));
         action->GetActionInfo().SetName(file.title);
         menu.AddItem(action.release(), true, nullptr);
         ++added;
