@@ -5,6 +5,7 @@
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/plugingui/editor/SkinFolder.h"
 
+#include "../../core/files/TempFolder.h"
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/RecordingHistory.h"
 #include "datamodel/capture/ValueInterfaces.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,24 +39,14 @@ namespace Win = Tovik::Platform::Win;
 namespace fs = std::filesystem;
 using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
 
-// A temporary folder, removed with everything in it.
-class CMenuTestFolder {
+// A temporary folder (the user's home inside it) that the test writes files into.
+class CMenuTestFolder : public Tovik::Tests::CTempHome {
 public:
-    explicit CMenuTestFolder(const std::string& name)
-        : m_path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~CMenuTestFolder() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
+    fs::path Root() const { return Path(); }
     // Writes the file (its folders made first).
     void Write(const std::string& relative, const std::string& text = "<SKIN/>") const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative) << text;
+        MakeFile(relative, text);
     }
-
-private:
-    fs::path m_path;
 };
 
 // A scan as text: "Title=relative path" per skin, "[Name: ...]" per sub-folder.
@@ -106,14 +98,14 @@ TEST(ScanSkinFolder, ListsSkinsByTitleWithOneLevelOfSubFolders) {
          "Top=top.xml"},
     };
     for (const auto& c : cases) {
-        const CMenuTestFolder folder("scan-skin-folder");
+        const CMenuTestFolder folder;
         for (const std::string& file : c.files)
             folder.Write(file);
         Tovik::Audio::Plugin::SkinFolder target;
-        EXPECT_EQ(Tovik::Audio::Plugin::ScanSkinFolder(folder.Path().c_str(), target, c.subFolders),
+        EXPECT_EQ(Tovik::Audio::Plugin::ScanSkinFolder(folder.Root().c_str(), target, c.subFolders),
                   c.found)
             << c.what;
-        EXPECT_EQ(DescribeSkinFolder(target, folder.Path()), c.listed) << c.what;
+        EXPECT_EQ(DescribeSkinFolder(target, folder.Root()), c.listed) << c.what;
     }
     Tovik::Audio::Plugin::SkinFolder none;
     EXPECT_EQ(Tovik::Audio::Plugin::ScanSkinFolder("/no/such/folder", none, true), 0);
@@ -158,19 +150,15 @@ protected:
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 600, 400);
         editor = std::make_unique<CAudioPluginSkinGUI>();
 
+        data.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                       (data.Root() / "opened.txt").string() + "'\n");
+        fs::permissions(data.Root() / "bin/xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
-        m_oldPath = path != nullptr ? path : "";
-        const fs::path bin = data.Path() / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
-                                        << (data.Path() / "opened.txt").string() << "'\n";
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        setenv("PATH", (bin.string() + ":" + m_oldPath).c_str(), 1);
+        m_path.emplace("PATH", ((data.Root() / "bin").string() + ":" + (path ? path : "")).c_str());
     }
     ~EditorMainMenu() override {
         editor.reset();
         Win::DestroyWindow(top);
-        setenv("PATH", m_oldPath.c_str(), 1);
     }
 
     void Open() {
@@ -212,7 +200,7 @@ protected:
         std::vector<std::string> lines;
         for (int attempt = 0; attempt < 500; ++attempt) {
             lines.clear();
-            std::ifstream in(data.Path() / "opened.txt");
+            std::ifstream in(data.Root() / "opened.txt");
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
             if (lines.size() >= expected)
@@ -222,8 +210,8 @@ protected:
         return lines;
     }
 
-    CMenuTestFolder data{"editor-main-menu"};
-    CMainMenuPaths paths{data.Path()};
+    CMenuTestFolder data;
+    CMainMenuPaths paths{data.Root()};
     Tovik::Audio::DSP::CFilterProductInfo product{"Orvalis Audio", "Fenno Wah", "1.01",
                                                   "(c) Orvalis Audio"};
     std::unique_ptr<Tovik::Audio::Plugin::CAudioPluginDefaultSettings> global;
@@ -233,7 +221,8 @@ protected:
     std::unique_ptr<CAudioPluginSkinGUI> editor;
 
 private:
-    std::string m_oldPath;
+    // The recording opener first on PATH.
+    std::optional<Tovik::Tests::CScopedEnvironment> m_path;
 };
 
 TEST_F(EditorMainMenu, ListsItsEntriesAsTheConnectionsOffer) {
@@ -262,8 +251,8 @@ TEST_F(EditorMainMenu, ListsItsEntriesAsTheConnectionsOffer) {
     data.Write("user/Skins/pack/b.xml");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(data.Path() / "Legal");
-        fs::remove(data.Path() / "manual.pdf");
+        fs::remove_all(data.Root() / "Legal");
+        fs::remove(data.Root() / "manual.pdf");
         if (c.manual)
             data.Write("manual.pdf", "%PDF");
         if (c.legal)
@@ -333,7 +322,7 @@ TEST_F(EditorMainMenu, ASkinPickedFromTheMenuBecomesThePresetsOwn) {
     driver.Agent().QueueMenuLabel("A");
     editor->OpenMenu();
     driver.Pump();
-    const std::string chosen = (data.Path() / "user/Skins/pack/a.xml").string();
+    const std::string chosen = (data.Root() / "user/Skins/pack/a.xml").string();
     EXPECT_STREQ(editor->GetSkinFile(), chosen.c_str());
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(chosen.c_str(), 1.0));
     EXPECT_FALSE(editor->IsUsingGlobalSkin());
@@ -354,8 +343,9 @@ TEST_F(EditorMainMenu, TheAboutSkinShowsTheProductAndTheSkin) {
     Open();
     std::string title;
     std::string vars;
+    Win::HWND about = nullptr;
     driver.OnIdle([&] {
-        Win::HWND about = Win::GetActiveWindow();
+        about = Win::GetActiveWindow();
         auto* dialog = dynamic_cast<Tovik::AppEngine::CGUISkinAboutDialog*>(
             Tovik::GUI::GetWindowBaseOfWindow(about));
         ASSERT_NE(dialog, nullptr);
@@ -376,6 +366,8 @@ TEST_F(EditorMainMenu, TheAboutSkinShowsTheProductAndTheSkin) {
     EXPECT_EQ(vars,
               "Fenno Wah|Night|Unknown|" + std::string(editor->GetSkinWidget().GetEngineVersion()));
     EXPECT_TRUE(MenusShown().empty());
+    // The dialog's window went with the command.
+    EXPECT_FALSE(Win::IsWindow(about));
 }
 
 // Without a usable about skin: the information box, with no report of the skin's failure.
@@ -406,7 +398,7 @@ TEST_F(EditorMainMenu, WithoutAnAboutSkinAnInformationBoxTellsTheSame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(data.Path() / "About");
+        fs::remove_all(data.Root() / "About");
         if (c.aboutSkin != nullptr)
             data.Write("About/about.xml", c.aboutSkin);
         data.Write("Skins/default.xml", c.skin);
