@@ -311,6 +311,27 @@ TEST_F(EditorMainMenu, OpensFromTheSkinsRightClickAndItsAction) {
     }
 }
 
+// The skin reaches the editor's informational actions by name; "OpenManual" is enabled only
+// while the manual exists when the plug-in connects.
+TEST_F(EditorMainMenu, TheSkinsSeeTheHelpActions) {
+    data.Write("Skins/default.xml",
+               "<SKIN width='200' height='100'><MODEL><REQUIRED_OBJECTS "
+               "object_ids='OpenMenu;DisplayAbout;OpenManual;OpenWebsite'/></MODEL></SKIN>");
+    for (const bool manual : {false, true}) {
+        if (manual)
+            data.Write("manual.pdf", "%PDF");
+        editor = std::make_unique<CAudioPluginSkinGUI>();
+        Open();
+        auto& objects = editor->GetSkinWidget().GetSkinData().GetModel().GetObjects();
+        for (const char* name : {"OpenMenu", "DisplayAbout", "OpenManual", "OpenWebsite"}) {
+            auto* action =
+                objects.GetTypedObject<Tovik::DataModel::Objects::IConstAction>(name, false);
+            ASSERT_NE(action, nullptr) << name;
+            EXPECT_EQ(action->IsEnabled(), std::string(name) != "OpenManual" || manual) << name;
+        }
+    }
+}
+
 // A skin chosen in the menu, from a sub-menu, loads as the preset's own; the menu, its sub-menus
 // and its actions are gone by then (the sanitizer sees any later use), and the menu opens again.
 TEST_F(EditorMainMenu, ASkinPickedFromTheMenuBecomesThePresetsOwn) {
