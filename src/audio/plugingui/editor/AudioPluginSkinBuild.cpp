@@ -83,6 +83,10 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& us
     if (m_connections.GetTable().midiController != nullptr)
         actions["gui.Reload"] = &m_reloadSkinAction;
     AddMIDISetupActions(used, actions);
+    actions["OpenMenu"] = &m_openMenuAction;
+    actions["DisplayAbout"] = &m_aboutAction;
+    actions["OpenManual"] = &m_manualAction;
+    actions["OpenWebsite"] = &m_websiteAction;
     if (m_undoAction)
         actions["Undo"] = m_undoAction.get();
     if (m_redoAction)

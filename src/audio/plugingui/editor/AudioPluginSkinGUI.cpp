@@ -152,6 +152,10 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
     NamePresetActions();
     m_reloadSkinAction.GetActionInfo().SetName("Reload Skin");
+    m_aboutAction.GetActionInfo().SetName("About");
+    m_manualAction.GetActionInfo().SetName("User Manual");
+    m_websiteAction.GetActionInfo().SetName("Check for Updates");
+    m_legalAction.GetActionInfo().SetName("Legal Information");
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
@@ -173,6 +177,8 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget) {
         m_skinWidget = std::make_unique<AppEngine::CGUISkinWidget>();
+        // Before any load: the skin's mouse chain takes the action when it is built.
+        m_skinWidget->SetFallbackRightClickAction(&m_openMenuAction, false);
         m_skinWidget->GetCreatedEvent().AddListener(&m_windowCreatedCommand);
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
@@ -566,6 +572,10 @@ void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
     // Without the object "skin" the skin keeps its state, as a direct read leaves it.
     if (temp.stateRead)
         GetSkinWidget().ApplyState(temp.state);
+}
+
+double CAudioPluginSkinGUI::GetSkinLoadScale() const {
+    return SkinLoadScale(m_hostScaleFactor, m_skinZoom);
 }
 
 bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {

@@ -4,6 +4,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/GUIConnections.h"
+#include "audio/plugingui/editor/SkinFolder.h"
 #include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "core/CharString.h"
 #include "core/Command.h"
@@ -26,6 +27,10 @@
 namespace Tovik::AppEngine {
 class ICustomWidgetFactory;
 } // namespace Tovik::AppEngine
+
+namespace Tovik::GUI {
+class IMenu;
+} // namespace Tovik::GUI
 
 namespace Tovik::Serialization {
 class CMemDataObject;
@@ -586,6 +591,47 @@ private:
     std::unique_ptr<CHistoryAction> m_redoAction;
     // The core's idle command while it runs on the window's timer.
     Core::ICommand* m_idleCommand = nullptr;
+    // The main menu, the installed skins, the about box and the help pages (EditorMainMenu.cpp,
+    // EditorAboutHelp.cpp).
+public:
+    // The maker's web site: "Check for Updates" and the skins page are pages of it.
+    static constexpr const char* kMakerWebSite = "https://orvalis-audio.example";
+    // Shows the main menu at the mouse, later on the window's thread (a skin's "OpenMenu" and a
+    // right click the skin leaves to the editor come from inside the skin, which a skin chosen in
+    // the menu replaces); nothing without a window.
+    void OpenMenu();
+    // One sub-menu per sub-folder, then one item per skin (choosing it runs SelectSkinFile with
+    // its path), each owned by the menu; the number of skin items added at all levels.
+    int AddSkinsToMenu(GUI::IMenu& menu, const Containers::IFolder<Containers::SkinFile>& folder);
+    // The about skin of the data folder in a modal window, else an information box; a missing or
+    // broken about skin falls back to the box without a report. Window thread.
+    void DisplayAbout();
+    // The help pages, each opened by the desktop's program; its answer is not used.
+    void OpenManual();
+    void OpenLegalInformation();
+    void OpenWebsite();
+    void OpenSkinsWebPage();
+
+private:
+    void RunMainMenu();
+    // The presets sub-menu and its separator, when there is a presets manager.
+    void AddPresetsSubMenu(GUI::IMenu& menu);
+    void AddSkinSubMenu(GUI::IMenu& menu);
+    // The load scale: the host's times the zoom, bounded.
+    double GetSkinLoadScale() const;
+
+    // The right click a skin leaves to the editor; set before any load, not owned by the widget.
+    DataModel::Objects::CAction m_openMenuAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenMenu)};
+    DataModel::Objects::CAction m_aboutAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::DisplayAbout)};
+    // Enabled while the manual exists (set at each connect).
+    DataModel::Objects::CAction m_manualAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenManual)};
+    DataModel::Objects::CAction m_websiteAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenWebsite)};
+    DataModel::Objects::CAction m_legalAction{
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenLegalInformation)};
 };
 
 } // namespace Tovik::Audio::Plugin

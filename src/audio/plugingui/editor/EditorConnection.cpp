@@ -160,6 +160,8 @@ void CAudioPluginSkinGUI::UpdateConnectedCommandsEnabled() {
     const bool stateEnabled = m_connections.GetTable().guiSettings.stateEnabled;
     m_savePresetAsAction.SetEnabled(stateEnabled);
     m_saveAsUserDefaultAction.SetEnabled(stateEnabled);
+    const IAudioPluginDataPath* paths = m_connections.GetTable().dataPaths;
+    m_manualAction.SetEnabled(paths != nullptr && System::FileExists(paths->GetManualFilePath()));
     // "Save" and "Revert" also follow the current preset.
     OnPresetsChanged();
 }

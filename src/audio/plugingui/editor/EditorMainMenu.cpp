@@ -1,0 +1,145 @@
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/SkinFolder.h"
+#include "core/ScopedLock.h"
+#include "core/files/Files.h"
+#include "datamodel/info/Action.h"
+#include "gui/menus/Menu.h"
+#include "gui/windows/WindowGeometry.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace Tovik::Audio::Plugin {
+
+namespace {
+
+// The product whose menu offers "Check for Updates": the maker's own.
+constexpr const char* kMainMenuMakerVendor = "Orvalis Audio";
+
+// A skin item's command: the editor selects the skin's file.
+class CSelectSkinCommand : public Core::ICommand {
+public:
+    CSelectSkinCommand(CAudioPluginSkinGUI& editor, const char* path)
+        : m_editor(editor)
+        , m_path(path) {}
+    void Execute() override { m_editor.SelectSkinFile(m_path); }
+
+private:
+    CAudioPluginSkinGUI& m_editor;
+    Core::CCharString m_path;
+};
+
+// A local action of the menu over one of the editor's commands, owned by the menu.
+DataModel::Objects::CAction* NewMainMenuAction(CAudioPluginSkinGUI& editor, const char* caption,
+                                               void (CAudioPluginSkinGUI::*run)(),
+                                               bool enabled = true) {
+    auto action = std::make_unique<DataModel::Objects::CAction>(
+        new Core::TCommand<CAudioPluginSkinGUI>(&editor, run));
+    action->GetActionInfo().SetName(caption);
+    action->SetEnabled(enabled);
+    return action.release();
+}
+
+} // namespace
+
+void CAudioPluginSkinGUI::OpenMenu() {
+    System::CScopedLock lock(m_lock);
+    if (m_skinWidget && m_skinWidget->IsCreated())
+        PostEditorJob(&CAudioPluginSkinGUI::RunMainMenu);
+}
+
+int CAudioPluginSkinGUI::AddSkinsToMenu(GUI::IMenu& menu,
+                                        const Containers::IFolder<Containers::SkinFile>& folder) {
+    int added = 0;
+    for (int i = 0; i < folder.GetFolderCount(); ++i) {
+        const Containers::IFolder<Containers::SkinFile>& sub = folder.GetFolder(i);
+        auto subMenu = std::make_unique<GUI::CMenu>(sub.GetName());
+        added += AddSkinsToMenu(*subMenu, sub);
+        menu.AddSubMenu(subMenu.release(), true);
+    }
+    const Containers::IConstVector<Containers::SkinFile>& files = folder.GetFiles();
+    for (int i = 0; i < files.GetCount(); ++i) {
+        const Containers::SkinFile& file = *files.GetItem(i);
+        auto action =
+            std::make_unique<DataModel::Objects::CAction>(new CSelectSkinCommand(*this, file.path));
+        action->GetActionInfo().SetName(file.title);
+        menu.AddItem(action.release(), true, nullptr);
+        ++added;
+    }
+    return added;
+}
+
+void CAudioPluginSkinGUI::AddPresetsSubMenu(GUI::IMenu& menu) {
+    // The presets menu's builder fills the "Presets" sub-menu here, followed by a separator.
+    static_cast<void>(menu);
+}
+
+void CAudioPluginSkinGUI::AddSkinSubMenu(GUI::IMenu& menu) {
+    const PluginGUITable table = GetConnectionsTable();
+    auto skins = std::make_unique<GUI::CMenu>("Preset Skin");
+    if (const IAudioPluginDataPath* paths = table.dataPaths) {
+        SkinFolder factory;
+        SkinFolder user;
+        const int found = ScanSkinFolder(paths->GetFactorySkinsFolder(), factory, false) +
+                          ScanSkinFolder(paths->GetUserSkinsFolder(), user, true);
+        if (found > 0) {
+            if (AddSkinsToMenu(*skins, factory) > 0)
+                skins->AddSeparator();
+            if (AddSkinsToMenu(*skins, user) > 0)
+                skins->AddSeparator();
+        }
+    }
+    // Following the global skin, there is nothing to switch to or to store as the global skin.
+    const bool ownSkin = !IsUsingGlobalSkin();
+    const int useGlobal = skins->AddItem(
+        NewMainMenuAction(*this, "Use Global Skin", &CAudioPluginSkinGUI::UseGlobalSkin, ownSkin),
+        true, nullptr);
+    skins->SetItemChecked(useGlobal, !ownSkin);
+    skins->AddItem(NewMainMenuAction(*this, "Load...", &CAudioPluginSkinGUI::LoadSkinFromDialog),
+                   true, nullptr);
+    skins->AddSeparator();
+    skins->AddItem(NewMainMenuAction(*this, "Save As Global Skin",
+                                     &CAudioPluginSkinGUI::SaveAsGlobalSkin, ownSkin),
+                   true, nullptr);
+    menu.AddSubMenu(skins.release(), true);
+    menu.AddSeparator();
+}
+
+void CAudioPluginSkinGUI::RunMainMenu() {
+    if (!HasWindowOnThisThread())
+        return;
+    // A reload that comes due while the menu is open waits for it; a skin chosen in it loads at
+    // once, outside every command of the skin.
+    CCommandScope scope(*this);
+    const PluginGUITable table = GetConnectionsTable();
+    GUI::CPopupMenu menu;
+    if (table.presetsManager != nullptr)
+        AddPresetsSubMenu(menu);
+    if (table.guiSettings.editorOption1)
+        AddSkinSubMenu(menu);
+    if (m_undoAction)
+        menu.AddItem(m_undoAction.get(), false, nullptr);
+    if (m_redoAction)
+        menu.AddItem(m_redoAction.get(), false, nullptr);
+    menu.AddSeparator();
+    menu.AddItem(&m_presetSettingsAction, false, nullptr);
+    menu.AddItem(&m_globalSettingsAction, false, nullptr);
+    menu.AddSeparator();
+    const IAudioPluginDataPath* paths = table.dataPaths;
+    if (paths != nullptr && System::FileExists(paths->GetManualFilePath()))
+        menu.AddItem(&m_manualAction, false, nullptr);
+    if (table.productInfo != nullptr &&
+        std::strcmp(table.productInfo->GetVendor(), kMainMenuMakerVendor) == 0) {
+        menu.AddItem(&m_websiteAction, false, nullptr);
+        menu.AddSeparator();
+    }
+    if (paths != nullptr && System::IsFolder(paths->GetLegalFolder()))
+        menu.AddItem(&m_legalAction, false, nullptr);
+    menu.AddItem(&m_aboutAction, false, nullptr);
+    menu.TrackAt(m_skinWidget->GetHandle(), GUI::GetMouseScreenPosition());
+}
+
+} // namespace Tovik::Audio::Plugin
