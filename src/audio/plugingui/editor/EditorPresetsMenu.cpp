@@ -116,8 +116,8 @@ private:
 
     // Sub-folders first, then the folder's own presets, as the tree orders them. True when the
     // current preset is among them.
-    bool AddFolderItems(GUI::IMenu& menu, const CPresetFolder& folder, const STree& tree,
-                        int bank, int& program) {
+    bool AddFolderItems(GUI::IMenu& menu, const CPresetFolder& folder, const STree& tree, int bank,
+                        int& program) {
         bool holdsCurrent = false;
         for (int child = 0; child < folder.GetFolderCount(); ++child)
             holdsCurrent |= AddSubFolder(menu, folder.GetFolder(child), tree, bank, program);
@@ -127,9 +127,8 @@ private:
 
     bool AddSubFolder(GUI::IMenu& menu, const CPresetFolder& folder, const STree& tree, int bank,
                       int& program) {
-        const std::string caption = m_numbering
-                                        ? PresetsMenuBankCaption(bank, folder.GetName())
-                                        : std::string(folder.GetName());
+        const std::string caption = m_numbering ? PresetsMenuBankCaption(bank, folder.GetName())
+                                                : std::string(folder.GetName());
         auto subMenu = std::make_unique<GUI::CMenu>(caption.c_str());
         bool holdsCurrent = false;
         if (folder.GetFolderCount() == 0 && folder.GetItemCount() == 0)
@@ -149,10 +148,9 @@ private:
                 continue;
             const IPreset* preset = tree.presets.GetItem(listIndex);
             const char* name = preset->GetName();
-            const std::string caption =
-                m_numbering && program < kPresetsMenuProgramCount
-                    ? PresetsMenuProgramCaption(bank, program, name)
-                    : std::string(name);
+            const std::string caption = m_numbering && program < kPresetsMenuProgramCount
+                                            ? PresetsMenuProgramCaption(bank, program, name)
+                                            : std::string(name);
             ++program;
             const int index = tree.firstIndex + listIndex;
             int position = 0;
@@ -213,8 +211,7 @@ void CAudioPluginSkinGUI::AddProgramChangeMenu(GUI::IMenu& menu, bool& added) {
     if (table.midiProgramChangeChannel == nullptr)
         return;
     const int channel = table.midiProgramChangeChannel->GetValue();
-    using ChannelCommand =
-        Core::TArgCommandWrapper<Core::TArgCommand<CAudioPluginSkinGUI, int>>;
+    using ChannelCommand = Core::TArgCommandWrapper<Core::TArgCommand<CAudioPluginSkinGUI, int>>;
     auto subMenu = std::make_unique<GUI::CMenu>("MIDI Program Change");
     for (int item = -1; item <= 16; ++item) {
         char caption[24] = "Disabled";
@@ -224,7 +221,8 @@ void CAudioPluginSkinGUI::AddProgramChangeMenu(GUI::IMenu& menu, bool& added) {
             std::snprintf(caption, sizeof(caption), "Channel %d", item);
         int position = 0;
         AddPresetsMenuCommand(
-            *subMenu, caption, new ChannelCommand(this, &CAudioPluginSkinGUI::SetProgramChangeChannel, item),
+            *subMenu, caption,
+            new ChannelCommand(this, &CAudioPluginSkinGUI::SetProgramChangeChannel, item),
             &position);
         subMenu->SetItemChecked(position, item == channel);
     }
