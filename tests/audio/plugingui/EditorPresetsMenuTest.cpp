@@ -352,7 +352,11 @@ TEST_F(EditorPresetsMenu, ChosenPresetsLoadByIndexAndNameAcrossRescans) {
     WritePreset(User("U2.preset"), 4.0);
     OpenEditor();
     editor->SetModified(true);
-    ShowMenu("U2");
+    // Through the "Presets" action, as a skin's "OpenPresetsMenu" runs it.
+    ASSERT_NE(editor->GetPresetsMenuAction(), nullptr);
+    driver.Agent().QueueMenuLabel("U2");
+    editor->GetPresetsMenuAction()->Execute();
+    Refresh();
     EXPECT_EQ(instance->Gain(), 4.0);
     EXPECT_FALSE(editor->IsModified());
 
