@@ -1,14 +1,11 @@
-#include "audio/plugin/AudioPluginConfig.h"
-#include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/MIDIController.h"
-#include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/PresetsTestInstance.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
 #include "../../gui/GuiTestSupport.h"
 #include "core/files/TempFolder.h"
 #include "gui/menus/Menu.h"
-#include "support/DataPathDouble.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
@@ -30,46 +27,8 @@ namespace Win = Tovik::Platform::Win;
 namespace Plugin = Tovik::Audio::Plugin;
 using Plugin::CAudioPluginSkinGUI;
 
-class CPresetsMenuTestStatics : public Plugin::IStaticSettings {
-public:
-    CPresetsMenuTestStatics(const std::string& factory, const std::string& user,
-                            const std::string& settingsFile) {
-        m_paths.factoryPresetsFolder = factory;
-        m_paths.userPresetsFolder = user;
-        m_paths.globalSettingsFile = settingsFile;
-        m_paths.productIdentifier = "Maker_Wah_MenuTest";
-    }
-    void InitDefaultSettings(const Plugin::IConstParamsInfo&,
-                             const Plugin::IConstParamsInfo&) override {}
-    Plugin::IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
-    Plugin::IAudioPluginDataPath& GetDataPath() override { return m_paths; }
-
-private:
-    Tovik::Testing::CDataPathDouble m_paths;
-    Plugin::CAudioPluginDefaultSettings m_settings{&m_paths};
-};
-
-// A plug-in instance (the run filter: "Gain" is host parameter 1) that owns its editor.
-struct SPresetsMenuInstance {
-    SPresetsMenuInstance(Plugin::IStaticSettings& statics, CAudioPluginSkinGUI* withEditor,
-                         const char* hostName)
-        : editor(withEditor) {
-        Plugin::AudioPluginDescription description;
-        description.filter = new Tovik::Testing::CRunFilter();
-        description.editor = editor;
-        internals =
-            std::make_unique<Plugin::CAudioPluginInternalsBase>(description, hostName, &statics);
-        params = std::make_unique<Tovik::Testing::CHostParams>(internals->GetParamsInfo());
-        internals->Connect(params.get(), nullptr, nullptr, nullptr);
-    }
-    ~SPresetsMenuInstance() { internals->Shutdown(); }
-    double Gain() const { return params->GetItem(1)->GetValue(); }
-    void SetGain(double value) { params->GetItem(1)->SetValue(value); }
-
-    CAudioPluginSkinGUI* editor;
-    std::unique_ptr<Tovik::Testing::CHostParams> params;
-    std::unique_ptr<Plugin::CAudioPluginInternalsBase> internals;
-};
+using PresetsTestSupport::CPresetsTestStatics;
+using SPresetsMenuInstance = PresetsTestSupport::SPresetsTestInstance;
 
 // A menu as lines "parent > item", each followed by " [x]" when checked and " [-]" when
 // disabled; separators are "---".
@@ -194,8 +153,8 @@ protected:
     Tovik::Tests::CTempFolder factory;
     Tovik::Tests::CTempFolder user;
     Tovik::Tests::CTempFolder other;
-    CPresetsMenuTestStatics statics{factory.Path(), user.Path(),
-                                    other.Path() + "/settings/GlobalSettings.xml"};
+    CPresetsTestStatics statics{factory.Path(), user.Path(),
+                                other.Path() + "/settings/GlobalSettings.xml"};
     std::string skin;
     std::string template_;
     CAudioPluginSkinGUI* editor = nullptr; // the instance's
@@ -255,8 +214,8 @@ TEST_F(EditorPresetsMenu, ListsTheTreesNumberedAsBanksAndPrograms) {
          5,
          "X/Y/deep.preset",
          {"001 - Empty", "001 - Empty > (None) [-]", "002 - X [x]", "002 - X > 002 - Y [x]",
-          "002 - X > 002 - Y > 002/000 - deep [x]", "002 - X > 002/001 - top",
-          "003/000 - root", "MIDI Program Change > Channel 5 [x]"},
+          "002 - X > 002 - Y > 002/000 - deep [x]", "002 - X > 002/001 - top", "003/000 - root",
+          "MIDI Program Change > Channel 5 [x]"},
          {"001 - Empty [x]", "003/000 - root [x]"}},
         {"a factory default in a \"Factory\" folder lists the factory presets inline",
          {"Factory/Default.preset"},
