@@ -274,6 +274,10 @@ public:
     bool SaveUserDefaultPreset() override;
     bool LoadInitPreset() override;
     void DeleteUserDefaultPreset() override;
+    void ReadPresetLists(IPresetListsReader& reader) const override { m_presets.ReadLists(reader); }
+    bool LoadListedPreset(int index, const char* name) override {
+        return m_presets.LoadListedPreset(index, name);
+    }
     DataModel::ICaptureCustomProperty* CreateCustomProperty() override;
     // MIDI program changes and step triggers (message-loop or main thread).
     bool SelectBankProgram(int bank, int program) override;

@@ -249,12 +249,34 @@ void CPresetLists::LoadPreset(int index) {
             exists = true;
         }
     }
-    // The owner reads the file with the lists unlocked: reading takes the instance's other locks,
-    // and saving a preset from a listener rescans the lists.
     if (exists)
-        m_owner.LoadPresetFile(path, "Preset", index);
+        LoadPresetPath(path, index);
     else
         SetCurrentPreset(index);
+}
+
+bool CPresetLists::LoadListedPreset(int index, const char* name) {
+    Core::CCharString path;
+    {
+        System::CScopedLock lock(m_lock);
+        const CXMLPresetFile* preset = At(index);
+        if (preset == nullptr || name == nullptr || std::strcmp(preset->GetName(), name) != 0)
+            return false;
+        path = preset->GetPath();
+    }
+    return LoadPresetPath(path, index);
+}
+
+// Reading takes the instance's other locks, and saving a preset from a listener rescans the
+// lists: never under the presets lock.
+bool CPresetLists::LoadPresetPath(const Core::CCharString& path, int index) {
+    return m_owner.LoadPresetFile(path, "Preset", index);
+}
+
+void CPresetLists::ReadLists(IPresetListsReader& reader) const {
+    System::CScopedLock lock(m_lock);
+    reader.ReadPresetLists(m_factoryView, m_factoryFolder, m_userView, m_userFolder,
+                           m_currentProgram.load());
 }
 
 void CPresetLists::SelectNextPrevPreset(int from, int step, bool cycleInBank) {

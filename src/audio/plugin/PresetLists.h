@@ -72,6 +72,11 @@ public:
     // Loads the preset at the index, wrapping past either end; with no preset there, only makes
     // the index current.
     void LoadPreset(int index);
+    // Loads the preset at the index only while it still bears that name: no wrapping, and
+    // nothing loaded (false) for an index a rescan moved or removed.
+    bool LoadListedPreset(int index, const char* name);
+    // Hands the lists, folders and current index to the reader under the lock.
+    void ReadLists(IPresetListsReader& reader) const;
     void SelectNextPrevPreset(int from, int step, bool cycleInBank);
     // Steps through the banks (bank 0, the factory list, counts as one): loads the first preset
     // of the target bank, skipping banks that start at from; stops at the first or last bank.
@@ -108,6 +113,8 @@ private:
                    std::vector<int>* bankStarts, int depth);
     // The preset at the combined index, or null.
     CXMLPresetFile* At(int index) const;
+    // The owner reads the file with the lists unlocked; the path is taken under the lock.
+    bool LoadPresetPath(const Core::CCharString& path, int index);
 
     IPresetFileLoader& m_owner;
     Core::ILock& m_lock;

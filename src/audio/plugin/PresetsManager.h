@@ -53,6 +53,18 @@ private:
     std::vector<int> m_items;
 };
 
+// Reads the lists, folders and current combined index of a presets manager in one go, while the
+// manager holds its presets lock: nothing read may be kept past the call.
+class IPresetListsReader {
+public:
+    virtual void ReadPresetLists(const IPresets& factory, const CPresetFolder& factoryFolder,
+                                 const IPresets& user, const CPresetFolder& userFolder,
+                                 int current) = 0;
+
+protected:
+    ~IPresetListsReader() = default;
+};
+
 // What a plug-in instance offers on presets and programs: the factory and user lists (combined
 // index: factory presets first, then user presets), the current preset and program name, stepping
 // through presets and banks, preset files and the user's default preset.
@@ -82,6 +94,12 @@ public:
     // Loads the default preset, or resets the inputs to their defaults when there is none.
     virtual bool LoadInitPreset() = 0;
     virtual void DeleteUserDefaultPreset() = 0;
+    // The lists as one consistent reading: a rescan on another thread waits until it returns.
+    virtual void ReadPresetLists(IPresetListsReader& reader) const = 0;
+    // Loads the listed preset at the combined index only while that index still names a preset
+    // of that name (a rescan may have moved it); false when it does not or the file cannot be
+    // read.
+    virtual bool LoadListedPreset(int index, const char* name) = 0;
     virtual ~IPresetsManager() = default;
 };
 

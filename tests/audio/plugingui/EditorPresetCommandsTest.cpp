@@ -2,6 +2,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/PresetsTestInstance.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
 #include "../../gui/GuiTestSupport.h"
@@ -30,46 +31,8 @@ using Win::SAgentRequest;
 
 constexpr const char* kPresetsTestIdentifier = "Maker_Wah_Test";
 
-class CPresetsTestStatics : public Plugin::IStaticSettings {
-public:
-    // The plug-in's folders: the factory and user presets folders of the test.
-    CPresetsTestStatics(const std::string& factory, const std::string& user) {
-        m_paths.factoryPresetsFolder = factory;
-        m_paths.userPresetsFolder = user;
-        m_paths.productIdentifier = kPresetsTestIdentifier;
-    }
-    void InitDefaultSettings(const Plugin::IConstParamsInfo&,
-                             const Plugin::IConstParamsInfo&) override {}
-    Plugin::IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
-    Plugin::IAudioPluginDataPath& GetDataPath() override { return m_paths; }
-
-private:
-    Tovik::Testing::CDataPathDouble m_paths;
-    Plugin::CAudioPluginDefaultSettings m_settings{&m_paths};
-};
-
-// A plug-in instance (the run filter: "Gain" is host parameter 1) that owns its editor.
-struct SPresetsTestInstance {
-    SPresetsTestInstance(Plugin::IStaticSettings& statics, CAudioPluginSkinGUI* withEditor)
-        : editor(withEditor) {
-        Plugin::AudioPluginDescription description;
-        description.filter = new Tovik::Testing::CRunFilter();
-        description.editor = editor;
-        internals =
-            std::make_unique<Plugin::CAudioPluginInternalsBase>(description, "AAX", &statics);
-        params = std::make_unique<Tovik::Testing::CHostParams>(internals->GetParamsInfo());
-        internals->Connect(params.get(), nullptr, nullptr, nullptr);
-    }
-    ~SPresetsTestInstance() { internals->Shutdown(); }
-    double Gain() const { return params->GetItem(1)->GetValue(); }
-    void SetGain(double value) { params->GetItem(1)->SetValue(value); }
-    Plugin::IPresetsManager& Presets() { return *internals; }
-
-    CAudioPluginSkinGUI* editor;
-    // The host's parameters outlive the instance.
-    std::unique_ptr<Tovik::Testing::CHostParams> params;
-    std::unique_ptr<Plugin::CAudioPluginInternalsBase> internals;
-};
+using PresetsTestSupport::CPresetsTestStatics;
+using PresetsTestSupport::SPresetsTestInstance;
 
 std::string PresetsTestFileText(const std::string& path) {
     std::ifstream file(path);

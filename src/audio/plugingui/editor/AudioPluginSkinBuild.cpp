@@ -66,6 +66,7 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
 void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& used,
                                          SkinActionsMap& actions) {
     // Each action of the editor joins here, under its skin name, once the editor has it.
+    actions["OpenPresetsMenu"] = m_presetsMenuAction.get();
     actions["OpenPresetSettings"] = &m_presetSettingsAction;
     actions["OpenGlobalSettings"] = &m_globalSettingsAction;
     actions["ResetPresetMIDISettings"] = &m_useGlobalControlSettingsAction;

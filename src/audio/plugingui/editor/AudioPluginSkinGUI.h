@@ -513,6 +513,36 @@ private:
     Core::CCharString m_relativePresetPath;
     int m_changeCountAtLoad = 0;
     bool m_presetLoading = false;
+    // The presets menu and the program-change settings its items set (EditorPresetsMenu.cpp).
+public:
+    // Builds the presets menu into a new pop-up menu and shows it at the mouse cursor, owned by
+    // the editor's window; the chosen item runs once the menu closed. Window thread.
+    void ShowPresetsMenu();
+    // Appends the presets menu's items to the menu. Its preset and setting items own their
+    // commands; the file commands are the editor's actions, borrowed: a menu kept past them
+    // disconnects its items first.
+    void BuildPresetsMenu(GUI::IMenu& menu);
+    // "Presets": the menu on the window's thread; null before the skin widget exists.
+    DataModel::Objects::IConstAction* GetPresetsMenuAction() const {
+        return m_presetsMenuAction.get();
+    }
+    // Loads the listed preset at the combined index inside the load bracket, only while that
+    // index still names a preset of that name; false otherwise.
+    bool LoadListedPreset(int index, const char* name);
+    // The program change channel, -1 (off) to 16 (0: all channels); any other value is ignored.
+    // The stand-alone application also keeps it in the global settings.
+    void SetProgramChangeChannel(int channel);
+    void ToggleCycleInBank();
+    void ToggleSendBankSelectEvents();
+    void ToggleSendProgramChangeEvents();
+
+private:
+    void CreatePresetsMenuAction(AppEngine::CGUISkinWidget& widget);
+    void AddProgramChangeMenu(GUI::IMenu& menu, bool& added);
+    void AddNavigationMenu(GUI::IMenu& menu, bool& added);
+    void AddPresetFileItems(GUI::IMenu& menu);
+
+    std::unique_ptr<CPresetAsyncAction> m_presetsMenuAction;
     // MIDI learn, automation and trigger setup (EditorMIDISetupCommands.cpp).
 public:
     class CMIDIAutomSetupMenuCommand;

@@ -71,6 +71,7 @@ void CAudioPluginSkinGUI::CreatePresetObjects(AppEngine::CGUISkinWidget& widget)
     widget.GetModelChangedEvent().AddListener(&m_skinModelChangedCommand);
     widget.GetSkinStateEvent().AddListener(&m_skinStateChangedCommand);
     m_modifiedChanged.AddListener(&m_revertStateCommand);
+    CreatePresetsMenuAction(widget);
 }
 
 void CAudioPluginSkinGUI::DetachPresetHandlers() {
@@ -170,6 +171,13 @@ bool CAudioPluginSkinGUI::LoadPreset(IPreset* preset) {
         return false;
     const CCommandScope scope(*this);
     return RunLoadBracket([preset](IPresetsManager&) { return preset->Load(); }, true);
+}
+
+bool CAudioPluginSkinGUI::LoadListedPreset(int index, const char* name) {
+    const CCommandScope scope(*this);
+    return RunLoadBracket(
+        [index, name](IPresetsManager& manager) { return manager.LoadListedPreset(index, name); },
+        true);
 }
 
 void CAudioPluginSkinGUI::LoadPresetCommand() {

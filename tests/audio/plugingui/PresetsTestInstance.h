@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audio/plugin/AudioPluginConfig.h"
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+
+#include "support/DataPathDouble.h"
+
+#include <memory>
+#include <string>
+
+namespace PresetsTestSupport {
+
+namespace Plugin = Tovik::Audio::Plugin;
+
+// The plug-in's folders for tests of the editor's presets: the factory and user presets folders
+// and, when given, the global settings file.
+class CPresetsTestStatics : public Plugin::IStaticSettings {
+public:
+    CPresetsTestStatics(const std::string& factory, const std::string& user,
+                        const std::string& settingsFile = "") {
+        m_paths.factoryPresetsFolder = factory;
+        m_paths.userPresetsFolder = user;
+        m_paths.globalSettingsFile = settingsFile;
+        m_paths.productIdentifier = "Maker_Wah_Test";
+    }
+    void InitDefaultSettings(const Plugin::IConstParamsInfo&,
+                             const Plugin::IConstParamsInfo&) override {}
+    Plugin::IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
+    Plugin::IAudioPluginDataPath& GetDataPath() override { return m_paths; }
+
+private:
+    Tovik::Testing::CDataPathDouble m_paths;
+    Plugin::CAudioPluginDefaultSettings m_settings{&m_paths};
+};
+
+// A plug-in instance (the run filter: "Gain" is host parameter 1) that owns its editor, under a
+// host format's name.
+struct SPresetsTestInstance {
+    SPresetsTestInstance(Plugin::IStaticSettings& statics, Plugin::CAudioPluginSkinGUI* withEditor,
+                         const char* hostName = "AAX")
+        : editor(withEditor) {
+        Plugin::AudioPluginDescription description;
+        description.filter = new Tovik::Testing::CRunFilter();
+        description.editor = editor;
+        internals =
+            std::make_unique<Plugin::CAudioPluginInternalsBase>(description, hostName, &statics);
+        params = std::make_unique<Tovik::Testing::CHostParams>(internals->GetParamsInfo());
+        internals->Connect(params.get(), nullptr, nullptr, nullptr);
+    }
+    ~SPresetsTestInstance() { internals->Shutdown(); }
+    double Gain() const { return params->GetItem(1)->GetValue(); }
+    void SetGain(double value) { params->GetItem(1)->SetValue(value); }
+    Plugin::IPresetsManager& Presets() { return *internals; }
+
+    Plugin::CAudioPluginSkinGUI* editor;
+    // The host's parameters outlive the instance.
+    std::unique_ptr<Tovik::Testing::CHostParams> params;
+    std::unique_ptr<Plugin::CAudioPluginInternalsBase> internals;
+};
+
+} // namespace PresetsTestSupport
