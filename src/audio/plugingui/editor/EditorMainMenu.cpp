@@ -73,8 +73,10 @@ int CAudioPluginSkinGUI::AddSkinsToMenu(GUI::IMenu& menu,
 }
 
 void CAudioPluginSkinGUI::AddPresetsSubMenu(GUI::IMenu& menu) {
-    // The presets menu's builder fills the "Presets" sub-menu here, followed by a separator.
-    static_cast<void>(menu);
+    auto presets = std::make_unique<GUI::CMenu>("Presets");
+    BuildPresetsMenu(*presets);
+    menu.AddSubMenu(presets.release(), true);
+    menu.AddSeparator();
 }
 
 void CAudioPluginSkinGUI::AddSkinSubMenu(GUI::IMenu& menu) {
