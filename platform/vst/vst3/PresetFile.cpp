@@ -143,7 +143,8 @@ bool WritePresetChunk(IBStream* stream, Plugin* plugin, const ChunkID& id, Prese
 bool ReadWholePreset(IBStream* stream, std::vector<unsigned char>& bytes) {
     int64 size = 0;
     if (stream->seek(0, IBStream::kIBSeekEnd, &size) != kResultOk || size < 0 ||
-        size > PresetFile::kMaxFileSize || stream->seek(0, IBStream::kIBSeekSet, nullptr) != kResultOk) {
+        size > PresetFile::kMaxFileSize ||
+        stream->seek(0, IBStream::kIBSeekSet, nullptr) != kResultOk) {
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
@@ -172,8 +173,7 @@ bool ParsePresetChunks(const std::vector<unsigned char>& bytes, FUID& classID,
         return false;
     }
     const auto count = ReadPresetNumber<int32>(list + 4);
-    if (count < 0 || count > kMaxChunks ||
-        count * kChunkEntrySize > fileSize - listOffset - 8) {
+    if (count < 0 || count > kMaxChunks || count * kChunkEntrySize > fileSize - listOffset - 8) {
         return false;
     }
     for (int32 i = 0; i < count; ++i) {
@@ -183,7 +183,8 @@ bool ParsePresetChunks(const std::vector<unsigned char>& bytes, FUID& classID,
         chunk.offset = ReadPresetNumber<int64>(entry + 4);
         chunk.size = ReadPresetNumber<int64>(entry + 12);
         if (chunk.offset < kPresetHeaderSize || chunk.size < 0 || chunk.offset > fileSize ||
-            chunk.size > fileSize - chunk.offset || chunk.size > std::numeric_limits<int32>::max()) {
+            chunk.size > fileSize - chunk.offset ||
+            chunk.size > std::numeric_limits<int32>::max()) {
             return false;
         }
         chunks.push_back(chunk);

@@ -28,6 +28,17 @@ inline constexpr Steinberg::TUID kWideComponentClassId =
 inline constexpr Steinberg::TUID kWideControllerClassId =
     TOVIK_VST3_UID(0x54764733, 0x00000004, 0x8000C0DE, 0x0000A004);
 inline constexpr int32 kWideParamCount = 1000;
+// A single-component class: its component is its own edit controller (no parameters, one stereo
+// bus each way passed through, a state of its own).
+inline constexpr Steinberg::TUID kSingleClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000005, 0x8000C0DE, 0x0000A005);
+inline constexpr char kSingleName[] = "Tovik VST3 Single";
+// The gain module's classes (the gain-only module offers the first two alone).
+inline constexpr int32 kGainModuleClassCount = 5;
+inline constexpr int32 kGainOnlyModuleClassCount = 2;
+// The gain controller's editor view: its size until it is told another.
+inline constexpr int32 kGainViewWidth = 400;
+inline constexpr int32 kGainViewHeight = 300;
 inline constexpr char kGainName[] = "Tovik VST3 Gain";
 inline constexpr char kWideName[] = "Tovik VST3 Wide";
 inline constexpr char kGainControllerName[] = "Tovik VST3 Gain Controller";
@@ -64,6 +75,19 @@ enum EControl : int32 {
     kControlSetTail = 5,     // value: what getTailSamples answers from now on (as uint32)
     // value 1: nothing is logged (processing then neither allocates nor locks); 0: logging.
     kControlQuiet = 6,
+    // value: width << 16 | height the gain view takes while it attaches (0: it keeps its size).
+    kControlViewSizeOnAttach = 7,
+    // value: width << 16 | height; the live gain view asks its frame for that size from the
+    // calling thread. Answer: the frame's result (kInvalidArgument without a view or frame).
+    kControlViewResize = 8,
+    // value: the gain's new normalized value in thousandths; the live gain view edits the gain
+    // as a user would (beginEdit, performEdit, endEdit). Answer: 1 when the view had a handler.
+    kControlViewEdit = 9,
+    // value 1: the gain component's getState fails from now on; 0: it succeeds.
+    kControlFailComponentState = 10,
+    // ptr: int32[2] receiving how often the single-component class was initialised and
+    // terminated; the counts are reset.
+    kControlSingleCalls = 11,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

@@ -253,10 +253,9 @@ int CVST3PluginAdapter::CategoryFromSubCategories(const char* subCategories) {
         const char* prefix;
         int category;
     } kCategories[] = {
-        {"Fx|Analyzer", 3},   {"Fx|Dynamics", 4},   {"Fx|Filter", 6},
-        {"Fx|Distortion", 7}, {"Fx|Delay", 8},      {"Fx|Reverb", 9},
-        {"Fx|Modulation", 10}, {"Instrument", 1},   {"Fx|Generator", 12},
-        {"Fx", 0},
+        {"Fx|Analyzer", 3},   {"Fx|Dynamics", 4}, {"Fx|Filter", 6},      {"Fx|Distortion", 7},
+        {"Fx|Delay", 8},      {"Fx|Reverb", 9},   {"Fx|Modulation", 10}, {"Instrument", 1},
+        {"Fx|Generator", 12}, {"Fx", 0},
     };
     constexpr int kOtherCategory = 14;
     if (subCategories == nullptr)
@@ -267,8 +266,7 @@ int CVST3PluginAdapter::CategoryFromSubCategories(const char* subCategories) {
     return kOtherCategory;
 }
 
-Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path,
-                                                 const Steinberg::FUID& classId) {
+Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinberg::FUID& classId) {
     SVst3Module module = OpenVst3Module(path);
     if (module.handle == nullptr)
         return nullptr;
@@ -281,7 +279,8 @@ Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path,
     }
     const DSP::CFilterProductInfo info = Vst3ProductInfo(module.factory, classId);
     auto* hostApplication = new CVST3HostApplication;
-    if (component->initialize(static_cast<Steinberg::Vst::IHostApplication*>(hostApplication)) != kResultOk) {
+    if (component->initialize(static_cast<Steinberg::Vst::IHostApplication*>(hostApplication)) !=
+        kResultOk) {
         component->terminate();
         ReleaseVst3(processor);
         ReleaseVst3(component);
@@ -324,13 +323,10 @@ bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& class
     return found;
 }
 
-CVST3PluginAdapter::CVST3PluginAdapter(IComponent* component,
-                                       Steinberg::Vst::IAudioProcessor* processor,
-                                       IEditController* controller,
-                                       CVST3HostApplication* hostApplication,
-                                       const Steinberg::FUID& classId,
-                                       PluginHost::ModuleHandle module,
-                                       const DSP::CFilterProductInfo& info)
+CVST3PluginAdapter::CVST3PluginAdapter(
+    IComponent* component, Steinberg::Vst::IAudioProcessor* processor, IEditController* controller,
+    CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
+    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info)
     : m_productInfo("", "", "", "", "", kCategoryUnknown)
     , m_module(module)
     , m_component(component)
@@ -357,7 +353,8 @@ CVST3PluginAdapter::CVST3PluginAdapter(IComponent* component,
             controller2->setKnobMode(kVst3KnobModeLinear);
             controller2->release();
         }
-        if (Steinberg::IPlugView* view = m_controller->createView(Steinberg::Vst::ViewType::kEditor)) {
+        if (Steinberg::IPlugView* view =
+                m_controller->createView(Steinberg::Vst::ViewType::kEditor)) {
             if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk)
                 m_editor = new CVST3EditorAdapter(view);
             view->release();
@@ -609,10 +606,11 @@ bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
         stream, m_data, "version", [&] { return stream.ReadInt("version", version); },
         [&] { m_data.WriteInt("version", version); });
     bool bypassed = false;
-    complete = CopyVst3StateEntry(
-                   stream, m_data, "bypassed", [&] { return stream.ReadBool("bypassed", bypassed); },
-                   [&] { m_data.WriteBool("bypassed", bypassed); }) &&
-               complete;
+    complete =
+        CopyVst3StateEntry(
+            stream, m_data, "bypassed", [&] { return stream.ReadBool("bypassed", bypassed); },
+            [&] { m_data.WriteBool("bypassed", bypassed); }) &&
+        complete;
     complete = CopyVst3StateBlock(stream, m_data, "chunk") && complete;
     CopyVst3StateBlock(stream, m_data, "controllerChunk");
     return complete || stream.IsIncremental();

@@ -33,8 +33,9 @@ public:
     Steinberg::tresult write(void* buffer, Steinberg::int32 numBytes,
                              Steinberg::int32* numBytesWritten) override {
         Steinberg::int64 position = 0;
-        if (numBytes > 0 && (tell(&position) != Steinberg::kResultOk ||
-                             position + numBytes > static_cast<Steinberg::int64>(kMaxVst3StateSize))) {
+        if (numBytes > 0 &&
+            (tell(&position) != Steinberg::kResultOk ||
+             position + numBytes > static_cast<Steinberg::int64>(kMaxVst3StateSize))) {
             if (numBytesWritten != nullptr)
                 *numBytesWritten = 0;
             return Steinberg::kOutOfMemory;
@@ -78,8 +79,8 @@ bool CVST3PresetFile::Load(const char* path) {
 bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
     if (m_component == nullptr || data == nullptr)
         return false;
-    auto* stream = new Steinberg::MemoryStream(const_cast<void*>(data),
-                                               static_cast<Steinberg::TSize>(size));
+    auto* stream =
+        new Steinberg::MemoryStream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
     const bool loaded =
         Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
     stream->release();
