@@ -14,13 +14,16 @@
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
+#include "vst/vst3/MemoryStream.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,7 +63,8 @@ Vst3Test::ControlProc Vst3AdapterControl(const char* path) {
     void* module = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
     if (module == nullptr)
         return nullptr;
-    auto control = reinterpret_cast<Vst3Test::ControlProc>(dlsym(module, Vst3Test::kControlProcName));
+    auto control =
+        reinterpret_cast<Vst3Test::ControlProc>(dlsym(module, Vst3Test::kControlProcName));
     dlclose(module);
     return control;
 }
@@ -215,10 +219,19 @@ TEST(VST3PluginAdapterCategory, SubCategoriesGiveTheProductCategory) {
         const char* text;
         int category;
     } cases[] = {
-        {"Fx|Analyzer", 3},   {"Fx|Dynamics|Stereo", 4}, {"Fx|Filter", 6},   {"Fx|Distortion", 7},
-        {"Fx|Delay", 8},      {"Fx|Reverb", 9},          {"Fx|Modulation", 10},
-        {"Instrument|Synth", 1}, {"Fx|Generator", 12},   {"Fx|EQ", 0},       {"Fx", 0},
-        {"Spatial", 14},      {"", 14},
+        {"Fx|Analyzer", 3},
+        {"Fx|Dynamics|Stereo", 4},
+        {"Fx|Filter", 6},
+        {"Fx|Distortion", 7},
+        {"Fx|Delay", 8},
+        {"Fx|Reverb", 9},
+        {"Fx|Modulation", 10},
+        {"Instrument|Synth", 1},
+        {"Fx|Generator", 12},
+        {"Fx|EQ", 0},
+        {"Fx", 0},
+        {"Spatial", 14},
+        {"", 14},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CVST3PluginAdapter::CategoryFromSubCategories(c.text), c.category) << c.text;
@@ -232,8 +245,8 @@ TEST_F(VST3PluginAdapter, ProgramListBecomesPresetsThatReachTheParameters) {
     for (int i = 0; i < 3; ++i)
         EXPECT_STREQ(presets->GetItem(i)->GetName(), Vst3Test::kGainProgramNames[i]);
 
-    auto& processor = *dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(
-        gain->GetAudioProcessor());
+    auto& processor =
+        *dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(gain->GetAudioProcessor());
     auto& params = processor.GetParamsAdapter();
     const int program = params.FindAutomatableIndex(Vst3Test::kProgramParam);
     ASSERT_GE(program, 0);
@@ -248,6 +261,87 @@ TEST_F(VST3PluginAdapter, ProgramListBecomesPresetsThatReachTheParameters) {
     params.GetParam(program).GetValueChangedEvent().RemoveListener(&counter);
 }
 
+TEST_F(VST3PluginAdapter, PresetsFollowTheShapeOfTheProgramList) {
+    // Another adapter keeps the module, and so the switches set in it, loaded.
+    Vst3AdapterPtr keeper = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kSingleClassId);
+    ASSERT_NE(keeper, nullptr);
+    const struct {
+        int list;
+        std::vector<std::string> names;
+        std::vector<double> values;
+    } cases[] = {
+        {3 | 0x100, {"Preset 0", "Preset 1", "Preset 2"}, {0.0, 0.5, 1.0}},
+        {1, {"Quiet"}, {0.0}},
+        {0, {}, {}},
+        {3 | 0x200, {}, {}}, // the program-change parameter at index 0: no presets
+    };
+    for (const auto& c : cases) {
+        Vst3AdapterCommand(Vst3Test::kControlProgramList, c.list);
+        Vst3AdapterPtr gain =
+            Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
+        ASSERT_NE(gain, nullptr);
+        std::vector<std::string> names;
+        std::vector<double> values;
+        for (int i = 0; i < gain->GetPresets()->GetCount(); ++i) {
+            auto* preset =
+                dynamic_cast<Tovik::Audio::VST3Host::CVST3Preset*>(gain->GetPresets()->GetItem(i));
+            ASSERT_NE(preset, nullptr);
+            names.emplace_back(preset->GetName());
+            values.push_back(preset->GetValue());
+        }
+        EXPECT_EQ(names, c.names) << c.list;
+        EXPECT_EQ(values, c.values) << c.list;
+    }
+    Vst3AdapterCommand(Vst3Test::kControlProgramList, 3);
+}
+
+TEST_F(VST3PluginAdapter, ClassesThatLieAboutTheirCountsAreRefusedAndReleased) {
+    Vst3AdapterPtr keeper = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kSingleClassId);
+    ASSERT_NE(keeper, nullptr);
+    const std::intptr_t live = Vst3AdapterCommand(Vst3Test::kControlLiveObjects, 0);
+    const struct {
+        Steinberg::int32 command;
+        std::intptr_t value;
+    } lies[] = {
+        {Vst3Test::kControlBusCount, Tovik::Audio::VST3Host::CVST3AudioProcessor::kMaxBusses + 1},
+        {Vst3Test::kControlParamCount,
+         Tovik::Audio::VST3Host::CVST3HostParamsAdapter::kMaxParameters + 1},
+        {Vst3Test::kControlParamCount, -3},
+    };
+    for (const auto& lie : lies) {
+        Vst3AdapterCommand(lie.command, lie.value);
+        EXPECT_EQ(Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId), nullptr)
+            << lie.command << " " << lie.value;
+        Vst3AdapterCommand(lie.command, -1);
+        EXPECT_EQ(Vst3AdapterCommand(Vst3Test::kControlLiveObjects, 0), live);
+    }
+    // A class count beyond belief is walked no further than the limit; a negative one not at all.
+    for (std::intptr_t count : {std::intptr_t{-5}, std::intptr_t{INT32_MAX}}) {
+        Vst3AdapterCommand(Vst3Test::kControlClassCount, count);
+        EXPECT_FALSE(CVST3PluginAdapter::HasClass(TOVIK_TEST_VST3_GAIN,
+                                                  Steinberg::FUID(0x1u, 0x2u, 0x3u, 0x4u)));
+        EXPECT_NE(Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId),
+                  nullptr);
+    }
+    Vst3AdapterCommand(Vst3Test::kControlClassCount, INTPTR_MIN);
+}
+
+TEST(VST3PluginAdapterStateStream, GrowsNoFurtherThanTheLimit) {
+    Steinberg::MemoryStream* stream = Tovik::Audio::VST3Host::NewVst3StateStream();
+    const auto limit = static_cast<Steinberg::int64>(Tovik::Audio::VST3Host::kMaxVst3StateSize);
+    char bytes[8] = {};
+    ASSERT_EQ(stream->seek(limit - 4, Steinberg::IBStream::kIBSeekSet, nullptr),
+              Steinberg::kResultOk);
+    Steinberg::int32 written = -1;
+    EXPECT_NE(stream->write(bytes, 8, &written), Steinberg::kResultOk);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(stream->getSize(), 0);
+    ASSERT_EQ(stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr), Steinberg::kResultOk);
+    EXPECT_EQ(stream->write(bytes, 8, &written), Steinberg::kResultOk);
+    EXPECT_EQ(stream->getSize(), 8);
+    EXPECT_EQ(stream->release(), 0u);
+}
+
 TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
     ASSERT_NE(gain, nullptr);
@@ -260,8 +354,7 @@ TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     EXPECT_EQ(Vst3AdapterEntry(record, "chunk").substr(0, 4), "TvG3");
     EXPECT_EQ(Vst3AdapterEntry(record, "controllerChunk").substr(0, 4), "TvC3");
 
-    Vst3AdapterPtr other =
-        Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
+    Vst3AdapterPtr other = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
     ASSERT_NE(other, nullptr);
     Vst3AdapterLog();
     EXPECT_TRUE(other->DeSerialize(record));
@@ -324,9 +417,9 @@ TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
 TEST_F(VST3PluginAdapter, ComponentHandlerReachesOnlyListedParameters) {
     Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
     ASSERT_NE(gain, nullptr);
-    auto& params = dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(
-                       gain->GetAudioProcessor())
-                       ->GetParamsAdapter();
+    auto& params =
+        dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(gain->GetAudioProcessor())
+            ->GetParamsAdapter();
     CVST3ComponentHandler* handler = new CVST3ComponentHandler(&params);
     EXPECT_STREQ(handler->isA(), "CVST3ComponentHandler");
     EXPECT_TRUE(handler->isTypeOf("FObject"));
@@ -383,7 +476,9 @@ protected:
     int sizeChanges = 0;
 
 private:
-    Tovik::Testing::CFunctionCommand m_counter{[this] { ++sizeChanges; }};
+    Tovik::Testing::CFunctionCommand m_counter{[this] {
+        ++sizeChanges;
+    }};
 };
 
 TEST_F(VST3PluginAdapterEditor, OpensInOneParentAtATimeAndTakesTheSizeChosenWhileAttaching) {
@@ -454,9 +549,9 @@ TEST_F(VST3PluginAdapterEditor, ResizeRequestsAreClampedCheckedAndAppliedOnTheWi
 
 TEST_F(VST3PluginAdapterEditor, AnEditInTheViewReachesTheParameterListeners) {
     ASSERT_NE(gain, nullptr);
-    auto& params = dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(
-                       gain->GetAudioProcessor())
-                       ->GetParamsAdapter();
+    auto& params =
+        dynamic_cast<Tovik::Audio::VST3Host::CVST3AudioProcessor*>(gain->GetAudioProcessor())
+            ->GetParamsAdapter();
     auto& gainParam = params.GetParam(params.FindAutomatableIndex(Vst3Test::kGainParam));
     int begins = 0;
     int changes = 0;

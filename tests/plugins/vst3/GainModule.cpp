@@ -46,6 +46,11 @@ std::atomic<int32> g_viewSizeOnAttach{0};
 std::atomic<bool> g_failComponentState{false};
 std::atomic<int32> g_singleInitialized{0};
 std::atomic<int32> g_singleTerminated{0};
+std::atomic<int32> g_programList{3};
+std::atomic<int32> g_busCount{-1};
+std::atomic<int32> g_paramCount{-1};
+constexpr std::int64_t kTrueClassCount = INT64_MIN;
+std::atomic<std::int64_t> g_classCount{kTrueClassCount};
 
 void Log(std::string call) {
     if (g_quiet) {
@@ -243,6 +248,9 @@ public:
     }
     // Audio: a main input and a side-chain input, one output; events: one bus each way.
     int32 getBusCount(MediaType type, BusDirection dir) override {
+        if (type == kAudio && g_busCount >= 0) {
+            return g_busCount;
+        }
         return type == kAudio ? (dir == kInput ? 2 : 1) : (type == kEvent ? 1 : 0);
     }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
@@ -653,10 +661,16 @@ public:
                    : kResultFalse;
     }
 
-    int32 getParameterCount() override { return kGainParamCount; }
+    int32 getParameterCount() override {
+        return g_paramCount != -1 ? g_paramCount.load() : kGainParamCount;
+    }
     tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override {
         if (paramIndex < 0 || paramIndex >= kGainParamCount) {
             return kInvalidArgument;
+        }
+        // Described first, the program-change parameter trades places with the gain.
+        if ((g_programList & 0x200) != 0 && (paramIndex == 0 || paramIndex == 3)) {
+            paramIndex = 3 - paramIndex;
         }
         const SGainParamInfo& param = kGainParams[paramIndex];
         info.id = param.id;
@@ -823,11 +837,12 @@ public:
         }
         info.id = kGainProgramListId;
         WriteText("Factory", info.name);
-        info.programCount = 3;
+        info.programCount = g_programList & 0xFF;
         return kResultOk;
     }
     tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override {
-        if (listId != kGainProgramListId || programIndex < 0 || programIndex >= 3) {
+        if (listId != kGainProgramListId || programIndex < 0 || programIndex >= 3 ||
+            (g_programList & 0x100) != 0) {
             return kInvalidArgument;
         }
         WriteText(kGainProgramNames[programIndex], name);
@@ -1102,7 +1117,8 @@ public:
         return kResultOk;
     }
     int32 countClasses() override {
-        return kModuleClassCount;
+        const std::int64_t lie = g_classCount;
+        return lie != kTrueClassCount ? static_cast<int32>(lie) : kModuleClassCount;
     }
     tresult getClassInfo(int32 index, PClassInfo* info) override {
         if (info == nullptr || index < 0 || index >= kModuleClassCount) {
@@ -1234,6 +1250,18 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
                                                                                               : 0;
     case kControlFailComponentState:
         g_failComponentState = value != 0;
+        return 1;
+    case kControlProgramList:
+        g_programList = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlBusCount:
+        g_busCount = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlParamCount:
+        g_paramCount = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlClassCount:
+        g_classCount = value == INTPTR_MIN ? kTrueClassCount : value;
         return 1;
     case kControlSingleCalls: {
         auto* counts = static_cast<Steinberg::int32*>(ptr);

@@ -88,6 +88,17 @@ enum EControl : int32 {
     // ptr: int32[2] receiving how often the single-component class was initialised and
     // terminated; the counts are reset.
     kControlSingleCalls = 11,
+    // The gain controller's program list from now on: value = program count | 0x100 when its
+    // names cannot be read | 0x200 when the program-change parameter is described first (index
+    // 0, the gain at index 3). 3: as built.
+    kControlProgramList = 12,
+    // Counts the gain classes report from now on, to stand for a module that lies (-1: the true
+    // count): value = what getBusCount answers for audio busses in either direction.
+    kControlBusCount = 13,
+    // value = what the gain controller's getParameterCount answers (-1: the true count).
+    kControlParamCount = 14,
+    // value = what the factory's countClasses answers (INTPTR_MIN: the true count).
+    kControlClassCount = 15,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);
