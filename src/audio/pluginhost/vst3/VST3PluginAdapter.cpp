@@ -1,5 +1,7 @@
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 
+#include "audio/pluginhost/HostedStateRecord.h"
+
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/String128.h"
 
@@ -567,34 +569,6 @@ void CVST3PluginAdapter::CVST3ShellIterator::Next() {
 
 // ---- CVST3StateData
 
-namespace {
-
-template <class Read, class Write>
-bool CopyVst3StateEntry(const Serialization::IReadDataStream& stream,
-                        Serialization::CMemDataObject& data, const char* name, Read read,
-                        Write write) {
-    if (read()) {
-        write();
-        return true;
-    }
-    if (!stream.IsIncremental())
-        data.RemoveValue(name);
-    return false;
-}
-
-bool CopyVst3StateBlock(const Serialization::IReadDataStream& stream,
-                        Serialization::CMemDataObject& data, const char* name) {
-    void* block = nullptr;
-    int size = 0;
-    const bool read = CopyVst3StateEntry(
-        stream, data, name, [&] { return stream.ReadDataWithIntSize(name, block, size); },
-        [&] { data.WriteData(name, block, static_cast<std::size_t>(size)); });
-    delete[] static_cast<char*>(block);
-    return read;
-}
-
-} // namespace
-
 bool CVST3StateData::Serialize(Serialization::IWriteDataStream& stream) const {
     Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
     return true;
@@ -602,17 +576,17 @@ bool CVST3StateData::Serialize(Serialization::IWriteDataStream& stream) const {
 
 bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
     int version = 0;
-    bool complete = CopyVst3StateEntry(
+    bool complete = PluginHost::CopyStateEntry(
         stream, m_data, "version", [&] { return stream.ReadInt("version", version); },
         [&] { m_data.WriteInt("version", version); });
     bool bypassed = false;
     complete =
-        CopyVst3StateEntry(
+        PluginHost::CopyStateEntry(
             stream, m_data, "bypassed", [&] { return stream.ReadBool("bypassed", bypassed); },
             [&] { m_data.WriteBool("bypassed", bypassed); }) &&
         complete;
-    complete = CopyVst3StateBlock(stream, m_data, "chunk") && complete;
-    CopyVst3StateBlock(stream, m_data, "controllerChunk");
+    complete = PluginHost::CopyStateBlock(stream, m_data, "chunk") && complete;
+    PluginHost::CopyStateBlock(stream, m_data, "controllerChunk");
     return complete || stream.IsIncremental();
 }
 
