@@ -11,8 +11,7 @@ namespace Tovik::Audio::PluginHost {
 // the stream held it.
 template <class Read, class Write>
 bool CopyStateEntry(const Serialization::IReadDataStream& stream,
-                    Serialization::CMemDataObject& data, const char* name, Read read,
-                    Write write) {
+                    Serialization::CMemDataObject& data, const char* name, Read read, Write write) {
     if (read()) {
         write();
         return true;

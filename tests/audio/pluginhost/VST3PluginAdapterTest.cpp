@@ -455,6 +455,9 @@ protected:
             gain->GetEditor()->GetSizeChangedEvent().AddListener(&m_counter);
         parent = GuiTest::CreateTestWindow(Win::WS_VISIBLE, 0, 0, 800, 600);
         other = GuiTest::CreateTestWindow(Win::WS_VISIBLE, 0, 0, 800, 600);
+        const Vst3Test::SVst3WindowFunctions functions = Vst3Test::Vst3WindowSystemFunctions();
+        Vst3AdapterCommand(Vst3Test::kControlWindowFunctions, 0,
+                           const_cast<void*>(static_cast<const void*>(&functions)));
         Vst3AdapterLog();
     }
     ~VST3PluginAdapterEditor() override {
@@ -463,11 +466,20 @@ protected:
             gain->GetEditor()->GetSizeChangedEvent().RemoveListener(&m_counter);
         }
         Vst3AdapterCommand(Vst3Test::kControlViewSizeOnAttach, 0);
+        Vst3AdapterCommand(Vst3Test::kControlWindowFunctions, 0, nullptr);
         gain.reset();
         Win::DestroyWindow(parent);
         Win::DestroyWindow(other);
     }
     static std::intptr_t Packed(int width, int height) { return width << 16 | height; }
+    // The size of the view's child window in the window, (0, 0) when it has none.
+    static Tovik::Core::C2DSize ChildSize(Win::HWND window) {
+        Win::HWND child = Win::GetWindow(window, Win::GW_CHILD);
+        Win::RECT rect{};
+        if (child == nullptr || !Win::GetClientRect(child, &rect))
+            return {0, 0};
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
 
     Tovik::Tests::CTempHome home;
     Vst3AdapterPtr gain;
@@ -491,7 +503,10 @@ TEST_F(VST3PluginAdapterEditor, OpensInOneParentAtATimeAndTakesTheSizeChosenWhil
     // The size before attaching, then the one chosen while attaching: one event per change.
     EXPECT_EQ(editor->GetSize(), Tovik::Core::C2DSize(640, 480));
     EXPECT_EQ(sizeChanges, 2);
+    EXPECT_EQ(ChildSize(parent), Tovik::Core::C2DSize(640, 480));
     ASSERT_TRUE(editor->Open(other, nullptr, nullptr));
+    EXPECT_EQ(ChildSize(parent), Tovik::Core::C2DSize(0, 0));
+    EXPECT_EQ(ChildSize(other), Tovik::Core::C2DSize(640, 480));
     const std::vector<std::string> log = Vst3AdapterLog();
     const std::string attachedFirst =
         "view.attached " + std::to_string(reinterpret_cast<std::uintptr_t>(parent));
@@ -502,6 +517,7 @@ TEST_F(VST3PluginAdapterEditor, OpensInOneParentAtATimeAndTakesTheSizeChosenWhil
     EXPECT_LT(Vst3AdapterLogAt(log, attachedSecond), log.size());
     editor->Close();
     EXPECT_EQ(editor->GetSize(), Tovik::Core::C2DSize(0, 0));
+    EXPECT_EQ(ChildSize(other), Tovik::Core::C2DSize(0, 0));
     EXPECT_TRUE(Vst3AdapterLogHas(Vst3AdapterLog(), "view.removed"));
 }
 
@@ -520,6 +536,7 @@ TEST_F(VST3PluginAdapterEditor, ResizeRequestsAreClampedCheckedAndAppliedOnTheWi
     EXPECT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewResize, Packed(500, 200)),
               Steinberg::kResultOk);
     EXPECT_EQ(editor->GetSize(), Tovik::Core::C2DSize(500, 200));
+    EXPECT_EQ(ChildSize(parent), Tovik::Core::C2DSize(500, 200));
     EXPECT_EQ(sizeChanges, 1);
     EXPECT_TRUE(Vst3AdapterLogHas(Vst3AdapterLog(), "view.onSize 500 200"));
 

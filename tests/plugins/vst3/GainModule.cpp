@@ -47,6 +47,15 @@ std::atomic<bool> g_failComponentState{false};
 std::atomic<int32> g_singleInitialized{0};
 std::atomic<int32> g_singleTerminated{0};
 std::atomic<int32> g_programList{3};
+std::mutex g_windowMutex;
+SVst3WindowFunctions g_window;
+constexpr char kGainViewClass[] = "TovikVst3GainView";
+constexpr char16_t kGainViewClassW[] = u"TovikVst3GainView";
+
+SVst3WindowFunctions WindowFunctions() {
+    std::lock_guard lock(g_windowMutex);
+    return g_window;
+}
 std::atomic<int32> g_busCount{-1};
 std::atomic<int32> g_paramCount{-1};
 constexpr std::int64_t kTrueClassCount = INT64_MIN;
@@ -535,10 +544,12 @@ public:
         if (const int32 size = g_viewSizeOnAttach.load(); size != 0) {
             m_rect = ViewRect{0, 0, size >> 16, size & 0xFFFF};
         }
+        MakeChildWindow(static_cast<Platform::Win::HWND>(parent));
         return kResultOk;
     }
     tresult removed() override {
         Log("view.removed");
+        DestroyChildWindow();
         return kResultOk;
     }
     tresult getSize(ViewRect* size) override {
@@ -555,6 +566,10 @@ public:
         Log("view.onSize " + std::to_string(newSize->right - newSize->left) + " " +
             std::to_string(newSize->bottom - newSize->top));
         m_rect = *newSize;
+        if (m_child != nullptr) {
+            m_window.setWindowPos(m_child, nullptr, 0, 0, m_rect.right - m_rect.left,
+                                  m_rect.bottom - m_rect.top, 0);
+        }
         return kResultOk;
     }
     tresult setFrame(IPlugFrame* frame) override {
@@ -581,10 +596,47 @@ public:
 
 private:
     ~CGainView() override {
+        DestroyChildWindow();
         if (g_liveView == this) {
             g_liveView = nullptr;
         }
     }
+
+    // The class's procedure is the window system's own, so the class outlives nothing of this
+    // module; it goes with the window all the same.
+    void MakeChildWindow(Platform::Win::HWND parent) {
+        namespace Win = Platform::Win;
+        DestroyChildWindow();
+        m_window = WindowFunctions();
+        if (m_window.createWindowExW == nullptr) {
+            return;
+        }
+        Win::WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = m_window.defWindowProcW;
+        windowClass.lpszClassName = kGainViewClass;
+        if (m_window.registerClassExA(&windowClass) == 0) {
+            return;
+        }
+        m_child =
+            m_window.createWindowExW(0, kGainViewClassW, u"", Win::WS_CHILD | Win::WS_VISIBLE, 0, 0,
+                                     m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, parent,
+                                     nullptr, nullptr, nullptr);
+        if (m_child == nullptr) {
+            m_window.unregisterClassA(kGainViewClass, nullptr);
+        }
+    }
+    void DestroyChildWindow() {
+        if (m_child == nullptr) {
+            return;
+        }
+        m_window.destroyWindow(m_child);
+        m_window.unregisterClassA(kGainViewClass, nullptr);
+        m_child = nullptr;
+    }
+
+    SVst3WindowFunctions m_window;
+    Platform::Win::HWND m_child = nullptr;
 
     IComponentHandler** m_handler;
     IPlugFrame* m_frame = nullptr;
@@ -1251,6 +1303,12 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
     case kControlFailComponentState:
         g_failComponentState = value != 0;
         return 1;
+    case kControlWindowFunctions: {
+        std::lock_guard lock(g_windowMutex);
+        g_window = ptr != nullptr ? *static_cast<const SVst3WindowFunctions*>(ptr)
+                                  : SVst3WindowFunctions{};
+        return 1;
+    }
     case kControlProgramList:
         g_programList = static_cast<Steinberg::int32>(value);
         return 1;

@@ -5,6 +5,8 @@
 // calls it) and the record of the module calls that the hosting test executable exports.
 
 #include "vst/vst3/Controller.h"
+#include "win/Styles.h"
+#include "win/Window.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,6 +64,24 @@ inline constexpr const char* kGainModeNames[] = {"Clean", "Warm", "Hot", "Fuzz",
 inline constexpr double kGainMinDb = -60.0;
 inline constexpr double kGainRangeDb = 72.0;
 
+// The window functions the gain view makes its child window with. The modules link no framework
+// library (a second copy would hold a second window system), so the test hands them the window
+// system's own functions.
+struct SVst3WindowFunctions {
+    decltype(&Platform::Win::RegisterClassExA) registerClassExA = nullptr;
+    decltype(&Platform::Win::UnregisterClassA) unregisterClassA = nullptr;
+    decltype(&Platform::Win::CreateWindowExW) createWindowExW = nullptr;
+    decltype(&Platform::Win::DestroyWindow) destroyWindow = nullptr;
+    decltype(&Platform::Win::DefWindowProcW) defWindowProcW = nullptr;
+    decltype(&Platform::Win::SetWindowPos) setWindowPos = nullptr;
+};
+
+inline SVst3WindowFunctions Vst3WindowSystemFunctions() {
+    namespace Win = Platform::Win;
+    return {&Win::RegisterClassExA, &Win::UnregisterClassA, &Win::CreateWindowExW,
+            &Win::DestroyWindow,    &Win::DefWindowProcW,   &Win::SetWindowPos};
+}
+
 // Commands of the control function (command, value, ptr) -> answer.
 enum EControl : int32 {
     // ptr: std::vector<std::string>* receiving the calls so far ("object.call arguments");
@@ -99,6 +119,9 @@ enum EControl : int32 {
     kControlParamCount = 14,
     // value = what the factory's countClasses answers (INTPTR_MIN: the true count).
     kControlClassCount = 15,
+    // ptr: const SVst3WindowFunctions*, copied (null forgets them); with them, the gain view
+    // makes a child window of its parent while attached and sizes it with the view.
+    kControlWindowFunctions = 16,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);
