@@ -115,6 +115,27 @@ Interface* CreateVst3Instance(Steinberg::IPluginFactory* factory, const Steinber
     return static_cast<Interface*>(object);
 }
 
+// getClassInfo of the factory, as a callable.
+auto Vst3ClassInfoOf(Steinberg::IPluginFactory* factory) {
+    return [factory](Steinberg::int32 i, Steinberg::PClassInfo* found) {
+        return factory->getClassInfo(i, found);
+    };
+}
+
+// The first class of the walk whose information getInfo gives and whose id is classId.
+template <class Info, class GetInfo>
+bool FindVst3ClassInfo(Steinberg::int32 count, const Steinberg::FUID& classId, GetInfo getInfo,
+                       Info& info) {
+    for (Steinberg::int32 i = 0; i < count; ++i) {
+        Info candidate{};
+        if (getInfo(i, &candidate) == kResultOk && Steinberg::FUID(candidate.cid) == classId) {
+            info = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 DSP::CFilterProductInfo Vst3ProductInfo(Steinberg::IPluginFactory* factory,
                                         const Steinberg::FUID& classId) {
     DSP::CFilterProductInfo info("", "", "", "", "", CVST3PluginAdapter::kCategoryUnknown);
@@ -122,12 +143,14 @@ DSP::CFilterProductInfo Vst3ProductInfo(Steinberg::IPluginFactory* factory,
     bool matched = false;
     std::string vendor;
     if (auto* factory2 = QueryVst3<Steinberg::IPluginFactory2>(factory)) {
-        for (Steinberg::int32 i = 0; i < count && !matched; ++i) {
-            Steinberg::PClassInfo2 classInfo{};
-            if (factory2->getClassInfo2(i, &classInfo) != kResultOk ||
-                Steinberg::FUID(classInfo.cid) != classId)
-                continue;
-            matched = true;
+        Steinberg::PClassInfo2 classInfo{};
+        matched = FindVst3ClassInfo(
+            count, classId,
+            [factory2](Steinberg::int32 i, Steinberg::PClassInfo2* found) {
+                return factory2->getClassInfo2(i, found);
+            },
+            classInfo);
+        if (matched) {
             info.SetName(Vst3FieldText(classInfo.name).c_str());
             vendor = Vst3FieldText(classInfo.vendor);
             info.SetVersion(Vst3FieldText(classInfo.version).c_str());
@@ -136,14 +159,9 @@ DSP::CFilterProductInfo Vst3ProductInfo(Steinberg::IPluginFactory* factory,
         }
         factory2->release();
     }
-    for (Steinberg::int32 i = 0; i < count && !matched; ++i) {
-        Steinberg::PClassInfo classInfo{};
-        if (factory->getClassInfo(i, &classInfo) != kResultOk ||
-            Steinberg::FUID(classInfo.cid) != classId)
-            continue;
-        matched = true;
+    Steinberg::PClassInfo classInfo{};
+    if (!matched && FindVst3ClassInfo(count, classId, Vst3ClassInfoOf(factory), classInfo))
         info.SetName(Vst3FieldText(classInfo.name).c_str());
-    }
     if (vendor.empty()) {
         Steinberg::PFactoryInfo factoryInfo{};
         if (factory->getFactoryInfo(&factoryInfo) == kResultOk)
@@ -314,13 +332,9 @@ bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& class
     SVst3Module module = OpenVst3Module(path);
     if (module.handle == nullptr)
         return false;
-    bool found = false;
-    const Steinberg::int32 count = Vst3ClassCount(module.factory);
-    for (Steinberg::int32 i = 0; i < count && !found; ++i) {
-        Steinberg::PClassInfo classInfo{};
-        found = module.factory->getClassInfo(i, &classInfo) == kResultOk &&
-                Steinberg::FUID(classInfo.cid) == classId;
-    }
+    Steinberg::PClassInfo classInfo{};
+    const bool found = FindVst3ClassInfo(Vst3ClassCount(module.factory), classId,
+                                         Vst3ClassInfoOf(module.factory), classInfo);
     CloseVst3Module(module);
     return found;
 }
