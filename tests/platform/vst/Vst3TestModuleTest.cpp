@@ -47,7 +47,7 @@ public:
 class Vst3TestModuleTest : public Vst3Test::CVst3GainModuleFixture {};
 
 TEST_F(Vst3TestModuleTest, FactoryListsItsClassesAndEachClassAnswersItsInterfaces) {
-    ASSERT_EQ(m_factory->countClasses(), 4);
+    ASSERT_EQ(m_factory->countClasses(), Vst3Test::kGainModuleClassCount);
     Steinberg::PClassInfo info{};
     ASSERT_EQ(m_factory->getClassInfo(0, &info), Steinberg::kResultOk);
     EXPECT_EQ(Steinberg::FUID(info.cid), Steinberg::FUID(Vst3Test::kGainComponentClassId));
@@ -57,7 +57,9 @@ TEST_F(Vst3TestModuleTest, FactoryListsItsClassesAndEachClassAnswersItsInterface
     EXPECT_STREQ(info.category, "Component Controller Class");
     ASSERT_EQ(m_factory->getClassInfo(2, &info), Steinberg::kResultOk);
     EXPECT_EQ(Steinberg::FUID(info.cid), Steinberg::FUID(Vst3Test::kWideComponentClassId));
-    EXPECT_NE(m_factory->getClassInfo(4, &info), Steinberg::kResultOk);
+    ASSERT_EQ(m_factory->getClassInfo(4, &info), Steinberg::kResultOk);
+    EXPECT_EQ(Steinberg::FUID(info.cid), Steinberg::FUID(Vst3Test::kSingleClassId));
+    EXPECT_NE(m_factory->getClassInfo(5, &info), Steinberg::kResultOk);
 
     auto* factory2 = static_cast<Steinberg::IPluginFactory2*>(nullptr);
     ASSERT_EQ(m_factory->queryInterface(Steinberg::IPluginFactory2::iid,

@@ -42,6 +42,24 @@ std::atomic<bool> g_editInsideSet{false};
 std::atomic<bool> g_quiet{false};
 std::atomic<uint32> g_latency{0};
 std::atomic<uint32> g_tail{0};
+std::atomic<int32> g_viewSizeOnAttach{0};
+std::atomic<bool> g_failComponentState{false};
+std::atomic<int32> g_singleInitialized{0};
+std::atomic<int32> g_singleTerminated{0};
+std::atomic<int32> g_programList{3};
+std::mutex g_windowMutex;
+SVst3WindowFunctions g_window;
+constexpr char kGainViewClass[] = "TovikVst3GainView";
+constexpr char16_t kGainViewClassW[] = u"TovikVst3GainView";
+
+SVst3WindowFunctions WindowFunctions() {
+    std::lock_guard lock(g_windowMutex);
+    return g_window;
+}
+std::atomic<int32> g_busCount{-1};
+std::atomic<int32> g_paramCount{-1};
+constexpr std::int64_t kTrueClassCount = INT64_MIN;
+std::atomic<std::int64_t> g_classCount{kTrueClassCount};
 
 void Log(std::string call) {
     if (g_quiet) {
@@ -239,6 +257,9 @@ public:
     }
     // Audio: a main input and a side-chain input, one output; events: one bus each way.
     int32 getBusCount(MediaType type, BusDirection dir) override {
+        if (type == kAudio && g_busCount >= 0) {
+            return g_busCount;
+        }
         return type == kAudio ? (dir == kInput ? 2 : 1) : (type == kEvent ? 1 : 0);
     }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
@@ -273,6 +294,9 @@ public:
     }
     tresult getState(IBStream* state) override {
         Log("component.getState");
+        if (g_failComponentState) {
+            return kResultFalse;
+        }
         return WriteComponentState(state, m_state);
     }
 
@@ -482,6 +506,143 @@ int GainParamIndex(ParamID id) {
     return -1;
 }
 
+class CGainView;
+CGainView* g_liveView = nullptr;
+
+// The gain controller's editor view for native windows. It keeps its rectangle (what it is told
+// through onSize), may take another size while it attaches, and edits the gain through the
+// controller's component handler when the test asks.
+class CGainView final : public CModuleObject, public IPlugView {
+public:
+    explicit CGainView(IComponentHandler** handler)
+        : m_handler(handler) {
+        g_liveView = this;
+    }
+
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (obj == nullptr) {
+            return kInvalidArgument;
+        }
+        if (Answer<IPlugView>(iid, this, obj) || Answer<FUnknown>(iid, this, obj)) {
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return AddReference(); }
+    uint32 release() override { return ReleaseReference(); }
+
+    tresult isPlatformTypeSupported(FIDString type) override {
+        return type != nullptr && std::strcmp(type, kPlatformTypeHWND) == 0 ? kResultOk
+                                                                            : kResultFalse;
+    }
+    tresult attached(void* parent, FIDString type) override {
+        Log("view.attached " + std::to_string(reinterpret_cast<std::uintptr_t>(parent)));
+        if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk) {
+            return kResultFalse;
+        }
+        if (const int32 size = g_viewSizeOnAttach.load(); size != 0) {
+            m_rect = ViewRect{0, 0, size >> 16, size & 0xFFFF};
+        }
+        MakeChildWindow(static_cast<Platform::Win::HWND>(parent));
+        return kResultOk;
+    }
+    tresult removed() override {
+        Log("view.removed");
+        DestroyChildWindow();
+        return kResultOk;
+    }
+    tresult getSize(ViewRect* size) override {
+        if (size == nullptr) {
+            return kInvalidArgument;
+        }
+        *size = m_rect;
+        return kResultOk;
+    }
+    tresult onSize(ViewRect* newSize) override {
+        if (newSize == nullptr) {
+            return kInvalidArgument;
+        }
+        Log("view.onSize " + std::to_string(newSize->right - newSize->left) + " " +
+            std::to_string(newSize->bottom - newSize->top));
+        m_rect = *newSize;
+        if (m_child != nullptr) {
+            m_window.setWindowPos(m_child, nullptr, 0, 0, m_rect.right - m_rect.left,
+                                  m_rect.bottom - m_rect.top, 0);
+        }
+        return kResultOk;
+    }
+    tresult setFrame(IPlugFrame* frame) override {
+        m_frame = frame;
+        return kResultOk;
+    }
+
+    tresult AskResize(int32 packed) {
+        ViewRect rect{0, 0, packed >> 16, packed & 0xFFFF};
+        return m_frame != nullptr ? m_frame->resizeView(this, &rect) : kInvalidArgument;
+    }
+    bool Edit(ParamValue value) {
+        IComponentHandler* handler = m_handler != nullptr ? *m_handler : nullptr;
+        if (handler == nullptr) {
+            return false;
+        }
+        handler->beginEdit(kGainParam);
+        handler->performEdit(kGainParam, value);
+        handler->endEdit(kGainParam);
+        return true;
+    }
+    // The controller is going: the view edits nothing from now on.
+    void ForgetHandler() { m_handler = nullptr; }
+
+private:
+    ~CGainView() override {
+        DestroyChildWindow();
+        if (g_liveView == this) {
+            g_liveView = nullptr;
+        }
+    }
+
+    // The class's procedure is the window system's own, so the class outlives nothing of this
+    // module; it goes with the window all the same.
+    void MakeChildWindow(Platform::Win::HWND parent) {
+        namespace Win = Platform::Win;
+        DestroyChildWindow();
+        m_window = WindowFunctions();
+        if (m_window.createWindowExW == nullptr) {
+            return;
+        }
+        Win::WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = m_window.defWindowProcW;
+        windowClass.lpszClassName = kGainViewClass;
+        if (m_window.registerClassExA(&windowClass) == 0) {
+            return;
+        }
+        m_child =
+            m_window.createWindowExW(0, kGainViewClassW, u"", Win::WS_CHILD | Win::WS_VISIBLE, 0, 0,
+                                     m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, parent,
+                                     nullptr, nullptr, nullptr);
+        if (m_child == nullptr) {
+            m_window.unregisterClassA(kGainViewClass, nullptr);
+        }
+    }
+    void DestroyChildWindow() {
+        if (m_child == nullptr) {
+            return;
+        }
+        m_window.destroyWindow(m_child);
+        m_window.unregisterClassA(kGainViewClass, nullptr);
+        m_child = nullptr;
+    }
+
+    SVst3WindowFunctions m_window;
+    Platform::Win::HWND m_child = nullptr;
+
+    IComponentHandler** m_handler;
+    IPlugFrame* m_frame = nullptr;
+    ViewRect m_rect{0, 0, kGainViewWidth, kGainViewHeight};
+};
+
 class CGainController final : public CModuleObject,
                               public IEditController,
                               public IEditController2,
@@ -552,10 +713,16 @@ public:
                    : kResultFalse;
     }
 
-    int32 getParameterCount() override { return kGainParamCount; }
+    int32 getParameterCount() override {
+        return g_paramCount != -1 ? g_paramCount.load() : kGainParamCount;
+    }
     tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override {
         if (paramIndex < 0 || paramIndex >= kGainParamCount) {
             return kInvalidArgument;
+        }
+        // Described first, the program-change parameter trades places with the gain.
+        if ((g_programList & 0x200) != 0 && (paramIndex == 0 || paramIndex == 3)) {
+            paramIndex = 3 - paramIndex;
         }
         const SGainParamInfo& param = kGainParams[paramIndex];
         info.id = param.id;
@@ -671,7 +838,14 @@ public:
     }
     IPlugView* createView(FIDString name) override {
         Log(std::string("controller.createView ") + (name != nullptr ? name : ""));
-        return nullptr;
+        if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0) {
+            return nullptr;
+        }
+        if (m_view != nullptr) {
+            m_view->ForgetHandler();
+        }
+        m_view = new CGainView(&m_handler);
+        return m_view;
     }
     tresult setKnobMode(KnobMode mode) override {
         Log("controller.setKnobMode " + std::to_string(mode));
@@ -715,11 +889,12 @@ public:
         }
         info.id = kGainProgramListId;
         WriteText("Factory", info.name);
-        info.programCount = 3;
+        info.programCount = g_programList & 0xFF;
         return kResultOk;
     }
     tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override {
-        if (listId != kGainProgramListId || programIndex < 0 || programIndex >= 3) {
+        if (listId != kGainProgramListId || programIndex < 0 || programIndex >= 3 ||
+            (g_programList & 0x100) != 0) {
             return kInvalidArgument;
         }
         WriteText(kGainProgramNames[programIndex], name);
@@ -748,7 +923,14 @@ public:
     }
 
 private:
-    ~CGainController() override { setComponentHandler(nullptr); }
+    ~CGainController() override {
+        if (m_view != nullptr && g_liveView == m_view) {
+            m_view->ForgetHandler();
+        }
+        setComponentHandler(nullptr);
+    }
+
+    CGainView* m_view = nullptr;
 
     double m_values[kGainParamCount] = {};
     IComponentHandler* m_handler = nullptr;
@@ -823,10 +1005,141 @@ private:
     double m_values[kWideParamCount] = {};
 };
 
+// A component that is its own edit controller: no parameters, one stereo bus each way passed
+// through, a 4-byte state of its own.
+class CSingleComponent final : public CModuleObject,
+                               public IComponent,
+                               public IAudioProcessor,
+                               public IEditController {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (obj == nullptr) {
+            return kInvalidArgument;
+        }
+        if (Answer<IComponent>(iid, this, obj) ||
+            Answer<IPluginBase>(iid, static_cast<IComponent*>(this), obj) ||
+            Answer<FUnknown>(iid, static_cast<IComponent*>(this), obj) ||
+            Answer<IAudioProcessor>(iid, this, obj) || Answer<IEditController>(iid, this, obj)) {
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return AddReference(); }
+    uint32 release() override { return ReleaseReference(); }
+
+    tresult initialize(FUnknown* /*context*/) override {
+        ++g_singleInitialized;
+        return kResultOk;
+    }
+    tresult terminate() override {
+        ++g_singleTerminated;
+        return kResultOk;
+    }
+    tresult getControllerClassId(TUID /*classId*/) override { return kResultFalse; }
+    int32 getBusCount(MediaType type, BusDirection /*dir*/) override {
+        return type == kAudio ? 1 : 0;
+    }
+    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
+        if (type != kAudio || index != 0) {
+            return kInvalidArgument;
+        }
+        bus = BusInfo{};
+        bus.mediaType = type;
+        bus.direction = dir;
+        bus.channelCount = 2;
+        bus.busType = kMain;
+        bus.flags = BusInfo::kDefaultActive;
+        WriteText("Main", bus.name);
+        return kResultOk;
+    }
+    tresult activateBus(MediaType /*type*/, BusDirection /*dir*/, int32 /*index*/,
+                        TBool /*state*/) override {
+        return kResultOk;
+    }
+    tresult setActive(TBool /*state*/) override { return kResultOk; }
+    tresult setState(IBStream* state) override {
+        int32 value = 0;
+        if (state == nullptr || !ReadAll(state, &value, 4)) {
+            return kResultFalse;
+        }
+        m_state = value;
+        return kResultOk;
+    }
+    tresult getState(IBStream* state) override {
+        return state != nullptr && WriteAll(state, &m_state, 4) ? kResultOk : kResultFalse;
+    }
+
+    tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                               SpeakerArrangement* outputs, int32 numOuts) override {
+        return numIns == 1 && numOuts == 1 && inputs != nullptr && outputs != nullptr &&
+                       inputs[0] == SpeakerArr::kStereo && outputs[0] == SpeakerArr::kStereo
+                   ? kResultOk
+                   : kResultFalse;
+    }
+    tresult getBusArrangement(BusDirection /*dir*/, int32 index, SpeakerArrangement& arr) override {
+        if (index != 0) {
+            return kInvalidArgument;
+        }
+        arr = SpeakerArr::kStereo;
+        return kResultOk;
+    }
+    uint32 getLatencySamples() override { return 0; }
+    tresult setupProcessing(ProcessSetup& /*setup*/) override { return kResultOk; }
+    tresult setProcessing(TBool /*state*/) override { return kResultOk; }
+    tresult process(ProcessData& data) override {
+        if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1) {
+            return kResultOk;
+        }
+        for (int32 c = 0; c < data.outputs[0].numChannels; ++c) {
+            const int32 from = std::min(c, data.inputs[0].numChannels - 1);
+            for (int32 i = 0; i < data.numSamples; ++i) {
+                data.outputs[0].channelBuffers32[c][i] =
+                    from >= 0 ? data.inputs[0].channelBuffers32[from][i] : 0.0f;
+            }
+        }
+        return kResultOk;
+    }
+    uint32 getTailSamples() override { return 0; }
+
+    tresult setComponentState(IBStream* /*state*/) override { return kResultOk; }
+    int32 getParameterCount() override { return 0; }
+    tresult getParameterInfo(int32 /*paramIndex*/, ParameterInfo& /*info*/) override {
+        return kInvalidArgument;
+    }
+    tresult getParamStringByValue(ParamID /*id*/, ParamValue /*valueNormalized*/,
+                                  String128 /*string*/) override {
+        return kResultFalse;
+    }
+    tresult getParamValueByString(ParamID /*id*/, TChar* /*string*/,
+                                  ParamValue& /*valueNormalized*/) override {
+        return kResultFalse;
+    }
+    ParamValue normalizedParamToPlain(ParamID /*id*/, ParamValue value) override { return value; }
+    ParamValue plainParamToNormalized(ParamID /*id*/, ParamValue value) override { return value; }
+    ParamValue getParamNormalized(ParamID /*id*/) override { return 0.0; }
+    tresult setParamNormalized(ParamID /*id*/, ParamValue /*value*/) override {
+        return kInvalidArgument;
+    }
+    tresult setComponentHandler(IComponentHandler* /*handler*/) override { return kResultOk; }
+    IPlugView* createView(FIDString /*name*/) override { return nullptr; }
+
+private:
+    ~CSingleComponent() override = default;
+
+    int32 m_state = 0x53474C31;
+};
+
 // The module's factory: one object for the module's life; its count only tells whether the host
 // balances its references.
 class CGainFactory final : public IPluginFactory2 {
 public:
+#ifdef TOVIK_VST3_GAIN_ONLY
+    static constexpr int32 kModuleClassCount = kGainOnlyModuleClassCount;
+#else
+    static constexpr int32 kModuleClassCount = kGainModuleClassCount;
+#endif
+
     tresult queryInterface(const TUID iid, void** obj) override {
         if (obj == nullptr) {
             return kInvalidArgument;
@@ -840,8 +1153,12 @@ public:
         *obj = nullptr;
         return kNoInterface;
     }
-    uint32 addRef() override { return ++m_count; }
-    uint32 release() override { return --m_count; }
+    uint32 addRef() override {
+        return ++m_count;
+    }
+    uint32 release() override {
+        return --m_count;
+    }
 
     tresult getFactoryInfo(PFactoryInfo* info) override {
         if (info == nullptr) {
@@ -851,15 +1168,19 @@ public:
         CopyName(info->vendor, kTestVendor);
         return kResultOk;
     }
-    int32 countClasses() override { return 4; }
+    int32 countClasses() override {
+        const std::int64_t lie = g_classCount;
+        return lie != kTrueClassCount ? static_cast<int32>(lie) : kModuleClassCount;
+    }
     tresult getClassInfo(int32 index, PClassInfo* info) override {
-        if (info == nullptr || index < 0 || index > 3) {
+        if (info == nullptr || index < 0 || index >= kModuleClassCount) {
             return kInvalidArgument;
         }
         static constexpr const TUID* kIds[] = {&kGainComponentClassId, &kGainControllerClassId,
-                                               &kWideComponentClassId, &kWideControllerClassId};
+                                               &kWideComponentClassId, &kWideControllerClassId,
+                                               &kSingleClassId};
         static constexpr const char* kNames[] = {kGainName, kGainControllerName, kWideName,
-                                                 "Tovik VST3 Wide Controller"};
+                                                 "Tovik VST3 Wide Controller", kSingleName};
         *info = {};
         std::memcpy(info->cid, *kIds[index], sizeof(TUID));
         info->cardinality = PClassInfo::kManyInstances;
@@ -897,10 +1218,12 @@ public:
             made = static_cast<IComponent*>(new CGainComponent);
         } else if (UidEquals(cid, kGainControllerClassId)) {
             made = static_cast<IEditController*>(new CGainController);
-        } else if (UidEquals(cid, kWideComponentClassId)) {
+        } else if (UidEquals(cid, kWideComponentClassId) && kModuleClassCount > 2) {
             made = static_cast<IComponent*>(new CGainComponent(true));
-        } else if (UidEquals(cid, kWideControllerClassId)) {
+        } else if (UidEquals(cid, kWideControllerClassId) && kModuleClassCount > 2) {
             made = static_cast<IEditController*>(new CWideController);
+        } else if (UidEquals(cid, kSingleClassId) && kModuleClassCount > 4) {
+            made = static_cast<IComponent*>(new CSingleComponent);
         } else {
             return kInvalidArgument;
         }
@@ -968,6 +1291,42 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
     case kControlQuiet:
         g_quiet = value != 0;
         return 1;
+    case kControlViewSizeOnAttach:
+        g_viewSizeOnAttach = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlViewResize:
+        return g_liveView != nullptr ? g_liveView->AskResize(static_cast<Steinberg::int32>(value))
+                                     : Steinberg::kInvalidArgument;
+    case kControlViewEdit:
+        return g_liveView != nullptr && g_liveView->Edit(static_cast<double>(value) / 1000.0) ? 1
+                                                                                              : 0;
+    case kControlFailComponentState:
+        g_failComponentState = value != 0;
+        return 1;
+    case kControlWindowFunctions: {
+        std::lock_guard lock(g_windowMutex);
+        g_window = ptr != nullptr ? *static_cast<const SVst3WindowFunctions*>(ptr)
+                                  : SVst3WindowFunctions{};
+        return 1;
+    }
+    case kControlProgramList:
+        g_programList = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlBusCount:
+        g_busCount = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlParamCount:
+        g_paramCount = static_cast<Steinberg::int32>(value);
+        return 1;
+    case kControlClassCount:
+        g_classCount = value == INTPTR_MIN ? kTrueClassCount : value;
+        return 1;
+    case kControlSingleCalls: {
+        auto* counts = static_cast<Steinberg::int32*>(ptr);
+        counts[0] = g_singleInitialized.exchange(0);
+        counts[1] = g_singleTerminated.exchange(0);
+        return 1;
+    }
     default:
         return 0;
     }

@@ -5,6 +5,8 @@
 // calls it) and the record of the module calls that the hosting test executable exports.
 
 #include "vst/vst3/Controller.h"
+#include "win/Styles.h"
+#include "win/Window.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +30,17 @@ inline constexpr Steinberg::TUID kWideComponentClassId =
 inline constexpr Steinberg::TUID kWideControllerClassId =
     TOVIK_VST3_UID(0x54764733, 0x00000004, 0x8000C0DE, 0x0000A004);
 inline constexpr int32 kWideParamCount = 1000;
+// A single-component class: its component is its own edit controller (no parameters, one stereo
+// bus each way passed through, a state of its own).
+inline constexpr Steinberg::TUID kSingleClassId =
+    TOVIK_VST3_UID(0x54764733, 0x00000005, 0x8000C0DE, 0x0000A005);
+inline constexpr char kSingleName[] = "Tovik VST3 Single";
+// The gain module's classes (the gain-only module offers the first two alone).
+inline constexpr int32 kGainModuleClassCount = 5;
+inline constexpr int32 kGainOnlyModuleClassCount = 2;
+// The gain controller's editor view: its size until it is told another.
+inline constexpr int32 kGainViewWidth = 400;
+inline constexpr int32 kGainViewHeight = 300;
 inline constexpr char kGainName[] = "Tovik VST3 Gain";
 inline constexpr char kWideName[] = "Tovik VST3 Wide";
 inline constexpr char kGainControllerName[] = "Tovik VST3 Gain Controller";
@@ -51,6 +64,24 @@ inline constexpr const char* kGainModeNames[] = {"Clean", "Warm", "Hot", "Fuzz",
 inline constexpr double kGainMinDb = -60.0;
 inline constexpr double kGainRangeDb = 72.0;
 
+// The window functions the gain view makes its child window with. The modules link no framework
+// library (a second copy would hold a second window system), so the test hands them the window
+// system's own functions.
+struct SVst3WindowFunctions {
+    decltype(&Platform::Win::RegisterClassExA) registerClassExA = nullptr;
+    decltype(&Platform::Win::UnregisterClassA) unregisterClassA = nullptr;
+    decltype(&Platform::Win::CreateWindowExW) createWindowExW = nullptr;
+    decltype(&Platform::Win::DestroyWindow) destroyWindow = nullptr;
+    decltype(&Platform::Win::DefWindowProcW) defWindowProcW = nullptr;
+    decltype(&Platform::Win::SetWindowPos) setWindowPos = nullptr;
+};
+
+inline SVst3WindowFunctions Vst3WindowSystemFunctions() {
+    namespace Win = Platform::Win;
+    return {&Win::RegisterClassExA, &Win::UnregisterClassA, &Win::CreateWindowExW,
+            &Win::DestroyWindow,    &Win::DefWindowProcW,   &Win::SetWindowPos};
+}
+
 // Commands of the control function (command, value, ptr) -> answer.
 enum EControl : int32 {
     // ptr: std::vector<std::string>* receiving the calls so far ("object.call arguments");
@@ -64,6 +95,33 @@ enum EControl : int32 {
     kControlSetTail = 5,     // value: what getTailSamples answers from now on (as uint32)
     // value 1: nothing is logged (processing then neither allocates nor locks); 0: logging.
     kControlQuiet = 6,
+    // value: width << 16 | height the gain view takes while it attaches (0: it keeps its size).
+    kControlViewSizeOnAttach = 7,
+    // value: width << 16 | height; the live gain view asks its frame for that size from the
+    // calling thread. Answer: the frame's result (kInvalidArgument without a view or frame).
+    kControlViewResize = 8,
+    // value: the gain's new normalized value in thousandths; the live gain view edits the gain
+    // as a user would (beginEdit, performEdit, endEdit). Answer: 1 when the view had a handler.
+    kControlViewEdit = 9,
+    // value 1: the gain component's getState fails from now on; 0: it succeeds.
+    kControlFailComponentState = 10,
+    // ptr: int32[2] receiving how often the single-component class was initialised and
+    // terminated; the counts are reset.
+    kControlSingleCalls = 11,
+    // The gain controller's program list from now on: value = program count | 0x100 when its
+    // names cannot be read | 0x200 when the program-change parameter is described first (index
+    // 0, the gain at index 3). 3: as built.
+    kControlProgramList = 12,
+    // Counts the gain classes report from now on, to stand for a module that lies (-1: the true
+    // count): value = what getBusCount answers for audio busses in either direction.
+    kControlBusCount = 13,
+    // value = what the gain controller's getParameterCount answers (-1: the true count).
+    kControlParamCount = 14,
+    // value = what the factory's countClasses answers (INTPTR_MIN: the true count).
+    kControlClassCount = 15,
+    // ptr: const SVst3WindowFunctions*, copied (null forgets them); with them, the gain view
+    // makes a child window of its parent while attached and sizes it with the view.
+    kControlWindowFunctions = 16,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

@@ -1,5 +1,6 @@
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 
+#include "audio/pluginhost/HostedStateRecord.h"
 #include "core/CriticalSection.h"
 #include "core/ScopedLock.h"
 
@@ -500,26 +501,10 @@ bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
 
 namespace {
 
-// The one rule by which a kept record follows a stream, whatever the entry's type: an entry the
-// stream holds replaces the kept one, an entry it lacks (or holds in a form that does not read as
-// the type) is removed unless the stream is incremental. True when the stream held it.
-template <class Read, class Write>
-bool CopyVstStateEntry(const Serialization::IReadDataStream& stream,
-                       Serialization::CMemDataObject& data, const char* name, Read read,
-                       Write write) {
-    if (read()) {
-        write();
-        return true;
-    }
-    if (!stream.IsIncremental())
-        data.RemoveValue(name);
-    return false;
-}
-
 bool CopyVstStateBool(const Serialization::IReadDataStream& stream,
                       Serialization::CMemDataObject& data, const char* name) {
     bool value = false;
-    return CopyVstStateEntry(
+    return PluginHost::CopyStateEntry(
         stream, data, name, [&] { return stream.ReadBool(name, value); },
         [&] { data.WriteBool(name, value); });
 }
@@ -527,7 +512,7 @@ bool CopyVstStateBool(const Serialization::IReadDataStream& stream,
 bool CopyVstStateDouble(const Serialization::IReadDataStream& stream,
                         Serialization::CMemDataObject& data, const char* name) {
     double value = 0.0;
-    return CopyVstStateEntry(
+    return PluginHost::CopyStateEntry(
         stream, data, name, [&] { return stream.ReadDouble(name, value); },
         [&] { data.WriteDouble(name, value); });
 }
@@ -535,21 +520,10 @@ bool CopyVstStateDouble(const Serialization::IReadDataStream& stream,
 bool CopyVstStateText(const Serialization::IReadDataStream& stream,
                       Serialization::CMemDataObject& data, const char* name) {
     char* text = nullptr;
-    const bool read = CopyVstStateEntry(
+    const bool read = PluginHost::CopyStateEntry(
         stream, data, name, [&] { return stream.ReadString(name, text); },
         [&] { data.WriteString(name, text); });
     delete[] text;
-    return read;
-}
-
-bool CopyVstStateBlock(const Serialization::IReadDataStream& stream,
-                       Serialization::CMemDataObject& data, const char* name) {
-    void* block = nullptr;
-    int size = 0;
-    const bool read = CopyVstStateEntry(
-        stream, data, name, [&] { return stream.ReadDataWithIntSize(name, block, size); },
-        [&] { data.WriteData(name, block, static_cast<std::size_t>(size)); });
-    delete[] static_cast<char*>(block);
     return read;
 }
 
@@ -557,7 +531,7 @@ bool CopyVstStateBlock(const Serialization::IReadDataStream& stream,
 
 bool CVSTStateData::CopyIntEntry(const Serialization::IReadDataStream& source, const char* name) {
     int value = 0;
-    return CopyVstStateEntry(
+    return PluginHost::CopyStateEntry(
         source, m_data, name, [&] { return source.ReadInt(name, value); },
         [&] { m_data.WriteInt(name, value); });
 }
@@ -569,7 +543,7 @@ bool CVSTStateData::DeSerialize(const Serialization::IReadDataStream& stream) {
     m_data.ReadInt("version", version);
     complete = CopyVstStateBool(stream, m_data, "bypassed") && complete;
     complete = CopyIntEntry(stream, "uniqueID") && complete;
-    const bool chunkRead = CopyVstStateBlock(stream, m_data, "chunk");
+    const bool chunkRead = PluginHost::CopyStateBlock(stream, m_data, "chunk");
     if (version > 1) {
         complete = CopyIntEntry(stream, "programNumber") && complete;
         complete = CopyVstStateText(stream, m_data, "programName") && complete;

@@ -1,5 +1,7 @@
 #include "audio/pluginhost/vst/VSTPresetFile.h"
 
+#include "audio/pluginhost/PresetFileWriting.h"
+
 #include "core/files/Files.h"
 #include "core/files/SpecialFolders.h"
 #include "vst/Vst2.h"
@@ -118,28 +120,6 @@ void AppendPresetProgramName(std::string& out, AEffect& effect) {
     const std::size_t length = std::strlen(name);
     out.append(name, length);
     out.append(kPresetNameSize - length, '\0');
-}
-
-// Writes the bytes to path through a temporary file beside it, renamed over the path only once
-// every write and the close succeeded.
-bool WritePresetFileAtomically(const std::string& bytes, const char* path) {
-    const std::string target = System::ToNativePath(path).operator const char*();
-    const std::string temporary =
-        target + ".saving-" + std::to_string(reinterpret_cast<std::uintptr_t>(&bytes));
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, target, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -277,7 +257,8 @@ bool CVSTPresetFile::Save(const char* path) {
     const std::size_t dot = text.rfind('.');
     const bool program = dot == std::string_view::npos || text.substr(dot) != ".fxb";
     std::string bytes;
-    return SaveToMemory(program, bytes) && WritePresetFileAtomically(bytes, path);
+    return SaveToMemory(program, bytes) &&
+           PluginHost::WritePresetFileAtomically(bytes.data(), bytes.size(), path);
 }
 
 bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "vst/vst3/Controller.h"
+#include "vst/vst3/FObject.h"
+#include "vst/vst3/FUID.h"
+
+#include <cstdio>
+
+namespace Steinberg {
+
+// A byte stream over an open file; the file is closed when the stream goes.
+class FileStream : public FObjectWith<IBStream> {
+public:
+    explicit FileStream(std::FILE* file) noexcept
+        : m_file(file) {}
+    ~FileStream() override;
+
+    FClassID isA() const override { return "FileStream"; }
+
+    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override;
+    tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
+    tresult seek(int64 pos, int32 mode, int64* result) override;
+    tresult tell(int64* pos) override;
+
+    // Flushes and closes the file now; false when a write could not be completed.
+    bool close();
+
+private:
+    std::FILE* m_file;
+};
+
+} // namespace Steinberg
+
+namespace Steinberg::Vst {
+
+// The preset file of one plug-in class: the header (the four characters "VST3", the format
+// version, the class identifier as 32 hexadecimal characters and the position of the chunk
+// list), the component's state ("Comp") and the controller's state ("Cont") as chunks, and the
+// chunk list (its identifier "List", the count, and the identifier, position and size of each
+// chunk). Numbers are little-endian.
+class PresetFile {
+public:
+    static constexpr int32 kFormatVersion = 1;
+    // A larger file is not read.
+    static constexpr int64 kMaxFileSize = int64{256} << 20;
+
+    // Writes the class's preset: the component's state, and the controller's when there is a
+    // controller. False when the plug-in or the stream fails. The meta information is not
+    // written (the host has none).
+    static bool savePreset(IBStream* stream, const FUID& classID, IComponent* component,
+                           IEditController* controller = nullptr, const char* xmlBuffer = nullptr,
+                           int32 xmlSize = -1);
+    // Reads a preset of classID (or of one of the count other classes): the component's state
+    // is given to the component and to the controller, then the controller's own state when the
+    // file has one. A file of another class, one that breaks the layout (a chunk or the list
+    // outside the file, an identifier that is not 32 hexadecimal characters) or one larger than
+    // kMaxFileSize is refused before anything is applied.
+    static bool loadPreset(IBStream* stream, const FUID& classID, IComponent* component,
+                           IEditController* controller = nullptr,
+                           const FUID* otherClassIDs = nullptr, int32 otherCount = 0);
+};
+
+} // namespace Steinberg::Vst

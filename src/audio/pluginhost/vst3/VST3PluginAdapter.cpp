@@ -1,0 +1,607 @@
+#include "audio/pluginhost/vst3/VST3PluginAdapter.h"
+
+#include "audio/pluginhost/HostedStateRecord.h"
+
+#include "vst/vst3/MemoryStream.h"
+#include "vst/vst3/String128.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace Tovik::Audio::VST3Host {
+
+namespace {
+
+using Steinberg::kResultOk;
+using Steinberg::Vst::IComponent;
+using Steinberg::Vst::IEditController;
+
+constexpr char kVst3AudioModuleClass[] = "Audio Module Class";
+constexpr char kVst3ControllerClass[] = "Component Controller Class";
+constexpr int kVst3KnobModeLinear = Steinberg::Vst::kLinearMode;
+
+template <class Interface>
+Interface* QueryVst3(Steinberg::FUnknown* object) {
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface(Interface::iid, &found) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(found);
+}
+
+template <class Interface>
+void ReleaseVst3(Interface*& object) {
+    if (object != nullptr)
+        object->release();
+    object = nullptr;
+}
+
+// A text field the plug-in filled, read no further than the field even without a terminator.
+template <std::size_t N>
+std::string Vst3FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// A module's class count as far as it can be believed.
+Steinberg::int32 Vst3ClassCount(Steinberg::IPluginFactory* factory) {
+    return std::clamp<Steinberg::int32>(factory->countClasses(), 0,
+                                        CVST3PluginAdapter::kMaxClasses);
+}
+
+// A loaded module with its factory, or nothing: "InitDll" runs on the process's first load, and
+// unloading runs "ExitDll" when the host's reference is the last one.
+struct SVst3Module {
+    PluginHost::ModuleHandle handle = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+};
+
+void UnloadVst3Module(PluginHost::ModuleHandle module) {
+    if (module == nullptr)
+        return;
+    auto exitModule = reinterpret_cast<Steinberg::ExitModuleProc>(
+        PluginHost::GetModuleProc(module, Steinberg::kExitModuleProcName));
+    if (exitModule != nullptr && PluginHost::GetModuleLoadCount(module) == 1)
+        exitModule();
+    PluginHost::FreeModule(module);
+}
+
+// The module without its factory when wantFactory is false (the shell iterator asks it later).
+PluginHost::ModuleHandle LoadVst3Module(const char* path) {
+    bool firstLoad = false;
+    PluginHost::ModuleHandle module = PluginHost::LoadModule(path, &firstLoad);
+    if (module == nullptr || !firstLoad)
+        return module;
+    auto initModule = reinterpret_cast<Steinberg::InitModuleProc>(
+        PluginHost::GetModuleProc(module, Steinberg::kInitModuleProcName));
+    if (initModule != nullptr && !initModule()) {
+        PluginHost::FreeModule(module);
+        return nullptr;
+    }
+    return module;
+}
+
+Steinberg::IPluginFactory* GetVst3Factory(PluginHost::ModuleHandle module) {
+    auto getFactory = reinterpret_cast<Steinberg::GetFactoryProc>(
+        PluginHost::GetModuleProc(module, Steinberg::kGetFactoryProcName));
+    return getFactory != nullptr ? getFactory() : nullptr;
+}
+
+SVst3Module OpenVst3Module(const char* path) {
+    SVst3Module module;
+    module.handle = LoadVst3Module(path);
+    if (module.handle == nullptr)
+        return module;
+    module.factory = GetVst3Factory(module.handle);
+    if (module.factory == nullptr) {
+        UnloadVst3Module(module.handle);
+        module.handle = nullptr;
+    }
+    return module;
+}
+
+void CloseVst3Module(SVst3Module& module) {
+    ReleaseVst3(module.factory);
+    UnloadVst3Module(module.handle);
+    module.handle = nullptr;
+}
+
+template <class Interface>
+Interface* CreateVst3Instance(Steinberg::IPluginFactory* factory, const Steinberg::TUID& classId) {
+    void* object = nullptr;
+    if (factory->createInstance(classId, Interface::iid, &object) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(object);
+}
+
+// getClassInfo of the factory, as a callable.
+auto Vst3ClassInfoOf(Steinberg::IPluginFactory* factory) {
+    return [factory](Steinberg::int32 i, Steinberg::PClassInfo* found) {
+        return factory->getClassInfo(i, found);
+    };
+}
+
+// The first class of the walk whose information getInfo gives and whose id is classId.
+template <class Info, class GetInfo>
+bool FindVst3ClassInfo(Steinberg::int32 count, const Steinberg::FUID& classId, GetInfo getInfo,
+                       Info& info) {
+    for (Steinberg::int32 i = 0; i < count; ++i) {
+        Info candidate{};
+        if (getInfo(i, &candidate) == kResultOk && Steinberg::FUID(candidate.cid) == classId) {
+            info = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+DSP::CFilterProductInfo Vst3ProductInfo(Steinberg::IPluginFactory* factory,
+                                        const Steinberg::FUID& classId) {
+    DSP::CFilterProductInfo info("", "", "", "", "", CVST3PluginAdapter::kCategoryUnknown);
+    const Steinberg::int32 count = Vst3ClassCount(factory);
+    bool matched = false;
+    std::string vendor;
+    if (auto* factory2 = QueryVst3<Steinberg::IPluginFactory2>(factory)) {
+        Steinberg::PClassInfo2 classInfo{};
+        matched = FindVst3ClassInfo(
+            count, classId,
+            [factory2](Steinberg::int32 i, Steinberg::PClassInfo2* found) {
+                return factory2->getClassInfo2(i, found);
+            },
+            classInfo);
+        if (matched) {
+            info.SetName(Vst3FieldText(classInfo.name).c_str());
+            vendor = Vst3FieldText(classInfo.vendor);
+            info.SetVersion(Vst3FieldText(classInfo.version).c_str());
+            info.SetCategory(CVST3PluginAdapter::CategoryFromSubCategories(
+                Vst3FieldText(classInfo.subCategories).c_str()));
+        }
+        factory2->release();
+    }
+    Steinberg::PClassInfo classInfo{};
+    if (!matched && FindVst3ClassInfo(count, classId, Vst3ClassInfoOf(factory), classInfo))
+        info.SetName(Vst3FieldText(classInfo.name).c_str());
+    if (vendor.empty()) {
+        Steinberg::PFactoryInfo factoryInfo{};
+        if (factory->getFactoryInfo(&factoryInfo) == kResultOk)
+            vendor = Vst3FieldText(factoryInfo.vendor);
+    }
+    info.SetVendor(vendor.c_str());
+    info.SetCopyright(vendor.c_str());
+    return info;
+}
+
+// The component's edit controller: the component itself, the class it names, or the last class
+// listed as a controller. One reference for the caller; null when there is none.
+IEditController* FindVst3Controller(Steinberg::IPluginFactory* factory, IComponent* component,
+                                    Steinberg::FUnknown* hostApplication) {
+    if (auto* itself = QueryVst3<IEditController>(component))
+        return itself;
+    IEditController* controller = nullptr;
+    Steinberg::TUID controllerId = {};
+    if (component->getControllerClassId(controllerId) == kResultOk)
+        controller = CreateVst3Instance<IEditController>(factory, controllerId);
+    if (controller == nullptr) {
+        Steinberg::FUID lastController;
+        bool found = false;
+        const Steinberg::int32 count = Vst3ClassCount(factory);
+        for (Steinberg::int32 i = 0; i < count; ++i) {
+            Steinberg::PClassInfo classInfo{};
+            if (factory->getClassInfo(i, &classInfo) == kResultOk &&
+                Vst3FieldText(classInfo.category) == kVst3ControllerClass) {
+                lastController = Steinberg::FUID(classInfo.cid);
+                found = true;
+            }
+        }
+        if (found)
+            controller = CreateVst3Instance<IEditController>(factory, lastController.toTUID());
+    }
+    if (controller != nullptr)
+        controller->initialize(hostApplication);
+    return controller;
+}
+
+// Counts the back-end cannot take mean a class that gives garbage.
+bool Vst3CountsAcceptable(IComponent* component, IEditController* controller) {
+    if (!CVST3AudioProcessor::HasAcceptableBusCounts(component))
+        return false;
+    if (controller == nullptr)
+        return true;
+    const Steinberg::int32 parameters = controller->getParameterCount();
+    return parameters >= 0 && parameters <= CVST3HostParamsAdapter::kMaxParameters;
+}
+
+// Whether two interface pointers are of one object (its FUnknown is the same).
+bool SameVst3Object(Steinberg::FUnknown* a, Steinberg::FUnknown* b) {
+    auto* identityA = QueryVst3<Steinberg::FUnknown>(a);
+    auto* identityB = QueryVst3<Steinberg::FUnknown>(b);
+    const bool same = identityA != nullptr && identityA == identityB;
+    ReleaseVst3(identityA);
+    ReleaseVst3(identityB);
+    return same;
+}
+
+// A separate controller is terminated; a component that is its own controller is terminated
+// once, as the component.
+void TerminateVst3Controller(IComponent* component, IEditController*& controller) {
+    if (controller == nullptr)
+        return;
+    if (!SameVst3Object(component, controller))
+        controller->terminate();
+    ReleaseVst3(controller);
+}
+
+} // namespace
+
+// ---- CVST3HostApplication
+
+Steinberg::tresult CVST3HostApplication::getName(Steinberg::Vst::String128 name) {
+    if (name == nullptr)
+        return Steinberg::kInvalidArgument;
+    Steinberg::Vst::Utf8ToString128(kName, name);
+    return kResultOk;
+}
+
+// ---- CVST3Preset
+
+void CVST3Preset::Bind(Steinberg::int32 paramId, double value, IEditController* controller,
+                       Steinberg::Vst::IComponentHandler* handler, const char* name) {
+    m_paramId = paramId;
+    m_value = value;
+    m_controller = controller;
+    m_handler = handler;
+    m_name = name;
+}
+
+bool CVST3Preset::Load() {
+    if (m_paramId < 0)
+        return false;
+    const auto id = static_cast<Steinberg::Vst::ParamID>(m_paramId);
+    if (m_controller != nullptr)
+        m_controller->setParamNormalized(id, m_value);
+    // The parameter adapters cache and announce the value as for an edit in the plug-in's editor.
+    if (m_handler != nullptr)
+        m_handler->performEdit(id, m_value);
+    return true;
+}
+
+// ---- CVST3PluginAdapter
+
+int CVST3PluginAdapter::CategoryFromSubCategories(const char* subCategories) {
+    static constexpr struct {
+        const char* prefix;
+        int category;
+    } kCategories[] = {
+        {"Fx|Analyzer", 3},   {"Fx|Dynamics", 4}, {"Fx|Filter", 6},      {"Fx|Distortion", 7},
+        {"Fx|Delay", 8},      {"Fx|Reverb", 9},   {"Fx|Modulation", 10}, {"Instrument", 1},
+        {"Fx|Generator", 12}, {"Fx", 0},
+    };
+    constexpr int kOtherCategory = 14;
+    if (subCategories == nullptr)
+        return kOtherCategory;
+    for (const auto& entry : kCategories)
+        if (std::strncmp(subCategories, entry.prefix, std::strlen(entry.prefix)) == 0)
+            return entry.category;
+    return kOtherCategory;
+}
+
+Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinberg::FUID& classId) {
+    SVst3Module module = OpenVst3Module(path);
+    if (module.handle == nullptr)
+        return nullptr;
+    IComponent* component = CreateVst3Instance<IComponent>(module.factory, classId.toTUID());
+    auto* processor = QueryVst3<Steinberg::Vst::IAudioProcessor>(component);
+    if (processor == nullptr) {
+        ReleaseVst3(component);
+        CloseVst3Module(module);
+        return nullptr;
+    }
+    const DSP::CFilterProductInfo info = Vst3ProductInfo(module.factory, classId);
+    auto* hostApplication = new CVST3HostApplication;
+    if (component->initialize(static_cast<Steinberg::Vst::IHostApplication*>(hostApplication)) !=
+        kResultOk) {
+        component->terminate();
+        ReleaseVst3(processor);
+        ReleaseVst3(component);
+        delete hostApplication;
+        CloseVst3Module(module);
+        return nullptr;
+    }
+    IEditController* controller = FindVst3Controller(
+        module.factory, component, static_cast<Steinberg::Vst::IHostApplication*>(hostApplication));
+    if (!Vst3CountsAcceptable(component, controller)) {
+        TerminateVst3Controller(component, controller);
+        component->terminate();
+        ReleaseVst3(processor);
+        ReleaseVst3(component);
+        delete hostApplication;
+        CloseVst3Module(module);
+        return nullptr;
+    }
+    auto* adapter = new CVST3PluginAdapter(component, processor, controller, hostApplication,
+                                           classId, module.handle, info);
+    ReleaseVst3(controller);
+    ReleaseVst3(processor);
+    ReleaseVst3(component);
+    ReleaseVst3(module.factory);
+    return adapter;
+}
+
+bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& classId) {
+    SVst3Module module = OpenVst3Module(path);
+    if (module.handle == nullptr)
+        return false;
+    Steinberg::PClassInfo classInfo{};
+    const bool found = FindVst3ClassInfo(Vst3ClassCount(module.factory), classId,
+                                         Vst3ClassInfoOf(module.factory), classInfo);
+    CloseVst3Module(module);
+    return found;
+}
+
+CVST3PluginAdapter::CVST3PluginAdapter(
+    IComponent* component, Steinberg::Vst::IAudioProcessor* processor, IEditController* controller,
+    CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
+    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info)
+    : m_productInfo("", "", "", "", "", kCategoryUnknown)
+    , m_module(module)
+    , m_component(component)
+    , m_controller(controller)
+    , m_hostApplication(hostApplication)
+    , m_classId(classId)
+    , m_presetFile(classId, component, controller) {
+    m_component->addRef();
+    if (m_controller != nullptr) {
+        m_controller->addRef();
+        ConnectComponents(true);
+        Steinberg::MemoryStream* state = NewVst3StateStream();
+        if (m_component->getState(state) == kResultOk &&
+            state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
+            m_controller->setComponentState(state);
+        state->release();
+    }
+    m_processor = new CVST3AudioProcessor(processor, m_component, m_controller);
+    m_productInfo = info;
+    if (m_controller != nullptr) {
+        m_handler = new CVST3ComponentHandler(&m_processor->GetParamsAdapter());
+        m_controller->setComponentHandler(m_handler);
+        if (auto* controller2 = QueryVst3<Steinberg::Vst::IEditController2>(m_controller)) {
+            controller2->setKnobMode(kVst3KnobModeLinear);
+            controller2->release();
+        }
+        if (Steinberg::IPlugView* view =
+                m_controller->createView(Steinberg::Vst::ViewType::kEditor)) {
+            if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk)
+                m_editor = new CVST3EditorAdapter(view);
+            view->release();
+        }
+    }
+    BuildPresets();
+}
+
+CVST3PluginAdapter::~CVST3PluginAdapter() {
+    if (m_controller != nullptr)
+        ConnectComponents(false);
+    m_presetFile.Detach();
+    m_processor->Detach();
+    if (m_editor != nullptr)
+        m_editor->Detach();
+    if (m_handler != nullptr)
+        m_handler->Clear();
+    // The plug-in keeps no handler past this point.
+    if (m_controller != nullptr)
+        m_controller->setComponentHandler(nullptr);
+    TerminateVst3Controller(m_component, m_controller);
+    m_component->terminate();
+    ReleaseVst3(m_component);
+    UnloadVst3Module(m_module);
+    // Nothing below enters the module's code.
+    ReleaseVst3(m_handler);
+    ReleaseVst3(m_editor);
+    delete m_processor;
+    delete m_hostApplication;
+}
+
+void CVST3PluginAdapter::ConnectComponents(bool connect) {
+    auto* componentPoint = QueryVst3<Steinberg::Vst::IConnectionPoint>(m_component);
+    auto* controllerPoint = QueryVst3<Steinberg::Vst::IConnectionPoint>(m_controller);
+    // A component that is its own controller needs no connection to itself.
+    if (componentPoint != nullptr && controllerPoint != nullptr &&
+        !SameVst3Object(m_component, m_controller)) {
+        if (connect) {
+            controllerPoint->connect(componentPoint);
+            componentPoint->connect(controllerPoint);
+        } else {
+            controllerPoint->disconnect(componentPoint);
+            componentPoint->disconnect(controllerPoint);
+        }
+    }
+    ReleaseVst3(componentPoint);
+    ReleaseVst3(controllerPoint);
+}
+
+void CVST3PluginAdapter::BuildPresets() {
+    if (m_controller == nullptr)
+        return;
+    Steinberg::Vst::ParameterInfo programParam{};
+    int programIndex = -1;
+    const int parameters = m_controller->getParameterCount();
+    for (int i = 0; i < parameters; ++i) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (m_controller->getParameterInfo(i, info) == kResultOk &&
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 &&
+            info.unitId == Steinberg::Vst::kRootUnitId) {
+            programParam = info;
+            programIndex = i;
+            break;
+        }
+    }
+    // A program-change parameter at index 0 is taken for no program list.
+    if (programIndex < 1)
+        return;
+    auto* unitInfo = QueryVst3<Steinberg::Vst::IUnitInfo>(m_controller);
+    if (unitInfo == nullptr)
+        return;
+    Steinberg::Vst::ProgramListID listId = Steinberg::Vst::kNoProgramListId;
+    const Steinberg::int32 units = unitInfo->getUnitCount();
+    for (Steinberg::int32 i = 0; i < units; ++i) {
+        Steinberg::Vst::UnitInfo unit{};
+        if (unitInfo->getUnitInfo(i, unit) == kResultOk && unit.id == Steinberg::Vst::kRootUnitId) {
+            listId = unit.programListId;
+            break;
+        }
+    }
+    const Steinberg::int32 lists =
+        listId == Steinberg::Vst::kNoProgramListId ? 0 : unitInfo->getProgramListCount();
+    for (Steinberg::int32 i = 0; i < lists; ++i) {
+        Steinberg::Vst::ProgramListInfo list{};
+        if (unitInfo->getProgramListInfo(i, list) != kResultOk || list.id != listId ||
+            list.programCount <= 0)
+            continue;
+        const int count = std::min<int>(list.programCount, CVST3HostParamsAdapter::kMaxParameters);
+        m_presets.SetSize(count, false);
+        for (int l = 0; l < count; ++l) {
+            Steinberg::Vst::String128 name = {};
+            std::string text;
+            if (unitInfo->getProgramName(listId, l, name) == kResultOk)
+                text = Steinberg::Vst::String128ToUtf8(name);
+            else
+                text = "Preset " + std::to_string(l);
+            const double value = count > 1 ? static_cast<double>(l) / (count - 1) : 0.0;
+            m_presets[l].Bind(static_cast<Steinberg::int32>(programParam.id), value, m_controller,
+                              m_handler, text.c_str());
+        }
+        break;
+    }
+    unitInfo->release();
+}
+
+bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    bool ok = stream.WriteInt("version", kStateVersion);
+    ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
+    Steinberg::MemoryStream* state = NewVst3StateStream();
+    if (m_component->getState(state) == kResultOk) {
+        ok = stream.WriteData("chunk", state->getData(),
+                              static_cast<std::size_t>(state->getSize())) &&
+             ok;
+    } else {
+        ok = false;
+    }
+    state->release();
+    if (m_controller != nullptr) {
+        Steinberg::MemoryStream* controllerState = NewVst3StateStream();
+        if (m_controller->getState(controllerState) == kResultOk)
+            ok = stream.WriteData("controllerChunk", controllerState->getData(),
+                                  static_cast<std::size_t>(controllerState->getSize())) &&
+                 ok;
+        controllerState->release();
+    }
+    return ok;
+}
+
+bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    int version = 0;
+    const bool versionRead = stream.ReadInt("version", version);
+    bool bypass = m_processor->IsBypassed();
+    const bool bypassRead = stream.ReadBool("bypassed", bypass);
+    if (bypassRead)
+        m_processor->SetBypass(bypass);
+
+    void* block = nullptr;
+    int size = 0;
+    const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+    if (chunkRead && size > 0) {
+        auto* state = new Steinberg::MemoryStream(block, size);
+        m_component->setState(state);
+        if (m_controller != nullptr &&
+            state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
+            m_controller->setComponentState(state);
+        state->release();
+    }
+    delete[] static_cast<char*>(block);
+
+    if (m_controller != nullptr) {
+        void* controllerBlock = nullptr;
+        int controllerSize = 0;
+        if (stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize) &&
+            controllerSize > 0) {
+            auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
+            m_controller->setState(state);
+            state->release();
+        }
+        delete[] static_cast<char*>(controllerBlock);
+    }
+    return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
+}
+
+// ---- CVST3ShellIterator
+
+CVST3PluginAdapter::CVST3ShellIterator::CVST3ShellIterator(const char* path)
+    : m_path(path) {}
+
+CVST3PluginAdapter::CVST3ShellIterator::~CVST3ShellIterator() {
+    Close();
+}
+
+void CVST3PluginAdapter::CVST3ShellIterator::Close() {
+    ReleaseVst3(m_factory);
+    UnloadVst3Module(m_module);
+    m_module = nullptr;
+    m_index = -1;
+}
+
+void CVST3PluginAdapter::CVST3ShellIterator::Reset() {
+    m_index = -1;
+    if (m_module == nullptr)
+        m_module = LoadVst3Module(m_path);
+    if (m_module == nullptr)
+        return;
+    if (m_factory == nullptr)
+        m_factory = GetVst3Factory(m_module);
+    if (m_factory == nullptr)
+        return;
+    Next();
+}
+
+void CVST3PluginAdapter::CVST3ShellIterator::Next() {
+    if (m_factory == nullptr) {
+        m_index = -1;
+        return;
+    }
+    const Steinberg::int32 count = Vst3ClassCount(m_factory);
+    for (Steinberg::int32 i = m_index + 1; i < count; ++i) {
+        Steinberg::PClassInfo classInfo{};
+        if (m_factory->getClassInfo(i, &classInfo) == kResultOk &&
+            Vst3FieldText(classInfo.category) == kVst3AudioModuleClass) {
+            m_info = classInfo;
+            m_index = i;
+            return;
+        }
+    }
+    m_index = -1;
+}
+
+// ---- CVST3StateData
+
+bool CVST3StateData::Serialize(Serialization::IWriteDataStream& stream) const {
+    Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
+    return true;
+}
+
+bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
+    int version = 0;
+    bool complete = PluginHost::CopyStateEntry(
+        stream, m_data, "version", [&] { return stream.ReadInt("version", version); },
+        [&] { m_data.WriteInt("version", version); });
+    bool bypassed = false;
+    complete =
+        PluginHost::CopyStateEntry(
+            stream, m_data, "bypassed", [&] { return stream.ReadBool("bypassed", bypassed); },
+            [&] { m_data.WriteBool("bypassed", bypassed); }) &&
+        complete;
+    complete = PluginHost::CopyStateBlock(stream, m_data, "chunk") && complete;
+    PluginHost::CopyStateBlock(stream, m_data, "controllerChunk");
+    return complete || stream.IsIncremental();
+}
+
+} // namespace Tovik::Audio::VST3Host

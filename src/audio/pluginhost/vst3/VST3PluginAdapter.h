@@ -1,0 +1,170 @@
+#pragma once
+
+// One class of a VST3 module hosted as the framework's plug-in: its component and edit
+// controller created, initialised and connected, its audio processor, editor, program list,
+// preset file and state record.
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/PresetsManager.h"
+#include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/vst3/VST3AudioProcessor.h"
+#include "audio/pluginhost/vst3/VST3EditorAdapter.h"
+#include "audio/pluginhost/vst3/VST3PresetFile.h"
+#include "core/CharString.h"
+#include "core/Collection.h"
+#include "serialization/MemDataObject.h"
+#include "vst/vst3/FUID.h"
+#include "vst/vst3/HostApplication.h"
+
+#include <cstddef>
+
+namespace Tovik::Audio::VST3Host {
+
+// The host application object handed to the plug-in. The adapter owns it: the plug-in's
+// references never delete it.
+class CVST3HostApplication : public Steinberg::Vst::HostApplication {
+public:
+    static constexpr char kName[] = "Orvalis's VST3 Host";
+
+    Steinberg::tresult getName(Steinberg::Vst::String128 name) override;
+    Steinberg::uint32 addRef() override { return 1; }
+    Steinberg::uint32 release() override { return 1; }
+};
+
+// One program of the plug-in's root program list offered as a preset: applying it sets the
+// program-change parameter to the program's value and tells the parameter adapters through the
+// component handler.
+class CVST3Preset : public virtual Plugin::IPreset {
+public:
+    CVST3Preset() = default;
+    CVST3Preset(const CVST3Preset&) = default;
+    CVST3Preset& operator=(const CVST3Preset&) = default;
+    ~CVST3Preset() override = default;
+
+    void Bind(Steinberg::int32 paramId, double value, Steinberg::Vst::IEditController* controller,
+              Steinberg::Vst::IComponentHandler* handler, const char* name);
+    const char* GetName() const override { return m_name; }
+    // False when the preset has no parameter to set.
+    bool Load() override;
+
+    double GetValue() const noexcept { return m_value; }
+
+private:
+    Steinberg::int32 m_paramId = -1;
+    double m_value = 0.0;
+    Steinberg::Vst::IEditController* m_controller = nullptr;
+    Steinberg::Vst::IComponentHandler* m_handler = nullptr;
+    Core::CCharString m_name;
+};
+
+// A hosted VST3 plug-in's state record kept as data while no plug-in can receive it.
+class CVST3StateData : public virtual Serialization::ISerializable {
+public:
+    CVST3StateData() = default;
+    CVST3StateData(const CVST3StateData& other)
+        : m_data(other.m_data) {}
+    CVST3StateData& operator=(const CVST3StateData&) = delete;
+    ~CVST3StateData() override = default;
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    const Serialization::CMemDataObject& GetData() const noexcept { return m_data; }
+
+private:
+    Serialization::CMemDataObject m_data;
+};
+
+// Ownership: the adapter holds its references on the plug-in's objects and the module until it
+// is deleted; Create returns only a fully built adapter. Threads: built, used and deleted on one
+// thread; the audio thread reaches the plug-in only through the audio processor.
+class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin {
+public:
+    static constexpr int kStateVersion = 1;
+    // A module's class list is walked no further than this, whatever it claims.
+    static constexpr int kMaxClasses = 4096;
+    // A state the plug-in writes grows no larger: the write then fails.
+    static constexpr std::size_t kMaxStateSize = kMaxVst3StateSize;
+    static constexpr int kCategoryUnknown = 13;
+
+    // The audio classes of a module ("Audio Module Class"), one at a time.
+    class CVST3ShellIterator {
+    public:
+        explicit CVST3ShellIterator(const char* path);
+        virtual ~CVST3ShellIterator();
+        CVST3ShellIterator(const CVST3ShellIterator&) = delete;
+        CVST3ShellIterator& operator=(const CVST3ShellIterator&) = delete;
+
+        virtual bool IsDone() const { return m_index == -1; }
+        virtual void Close();
+        // Loads the module when none is held and starts the walk.
+        virtual void Reset();
+        virtual void Next();
+
+        const Steinberg::PClassInfo& GetClassInfo() const noexcept { return m_info; }
+
+    private:
+        Steinberg::PClassInfo m_info{};
+        Steinberg::int32 m_index = -1;
+        PluginHost::ModuleHandle m_module = nullptr;
+        Steinberg::IPluginFactory* m_factory = nullptr;
+        Core::CCharString m_path;
+    };
+
+    // Null when the module does not load or refuses its first load, gives no factory, cannot
+    // create the class, the class has no audio processor, reports more busses or parameters
+    // than the back-end takes, or its component refuses to initialise.
+    static Plugin::IAudioPlugin* Create(const char* path, const Steinberg::FUID& classId);
+    static bool HasClass(const char* path, const Steinberg::FUID& classId);
+    // The product category of a class's sub-categories text.
+    static int CategoryFromSubCategories(const char* subCategories);
+
+    ~CVST3PluginAdapter() override;
+    CVST3PluginAdapter(const CVST3PluginAdapter&) = delete;
+    CVST3PluginAdapter& operator=(const CVST3PluginAdapter&) = delete;
+
+    const Steinberg::FUID& GetClassId() const noexcept { return m_classId; }
+    Steinberg::Vst::IComponent* GetComponent() const noexcept { return m_component; }
+    Steinberg::Vst::IEditController* GetController() const noexcept { return m_controller; }
+
+    const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor; }
+    Plugin::IPluginEditor* GetEditor() override { return m_editor; }
+    Containers::IVector<Plugin::IPreset>* GetPresets() override { return &m_presets; }
+    const Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() const override { return nullptr; }
+    Plugin::IAudioPluginParamsAdapter* GetParamsAdapter() override { return nullptr; }
+    Plugin::IPresetsManager* GetPresetsManager() override { return nullptr; }
+    System::IFileLoader* GetPresetFileLoader() override { return &m_presetFile; }
+    System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+    using CPresets = CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset,
+                                                       Containers::IVector<Plugin::IPreset>>;
+
+    CVST3PluginAdapter(Steinberg::Vst::IComponent* component,
+                       Steinberg::Vst::IAudioProcessor* processor,
+                       Steinberg::Vst::IEditController* controller,
+                       CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
+                       PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info);
+
+    void ConnectComponents(bool connect);
+    void BuildPresets();
+
+    DSP::CFilterProductInfo m_productInfo;
+    PluginHost::ModuleHandle m_module;
+    Steinberg::Vst::IComponent* m_component;
+    Steinberg::Vst::IEditController* m_controller;
+    CVST3AudioProcessor* m_processor = nullptr;
+    CVST3EditorAdapter* m_editor = nullptr;
+    CVST3HostApplication* m_hostApplication;
+    CVST3ComponentHandler* m_handler = nullptr;
+    Steinberg::FUID m_classId;
+    CPresets m_presets;
+    CVST3PresetFile m_presetFile;
+};
+
+} // namespace Tovik::Audio::VST3Host

@@ -1,0 +1,104 @@
+#include "audio/pluginhost/vst3/VST3PresetFile.h"
+
+#include "audio/pluginhost/PresetFileWriting.h"
+#include "core/files/Files.h"
+#include "core/files/SpecialFolders.h"
+#include "vst/vst3/MemoryStream.h"
+#include "vst/vst3/PresetFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace Tovik::Audio::VST3Host {
+
+namespace {
+
+Core::CCharString Vst3DefaultPresetFolder() {
+    char* folder = nullptr;
+    const bool found = System::GetDocumentsFolder(folder) == 0;
+    const std::unique_ptr<char[]> owned(folder);
+    if (!found)
+        return "";
+    const std::filesystem::path presets = std::filesystem::path(folder) / "VST3 Presets";
+    std::error_code error;
+    if (std::filesystem::is_directory(presets, error))
+        return presets.string().c_str();
+    return folder;
+}
+
+class CVst3BoundedStateStream final : public Steinberg::MemoryStream {
+public:
+    Steinberg::tresult write(void* buffer, Steinberg::int32 numBytes,
+                             Steinberg::int32* numBytesWritten) override {
+        Steinberg::int64 position = 0;
+        if (numBytes > 0 &&
+            (tell(&position) != Steinberg::kResultOk ||
+             position + numBytes > static_cast<Steinberg::int64>(kMaxVst3StateSize))) {
+            if (numBytesWritten != nullptr)
+                *numBytesWritten = 0;
+            return Steinberg::kOutOfMemory;
+        }
+        return MemoryStream::write(buffer, numBytes, numBytesWritten);
+    }
+};
+
+} // namespace
+
+Steinberg::MemoryStream* NewVst3StateStream() {
+    return new CVst3BoundedStateStream;
+}
+
+CVST3PresetFile::CVST3PresetFile(const Steinberg::FUID& classId,
+                                 Steinberg::Vst::IComponent* component,
+                                 Steinberg::Vst::IEditController* controller)
+    : m_component(component)
+    , m_controller(controller)
+    , m_classId(classId)
+    , m_defaultFolder(Vst3DefaultPresetFolder()) {}
+
+void CVST3PresetFile::Detach() noexcept {
+    m_component = nullptr;
+    m_controller = nullptr;
+}
+
+bool CVST3PresetFile::Load(const char* path) {
+    if (m_component == nullptr || path == nullptr || *path == '\0')
+        return false;
+    std::FILE* file = std::fopen(System::ToNativePath(path), "rb");
+    if (file == nullptr)
+        return false;
+    auto* stream = new Steinberg::FileStream(file);
+    const bool loaded =
+        Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
+    stream->release();
+    return loaded;
+}
+
+bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
+    if (m_component == nullptr || data == nullptr)
+        return false;
+    auto* stream =
+        new Steinberg::MemoryStream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
+    const bool loaded =
+        Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
+    stream->release();
+    return loaded;
+}
+
+bool CVST3PresetFile::Save(const char* path) {
+    if (m_component == nullptr || path == nullptr || *path == '\0')
+        return false;
+    // The plug-in gives its state before the file is touched: a plug-in that fails leaves the
+    // previous preset where it was.
+    Steinberg::MemoryStream* stream = NewVst3StateStream();
+    const bool saved =
+        Steinberg::Vst::PresetFile::savePreset(stream, m_classId, m_component, m_controller) &&
+        PluginHost::WritePresetFileAtomically(stream->getData(),
+                                              static_cast<std::size_t>(stream->getSize()), path);
+    stream->release();
+    return saved;
+}
+
+} // namespace Tovik::Audio::VST3Host
