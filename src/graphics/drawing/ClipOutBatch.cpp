@@ -52,9 +52,10 @@ void CClipOutBatch::Apply() {
     const Geometry::Rectangle<double> extents = m_surface.GetClipping().GetClipExtents();
     const double left = std::floor(extents.x);
     const double top = std::floor(extents.y);
-    const cairo_rectangle_int_t whole{static_cast<int>(left), static_cast<int>(top),
-                                      static_cast<int>(std::ceil(extents.x + extents.width) - left),
-                                      static_cast<int>(std::ceil(extents.y + extents.height) - top)};
+    const cairo_rectangle_int_t whole{
+        static_cast<int>(left), static_cast<int>(top),
+        static_cast<int>(std::ceil(extents.x + extents.width) - left),
+        static_cast<int>(std::ceil(extents.y + extents.height) - top)};
     cairo_region_t* region = cairo_region_create_rectangle(&whole);
     for (const Core::C2DRectangle& hole : m_holes) {
         const cairo_rectangle_int_t out{hole.x, hole.y, hole.width, hole.height};
