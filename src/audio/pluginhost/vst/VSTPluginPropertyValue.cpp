@@ -29,8 +29,8 @@ constexpr const char* kVst2Kind = "VST";
 constexpr const char* kVst2PreferenceNames[] = {"vst_plugins_paths", "vst_plugins_paths_x64",
                                                 "vst_plugins_path", "vst_plugins_path_x64"};
 
-using CVst2PreferencesItem =
-    Core::MTRefCountItem<DataModel::IConstCaptureString*, Core::OwnedPtr<DataModel::IConstCaptureString>>;
+using CVst2PreferencesItem = Core::MTRefCountItem<DataModel::IConstCaptureString*,
+                                                  Core::OwnedPtr<DataModel::IConstCaptureString>>;
 
 std::string Vst2Text(char* owned) {
     const std::unique_ptr<char[]> text(owned);
@@ -130,10 +130,12 @@ void* CVSTPluginPropertyValue::GetInterface(const char* interfaceGUID) {
     return CAudioPluginPropertyValue::GetInterface(interfaceGUID);
 }
 
-bool CVSTPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const {
+bool CVSTPluginPropertyValue::IsEqual(
+    const DataModel::Objects::IDynamicPropertyValue& other) const {
     if (!CAudioPluginPropertyValue::IsEqual(other))
         return false;
-    const auto* vst = static_cast<const CVSTPluginPropertyValue*>(other.GetConstInterface(ClassGUID));
+    const auto* vst =
+        static_cast<const CVSTPluginPropertyValue*>(other.GetConstInterface(ClassGUID));
     return vst && vst->m_pluginID == m_pluginID &&
            Core::StringUtils::AreEqual(vst->m_path, m_path) &&
            vst->m_autoScaleEditor == m_autoScaleEditor;
@@ -392,7 +394,8 @@ CVSTPluginIterator::CVSTPluginIterator(const char* path)
     using EStatus = PluginHost::SPluginScanResult::EStatus;
     if (answer.status == EStatus::Unavailable) {
         CVSTPluginAdapter::CVSTShellIterator shell(path);
-        for (shell.First(); !shell.IsEnd() && m_entries.size() < CVSTPluginAdapter::CVSTShellIterator::kMaxEntries;
+        for (shell.First();
+             !shell.IsEnd() && m_entries.size() < CVSTPluginAdapter::CVSTShellIterator::kMaxEntries;
              shell.Next())
             m_entries.push_back({shell.GetID(), shell.GetName()});
         if (m_entries.empty())
@@ -466,7 +469,8 @@ DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyLoader::Load(const 
         PluginHost::CPluginScanner::Get().IsRefused(path, &reason);
     }
     const std::string name = Vst2Text(System::CPath(path).GetFileNameWithoutExtension());
-    PluginHost::CAudioPluginPropertyValue::ShowLoadError(nullptr, name.c_str(), kVst2Kind, reason.c_str());
+    PluginHost::CAudioPluginPropertyValue::ShowLoadError(nullptr, name.c_str(), kVst2Kind,
+                                                         reason.c_str());
     return nullptr;
 }
 
@@ -476,5 +480,6 @@ template class Tovik::Runtime::TStaticFactory<Tovik::Audio::VSTHost::CVSTPluginP
                                               Tovik::DataModel::Objects::IDynamicPropertyValue>;
 template class Tovik::Runtime::TStaticFactory<Tovik::Audio::VSTHost::CVSTPluginPropertyValue,
                                               Tovik::Audio::PluginHost::IAudioPluginPropertyValue>;
-template class Tovik::Runtime::TStaticFactory<Tovik::Audio::VSTHost::CVSTPluginPropertyLoader,
-                                              Tovik::DataModel::Objects::IDynamicPropertyValueLoader>;
+template class Tovik::Runtime::TStaticFactory<
+    Tovik::Audio::VSTHost::CVSTPluginPropertyLoader,
+    Tovik::DataModel::Objects::IDynamicPropertyValueLoader>;
