@@ -68,7 +68,9 @@ public:
         Tovik::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_event; }
         Tovik::Core::IEventProvider& GetEndCaptureEvent() const override { return m_event; }
         bool IsCapturing() const override { return false; }
-        const Tovik::DataModel::Objects::IConstStringInfo& GetInfo() const override { std::abort(); }
+        const Tovik::DataModel::Objects::IConstStringInfo& GetInfo() const override {
+            std::abort();
+        }
         const Tovik::DataModel::Objects::IConstStringInfo& GetInfo() override { std::abort(); }
         char* GetValueAsText() const override { return nullptr; }
 
@@ -266,8 +268,8 @@ TEST_F(VSTPluginPropertyValueTest, AMovedLibraryIsFoundAgainAndRememberedInTheCa
 TEST_F(VSTPluginPropertyValueTest, ACloseNameIsAcceptedOnlyWithTheSameIdentifier) {
     EXPECT_EQ(CVSTPluginFileChecker("/x/MyDelay.dll", Vst2::kGainId).GetThreshold(), 3);
     const std::string closeName = Copy(TOVIK_TEST_VST2_GAIN, "VST/Sub/MyDelay 2.dll");
-    Copy(TOVIK_TEST_VST2_GAIN, "VST/MyD.dll");          // too short a shared prefix
-    Copy(TOVIK_TEST_VST2_GAIN, "VST/MyDelay 3.vst");    // another extension
+    Copy(TOVIK_TEST_VST2_GAIN, "VST/MyD.dll");       // too short a shared prefix
+    Copy(TOVIK_TEST_VST2_GAIN, "VST/MyDelay 3.vst"); // another extension
     CVSTPluginFileChecker checker((folder / "Gone/MyDelay.dll").c_str(), Vst2::kGainId);
     EXPECT_TRUE(checker.Check((folder / "VST/Sub").c_str(), "MyDelay 2.dll"));
     EXPECT_FALSE(checker.Check((folder / "VST").c_str(), "MyD.dll"));
@@ -277,8 +279,8 @@ TEST_F(VSTPluginPropertyValueTest, ACloseNameIsAcceptedOnlyWithTheSameIdentifier
 
     for (const int id : {Vst2::kGainId, Vst2::kSynthId}) {
         const std::string gone = folder / ("Gone" + std::to_string(id) + "/MyDelay.dll");
-        const std::string text = "<v path=\"" + gone.substr(0, gone.size() - 4) +
-                                 "\" pluginID=\"" + std::to_string(id) + "\" savedState=\"0\"/>";
+        const std::string text = "<v path=\"" + gone.substr(0, gone.size() - 4) + "\" pluginID=\"" +
+                                 std::to_string(id) + "\" savedState=\"0\"/>";
         CVSTPluginPropertyValue value;
         value.ConnectPreferences(Preferences(folder / "VST"));
         VstValueRead(value, text);
@@ -450,7 +452,8 @@ class VSTPluginPropertyLoaderTest : public GuiTest::CFixture {
 protected:
     VSTPluginPropertyLoaderTest() {
         VstValueProgramsFolder();
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 100, 100, 800, 600);
+        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 100, 100, 800,
+                                          600);
     }
     ~VSTPluginPropertyLoaderTest() override { Win::DestroyWindow(owner); }
 
@@ -470,7 +473,8 @@ TEST_F(VSTPluginPropertyLoaderTest, LoadsOneChoosesInAShellAndReportsFailures) {
             const Win::HWND list = Win::GetFocus();
             items = static_cast<int>(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0));
             ASSERT_TRUE(driver.ChooseComboItem(list, 1));
-            const Win::HWND button = VstLoaderButton(Win::GetParent(list), cancel ? "Cancel" : "Ok");
+            const Win::HWND button =
+                VstLoaderButton(Win::GetParent(list), cancel ? "Cancel" : "Ok");
             ASSERT_NE(button, nullptr);
             driver.Click(button, {10, 10});
             Win::PostMessageW(owner, Win::WM_NULL, 0, 0);

@@ -100,6 +100,8 @@ PluginHost::CPluginPathCache& GetVST2PathCache() {
 
 // CVSTPluginPropertyValue
 
+CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
+
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
     : CAudioPluginPropertyValue(other)
     , m_path(other.m_path)

@@ -44,7 +44,7 @@ public:
     static constexpr const char* EditorScalingGUID = "{14377BD3-DEBC-4D60-BB7D-88B3D99E4930}";
     static constexpr const char* kLibraryExtension = "dll";
 
-    CVSTPluginPropertyValue() = default;
+    CVSTPluginPropertyValue();
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
     ~CVSTPluginPropertyValue() override;
 
