@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,10 +175,13 @@ void VstValueSetParam(const CVSTPluginPropertyValue& value, int index, double nu
     VstValueHeld(value)->GetAudioProcessor()->GetParams()->GetItem(index)->SetValue(number);
 }
 
-// Search folders with copies of the test plug-ins.
+// Search folders with copies of the test plug-ins. Each copy is a new file to the plug-in
+// scanner, whose child runs cost time: the tests that are not about it load in this process.
 class VSTPluginPropertyValueTest : public ::testing::Test {
 protected:
     VSTPluginPropertyValueTest() { VstValueProgramsFolder(); }
+
+    void UseScanner() { inProcess.reset(); }
 
     std::string Copy(const char* library, const std::string& relative) const {
         const std::string target = folder / relative;
@@ -194,6 +198,8 @@ protected:
 
     Tovik::Tests::CTempFolder folder;
     std::unique_ptr<CVstValuePreferences> preferences;
+    std::optional<Tovik::Tests::CScopedEnvironment> inProcess{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
 };
 
 TEST_F(VSTPluginPropertyValueTest, StoredPathsAreRelativeToTheFirstSearchFolderThatHoldsThem) {
@@ -266,6 +272,7 @@ TEST_F(VSTPluginPropertyValueTest, AMovedLibraryIsFoundAgainAndRememberedInTheCa
 }
 
 TEST_F(VSTPluginPropertyValueTest, ACloseNameIsAcceptedOnlyWithTheSameIdentifier) {
+    UseScanner();
     EXPECT_EQ(CVSTPluginFileChecker("/x/MyDelay.dll", Vst2::kGainId).GetThreshold(), 3);
     const std::string closeName = Copy(TOVIK_TEST_VST2_GAIN, "VST/Sub/MyDelay 2.dll");
     Copy(TOVIK_TEST_VST2_GAIN, "VST/MyD.dll");       // too short a shared prefix
@@ -295,6 +302,7 @@ TEST_F(VSTPluginPropertyValueTest, ACloseNameIsAcceptedOnlyWithTheSameIdentifier
 }
 
 TEST_F(VSTPluginPropertyValueTest, AMissingOrRefusedLibraryKeepsItsDocumentByteForByte) {
+    UseScanner();
     for (const char* replacement : {"", "crash-entry.dll"}) {
         const std::string library = Copy(TOVIK_TEST_VST2_GAIN, "Kept/Gain.dll");
         CVSTPluginPropertyValue source;
