@@ -23,14 +23,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -122,43 +120,6 @@ bool VstValueRead(CVSTPluginPropertyValue& value, const std::string& text) {
     Tovik::Serialization::CXmlDataObject document("v", 0);
     EXPECT_TRUE(document.Parse(text.c_str())) << text;
     return value.DeSerialize(document);
-}
-
-// The document with the attributes of each element in name order: the kept state record holds
-// the entries, not the order in which the plug-in wrote them.
-std::string VstValueSortedRecord(const std::string& text) {
-    std::string sorted;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t open = text.find('<', position);
-        const std::size_t close = text.find('>', open);
-        if (open == std::string::npos || close == std::string::npos)
-            break;
-        std::string element = text.substr(open + 1, close - open - 1);
-        const bool empty = !element.empty() && element.back() == '/';
-        if (empty)
-            element.pop_back();
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        bool quoted = false;
-        for (std::size_t i = 0; i <= element.size(); ++i) {
-            if (i == element.size() || (element[i] == ' ' && !quoted)) {
-                if (i > start)
-                    parts.push_back(element.substr(start, i - start));
-                start = i + 1;
-            } else if (element[i] == '"') {
-                quoted = !quoted;
-            }
-        }
-        if (!parts.empty())
-            std::sort(parts.begin() + 1, parts.end());
-        sorted += text.substr(position, open - position) + "<";
-        for (const std::string& part : parts)
-            sorted += part + " ";
-        sorted += empty ? "/>" : ">";
-        position = close + 1;
-    }
-    return sorted;
 }
 
 Tovik::Audio::Plugin::IAudioPlugin* VstValueHeld(const CVSTPluginPropertyValue& value) {
@@ -324,8 +285,7 @@ TEST_F(VSTPluginPropertyValueTest, AMissingOrRefusedLibraryKeepsItsDocumentByteF
         EXPECT_EQ(missing.GetPluginID(), Vst2::kGainId);
         EXPECT_EQ(std::string(missing.GetPluginName()), "Tovik Test Gain");
         bool ok = false;
-        EXPECT_EQ(VstValueSortedRecord(VstValueWrite(missing, &ok)), VstValueSortedRecord(text))
-            << replacement;
+        EXPECT_EQ(VstValueWrite(missing, &ok), text) << replacement;
         EXPECT_TRUE(ok);
 
         // The library back: the kept state goes to the plug-in.
