@@ -94,6 +94,8 @@ std::string GetUserDocumentsFolder() {
 }
 
 std::string GetProgramsFolder() {
+    if (const char* value = AbsoluteVariable("TOVIK_PROGRAMS_FOLDER"))
+        return value;
     return "/opt";
 }
 

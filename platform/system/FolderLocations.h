@@ -19,7 +19,8 @@ std::string GetUserConfigFolder();
 // path, as desktops write it, possibly in the user's language); else the home folder's
 // "Documents".
 std::string GetUserDocumentsFolder();
-// Where add-on programs are installed on this machine ("/opt").
+// Where add-on programs are installed on this machine: $TOVIK_PROGRAMS_FOLDER when it is an
+// absolute path (read at every call), else "/opt".
 std::string GetProgramsFolder();
 
 } // namespace Tovik::Platform

@@ -13,6 +13,7 @@
 #include "audio/dsp/midi/MIDIRoutingTable.h"
 #include "audio/plugin/DSPStateProperty.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -112,6 +113,17 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::PluginHost::CBuiltInPluginPropertyValue",
             "{3E2902C6-FFDD-448D-8848-B2BE23C77690}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::VSTHost::CVSTPluginPropertyValue,
+               Audio::PluginHost::IAudioPluginPropertyValue>(
+            "Tovik::Audio::VSTHost::CVSTPluginPropertyValue",
+            "{37B3E375-2258-4189-8507-350088B68F4C}", "{1CB9A905-C305-400d-8779-1D74B17255AB}"),
+        Expect<Audio::VSTHost::CVSTPluginPropertyValue, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::VSTHost::CVSTPluginPropertyValue",
+            "{37B3E375-2258-4189-8507-350088B68F4C}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::VSTHost::CVSTPluginPropertyLoader,
+               DataModel::Objects::IDynamicPropertyValueLoader>(
+            "Tovik::Audio::VSTHost::CVSTPluginPropertyLoader",
+            "{E7787AC0-ACF0-4D05-835B-2B2873E09513}", "{B65A11D7-5588-436B-9418-4E0C965068B1}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),

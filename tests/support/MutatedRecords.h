@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialization/Serialize.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "support/Mutation.h"
 

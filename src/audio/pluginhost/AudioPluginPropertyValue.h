@@ -114,8 +114,10 @@ public:
     const DSP::CAudioSettingsRecord& GetEffectiveSettings() const { return m_effective; }
 
     // The load-error box of the plug-in file loaders (kind "VST", "VST3"); without an owner it
-    // belongs to the last active pop-up of the active window.
-    static void ShowLoadError(Platform::Win::HWND owner, const char* path, const char* kind);
+    // belongs to the last active pop-up of the active window. A reason (the plug-in scanner's
+    // refusal) is shown after the text when not empty.
+    static void ShowLoadError(Platform::Win::HWND owner, const char* path, const char* kind,
+                              const char* reason = nullptr);
     // The plug-in of a shell to insert: the only one without asking, or the user's choice in a
     // dialog; null when the shell is empty or the user cancels. The caller owns the result.
     static IAudioPluginPropertyValueFactory*

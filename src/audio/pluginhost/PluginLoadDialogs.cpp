@@ -20,10 +20,12 @@ Platform::Win::HWND OwnerOrActivePopup(Platform::Win::HWND owner) {
 } // namespace
 
 void CAudioPluginPropertyValue::ShowLoadError(Platform::Win::HWND owner, const char* path,
-                                              const char* kind) {
-    const std::string text = std::string("Could not load \"") + (path ? path : "") +
-                             "\"\n\nPlease check that this is a compatible 64-bit Intel " +
-                             (kind ? kind : "") + " plug-in.";
+                                              const char* kind, const char* reason) {
+    std::string text = std::string("Could not load \"") + (path ? path : "") +
+                       "\"\n\nPlease check that this is a compatible 64-bit Intel " +
+                       (kind ? kind : "") + " plug-in.";
+    if (reason && *reason)
+        text += std::string("\n\n") + reason;
     GUI::ShowErrorMessage(OwnerOrActivePopup(owner), text.c_str(), "Error Loading the Plug-In");
 }
 

@@ -105,6 +105,18 @@ TEST_F(SpecialFolders, ProgramFilesIsOptOrEmpty) {
     Take(path);
 }
 
+TEST_F(SpecialFolders, ProgramFilesFollowTheVariableWhenAbsolute) {
+    CScopedEnvironment programs("TOVIK_PROGRAMS_FOLDER", (m_temp / "programs").c_str());
+    char* path = nullptr;
+    EXPECT_EQ(GetProgramFilesFolder(path), 0);
+    EXPECT_EQ(Take(path), m_temp / "programs");
+    EXPECT_TRUE(IsFolder((m_temp / "programs").c_str()));
+
+    CScopedEnvironment relative("TOVIK_PROGRAMS_FOLDER", "relative/programs");
+    const int result = GetProgramFilesFolder(path);
+    EXPECT_EQ(Take(path), result == 0 ? "/opt" : "");
+}
+
 TEST_F(SpecialFolders, BuildFolderPathJoinsAndCreatesOneLevelEach) {
     char* path = nullptr;
     BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, false);

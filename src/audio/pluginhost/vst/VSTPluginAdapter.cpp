@@ -495,8 +495,34 @@ void CVSTPluginAdapter::CVSTShellIterator::Next() {
 // ---- CVSTStateData
 
 bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
-    Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
-    return true;
+    // In the adapter's order, so that a record kept while its plug-in is missing is written back
+    // as the plug-in wrote it; only the entries DeSerialize keeps can be present.
+    bool ok = true;
+    int number = 0;
+    bool flag = false;
+    for (const char* name : {"version", "bypassed", "uniqueID"}) {
+        if (name[0] == 'b' ? m_data.ReadBool(name, flag) : m_data.ReadInt(name, number))
+            ok = (name[0] == 'b' ? stream.WriteBool(name, flag) : stream.WriteInt(name, number)) &&
+                 ok;
+    }
+    void* block = nullptr;
+    std::size_t size = 0;
+    if (m_data.ReadData("chunk", block, size)) {
+        const std::unique_ptr<char[]> owned(static_cast<char*>(block));
+        static const char kEmpty = 0;
+        ok = stream.WriteData("chunk", block ? block : &kEmpty, size) && ok;
+    }
+    double value = 0.0;
+    for (int i = 0; m_data.ReadDouble(VstParamEntry(i).c_str(), value); ++i)
+        ok = stream.WriteDouble(VstParamEntry(i).c_str(), value) && ok;
+    if (m_data.ReadInt("programNumber", number))
+        ok = stream.WriteInt("programNumber", number) && ok;
+    char* text = nullptr;
+    if (m_data.ReadString("programName", text)) {
+        const std::unique_ptr<char[]> owned(text);
+        ok = stream.WriteString("programName", text ? text : "") && ok;
+    }
+    return ok;
 }
 
 namespace {

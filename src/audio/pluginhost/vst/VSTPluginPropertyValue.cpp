@@ -1,0 +1,487 @@
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/pluginhost/scan/PluginScanner.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "core/RefCountItem.h"
+#include "core/files/Path.h"
+#include "core/files/SpecialFolders.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "core/runtime/ObjectsFactory.h"
+#include "core/text/StringUtils.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "gui/windows/WindowGeometry.h"
+#include "serialization/DataStream.h"
+#include "serialization/MemDataObject.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace Tovik::Audio::VSTHost {
+
+namespace {
+
+constexpr const char* kVst2ScanFormat = "vst2";
+constexpr const char* kVst2Kind = "VST";
+constexpr const char* kVst2PreferenceNames[] = {"vst_plugins_paths", "vst_plugins_paths_x64",
+                                                "vst_plugins_path", "vst_plugins_path_x64"};
+
+using CVst2PreferencesItem = Core::MTRefCountItem<DataModel::IConstCaptureString*,
+                                                  Core::OwnedPtr<DataModel::IConstCaptureString>>;
+
+std::string Vst2Text(char* owned) {
+    const std::unique_ptr<char[]> text(owned);
+    return text ? text.get() : "";
+}
+
+bool Vst2FileExists(const char* path) {
+    std::error_code error;
+    return path && *path && std::filesystem::is_regular_file(path, error);
+}
+
+// Whether the plug-in scanner lets this process load the library (it said yes, or there is no
+// scanner program to ask); the reason when it refused.
+bool Vst2ScannerAllows(const char* path, int identifier, std::string* reason = nullptr) {
+    const PluginHost::SPluginScanResult answer =
+        PluginHost::CPluginScanner::Get().Try(kVst2ScanFormat, path, identifier);
+    using EStatus = PluginHost::SPluginScanResult::EStatus;
+    if (answer.status == EStatus::Done || answer.status == EStatus::Unavailable)
+        return true;
+    if (reason)
+        *reason = answer.reason;
+    return false;
+}
+
+CVSTPluginAdapter* CreateScannedVst2Adapter(const char* path, int identifier) {
+    if (!Vst2FileExists(path) || !Vst2ScannerAllows(path, identifier))
+        return nullptr;
+    return CVSTPluginAdapter::Create(path, identifier);
+}
+
+std::string Vst2StateKey(int identifier) {
+    return "plugin" + std::to_string(static_cast<std::uint32_t>(identifier));
+}
+
+std::string ComputeDefaultVst2Folder() {
+    char* programs = nullptr;
+    System::GetProgramFilesFolder(programs);
+    const std::string base = Vst2Text(programs);
+    if (base.empty())
+        return {};
+    const char* const candidates[][3] = {{"VstPlugins", nullptr, nullptr},
+                                         {"Steinberg", "VstPlugins", nullptr},
+                                         {"Common Files", "Steinberg", "VST2"}};
+    for (const auto& components : candidates) {
+        System::CPath folder(base.c_str());
+        for (const char* component : components)
+            if (component)
+                folder.Append(component);
+        std::error_code error;
+        if (std::filesystem::is_directory(folder.GetString(), error))
+            return folder.GetString();
+    }
+    return {};
+}
+
+} // namespace
+
+const char* GetDefaultVST2Folder() {
+    static const std::string folder = ComputeDefaultVst2Folder();
+    return folder.c_str();
+}
+
+PluginHost::CPluginPathCache& GetVST2PathCache() {
+    static PluginHost::CPluginPathCache cache;
+    return cache;
+}
+
+// CVSTPluginPropertyValue
+
+CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
+
+CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
+    : CAudioPluginPropertyValue(other)
+    , m_path(other.m_path)
+    , m_pluginName(other.m_pluginName)
+    , m_pluginID(other.m_pluginID)
+    , m_preferences(other.m_preferences)
+    , m_savedState(other.m_savedState ? std::make_unique<CVSTStateData>(*other.m_savedState)
+                                      : nullptr)
+    , m_autoScaleEditor(other.m_autoScaleEditor) {
+    if (m_preferences)
+        m_preferences->AddRef();
+}
+
+CVSTPluginPropertyValue::~CVSTPluginPropertyValue() {
+    DisconnectPreferences();
+    m_savedState.reset();
+}
+
+const void* CVSTPluginPropertyValue::GetConstInterface(const char* interfaceGUID) const {
+    return const_cast<CVSTPluginPropertyValue*>(this)->GetInterface(interfaceGUID);
+}
+
+void* CVSTPluginPropertyValue::GetInterface(const char* interfaceGUID) {
+    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, ClassGUID))
+        return this;
+    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, EditorScalingGUID))
+        return static_cast<PluginHost::IPluginEditorScaling*>(this);
+    return CAudioPluginPropertyValue::GetInterface(interfaceGUID);
+}
+
+bool CVSTPluginPropertyValue::IsEqual(
+    const DataModel::Objects::IDynamicPropertyValue& other) const {
+    if (!CAudioPluginPropertyValue::IsEqual(other))
+        return false;
+    const auto* vst =
+        static_cast<const CVSTPluginPropertyValue*>(other.GetConstInterface(ClassGUID));
+    return vst && vst->m_pluginID == m_pluginID &&
+           Core::StringUtils::AreEqual(vst->m_path, m_path) &&
+           vst->m_autoScaleEditor == m_autoScaleEditor;
+}
+
+DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const {
+    return new CVSTPluginPropertyValue(*this);
+}
+
+Core::CCharString CVSTPluginPropertyValue::GetPluginName() const {
+    if (PluginHost::PluginItem* item = GetPlugin()) {
+        const DSP::IConstFilterProductInfo* info = item->Get()->GetProductInfo();
+        const char* name = info ? info->GetName() : nullptr;
+        return name ? name : "";
+    }
+    if (!m_pluginName.IsEmpty())
+        return m_pluginName;
+    return Vst2Text(System::CPath(m_path).GetFileNameWithoutExtension()).c_str();
+}
+
+bool CVSTPluginPropertyValue::Reload() {
+    const Core::CCharString path(m_path);
+    const int identifier = m_pluginID;
+    SetPlugin(nullptr, path, identifier);
+    return Load(path, identifier);
+}
+
+bool CVSTPluginPropertyValue::Load(const char* path, int identifier) {
+    std::optional<GUI::CDpiUnawareScope> unaware;
+    if (m_autoScaleEditor)
+        unaware.emplace();
+    CVSTPluginAdapter* adapter = CreateScannedVst2Adapter(path, identifier);
+    if (adapter) {
+        identifier = adapter->GetUniqueID();
+        if (identifier != m_pluginID)
+            m_savedState.reset();
+    }
+    if (identifier != m_pluginID)
+        m_pluginName.Clear();
+    SetPlugin(adapter, path, identifier);
+    return GetPlugin() != nullptr;
+}
+
+void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* adapter, const char* path,
+                                        int identifier) {
+    const Core::CCharString newPath(path ? path : "");
+    if (!adapter) {
+        if (!m_savedState)
+            m_savedState = std::make_unique<CVSTStateData>();
+        if (PluginHost::PluginItem* item = GetPlugin(); item && identifier == m_pluginID) {
+            Serialization::CMemDataObject record;
+            if (item->Get()->Serialize(record)) {
+                auto state = std::make_unique<CVSTStateData>();
+                if (state->DeSerialize(record))
+                    m_savedState = std::move(state);
+            }
+        }
+    }
+    m_path = newPath;
+    m_pluginID = identifier;
+    ReleasePlugin();
+    if (!adapter)
+        return;
+    m_pluginID = adapter->GetUniqueID();
+    const char* name = adapter->GetProductInfo()->GetName();
+    m_pluginName = name ? name : "";
+    CAudioPluginPropertyValue::SetPlugin(adapter);
+    if (GetRequestedSettings().sampleRate > 0.0)
+        InitPlugin(!m_savedState);
+    if (m_savedState) {
+        if (PluginHost::PluginItem* item = GetPlugin())
+            item->Get()->DeSerialize(m_savedState->GetData());
+        m_savedState.reset();
+    }
+}
+
+bool CVSTPluginPropertyValue::Relocate(const char* path) {
+    CVSTPluginAdapter* adapter = CreateScannedVst2Adapter(path, m_pluginID);
+    if (!adapter)
+        return false;
+    if (adapter->GetUniqueID() != m_pluginID) {
+        delete adapter;
+        return false;
+    }
+    SetPlugin(adapter, path, m_pluginID);
+    return true;
+}
+
+void CVSTPluginPropertyValue::SetAutoScaleEditor(bool autoScale) {
+    if (autoScale == m_autoScaleEditor)
+        return;
+    m_autoScaleEditor = autoScale;
+    Reload();
+}
+
+void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences) {
+    if (m_preferences)
+        return;
+    for (const char* name : kVst2PreferenceNames) {
+        void* object = preferences.CreateObject(
+            name, Runtime::TTypeInfoTraits<DataModel::IConstCaptureString>::GUID);
+        if (object) {
+            const std::lock_guard lock(m_lock);
+            m_preferences =
+                new CVst2PreferencesItem(static_cast<DataModel::IConstCaptureString*>(object));
+            return;
+        }
+    }
+}
+
+void CVSTPluginPropertyValue::DisconnectPreferences() {
+    const std::lock_guard lock(m_lock);
+    if (m_preferences)
+        m_preferences->Release();
+    m_preferences = nullptr;
+}
+
+System::FolderList CVSTPluginPropertyValue::ReadSearchFolders() const {
+    System::FolderList folders;
+    const std::lock_guard lock(m_lock);
+    if (m_preferences && m_preferences->Get())
+        System::AddFoldersFromList(folders, m_preferences->Get()->GetValue(), ';');
+    else if (!m_preferences)
+        System::AddFoldersFromList(folders, GetDefaultVST2Folder(), ';');
+    return folders;
+}
+
+const System::FolderList& CVSTPluginPropertyValue::GetSearchFolders() {
+    m_searchFolders = ReadSearchFolders();
+    return m_searchFolders;
+}
+
+Core::CCharString CVSTPluginPropertyValue::GetStoredPath() const {
+    Core::CCharString relative(m_path);
+    System::MakeRelativeToFolders(ReadSearchFolders(), relative);
+    const System::CPath path(relative);
+    std::string stored = Vst2Text(path.GetFolder());
+    stored += Vst2Text(path.GetFileNameWithoutExtension());
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored.c_str();
+}
+
+bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const {
+    bool ok = WriteSettings(stream);
+    ok = stream.WriteString("type", "vst") && ok;
+    ok = stream.WriteString("path", GetStoredPath()) && ok;
+    ok = stream.WriteInt("pluginID", m_pluginID) && ok;
+    PluginHost::PluginItem* item = GetPlugin();
+    ok = stream.WriteBool("savedState", item || m_savedState) && ok;
+    const std::string key = Vst2StateKey(m_pluginID);
+    if (item)
+        ok = stream.WriteObject(key.c_str(), *item->Get()) && ok;
+    else if (m_savedState)
+        ok = stream.WriteObject(key.c_str(), *m_savedState) && ok;
+    ok = stream.WriteString("pluginName", GetPluginName()) && ok;
+    return stream.WriteBool("autoScaleEditor", m_autoScaleEditor) && ok;
+}
+
+void CVSTPluginPropertyValue::FindMovedLibrary(Core::CCharString& candidate, int identifier) {
+    if (Vst2FileExists(candidate))
+        return;
+    Core::CCharString cached;
+    if (GetVST2PathCache().Lookup(candidate, cached) && Vst2FileExists(cached)) {
+        candidate = cached;
+        return;
+    }
+    const System::FolderList& folders = GetSearchFolders();
+    Core::CCharString found(candidate);
+    if (System::FindFileInFolders(folders, found, -1, nullptr) < 0) {
+        CVSTPluginFileChecker checker(candidate, identifier);
+        System::FindFileInFolders(folders, found, -1, &checker);
+    }
+    if (!Core::StringUtils::AreEqual(found, candidate)) {
+        GetVST2PathCache().Remember(candidate, found);
+        candidate = found;
+    }
+}
+
+bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& stream) {
+    const bool incremental = stream.IsIncremental();
+    bool changed = ReadSettings(stream);
+
+    const bool autoScale = m_autoScaleEditor;
+    if (!stream.ReadBool("autoScaleEditor", m_autoScaleEditor) && !incremental)
+        m_autoScaleEditor = false;
+    changed = changed || autoScale != m_autoScaleEditor;
+
+    char* ignored = nullptr;
+    stream.ReadString("type", ignored);
+    delete[] ignored;
+
+    int identifier = incremental ? m_pluginID : 0;
+    char* storedText = nullptr;
+    const bool pathRead = stream.ReadString("path", storedText);
+    const std::string stored = Vst2Text(storedText);
+    const bool idRead = stream.ReadInt("pluginID", identifier);
+    bool result = pathRead;
+
+    Core::CCharString candidate(m_path);
+    if (pathRead) {
+        System::CPath path((stored + "." + kLibraryExtension).c_str());
+        path.Normalize();
+        candidate = path.GetString();
+        if (!path.IsAbsolute())
+            System::ResolveInFolders(GetSearchFolders(), candidate, true, -1);
+    }
+    if ((pathRead || idRead) &&
+        (!Core::StringUtils::AreEqual(candidate, m_path) || identifier != m_pluginID)) {
+        FindMovedLibrary(candidate, identifier);
+        Load(candidate, identifier);
+        changed = false;
+    }
+    if (GetPlugin() && changed && GetRequestedSettings().sampleRate > 0.0)
+        Reload();
+
+    bool saved = false;
+    if (!stream.ReadBool("savedState", saved)) {
+        saved = incremental;
+        result = false;
+    }
+    if (saved) {
+        Serialization::IDeSerialize* target = nullptr;
+        if (PluginHost::PluginItem* item = GetPlugin())
+            target = item->Get();
+        else if (m_savedState)
+            target = m_savedState.get();
+        if (target && !stream.ReadObject(Vst2StateKey(m_pluginID).c_str(), *target))
+            result = stream.ReadObject("plugin", *target) && result;
+    }
+
+    char* name = nullptr;
+    if (stream.ReadString("pluginName", name))
+        m_pluginName = Vst2Text(name).c_str();
+    else if (!incremental)
+        m_pluginName.Clear();
+    return incremental || result;
+}
+
+// CVSTPluginPropertyValueFactory
+
+PluginHost::IAudioPluginPropertyValue* CVSTPluginPropertyValueFactory::CreatePropertyValue() const {
+    if (m_pluginID < 0)
+        return nullptr;
+    auto value = std::make_unique<CVSTPluginPropertyValue>();
+    if (!value->Load(m_path, m_pluginID))
+        return nullptr;
+    return value.release();
+}
+
+// CVSTPluginIterator
+
+CVSTPluginIterator::CVSTPluginIterator(const char* path)
+    : m_factory("", path, 0) {
+    const PluginHost::SPluginScanResult answer =
+        PluginHost::CPluginScanner::Get().List(kVst2ScanFormat, path);
+    using EStatus = PluginHost::SPluginScanResult::EStatus;
+    if (answer.status == EStatus::Unavailable) {
+        CVSTPluginAdapter::CVSTShellIterator shell(path);
+        for (shell.First();
+             !shell.IsEnd() && m_entries.size() < CVSTPluginAdapter::CVSTShellIterator::kMaxEntries;
+             shell.Next())
+            m_entries.push_back({shell.GetID(), shell.GetName()});
+        if (m_entries.empty())
+            m_failure = shell.GetFailure();
+    } else {
+        for (const PluginHost::SScannedPlugin& plugin : answer.plugins)
+            m_entries.push_back({plugin.id, plugin.name});
+        if (m_entries.empty())
+            m_failure = answer.reason.empty() ? "no plug-in" : answer.reason;
+    }
+}
+
+void CVSTPluginIterator::First() {
+    m_index = 0;
+}
+
+void CVSTPluginIterator::Next() {
+    if (m_index < m_entries.size())
+        ++m_index;
+}
+
+const PluginHost::IAudioPluginPropertyValueFactory* CVSTPluginIterator::GetCurrent() const {
+    if (IsEnd())
+        return nullptr;
+    const SEntry& entry = m_entries[m_index];
+    m_factory.Set(entry.name.c_str(), entry.id);
+    return &m_factory;
+}
+
+// CVSTPluginFileChecker
+
+CVSTPluginFileChecker::CVSTPluginFileChecker(const char* missingPath, int identifier)
+    : m_pluginID(identifier)
+    , m_fileName(Vst2Text(System::CPath(missingPath).GetFileName()))
+    , m_extension(Vst2Text(System::CPath(m_fileName.c_str()).GetExtension()))
+    , m_threshold(std::max(2, static_cast<int>(m_fileName.size() - m_extension.size()) / 2)) {}
+
+bool CVSTPluginFileChecker::Check(const char* folder, const char* fileName) {
+    if (!folder || !fileName)
+        return false;
+    int shared = 0;
+    while (fileName[shared] && static_cast<std::size_t>(shared) < m_fileName.size() &&
+           fileName[shared] == m_fileName[static_cast<std::size_t>(shared)])
+        ++shared;
+    if (shared <= m_threshold)
+        return false;
+    System::CPath candidate(folder);
+    candidate.Append(fileName);
+    if (Vst2Text(candidate.GetExtension()) != m_extension)
+        return false;
+    const PluginHost::SPluginScanResult answer =
+        PluginHost::CPluginScanner::Get().Check(kVst2ScanFormat, candidate.GetString(), m_pluginID);
+    if (answer.status == PluginHost::SPluginScanResult::EStatus::Unavailable)
+        return CVSTPluginAdapter::HasUniqueID(candidate.GetString(), m_pluginID);
+    return answer.IsDone() && answer.matches;
+}
+
+// CVSTPluginPropertyLoader
+
+DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyLoader::Load(const char* path) {
+    CVSTPluginIterator iterator(path);
+    std::string reason = iterator.GetFailure();
+    if (!iterator.IsEnd()) {
+        std::unique_ptr<PluginHost::IAudioPluginPropertyValueFactory> factory(
+            PluginHost::CAudioPluginPropertyValue::SelectShellPlugin(nullptr, iterator, kVst2Kind));
+        if (!factory)
+            return nullptr;
+        if (PluginHost::IAudioPluginPropertyValue* value = factory->CreatePropertyValue())
+            return value;
+        reason.clear();
+        PluginHost::CPluginScanner::Get().IsRefused(path, &reason);
+    }
+    const std::string name = Vst2Text(System::CPath(path).GetFileNameWithoutExtension());
+    PluginHost::CAudioPluginPropertyValue::ShowLoadError(nullptr, name.c_str(), kVst2Kind,
+                                                         reason.c_str());
+    return nullptr;
+}
+
+} // namespace Tovik::Audio::VSTHost
+
+template class Tovik::Runtime::TStaticFactory<Tovik::Audio::VSTHost::CVSTPluginPropertyValue,
+                                              Tovik::DataModel::Objects::IDynamicPropertyValue>;
+template class Tovik::Runtime::TStaticFactory<Tovik::Audio::VSTHost::CVSTPluginPropertyValue,
+                                              Tovik::Audio::PluginHost::IAudioPluginPropertyValue>;
+template class Tovik::Runtime::TStaticFactory<
+    Tovik::Audio::VSTHost::CVSTPluginPropertyLoader,
+    Tovik::DataModel::Objects::IDynamicPropertyValueLoader>;
