@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Tovik::AppEngine::Testing {
 namespace {
@@ -193,6 +195,31 @@ TEST(SkinParserDirectives, ReplayedElementsKeepTheirAttributesThroughNestedRepla
               (Events{"<R>", "<B>", "<B>", "</B>", "<C q=inner>", "</C>", "</B>", "<C q=outer>",
                       "<B k=in>", "</B>", "</C>", "<B>", "</B>", "<C q=last>", "</C>", "</R>"}));
     EXPECT_EQ(seen, (Events{"inner>inner,x", "outer>outer,x", "last>last,x"}));
+}
+
+// A parse takes back the templates of the last one that it defines alike; whatever changed in
+// between is read as written, as a reader that never saw the earlier parse reads it.
+TEST(SkinParserDirectives, TemplatesReadAgainReplayAsWritten) {
+    const auto document = [](const char* changing) {
+        return std::string("<R><TEMPLATE id='S' p='d'><A v='$p$'><B w='1'/></A></TEMPLATE>") +
+               changing + "<S/><S p='x'/><T q='y'/></R>";
+    };
+    const std::vector<std::string> documents{
+        document("<TEMPLATE id='T' q=''><C k='$q$'>text<B/></C></TEMPLATE>"),
+        document("<TEMPLATE id='T' q=''><C k='$q$'>text<B/></C></TEMPLATE>"),
+        document("<TEMPLATE id='T' q=''><C k='2'>text<B/><A/></C></TEMPLATE>"),
+        document("<TEMPLATE id='T' q='z'><C>other</C></TEMPLATE>"),
+        document("<TEMPLATE id='U'><C/></TEMPLATE><TEMPLATE id='T'/>"),
+    };
+    CReader again;
+    EXPECT_EQ(again.Text(documents[0]),
+              (Events{"<R>", "<A v=d>", "<B w=1>", "</B>", "</A>", "<A v=x>", "<B w=1>", "</B>",
+                      "</A>", "<C k=y>", "<B>", "</B>", "</C>", "</R>"}));
+    for (std::size_t i = 1; i < documents.size(); ++i) {
+        SCOPED_TRACE(documents[i]);
+        CReader fresh;
+        EXPECT_EQ(again.Text(documents[i]), fresh.Text(documents[i]));
+    }
 }
 
 TEST(SkinParserDirectives, IncludesReadFilesOnceOrAgain) {

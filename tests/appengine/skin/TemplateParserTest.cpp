@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tovik::AppEngine;
@@ -213,4 +215,132 @@ TEST_F(TemplateParser, RemovedTemplatesGoToTheCaller) {
     Define("u", {}, {{"U"}, {"/U"}});
     EXPECT_TRUE(Use("u")->Continue());
     EXPECT_EQ(handler.Take(), (Events{"<U>", "</U>"}));
+}
+
+namespace {
+
+using TakeBackAttributes = std::vector<std::pair<const char*, const char*>>;
+
+// A tag kept in a table (a start tag, "/TAG" for an end tag, "'text" for character data).
+struct STakeBackTag {
+    const char* name;
+    TakeBackAttributes attributes = {};
+};
+
+Tovik::Containers::CNamedAttributes MakeTakeBackAttributes(const TakeBackAttributes& pairs) {
+    Tovik::Containers::CNamedAttributes attributes;
+    for (const auto& [name, value] : pairs)
+        attributes.SetAttribute(name, value);
+    return attributes;
+}
+
+struct STemplateTakeBackCase {
+    const char* what;
+    TakeBackAttributes firstDefaults;
+    std::vector<STakeBackTag> first;
+    TakeBackAttributes secondDefaults;
+    std::vector<STakeBackTag> second;
+    bool sameRoot; // the definition's own attributes read as before
+};
+
+// Records the definition "t" and replays it once, "|" where it pauses at the placeholder.
+const IParsedTemplate* DefineAndReplayForTakeBack(CTemplateParser& parser,
+                                                  const TakeBackAttributes& defaults,
+                                                  const std::vector<STakeBackTag>& body,
+                                                  CRecordingHandler& handler) {
+    auto attributes = MakeTakeBackAttributes(defaults);
+    attributes.SetAttribute("id", "t");
+    EXPECT_TRUE(parser.BeginTemplate(attributes));
+    for (const STakeBackTag& tag : body) {
+        if (tag.name[0] == '\'')
+            parser.AddText(tag.name + 1);
+        else if (tag.name[0] == '/')
+            parser.EndElement(tag.name + 1);
+        else
+            parser.BeginElement(tag.name, MakeTakeBackAttributes(tag.attributes));
+    }
+    parser.EndTemplate();
+    IParsedTemplate* found = parser.GetTemplatesMap().GetTemplate("t");
+    const std::unique_ptr<IParsedTemplateInstance> instance(
+        found->CreateInstance(MakeAttributes({{"p", "call"}}), handler));
+    for (int pauses = 0; !instance->Continue() && pauses < 4; ++pauses)
+        handler.events.emplace_back("|");
+    return found;
+}
+
+} // namespace
+
+// A definition read again after the last parse was put aside takes its template back when it
+// reads as it did; otherwise it records what a fresh recorder would, wherever the two part.
+TEST_F(TemplateParser, ADefinitionReadAgainReplaysAsAFreshRecording) {
+    const std::vector<STakeBackTag> body{{"A", {{"v", "$p$"}, {"w", "1"}}},
+                                         {"'ab"},
+                                         {"'c"},
+                                         {"B", {{"k", "x"}}},
+                                         {"TEMPLATE_INNER_CONTENT"},
+                                         {"/TEMPLATE_INNER_CONTENT"},
+                                         {"/B"},
+                                         {"'tail"},
+                                         {"/A"},
+                                         {"C"},
+                                         {"/C"}};
+    const auto edited = [&](std::size_t at, std::size_t erase, std::vector<STakeBackTag> insert) {
+        std::vector<STakeBackTag> copy = body;
+        copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                   copy.begin() + static_cast<std::ptrdiff_t>(at + erase));
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
+        return copy;
+    };
+    const std::vector<STemplateTakeBackCase> cases{
+        {"unchanged", {{"p", "d"}}, body, {{"p", "d"}}, body, true},
+        {"text in other pieces",
+         {{"p", "d"}},
+         body,
+         {{"p", "d"}},
+         edited(1, 2, {{"'a"}, {"'bc"}}),
+         true},
+        {"another default", {{"p", "d"}}, body, {{"p", "e"}}, body, false},
+        {"one default more", {{"p", "d"}}, body, {{"p", "d"}, {"q", "1"}}, body, false},
+        {"a value", {}, body, {}, edited(3, 1, {{"B", {{"k", "y"}}}}), true},
+        {"an attribute less", {}, body, {}, edited(0, 1, {{"A", {{"v", "$p$"}}}}), true},
+        {"a tag", {}, body, {}, edited(9, 2, {{"D"}, {"/D"}}), true},
+        {"text cut short", {}, body, {}, edited(1, 2, {{"'ab"}}), true},
+        {"text longer", {}, body, {}, edited(1, 2, {{"'abcd"}}), true},
+        {"text other", {}, body, {}, edited(1, 2, {{"'ax"}}), true},
+        {"text dropped", {}, body, {}, edited(1, 2, {}), true},
+        {"text added", {}, body, {}, edited(3, 0, {{"'new"}}), true},
+        {"a child less", {}, body, {}, edited(9, 2, {}), true},
+        {"a child more", {}, body, {}, edited(11, 0, {{"E"}, {"/E"}}), true},
+        {"a nested child more", {}, body, {}, edited(6, 0, {{"E"}, {"/E"}}), true},
+        {"no placeholder", {}, body, {}, edited(4, 2, {}), true},
+        {"body emptied", {}, body, {}, {}, true},
+        {"body filled", {}, {}, {}, body, true},
+    };
+    for (const STemplateTakeBackCase& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        CTemplateParser again{"TEMPLATE", "TEMPLATE_INNER_CONTENT", &log};
+        CRecordingHandler firstEvents;
+        const IParsedTemplate* first =
+            DefineAndReplayForTakeBack(again, entry.firstDefaults, entry.first, firstEvents);
+        again.RetireTemplates();
+        EXPECT_EQ(again.GetTemplatesMap().GetTemplate("t"), nullptr);
+        CRecordingHandler secondEvents;
+        const IParsedTemplate* second =
+            DefineAndReplayForTakeBack(again, entry.secondDefaults, entry.second, secondEvents);
+        EXPECT_EQ(second == first, entry.sameRoot);
+
+        CTemplateParser fresh{"TEMPLATE", "TEMPLATE_INNER_CONTENT", &log};
+        CRecordingHandler freshEvents;
+        DefineAndReplayForTakeBack(fresh, entry.secondDefaults, entry.second, freshEvents);
+        EXPECT_EQ(secondEvents.events, freshEvents.events);
+        // Replayed once more, the template taken back and changed still replays the same.
+        CRecordingHandler repeated;
+        const std::unique_ptr<IParsedTemplateInstance> instance(
+            again.GetTemplatesMap().GetTemplate("t")->CreateInstance(
+                MakeAttributes({{"p", "call"}}), repeated));
+        for (int pauses = 0; !instance->Continue() && pauses < 4; ++pauses)
+            repeated.events.emplace_back("|");
+        EXPECT_EQ(repeated.events, freshEvents.events);
+    }
+    EXPECT_TRUE(log.GetMessages().empty());
 }

@@ -633,7 +633,8 @@ void CSkinParser::EndParse() {
             discarded(owner);
     }
     m_context.defines.Clear();
-    m_context.templates.Clear();
+    // The next parse (the build pass after a pre-parse) mostly reads the same definitions.
+    m_context.templates.RetireTemplates();
     ClearRepeatState();
     m_context.variables.Clear();
     m_localVariables.clear();

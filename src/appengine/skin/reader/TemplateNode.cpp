@@ -10,12 +10,64 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace Tovik::AppEngine {
 
 namespace {
 
 constexpr char kDelimiter = '$';
+
+// Visits the attributes in the set's own order; the XML parser's sets without iterators.
+template <class Visit>
+void VisitRecordedStartAttributes(const Containers::IConstNamedAttributes& attributes,
+                                  Visit&& visit) {
+    // (An exact type test first: the cast searches the class tree.)
+    if (typeid(attributes) == typeid(CXMLNamedAttributes)) {
+        const auto& set = dynamic_cast<const CXMLNamedAttributes&>(attributes);
+        for (int i = 0; i < set.GetCount(); ++i)
+            visit(set.GetNameAt(i), set.GetValueAt(i));
+        return;
+    }
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        attributes.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
+        attributes.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
+         names->Next(), values->Next())
+        visit(names->GetValue(), values->GetValue());
+}
+
+// 64-bit FNV-1a over the names and values in order; a null value hashes apart from "".
+class CRecordedStartHash {
+public:
+    void Add(const char* text) {
+        if (!text) {
+            Byte(0xff);
+        } else {
+            for (; *text; ++text)
+                Byte(static_cast<unsigned char>(*text));
+        }
+        Byte(0);
+    }
+    std::uint64_t Get() const { return m_hash; }
+
+private:
+    void Byte(unsigned char byte) {
+        m_hash ^= byte;
+        m_hash *= 1099511628211ull;
+    }
+    std::uint64_t m_hash = 14695981039346656037ull;
+};
+
+std::uint64_t HashRecordedStart(const Containers::IConstNamedAttributes& attributes) {
+    CRecordedStartHash hash;
+    VisitRecordedStartAttributes(attributes, [&](const char* name, const char* value) {
+        hash.Add(name);
+        hash.Add(value);
+    });
+    return hash.Get();
+}
 
 } // namespace
 
@@ -58,7 +110,9 @@ CTemplateNode::CTemplateNode(const char* name, const Containers::IConstNamedAttr
                              bool contentNode)
     : m_attributes(std::make_unique<Containers::CNamedAttributes>(attributes))
     , m_name(name)
-    , m_contentNode(contentNode) {}
+    , m_contentNode(contentNode)
+    , m_startHash(HashRecordedStart(attributes))
+    , m_startHashed(true) {}
 
 CTemplateNode::CTemplateNode(const CTemplateNode& other)
     : ISerialize()
@@ -70,7 +124,9 @@ CTemplateNode::CTemplateNode(const CTemplateNode& other)
     , m_name(other.m_name)
     , m_contentNode(other.m_contentNode)
     , m_isText(other.m_isText)
-    , m_text(other.m_text) {
+    , m_text(other.m_text)
+    , m_startHash(other.m_startHash)
+    , m_startHashed(other.m_startHashed) {
     m_children.reserve(other.m_children.size());
     for (const auto& child : other.m_children)
         m_children.push_back(std::make_unique<CTemplateNode>(*child));
@@ -99,6 +155,39 @@ void CTemplateNode::AppendText(const char* text) {
         m_children.push_back(std::move(run));
     }
     m_children.back()->m_text.Append(text);
+}
+
+bool CTemplateNode::MatchesStart(const char* tag,
+                                 const Containers::IConstNamedAttributes& attributes,
+                                 bool contentNode, const char* skipped) const {
+    if (!m_startHashed || m_isText || !m_attributes || contentNode != m_contentNode || !tag ||
+        m_name != tag)
+        return false;
+    CRecordedStartHash hash;
+    int count = 0;
+    bool same = true;
+    VisitRecordedStartAttributes(attributes, [&](const char* name, const char* value) {
+        hash.Add(name);
+        hash.Add(value);
+        if (!same || (skipped && std::strcmp(name, skipped) == 0))
+            return;
+        ++count;
+        // A null value is never taken for a match: only an exact copy may stand for a new one.
+        const char* recorded = value ? m_attributes->GetAttribute(name) : nullptr;
+        same = recorded && std::strcmp(recorded, value) == 0;
+    });
+    return same && count == m_attributes->GetCount() && hash.Get() == m_startHash;
+}
+
+void CTemplateNode::KeepChildren(int count) {
+    ForgetReplay();
+    if (count < GetChildrenCount())
+        m_children.resize(static_cast<std::size_t>(count));
+}
+
+void CTemplateNode::KeepText(int length) {
+    if (length < m_text.GetLength())
+        m_text.Truncate(length);
 }
 
 void CTemplateNode::ForgetReplay() const {

@@ -6,6 +6,7 @@
 #include "core/text/NamedAttributes.h"
 #include "serialization/Serialize.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,6 +71,7 @@ public:
     void AppendText(const char* text);
     bool IsText() const { return m_isText; }
     const char* GetText() const { return m_text; }
+    int GetTextLength() const { return m_text.GetLength(); }
 
     // Starts replaying this node into target, its start tag's attributes in a set of sets.
     // Null when the node was replayed completely; otherwise the paused instance, owned by the
@@ -83,6 +85,17 @@ public:
                      IParserElementHandler& target, CReplayAttributeSets& sets) const;
     // Adds the recorded attributes to a set that holds none of their names.
     void AppendAttributesTo(CXMLNamedAttributes& set) const;
+
+    // Whether recording this start tag now would make this element again: same tag, same
+    // placeholder role, the same attributes in the same order (skipped left out of the
+    // comparison, as the root leaves out "id"). Only elements recorded from start tags match.
+    bool MatchesStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                      bool contentNode, const char* skipped) const;
+    CTemplateNode* GetChildNode(int index) { return m_children[index].get(); }
+    // Keeps the first count children (and a run of text its first length characters), as a
+    // recording that stopped there would have made them.
+    void KeepChildren(int count);
+    void KeepText(int length);
 
     // True when "name", "contentNode", "attributes" and "childrenCount" were written.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
@@ -111,6 +124,10 @@ private:
     bool m_contentNode = false;
     bool m_isText = false;
     Core::CCharString m_text;
+    // Of the attributes as they came, in their order (names and values): a recorded element
+    // matches a start tag only when this is known.
+    std::uint64_t m_startHash = 0;
+    bool m_startHashed = false;
     mutable std::vector<std::pair<const char*, const char*>> m_replayAttributes;
     mutable bool m_replayPrepared = false;
     mutable bool m_holdsPlaceholder = false;

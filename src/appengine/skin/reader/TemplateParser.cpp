@@ -8,6 +8,7 @@
 #include "serialization/SerializableNamedAttributes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Tovik::AppEngine {
 
@@ -60,6 +61,22 @@ bool CTemplateParser::CTemplatesMap::Add(const char* name, std::unique_ptr<CTemp
 
 void CTemplateParser::CTemplatesMap::Clear() {
     m_templates.clear();
+}
+
+void CTemplateParser::CTemplatesMap::Retire() {
+    m_retired = std::move(m_templates);
+    m_templates.clear();
+}
+
+std::unique_ptr<CTemplateRootNode> CTemplateParser::CTemplatesMap::TakeRetired(const char* name) {
+    if (m_retired.empty())
+        return nullptr;
+    const auto found = m_retired.find(std::string_view(name));
+    if (found == m_retired.end())
+        return nullptr;
+    std::unique_ptr<CTemplateRootNode> taken = std::move(found->second);
+    m_retired.erase(found);
+    return taken;
 }
 
 void CTemplateParser::CTemplatesMap::CopyFrom(const CTemplatesMap& source) {
@@ -129,6 +146,9 @@ bool CTemplateParser::BeginTemplate(const Containers::IConstNamedAttributes& att
 }
 
 bool CTemplateParser::EndTemplate() {
+    if (m_matching)
+        MatchEnd();
+    m_matching = false;
     if (!m_openElements.empty())
         m_openElements.pop_back();
     m_innerContentSeen = false;
@@ -136,8 +156,11 @@ bool CTemplateParser::EndTemplate() {
 }
 
 void CTemplateParser::AddText(const char* text) {
-    if (!m_openElements.empty())
-        m_openElements.back()->AppendText(text);
+    if (m_openElements.empty() || !text || !*text)
+        return;
+    if (m_matching && MatchText(text))
+        return;
+    m_openElements.back()->AppendText(text);
 }
 
 void CTemplateParser::BeginElement(const char* tag,
@@ -157,11 +180,15 @@ void CTemplateParser::BeginElement(const char* tag,
             m_log->LogMessage(1, message, 0);
         }
     }
+    if (m_matching && MatchStart(tag, attributes, contentNode))
+        return;
     m_openElements.push_back(m_openElements.back()->AppendChild(
         std::make_unique<CTemplateNode>(tag, attributes, contentNode)));
 }
 
 bool CTemplateParser::EndElement(const char* tag) {
+    if (m_matching && MatchEnd())
+        m_matchCursors.pop_back();
     if (!m_openElements.empty())
         m_openElements.pop_back();
     if (!IsTag(m_templateTag, tag))
@@ -172,13 +199,96 @@ bool CTemplateParser::EndElement(const char* tag) {
 
 bool CTemplateParser::CreateTemplate(const char* name,
                                      const Containers::IConstNamedAttributes& attributes) {
-    if (!name)
+    if (!name || m_templates.GetTemplate(name))
         return false;
+    // A template of the last parse is taken back while the definition reads as it did.
+    std::unique_ptr<CTemplateRootNode> root = m_templates.TakeRetired(name);
+    const bool taken = root && root->MatchesStart(name, attributes, false, "id");
+    if (!taken)
+        root = std::make_unique<CTemplateRootNode>(name, attributes);
     CTemplateRootNode* added = nullptr;
-    if (!m_templates.Add(name, std::make_unique<CTemplateRootNode>(name, attributes), &added))
+    if (!m_templates.Add(name, std::move(root), &added))
         return false;
     m_openElements.push_back(added);
+    m_matching = taken;
+    m_matchCursors.assign(taken ? 1 : 0, 0);
+    m_matchedText = 0;
     return true;
+}
+
+bool CTemplateParser::SettleMatchedText() {
+    if (m_matchedText == 0)
+        return true;
+    int& cursor = m_matchCursors.back();
+    if (m_matchedText != m_openElements.back()->GetChild(cursor).GetTextLength())
+        return false;
+    ++cursor;
+    m_matchedText = 0;
+    return true;
+}
+
+bool CTemplateParser::MatchStart(const char* tag,
+                                 const Containers::IConstNamedAttributes& attributes,
+                                 bool contentNode) {
+    // A template removed while it was recorded took its open elements along.
+    if (m_matchCursors.size() == m_openElements.size() && SettleMatchedText()) {
+        CTemplateNode* parent = m_openElements.back();
+        int& cursor = m_matchCursors.back();
+        if (cursor < parent->GetChildrenCount()) {
+            CTemplateNode* child = parent->GetChildNode(cursor);
+            if (child->MatchesStart(tag, attributes, contentNode, nullptr)) {
+                ++cursor;
+                m_openElements.push_back(child);
+                m_matchCursors.push_back(0);
+                return true;
+            }
+        }
+    }
+    StopMatching();
+    return false;
+}
+
+bool CTemplateParser::MatchText(const char* text) {
+    if (m_matchCursors.size() == m_openElements.size()) {
+        const CTemplateNode* parent = m_openElements.back();
+        const int cursor = m_matchCursors.back();
+        if (cursor < parent->GetChildrenCount() && parent->GetChild(cursor).IsText()) {
+            const CTemplateNode& run = parent->GetChild(cursor);
+            const std::size_t length = std::strlen(text);
+            const auto rest = static_cast<std::size_t>(run.GetTextLength() - m_matchedText);
+            if (length <= rest && std::memcmp(run.GetText() + m_matchedText, text, length) == 0) {
+                m_matchedText += static_cast<int>(length);
+                return true;
+            }
+        }
+    }
+    StopMatching();
+    return false;
+}
+
+bool CTemplateParser::MatchEnd() {
+    if (!m_openElements.empty() && m_matchCursors.size() == m_openElements.size() &&
+        SettleMatchedText() && m_matchCursors.back() == m_openElements.back()->GetChildrenCount())
+        return true;
+    StopMatching();
+    return false;
+}
+
+void CTemplateParser::StopMatching() {
+    const std::size_t levels = std::min(m_matchCursors.size(), m_openElements.size());
+    for (std::size_t i = 0; i < levels; ++i) {
+        CTemplateNode* node = m_openElements[i];
+        int keep = m_matchCursors[i];
+        // The run of text followed in part ends where the recording departs.
+        if (i + 1 == levels && m_matchedText > 0) {
+            node->GetChildNode(keep)->KeepText(m_matchedText);
+            ++keep;
+        }
+        node->KeepChildren(keep);
+    }
+    m_matching = false;
+    m_matchCursors.clear();
+    m_matchedText = 0;
 }
 
 void CTemplateParser::Clear() {
@@ -186,6 +296,14 @@ void CTemplateParser::Clear() {
     m_openElements.clear();
     m_depth = 0;
     m_innerContentSeen = false;
+    m_matching = false;
+    m_matchCursors.clear();
+    m_matchedText = 0;
+}
+
+void CTemplateParser::RetireTemplates() {
+    m_templates.Retire();
+    Clear();
 }
 
 void CTemplateParser::CopyTemplates(const CTemplateParser& source) {

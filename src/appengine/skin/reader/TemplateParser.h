@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Tovik::Core {
 class IMessageLog;
@@ -42,6 +43,12 @@ public:
         IParsedTemplate* GetTemplate(const char* name) const override;
         IParsedTemplate* RemoveTemplate(const char* name) override;
 
+        // Puts the templates aside (nothing may use them now, no instance is alive), each to be
+        // taken back once by a recording that makes it again; those put aside before go.
+        void Retire();
+        // The template put aside under name, taken out, or null.
+        std::unique_ptr<CTemplateRootNode> TakeRetired(const char* name);
+
         // Takes the template; false (the template deleted) when the name is taken.
         bool Add(const char* name, std::unique_ptr<CTemplateRootNode> root,
                  CTemplateRootNode** added);
@@ -66,9 +73,12 @@ public:
                 return std::hash<std::string_view>()(name);
             }
         };
-        std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>, CNameHash,
-                           std::equal_to<>>
-            m_templates;
+        using CTemplates = std::unordered_map<std::string, std::unique_ptr<CTemplateRootNode>,
+                                              CNameHash, std::equal_to<>>;
+        CTemplates m_templates;
+        // The templates of the last parse: reading the same definitions again (as the passes
+        // of one load do) takes them back instead of making and deleting every element again.
+        CTemplates m_retired;
     };
 
     CTemplateParser(const char* templateTag, const char* innerContentTag, Core::IMessageLog* log);
@@ -88,8 +98,11 @@ public:
     virtual bool CreateTemplate(const char* name,
                                 const Containers::IConstNamedAttributes& attributes);
 
-    // Deletes every template; live instances must be gone.
+    // Deletes every template; live instances must be gone. Templates put aside stay aside.
     void Clear();
+    // Ends a parse: the templates are put aside (live instances must be gone), for a definition
+    // read again to take its template back unchanged.
+    void RetireTemplates();
     // Replaces the templates by copies of the source's.
     void CopyTemplates(const CTemplateParser& source);
     IParsedTemplatesMap& GetTemplatesMap() { return m_templates; }
@@ -100,6 +113,15 @@ public:
 
 private:
     bool IsTag(const Core::CCharString& configured, const char* tag) const;
+    // While a recording follows a template taken back: the events compared with it.
+    bool MatchStart(const char* tag, const Containers::IConstNamedAttributes& attributes,
+                    bool contentNode);
+    bool MatchText(const char* text);
+    bool MatchEnd();
+    bool SettleMatchedText();
+    // The recording departs from the template taken back: what followed it so far stays, the
+    // rest goes, and recording goes on from there.
+    void StopMatching();
 
     COpenElements m_openElements;
     CTemplatesMap m_templates{m_openElements};
@@ -108,6 +130,11 @@ private:
     Core::CCharString m_innerContentTag;
     bool m_innerContentSeen = false;
     int m_depth = 0;
+    // Matching a template taken back: the children followed so far of each open element, and
+    // the characters followed of the run of text at the innermost one's cursor.
+    bool m_matching = false;
+    std::vector<int> m_matchCursors;
+    int m_matchedText = 0;
 };
 
 } // namespace Tovik::AppEngine

@@ -41,6 +41,9 @@ public:
                               System::CWideCharConverter& converter);
 
     int GetCount() const { return m_count; }
+    // The name and the value of the entry at index (0 .. GetCount() - 1), in the set's order.
+    const char* GetNameAt(int index) const { return m_entries[index].name.c_str(); }
+    const char* GetValueAt(int index) const { return GetValue(m_entries[index]); }
     const char* GetAttribute(const char* name) const override;
     Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override;
     Containers::IConstValueIterator<const char*>* CreateValuesIterator() const override;
