@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Tovik::Testing {
+namespace Tovik::Serialization {
 
 // Presents a stored state as an incremental stream: a missing entry then means "unchanged"
 // instead of a failure. Every child stream reached through ReadObject is presented the same way,
@@ -17,25 +17,25 @@ namespace Tovik::Testing {
 //     EXPECT_TRUE(other.DeSerialize(CIncrementalView(stored)));
 //
 // Borrows the stream for its own lifetime; one thread at a time, like the stream.
-class CIncrementalView : public virtual Serialization::IReadDataStream {
+class CIncrementalView : public virtual IReadDataStream {
 public:
-    explicit CIncrementalView(const Serialization::IReadDataStream& stream)
+    explicit CIncrementalView(const IReadDataStream& stream)
         : m_stream(stream) {}
 
     bool IsIncremental() const override { return true; }
 
-    bool ReadObject(const char* name, Serialization::IDeSerialize& object) const override {
+    bool ReadObject(const char* name, IDeSerialize& object) const override {
         // Hands the child stream to the object as an incremental view of itself.
-        class CForward : public virtual Serialization::IDeSerialize {
+        class CForward : public virtual IDeSerialize {
         public:
-            explicit CForward(Serialization::IDeSerialize& target)
+            explicit CForward(IDeSerialize& target)
                 : m_target(target) {}
-            bool DeSerialize(const Serialization::IReadDataStream& child) override {
+            bool DeSerialize(const IReadDataStream& child) override {
                 return m_target.DeSerialize(CIncrementalView(child));
             }
 
         private:
-            Serialization::IDeSerialize& m_target;
+            IDeSerialize& m_target;
         } forward(object);
         return m_stream.ReadObject(name, forward);
     }
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    const Serialization::IReadDataStream& m_stream;
+    const IReadDataStream& m_stream;
 };
 
-} // namespace Tovik::Testing
+} // namespace Tovik::Serialization
