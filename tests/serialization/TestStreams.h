@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 // Helpers shared by the serialization tests: an incremental view over any stream, small
 // registered test classes for typed pointers, and readers that keep what they read.
@@ -13,7 +13,7 @@
 
 namespace Tovik::Serialization::Testing {
 
-using Tovik::Serialization::CIncrementalView;
+using Tovik::Testing::CIncrementalView;
 
 // An object that writes whatever its callback writes.
 template <class F>

@@ -161,8 +161,8 @@ private:
     std::vector<SPendingCommand> m_pendingCommands;
     Core::TCommand<CASAppScriptEngine> m_beginUpdateCommand{
         this, &CASAppScriptEngine::OnCollectionChangeBegin};
-    Core::TCommand<CASAppScriptEngine> m_endUpdateCommand{this,
-                                                          &CASAppScriptEngine::OnCollectionChangeEnd};
+    Core::TCommand<CASAppScriptEngine> m_endUpdateCommand{
+        this, &CASAppScriptEngine::OnCollectionChangeEnd};
     int m_pendingChanges = 0;
     std::shared_ptr<SASMissedNotifications> m_missedNotifications;
     bool m_moduleBuilt = false;

@@ -3,9 +3,9 @@
 
 #include "appengine/skin/collections/SkinCollection.h"
 #include "core/log/MessageLog.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/Collection.h"
 #include "datamodel/info/Action.h"
-#include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/app/ASObjectNode.h"
 #include "scripting/engine/ScriptLimits.h"
@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <system_error>
 #include <new>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -376,6 +376,10 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
             }
             globals[slot++] = object;
         }
+        std::vector<std::string> names;
+        for (const auto& member : node.members)
+            names.push_back(member.first);
+        holder->SetMemberNames(globals, std::move(names));
         return globals;
     }
     const int kind = GetASObjectKind(node.object);
@@ -410,12 +414,13 @@ void CASAppScriptEngine::ConstructProxy(void* block, int kind, CASObjectsHolder*
         new (block) CASConstObjectsGroupProxy(holder, node.object, this);
         return;
     case kASAction:
-        new (block) CASConstActionProxy(holder, static_cast<DataModel::Objects::IConstAction*>(view));
+        new (block)
+            CASConstActionProxy(holder, static_cast<DataModel::Objects::IConstAction*>(view));
         return;
     case kASEvent:
-        new (block) CASEventProviderProxy(holder, m_wrapper.GetScriptEngine(),
-                                          static_cast<Core::IEventProvider*>(view),
-                                          m_missedNotifications);
+        new (block)
+            CASEventProviderProxy(holder, m_wrapper.GetScriptEngine(),
+                                  static_cast<Core::IEventProvider*>(view), m_missedNotifications);
         return;
     case kASCollection: {
         const std::int64_t reservation =

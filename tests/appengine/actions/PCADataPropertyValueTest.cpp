@@ -8,7 +8,7 @@
 #include "math/geometry/PrincipalComponents.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/Mutation.h"
 
 #include <Eigen/Core>
@@ -25,7 +25,6 @@ namespace Tovik::Testing {
 namespace {
 
 using AppEngine::ModelActions::CPCADataPropertyValue;
-using Serialization::CIncrementalView;
 using Serialization::CMemDataObject;
 
 void AddSamples(CPCADataPropertyValue& value, int variables,

@@ -4,7 +4,7 @@
 
 #include "core/runtime/ObjectsFactory.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ namespace Tovik::Testing {
 namespace {
 
 using AppEngine::CSubSkinPersistentData;
-using Serialization::CIncrementalView;
 using Serialization::CMemDataObject;
 
 std::string ReadString(const Serialization::IReadDataStream& stream, const char* name) {

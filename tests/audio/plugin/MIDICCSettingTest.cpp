@@ -2,7 +2,7 @@
 
 #include "core/EventProvider.h"
 #include "serialization/xml/XmlDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +197,7 @@ TEST(MIDICCSetting, IncrementalStreamsReadTheNewEntriesWhateverTheVersion) {
     setting.SetCurve(DataModel::Objects::kParamValueCurveExp);
     const CXmlDataObject record = Record(R"(version="1" midiEnabled="1" automationEnabled="1" )"
                                          R"(type="Note" enabled="0")");
-    setting.DeSerialize(Serialization::CIncrementalView(record));
+    setting.DeSerialize(Testing::CIncrementalView(record));
     EXPECT_TRUE(setting.IsMIDIEnabled());
     EXPECT_TRUE(setting.IsAutomationEnabled());
     EXPECT_EQ(setting.GetType(), 2);
@@ -300,7 +300,7 @@ TEST(MIDICCSetting, EachGenerationReadsItsOwnEntries) {
             std::string(c.version ? c.version : "none") + (c.incremental ? " incremental" : "");
         CInputMIDICCSetting setting; // automation on by default, as old records read it
         const CXmlDataObject record = Record(attributes);
-        const bool ok = c.incremental ? setting.DeSerialize(Serialization::CIncrementalView(record))
+        const bool ok = c.incremental ? setting.DeSerialize(Testing::CIncrementalView(record))
                                       : setting.DeSerialize(record);
         EXPECT_EQ(ok, c.ok) << label;
         EXPECT_EQ(setting.IsMIDIEnabled(), c.midi) << label;

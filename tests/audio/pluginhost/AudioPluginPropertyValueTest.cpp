@@ -6,7 +6,7 @@
 #include "audio/pluginhost/TestPlugin.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
@@ -338,7 +338,7 @@ TEST(AudioPluginPropertyValueTest, SettingsRoundTripAndMissingKeysFollowTheStrea
     EXPECT_FALSE(read.ReadSettings(stored));
 
     stored.RemoveValue("latency");
-    read.ReadSettings(Serialization::CIncrementalView(stored));
+    read.ReadSettings(Testing::CIncrementalView(stored));
     EXPECT_EQ(read.GetLatency(), 64);
     read.ReadSettings(stored);
     EXPECT_EQ(read.GetLatency(), -1);

@@ -11,7 +11,7 @@
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "support/FunctionCommand.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/Mutation.h"
 
 #include <gtest/gtest.h>
@@ -392,7 +392,7 @@ TEST(VSTPluginAdapter, ParameterRecordRoundTripsAndMissingEntries) {
 
     // Without "p1": a complete record resets it, an incremental one leaves it alone.
     record.RemoveValue("p1");
-    EXPECT_TRUE(other->DeSerialize(Tovik::Serialization::CIncrementalView(record)));
+    EXPECT_TRUE(other->DeSerialize(Tovik::Testing::CIncrementalView(record)));
     EXPECT_DOUBLE_EQ(VstAdapterParam(*other, 1), 1.0);
     EXPECT_TRUE(other->DeSerialize(record));
     EXPECT_DOUBLE_EQ(VstAdapterParam(*other, 1), 0.0);
@@ -484,7 +484,7 @@ TEST(VSTPluginAdapter, StateDataKeepsARecordEntryForEntry) {
     // A complete record with fewer parameters leaves none behind; an incremental one keeps them.
     record.RemoveValue("p1");
     record.RemoveValue("programName");
-    EXPECT_TRUE(kept.DeSerialize(Tovik::Serialization::CIncrementalView(record)));
+    EXPECT_TRUE(kept.DeSerialize(Tovik::Testing::CIncrementalView(record)));
     EXPECT_TRUE(kept.GetData().HasValue("p1"));
     EXPECT_TRUE(kept.GetData().HasValue("programName"));
     EXPECT_FALSE(kept.DeSerialize(record));
@@ -533,9 +533,9 @@ TEST(VSTPluginAdapter, StateDataCopiesAnIntegerEntryByOneRule) {
         CMemDataObject keptRecord;
         put(keptRecord, name, c.kept, 9);
         CVSTStateData kept;
-        ASSERT_TRUE(kept.DeSerialize(Tovik::Serialization::CIncrementalView(keptRecord)));
+        ASSERT_TRUE(kept.DeSerialize(Tovik::Testing::CIncrementalView(keptRecord)));
         const bool answer = c.incremental
-                                ? kept.CopyIntEntry(Tovik::Serialization::CIncrementalView(source), name)
+                                ? kept.CopyIntEntry(Tovik::Testing::CIncrementalView(source), name)
                                 : kept.CopyIntEntry(source, name);
         EXPECT_EQ(answer, c.answer);
         int number = 0;
@@ -593,7 +593,7 @@ TEST(VSTPluginAdapter, StateDataFollowsCompleteAndIncrementalRecords) {
     {
         CVSTStateData kept;
         ASSERT_TRUE(kept.DeSerialize(record(2, 10, false)));
-        EXPECT_TRUE(kept.DeSerialize(Tovik::Serialization::CIncrementalView(record(1, 5, false))));
+        EXPECT_TRUE(kept.DeSerialize(Tovik::Testing::CIncrementalView(record(1, 5, false))));
         EXPECT_EQ(countValues(kept), 10);
         EXPECT_TRUE(kept.GetData().HasValue("programNumber")); // version 1 leaves them alone
         EXPECT_TRUE(kept.DeSerialize(record(1, 5, false)));
@@ -618,7 +618,7 @@ TEST(VSTPluginAdapter, StateDataFollowsCompleteAndIncrementalRecords) {
         CVSTStateData again;
         ASSERT_TRUE(again.DeSerialize(record(1, 9, false)));
         if (incremental)
-            EXPECT_TRUE(again.DeSerialize(Tovik::Serialization::CIncrementalView(written)));
+            EXPECT_TRUE(again.DeSerialize(Tovik::Testing::CIncrementalView(written)));
         else
             EXPECT_TRUE(again.DeSerialize(written));
         CMemDataObject rewritten;

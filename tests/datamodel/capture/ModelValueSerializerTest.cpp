@@ -14,7 +14,7 @@
 #include "serialization/DataStreamAttribute.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/TypeSerializer.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include "support/HandMadeRecord.h"
 
@@ -32,7 +32,7 @@ using Serialization::IReadDataStream;
 using Serialization::IWriteDataStream;
 using Testing::AsPair;
 using Testing::CEntries;
-using Serialization::CIncrementalView;
+using Testing::CIncrementalView;
 using Testing::CPairProperty;
 
 constexpr const char* Slot = "value";

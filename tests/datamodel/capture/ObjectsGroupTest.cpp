@@ -9,7 +9,7 @@
 #include "datamodel/capture/TestValues.h"
 #include "serialization/DataStreamAttribute.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include "core/runtime/Iterator.h"
 #include "core/runtime/NamedObjectsFactory.h"
@@ -227,7 +227,7 @@ TEST_F(ObjectsGroupContent, AMissingEntryResetsMembersOnlyOnACompleteRead) {
     readOnly.param.SetValue(1.0);
 
     Serialization::CMemDataObject empty;
-    const Serialization::CIncrementalView incremental(empty);
+    const Testing::CIncrementalView incremental(empty);
     Serialization::CReadDataStreamAttribute update(&incremental, "group");
     EXPECT_FALSE(reader->DeSerializeValue(update));
     EXPECT_EQ(a.param.GetValue(), 1.0);

@@ -20,7 +20,7 @@ using Math::IBinaryFunction;
 using Math::IFunction;
 using Serialization::CMemDataObject;
 using Testing::CEntries;
-using Serialization::CIncrementalView;
+using Testing::CIncrementalView;
 
 // A property value as the class registry makes it when a stored value of that class is read.
 template <class W>

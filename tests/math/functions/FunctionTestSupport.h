@@ -9,7 +9,7 @@
 #include "serialization/DataStream.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/TypeSerializer.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 namespace Tovik::Math::Testing {
 
 // The incremental view of a stored state that every test of these objects uses.
-using Tovik::Serialization::CIncrementalView;
+using Tovik::Testing::CIncrementalView;
 
 // A new object of the class with that GUID, seen through I, from the class registry (null when
 // the pair is not registered).

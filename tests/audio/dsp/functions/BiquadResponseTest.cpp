@@ -5,7 +5,7 @@
 #include "core/runtime/ObjectsFactory.h"
 #include "serialization/MemDataObject.h"
 #include "support/AllocationCounter.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using namespace Tovik::Audio::DSP::Functions;
 using namespace Tovik::Audio::DSP::Functions::Testing;
 using Tovik::Math::IFunction;
 using Tovik::Serialization::CMemDataObject;
-using Tovik::Serialization::CIncrementalView;
+using Tovik::Testing::CIncrementalView;
 
 constexpr double kRate = 44100.0;
 

@@ -2,7 +2,7 @@
 
 #include "audio/dsp/functions/ResponseTestSupport.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace Tovik::Audio::DSP::Functions;
 using namespace Tovik::Audio::DSP::Functions::Testing;
 using Tovik::Math::IFunction;
 using Tovik::Serialization::CMemDataObject;
-using Tovik::Serialization::CIncrementalView;
+using Tovik::Testing::CIncrementalView;
 
 constexpr double kRate = 48000.0;
 

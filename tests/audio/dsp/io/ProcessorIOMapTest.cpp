@@ -1,7 +1,7 @@
 #include "audio/dsp/io/ProcessorIOMap.h"
 
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 #include "support/MutatedRecords.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,7 @@ TEST(ProcessorIOMapTest, StoredFormRoundTripsAndSkipsAutomaticMaps) {
     partial.WriteBool("muteUnusedChannels", true);
     CProcessorIOMap incremental = MakeMap();
     incremental.SetMuteUnusedChannels(false);
-    EXPECT_TRUE(incremental.DeSerialize(Serialization::CIncrementalView(partial)));
+    EXPECT_TRUE(incremental.DeSerialize(Testing::CIncrementalView(partial)));
     EXPECT_TRUE(incremental == MakeMap());
     CProcessorIOMap complete;
     EXPECT_FALSE(complete.DeSerialize(partial));
@@ -242,7 +242,7 @@ TEST(ProcessorIOMapTest, OutOfRangeRecordsFailAndLeaveADefaultMap) {
         EXPECT_TRUE(read == CProcessorIOMap()) << test.what;
         // An incremental read of the same record changes nothing.
         CProcessorIOMap kept = MakeMap();
-        EXPECT_FALSE(kept.DeSerialize(Serialization::CIncrementalView(stored))) << test.what;
+        EXPECT_FALSE(kept.DeSerialize(Testing::CIncrementalView(stored))) << test.what;
         EXPECT_TRUE(kept == MakeMap()) << test.what;
     }
 }

@@ -3,7 +3,7 @@
 #include "math/functions/EmptyDynamicPropertyValue.h"
 #include "serialization/DataStream.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using Tovik::Serialization::IDeSerialize;
 using Tovik::Serialization::IReadDataStream;
 using Tovik::Serialization::ISerialize;
 using Tovik::Serialization::IWriteDataStream;
-using Tovik::Serialization::CIncrementalView;
+using Tovik::Testing::CIncrementalView;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "math/functions/ConstantFunction.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +338,7 @@ TEST_F(ModelStateDocument, OlderVersionsLeaveTheListsTheyCannotHold) {
     EXPECT_EQ(read.GetMeta().size(), 1u);
 
     CModelState incremental(state);
-    EXPECT_TRUE(incremental.DeSerialize(Serialization::CIncrementalView(version1)));
+    EXPECT_TRUE(incremental.DeSerialize(Testing::CIncrementalView(version1)));
     EXPECT_EQ(incremental.GetParams().size(), 2u);
     EXPECT_TRUE(incremental.IsIncremental());
 }
@@ -411,7 +411,7 @@ TEST(ModelStateFunctions, AnIncrementalReadKeepsCurvesAndSurfacesItCannotCreate)
     WriteUnknownClassEntry(unknown, "surfaces", "s", "pad");
 
     CModelState incremental(state);
-    EXPECT_TRUE(incremental.DeSerialize(Serialization::CIncrementalView(unknown)));
+    EXPECT_TRUE(incremental.DeSerialize(Testing::CIncrementalView(unknown)));
     ASSERT_EQ(NamesOf(incremental.GetCurves()), Names{"tone"});
     ASSERT_NE(incremental.GetCurves().front().GetValue(), nullptr);
     EXPECT_EQ(incremental.GetCurves().front().GetValue()->Evaluate(0.0), 2.0);

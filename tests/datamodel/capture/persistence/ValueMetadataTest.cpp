@@ -10,7 +10,7 @@
 #include "datamodel/capture/persistence/ModelObjects.h"
 #include "serialization/EmptyDataObject.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/IncrementalView.h"
+#include "support/IncrementalView.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST_F(ValueMetadataStreams, MissingMetaEntryResetsItemsOnlyOnACompleteRead) {
     CMemDataObject stream;
     stream.WriteDouble("gain", 3.0);
 
-    EXPECT_TRUE(Read(Serialization::CIncrementalView(stream)));
+    EXPECT_TRUE(Read(Testing::CIncrementalView(stream)));
     EXPECT_EQ(metadata.Number("read_only"), 1.0);
     EXPECT_TRUE(Read(stream));
     EXPECT_EQ(metadata.Number("read_only"), 0.0); // the item's default
