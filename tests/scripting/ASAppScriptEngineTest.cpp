@@ -1,10 +1,12 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/app/ASCommand.h"
 
+#include "core/EventProvider.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
 #include "datamodel/capture/CaptureParam.h"
+#include "datamodel/capture/Collection.h"
 #include "scripting/ScriptTestSupport.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/model/ASModelTypes.h"
@@ -43,18 +45,28 @@ struct SAppEngineParam {
     Runtime::CDynamicObject object;
 };
 
-// An object that answers only the collection interface (its script object is a base proxy that
-// never looks at it).
-class CAppEngineCollectionStandIn : public Runtime::IDynamicObject {
+// An object that answers only the collection interface: an empty collection that never changes.
+class CAppEngineCollectionStandIn : public DataModel::IConstCollection,
+                                    public Runtime::IDynamicObject {
 public:
+    int GetCount() const override { return 0; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_changing; }
+    Core::IEventProvider& GetChangedEvent() const override { return m_changed; }
+    DataModel::ICollectionItem* GetItem(int) const override { return nullptr; }
+    bool PreCompile() override { return true; }
+    void Disconnect() override {}
     const void* GetConstInterface(const char* guid) const override {
         return const_cast<CAppEngineCollectionStandIn*>(this)->GetInterface(guid);
     }
     void* GetInterface(const char* guid) override {
         return std::string(guid) == Runtime::TTypeInfoTraits<DataModel::IConstCollection>::GUID
-                   ? this
+                   ? static_cast<DataModel::IConstCollection*>(this)
                    : nullptr;
     }
+
+private:
+    mutable Core::TArgEventProvider<int> m_changing;
+    mutable Core::CEventProvider m_changed;
 };
 
 // A model dictionary of parameters and an engine made by the process-wide factory, with a log.
@@ -165,6 +177,8 @@ TEST(ASAppScriptEngineFactory, IsTheProcessDefaultAndAppliesItsOptions) {
 }
 
 TEST(ASAppScriptEngine, ModelObjectsBecomeNestedScriptObjects) {
+    // Outlives the engine, whose collection proxy listens to it.
+    CAppEngineCollectionStandIn emptyCollection;
     CAppEngineScene scene;
     auto& in1 = scene.AddParam("dsp.in1");
     auto& in2 = scene.AddParam("dsp.in2");
@@ -180,7 +194,6 @@ TEST(ASAppScriptEngine, ModelObjectsBecomeNestedScriptObjects) {
     // No script identifiers: refused as globals, left without handle as members.
     for (const char* id : {"1st", "my-param", "with space", "dsp.2nd"})
         scene.AddParam(id);
-    CAppEngineCollectionStandIn emptyCollection;
     scene.objects.AddObject("list", &emptyCollection, false);
     scene.Build();
 

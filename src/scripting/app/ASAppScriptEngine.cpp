@@ -6,6 +6,7 @@
 #include "scripting/app/ASCommand.h"
 #include "scripting/app/ASObjectNode.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASModelTypes.h"
 #include "scripting/model/ASObjectsHolder.h"
 
@@ -60,8 +61,10 @@ struct CASAppScriptEngine::SPendingCommand {
     std::weak_ptr<AngelScriptEngine::CASCommand*> command;
 };
 
-CASAppScriptEngine::CASAppScriptEngine(Core::IMessageLog* log) {
+CASAppScriptEngine::CASAppScriptEngine(Core::IMessageLog* log)
+    : m_missedNotifications(std::make_shared<SASMissedNotifications>()) {
     m_wrapper.SetMessageLog(log);
+    m_missedNotifications->log = log;
 }
 
 CASAppScriptEngine::~CASAppScriptEngine() {
@@ -111,6 +114,7 @@ bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
 
 void CASAppScriptEngine::Disconnect() {
     m_moduleBuilt = false;
+    m_pendingChanges = 0;
     for (SPendingCommand& pending : m_pendingCommands)
         if (const auto command = pending.command.lock())
             (*command)->Set(nullptr, false);
@@ -161,6 +165,7 @@ Core::ICommand* CASAppScriptEngine::CreateScriptCommand(const char* code, const 
 }
 
 bool CASAppScriptEngine::CompileScripts(Core::IMessageLog* log) {
+    m_missedNotifications->Report();
     // The module and every command go to the script check program in one run.
     std::vector<AngelScriptEngine::CASEngine::SFragmentText> texts;
     for (const SPendingCommand& pending : m_pendingCommands) {
@@ -238,6 +243,20 @@ bool CASAppScriptEngine::BuildObjects(const Runtime::IConstDynamicObjectsDiction
     m_globalDeclarations.clear();
     ClearClassMaps();
     return true;
+}
+
+void CASAppScriptEngine::OnCollectionChangeBegin() {
+    ++m_pendingChanges;
+}
+
+void CASAppScriptEngine::OnCollectionChangeEnd() {
+    if (m_pendingChanges > 0)
+        --m_pendingChanges;
+    m_missedNotifications->Report();
+    if (m_pendingChanges > 0 || !m_objects || !m_rootHolder)
+        return;
+    const std::unique_ptr<CASObjectNode> root = BuildTree(*m_objects, nullptr);
+    UpdateScriptObjects(*root, m_rootHolder, m_rootHolder->GetRoot(), m_wrapper.GetMessageLog());
 }
 
 CScriptHandle CASAppScriptEngine::GetObjectById(const std::string& id) {

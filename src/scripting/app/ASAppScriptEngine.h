@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appengine/skin/model/ScriptEngine.h"
+#include "core/Command.h"
 #include "scripting/engine/ASEngine.h"
 
 #include <cstdint>
@@ -23,8 +24,10 @@ class CASCommand;
 
 namespace Tovik::AppEngineAngelScript {
 
+struct CASCollectionProxy;
 class CASObjectsHolder;
 struct CASObjectNode;
+struct SASMissedNotifications;
 
 // The script engine of a loaded skin model: one engine wrapper with the script view of the
 // model's objects. Every object of the model's dictionary becomes a script object under its dotted
@@ -111,7 +114,18 @@ public:
                                     const SClassMember* element);
     void* CreateScriptObjects(CASObjectNode& node, CASObjectsHolder* holder,
                               Core::IMessageLog* log);
+    // Brings the existing script objects in line with a fresh tree: collections get their new
+    // elements' objects (the elements they kept keep theirs). Members pair with those the objects
+    // were built with by name: one added since gets no object until the next build.
+    void UpdateScriptObjects(CASObjectNode& node, CASObjectsHolder* holder, void* existing,
+                             Core::IMessageLog* log);
     std::int64_t GetElementObjectCount(const char* collectionPath) const;
+
+    // The collections' updates: nested ones end in one rebuild, at the outermost end.
+    void OnCollectionChangeBegin();
+    void OnCollectionChangeEnd();
+    // The notifications that event proxies received on other threads, reported on this one.
+    SASMissedNotifications& GetMissedNotifications() { return *m_missedNotifications; }
 
     // The counter behind the generated class names (never reset).
     int GetClassCounter() const { return m_classCounter; }
@@ -119,6 +133,14 @@ public:
 private:
     struct SPendingCommand;
 
+    void ConstructProxy(void* block, int kind, CASObjectsHolder* holder, CASObjectNode& node,
+                        Core::IMessageLog* log);
+    // The element number of the key, after growing the collection to hold it; -1 for a key that
+    // names no element the collection may have.
+    int PrepareElement(CASCollectionProxy& collection, const std::string& key,
+                       Core::IMessageLog* log);
+    void AttachElement(CASCollectionProxy& collection, int index, CASObjectNode& element,
+                       Core::IMessageLog* log);
     std::unique_ptr<CASObjectNode> BuildTree(const Runtime::IConstDynamicObjectsDictionary& objects,
                                              Core::IMessageLog* log);
     void ClearClassMaps();
@@ -137,6 +159,12 @@ private:
     std::int64_t m_objectCount = 0;
     const Runtime::IConstDynamicObjectsDictionary* m_objects = nullptr;
     std::vector<SPendingCommand> m_pendingCommands;
+    Core::TCommand<CASAppScriptEngine> m_beginUpdateCommand{
+        this, &CASAppScriptEngine::OnCollectionChangeBegin};
+    Core::TCommand<CASAppScriptEngine> m_endUpdateCommand{
+        this, &CASAppScriptEngine::OnCollectionChangeEnd};
+    int m_pendingChanges = 0;
+    std::shared_ptr<SASMissedNotifications> m_missedNotifications;
     bool m_moduleBuilt = false;
     bool m_gcEnabled = true;
 };

@@ -1,20 +1,27 @@
 // The script object tree of the application script engine: the dotted identifiers of the model's
 // objects as nested script objects, their generated or requested classes, and their memory.
 
+#include "appengine/skin/collections/SkinCollection.h"
 #include "core/log/MessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/Collection.h"
+#include "datamodel/info/Action.h"
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/app/ASObjectNode.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASModelTypes.h"
 #include "scripting/model/ASObjectsHolder.h"
 #include "scripting/model/ASValueProxies.h"
 
 #include <angelscript.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -22,8 +29,6 @@
 namespace Tovik::AppEngineAngelScript {
 
 using namespace AngelScript;
-
-namespace {} // namespace
 
 std::vector<SObjectTreeStep> SplitObjectIdentifier(const std::string& identifier) {
     std::vector<SObjectTreeStep> steps;
@@ -98,37 +103,44 @@ void ConstructConstValueProxy(void* block, CASObjectsHolder* holder, void* view)
     new (block) TProxy(holder, static_cast<TView*>(view));
 }
 
-// Builds the kind's proxy at the start of the block, over what the model object answers for it.
-// Groups, actions, collections and events are base proxies until their own proxies come.
-void ConstructKindProxy(void* block, int kind, CASObjectsHolder* holder,
-                        Runtime::IDynamicObject* object) {
+// Builds a value proxy at the start of the block, over what the model object answers for its
+// kind; false for the other kinds.
+bool ConstructValueKindProxy(void* block, int kind, CASObjectsHolder* holder,
+                             Runtime::IDynamicObject* object) {
     void* view = GetASObjectInterface(object, kind);
     switch (kind) {
     case kASParam:
-        return ConstructValueProxy<CASCaptureParamProxy>(block, holder, view);
+        ConstructValueProxy<CASCaptureParamProxy>(block, holder, view);
+        return true;
     case kASConstParam:
-        return ConstructConstValueProxy<CASConstCaptureParamProxy>(block, holder, view);
+        ConstructConstValueProxy<CASConstCaptureParamProxy>(block, holder, view);
+        return true;
     case kASString:
-        return ConstructValueProxy<CASCaptureStringProxy>(block, holder, view);
+        ConstructValueProxy<CASCaptureStringProxy>(block, holder, view);
+        return true;
     case kASConstString:
-        return ConstructConstValueProxy<CASConstCaptureStringProxy>(block, holder, view);
+        ConstructConstValueProxy<CASConstCaptureStringProxy>(block, holder, view);
+        return true;
     case kASCurve:
-        return ConstructValueProxy<CASCaptureCurveProxy>(block, holder, view);
+        ConstructValueProxy<CASCaptureCurveProxy>(block, holder, view);
+        return true;
     case kASConstCurve:
-        return ConstructConstValueProxy<CASConstCaptureCurveProxy>(block, holder, view);
+        ConstructConstValueProxy<CASConstCaptureCurveProxy>(block, holder, view);
+        return true;
     case kASSurface:
-        return ConstructValueProxy<CASCaptureSurfaceProxy>(block, holder, view);
+        ConstructValueProxy<CASCaptureSurfaceProxy>(block, holder, view);
+        return true;
     case kASConstSurface:
-        return ConstructConstValueProxy<CASConstCaptureSurfaceProxy>(block, holder, view);
+        ConstructConstValueProxy<CASConstCaptureSurfaceProxy>(block, holder, view);
+        return true;
     case kASProperty:
         new (block) CASCaptureCustomPropertyProxy(holder, object);
-        return;
+        return true;
     case kASConstProperty:
         new (block) CASConstCaptureCustomPropertyProxy(holder, object);
-        return;
+        return true;
     default:
-        new (block) CASProxyBase(holder);
-        return;
+        return false;
     }
 }
 
@@ -364,6 +376,10 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
             }
             globals[slot++] = object;
         }
+        std::vector<std::string> names;
+        for (const auto& member : node.members)
+            names.push_back(member.first);
+        holder->SetMemberNames(globals, std::move(names));
         return globals;
     }
     const int kind = GetASObjectKind(node.object);
@@ -372,12 +388,134 @@ void* CASAppScriptEngine::CreateScriptObjects(CASObjectNode& node, CASObjectsHol
     if (!block)
         return nullptr;
     holder->AddBlock(block);
-    ConstructKindProxy(block, kind, holder, node.object);
+    ConstructProxy(block, kind, holder, node, log);
     auto** slots = reinterpret_cast<void**>(static_cast<char*>(block) + proxySize);
     std::size_t slot = 0;
-    for (auto& [name, child] : node.members)
+    std::vector<std::string> names;
+    for (auto& [name, child] : node.members) {
         slots[slot++] = CreateScriptObjects(*child, holder, log);
+        names.push_back(name);
+    }
+    if (!names.empty())
+        holder->SetMemberNames(block, std::move(names));
     return block;
+}
+
+void CASAppScriptEngine::ConstructProxy(void* block, int kind, CASObjectsHolder* holder,
+                                        CASObjectNode& node, Core::IMessageLog* log) {
+    if (ConstructValueKindProxy(block, kind, holder, node.object))
+        return;
+    void* view = GetASObjectInterface(node.object, kind);
+    switch (kind) {
+    case kASGroup:
+        new (block) CASObjectsGroupProxy(holder, node.object, this);
+        return;
+    case kASConstGroup:
+        new (block) CASConstObjectsGroupProxy(holder, node.object, this);
+        return;
+    case kASAction:
+        new (block)
+            CASConstActionProxy(holder, static_cast<DataModel::Objects::IConstAction*>(view));
+        return;
+    case kASEvent:
+        new (block)
+            CASEventProviderProxy(holder, m_wrapper.GetScriptEngine(),
+                                  static_cast<Core::IEventProvider*>(view), m_missedNotifications);
+        return;
+    case kASCollection: {
+        const std::int64_t reservation =
+            std::clamp<std::int64_t>(GetElementObjectCount(node.path.c_str()), 0, 1 << 20);
+        auto* collection = new (block) CASCollectionProxy(
+            holder, static_cast<DataModel::IConstCollection*>(view), static_cast<int>(reservation),
+            &m_beginUpdateCommand, &m_endUpdateCommand);
+        collection->Resize(static_cast<int>(node.elements.size()));
+        for (auto& [key, element] : node.elements) {
+            const int index = PrepareElement(*collection, key, log);
+            if (index >= 0)
+                AttachElement(*collection, index, *element, log);
+        }
+        return;
+    }
+    default:
+        new (block) CASProxyBase(holder);
+        return;
+    }
+}
+
+int CASAppScriptEngine::PrepareElement(CASCollectionProxy& collection, const std::string& key,
+                                       Core::IMessageLog* log) {
+    const std::string text = key.size() >= 2 ? key.substr(1, key.size() - 2) : std::string();
+    if (text.empty())
+        return -1;
+    long long number = 0;
+    const char* first = text.c_str();
+    const char* last = first + text.size();
+    if (*first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, number);
+    const bool hasNumber = end != first && error != std::errc::invalid_argument;
+    // A collection never holds more items than its ceiling: a larger number would only make the
+    // proxy hold that many empty element holders.
+    if (hasNumber && (error == std::errc::result_out_of_range ||
+                      number >= AppEngine::CSkinCollectionBase::kMaxItems)) {
+        if (number >= 0 || error == std::errc::result_out_of_range) {
+            if (log) {
+                const std::string line = key + ": element number at or above " +
+                                         std::to_string(AppEngine::CSkinCollectionBase::kMaxItems) +
+                                         "; scripts do not see it";
+                log->LogMessage(1, line.c_str(), 0);
+            }
+            return -1;
+        }
+    }
+    const long long grown = hasNumber ? number : 0;
+    if (grown >= collection.GetElementCount())
+        collection.Resize(static_cast<int>(grown) + 1);
+    return hasNumber && number >= 0 ? static_cast<int>(number) : -1;
+}
+
+void CASAppScriptEngine::AttachElement(CASCollectionProxy& collection, int index,
+                                       CASObjectNode& element, Core::IMessageLog* log) {
+    CASObjectsHolder* holder = collection.GetElementHolder(index);
+    holder->SetInitialized();
+    holder->SetRoot(CreateScriptObjects(element, holder, log));
+}
+
+void CASAppScriptEngine::UpdateScriptObjects(CASObjectNode& node, CASObjectsHolder* holder,
+                                             void* existing, Core::IMessageLog* log) {
+    if (!m_wrapper.GetScriptEngine() || !existing || !holder)
+        return;
+    std::size_t membersOffset = 0;
+    if (!node.root) {
+        auto* proxy = static_cast<CASProxyBase*>(existing);
+        if (proxy->kind == kASCollection && GetASObjectKind(node.object) == kASCollection) {
+            auto& collection = static_cast<CASCollectionProxy&>(*proxy);
+            const int noted = collection.GetElementCount();
+            collection.Resize(static_cast<int>(node.elements.size()));
+            for (auto& [key, element] : node.elements) {
+                const int index = PrepareElement(collection, key, log);
+                if (index < 0)
+                    continue;
+                CASObjectsHolder* elementHolder = collection.GetElementHolder(index);
+                if (index < noted && elementHolder->IsInitialized())
+                    UpdateScriptObjects(*element, elementHolder, elementHolder->GetRoot(), log);
+                else
+                    AttachElement(collection, index, *element, log);
+            }
+        }
+        // The slots follow the proxy the block was built with.
+        membersOffset = static_cast<std::size_t>(GetASProxySize(proxy->kind));
+    }
+    // Paired by name with the members the object was built with: never past its slots.
+    const std::vector<std::string>* built = holder->GetMemberNames(existing);
+    if (!built)
+        return;
+    auto** slots = reinterpret_cast<void**>(static_cast<char*>(existing) + membersOffset);
+    for (auto& [name, child] : node.members) {
+        const auto found = std::find(built->begin(), built->end(), name);
+        if (found != built->end())
+            UpdateScriptObjects(*child, holder, slots[found - built->begin()], log);
+    }
 }
 
 std::int64_t CASAppScriptEngine::GetElementObjectCount(const char* collectionPath) const {

@@ -5,9 +5,11 @@
 #include "datamodel/capture/Forward.h"
 #include "datamodel/info/Forward.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASValueProxies.h"
 
 #include <angelscript.h>
+#include <angelscript/scripthandle.h>
 
 #include <new>
 #include <string>
@@ -32,8 +34,7 @@ struct SModelKind {
     int proxySize;
 };
 
-// Kinds 1 to 15. The proxies of groups, actions, collections and events come with their
-// operations; until then their script objects start with the base proxy.
+// Kinds 1 to 15.
 const SModelKind kModelKinds[] = {
     {"Param", KindGuid<DataModel::ICaptureParam>(), sizeof(CASCaptureParamProxy)},
     {"ConstParam", KindGuid<DataModel::IConstCaptureParam>(), sizeof(CASConstCaptureParamProxy)},
@@ -48,11 +49,11 @@ const SModelKind kModelKinds[] = {
      sizeof(CASCaptureCustomPropertyProxy)},
     {"ConstProperty", KindGuid<DataModel::IConstCaptureCustomProperty>(),
      sizeof(CASConstCaptureCustomPropertyProxy)},
-    {"Group", KindGuid<DataModel::IObjectsGroup>(), sizeof(CASProxyBase)},
-    {"ConstGroup", KindGuid<DataModel::IConstObjectsGroup>(), sizeof(CASProxyBase)},
-    {"Action", KindGuid<DataModel::Objects::IConstAction>(), sizeof(CASProxyBase)},
-    {"Collection", KindGuid<DataModel::IConstCollection>(), sizeof(CASProxyBase)},
-    {"Event", KindGuid<Core::IEventProvider>(), sizeof(CASProxyBase)},
+    {"Group", KindGuid<DataModel::IObjectsGroup>(), sizeof(CASObjectsGroupProxy)},
+    {"ConstGroup", KindGuid<DataModel::IConstObjectsGroup>(), sizeof(CASConstObjectsGroupProxy)},
+    {"Action", KindGuid<DataModel::Objects::IConstAction>(), sizeof(CASConstActionProxy)},
+    {"Collection", KindGuid<DataModel::IConstCollection>(), sizeof(CASCollectionProxy)},
+    {"Event", KindGuid<Core::IEventProvider>(), sizeof(CASEventProviderProxy)},
 };
 constexpr int kKindCount = static_cast<int>(std::size(kModelKinds));
 
@@ -83,6 +84,15 @@ T GenericArgument(asIScriptGeneric* generic, asUINT index) {
         return generic->GetArgDouble(index);
     } else if constexpr (std::is_same_v<T, bool>) {
         return generic->GetArgByte(index) != 0;
+    } else if constexpr (std::is_same_v<T, unsigned>) {
+        return generic->GetArgDWord(index);
+    } else if constexpr (std::is_same_v<T, asIScriptFunction*>) {
+        // The library releases a generic call's handles itself; the method takes one over, as
+        // in the native convention.
+        auto* function = static_cast<asIScriptFunction*>(generic->GetArgAddress(index));
+        if (function)
+            function->AddRef();
+        return function;
     } else {
         static_assert(std::is_reference_v<T>, "objects are passed by reference");
         return *static_cast<std::remove_reference_t<T>*>(generic->GetArgAddress(index));
@@ -107,6 +117,11 @@ void CallGeneric(asIScriptGeneric* generic, std::index_sequence<Index...>) {
         generic->SetReturnByte(call() ? 1 : 0);
     } else if constexpr (std::is_same_v<Result, std::string>) {
         new (generic->GetAddressOfReturnLocation()) std::string(call());
+    } else if constexpr (std::is_same_v<Result, CScriptHandle>) {
+        new (generic->GetAddressOfReturnLocation()) CScriptHandle(call());
+    } else if constexpr (std::is_pointer_v<Result>) {
+        // A handle the method made for the script, or an object the script only borrows.
+        generic->SetReturnAddress(call());
     } else {
         static_assert(std::is_reference_v<Result>, "proxies answer themselves by reference");
         generic->SetReturnAddress(&call());
@@ -270,6 +285,31 @@ void RegisterPropertyMethods(const SRegistrar& r) {
     r.Method<&P::AssignCurve>("Tv::Property &opAssign(const ConstCurve & )");
 }
 
+void RegisterConstGroupMethods(const SRegistrar& r) {
+    using P = CASConstObjectsGroupProxy;
+    r.Method<&P::SaveTo>("bool SaveTo(dictionary&)const");
+    r.Method<&P::GetMember>("ref@ opIndex(const string &in)const");
+    r.Method<&P::GetKeys>("array<string> @getKeys() const");
+}
+
+void RegisterGroupMethods(const SRegistrar& r) {
+    using P = CASObjectsGroupProxy;
+    r.Method<&P::LoadFrom>("bool LoadFrom(const dictionary&)");
+    r.Method<&P::Assign>("Tv::Group &opAssign(const ConstGroup & )");
+    r.Method<&P::Add>("bool add(const string &in id,const string &in alias)");
+    r.Method<&P::Remove>("void remove(const string &in alias)");
+}
+
+void RegisterActionMethods(const SRegistrar& r) {
+    r.Method<&CASConstActionProxy::Call>("void opCall()");
+}
+
+void RegisterEventMethods(const SRegistrar& r) {
+    using P = CASEventProviderProxy;
+    r.Method<&P::AddCallback>("Tv::Event& opAddAssign(CallbackFunc@ cb)");
+    r.Method<&P::RemoveCallback>("Tv::Event& opSubAssign(CallbackFunc@ cb)");
+}
+
 } // namespace
 
 int GetASObjectKind(Runtime::IDynamicObject* object) {
@@ -384,33 +424,48 @@ bool RegisterASPropertyType(asIScriptEngine* engine, const char* typeName, const
 bool RegisterASConstGroupType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
                               const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "ConstGroup",
-                           RegisterASObjectType, nullptr, "Tv::ConstGroup@ opImplCast()");
+                           RegisterASObjectType, RegisterConstGroupMethods,
+                           "Tv::ConstGroup@ opImplCast()");
 }
 
 bool RegisterASGroupType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
                          const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "Group",
-                           RegisterASConstGroupType, nullptr, "Tv::Group@ opImplCast()");
+                           RegisterASConstGroupType, RegisterGroupMethods,
+                           "Tv::Group@ opImplCast()");
 }
 
 bool RegisterASActionType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
                           const char* libraryOptions) {
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "Action",
-                           RegisterASObjectType, nullptr, "Tv::Action@ opImplCast()");
+                           RegisterASObjectType, RegisterActionMethods, "Tv::Action@ opImplCast()");
 }
 
 bool RegisterASEventType(asIScriptEngine* engine, const char* typeName, const char* nameSpace,
                          const char* libraryOptions) {
+    if (engine && !typeName) {
+        const CNamespaceScope scope(engine, nameSpace);
+        engine->RegisterFuncdef("void CallbackFunc()");
+    }
     return RegisterChained(engine, typeName, nameSpace, libraryOptions, "Event",
-                           RegisterASObjectType, nullptr, "Tv::Event@ opImplCast()");
+                           RegisterASObjectType, RegisterEventMethods, "Tv::Event@ opImplCast()");
 }
 
 bool RegisterASCollectionType(asIScriptEngine* engine, const char* typeName,
-                              const char* /*elementDecl*/, const char* nameSpace,
+                              const char* elementDecl, const char* nameSpace,
                               const char* libraryOptions) {
     if (!engine)
         return false;
-    RegisterASObjectType(engine, typeName ? typeName : "Collection", nameSpace, libraryOptions);
+    const char* target = typeName ? typeName : "Collection";
+    RegisterASObjectType(engine, target, nameSpace, libraryOptions);
+    if (elementDecl && *elementDecl) {
+        const CNamespaceScope scope(engine, nameSpace);
+        const SRegistrar registrar{engine, target, UsesGeneric(libraryOptions)};
+        const std::string element = elementDecl;
+        registrar.Method<&CASCollectionProxy::GetElement>((element + "& opIndex(uint)").c_str());
+        registrar.Method<&CASCollectionProxy::GetElement>(
+            ("const " + element + "& opIndex(uint)const").c_str());
+    }
     return true;
 }
 

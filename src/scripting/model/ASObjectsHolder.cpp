@@ -3,6 +3,7 @@
 #include <angelscript.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace Tovik::AppEngineAngelScript {
 
@@ -65,6 +66,16 @@ void* CASObjectsHolder::AllocateBlock(std::size_t size) {
 void CASObjectsHolder::AddBlock(void* block) {
     if (block)
         m_blocks.push_back(block);
+}
+
+void CASObjectsHolder::SetMemberNames(const void* block, std::vector<std::string> names) {
+    if (block)
+        m_memberNames[block] = std::move(names);
+}
+
+const std::vector<std::string>* CASObjectsHolder::GetMemberNames(const void* block) const {
+    const auto found = m_memberNames.find(block);
+    return found == m_memberNames.end() ? nullptr : &found->second;
 }
 
 void CASObjectsHolder::AddProxy(CASProxyBase* proxy) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +83,11 @@ public:
     void SetRoot(void* root) { m_root = root; }
     void* GetRoot() const { return m_root; }
 
+    // The names of the members whose handles follow the block's proxy (or fill the root's array),
+    // as they were when the block was built; null for a block without members.
+    void SetMemberNames(const void* block, std::vector<std::string> names);
+    const std::vector<std::string>* GetMemberNames(const void* block) const;
+
     // Called by the base proxy's constructor.
     void AddProxy(CASProxyBase* proxy);
     bool IsOwnerThread() const { return std::this_thread::get_id() == m_thread; }
@@ -91,6 +98,7 @@ private:
     std::vector<CASProxyBase*> m_proxies;
     std::atomic<int> m_count{1};
     std::vector<void*> m_blocks;
+    std::map<const void*, std::vector<std::string>> m_memberNames;
     void* m_root = nullptr;
     bool m_initialized = false;
     std::thread::id m_thread;

@@ -149,6 +149,27 @@ CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurf
 
 // ---- custom properties
 
+bool SaveModelValueTo(Runtime::IDynamicObject& object, AngelScript::CScriptDictionary& dictionary) {
+    auto* serializer = Runtime::QueryInterface<Serialization::IValueSerialize>(object);
+    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
+    if (!serializer || !context)
+        return false;
+    CASDictionaryWriteDataStream stream(context->GetEngine(), &dictionary, nullptr);
+    return Serialization::WriteValue(stream, "", *serializer);
+}
+
+bool LoadModelValueFrom(Runtime::IDynamicObject& object,
+                        const AngelScript::CScriptDictionary& dictionary) {
+    auto* deserializer = Runtime::QueryInterface<Serialization::IValueDeSerialize>(object);
+    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
+    if (!deserializer || !context)
+        return false;
+    // The stream only reads; the add-on's reads are const but its type is not.
+    CASDictionaryReadDataStream stream(
+        context->GetEngine(), const_cast<AngelScript::CScriptDictionary*>(&dictionary), nullptr);
+    return Serialization::ReadValue(stream, "", *deserializer);
+}
+
 CASConstCaptureCustomPropertyProxy::CASConstCaptureCustomPropertyProxy(
     CASObjectsHolder* holder, Runtime::IDynamicObject* object)
     : CASProxyBase(holder)
@@ -162,14 +183,7 @@ void CASConstCaptureCustomPropertyProxy::Invalidate() {
 
 bool CASConstCaptureCustomPropertyProxy::SaveTo(AngelScript::CScriptDictionary& dictionary) const {
     Runtime::IDynamicObject* object = Reach(constModel);
-    if (!object)
-        return false;
-    auto* serializer = Runtime::QueryInterface<Serialization::IValueSerialize>(*object);
-    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
-    if (!serializer || !context)
-        return false;
-    CASDictionaryWriteDataStream stream(context->GetEngine(), &dictionary, nullptr);
-    return Serialization::WriteValue(stream, "", *serializer);
+    return object && SaveModelValueTo(*object, dictionary);
 }
 
 CASCaptureCustomPropertyProxy::CASCaptureCustomPropertyProxy(CASObjectsHolder* holder,
@@ -186,16 +200,7 @@ void CASCaptureCustomPropertyProxy::Invalidate() {
 
 bool CASCaptureCustomPropertyProxy::LoadFrom(const AngelScript::CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    if (!object)
-        return false;
-    auto* deserializer = Runtime::QueryInterface<Serialization::IValueDeSerialize>(*object);
-    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
-    if (!deserializer || !context)
-        return false;
-    // The stream only reads; the add-on's reads are const but its type is not.
-    CASDictionaryReadDataStream stream(
-        context->GetEngine(), const_cast<AngelScript::CScriptDictionary*>(&dictionary), nullptr);
-    return Serialization::ReadValue(stream, "", *deserializer);
+    return object && LoadModelValueFrom(*object, dictionary);
 }
 
 CASCaptureCustomPropertyProxy&

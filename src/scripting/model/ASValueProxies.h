@@ -137,6 +137,13 @@ struct CASCaptureSurfaceProxy
     CASCaptureSurfaceProxy& Assign(const CASConstCaptureSurfaceProxy& other);
 };
 
+// The object's value as the entry "" of the dictionary, through its value serializer; false
+// without one or without an active script context.
+bool SaveModelValueTo(Runtime::IDynamicObject& object, AngelScript::CScriptDictionary& dictionary);
+// The object's value from the entry "" of the dictionary, through its value deserializer.
+bool LoadModelValueFrom(Runtime::IDynamicObject& object,
+                        const AngelScript::CScriptDictionary& dictionary);
+
 struct CASConstCaptureCustomPropertyProxy : CASProxyBase {
     CASConstCaptureCustomPropertyProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* model);
     void Invalidate() override;

@@ -1,0 +1,408 @@
+#include "scripting/model/ASModelProxies.h"
+
+#include "core/EventProvider.h"
+#include "core/log/MessageLog.h"
+#include "core/runtime/DynamicObject.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/Collection.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/capture/persistence/ValueMetadata.h"
+#include "datamodel/info/Action.h"
+#include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/ContainedCall.h"
+#include "scripting/model/ASValueProxies.h"
+#include "serialization/IncrementalView.h"
+#include "serialization/MemDataObject.h"
+
+#include <angelscript.h>
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptdictionary.h>
+#include <angelscript/scripthandle.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Tovik::AppEngineAngelScript {
+
+using namespace AngelScript;
+
+// ---- groups
+
+CASConstObjectsGroupProxy::CASConstObjectsGroupProxy(CASObjectsHolder* owner,
+                                                     Runtime::IDynamicObject* object,
+                                                     CASAppScriptEngine* app)
+    : CASProxyBase(owner)
+    , constModel(object)
+    , appEngine(app) {
+    kind = 12;
+    if (asIScriptEngine* engine = app ? app->GetWrapper().GetScriptEngine() : nullptr)
+        stringArrayType = engine->GetTypeInfoByDecl("array<string>");
+}
+
+void CASConstObjectsGroupProxy::Invalidate() {
+    constModel = nullptr;
+}
+
+bool CASConstObjectsGroupProxy::SaveTo(CScriptDictionary& dictionary) const {
+    Runtime::IDynamicObject* object = Reach(constModel);
+    return object && SaveModelValueTo(*object, dictionary);
+}
+
+CScriptHandle CASConstObjectsGroupProxy::GetMember(const std::string& key) const {
+    Runtime::IDynamicObject* object = Reach(constModel);
+    const auto* group =
+        object ? Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object) : nullptr;
+    if (!group || key.empty() || !appEngine)
+        return {};
+    Runtime::IDynamicObject* member = group->GetObjects().GetObject(key.c_str());
+    return member ? appEngine->GetObjectForModelObject(member) : CScriptHandle();
+}
+
+CScriptArray* CASConstObjectsGroupProxy::GetKeys() const {
+    Runtime::IDynamicObject* object = Reach(constModel);
+    const auto* group =
+        object ? Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object) : nullptr;
+    if (!group || !stringArrayType)
+        return nullptr;
+    const Runtime::IConstDynamicObjectsDictionary& members = group->GetObjects();
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        members.CreateNamesIterator());
+    if (!names)
+        return nullptr;
+    asUINT count = 0;
+    for (names->First(); !names->IsEnd(); names->Next())
+        ++count;
+    // Creating the array may run the collector, and with it script destructors that change the
+    // group: the second pass writes no more names than the array was made for.
+    CScriptArray* keys = CScriptArray::Create(stringArrayType, count);
+    if (!keys)
+        return nullptr;
+    asUINT filled = 0;
+    for (names->First(); !names->IsEnd() && filled < count; names->Next()) {
+        const char* name = names->GetValue();
+        *static_cast<std::string*>(keys->At(filled++)) = name ? name : "";
+    }
+    if (filled < count)
+        keys->Resize(filled);
+    return keys;
+}
+
+CASObjectsGroupProxy::CASObjectsGroupProxy(CASObjectsHolder* owner, Runtime::IDynamicObject* object,
+                                           CASAppScriptEngine* app)
+    : CASConstObjectsGroupProxy(owner, object, app)
+    , model(object) {
+    kind = 11;
+}
+
+void CASObjectsGroupProxy::Invalidate() {
+    CASConstObjectsGroupProxy::Invalidate();
+    model = nullptr;
+}
+
+bool CASObjectsGroupProxy::LoadFrom(const CScriptDictionary& dictionary) {
+    Runtime::IDynamicObject* object = Reach(model);
+    return object && LoadModelValueFrom(*object, dictionary);
+}
+
+CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupProxy& other) {
+    if (!IsOnHolderThread())
+        return *this;
+    auto* source = other.constModel
+                       ? Runtime::QueryInterface<Serialization::IValueSerialize>(*other.constModel)
+                       : nullptr;
+    auto* target =
+        model ? Runtime::QueryInterface<Serialization::IValueDeSerialize>(*model) : nullptr;
+    if (!source || !target) {
+        RaiseDeadObject();
+        return *this;
+    }
+    Serialization::CMemDataObject state;
+    if (Serialization::WriteValue(state, "", *source))
+        Serialization::ReadValue(Serialization::CIncrementalView(state), "", *target);
+    return *this;
+}
+
+bool CASObjectsGroupProxy::Add(const std::string& id, const std::string& alias) {
+    Runtime::IDynamicObject* object = Reach(model);
+    auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
+    if (!group || id.empty() || !appEngine)
+        return false;
+    const Runtime::IConstDynamicObjectsDictionary* objects = appEngine->GetObjects();
+    Runtime::IDynamicObject* member = objects ? objects->GetObject(id.c_str()) : nullptr;
+    if (!member)
+        return false;
+    // A name already taken keeps its member; the script still hears true.
+    group->AddObject(alias.empty() ? id.c_str() : alias.c_str(), member);
+    return true;
+}
+
+void CASObjectsGroupProxy::Remove(const std::string& alias) {
+    Runtime::IDynamicObject* object = Reach(model);
+    auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
+    if (group && !alias.empty())
+        group->RemoveObject(alias.c_str());
+}
+
+// ---- actions
+
+CASConstActionProxy::CASConstActionProxy(CASObjectsHolder* owner,
+                                         DataModel::Objects::IConstAction* modelAction)
+    : CASProxyBase(owner)
+    , action(modelAction) {
+    kind = 13;
+}
+
+void CASConstActionProxy::Call() {
+    DataModel::Objects::IConstAction* reached = Reach(action);
+    if (!reached)
+        return;
+    AngelScriptEngine::Contained("Action", 0, [reached] {
+        reached->Execute();
+        return 0;
+    });
+}
+
+// ---- events
+
+void SASMissedNotifications::Report() {
+    const std::int64_t missed = count.exchange(0, std::memory_order_relaxed);
+    if (missed <= 0 || !log)
+        return;
+    const std::string text = std::to_string(missed) +
+                             " model notification(s) came on another thread than the scripts' "
+                             "and called no script callback";
+    log->LogMessage(1, text.c_str(), 0);
+}
+
+CASEventProviderProxy::SCallback::SCallback(asIScriptFunction* f)
+    : function(f) {
+    function->AddRef();
+}
+
+CASEventProviderProxy::SCallback::~SCallback() {
+    function->Release();
+}
+
+CASEventProviderProxy::CASEventProviderProxy(CASObjectsHolder* owner, asIScriptEngine* scriptEngine,
+                                             Core::IEventProvider* eventProvider,
+                                             std::shared_ptr<SASMissedNotifications> missed)
+    : CASProxyBase(owner)
+    , provider(eventProvider)
+    , listener(this, &CASEventProviderProxy::OnEvent)
+    , engine(scriptEngine)
+    , missedNotifications(std::move(missed)) {
+    kind = 15;
+    if (engine)
+        engine->AddRef();
+}
+
+void CASEventProviderProxy::Invalidate() {
+    if (provider && !callbacks.empty())
+        provider->RemoveListener(&listener);
+    for (const auto& callback : callbacks)
+        callback->removed = true;
+    callbacks.clear();
+    if (engine)
+        engine->Release();
+    engine = nullptr;
+    provider = nullptr;
+}
+
+void CASEventProviderProxy::Destroy() {
+    Invalidate();
+    // The block is freed without destructors: the members give their memory back here.
+    std::vector<std::shared_ptr<SCallback>>().swap(callbacks);
+    missedNotifications.reset();
+}
+
+namespace {
+
+// What tells two callbacks apart: the delegate's object (none for a plain function) and the
+// function's full declaration.
+struct SCallbackIdentity {
+    void* object = nullptr;
+    std::string declaration;
+};
+
+SCallbackIdentity IdentifyCallback(asIScriptFunction& callback) {
+    SCallbackIdentity identity;
+    asIScriptFunction* function = &callback;
+    if (callback.GetFuncType() == asFUNC_DELEGATE) {
+        identity.object = callback.GetDelegateObject();
+        function = callback.GetDelegateFunction();
+    }
+    if (function) {
+        const char* declaration = function->GetDeclaration(true, true, true);
+        identity.declaration = declaration ? declaration : "";
+    }
+    return identity;
+}
+
+} // namespace
+
+CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* callback) {
+    if (IsOnHolderThread()) {
+        if (!provider) {
+            RaiseDeadObject();
+        } else if (callback) {
+            const bool wasEmpty = callbacks.empty();
+            callbacks.push_back(std::make_shared<SCallback>(callback));
+            if (wasEmpty)
+                provider->AddListener(&listener);
+        }
+    }
+    if (callback)
+        callback->Release();
+    return *this;
+}
+
+CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* callback) {
+    if (IsOnHolderThread()) {
+        if (!provider) {
+            RaiseDeadObject();
+        } else if (callback) {
+            const SCallbackIdentity wanted = IdentifyCallback(*callback);
+            const auto found =
+                std::find_if(callbacks.begin(), callbacks.end(), [&wanted](const auto& entry) {
+                    const SCallbackIdentity identity = IdentifyCallback(*entry->function);
+                    return identity.object == wanted.object &&
+                           identity.declaration == wanted.declaration;
+                });
+            if (found != callbacks.end()) {
+                (*found)->removed = true;
+                callbacks.erase(found);
+            }
+            if (callbacks.empty())
+                provider->RemoveListener(&listener);
+        }
+    }
+    if (callback)
+        callback->Release();
+    return *this;
+}
+
+void CASEventProviderProxy::OnEvent() {
+    // The engine's contexts and script objects are its own thread's: elsewhere only a count.
+    if (!holder || !holder->IsOwnerThread()) {
+        if (missedNotifications)
+            missedNotifications->count.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (missedNotifications)
+        missedNotifications->Report();
+    if (!engine || callbacks.empty())
+        return;
+    // A callback may add or remove callbacks, or end this proxy: the walk keeps its own copy,
+    // the engine and the holder.
+    const std::vector<std::shared_ptr<SCallback>> snapshot = callbacks;
+    asIScriptEngine* running = engine;
+    running->AddRef();
+    holder->AddRef();
+    CASObjectsHolder* kept = holder;
+    for (const auto& callback : snapshot) {
+        if (callback->removed)
+            continue;
+        asIScriptContext* active = asGetActiveContext();
+        asIScriptContext* context = nullptr;
+        if (active && active->GetEngine() == running) {
+            if (active->PushState() < 0)
+                continue;
+            context = active;
+        } else {
+            // The engine's own contexts carry the limits of a run.
+            context = running->RequestContext();
+            if (!context)
+                continue;
+        }
+        if (context->Prepare(callback->function) >= 0)
+            context->Execute();
+        if (context == active)
+            context->PopState();
+        else
+            running->ReturnContext(context);
+    }
+    kept->Release();
+    running->Release();
+}
+
+// ---- collections
+
+CASCollectionProxy::CASCollectionProxy(CASObjectsHolder* owner,
+                                       DataModel::IConstCollection* modelCollection,
+                                       int elementBlockReservation, Core::ICommand* beginUpdate,
+                                       Core::ICommand* endUpdate)
+    : CASProxyBase(owner)
+    , collection(modelCollection)
+    , blockReservation(elementBlockReservation)
+    , endUpdateCommand(endUpdate)
+    , beginUpdateCommand(beginUpdate)
+    , countListener(this, &CASCollectionProxy::OnCountChanged)
+    , changeListener(this, &CASCollectionProxy::OnCollectionChanged) {
+    kind = 14;
+    if (collection) {
+        collection->GetCountChangingEvent().AddListener(&countListener);
+        collection->GetChangedEvent().AddListener(&changeListener);
+    }
+}
+
+void CASCollectionProxy::Invalidate() {
+    if (collection) {
+        collection->GetCountChangingEvent().RemoveListener(&countListener);
+        collection->GetChangedEvent().RemoveListener(&changeListener);
+        collection = nullptr;
+    }
+    Resize(0);
+}
+
+void CASCollectionProxy::Destroy() {
+    Invalidate();
+    std::vector<CASObjectsHolder*>().swap(elements);
+}
+
+void CASCollectionProxy::Resize(int count) {
+    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+    const std::size_t old = elements.size();
+    for (std::size_t index = wanted; index < old; ++index) {
+        CASObjectsHolder* element = elements[index];
+        elements[index] = nullptr;
+        if (element) {
+            element->InvalidateAll();
+            element->Release();
+        }
+    }
+    elements.resize(wanted, nullptr);
+    for (std::size_t index = old; index < wanted; ++index)
+        elements[index] = new CASObjectsHolder(blockReservation);
+}
+
+void* CASCollectionProxy::GetElement(unsigned index) const {
+    if (!IsOnHolderThread())
+        return nullptr;
+    if (index >= elements.size()) {
+        RaiseScriptException("Index out of bounds");
+        return nullptr;
+    }
+    const CASObjectsHolder* element = elements[index];
+    if (!element || !element->IsInitialized()) {
+        RaiseScriptException("Uninitialized element at Index");
+        return nullptr;
+    }
+    return element->GetRoot();
+}
+
+void CASCollectionProxy::OnCountChanged(int newCount) {
+    if (beginUpdateCommand)
+        beginUpdateCommand->Execute();
+    if (newCount < GetElementCount())
+        Resize(newCount);
+}
+
+void CASCollectionProxy::OnCollectionChanged() {
+    if (endUpdateCommand)
+        endUpdateCommand->Execute();
+}
+
+} // namespace Tovik::AppEngineAngelScript

@@ -1,0 +1,429 @@
+// Groups, actions, events and collections as the scripts of a loaded skin model see them.
+
+#include "appengine/skin/loader/LoaderTestSupport.h"
+#include "core/EventProvider.h"
+#include "core/Ownership.h"
+#include "core/runtime/DynamicObject.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/CaptureParam.h"
+#include "datamodel/capture/Collection.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/info/Action.h"
+#include "scripting/ScriptTestSupport.h"
+#include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/model/ASModelProxies.h"
+#include "support/DefaultScriptEngineFactory.h"
+
+#include <angelscript.h>
+#include <angelscript/scripthandle.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tovik::AppEngineAngelScript {
+namespace {
+
+// One model document for the whole suite's cases: its scripts write what they find into "text"
+// and count callbacks in "hits".
+struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
+    Tovik::Testing::CDefaultAppScriptEngineFactoryScope registered{
+        &CASAppScriptEngineFactory::GetInstance()};
+    std::unique_ptr<AppEngine::CSkinModelFactory> factory;
+
+    CScriptGroupsScene() {
+        factory = std::make_unique<AppEngine::CSkinModelFactory>(&log, &reader, &model, nullptr);
+        const std::string document =
+            "<MODEL>"
+            "<PARAM id='a' max='100' exposed='1'/><PARAM id='b' max='100' exposed='1'/>"
+            "<PARAM id='c' max='100' exposed='1'/><PARAM id='hits' max='1000' exposed='1'/>"
+            "<STRING id='text' exposed='1'/>"
+            "<GROUP id='grp' object_ids='a;b' exposed='1'/>"
+            "<GROUP id='wide' object_ids='a;b;c' exposed='1'/>"
+            "<GROUP id='empty' exposed='1'/>"
+            "<ACTION type='Script' id='bump' script='hits = hits + 1;' exposed='1'/>"
+            "<COLLECTION id='list' count='3'>"
+            "<PARAM id='$item_id$.gain' max='100' exposed='1'/></COLLECTION>"
+            "<SCRIPT script='Tv::Param@ kept;'/>"
+            "</MODEL>";
+        loaded = factory->ParseModel(documents.Write("m.xml", document).c_str(), true);
+    }
+    ~CScriptGroupsScene() {
+        model.Unlink();
+        model.Clear();
+        factory.reset();
+    }
+
+    CASAppScriptEngine& Engine() {
+        return dynamic_cast<CASAppScriptEngine&>(*model.GetScriptEngine());
+    }
+    // Runs the code as a command of the model's engine; false when it did not compile.
+    bool Run(const std::string& code) {
+        std::unique_ptr<Core::ICommand> command(
+            Engine().CreateScriptCommand(code.c_str(), nullptr, "test", 0));
+        if (!Engine().CompileScripts(&log)) {
+            ADD_FAILURE() << ::testing::PrintToString(log.messages);
+            return false;
+        }
+        command->Execute();
+        return true;
+    }
+    // What the code wrote into text ("" first).
+    std::string Out(const std::string& code) {
+        Set<DataModel::ICaptureString>("text")->SetValue("");
+        if (!Run(code))
+            return "<does not compile>";
+        return Set<DataModel::ICaptureString>("text")->GetValue();
+    }
+    template <class I>
+    I* Set(const char* id) {
+        return AppEngine::Testing::Find<I>(model, id);
+    }
+    double Value(const char* id) { return Set<DataModel::IConstCaptureParam>(id)->GetValue(); }
+
+    bool loaded = false;
+};
+
+} // namespace
+
+TEST(ASModelGroups, MembersKeysAddRemoveAndState) {
+    CScriptGroupsScene scene;
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    scene.Set<DataModel::ICaptureParam>("a")->SetValue(7.0);
+
+    // Members by name, as their own script objects; the empty key and a stranger give none.
+    EXPECT_EQ(scene.Out("Tv::Param@ p = cast<Tv::Param>(grp[\"a\"]); text = \"\" + double(p);"
+                        "text = text + (grp[\"\"] is null ? \" none\" : \" some\");"
+                        "text = text + (grp[\"zz\"] is null ? \" none\" : \" some\");"),
+              "7 none none");
+    EXPECT_EQ(scene.Out("array<string>@ k = grp.getKeys(); k.sortAsc(); text = join(k, \",\");"
+                        "text = text + \"|\" + empty.getKeys().length();"),
+              "a,b|0");
+
+    // add: an alias already present leaves the group as it is and still answers true; an empty
+    // alias names the member by its id; an unknown id or an empty one fails.
+    EXPECT_EQ(
+        scene.Out("text = \"\" + grp.add(\"c\", \"a\") + \" \" + grp.add(\"c\", \"\") + \" \" +"
+                  "grp.add(\"nowhere\", \"x\") + \" \" + grp.add(\"\", \"y\");"),
+        "true true false false");
+    auto* group = scene.Set<DataModel::IConstObjectsGroup>("grp");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetObjects().GetObject("a"), scene.model.GetObjects().GetObject("a"));
+    EXPECT_EQ(group->GetObjects().GetObject("c"), scene.model.GetObjects().GetObject("c"));
+    ASSERT_TRUE(scene.Run("grp.remove(\"c\"); grp.remove(\"\");"));
+    EXPECT_EQ(group->GetObjects().GetObject("c"), nullptr);
+
+    // Saved into a dictionary, changed, loaded back.
+    EXPECT_EQ(
+        scene.Out("dictionary d; bool saved = grp.SaveTo(d); a = 1; b = 2;"
+                  "text = \"\" + saved + \" \" + grp.LoadFrom(d) + \" \" + double(a) + \" \" +"
+                  "double(b);"),
+        "true true 7 0");
+
+    // A copy into a wider group leaves its extra member as it was; a copy into itself keeps all.
+    scene.Set<DataModel::ICaptureParam>("c")->SetValue(5.0);
+    ASSERT_TRUE(scene.Run("b = 3; wide = grp; grp = grp;"));
+    EXPECT_DOUBLE_EQ(scene.Value("a"), 7.0);
+    EXPECT_DOUBLE_EQ(scene.Value("b"), 3.0);
+    EXPECT_DOUBLE_EQ(scene.Value("c"), 5.0);
+}
+
+TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {
+    CScriptGroupsScene scene;
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    ASSERT_TRUE(scene.Run("bump(); bump();"));
+    EXPECT_DOUBLE_EQ(scene.Value("hits"), 2.0);
+    auto* enable =
+        dynamic_cast<Core::IEnable*>(scene.Set<DataModel::Objects::IConstAction>("bump"));
+    ASSERT_NE(enable, nullptr);
+    enable->SetEnabled(false);
+    ASSERT_TRUE(scene.Run("bump();"));
+    EXPECT_DOUBLE_EQ(scene.Value("hits"), 2.0);
+}
+
+TEST(ASModelCollections, ElementsFollowTheCollection) {
+    CScriptGroupsScene scene;
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    auto* list = scene.Set<DataModel::ICollection>("list");
+    ASSERT_NE(list, nullptr);
+    scene.Set<DataModel::ICaptureParam>("list[2].gain")->SetValue(9.0);
+    EXPECT_EQ(
+        scene.Out(
+            "try { text = \"\" + double(list[2].gain); } catch { text = getExceptionInfo(); }"),
+        "9");
+    for (const char* index : {"3", "4294967295"})
+        EXPECT_EQ(scene.Out(std::string("try { double g = list[") + index +
+                            "].gain; } catch { text = getExceptionInfo(); }"),
+                  "Index out of bounds")
+            << index;
+
+    // A handle into element 2 dies when the collection shrinks to 1.
+    ASSERT_TRUE(scene.Run("@kept = list[2].gain;"));
+    list->SetCount(1);
+    EXPECT_EQ(scene.Out("try { kept = 1; } catch { text = getExceptionInfo(); }"),
+              "Dead object access");
+    EXPECT_EQ(scene.Out("try { double g = list[1].gain; } catch { text = getExceptionInfo(); }"),
+              "Index out of bounds");
+    ASSERT_TRUE(scene.Run("@kept = null;"));
+    // Grown back inside an outer update: the new elements come with its end.
+    scene.Engine().OnCollectionChangeBegin();
+    list->SetCount(4);
+    EXPECT_EQ(scene.Out("try { double g = list[3].gain; } catch { text = getExceptionInfo(); }"),
+              "Index out of bounds");
+    scene.Engine().OnCollectionChangeEnd();
+    scene.Set<DataModel::ICaptureParam>("list[3].gain")->SetValue(4.0);
+    EXPECT_EQ(scene.Out("text = \"\" + double(list[3].gain) + double(list[0].gain);"), "40");
+}
+
+namespace {
+
+// A parameter of a hand-made model dictionary.
+struct SGroupsTestParam {
+    SGroupsTestParam() {
+        value.m_clipValue = false;
+        DataModel::IConstCaptureParam* constView = &value;
+        DataModel::ICaptureParam* writable = &value;
+        object.AddInterface(new Core::TOwnership<DataModel::IConstCaptureParam>(constView, false),
+                            Runtime::TTypeInfoTraits<DataModel::IConstCaptureParam>::GUID);
+        object.AddInterface(new Core::TOwnership<DataModel::ICaptureParam>(writable, false),
+                            Runtime::TTypeInfoTraits<DataModel::ICaptureParam>::GUID);
+    }
+    DataModel::Objects::CCaptureParam value;
+    Runtime::CDynamicObject object;
+};
+
+// A collection whose notifications the test sends by hand.
+class CGroupsTestCollection : public DataModel::IConstCollection, public Runtime::IDynamicObject {
+public:
+    int GetCount() const override { return count; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return changing; }
+    Core::IEventProvider& GetChangedEvent() const override { return changed; }
+    DataModel::ICollectionItem* GetItem(int) const override { return nullptr; }
+    bool PreCompile() override { return true; }
+    void Disconnect() override {}
+    const void* GetConstInterface(const char* guid) const override {
+        return const_cast<CGroupsTestCollection*>(this)->GetInterface(guid);
+    }
+    void* GetInterface(const char* guid) override {
+        return std::string(guid) == Runtime::TTypeInfoTraits<DataModel::IConstCollection>::GUID
+                   ? static_cast<DataModel::IConstCollection*>(this)
+                   : nullptr;
+    }
+    void Change(int newCount) {
+        changing.Notify(newCount);
+        count = newCount;
+        changed.Notify();
+    }
+
+    int count = 0;
+    mutable Core::TArgEventProvider<int> changing;
+    mutable Core::CEventProvider changed;
+};
+
+// An event that tells whether a listener is connected.
+struct CGroupsWatchedEvent : Core::CEventProvider {
+    void AddListener(Core::ICommand* listener) override {
+        connected = true;
+        Core::CEventProvider::AddListener(listener);
+    }
+    void RemoveListener(Core::ICommand* listener) override {
+        connected = false;
+        Core::CEventProvider::RemoveListener(listener);
+    }
+    bool connected = false;
+};
+
+// An engine over a hand-made dictionary: an event "ev", a collection "list" and parameters. The
+// test adds the scripts and the entries, then builds; scripts write what they find into result.
+struct CGroupsDictionaryScene {
+    explicit CGroupsDictionaryScene(const char* scripts) {
+        engine.Init(nullptr);
+        engine.GetWrapper().GetScriptEngine()->RegisterGlobalProperty("string result", &result);
+        engine.GetWrapper().GetScriptEngine()->RegisterGlobalProperty("int hits", &hits);
+        engine.AddScriptCode("scripts", scripts, nullptr, 0);
+        Core::IEventProvider* provider = &ev;
+        evObject.AddInterface(new Core::TOwnership<Core::IEventProvider>(provider, false),
+                              Runtime::TTypeInfoTraits<Core::IEventProvider>::GUID);
+        objects.AddObject("ev", &evObject, false);
+        objects.AddObject("list", &list, false);
+    }
+    void Build() {
+        engine.PrepareObjectTypes(objects, &log);
+        engine.BuildObjects(objects, &log);
+    }
+    DataModel::Objects::CCaptureParam& Add(const std::string& id) {
+        params.push_back(std::make_unique<SGroupsTestParam>());
+        objects.AddObject(id.c_str(), &params.back()->object, false);
+        return params.back()->value;
+    }
+    // Runs the body as a command; what it left in result.
+    std::string Out(const std::string& body) {
+        result.clear();
+        std::unique_ptr<Core::ICommand> command(
+            engine.CreateScriptCommand(body.c_str(), nullptr, "t", 0));
+        if (!engine.CompileScripts(&log)) {
+            for (const auto& line : log.lines)
+                ADD_FAILURE() << line.text;
+            return "<does not compile>";
+        }
+        command->Execute();
+        return result;
+    }
+    int HitsAfterNotify() {
+        hits = 0;
+        ev.Notify();
+        return hits;
+    }
+    std::vector<std::string> Lines(int type) const {
+        std::vector<std::string> out;
+        for (const auto& line : log.lines)
+            if (line.type == type)
+                out.push_back(line.text);
+        return out;
+    }
+
+    AngelScriptEngine::Testing::CRecordingLog log;
+    CGroupsWatchedEvent ev;
+    Runtime::CDynamicObject evObject;
+    CGroupsTestCollection list;
+    std::vector<std::unique_ptr<SGroupsTestParam>> params;
+    Runtime::CDynamicObjectsDictionary objects;
+    std::string result;
+    int hits = 0;
+    CASAppScriptEngine engine{&log};
+};
+
+const char* const kGroupsEventScripts =
+    "void Count() { hits += 1; }"
+    "void Tens() { hits += 10; }"
+    "class Counter { int n = 0; void Bump() { n++; hits += 100; } }"
+    "Counter first; Counter second;"
+    "void RemoveSelfAndNext() { hits += 1; ev -= RemoveSelfAndNext; ev -= Tens; }"
+    "Tv::Param@ kept;";
+
+} // namespace
+
+TEST(ASModelEvents, CallbacksAddedRemovedToldApartAndRunNestedOrFresh) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    auto& a = scene.Add("a");
+    scene.Build();
+    // Added twice, called twice; removed once, still called once; removing a stranger changes
+    // nothing; the listener stays until the list is empty.
+    ASSERT_EQ(scene.Out("ev += Count; ev += Count; ev -= Tens;"), "");
+    EXPECT_EQ(scene.HitsAfterNotify(), 2);
+    scene.Out("ev -= Count;");
+    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+    EXPECT_TRUE(scene.ev.connected);
+    scene.Out("ev -= Count;");
+    EXPECT_EQ(scene.HitsAfterNotify(), 0);
+    EXPECT_FALSE(scene.ev.connected);
+
+    // Delegates of one method on two objects: removing one leaves the other.
+    scene.Out("ev += Tv::CallbackFunc(first.Bump); ev += Tv::CallbackFunc(second.Bump);"
+              "ev -= Tv::CallbackFunc(first.Bump);");
+    EXPECT_EQ(scene.HitsAfterNotify(), 100);
+    EXPECT_EQ(scene.Out("result = \"\" + first.n + \" \" + second.n;"), "0 1");
+    scene.Out("ev -= Tv::CallbackFunc(second.Bump);");
+
+    // Fired while a script runs (its write notifies the event), the callbacks run inside that
+    // run, before the script goes on.
+    struct SNotifyGroupsEvent : Core::ICommand {
+        Core::CEventProvider* event = nullptr;
+        void Execute() override { event->Notify(); }
+    } relay;
+    relay.event = &scene.ev;
+    a.GetValueChangedEvent().AddListener(&relay);
+    scene.Out("ev += Count;");
+    EXPECT_EQ(scene.Out("hits = 0; a = a + 1; result = \"\" + hits;"), "1")
+        << ::testing::PrintToString(scene.Lines(0)) << ::testing::PrintToString(scene.Lines(1));
+    a.GetValueChangedEvent().RemoveListener(&relay);
+}
+
+TEST(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.Build();
+    scene.Out("ev += RemoveSelfAndNext; ev += Tens; ev += Count;");
+    // Itself once, Tens never (removed before its turn), Count once.
+    EXPECT_EQ(scene.HitsAfterNotify(), 2);
+    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+}
+
+TEST(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.Build();
+    scene.Out("ev += Count;");
+    std::thread([&scene] {
+        scene.ev.Notify();
+        scene.ev.Notify();
+    }).join();
+    EXPECT_EQ(scene.hits, 0);
+    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+    const std::vector<std::string> warnings = scene.Lines(1);
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("2 model notification(s)"), std::string::npos) << warnings[0];
+}
+
+TEST(ASModelCollections, DictionaryKeysMakeElementsAndUpdatesBuildOnlyWhatIsNew) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.list.count = 4;
+    for (const char* key : {"[0]", "[1]", "[3]", "[x]", "[2000000000]"})
+        scene.Add(std::string("list") + key + ".gain");
+    scene.Build();
+    const auto tryIndex = [&scene](int index) {
+        return scene.Out("try { double g = list[" + std::to_string(index) +
+                         "].gain; result = \"ok\"; } catch { result = getExceptionInfo(); }");
+    };
+    // Five element keys, so five elements; [2], [x]'s and the one past the ceiling unbuilt.
+    const std::vector<std::string> expected = {"ok",
+                                               "ok",
+                                               "Uninitialized element at Index",
+                                               "ok",
+                                               "Uninitialized element at Index",
+                                               "Index out of bounds"};
+    for (int index = 0; index < 6; ++index)
+        EXPECT_EQ(tryIndex(index), expected[static_cast<std::size_t>(index)]) << index;
+    bool warned = false;
+    for (const auto& line : scene.log.lines)
+        warned = warned || line.text.find("[2000000000]") != std::string::npos;
+    EXPECT_TRUE(warned);
+
+    // A handle into element 3, which lives through the growth and dies with the shrinking.
+    scene.Out("@kept = list[3].gain;");
+
+    // A named object added since the build, then a change grown inside nested updates: one
+    // rebuild at the outermost end, the newcomer without script object.
+    scene.Add("zeta");
+    scene.engine.OnCollectionChangeBegin();
+    scene.list.Change(7);
+    scene.Add("list[5].gain");
+    scene.Add("list[6].gain").SetValue(6.0);
+    EXPECT_EQ(tryIndex(6), "Index out of bounds");
+    scene.engine.OnCollectionChangeEnd();
+    EXPECT_EQ(scene.Out("result = \"\" + double(list[6].gain);"), "6");
+    EXPECT_EQ(tryIndex(5), "ok") << ::testing::PrintToString(scene.Lines(0))
+                                 << ::testing::PrintToString(scene.Lines(1));
+    EXPECT_EQ(tryIndex(0), "ok");
+    EXPECT_EQ(scene.engine.GetObjectById("zeta").GetRef(), nullptr);
+    const std::string useKept =
+        "try { kept = 3; result = \"alive\"; } catch { result = getExceptionInfo(); }";
+    EXPECT_EQ(scene.Out(useKept), "alive");
+
+    // Shrunk to 1 as a real collection does: its items leave the dictionary between the two
+    // notifications.
+    scene.list.changing.Notify(1);
+    for (const char* gone : {"list[1].gain", "list[3].gain", "list[x].gain",
+                             "list[2000000000].gain", "list[5].gain", "list[6].gain"})
+        scene.objects.RemoveObject(gone);
+    scene.list.count = 1;
+    scene.list.changed.Notify();
+    EXPECT_EQ(tryIndex(1), "Index out of bounds");
+    EXPECT_EQ(scene.Out(useKept), "Dead object access");
+    scene.Out("@kept = null;");
+}
+
+} // namespace Tovik::AppEngineAngelScript
