@@ -321,17 +321,16 @@ TEST_F(VSTPluginPropertyValueTest, OversamplingAndEditorScalingReloadWithTheStat
     CVSTPluginPropertyValue value;
     ASSERT_TRUE(value.Load(gain.c_str(), 0));
     VstValueSetParam(value, 0, 0.625);
-    auto* first = VstValueHeld(value);
+    // A reloaded plug-in may be made at the address its predecessor had: only "no reload" is
+    // told by the address.
     value.SetAutoScaleEditor(true);
     EXPECT_TRUE(value.IsAutoScaleEditor());
     auto* second = VstValueHeld(value);
-    EXPECT_NE(second, first);
     EXPECT_DOUBLE_EQ(VstValueParam(value, 0), 0.625);
     value.SetAutoScaleEditor(true); // unchanged: no reload
     EXPECT_EQ(VstValueHeld(value), second);
 
     value.SetOversampling(2.0, 1);
-    EXPECT_NE(VstValueHeld(value), second);
     EXPECT_EQ(value.GetOversamplingRatio(), 2.0);
     EXPECT_NE(VstValueWrite(value).find("autoScaleEditor=\"1\""), std::string::npos);
     value.SetOversampling(1.0, 1);

@@ -38,6 +38,10 @@ void CAudioPluginSkinGUI::SetPluginHostActionFactoriesRegistrar(
 }
 
 void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
+    // Undo and redo go after the editor's lock is released: a posted undo holds its action's
+    // lock while it loads a state into the editor, which takes the editor's lock.
+    std::unique_ptr<CHistoryAction> oldUndo;
+    std::unique_ptr<CHistoryAction> oldRedo;
     {
         System::CScopedLock lock(m_lock);
         DetachFromCoreEvents();
@@ -59,6 +63,8 @@ void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connect
         m_parentWindow = parent;
     }
     System::CScopedLock lock(m_lock);
+    oldUndo = std::move(m_undoAction);
+    oldRedo = std::move(m_redoAction);
     DisconnectFromCore();
     m_connections.Assign(connections);
     m_pluginConnected = connections != nullptr;
@@ -93,7 +99,7 @@ void CAudioPluginSkinGUI::DisconnectFromCore() {
     if (m_skinWidget)
         m_skinWidget->UnloadSkin();
     UnregisterActionFactories();
-    // The skin that referred to them has gone.
+    // The skin that referred to them has gone (SetGUIConnections deletes undo and redo).
     m_undoAction.reset();
     m_redoAction.reset();
     ReleaseMIDISetupCommands();
@@ -170,7 +176,8 @@ void CAudioPluginSkinGUI::UpdateConnectedCommandsEnabled() {
 // the preset's settings ask for comes one turn later (DeSerializeGUISettings), so the skin and
 // this action outlive the load.
 bool CAudioPluginSkinGUI::LoadPresetFileFromSkin(const char* path, const char* context) {
-    System::CScopedLock lock(m_lock);
+    // The skin's model thread runs this holding its queue's lock: the editor's lock is not taken
+    // here (the editor holds it while it unloads skins, which stops that queue).
     return LoadPresetFile(path, context);
 }
 

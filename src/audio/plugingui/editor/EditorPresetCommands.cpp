@@ -134,7 +134,9 @@ bool CAudioPluginSkinGUI::RunLoadBracket(TLoad&& load, bool refreshModel) {
     const bool wasModified = m_modified;
     SetModified(false);
     m_presetLoading = true;
-    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    // The widget the commands came from, reached without the editor's lock when it exists (a
+    // skin's queue may hold its own lock here).
+    AppEngine::CGUISkinWidget& widget = m_skinWidget ? *m_skinWidget : GetSkinWidget();
     // The same user interface ends the capture even when the load asked for another skin (that
     // reload is posted, never run inside this command).
     AppEngine::ISkinUI* skinUI = widget.GetSkinUI();
@@ -395,9 +397,14 @@ void CAudioPluginSkinGUI::UpdateRevertEnabled() {
     m_revertPresetAction->SetEnabledValue(enabled, true);
 }
 
+// The two handlers run inside the skin's notifications, under the locks of the objects that
+// notify: they reach the widget they listen to without the editor's lock, which the editor holds
+// while it loads skins (a lock-order inversion otherwise).
 void CAudioPluginSkinGUI::OnSkinModelChanged() {
+    if (!m_skinWidget)
+        return;
     Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
-    const AppEngine::ISkinUI* skinUI = GetSkinWidget().GetSkinUI();
+    const AppEngine::ISkinUI* skinUI = m_skinWidget->GetSkinUI();
     if (skinUI->IsCapturing() && (history == nullptr || !history->IsRestoringState()) &&
         !m_presetLoading && !m_modified)
         SetModified(true);
@@ -405,7 +412,9 @@ void CAudioPluginSkinGUI::OnSkinModelChanged() {
 }
 
 void CAudioPluginSkinGUI::OnSkinStateChanged() {
-    if (!m_presetLoading && GetSkinWidget().GetChangeCounter() > m_changeCountAtLoad && !m_modified)
+    if (!m_skinWidget)
+        return;
+    if (!m_presetLoading && m_skinWidget->GetChangeCounter() > m_changeCountAtLoad && !m_modified)
         SetModified(true);
     m_changeCountAtLoad = 0;
 }
