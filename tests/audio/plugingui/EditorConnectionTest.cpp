@@ -132,7 +132,7 @@ private:
 };
 
 // A relative file is found under the first root folder that holds it; a string's value is read
-// when the action runs, and the load waits for the model's thread.
+// when the action runs, and the load waits for the model's thread, then the window's.
 TEST_F(CEditorConnectionTest, TheLoadPresetActionLoadsFromTheFirstRootOrTheStringsValueWhenRun) {
     SavePreset("B/only.preset");
     SavePreset("A/both.preset");
@@ -170,6 +170,7 @@ TEST_F(CEditorConnectionTest, TheLoadPresetActionLoadsFromTheFirstRootOrTheStrin
         linked.action->Execute();
         EXPECT_EQ(CurrentPreset(), "") << "not before the model's thread runs it";
         model.invoker.RunAll();
+        driver.Pump();
         EXPECT_EQ(CurrentPreset(), c.loaded);
 
         // Unlinked, it queues nothing.

@@ -280,6 +280,7 @@ protected:
 
 private:
     class CEditorJob;
+    class CPresetLoadJob;
     class CSettingsJob;
     class CSkinStateReader;
     class CSkinStateWriter;
@@ -598,8 +599,8 @@ public:
     // there is no history.
     CHistoryAction* GetUndoAction() const { return m_undoAction.get(); }
     CHistoryAction* GetRedoAction() const { return m_redoAction.get(); }
-    // A skin's preset load (the "LoadPresetFile" action), on the skin model's thread; a failed
-    // load is not reported.
+    // A skin's preset load (the "LoadPresetFile" action), asked on the skin model's thread and
+    // run on the window's thread (at once without a window); a failed load is not reported.
     bool LoadPresetFileFromSkin(const char* path, const char* context);
 
 private:

@@ -7,6 +7,7 @@
 #include "audio/plugingui/editor/LoadPresetAction.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
+#include "core/threads/InvokeOwned.h"
 #include "serialization/history/HistoryManager.h"
 
 #include <atomic>
@@ -174,10 +175,33 @@ void CAudioPluginSkinGUI::UpdateConnectedCommandsEnabled() {
 
 // Inside the load bracket, as the editor's own loads: no gesture of the user's. A reload that
 // the preset's settings ask for comes one turn later (DeSerializeGUISettings), so the skin and
-// this action outlive the load.
+// the action that asked outlive the load.
+class CAudioPluginSkinGUI::CPresetLoadJob : public Core::ICommand {
+public:
+    CPresetLoadJob(const std::shared_ptr<CAudioPluginSkinGUI*>& token, const char* path,
+                   const char* context)
+        : m_token(token)
+        , m_path(path)
+        , m_context(context) {}
+    void Execute() override {
+        if (const std::shared_ptr<CAudioPluginSkinGUI*> editor = m_token.lock())
+            (*editor)->LoadPresetFile(m_path, m_context);
+    }
+
+private:
+    std::weak_ptr<CAudioPluginSkinGUI*> m_token;
+    Core::CCharString m_path;
+    Core::CCharString m_context;
+};
+
+// The skin's model queue runs its commands holding its run lock, and the editor stops that queue
+// under its own lock when it unloads a skin: a load run from the queue would take the two locks
+// in the other order. So the load goes to the window's thread as a job of its own. Without a
+// window no skin queue runs, and the load runs at once.
 bool CAudioPluginSkinGUI::LoadPresetFileFromSkin(const char* path, const char* context) {
-    // The skin's model thread runs this holding its queue's lock: the editor's lock is not taken
-    // here (the editor holds it while it unloads skins, which stops that queue).
+    if (System::InvokeAsyncOwned(GetSkinWidget().GetThreadInvoker(),
+                                 std::make_unique<CPresetLoadJob>(m_token, path, context)))
+        return true;
     return LoadPresetFile(path, context);
 }
 
