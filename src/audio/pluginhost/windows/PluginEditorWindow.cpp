@@ -37,8 +37,8 @@ CPluginEditorWindow::~CPluginEditorWindow() {
 }
 
 bool CPluginEditorWindow::SetEditor(Plugin::IPluginEditor* editor,
-                                    const DataModel::IConstObjectInfo* nameSource,
-                                    Win::HWND owner, bool unaware) {
+                                    const DataModel::IConstObjectInfo* nameSource, Win::HWND owner,
+                                    bool unaware) {
     ReleaseEditor();
     m_editor = editor;
     if (editor == nullptr)

@@ -5,6 +5,8 @@
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
 
 #include "audio/plugingui/editor/PluginEditor.h"
+#include "audio/pluginhost/Vst2HostedTestEffect.h"
+#include "audio/pluginhost/vst/VSTEditorAdapter.h"
 #include "core/EventProvider.h"
 #include "datamodel/info/ObjectInfo.h"
 #include "gui/widgets/WidgetTestSupport.h"
@@ -282,6 +284,37 @@ TEST_F(PluginEditorWindow, DpiUnawareEditorsGetADpiUnawareWindow) {
     // The thread has its own awareness back.
     EXPECT_EQ(Win::GetAwarenessFromDpiAwarenessContext(Win::GetThreadDpiAwarenessContext()),
               Win::DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+VstIntPtr EditorWindowTestVstHost(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*index*/,
+                                  VstIntPtr /*value*/, void* /*ptr*/, float /*opt*/) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+TEST_F(PluginEditorWindow, AHostedVst2EditorOpensInsideAndIsFollowedFromItsIdleTime) {
+    namespace Vst2 = Tovik::Testing::Vst2;
+    Vst2::CHostedTestEffect gain{TOVIK_TEST_VST2_GAIN, &EditorWindowTestVstHost};
+    ASSERT_NE(gain.effect, nullptr);
+    const Vst2::SWindowFunctions functions = Vst2::WindowSystemFunctions();
+    gain.Control(Vst2::kControlWindowFunctions, 0, 0, &functions);
+    const ERect rect{0, 0, 300, 400};
+    gain.Control(Vst2::kControlEditorRect, 0, 0, &rect);
+    {
+        Tovik::Audio::VSTHost::CVSTEditorAdapter editor(gain.effect);
+        CPluginEditorWindow window(nullptr);
+        ASSERT_TRUE(window.SetEditor(&editor, &product, nullptr, false));
+        auto child = reinterpret_cast<Win::HWND>(gain.Control(Vst2::kControlEditorWindow));
+        EXPECT_TRUE(Win::IsChild(window.GetHandle(), child));
+        EXPECT_EQ(EditorWindowClientSize(window.GetHandle()), C2DSize(400, 300));
+        // The plug-in grows its editor; the window sees it at the editor's next idle time.
+        const ERect larger{0, 0, 350, 520};
+        gain.Control(Vst2::kControlEditorRect, 0, 0, &larger);
+        driver.RunFor(50);
+        EXPECT_EQ(EditorWindowClientSize(window.GetHandle()), C2DSize(520, 350));
+        window.SetEditor(nullptr, nullptr, nullptr, false);
+        EXPECT_FALSE(Win::IsWindow(child));
+    }
+    gain.Control(Vst2::kControlWindowFunctions, 0, 0, nullptr);
 }
 
 class PluginEditorWindowKeys : public PluginEditorWindow {
