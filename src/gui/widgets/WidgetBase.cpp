@@ -46,6 +46,12 @@ void CWidgetBase::Attach(Win::HWND window) {
     m_storedDpi = IsChildWindow(window) && IsLegacyDpiAwareThread() ? GetWindowDpi(window) : 0;
 }
 
+void CWidgetBase::DestroySystemObject() {
+    DestroyWindowIfAny(m_handle);
+    // A destroyed window was unhooked by its WM_NCDESTROY; this one outlives the call.
+    Unhook();
+}
+
 void CWidgetBase::Detach() {
     Unhook();
 }

@@ -42,6 +42,9 @@ public:
     // Gives the window its previous procedure back and forgets it; pending jobs of the thread
     // invoker are dropped unrun.
     void Detach();
+    // Destroys the window; one that the window system destroys later (its parent is on its way
+    // out) is unhooked first, so that its last messages never reach this widget.
+    void DestroySystemObject() override;
 
     virtual CWidgetDrawer& GetDrawer() { return m_drawer; }
     virtual const CWidgetDrawer& GetDrawer() const { return m_drawer; }

@@ -3,6 +3,7 @@
 #include "ChildWidgetSupport.h"
 #include "gui/DefaultButtonManager.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "support/FunctionCommand.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,29 @@ TEST_F(CWidgetCreationTest, AFailedCreationKeepsTheStoredGeometry) {
     EXPECT_FALSE(refusing.IsCreated());
     EXPECT_EQ(refusing.GetPosition(), (C2DPoint{3, 4}));
     EXPECT_EQ(refusing.GetSize(), (C2DSize{30, 40}));
+}
+
+// The window system will not destroy a child while its parent is being destroyed: the child's
+// window goes later, with the parent, and its last messages must not reach a widget deleted
+// meanwhile.
+TEST_F(CWidgetCreationTest, AWidgetDestroyedDuringItsParentsDestructionIsNotReachedAfterwards) {
+    auto parent = std::make_unique<CChildWidget>();
+    parent->SetSize({100, 60});
+    ASSERT_TRUE(parent->CreateSystemObject(*GetWidgetOrAdapter(top)));
+    auto child = std::make_unique<CTestWidget>();
+    ASSERT_NE(CreateWidgetWindow(*child, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 20, 20,
+                                 parent->GetHandle()),
+              nullptr);
+    Win::HWND childWindow = child->GetHandle();
+    Tovik::Testing::CFunctionCommand dropChild([&child] {
+        child->DestroySystemObject();
+        child.reset();
+    });
+    parent->GetDestroyedEvent().AddListener(&dropChild);
+    parent->DestroySystemObject();
+    EXPECT_EQ(child, nullptr);
+    EXPECT_FALSE(Win::IsWindow(childWindow));
+    parent->GetDestroyedEvent().RemoveListener(&dropChild);
 }
 
 } // namespace
