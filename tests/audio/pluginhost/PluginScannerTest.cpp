@@ -148,7 +148,7 @@ TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
         const Tovik::Tests::CScopedEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
                                                      entry.hangs ? "1000" : nullptr);
         const std::string library = HostileLibrary(entry.kind);
-        const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), 0);
+        const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), "0");
         EXPECT_EQ(result.status, entry.status) << result.reason;
         EXPECT_TRUE(result.plugins.empty());
         if (!kScannerUnderSanitizer || entry.status == EScanStatus::NotAPlugin) {

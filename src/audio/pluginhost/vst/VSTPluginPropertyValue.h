@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/PluginFileDiscovery.h"
 #include "audio/pluginhost/PluginPathCache.h"
 #include "core/CharString.h"
 #include "core/files/DirectoryWalker.h"
@@ -128,29 +129,16 @@ private:
 
 // The plug-ins of a VST2 library as the plug-in scanner lists them (a library that the scanner
 // refused lists nothing; without a scanner program the library is listed in this process).
-class CVSTPluginIterator
-    : public Containers::IConstIterator<PluginHost::IAudioPluginPropertyValueFactory> {
+class CVSTPluginIterator : public PluginHost::CScannedPluginIterator {
 public:
     explicit CVSTPluginIterator(const char* path);
 
-    bool IsEnd() const override { return m_index >= m_entries.size(); }
-    void GoToEnd() override { m_index = m_entries.size(); }
-    void First() override;
-    void Next() override;
-    const PluginHost::IAudioPluginPropertyValueFactory* GetCurrent() const override;
-
-    std::size_t GetCount() const { return m_entries.size(); }
-    // Why the library lists nothing ("" when it lists something).
-    const char* GetFailure() const { return m_failure.c_str(); }
+protected:
+    const PluginHost::IAudioPluginPropertyValueFactory*
+    Describe(const PluginHost::SScannedPlugin& entry) const override;
+    std::string GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const override;
 
 private:
-    struct SEntry {
-        int id;
-        std::string name;
-    };
-    std::vector<SEntry> m_entries;
-    std::size_t m_index = 0;
-    std::string m_failure;
     mutable CVSTPluginPropertyValueFactory m_factory;
 };
 
@@ -160,13 +148,11 @@ class CVSTPluginFileChecker : public System::IFindFileCheck {
 public:
     CVSTPluginFileChecker(const char* missingPath, int identifier);
     bool Check(const char* folder, const char* fileName) override;
-    int GetThreshold() const { return m_threshold; }
+    int GetThreshold() const { return m_name.GetThreshold(); }
 
 private:
     int m_pluginID;
-    std::string m_fileName;
-    std::string m_extension;
-    int m_threshold;
+    PluginHost::CPluginFileNameMatch m_name;
 };
 
 // Turns a VST2 library the user picked into a value, offering the choice of a shell's plug-ins.
