@@ -140,9 +140,8 @@ const IAudioPluginPropertyValueFactory* CScannedPluginIterator::GetCurrent() con
     return IsEnd() ? nullptr : Describe(m_entries[m_index]);
 }
 
-DataModel::Objects::IDynamicPropertyValue* LoadChosenPlugin(const char* path,
-                                                            CScannedPluginIterator& iterator,
-                                                            const char* kind) {
+DataModel::Objects::IDynamicPropertyValue*
+LoadChosenPlugin(const char* path, CScannedPluginIterator& iterator, const char* kind) {
     iterator.First();
     std::string reason = iterator.GetFailure();
     if (!iterator.IsEnd()) {

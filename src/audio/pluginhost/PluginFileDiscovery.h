@@ -101,8 +101,7 @@ private:
 // without asking), the chosen plug-in's value; a cancelled choice gives null without a message,
 // a file without plug-ins or whose choice does not load the load-error box (with the scanner's
 // reason) and null.
-DataModel::Objects::IDynamicPropertyValue* LoadChosenPlugin(const char* path,
-                                                            CScannedPluginIterator& iterator,
-                                                            const char* kind);
+DataModel::Objects::IDynamicPropertyValue*
+LoadChosenPlugin(const char* path, CScannedPluginIterator& iterator, const char* kind);
 
 } // namespace Tovik::Audio::PluginHost

@@ -204,7 +204,8 @@ TEST_F(PluginScanner, KeepsAnswersUntilTheFileChanges) {
     EXPECT_EQ(scanner.GetRunCount(), start + 3);
 }
 
-std::vector<std::pair<std::string, std::string>> ScannedVst3Classes(const SPluginScanResult& result) {
+std::vector<std::pair<std::string, std::string>>
+ScannedVst3Classes(const SPluginScanResult& result) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& plugin : result.plugins)
         entries.emplace_back(plugin.classID, plugin.name);

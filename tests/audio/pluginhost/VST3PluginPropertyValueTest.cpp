@@ -145,8 +145,8 @@ protected:
 
     std::string vst3Folder;
     Tovik::Tests::CTempFolder outside;
-    std::optional<Tovik::Tests::CScopedEnvironment> inProcess{
-        std::in_place, "TOVIK_PLUGIN_SCANNER", (outside / "no-scanner").c_str()};
+    std::optional<Tovik::Tests::CScopedEnvironment> inProcess{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (outside / "no-scanner").c_str()};
 };
 
 TEST_F(VST3PluginPropertyValueTest, StoredPathsAreRelativeToTheDefaultFolder) {
@@ -218,8 +218,8 @@ TEST_F(VST3PluginPropertyValueTest, ACloseNameIsAcceptedOnlyWhenTheModuleHasTheC
     EXPECT_EQ(CVST3PluginFileChecker("/x/MyPlugin.vst3", kVst3ValueGain).GetThreshold(), 4);
     // The module of the gain classes alone: it has no single-component class.
     const std::string closeName = Copy(TOVIK_TEST_VST3_GAIN_ONLY, "Sub/MyPlugin 2.vst3");
-    Copy(TOVIK_TEST_VST3_GAIN_ONLY, "MyPl.vst3");        // too short a shared prefix
-    Copy(TOVIK_TEST_VST3_GAIN_ONLY, "MyPlugin 3.vst2");  // another extension
+    Copy(TOVIK_TEST_VST3_GAIN_ONLY, "MyPl.vst3");       // too short a shared prefix
+    Copy(TOVIK_TEST_VST3_GAIN_ONLY, "MyPlugin 3.vst2"); // another extension
     CVST3PluginFileChecker checker((outside / "Gone/MyPlugin.vst3").c_str(), kVst3ValueGain);
     EXPECT_TRUE(checker.Check((vst3Folder + "/Sub").c_str(), "MyPlugin 2.vst3"));
     EXPECT_FALSE(checker.Check(vst3Folder.c_str(), "MyPl.vst3"));
@@ -229,8 +229,8 @@ TEST_F(VST3PluginPropertyValueTest, ACloseNameIsAcceptedOnlyWhenTheModuleHasTheC
 
     for (const Steinberg::FUID& classId : {kVst3ValueGain, kVst3ValueSingle}) {
         const std::string gone = outside / ("Gone" + classId.toString() + "/MyPlugin");
-        const std::string text = "<v path=\"" + gone + "\" pluginID=\"" + classId.toString() +
-                                 "\" savedState=\"0\"/>";
+        const std::string text =
+            "<v path=\"" + gone + "\" pluginID=\"" + classId.toString() + "\" savedState=\"0\"/>";
         CVST3PluginPropertyValue value;
         Vst3ValueRead(value, text);
         if (classId == kVst3ValueGain) {

@@ -60,8 +60,8 @@ SVst3WindowFunctions WindowFunctions() {
 std::atomic<int32> g_busCount{kVst3Hostile == EVst3Hostile::BadBusCount ? 1 << 20 : -1};
 std::atomic<int32> g_paramCount{kVst3Hostile == EVst3Hostile::BadParamCount ? 1 << 30 : -1};
 constexpr std::int64_t kTrueClassCount = INT64_MIN;
-std::atomic<std::int64_t> g_classCount{kVst3Hostile == EVst3Hostile::BadClassCount ? -7
-                                                                                     : kTrueClassCount};
+std::atomic<std::int64_t> g_classCount{
+    kVst3Hostile == EVst3Hostile::BadClassCount ? -7 : kTrueClassCount};
 
 void Log(std::string call) {
     if (g_quiet) {
@@ -226,7 +226,8 @@ public:
         }
         if (Answer<IComponent>(iid, this, obj) || Answer<IPluginBase>(iid, this, obj) ||
             Answer<FUnknown>(iid, static_cast<IComponent*>(this), obj) ||
-            (kVst3Hostile != EVst3Hostile::NoProcessor && Answer<IAudioProcessor>(iid, this, obj)) ||
+            (kVst3Hostile != EVst3Hostile::NoProcessor &&
+             Answer<IAudioProcessor>(iid, this, obj)) ||
             Answer<IConnectionPoint>(iid, this, obj)) {
             return kResultOk;
         }

@@ -271,8 +271,7 @@ SPluginScanResult CPluginScanner::Try(const char* format, const char* path, int 
     return Try(format, path, std::to_string(id));
 }
 
-SPluginScanResult CPluginScanner::Try(const char* format, const char* path,
-                                      const std::string& id) {
+SPluginScanResult CPluginScanner::Try(const char* format, const char* path, const std::string& id) {
     return Scan(EPluginScanMode::Try, format, path, id);
 }
 

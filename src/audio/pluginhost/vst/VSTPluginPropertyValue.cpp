@@ -86,14 +86,9 @@ PluginHost::CPluginPathCache& GetVST2PathCache() {
 CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other)
-    , m_path(other.m_path)
-    , m_pluginName(other.m_pluginName)
+    : TFilePluginPropertyValue(other)
     , m_pluginID(other.m_pluginID)
-    , m_preferences(other.m_preferences)
-    , m_savedState(other.m_savedState ? std::make_unique<CVSTStateData>(*other.m_savedState)
-                                      : nullptr)
-    , m_autoScaleEditor(other.m_autoScaleEditor) {
+    , m_preferences(other.m_preferences) {
     if (m_preferences)
         m_preferences->AddRef();
 }
@@ -110,9 +105,7 @@ const void* CVSTPluginPropertyValue::GetConstInterface(const char* interfaceGUID
 void* CVSTPluginPropertyValue::GetInterface(const char* interfaceGUID) {
     if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, ClassGUID))
         return this;
-    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, EditorScalingGUID))
-        return static_cast<PluginHost::IPluginEditorScaling*>(this);
-    return CAudioPluginPropertyValue::GetInterface(interfaceGUID);
+    return TFilePluginPropertyValue::GetInterface(interfaceGUID);
 }
 
 bool CVSTPluginPropertyValue::IsEqual(
@@ -121,24 +114,11 @@ bool CVSTPluginPropertyValue::IsEqual(
         return false;
     const auto* vst =
         static_cast<const CVSTPluginPropertyValue*>(other.GetConstInterface(ClassGUID));
-    return vst && vst->m_pluginID == m_pluginID &&
-           Core::StringUtils::AreEqual(vst->m_path, m_path) &&
-           vst->m_autoScaleEditor == m_autoScaleEditor;
+    return vst && vst->m_pluginID == m_pluginID && IsSameFile(*vst);
 }
 
 DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const {
     return new CVSTPluginPropertyValue(*this);
-}
-
-Core::CCharString CVSTPluginPropertyValue::GetPluginName() const {
-    if (PluginHost::PluginItem* item = GetPlugin()) {
-        const DSP::IConstFilterProductInfo* info = item->Get()->GetProductInfo();
-        const char* name = info ? info->GetName() : nullptr;
-        return name ? name : "";
-    }
-    if (!m_pluginName.IsEmpty())
-        return m_pluginName;
-    return Vst2Text(System::CPath(m_path).GetFileNameWithoutExtension()).c_str();
 }
 
 bool CVSTPluginPropertyValue::Reload() {
@@ -166,35 +146,12 @@ bool CVSTPluginPropertyValue::Load(const char* path, int identifier) {
 
 void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* adapter, const char* path,
                                         int identifier) {
-    const Core::CCharString newPath(path ? path : "");
-    if (!adapter) {
-        if (!m_savedState)
-            m_savedState = std::make_unique<CVSTStateData>();
-        if (PluginHost::PluginItem* item = GetPlugin(); item && identifier == m_pluginID) {
-            Serialization::CMemDataObject record;
-            if (item->Get()->Serialize(record)) {
-                auto state = std::make_unique<CVSTStateData>();
-                if (state->DeSerialize(record))
-                    m_savedState = std::move(state);
-            }
-        }
-    }
-    m_path = newPath;
+    ReleaseKeepingState(adapter != nullptr, identifier == m_pluginID, path);
     m_pluginID = identifier;
-    ReleasePlugin();
     if (!adapter)
         return;
     m_pluginID = adapter->GetUniqueID();
-    const char* name = adapter->GetProductInfo()->GetName();
-    m_pluginName = name ? name : "";
-    CAudioPluginPropertyValue::SetPlugin(adapter);
-    if (GetRequestedSettings().sampleRate > 0.0)
-        InitPlugin(!m_savedState);
-    if (m_savedState) {
-        if (PluginHost::PluginItem* item = GetPlugin())
-            item->Get()->DeSerialize(m_savedState->GetData());
-        m_savedState.reset();
-    }
+    InstallPlugin(adapter);
 }
 
 bool CVSTPluginPropertyValue::Relocate(const char* path) {
@@ -207,13 +164,6 @@ bool CVSTPluginPropertyValue::Relocate(const char* path) {
     }
     SetPlugin(adapter, path, m_pluginID);
     return true;
-}
-
-void CVSTPluginPropertyValue::SetAutoScaleEditor(bool autoScale) {
-    if (autoScale == m_autoScaleEditor)
-        return;
-    m_autoScaleEditor = autoScale;
-    Reload();
 }
 
 void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences) {
@@ -262,15 +212,7 @@ bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream)
     ok = stream.WriteString("type", "vst") && ok;
     ok = stream.WriteString("path", GetStoredPath()) && ok;
     ok = stream.WriteInt("pluginID", m_pluginID) && ok;
-    PluginHost::PluginItem* item = GetPlugin();
-    ok = stream.WriteBool("savedState", item || m_savedState) && ok;
-    const std::string key = Vst2StateKey(m_pluginID);
-    if (item)
-        ok = stream.WriteObject(key.c_str(), *item->Get()) && ok;
-    else if (m_savedState)
-        ok = stream.WriteObject(key.c_str(), *m_savedState) && ok;
-    ok = stream.WriteString("pluginName", GetPluginName()) && ok;
-    return stream.WriteBool("autoScaleEditor", m_autoScaleEditor) && ok;
+    return WriteStateEntries(stream, Vst2StateKey(m_pluginID)) && ok;
 }
 
 void CVSTPluginPropertyValue::FindMovedLibrary(Core::CCharString& candidate, int identifier) {
@@ -281,15 +223,7 @@ void CVSTPluginPropertyValue::FindMovedLibrary(Core::CCharString& candidate, int
 bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& stream) {
     const bool incremental = stream.IsIncremental();
     bool changed = ReadSettings(stream);
-
-    const bool autoScale = m_autoScaleEditor;
-    if (!stream.ReadBool("autoScaleEditor", m_autoScaleEditor) && !incremental)
-        m_autoScaleEditor = false;
-    changed = changed || autoScale != m_autoScaleEditor;
-
-    char* ignored = nullptr;
-    stream.ReadString("type", ignored);
-    delete[] ignored;
+    changed = ReadLeadingEntries(stream) || changed;
 
     int identifier = incremental ? m_pluginID : 0;
     char* storedText = nullptr;
@@ -311,26 +245,7 @@ bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& 
     if (GetPlugin() && changed && GetRequestedSettings().sampleRate > 0.0)
         Reload();
 
-    bool saved = false;
-    if (!stream.ReadBool("savedState", saved)) {
-        saved = incremental;
-        result = false;
-    }
-    if (saved) {
-        Serialization::IDeSerialize* target = nullptr;
-        if (PluginHost::PluginItem* item = GetPlugin())
-            target = item->Get();
-        else if (m_savedState)
-            target = m_savedState.get();
-        if (target && !stream.ReadObject(Vst2StateKey(m_pluginID).c_str(), *target))
-            result = stream.ReadObject("plugin", *target) && result;
-    }
-
-    char* name = nullptr;
-    if (stream.ReadString("pluginName", name))
-        m_pluginName = Vst2Text(name).c_str();
-    else if (!incremental)
-        m_pluginName.Clear();
+    result = ReadStateEntries(stream, Vst2StateKey(m_pluginID), result);
     return incremental || result;
 }
 
@@ -371,7 +286,8 @@ CVSTPluginIterator::Describe(const PluginHost::SScannedPlugin& entry) const {
 
 std::string
 CVSTPluginIterator::GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const {
-    return std::to_string(static_cast<const CVSTPluginPropertyValueFactory&>(factory).GetPluginID());
+    return std::to_string(
+        static_cast<const CVSTPluginPropertyValueFactory&>(factory).GetPluginID());
 }
 
 // CVSTPluginFileChecker

@@ -1,6 +1,5 @@
 #include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 
-#include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
@@ -8,7 +7,6 @@
 #include "core/text/StringUtils.h"
 #include "gui/windows/WindowGeometry.h"
 #include "serialization/DataStream.h"
-#include "serialization/MemDataObject.h"
 
 #include <optional>
 
@@ -70,13 +68,8 @@ PluginHost::CPluginPathCache& GetVST3PathCache() {
 CVST3PluginPropertyValue::CVST3PluginPropertyValue() = default;
 
 CVST3PluginPropertyValue::CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other)
-    , m_path(other.m_path)
-    , m_pluginName(other.m_pluginName)
-    , m_classId(other.m_classId)
-    , m_savedState(other.m_savedState ? std::make_unique<CVST3StateData>(*other.m_savedState)
-                                      : nullptr)
-    , m_autoScaleEditor(other.m_autoScaleEditor) {}
+    : TFilePluginPropertyValue(other)
+    , m_classId(other.m_classId) {}
 
 CVST3PluginPropertyValue::~CVST3PluginPropertyValue() = default;
 
@@ -87,9 +80,7 @@ const void* CVST3PluginPropertyValue::GetConstInterface(const char* interfaceGUI
 void* CVST3PluginPropertyValue::GetInterface(const char* interfaceGUID) {
     if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, ClassGUID))
         return this;
-    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, EditorScalingGUID))
-        return static_cast<PluginHost::IPluginEditorScaling*>(this);
-    return CAudioPluginPropertyValue::GetInterface(interfaceGUID);
+    return TFilePluginPropertyValue::GetInterface(interfaceGUID);
 }
 
 bool CVST3PluginPropertyValue::IsEqual(
@@ -98,24 +89,11 @@ bool CVST3PluginPropertyValue::IsEqual(
         return false;
     const auto* vst3 =
         static_cast<const CVST3PluginPropertyValue*>(other.GetConstInterface(ClassGUID));
-    return vst3 && vst3->m_classId == m_classId &&
-           Core::StringUtils::AreEqual(vst3->m_path, m_path) &&
-           vst3->m_autoScaleEditor == m_autoScaleEditor;
+    return vst3 && vst3->m_classId == m_classId && IsSameFile(*vst3);
 }
 
 DataModel::Objects::IDynamicPropertyValue* CVST3PluginPropertyValue::Clone() const {
     return new CVST3PluginPropertyValue(*this);
-}
-
-Core::CCharString CVST3PluginPropertyValue::GetPluginName() const {
-    if (PluginHost::PluginItem* item = GetPlugin()) {
-        const DSP::IConstFilterProductInfo* info = item->Get()->GetProductInfo();
-        const char* name = info ? info->GetName() : nullptr;
-        return name ? name : "";
-    }
-    if (!m_pluginName.IsEmpty())
-        return m_pluginName;
-    return Vst3Text(System::CPath(m_path).GetFileNameWithoutExtension()).c_str();
 }
 
 bool CVST3PluginPropertyValue::Reload() {
@@ -141,34 +119,10 @@ bool CVST3PluginPropertyValue::Load(const char* path, const Steinberg::FUID& cla
 
 void CVST3PluginPropertyValue::SetAdapter(Plugin::IAudioPlugin* adapter, const char* path,
                                           const Steinberg::FUID& classId) {
-    const Core::CCharString newPath(path ? path : "");
-    if (!adapter) {
-        if (!m_savedState)
-            m_savedState = std::make_unique<CVST3StateData>();
-        if (PluginHost::PluginItem* item = GetPlugin(); item && classId == m_classId) {
-            Serialization::CMemDataObject record;
-            if (item->Get()->Serialize(record)) {
-                auto state = std::make_unique<CVST3StateData>();
-                if (state->DeSerialize(record))
-                    m_savedState = std::move(state);
-            }
-        }
-    }
-    m_path = newPath;
+    ReleaseKeepingState(adapter != nullptr, classId == m_classId, path);
     m_classId = classId;
-    ReleasePlugin();
-    if (!adapter)
-        return;
-    const char* name = adapter->GetProductInfo()->GetName();
-    m_pluginName = name ? name : "";
-    CAudioPluginPropertyValue::SetPlugin(adapter);
-    if (GetRequestedSettings().sampleRate > 0.0)
-        InitPlugin(!m_savedState);
-    if (m_savedState) {
-        if (PluginHost::PluginItem* item = GetPlugin())
-            item->Get()->DeSerialize(m_savedState->GetData());
-        m_savedState.reset();
-    }
+    if (adapter)
+        InstallPlugin(adapter);
 }
 
 bool CVST3PluginPropertyValue::Relocate(const char* path) {
@@ -177,13 +131,6 @@ bool CVST3PluginPropertyValue::Relocate(const char* path) {
         return false;
     SetAdapter(adapter, path, m_classId);
     return true;
-}
-
-void CVST3PluginPropertyValue::SetAutoScaleEditor(bool autoScale) {
-    if (autoScale == m_autoScaleEditor)
-        return;
-    m_autoScaleEditor = autoScale;
-    Reload();
 }
 
 Core::CCharString CVST3PluginPropertyValue::GetStoredPath() const {
@@ -195,29 +142,13 @@ bool CVST3PluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream
     ok = stream.WriteString("type", "vst3") && ok;
     ok = stream.WriteString("path", GetStoredPath()) && ok;
     ok = stream.WriteString("pluginID", m_classId.toString().c_str()) && ok;
-    PluginHost::PluginItem* item = GetPlugin();
-    ok = stream.WriteBool("savedState", item || m_savedState) && ok;
-    const std::string key = Vst3StateKey(m_classId);
-    if (item)
-        ok = stream.WriteObject(key.c_str(), *item->Get()) && ok;
-    else if (m_savedState)
-        ok = stream.WriteObject(key.c_str(), *m_savedState) && ok;
-    ok = stream.WriteString("pluginName", GetPluginName()) && ok;
-    return stream.WriteBool("autoScaleEditor", m_autoScaleEditor) && ok;
+    return WriteStateEntries(stream, Vst3StateKey(m_classId)) && ok;
 }
 
 bool CVST3PluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& stream) {
     const bool incremental = stream.IsIncremental();
     bool changed = ReadSettings(stream);
-
-    const bool autoScale = m_autoScaleEditor;
-    if (!stream.ReadBool("autoScaleEditor", m_autoScaleEditor) && !incremental)
-        m_autoScaleEditor = false;
-    changed = changed || autoScale != m_autoScaleEditor;
-
-    char* ignored = nullptr;
-    stream.ReadString("type", ignored);
-    delete[] ignored;
+    changed = ReadLeadingEntries(stream) || changed;
 
     Steinberg::FUID classId = incremental ? m_classId : Steinberg::FUID();
     char* storedText = nullptr;
@@ -244,26 +175,7 @@ bool CVST3PluginPropertyValue::DeSerialize(const Serialization::IReadDataStream&
         Reload();
     }
 
-    bool saved = false;
-    if (!stream.ReadBool("savedState", saved)) {
-        saved = incremental;
-        result = false;
-    }
-    if (saved) {
-        Serialization::IDeSerialize* target = nullptr;
-        if (PluginHost::PluginItem* item = GetPlugin())
-            target = item->Get();
-        else if (m_savedState)
-            target = m_savedState.get();
-        if (target && !stream.ReadObject(Vst3StateKey(m_classId).c_str(), *target))
-            result = stream.ReadObject("plugin", *target) && result;
-    }
-
-    char* name = nullptr;
-    if (stream.ReadString("pluginName", name))
-        m_pluginName = Vst3Text(name).c_str();
-    else if (!incremental)
-        m_pluginName.Clear();
+    result = ReadStateEntries(stream, Vst3StateKey(m_classId), result);
     return incremental || result;
 }
 

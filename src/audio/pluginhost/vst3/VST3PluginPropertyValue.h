@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/FilePluginPropertyValue.h"
 #include "audio/pluginhost/PluginFileDiscovery.h"
 #include "audio/pluginhost/PluginPathCache.h"
 #include "core/CharString.h"
@@ -32,11 +33,9 @@ PluginHost::CPluginPathCache& GetVST3PathCache();
 // load, so a module that crashes or hangs is refused instead of ending the host.
 //
 // Threads: the GUI thread, as the base.
-class CVST3PluginPropertyValue : public PluginHost::CAudioPluginPropertyValue,
-                                 public virtual PluginHost::IPluginEditorScaling {
+class CVST3PluginPropertyValue : public PluginHost::TFilePluginPropertyValue<CVST3StateData> {
 public:
     static constexpr const char* ClassGUID = "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}";
-    static constexpr const char* EditorScalingGUID = "{14377BD3-DEBC-4D60-BB7D-88B3D99E4930}";
     static constexpr const char* kModuleExtension = "vst3";
 
     CVST3PluginPropertyValue();
@@ -55,7 +54,6 @@ public:
 
     const char* GetModulePath() const { return m_path; }
     const Steinberg::FUID& GetClassId() const { return m_classId; }
-    bool HasSavedState() const { return m_savedState != nullptr; }
     // The path as documents store it.
     Core::CCharString GetStoredPath() const;
 
@@ -65,11 +63,7 @@ public:
     bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     DataModel::Objects::IDynamicPropertyValue* Clone() const override;
 
-    Core::CCharString GetPluginName() const override;
     bool Reload() override;
-
-    void SetAutoScaleEditor(bool autoScale) override;
-    bool IsAutoScaleEditor() const override { return m_autoScaleEditor; }
 
     // The VST3 folder is no preference.
     void ConnectPreferences(Runtime::INamedObjectsFactory&) override {}
@@ -79,11 +73,7 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    Core::CCharString m_path;
-    Core::CCharString m_pluginName;
     Steinberg::FUID m_classId;
-    std::unique_ptr<CVST3StateData> m_savedState;
-    bool m_autoScaleEditor = false;
 };
 
 // One audio class of a VST3 module.
@@ -121,7 +111,8 @@ public:
 protected:
     const PluginHost::IAudioPluginPropertyValueFactory*
     Describe(const PluginHost::SScannedPlugin& entry) const override;
-    std::string GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const override;
+    std::string
+    GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const override;
 
 private:
     mutable CVST3PluginPropertyValueFactory m_factory;
