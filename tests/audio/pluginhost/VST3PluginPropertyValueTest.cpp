@@ -3,9 +3,9 @@
 // the state kept while a module is missing or refused, the class identifier's text, reloads, the
 // file loader.
 
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/MetadataTestSupport.h"
-#include "gui/GuiTestSupport.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/IncrementalView.h"
 #include "support/MutatedRecords.h"
@@ -385,31 +385,12 @@ TEST_F(VST3PluginPropertyValueTest, MutatedRecordsReadWithoutACrash) {
         });
 }
 
-Win::HWND Vst3LoaderButton(Win::HWND dialog, const std::string& text) {
-    for (Win::HWND child = Win::GetWindow(dialog, Win::GW_CHILD); child;
-         child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
-        char buffer[32] = {};
-        Win::GetWindowTextA(child, buffer, sizeof buffer);
-        if (text == buffer)
-            return child;
-    }
-    return nullptr;
-}
-
 // The file loader: a module of one audio class loads without asking, one of several offers them,
 // a module that the scanner refused or whose class does not load gets the load-error box with the
 // reason.
-class VST3PluginPropertyLoaderTest : public GuiTest::CFixture {
+class VST3PluginPropertyLoaderTest : public Tovik::Testing::CPluginLoaderFixture {
 protected:
-    VST3PluginPropertyLoaderTest() {
-        Vst3ValueProgramsFolder();
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 100, 100, 800,
-                                          600);
-    }
-    ~VST3PluginPropertyLoaderTest() override { Win::DestroyWindow(owner); }
-
-    Win::HWND owner = nullptr;
-    Tovik::Tests::CTempFolder folder;
+    VST3PluginPropertyLoaderTest() { Vst3ValueProgramsFolder(); }
 };
 
 TEST_F(VST3PluginPropertyLoaderTest, LoadsOneChoosesAmongClassesAndReportsFailures) {
@@ -420,16 +401,7 @@ TEST_F(VST3PluginPropertyLoaderTest, LoadsOneChoosesAmongClassesAndReportsFailur
 
     for (const bool cancel : {false, true}) {
         int items = 0;
-        driver.OnIdle([&] {
-            const Win::HWND list = Win::GetFocus();
-            items = static_cast<int>(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0));
-            ASSERT_TRUE(driver.ChooseComboItem(list, 1));
-            const Win::HWND button =
-                Vst3LoaderButton(Win::GetParent(list), cancel ? "Cancel" : "Ok");
-            ASSERT_NE(button, nullptr);
-            driver.Click(button, {10, 10});
-            Win::PostMessageW(owner, Win::WM_NULL, 0, 0);
-        });
+        AnswerChoice(1, cancel, items);
         std::unique_ptr<IDynamicPropertyValue> chosen(loader.Load(TOVIK_TEST_VST3_GAIN));
         EXPECT_EQ(items, 3);
         EXPECT_TRUE(driver.Agent().TakeRequests().empty()) << cancel;
@@ -446,17 +418,8 @@ TEST_F(VST3PluginPropertyLoaderTest, LoadsOneChoosesAmongClassesAndReportsFailur
     folder.MakeFile("Notes.vst3", "not a module");
     const std::string hostile = std::string(TOVIK_TEST_VST3_HOSTILE_DIR) + "/";
     for (const std::string& path :
-         {folder / "Notes.vst3", hostile + "crash-factory.vst3", hostile + "no-processor.vst3"}) {
-        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
-        EXPECT_EQ(loader.Load(path.c_str()), nullptr) << path;
-        const auto requests = driver.Agent().TakeRequests();
-        ASSERT_EQ(requests.size(), 1u) << path;
-        const std::string& message = requests[0].messageBox.text;
-        const std::string name = fs::path(path).stem().string();
-        EXPECT_EQ(message.rfind("Could not load \"" + name + "\"", 0), 0u) << message;
-        // The scanner's reason follows the text.
-        EXPECT_GT(message.size(), message.find("plug-in.") + 10) << message;
-    }
+         {folder / "Notes.vst3", hostile + "crash-factory.vst3", hostile + "no-processor.vst3"})
+        ExpectLoadError(loader, path);
 }
 
 } // namespace
