@@ -23,14 +23,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -95,27 +93,6 @@ void Vst3ValueBypass(CVST3PluginPropertyValue& value) {
 bool Vst3ValueBypassed(const CVST3PluginPropertyValue& value) {
     auto* plugin = Vst3ValueHeld(value);
     return plugin && plugin->GetAudioProcessor()->IsBypassed();
-}
-
-// The element of the state record with its entries in order of name, for comparing records
-// whose entries were written in another order.
-std::string Vst3ValueSortedRecord(const std::string& text, const std::string& key) {
-    const std::size_t start = text.find("<" + key + " ");
-    const std::size_t end = text.find("/>", start);
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    std::vector<std::string> entries;
-    std::size_t at = start + key.size() + 2;
-    while (at < end) {
-        const std::size_t quote = text.find('"', text.find('"', at) + 1);
-        entries.push_back(text.substr(at, quote + 1 - at));
-        at = quote + 2;
-    }
-    std::sort(entries.begin(), entries.end());
-    std::string sorted;
-    for (const std::string& entry : entries)
-        sorted += entry + ";";
-    return sorted;
 }
 
 // The default VST3 folder, emptied before and after each test. Each copy is a new file to the
@@ -313,14 +290,11 @@ TEST_F(VST3PluginPropertyValueTest, AMissingOrRefusedModuleKeepsItsDocumentByteF
         EXPECT_EQ(missing.GetClassId(), kVst3ValueGain);
         EXPECT_EQ(std::string(missing.GetPluginName()), Vst3Test::kGainName);
         bool ok = false;
-        const std::string again = Vst3ValueWrite(missing, &ok);
+        EXPECT_EQ(Vst3ValueWrite(missing, &ok), text);
         EXPECT_TRUE(ok);
-        // The kept record holds its four entries unchanged (in the order of their names).
-        const std::string record = Vst3ValueSortedRecord(again, key);
-        EXPECT_EQ(record, Vst3ValueSortedRecord(text, key));
+        const std::size_t record = text.find("<" + key);
         for (const char* entry : {"version=", "bypassed=\"1\"", "chunk=", "controllerChunk="})
-            EXPECT_NE(record.find(entry), std::string::npos) << record;
-        EXPECT_EQ(again.substr(0, again.find("<" + key)), text.substr(0, text.find("<" + key)));
+            EXPECT_NE(text.find(entry, record), std::string::npos) << entry;
 
         // The module back, picked by the user at another place: the kept state goes to the
         // plug-in.
