@@ -376,6 +376,22 @@ TEST(PluginScanFormat, EscapedTextsReadBackAndStayBounded) {
     EXPECT_FALSE(UnescapePluginScanText(std::string(kPluginScanMaxText + 1, 'x'), text));
     for (const char* bad : {"\\", "\\x", "\\x4", "\\y41", "\\xg1"})
         EXPECT_FALSE(UnescapePluginScanText(bad, text)) << bad;
+
+    // Identifiers: a decimal int for VST2, exactly 32 hexadecimal digits for VST3.
+    const std::string digits = "54764733000000018000C0DE0000a001";
+    const struct {
+        const char* format;
+        std::string id;
+        bool valid;
+    } ids[] = {
+        {"vst2", "-5", true},          {"vst2", "12x", false},
+        {"vst2", "", false},           {"vst2", digits, false},
+        {"vst3", digits, true},        {"vst3", digits.substr(1), false},
+        {"vst3", digits + "0", false}, {"vst3", digits.substr(1) + "g", false},
+        {"vst3", "12", false},         {"aax", "12", false},
+    };
+    for (const auto& id : ids)
+        EXPECT_EQ(IsPluginScanID(id.format, id.id), id.valid) << id.format << " " << id.id;
 }
 
 } // namespace
