@@ -6,6 +6,9 @@
 //   tovik-plugin-scan list vst2 PATH      the plug-ins the library offers
 //   tovik-plugin-scan check vst2 PATH ID  whether the plug-in made for ID has that identifier
 //   tovik-plugin-scan try vst2 PATH ID    makes the plug-in and runs it once, as a first load does
+//   tovik-plugin-scan list vst3 PATH      the audio classes of the module (32-digit identifiers)
+//   tovik-plugin-scan check vst3 PATH ID  whether the module has the class
+//   tovik-plugin-scan try vst3 PATH ID    makes the class's plug-in and runs it once
 //
 // Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why), 1 for a
 // command line it does not know.
@@ -14,6 +17,7 @@
 #include "audio/dsp/streams/AudioStreams.h"
 #include "audio/pluginhost/scan/PluginScanFormat.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "serialization/MemDataObject.h"
 
 #include <array>
@@ -30,6 +34,7 @@
 namespace {
 
 namespace PluginHost = Tovik::Audio::PluginHost;
+using Tovik::Audio::VST3Host::CVST3PluginAdapter;
 using Tovik::Audio::VSTHost::CVSTPluginAdapter;
 
 // The answer's own descriptor: standard output is pointed at standard error before any library
@@ -45,10 +50,11 @@ public:
         m_text.append(line);
         m_text += '\n';
     }
-    void Plugin(int id, std::string_view name) {
-        Line(std::string(PluginHost::kPluginScanPlugin) + ' ' + std::to_string(id) + ' ' +
+    void Plugin(std::string_view id, std::string_view name) {
+        Line(std::string(PluginHost::kPluginScanPlugin) + ' ' + std::string(id) + ' ' +
              PluginHost::EscapePluginScanText(name));
     }
+    void Plugin(int id, std::string_view name) { Plugin(std::to_string(id), name); }
     // Writes the answer with its last line; returns the exit code.
     int End(int code) {
         Line(PluginHost::kPluginScanEnd);
@@ -115,7 +121,7 @@ int CheckVst2(CScanAnswer& answer, const char* path, int id) {
 }
 
 // A few blocks on two channels at 48 kHz: silence, then an impulse.
-void RunVst2Blocks(Tovik::Audio::Plugin::IAudioProcessor& processor) {
+void RunScanBlocks(Tovik::Audio::Plugin::IAudioProcessor& processor) {
     using namespace Tovik::Audio::DSP;
     constexpr int kBlock = 512;
     constexpr int kChannels = 2;
@@ -150,12 +156,12 @@ void RunVst2Blocks(Tovik::Audio::Plugin::IAudioProcessor& processor) {
     processor.Suspend();
 }
 
-int TryVst2(CScanAnswer& answer, const char* path, int id) {
-    std::unique_ptr<CVSTPluginAdapter> adapter = CreateVst2(answer, path, id);
+// What a first load reads of the plug-in (its parameters' names and texts, its programs and its
+// state record), then a few blocks; the plug-in is deleted.
+template <class Adapter>
+int TryPlugin(CScanAnswer& answer, std::unique_ptr<Adapter> adapter) {
     if (adapter == nullptr)
         return PluginHost::kPluginScanNotAPlugin;
-    // What a first load reads of the plug-in: its parameters' names and texts, its programs and
-    // its state record.
     Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
     const Tovik::Audio::Plugin::IAudioPluginParams& params = *processor.GetParams();
     for (int i = 0; i < params.GetCount(); ++i) {
@@ -168,8 +174,49 @@ int TryVst2(CScanAnswer& answer, const char* path, int id) {
         (void)presets.GetItem(i)->GetName();
     Tovik::Serialization::CMemDataObject record;
     adapter->Serialize(record);
-    RunVst2Blocks(processor);
+    RunScanBlocks(processor);
     adapter.reset();
+    return answer.End(0);
+}
+
+int TryVst2(CScanAnswer& answer, const char* path, int id) {
+    return TryPlugin(answer, CreateVst2(answer, path, id));
+}
+
+int ListVst3(CScanAnswer& answer, const char* path) {
+    CVST3PluginAdapter::CVST3ShellIterator iterator(path);
+    // The iterator walks no further than the client reads.
+    static_assert(CVST3PluginAdapter::kMaxClasses <= PluginHost::kPluginScanMaxEntries);
+    int count = 0;
+    for (iterator.Reset(); !iterator.IsDone(); iterator.Next(), ++count) {
+        const Steinberg::PClassInfo& info = iterator.GetClassInfo();
+        answer.Plugin(Steinberg::FUID(info.cid).toString(),
+                      std::string(info.name, strnlen(info.name, sizeof info.name)));
+    }
+    iterator.Close();
+    if (count == 0)
+        return answer.NotAPlugin("the module offers no audio class");
+    return answer.End(0);
+}
+
+// The plug-in made for the class, named in the answer; null (the answer says why) when the
+// module gives none.
+std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin>
+CreateVst3(CScanAnswer& answer, const char* path, const Steinberg::FUID& classId) {
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        CVST3PluginAdapter::Create(path, classId));
+    if (plugin == nullptr)
+        answer.NotAPlugin("the module gives no plug-in of the class");
+    else
+        answer.Plugin(classId.toString(), plugin->GetProductInfo()->GetName());
+    return plugin;
+}
+
+int CheckVst3(CScanAnswer& answer, const char* path, const Steinberg::FUID& classId) {
+    // The class asked for is the one answered; whether the module has it is the match.
+    answer.Plugin(classId.toString(), "");
+    answer.Line(std::string(PluginHost::kPluginScanMatch) +
+                (CVST3PluginAdapter::HasClass(path, classId) ? " 1" : " 0"));
     return answer.End(0);
 }
 
@@ -184,14 +231,24 @@ bool ParseScanID(const char* text, int& id) {
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     const bool withID = mode == "check" || mode == "try";
+    const std::string_view format = argc > 2 ? argv[2] : "";
     int id = 0;
+    Steinberg::FUID classId;
     if ((mode != "list" && !withID) || argc != (withID ? 5 : 4) ||
-        !PluginHost::IsPluginScanFormat(argv[2]) || (withID && !ParseScanID(argv[4], id))) {
-        std::fprintf(stderr, "usage: tovik-plugin-scan list vst2 PATH\n"
-                             "       tovik-plugin-scan check|try vst2 PATH ID\n");
+        !PluginHost::IsPluginScanFormat(format) ||
+        (withID && (format == "vst3" ? !classId.fromString(argv[4]) : !ParseScanID(argv[4], id)))) {
+        std::fprintf(stderr, "usage: tovik-plugin-scan list vst2|vst3 PATH\n"
+                             "       tovik-plugin-scan check|try vst2|vst3 PATH ID\n");
         return 1;
     }
     CScanAnswer answer;
+    if (format == "vst3") {
+        if (mode == "list")
+            return ListVst3(answer, argv[3]);
+        if (mode == "check")
+            return CheckVst3(answer, argv[3], classId);
+        return TryPlugin(answer, CreateVst3(answer, argv[3], classId));
+    }
     if (mode == "list")
         return ListVst2(answer, argv[3]);
     if (mode == "check")

@@ -14,6 +14,7 @@
 #include "audio/plugin/DSPStateProperty.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/BinaryFunctions.h"
@@ -124,6 +125,18 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValueLoader>(
             "Tovik::Audio::VSTHost::CVSTPluginPropertyLoader",
             "{E7787AC0-ACF0-4D05-835B-2B2873E09513}", "{B65A11D7-5588-436B-9418-4E0C965068B1}"),
+        Expect<Audio::VST3Host::CVST3PluginPropertyValue,
+               Audio::PluginHost::IAudioPluginPropertyValue>(
+            "Tovik::Audio::VST3Host::CVST3PluginPropertyValue",
+            "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}", "{1CB9A905-C305-400d-8779-1D74B17255AB}"),
+        Expect<Audio::VST3Host::CVST3PluginPropertyValue,
+               DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::VST3Host::CVST3PluginPropertyValue",
+            "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::VST3Host::CVST3PluginPropertyLoader,
+               DataModel::Objects::IDynamicPropertyValueLoader>(
+            "Tovik::Audio::VST3Host::CVST3PluginPropertyLoader",
+            "{5B0B1FE2-600B-465C-8475-406D0F298701}", "{B65A11D7-5588-436B-9418-4E0C965068B1}"),
         Expect<Math::CFunctionsComposition, Math::IFunction>(
             "Tovik::Math::CFunctionsComposition", "{C6B18AB7-10C4-46c3-975E-91255060ECA9}",
             "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}"),

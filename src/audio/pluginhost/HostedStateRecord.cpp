@@ -1,6 +1,7 @@
 #include "audio/pluginhost/HostedStateRecord.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace Tovik::Audio::PluginHost {
 
@@ -13,6 +14,17 @@ bool CopyStateBlock(const Serialization::IReadDataStream& stream,
         [&] { data.WriteData(name, block, static_cast<std::size_t>(size)); });
     delete[] static_cast<char*>(block);
     return read;
+}
+
+bool WriteStateBlock(const Serialization::CMemDataObject& data,
+                     Serialization::IWriteDataStream& stream, const char* name) {
+    void* block = nullptr;
+    std::size_t size = 0;
+    if (!data.ReadData(name, block, size))
+        return true;
+    const std::unique_ptr<char[]> owned(static_cast<char*>(block));
+    static const char kEmpty = 0;
+    return stream.WriteData(name, block ? block : &kEmpty, size);
 }
 
 } // namespace Tovik::Audio::PluginHost

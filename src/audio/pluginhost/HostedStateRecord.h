@@ -25,4 +25,8 @@ bool CopyStateEntry(const Serialization::IReadDataStream& stream,
 bool CopyStateBlock(const Serialization::IReadDataStream& stream,
                     Serialization::CMemDataObject& data, const char* name);
 
+// Writes the kept block of that name back when there is one; false when that write fails.
+bool WriteStateBlock(const Serialization::CMemDataObject& data,
+                     Serialization::IWriteDataStream& stream, const char* name);
+
 } // namespace Tovik::Audio::PluginHost

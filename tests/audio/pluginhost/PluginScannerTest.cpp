@@ -5,10 +5,12 @@
 
 #include "core/files/TempFolder.h"
 #include "plugins/vst2/Vst2TestControl.h"
+#include "plugins/vst3/Vst3TestControl.h"
 
 #include "audio/pluginhost/scan/PluginScanFormat.h"
 #include "audio/pluginhost/scan/PluginScanner.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +150,7 @@ TEST_F(PluginScanner, RefusesEveryHostileLibraryWhileTheHostLivesOn) {
         const Tovik::Tests::CScopedEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
                                                      entry.hangs ? "1000" : nullptr);
         const std::string library = HostileLibrary(entry.kind);
-        const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), 0);
+        const SPluginScanResult result = scanner.Scan(entry.mode, "vst2", library.c_str(), "0");
         EXPECT_EQ(result.status, entry.status) << result.reason;
         EXPECT_TRUE(result.plugins.empty());
         if (!kScannerUnderSanitizer || entry.status == EScanStatus::NotAPlugin) {
@@ -200,6 +202,107 @@ TEST_F(PluginScanner, KeepsAnswersUntilTheFileChanges) {
     const SPluginScanResult missing = scanner.List("vst2", (folder / "None.dll").c_str());
     EXPECT_EQ(missing.status, EScanStatus::NotAPlugin);
     EXPECT_EQ(scanner.GetRunCount(), start + 3);
+}
+
+std::vector<std::pair<std::string, std::string>>
+ScannedVst3Classes(const SPluginScanResult& result) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& plugin : result.plugins)
+        entries.emplace_back(plugin.classID, plugin.name);
+    return entries;
+}
+
+std::vector<std::pair<std::string, std::string>> InProcessVst3Classes(const char* path) {
+    Tovik::Audio::VST3Host::CVST3PluginAdapter::CVST3ShellIterator iterator(path);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (iterator.Reset(); !iterator.IsDone(); iterator.Next())
+        entries.emplace_back(Steinberg::FUID(iterator.GetClassInfo().cid).toString(),
+                             iterator.GetClassInfo().name);
+    return entries;
+}
+
+TEST_F(PluginScanner, ListsChecksAndTriesVst3Modules) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    const std::string gain = Steinberg::FUID(Vst3::kGainComponentClassId).toString();
+    const std::string single = Steinberg::FUID(Vst3::kSingleClassId).toString();
+    for (const char* module : {TOVIK_TEST_VST3_GAIN, TOVIK_TEST_VST3_GAIN_ONLY}) {
+        SCOPED_TRACE(module);
+        const SPluginScanResult listed = scanner.List("vst3", module);
+        ASSERT_EQ(listed.status, EScanStatus::Done) << listed.reason;
+        EXPECT_EQ(ScannedVst3Classes(listed), InProcessVst3Classes(module));
+    }
+    EXPECT_EQ(scanner.List("vst3", TOVIK_TEST_VST3_GAIN).plugins.size(), 3u);
+
+    const SPluginScanResult has = scanner.Check("vst3", TOVIK_TEST_VST3_GAIN, single);
+    ASSERT_EQ(has.status, EScanStatus::Done) << has.reason;
+    EXPECT_TRUE(has.matches);
+    const SPluginScanResult lacks = scanner.Check("vst3", TOVIK_TEST_VST3_GAIN_ONLY, single);
+    ASSERT_EQ(lacks.status, EScanStatus::Done) << lacks.reason;
+    EXPECT_FALSE(lacks.matches);
+
+    const SPluginScanResult tried = scanner.Try("vst3", TOVIK_TEST_VST3_GAIN, gain);
+    ASSERT_EQ(tried.status, EScanStatus::Done) << tried.reason;
+    EXPECT_EQ(ScannedVst3Classes(tried),
+              (std::vector<std::pair<std::string, std::string>>{{gain, Vst3::kGainName}}));
+    // No run for an identifier that is not one.
+    const unsigned long long runs = scanner.GetRunCount();
+    EXPECT_EQ(scanner.Try("vst3", TOVIK_TEST_VST3_GAIN, gain.substr(1)).status,
+              EScanStatus::NotAPlugin);
+    EXPECT_EQ(scanner.GetRunCount(), runs);
+}
+
+// Each hostile module is refused with its reason, or found to be no plug-in, while this process
+// lives on.
+TEST_F(PluginScanner, RefusesEveryHostileVst3Module) {
+    using Tovik::Audio::PluginHost::EPluginScanMode;
+    const std::string gain =
+        Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId).toString();
+    const std::string noClass = "not a plug-in: the module gives no plug-in of the class";
+    const struct {
+        const char* kind;
+        EPluginScanMode mode;
+        EScanStatus status;
+        std::string reason;
+        bool hangs = false;
+    } cases[] = {
+        {"crash-factory", EPluginScanMode::List, EScanStatus::Refused, "crashed (signal 11)"},
+        {"hang-init", EPluginScanMode::List, EScanStatus::Refused, "did not answer within 1 s",
+         true},
+        {"false-init", EPluginScanMode::List, EScanStatus::NotAPlugin,
+         "not a plug-in: the module offers no audio class"},
+        {"no-factory", EPluginScanMode::Try, EScanStatus::NotAPlugin, noClass},
+        {"null-factory", EPluginScanMode::List, EScanStatus::NotAPlugin,
+         "not a plug-in: the module offers no audio class"},
+        {"no-processor", EPluginScanMode::Try, EScanStatus::NotAPlugin, noClass},
+        {"fail-initialize", EPluginScanMode::Try, EScanStatus::NotAPlugin, noClass},
+        {"bad-class-count", EPluginScanMode::List, EScanStatus::NotAPlugin,
+         "not a plug-in: the module offers no audio class"},
+        {"bad-bus-count", EPluginScanMode::Try, EScanStatus::NotAPlugin, noClass},
+        {"bad-param-count", EPluginScanMode::Try, EScanStatus::NotAPlugin, noClass},
+        {"crash-state", EPluginScanMode::Try, EScanStatus::Refused, "crashed (signal 11)"},
+        {"hang-arrangement", EPluginScanMode::Try, EScanStatus::Refused,
+         "did not answer within 1 s", true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.kind);
+        const Tovik::Tests::CScopedEnvironment limit("TOVIK_PLUGIN_SCAN_TIMEOUT_MS",
+                                                     entry.hangs ? "1000" : nullptr);
+        const std::string module =
+            std::string(TOVIK_TEST_VST3_HOSTILE_DIR) + "/" + entry.kind + ".vst3";
+        const SPluginScanResult result = scanner.Scan(entry.mode, "vst3", module.c_str(), gain);
+        EXPECT_EQ(result.status, entry.status) << result.reason;
+        if (!kScannerUnderSanitizer || entry.status == EScanStatus::NotAPlugin) {
+            EXPECT_EQ(result.reason, entry.reason);
+        }
+        EXPECT_EQ(scanner.IsRefused(module.c_str()), entry.status == EScanStatus::Refused);
+        // The modules that do not crash or hang are refused by the adapter in this process too.
+        if (!entry.hangs && std::string(entry.kind).find("crash") == std::string::npos) {
+            std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+                Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+                    module.c_str(), Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId)));
+            EXPECT_EQ(plugin == nullptr, entry.kind != std::string("bad-class-count"));
+        }
+    }
 }
 
 // Stand-in programs that answer badly refuse the library; a missing one leaves the caller to do
@@ -273,6 +376,22 @@ TEST(PluginScanFormat, EscapedTextsReadBackAndStayBounded) {
     EXPECT_FALSE(UnescapePluginScanText(std::string(kPluginScanMaxText + 1, 'x'), text));
     for (const char* bad : {"\\", "\\x", "\\x4", "\\y41", "\\xg1"})
         EXPECT_FALSE(UnescapePluginScanText(bad, text)) << bad;
+
+    // Identifiers: a decimal int for VST2, exactly 32 hexadecimal digits for VST3.
+    const std::string digits = "54764733000000018000C0DE0000a001";
+    const struct {
+        const char* format;
+        std::string id;
+        bool valid;
+    } ids[] = {
+        {"vst2", "-5", true},          {"vst2", "12x", false},
+        {"vst2", "", false},           {"vst2", digits, false},
+        {"vst3", digits, true},        {"vst3", digits.substr(1), false},
+        {"vst3", digits + "0", false}, {"vst3", digits.substr(1) + "g", false},
+        {"vst3", "12", false},         {"aax", "12", false},
+    };
+    for (const auto& id : ids)
+        EXPECT_EQ(IsPluginScanID(id.format, id.id), id.valid) << id.format << " " << id.id;
 }
 
 } // namespace

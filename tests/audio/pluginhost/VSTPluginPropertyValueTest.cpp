@@ -2,9 +2,9 @@
 // moved to sub-folders): stored paths, libraries found again after a move, the path cache, the
 // state kept while a library is missing or refused, relocation, reloads, the file loader.
 
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/MetadataTestSupport.h"
-#include "gui/GuiTestSupport.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "support/MutatedRecords.h"
 
@@ -402,30 +402,11 @@ TEST_F(VSTPluginPropertyValueTest, MutatedRecordsReadWithoutACrash) {
         });
 }
 
-Win::HWND VstLoaderButton(Win::HWND dialog, const std::string& text) {
-    for (Win::HWND child = Win::GetWindow(dialog, Win::GW_CHILD); child;
-         child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
-        char buffer[32] = {};
-        Win::GetWindowTextA(child, buffer, sizeof buffer);
-        if (text == buffer)
-            return child;
-    }
-    return nullptr;
-}
-
 // The file loader: one plug-in loads without asking, a shell offers its plug-ins, a file that is
 // no plug-in or that the scanner refused gets the load-error box with the reason.
-class VSTPluginPropertyLoaderTest : public GuiTest::CFixture {
+class VSTPluginPropertyLoaderTest : public Tovik::Testing::CPluginLoaderFixture {
 protected:
-    VSTPluginPropertyLoaderTest() {
-        VstValueProgramsFolder();
-        owner = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 100, 100, 800,
-                                          600);
-    }
-    ~VSTPluginPropertyLoaderTest() override { Win::DestroyWindow(owner); }
-
-    Win::HWND owner = nullptr;
-    Tovik::Tests::CTempFolder folder;
+    VSTPluginPropertyLoaderTest() { VstValueProgramsFolder(); }
 };
 
 TEST_F(VSTPluginPropertyLoaderTest, LoadsOneChoosesInAShellAndReportsFailures) {
@@ -436,16 +417,7 @@ TEST_F(VSTPluginPropertyLoaderTest, LoadsOneChoosesInAShellAndReportsFailures) {
 
     for (const bool cancel : {false, true}) {
         int items = 0;
-        driver.OnIdle([&] {
-            const Win::HWND list = Win::GetFocus();
-            items = static_cast<int>(Win::SendMessageW(list, Win::CB_GETCOUNT, 0, 0));
-            ASSERT_TRUE(driver.ChooseComboItem(list, 1));
-            const Win::HWND button =
-                VstLoaderButton(Win::GetParent(list), cancel ? "Cancel" : "Ok");
-            ASSERT_NE(button, nullptr);
-            driver.Click(button, {10, 10});
-            Win::PostMessageW(owner, Win::WM_NULL, 0, 0);
-        });
+        AnswerChoice(1, cancel, items);
         std::unique_ptr<IDynamicPropertyValue> chosen(loader.Load(TOVIK_TEST_VST2_SHELL));
         EXPECT_EQ(items, 2);
         EXPECT_TRUE(driver.Agent().TakeRequests().empty()) << cancel;
@@ -461,17 +433,8 @@ TEST_F(VSTPluginPropertyLoaderTest, LoadsOneChoosesInAShellAndReportsFailures) {
 
     folder.MakeFile("Notes.dll", "not a library");
     const std::string hostile = std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/crash-entry.dll";
-    for (const std::string& path : {folder / "Notes.dll", hostile}) {
-        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
-        EXPECT_EQ(loader.Load(path.c_str()), nullptr) << path;
-        const auto requests = driver.Agent().TakeRequests();
-        ASSERT_EQ(requests.size(), 1u) << path;
-        const std::string& message = requests[0].messageBox.text;
-        const std::string name = fs::path(path).stem().string();
-        EXPECT_EQ(message.rfind("Could not load \"" + name + "\"", 0), 0u) << message;
-        // The scanner's reason follows the text.
-        EXPECT_GT(message.size(), message.find("plug-in.") + 10) << message;
-    }
+    for (const std::string& path : {folder / "Notes.dll", hostile})
+        ExpectLoadError(loader, path);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // call is logged for the tests, which take the log through the control function.
 
 #include "plugins/vst3/Vst3TestControl.h"
+#include "plugins/vst3/hostile/HostileModule.h"
 
 #include <dlfcn.h>
 
@@ -56,10 +57,11 @@ SVst3WindowFunctions WindowFunctions() {
     std::lock_guard lock(g_windowMutex);
     return g_window;
 }
-std::atomic<int32> g_busCount{-1};
-std::atomic<int32> g_paramCount{-1};
+std::atomic<int32> g_busCount{kVst3Hostile == EVst3Hostile::BadBusCount ? 1 << 20 : -1};
+std::atomic<int32> g_paramCount{kVst3Hostile == EVst3Hostile::BadParamCount ? 1 << 30 : -1};
 constexpr std::int64_t kTrueClassCount = INT64_MIN;
-std::atomic<std::int64_t> g_classCount{kTrueClassCount};
+std::atomic<std::int64_t> g_classCount{
+    kVst3Hostile == EVst3Hostile::BadClassCount ? -7 : kTrueClassCount};
 
 void Log(std::string call) {
     if (g_quiet) {
@@ -224,7 +226,9 @@ public:
         }
         if (Answer<IComponent>(iid, this, obj) || Answer<IPluginBase>(iid, this, obj) ||
             Answer<FUnknown>(iid, static_cast<IComponent*>(this), obj) ||
-            Answer<IAudioProcessor>(iid, this, obj) || Answer<IConnectionPoint>(iid, this, obj)) {
+            (kVst3Hostile != EVst3Hostile::NoProcessor &&
+             Answer<IAudioProcessor>(iid, this, obj)) ||
+            Answer<IConnectionPoint>(iid, this, obj)) {
             return kResultOk;
         }
         *obj = nullptr;
@@ -235,6 +239,9 @@ public:
 
     tresult initialize(FUnknown* context) override {
         Log("component.initialize");
+        if (kVst3Hostile == EVst3Hostile::FailInitialize) {
+            return kResultFalse;
+        }
         if (context == nullptr ||
             context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&m_host)) !=
                 kResultOk) {
@@ -294,6 +301,9 @@ public:
     }
     tresult getState(IBStream* state) override {
         Log("component.getState");
+        if (kVst3Hostile == EVst3Hostile::CrashState) {
+            Vst3HostileCrash();
+        }
         if (g_failComponentState) {
             return kResultFalse;
         }
@@ -303,6 +313,9 @@ public:
     // 1 to 8 channels on the main busses; the side chain is mono (0: not in use).
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                SpeakerArrangement* outputs, int32 numOuts) override {
+        if (kVst3Hostile == EVst3Hostile::HangArrangement) {
+            Vst3HostileHang();
+        }
         if (numIns != 2 || numOuts != 1 || inputs == nullptr || outputs == nullptr ||
             !IsMainArrangement(inputs[0]) || !IsMainArrangement(outputs[0]) ||
             (inputs[1] != 0 && inputs[1] != SpeakerArr::kMono)) {
@@ -1248,12 +1261,30 @@ SModuleCalls* ModuleCalls() {
 
 } // namespace Tovik::Testing::Vst3
 
+#if TOVIK_VST3_HOSTILE + 0 != 4 // EVst3Hostile::NoFactory exports no factory function
 TOVIK_VST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
+    using Tovik::Testing::Vst3::EVst3Hostile;
+    using Tovik::Testing::Vst3::kVst3Hostile;
+    if (kVst3Hostile == EVst3Hostile::CrashFactory) {
+        Tovik::Testing::Vst3::Vst3HostileCrash();
+    }
+    if (kVst3Hostile == EVst3Hostile::NullFactory) {
+        return nullptr;
+    }
     Tovik::Testing::Vst3::g_gainFactory.addRef();
     return &Tovik::Testing::Vst3::g_gainFactory;
 }
+#endif
 
 TOVIK_VST3_EXPORT bool InitDll() {
+    using Tovik::Testing::Vst3::EVst3Hostile;
+    using Tovik::Testing::Vst3::kVst3Hostile;
+    if (kVst3Hostile == EVst3Hostile::HangInit) {
+        Tovik::Testing::Vst3::Vst3HostileHang();
+    }
+    if (kVst3Hostile == EVst3Hostile::FalseInit) {
+        return false;
+    }
     if (auto* calls = Tovik::Testing::Vst3::ModuleCalls()) {
         ++calls->initDll;
     }

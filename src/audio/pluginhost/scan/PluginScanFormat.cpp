@@ -1,5 +1,8 @@
 #include "audio/pluginhost/scan/PluginScanFormat.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace Tovik::Audio::PluginHost {
 
 namespace {
@@ -17,7 +20,17 @@ int PluginScanHexDigit(char c) {
 } // namespace
 
 bool IsPluginScanFormat(std::string_view format) {
-    return format == "vst2";
+    return format == "vst2" || format == "vst3";
+}
+
+bool IsPluginScanID(std::string_view format, std::string_view id) {
+    if (format == "vst3")
+        return id.size() == 32 &&
+               std::all_of(id.begin(), id.end(), [](char c) { return PluginScanHexDigit(c) >= 0; });
+    int value = 0;
+    const char* end = id.data() + id.size();
+    const auto [stop, error] = std::from_chars(id.data(), end, value);
+    return format == "vst2" && error == std::errc() && stop == end && !id.empty();
 }
 
 std::string EscapePluginScanText(std::string_view text) {

@@ -4,7 +4,8 @@
 // program and the client come from one build, so the format is versioned only to catch a stray
 // program of another build. One line each:
 //   tovik-plugin-scan 1        first line
-//   plugin <id> <name>         an offered plug-in (list), the plug-in made (check, try)
+//   plugin <id> <name>         an offered plug-in (list), the plug-in made (check, try): a VST2
+//                              identifier in decimal, a VST3 class identifier in 32 hex digits
 //   match <0|1>                check: whether the plug-in made has the identifier asked for
 //   refused <reason>           the file is not a plug-in (exit code 2)
 //   end                        last line: an answer without it is garbage
@@ -28,8 +29,11 @@ inline constexpr int kPluginScanNotAPlugin = 2;
 inline constexpr int kPluginScanMaxEntries = 4096;
 inline constexpr std::size_t kPluginScanMaxText = 1024;
 
-// The plug-in formats the program can ask about ("vst2").
+// The plug-in formats the program can ask about ("vst2", "vst3").
 bool IsPluginScanFormat(std::string_view format);
+// Whether the text is an identifier of the format: a decimal int for "vst2", exactly 32
+// hexadecimal digits for "vst3".
+bool IsPluginScanID(std::string_view format, std::string_view id);
 
 // A text on one line: '\\', control characters and DEL as "\xHH"; cut to kPluginScanMaxText bytes
 // first.

@@ -45,7 +45,7 @@ struct SPluginScanKey {
     SPluginScanFile file;
     int mode = 0;
     std::string format;
-    int id = 0;
+    std::string id;
 
     bool operator<(const SPluginScanKey& other) const {
         return std::tie(file, mode, format, id) <
@@ -108,8 +108,8 @@ bool ParsePluginScanInt(std::string_view text, int& value) {
 }
 
 // The program's answer read within its bounds; a reason in garbage when it is malformed.
-SPluginScanResult ReadPluginScanAnswer(EPluginScanMode mode, const std::string& output,
-                                       int exitCode) {
+SPluginScanResult ReadPluginScanAnswer(EPluginScanMode mode, std::string_view format,
+                                       const std::string& output, int exitCode) {
     SPluginScanResult result;
     std::string_view rest(output);
     bool first = true;
@@ -143,13 +143,16 @@ SPluginScanResult ReadPluginScanAnswer(EPluginScanMode mode, const std::string& 
         } else if (word == kPluginScanPlugin) {
             const std::size_t gap = value.find(' ');
             SScannedPlugin plugin;
-            if (gap == std::string_view::npos ||
-                !ParsePluginScanInt(value.substr(0, gap), plugin.id) ||
+            const std::string_view id = value.substr(0, gap);
+            if (gap == std::string_view::npos || !IsPluginScanID(format, id) ||
+                (format == "vst2" && !ParsePluginScanInt(id, plugin.id)) ||
                 !UnescapePluginScanText(value.substr(gap + 1), plugin.name))
                 return garbage("a malformed plug-in line");
             if (result.plugins.size() >= static_cast<std::size_t>(kPluginScanMaxEntries) ||
                 (mode != EPluginScanMode::List && !result.plugins.empty()))
                 return garbage("too many plug-ins");
+            if (format != "vst2")
+                plugin.classID = id;
             result.plugins.push_back(std::move(plugin));
         } else if (word == kPluginScanMatch) {
             if (value != "0" && value != "1")
@@ -183,7 +186,7 @@ SPluginScanResult ReadPluginScanAnswer(EPluginScanMode mode, const std::string& 
 }
 
 SPluginScanResult RunPluginScan(EPluginScanMode mode, const char* format, const char* path,
-                                int id) {
+                                const std::string& id) {
     // A format the program does not know says nothing about the library.
     if (!IsPluginScanFormat(format))
         return PluginScanFailure(SPluginScanResult::EStatus::Unavailable,
@@ -193,8 +196,13 @@ SPluginScanResult RunPluginScan(EPluginScanMode mode, const char* format, const 
     if (program.empty() || access(program.c_str(), X_OK) != 0)
         return PluginScanFailure(SPluginScanResult::EStatus::Unavailable, "scanner not found");
     std::vector<std::string> arguments{program, PluginScanModeWord(mode), format, path};
-    if (mode != EPluginScanMode::List)
-        arguments.push_back(std::to_string(id));
+    if (mode != EPluginScanMode::List) {
+        // An identifier the program would not take says nothing about the library either.
+        if (!IsPluginScanID(format, id))
+            return PluginScanFailure(SPluginScanResult::EStatus::NotAPlugin,
+                                     "not a plug-in: no identifier of the format");
+        arguments.push_back(id);
+    }
     const long long timeLimitMs = CPluginScanner::GetTimeLimitMs();
     PluginScanState().runs.fetch_add(1);
     const Platform::SProgramResult run =
@@ -214,7 +222,7 @@ SPluginScanResult RunPluginScan(EPluginScanMode mode, const char* format, const 
     case Platform::EProgramEnd::Exited:
         break;
     }
-    return ReadPluginScanAnswer(mode, run.output, run.code);
+    return ReadPluginScanAnswer(mode, format, run.output, run.code);
 }
 
 } // namespace
@@ -247,19 +255,28 @@ long long CPluginScanner::GetTimeLimitMs() {
 }
 
 SPluginScanResult CPluginScanner::List(const char* format, const char* path) {
-    return Scan(EPluginScanMode::List, format, path, 0);
+    return Scan(EPluginScanMode::List, format, path, {});
 }
 
 SPluginScanResult CPluginScanner::Check(const char* format, const char* path, int id) {
+    return Check(format, path, std::to_string(id));
+}
+
+SPluginScanResult CPluginScanner::Check(const char* format, const char* path,
+                                        const std::string& id) {
     return Scan(EPluginScanMode::Check, format, path, id);
 }
 
 SPluginScanResult CPluginScanner::Try(const char* format, const char* path, int id) {
+    return Try(format, path, std::to_string(id));
+}
+
+SPluginScanResult CPluginScanner::Try(const char* format, const char* path, const std::string& id) {
     return Scan(EPluginScanMode::Try, format, path, id);
 }
 
 SPluginScanResult CPluginScanner::Scan(EPluginScanMode mode, const char* format, const char* path,
-                                       int id) {
+                                       const std::string& id) {
     SPluginScanKey key;
     int error = 0;
     if (!StatPluginScanFile(path, key.file, error))
@@ -268,7 +285,8 @@ SPluginScanResult CPluginScanner::Scan(EPluginScanMode mode, const char* format,
                                      std::strerror(error));
     key.mode = static_cast<int>(mode);
     key.format = format != nullptr ? format : "";
-    key.id = mode == EPluginScanMode::List ? 0 : id;
+    if (mode != EPluginScanMode::List)
+        key.id = id;
     SPluginScanState& state = PluginScanState();
     {
         const std::lock_guard lock(state.mutex);

@@ -19,7 +19,8 @@ enum class EPluginScanMode {
 };
 
 struct SScannedPlugin {
-    int id = 0;
+    int id = 0;          // a VST2 plug-in's unique identifier
+    std::string classID; // a VST3 class identifier: 32 hexadecimal digits
     std::string name;
 };
 
@@ -54,11 +55,16 @@ public:
 
     static CPluginScanner& Get();
 
-    // format: one the program knows ("vst2", IsPluginScanFormat); another answers Unavailable.
+    // format: one the program knows ("vst2", "vst3", IsPluginScanFormat); another answers
+    // Unavailable. The identifier: a VST2 unique identifier, or a VST3 class identifier's 32
+    // hexadecimal digits (the int forms take the decimal text).
     SPluginScanResult List(const char* format, const char* path);
     SPluginScanResult Check(const char* format, const char* path, int id);
+    SPluginScanResult Check(const char* format, const char* path, const std::string& id);
     SPluginScanResult Try(const char* format, const char* path, int id);
-    SPluginScanResult Scan(EPluginScanMode mode, const char* format, const char* path, int id);
+    SPluginScanResult Try(const char* format, const char* path, const std::string& id);
+    SPluginScanResult Scan(EPluginScanMode mode, const char* format, const char* path,
+                           const std::string& id);
 
     // True, with the reason, when the file as it is now was refused.
     bool IsRefused(const char* path, std::string* reason = nullptr);

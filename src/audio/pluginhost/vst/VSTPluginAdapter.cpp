@@ -505,13 +505,7 @@ bool CVSTStateData::Serialize(Serialization::IWriteDataStream& stream) const {
             ok = (name[0] == 'b' ? stream.WriteBool(name, flag) : stream.WriteInt(name, number)) &&
                  ok;
     }
-    void* block = nullptr;
-    std::size_t size = 0;
-    if (m_data.ReadData("chunk", block, size)) {
-        const std::unique_ptr<char[]> owned(static_cast<char*>(block));
-        static const char kEmpty = 0;
-        ok = stream.WriteData("chunk", block ? block : &kEmpty, size) && ok;
-    }
+    ok = PluginHost::WriteStateBlock(m_data, stream, "chunk") && ok;
     double value = 0.0;
     for (int i = 0; m_data.ReadDouble(VstParamEntry(i).c_str(), value); ++i)
         ok = stream.WriteDouble(VstParamEntry(i).c_str(), value) && ok;

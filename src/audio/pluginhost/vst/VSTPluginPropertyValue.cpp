@@ -1,7 +1,7 @@
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 
 #include "audio/dsp/FilterProductInfo.h"
-#include "audio/pluginhost/scan/PluginScanner.h"
+#include "audio/pluginhost/PluginFileDiscovery.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "core/RefCountItem.h"
 #include "core/files/Path.h"
@@ -37,26 +37,9 @@ std::string Vst2Text(char* owned) {
     return text ? text.get() : "";
 }
 
-bool Vst2FileExists(const char* path) {
-    std::error_code error;
-    return path && *path && std::filesystem::is_regular_file(path, error);
-}
-
-// Whether the plug-in scanner lets this process load the library (it said yes, or there is no
-// scanner program to ask); the reason when it refused.
-bool Vst2ScannerAllows(const char* path, int identifier, std::string* reason = nullptr) {
-    const PluginHost::SPluginScanResult answer =
-        PluginHost::CPluginScanner::Get().Try(kVst2ScanFormat, path, identifier);
-    using EStatus = PluginHost::SPluginScanResult::EStatus;
-    if (answer.status == EStatus::Done || answer.status == EStatus::Unavailable)
-        return true;
-    if (reason)
-        *reason = answer.reason;
-    return false;
-}
-
 CVSTPluginAdapter* CreateScannedVst2Adapter(const char* path, int identifier) {
-    if (!Vst2FileExists(path) || !Vst2ScannerAllows(path, identifier))
+    if (!PluginHost::PluginFileExists(path) ||
+        !PluginHost::PluginScannerAllows(kVst2ScanFormat, path, std::to_string(identifier)))
         return nullptr;
     return CVSTPluginAdapter::Create(path, identifier);
 }
@@ -103,14 +86,9 @@ PluginHost::CPluginPathCache& GetVST2PathCache() {
 CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other)
-    , m_path(other.m_path)
-    , m_pluginName(other.m_pluginName)
+    : TFilePluginPropertyValue(other)
     , m_pluginID(other.m_pluginID)
-    , m_preferences(other.m_preferences)
-    , m_savedState(other.m_savedState ? std::make_unique<CVSTStateData>(*other.m_savedState)
-                                      : nullptr)
-    , m_autoScaleEditor(other.m_autoScaleEditor) {
+    , m_preferences(other.m_preferences) {
     if (m_preferences)
         m_preferences->AddRef();
 }
@@ -127,9 +105,7 @@ const void* CVSTPluginPropertyValue::GetConstInterface(const char* interfaceGUID
 void* CVSTPluginPropertyValue::GetInterface(const char* interfaceGUID) {
     if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, ClassGUID))
         return this;
-    if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, EditorScalingGUID))
-        return static_cast<PluginHost::IPluginEditorScaling*>(this);
-    return CAudioPluginPropertyValue::GetInterface(interfaceGUID);
+    return TFilePluginPropertyValue::GetInterface(interfaceGUID);
 }
 
 bool CVSTPluginPropertyValue::IsEqual(
@@ -138,24 +114,11 @@ bool CVSTPluginPropertyValue::IsEqual(
         return false;
     const auto* vst =
         static_cast<const CVSTPluginPropertyValue*>(other.GetConstInterface(ClassGUID));
-    return vst && vst->m_pluginID == m_pluginID &&
-           Core::StringUtils::AreEqual(vst->m_path, m_path) &&
-           vst->m_autoScaleEditor == m_autoScaleEditor;
+    return vst && vst->m_pluginID == m_pluginID && IsSameFile(*vst);
 }
 
 DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const {
     return new CVSTPluginPropertyValue(*this);
-}
-
-Core::CCharString CVSTPluginPropertyValue::GetPluginName() const {
-    if (PluginHost::PluginItem* item = GetPlugin()) {
-        const DSP::IConstFilterProductInfo* info = item->Get()->GetProductInfo();
-        const char* name = info ? info->GetName() : nullptr;
-        return name ? name : "";
-    }
-    if (!m_pluginName.IsEmpty())
-        return m_pluginName;
-    return Vst2Text(System::CPath(m_path).GetFileNameWithoutExtension()).c_str();
 }
 
 bool CVSTPluginPropertyValue::Reload() {
@@ -183,35 +146,12 @@ bool CVSTPluginPropertyValue::Load(const char* path, int identifier) {
 
 void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* adapter, const char* path,
                                         int identifier) {
-    const Core::CCharString newPath(path ? path : "");
-    if (!adapter) {
-        if (!m_savedState)
-            m_savedState = std::make_unique<CVSTStateData>();
-        if (PluginHost::PluginItem* item = GetPlugin(); item && identifier == m_pluginID) {
-            Serialization::CMemDataObject record;
-            if (item->Get()->Serialize(record)) {
-                auto state = std::make_unique<CVSTStateData>();
-                if (state->DeSerialize(record))
-                    m_savedState = std::move(state);
-            }
-        }
-    }
-    m_path = newPath;
+    ReleaseKeepingState(adapter != nullptr, identifier == m_pluginID, path);
     m_pluginID = identifier;
-    ReleasePlugin();
     if (!adapter)
         return;
     m_pluginID = adapter->GetUniqueID();
-    const char* name = adapter->GetProductInfo()->GetName();
-    m_pluginName = name ? name : "";
-    CAudioPluginPropertyValue::SetPlugin(adapter);
-    if (GetRequestedSettings().sampleRate > 0.0)
-        InitPlugin(!m_savedState);
-    if (m_savedState) {
-        if (PluginHost::PluginItem* item = GetPlugin())
-            item->Get()->DeSerialize(m_savedState->GetData());
-        m_savedState.reset();
-    }
+    InstallPlugin(adapter);
 }
 
 bool CVSTPluginPropertyValue::Relocate(const char* path) {
@@ -224,13 +164,6 @@ bool CVSTPluginPropertyValue::Relocate(const char* path) {
     }
     SetPlugin(adapter, path, m_pluginID);
     return true;
-}
-
-void CVSTPluginPropertyValue::SetAutoScaleEditor(bool autoScale) {
-    if (autoScale == m_autoScaleEditor)
-        return;
-    m_autoScaleEditor = autoScale;
-    Reload();
 }
 
 void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences) {
@@ -271,13 +204,7 @@ const System::FolderList& CVSTPluginPropertyValue::GetSearchFolders() {
 }
 
 Core::CCharString CVSTPluginPropertyValue::GetStoredPath() const {
-    Core::CCharString relative(m_path);
-    System::MakeRelativeToFolders(ReadSearchFolders(), relative);
-    const System::CPath path(relative);
-    std::string stored = Vst2Text(path.GetFolder());
-    stored += Vst2Text(path.GetFileNameWithoutExtension());
-    std::replace(stored.begin(), stored.end(), '\\', '/');
-    return stored.c_str();
+    return PluginHost::MakeStoredPluginPath(ReadSearchFolders(), m_path);
 }
 
 bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const {
@@ -285,49 +212,18 @@ bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream)
     ok = stream.WriteString("type", "vst") && ok;
     ok = stream.WriteString("path", GetStoredPath()) && ok;
     ok = stream.WriteInt("pluginID", m_pluginID) && ok;
-    PluginHost::PluginItem* item = GetPlugin();
-    ok = stream.WriteBool("savedState", item || m_savedState) && ok;
-    const std::string key = Vst2StateKey(m_pluginID);
-    if (item)
-        ok = stream.WriteObject(key.c_str(), *item->Get()) && ok;
-    else if (m_savedState)
-        ok = stream.WriteObject(key.c_str(), *m_savedState) && ok;
-    ok = stream.WriteString("pluginName", GetPluginName()) && ok;
-    return stream.WriteBool("autoScaleEditor", m_autoScaleEditor) && ok;
+    return WriteStateEntries(stream, Vst2StateKey(m_pluginID)) && ok;
 }
 
 void CVSTPluginPropertyValue::FindMovedLibrary(Core::CCharString& candidate, int identifier) {
-    if (Vst2FileExists(candidate))
-        return;
-    Core::CCharString cached;
-    if (GetVST2PathCache().Lookup(candidate, cached) && Vst2FileExists(cached)) {
-        candidate = cached;
-        return;
-    }
-    const System::FolderList& folders = GetSearchFolders();
-    Core::CCharString found(candidate);
-    if (System::FindFileInFolders(folders, found, -1, nullptr) < 0) {
-        CVSTPluginFileChecker checker(candidate, identifier);
-        System::FindFileInFolders(folders, found, -1, &checker);
-    }
-    if (!Core::StringUtils::AreEqual(found, candidate)) {
-        GetVST2PathCache().Remember(candidate, found);
-        candidate = found;
-    }
+    CVSTPluginFileChecker checker(candidate, identifier);
+    PluginHost::FindMovedPluginFile(GetVST2PathCache(), GetSearchFolders(), candidate, checker);
 }
 
 bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& stream) {
     const bool incremental = stream.IsIncremental();
     bool changed = ReadSettings(stream);
-
-    const bool autoScale = m_autoScaleEditor;
-    if (!stream.ReadBool("autoScaleEditor", m_autoScaleEditor) && !incremental)
-        m_autoScaleEditor = false;
-    changed = changed || autoScale != m_autoScaleEditor;
-
-    char* ignored = nullptr;
-    stream.ReadString("type", ignored);
-    delete[] ignored;
+    changed = ReadLeadingEntries(stream) || changed;
 
     int identifier = incremental ? m_pluginID : 0;
     char* storedText = nullptr;
@@ -337,13 +233,9 @@ bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& 
     bool result = pathRead;
 
     Core::CCharString candidate(m_path);
-    if (pathRead) {
-        System::CPath path((stored + "." + kLibraryExtension).c_str());
-        path.Normalize();
-        candidate = path.GetString();
-        if (!path.IsAbsolute())
-            System::ResolveInFolders(GetSearchFolders(), candidate, true, -1);
-    }
+    if (pathRead)
+        candidate = PluginHost::ReadStoredPluginPath(GetSearchFolders(), stored.c_str(),
+                                                     kLibraryExtension, true);
     if ((pathRead || idRead) &&
         (!Core::StringUtils::AreEqual(candidate, m_path) || identifier != m_pluginID)) {
         FindMovedLibrary(candidate, identifier);
@@ -353,26 +245,7 @@ bool CVSTPluginPropertyValue::DeSerialize(const Serialization::IReadDataStream& 
     if (GetPlugin() && changed && GetRequestedSettings().sampleRate > 0.0)
         Reload();
 
-    bool saved = false;
-    if (!stream.ReadBool("savedState", saved)) {
-        saved = incremental;
-        result = false;
-    }
-    if (saved) {
-        Serialization::IDeSerialize* target = nullptr;
-        if (PluginHost::PluginItem* item = GetPlugin())
-            target = item->Get();
-        else if (m_savedState)
-            target = m_savedState.get();
-        if (target && !stream.ReadObject(Vst2StateKey(m_pluginID).c_str(), *target))
-            result = stream.ReadObject("plugin", *target) && result;
-    }
-
-    char* name = nullptr;
-    if (stream.ReadString("pluginName", name))
-        m_pluginName = Vst2Text(name).c_str();
-    else if (!incremental)
-        m_pluginName.Clear();
+    result = ReadStateEntries(stream, Vst2StateKey(m_pluginID), result);
     return incremental || result;
 }
 
@@ -391,89 +264,51 @@ PluginHost::IAudioPluginPropertyValue* CVSTPluginPropertyValueFactory::CreatePro
 
 CVSTPluginIterator::CVSTPluginIterator(const char* path)
     : m_factory("", path, 0) {
-    const PluginHost::SPluginScanResult answer =
-        PluginHost::CPluginScanner::Get().List(kVst2ScanFormat, path);
-    using EStatus = PluginHost::SPluginScanResult::EStatus;
-    if (answer.status == EStatus::Unavailable) {
+    ReadList(kVst2ScanFormat, path, [path](std::vector<PluginHost::SScannedPlugin>& entries) {
         CVSTPluginAdapter::CVSTShellIterator shell(path);
         for (shell.First();
-             !shell.IsEnd() && m_entries.size() < CVSTPluginAdapter::CVSTShellIterator::kMaxEntries;
-             shell.Next())
-            m_entries.push_back({shell.GetID(), shell.GetName()});
-        if (m_entries.empty())
-            m_failure = shell.GetFailure();
-    } else {
-        for (const PluginHost::SScannedPlugin& plugin : answer.plugins)
-            m_entries.push_back({plugin.id, plugin.name});
-        if (m_entries.empty())
-            m_failure = answer.reason.empty() ? "no plug-in" : answer.reason;
-    }
+             !shell.IsEnd() && entries.size() < CVSTPluginAdapter::CVSTShellIterator::kMaxEntries;
+             shell.Next()) {
+            PluginHost::SScannedPlugin entry;
+            entry.id = shell.GetID();
+            entry.name = shell.GetName();
+            entries.push_back(std::move(entry));
+        }
+        return std::string(shell.GetFailure());
+    });
 }
 
-void CVSTPluginIterator::First() {
-    m_index = 0;
-}
-
-void CVSTPluginIterator::Next() {
-    if (m_index < m_entries.size())
-        ++m_index;
-}
-
-const PluginHost::IAudioPluginPropertyValueFactory* CVSTPluginIterator::GetCurrent() const {
-    if (IsEnd())
-        return nullptr;
-    const SEntry& entry = m_entries[m_index];
+const PluginHost::IAudioPluginPropertyValueFactory*
+CVSTPluginIterator::Describe(const PluginHost::SScannedPlugin& entry) const {
     m_factory.Set(entry.name.c_str(), entry.id);
     return &m_factory;
+}
+
+std::string
+CVSTPluginIterator::GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const {
+    return std::to_string(
+        static_cast<const CVSTPluginPropertyValueFactory&>(factory).GetPluginID());
 }
 
 // CVSTPluginFileChecker
 
 CVSTPluginFileChecker::CVSTPluginFileChecker(const char* missingPath, int identifier)
     : m_pluginID(identifier)
-    , m_fileName(Vst2Text(System::CPath(missingPath).GetFileName()))
-    , m_extension(Vst2Text(System::CPath(m_fileName.c_str()).GetExtension()))
-    , m_threshold(std::max(2, static_cast<int>(m_fileName.size() - m_extension.size()) / 2)) {}
+    , m_name(missingPath) {}
 
 bool CVSTPluginFileChecker::Check(const char* folder, const char* fileName) {
-    if (!folder || !fileName)
-        return false;
-    int shared = 0;
-    while (fileName[shared] && static_cast<std::size_t>(shared) < m_fileName.size() &&
-           fileName[shared] == m_fileName[static_cast<std::size_t>(shared)])
-        ++shared;
-    if (shared <= m_threshold)
-        return false;
-    System::CPath candidate(folder);
-    candidate.Append(fileName);
-    if (Vst2Text(candidate.GetExtension()) != m_extension)
-        return false;
-    const PluginHost::SPluginScanResult answer =
-        PluginHost::CPluginScanner::Get().Check(kVst2ScanFormat, candidate.GetString(), m_pluginID);
-    if (answer.status == PluginHost::SPluginScanResult::EStatus::Unavailable)
-        return CVSTPluginAdapter::HasUniqueID(candidate.GetString(), m_pluginID);
-    return answer.IsDone() && answer.matches;
+    const std::string candidate = m_name.Match(folder, fileName);
+    return !candidate.empty() &&
+           PluginHost::PluginScannerMatches(
+               kVst2ScanFormat, candidate.c_str(), std::to_string(m_pluginID),
+               [&] { return CVSTPluginAdapter::HasUniqueID(candidate.c_str(), m_pluginID); });
 }
 
 // CVSTPluginPropertyLoader
 
 DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyLoader::Load(const char* path) {
     CVSTPluginIterator iterator(path);
-    std::string reason = iterator.GetFailure();
-    if (!iterator.IsEnd()) {
-        std::unique_ptr<PluginHost::IAudioPluginPropertyValueFactory> factory(
-            PluginHost::CAudioPluginPropertyValue::SelectShellPlugin(nullptr, iterator, kVst2Kind));
-        if (!factory)
-            return nullptr;
-        if (PluginHost::IAudioPluginPropertyValue* value = factory->CreatePropertyValue())
-            return value;
-        reason.clear();
-        PluginHost::CPluginScanner::Get().IsRefused(path, &reason);
-    }
-    const std::string name = Vst2Text(System::CPath(path).GetFileNameWithoutExtension());
-    PluginHost::CAudioPluginPropertyValue::ShowLoadError(nullptr, name.c_str(), kVst2Kind,
-                                                         reason.c_str());
-    return nullptr;
+    return PluginHost::LoadChosenPlugin(path, iterator, kVst2Kind);
 }
 
 } // namespace Tovik::Audio::VSTHost

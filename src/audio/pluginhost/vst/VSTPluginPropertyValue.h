@@ -1,6 +1,8 @@
 #pragma once
 
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/FilePluginPropertyValue.h"
+#include "audio/pluginhost/PluginFileDiscovery.h"
 #include "audio/pluginhost/PluginPathCache.h"
 #include "core/CharString.h"
 #include "core/files/DirectoryWalker.h"
@@ -37,11 +39,9 @@ PluginHost::CPluginPathCache& GetVST2PathCache();
 // library that crashes or hangs is refused instead of ending the host.
 //
 // Threads: the GUI thread, as the base; the preference is read under the value's lock.
-class CVSTPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue,
-                                public virtual PluginHost::IPluginEditorScaling {
+class CVSTPluginPropertyValue : public PluginHost::TFilePluginPropertyValue<CVSTStateData> {
 public:
     static constexpr const char* ClassGUID = "{37B3E375-2258-4189-8507-350088B68F4C}";
-    static constexpr const char* EditorScalingGUID = "{14377BD3-DEBC-4D60-BB7D-88B3D99E4930}";
     static constexpr const char* kLibraryExtension = "dll";
 
     CVSTPluginPropertyValue();
@@ -59,7 +59,6 @@ public:
 
     const char* GetLibraryPath() const { return m_path; }
     int GetPluginID() const { return m_pluginID; }
-    bool HasSavedState() const { return m_savedState != nullptr; }
     // The search folders from the preference (or the default folder), rebuilt at every call.
     const System::FolderList& GetSearchFolders();
     // The path as documents store it.
@@ -71,11 +70,7 @@ public:
     bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     DataModel::Objects::IDynamicPropertyValue* Clone() const override;
 
-    Core::CCharString GetPluginName() const override;
     bool Reload() override;
-
-    void SetAutoScaleEditor(bool autoScale) override;
-    bool IsAutoScaleEditor() const override { return m_autoScaleEditor; }
 
     void ConnectPreferences(Runtime::INamedObjectsFactory& preferences) override;
     void DisconnectPreferences() override;
@@ -91,14 +86,10 @@ private:
     void FindMovedLibrary(Core::CCharString& candidate, int identifier);
     System::FolderList ReadSearchFolders() const;
 
-    Core::CCharString m_path;
-    Core::CCharString m_pluginName;
     int m_pluginID = 0;
     PreferencesItem* m_preferences = nullptr;
     System::FolderList m_searchFolders;
     mutable std::mutex m_lock;
-    std::unique_ptr<CVSTStateData> m_savedState;
-    bool m_autoScaleEditor = false;
 };
 
 // One plug-in of a VST2 library.
@@ -128,29 +119,17 @@ private:
 
 // The plug-ins of a VST2 library as the plug-in scanner lists them (a library that the scanner
 // refused lists nothing; without a scanner program the library is listed in this process).
-class CVSTPluginIterator
-    : public Containers::IConstIterator<PluginHost::IAudioPluginPropertyValueFactory> {
+class CVSTPluginIterator : public PluginHost::CScannedPluginIterator {
 public:
     explicit CVSTPluginIterator(const char* path);
 
-    bool IsEnd() const override { return m_index >= m_entries.size(); }
-    void GoToEnd() override { m_index = m_entries.size(); }
-    void First() override;
-    void Next() override;
-    const PluginHost::IAudioPluginPropertyValueFactory* GetCurrent() const override;
-
-    std::size_t GetCount() const { return m_entries.size(); }
-    // Why the library lists nothing ("" when it lists something).
-    const char* GetFailure() const { return m_failure.c_str(); }
+protected:
+    const PluginHost::IAudioPluginPropertyValueFactory*
+    Describe(const PluginHost::SScannedPlugin& entry) const override;
+    std::string
+    GetScanID(const PluginHost::IAudioPluginPropertyValueFactory& factory) const override;
 
 private:
-    struct SEntry {
-        int id;
-        std::string name;
-    };
-    std::vector<SEntry> m_entries;
-    std::size_t m_index = 0;
-    std::string m_failure;
     mutable CVSTPluginPropertyValueFactory m_factory;
 };
 
@@ -160,13 +139,11 @@ class CVSTPluginFileChecker : public System::IFindFileCheck {
 public:
     CVSTPluginFileChecker(const char* missingPath, int identifier);
     bool Check(const char* folder, const char* fileName) override;
-    int GetThreshold() const { return m_threshold; }
+    int GetThreshold() const { return m_name.GetThreshold(); }
 
 private:
     int m_pluginID;
-    std::string m_fileName;
-    std::string m_extension;
-    int m_threshold;
+    PluginHost::CPluginFileNameMatch m_name;
 };
 
 // Turns a VST2 library the user picked into a value, offering the choice of a shell's plug-ins.

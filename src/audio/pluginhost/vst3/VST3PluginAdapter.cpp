@@ -584,8 +584,17 @@ void CVST3PluginAdapter::CVST3ShellIterator::Next() {
 // ---- CVST3StateData
 
 bool CVST3StateData::Serialize(Serialization::IWriteDataStream& stream) const {
-    Serialization::CMemDataObjectWriter(&m_data).Serialize(stream);
-    return true;
+    // In the adapter's order, so that a record kept while its module is missing is written back
+    // as the plug-in wrote it; whether every write succeeded.
+    bool ok = true;
+    int version = 0;
+    if (m_data.ReadInt("version", version))
+        ok = stream.WriteInt("version", version);
+    bool bypassed = false;
+    if (m_data.ReadBool("bypassed", bypassed))
+        ok = stream.WriteBool("bypassed", bypassed) && ok;
+    ok = PluginHost::WriteStateBlock(m_data, stream, "chunk") && ok;
+    return PluginHost::WriteStateBlock(m_data, stream, "controllerChunk") && ok;
 }
 
 bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
