@@ -97,6 +97,8 @@ AAX_Result CAAXPluginGUI::CreateViewContainer() {
         event->AppendListener(m_resizeCommand);
     editor->Open(static_cast<Tovik::Platform::Win::HWND>(container->GetPtr()));
     editor->SetVisible(true);
+    // The editor has moved into the host's window: the stand-by window has nothing left to hold.
+    m_standBy.DestroySystemObject();
     return AAX_SUCCESS;
 }
 
