@@ -20,8 +20,13 @@ CAAXPluginGUI::CAAXPluginGUI() {
 }
 
 CAAXPluginGUI::~CAAXPluginGUI() {
-    if (m_resizeCommand)
-        DropResizeCommand(GetEditor());
+    // A host may delete the effect GUI without closing its view or uninitialising it first: the
+    // editor it opened (in the host's view or in stand-by) must not stay open without it.
+    IPluginGUI* editor =
+        m_resizeCommand || GetViewContainer() || m_standBy.IsCreated() ? GetEditor() : nullptr;
+    if (editor && editor->GetWindowHandle())
+        editor->Close();
+    DropResizeCommand(editor);
     m_standBy.DestroySystemObject();
 }
 

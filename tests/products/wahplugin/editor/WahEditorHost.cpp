@@ -72,8 +72,9 @@ Win::HWND CreateHostWindow() {
         Win::RegisterClassExA(&windowClass);
         return "TovikWahEditorHostWindow";
     }();
-    return Win::CreateWindowExA(0, className, "Fenno Wah", Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE,
-                                0, 0, 1300, 1000, nullptr, nullptr, nullptr, nullptr);
+    return Win::CreateWindowExA(0, className, "Fenno Wah",
+                                Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 1300, 1000,
+                                nullptr, nullptr, nullptr, nullptr);
 }
 
 CWahInstance::CWahInstance() {

@@ -49,7 +49,25 @@ std::vector<T*> WahEditorWidgets(CAudioPluginSkinGUI& editor) {
     return found;
 }
 
-// "Position" and "Auto Mode" of the wah, as the host and the skin number them.
+// Counts the skin loads of an editor while it lives.
+class CWahSkinLoads final : public Tovik::Core::ICommand {
+public:
+    explicit CWahSkinLoads(CAudioPluginSkinGUI& editor)
+        : m_editor(editor) {
+        m_editor.GetSkinWidget().GetAliveChangedEvent().AddListener(this);
+    }
+    ~CWahSkinLoads() override {
+        m_editor.GetSkinWidget().GetAliveChangedEvent().RemoveListener(this);
+    }
+    void Execute() override { count += m_editor.GetSkinWidget().IsAlive() ? 1 : 0; }
+
+    int count = 0;
+
+private:
+    CAudioPluginSkinGUI& m_editor;
+};
+
+// "Position" and "Lo Peak" of the wah, as the host and the skin number them.
 constexpr int kPositionInput = 3;
 constexpr int kLoPeakInput = 11;
 
@@ -109,7 +127,8 @@ TEST_F(WahEditor, OpensTheFactorySkinSilentlyWithEveryControlOnItsPluginObject) 
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
     CAudioPluginSkinGUI& editor = *wah.Editor();
     ASSERT_TRUE(editor.GetSkinWidget().IsAlive());
-    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(static_cast<const char*>(editor.GetGlobalSkinFile()), 1.0));
+    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(
+        static_cast<const char*>(editor.GetGlobalSkinFile()), 1.0));
 
     // The native list of "Sync Rate" aside, every parameter has its knob or switch.
     constexpr int kSyncRate = 19;
@@ -126,8 +145,8 @@ TEST_F(WahEditor, OpensTheFactorySkinSilentlyWithEveryControlOnItsPluginObject) 
     for (int k = 0; k < 3; ++k) {
         EXPECT_NE(graphs[k]->GetCurveViewer().GetCurve(), nullptr);
         EXPECT_EQ(graphs[k]->GetCurveViewer().GetCurve(),
-                  SkinObject<Tovik::DataModel::IConstCaptureCurve>(
-                      editor, "dsp.output_curve" + std::to_string(k)))
+                  SkinObject<Tovik::DataModel::IConstCaptureCurve>(editor, "dsp.output_curve" +
+                                                                               std::to_string(k)))
             << k;
     }
 }
@@ -138,22 +157,13 @@ TEST_F(WahEditor, AZoomOf150ReloadsOnceAndResizesTheHostsViewOnce) {
     CWahInstance wah;
     ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
     CAudioPluginSkinGUI& editor = *wah.Editor();
-    int loads = 0;
-    struct SLoads : Tovik::Core::ICommand {
-        explicit SLoads(int& count, CAudioPluginSkinGUI& editor)
-            : count(count)
-            , editor(editor) {}
-        void Execute() override { count += editor.GetSkinWidget().IsAlive() ? 1 : 0; }
-        int& count;
-        CAudioPluginSkinGUI& editor;
-    } aliveChanged(loads, editor);
-    editor.GetSkinWidget().GetAliveChangedEvent().AddListener(&aliveChanged);
+    CWahSkinLoads loads(editor);
     const std::size_t sizesBefore = wah.Container()->Sizes().size();
 
     // The setter behind the skin's "gui.zoom", in percent.
     editor.SetZoomPercent(150);
     driver.Pump();
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loads.count, 1);
     ASSERT_EQ(wah.Container()->Sizes().size(), sizesBefore + 1);
     EXPECT_EQ(wah.Container()->Sizes().back().horz, 1200.0f);
     EXPECT_EQ(wah.Container()->Sizes().back().vert, 900.0f);
@@ -162,12 +172,11 @@ TEST_F(WahEditor, AZoomOf150ReloadsOnceAndResizesTheHostsViewOnce) {
     // The host's own scale on top, back to 1 then.
     EXPECT_TRUE(editor.SetScaleFactor(2.0 / 1.5));
     driver.Pump();
-    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(loads.count, 2);
     EXPECT_EQ(wah.Container()->Sizes().back().horz, 1600.0f);
     EXPECT_TRUE(editor.SetScaleFactor(1.0));
     driver.Pump();
     EXPECT_EQ(wah.Container()->Sizes().back().horz, 1200.0f);
-    editor.GetSkinWidget().GetAliveChangedEvent().RemoveListener(&aliveChanged);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
 
@@ -202,8 +211,7 @@ TEST_F(WahEditor, TheMeterAndCurvesFollowTheRenderedAudioWhichNeitherAllocatesNo
     ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
     driver.Pump();
     CAudioPluginSkinGUI& editor = *wah.Editor();
-    auto* pedal =
-        SkinObject<Tovik::DataModel::IConstCaptureParam>(editor, "dsp.private_output0");
+    auto* pedal = SkinObject<Tovik::DataModel::IConstCaptureParam>(editor, "dsp.private_output0");
     auto* curve = SkinObject<Tovik::DataModel::IConstCaptureCurve>(editor, "dsp.output_curve1");
     ASSERT_NE(pedal, nullptr);
     ASSERT_NE(curve, nullptr);
@@ -238,7 +246,8 @@ TEST_F(WahEditor, TheViewClosedAndOpenedAgainKeepsTheSkinsState) {
     driver.Pump();
     ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
     ASSERT_NE(editor.GetWindowHandle(), nullptr);
-    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(static_cast<const char*>(editor.GetGlobalSkinFile()), 1.5));
+    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(
+        static_cast<const char*>(editor.GetGlobalSkinFile()), 1.5));
     EXPECT_EQ(wah.ViewSize().horz, 1200.0f);
 }
 
@@ -267,11 +276,15 @@ TEST_F(WahEditor, TheStateSavedAtAZoomRestoresItIntoAnOpenEditor) {
     ASSERT_EQ(target.OpenView(hostWindow), AAX_SUCCESS);
     driver.Pump();
     CAudioPluginSkinGUI& editor = *target.Editor();
+    CWahSkinLoads loads(editor);
     const std::size_t sizesBefore = target.Container()->Sizes().size();
-    ASSERT_EQ(target.Parameters().SetChunk(chunkID, chunk->Record(), chunk->DataCapacity()), AAX_SUCCESS);
+    ASSERT_EQ(target.Parameters().SetChunk(chunkID, chunk->Record(), chunk->DataCapacity()),
+              AAX_SUCCESS);
     driver.Pump();
     EXPECT_EQ(editor.GetZoomPercent(), 150.0);
-    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(static_cast<const char*>(editor.GetGlobalSkinFile()), 1.5));
+    EXPECT_EQ(loads.count, 1);
+    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(
+        static_cast<const char*>(editor.GetGlobalSkinFile()), 1.5));
     ASSERT_EQ(target.Container()->Sizes().size(), sizesBefore + 1);
     EXPECT_EQ(target.Container()->Sizes().back().horz, 1200.0f);
 }
@@ -304,13 +317,16 @@ TEST_F(WahEditor, EveryTeardownOrderLeavesNothingOfTheEditorRunning) {
             wah->render.reset();
             wah->parameters.reset();
             break;
-        case kGUIDeletedWithTheViewOpen:
+        case kGUIDeletedWithTheViewOpen: {
+            CAudioPluginSkinGUI* editor = wah->Editor();
             wah->m_gui.reset();
+            EXPECT_EQ(editor->GetWindowHandle(), nullptr);
             driver.RunFor(100);
             wah->render.reset();
             wah->parameters->Uninitialize();
             wah->parameters.reset();
             break;
+        }
         }
         wah.reset();
         driver.Trace(nullptr, {Win::WM_TIMER});
