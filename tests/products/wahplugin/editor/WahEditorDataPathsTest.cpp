@@ -83,8 +83,8 @@ protected:
     WahEditorDataPaths() { std::filesystem::create_directories(data / "Presets"); }
     ~WahEditorDataPaths() override { std::filesystem::remove_all(data); }
 
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("wah-editor-data-" + std::to_string(getpid()));
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wah-editor-data-" + std::to_string(getpid()));
 };
 
 TEST_F(WahEditorDataPaths, AMissingFactorySkinIsReportedAndTheViewStillOpens) {

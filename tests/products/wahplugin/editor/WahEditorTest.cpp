@@ -91,7 +91,7 @@ protected:
         const Tovik::Core::C2DPoint origin = target.GetScreenPosition();
         return {static_cast<int>(origin.x) + x, static_cast<int>(origin.y) + y};
     }
-    // Windows of the window system that belong to neither the host nor an editor's stand-by.
+    // The effect GUIs' stand-by windows alive.
     int StandByWindows() {
         int count = 0;
         driver.FindWindow([&count](Win::HWND window) {
@@ -303,7 +303,11 @@ TEST_F(WahEditor, EveryTeardownOrderLeavesNothingOfTheEditorRunning) {
         else
             ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
         wah->Render(2);
+        // The trace sees the editor's timers while it is open.
+        driver.Trace(nullptr, {Win::WM_TIMER});
         driver.RunFor(100);
+        EXPECT_FALSE(driver.TakeTrace().empty());
+        driver.StopTrace();
         switch (order) {
         case kHosts:
         case kStandBy:
