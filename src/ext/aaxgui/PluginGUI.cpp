@@ -20,8 +20,13 @@ CAAXPluginGUI::CAAXPluginGUI() {
 }
 
 CAAXPluginGUI::~CAAXPluginGUI() {
-    if (m_resizeCommand)
-        DropResizeCommand(GetEditor());
+    // A host may delete the effect GUI without closing its view or uninitialising it first: the
+    // editor it opened (in the host's view or in stand-by) must not stay open without it.
+    IPluginGUI* editor =
+        m_resizeCommand || GetViewContainer() || m_standBy.IsCreated() ? GetEditor() : nullptr;
+    if (editor && editor->GetWindowHandle())
+        editor->Close();
+    DropResizeCommand(editor);
     m_standBy.DestroySystemObject();
 }
 
@@ -97,6 +102,8 @@ AAX_Result CAAXPluginGUI::CreateViewContainer() {
         event->AppendListener(m_resizeCommand);
     editor->Open(static_cast<Tovik::Platform::Win::HWND>(container->GetPtr()));
     editor->SetVisible(true);
+    // The editor has moved into the host's window: the stand-by window has nothing left to hold.
+    m_standBy.DestroySystemObject();
     return AAX_SUCCESS;
 }
 

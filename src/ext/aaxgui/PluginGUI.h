@@ -18,7 +18,8 @@ namespace TovikExt::AAXPlugin {
 // host's native window (view containers of kind AAX_eViewContainer_NativeWindow; others are left
 // alone), reports its size and makes the host's view follow the editor's size changes. When the
 // host asks for the size before it has given a window, the editor opens in a hidden stand-by
-// window, where it stays until a view container arrives.
+// window, where it stays until a view container arrives; the stand-by window goes then. Deleted
+// with the editor still open (no view closed, no Uninitialize), it closes the editor first.
 //
 // Creating one turns on the windowing layer's asynchronous reading of the Alt key, for good and
 // for the whole process (hosts keep Alt from the plug-in's message queue).
