@@ -401,8 +401,8 @@ void CASCollectionProxy::OnCountChanged(int newCount) {
         // The items from there on may be gone by the time the engine's thread hears of a change.
         int lowest = lowestMissedCount.load(std::memory_order_relaxed);
         while (newCount < lowest && !lowestMissedCount.compare_exchange_weak(
-                                        lowest, newCount, std::memory_order_relaxed))
-            ;
+                                        lowest, newCount, std::memory_order_relaxed)) {
+        }
         return;
     }
     if (beginUpdateCommand)
