@@ -93,8 +93,9 @@ struct CASConstActionProxy : CASProxyBase {
     DataModel::Objects::IConstAction* action;
 };
 
-// Counts the model notifications that reached script callbacks on a thread that may not run
-// them (any thread adds); the engine's thread reports them, once, at its next run.
+// Counts the model notifications that reached event or collection proxies on a thread that may
+// not run their script work (any thread adds); the engine's thread reports them, once, at its
+// next run.
 struct SASMissedNotifications {
     // Logs the count as one warning and starts again from 0; nothing when none was missed.
     void Report();
