@@ -12,6 +12,7 @@
 #include "datamodel/info/Action.h"
 #include "scripting/ScriptTestSupport.h"
 #include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelProxies.h"
 #include "support/DefaultScriptEngineFactory.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +226,25 @@ public:
     mutable Core::CEventProvider changed;
 };
 
+// An action of a hand-made dictionary, whose target counts its runs (or throws).
+struct SGroupsTestAction : Core::ICommand {
+    explicit SGroupsTestAction(bool throws = false)
+        : throwing(throws) {
+        DataModel::Objects::IConstAction* view = &action;
+        object.AddInterface(new Core::TOwnership<DataModel::Objects::IConstAction>(view, false),
+                            Runtime::TTypeInfoTraits<DataModel::Objects::IConstAction>::GUID);
+    }
+    void Execute() override {
+        if (throwing)
+            throw std::runtime_error("target failed");
+        ++runs;
+    }
+    bool throwing;
+    int runs = 0;
+    DataModel::Objects::CAction action{this, false};
+    Runtime::CDynamicObject object;
+};
+
 // An event that tells whether a listener is connected.
 struct CGroupsWatchedEvent : Core::CEventProvider {
     void AddListener(Core::ICommand* listener) override {
@@ -303,7 +324,9 @@ const char* const kGroupsEventScripts =
     "class Counter { int n = 0; void Bump() { n++; hits += 100; } }"
     "Counter first; Counter second;"
     "void RemoveSelfAndNext() { hits += 1; ev -= RemoveSelfAndNext; ev -= Tens; }"
-    "Tv::Param@ kept;";
+    "void AddCount() { hits += 1000; ev += Count; }"
+    "void Endless() { while (true) {} }"
+    "Tv::Param@ kept; Tv::Action@ keptAction; Tv::Event@ keptEvent;";
 
 } // namespace
 
@@ -350,6 +373,30 @@ TEST(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {
     // Itself once, Tens never (removed before its turn), Count once.
     EXPECT_EQ(scene.HitsAfterNotify(), 2);
     EXPECT_EQ(scene.HitsAfterNotify(), 1);
+}
+
+TEST(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.Build();
+    scene.Out("ev += AddCount;");
+    EXPECT_EQ(scene.HitsAfterNotify(), 1000);
+    EXPECT_EQ(scene.HitsAfterNotify(), 1001);
+}
+
+// Fired without a running script, each callback is a run of its own: an endless one is stopped
+// at its budget and the next still gets a whole budget.
+TEST(ASModelEvents, AnEndlessCallbackIsStoppedAndTheOthersStillRun) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    AngelScriptEngine::SScriptLimits limits;
+    limits.timeBudgetMs = 20;
+    scene.engine.GetWrapper().SetScriptLimits(limits);
+    scene.Build();
+    scene.Out("ev += Endless; ev += Endless; ev += Count;");
+    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+    int stopped = 0;
+    for (const std::string& line : scene.Lines(0))
+        stopped += line.find("script stopped: it ran longer than 20 ms") != std::string::npos;
+    EXPECT_EQ(stopped, 2) << ::testing::PrintToString(scene.Lines(0));
 }
 
 TEST(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {
@@ -423,6 +470,74 @@ TEST(ASModelCollections, DictionaryKeysMakeElementsAndUpdatesBuildOnlyWhatIsNew)
     scene.list.changed.Notify();
     EXPECT_EQ(tryIndex(1), "Index out of bounds");
     EXPECT_EQ(scene.Out(useKept), "Dead object access");
+    scene.Out("@kept = null;");
+}
+
+} // namespace Tovik::AppEngineAngelScript
+
+namespace Tovik::AppEngineAngelScript {
+
+// Actions and events of collection items: the item goes while scripts keep their proxies.
+TEST(ASModelActions, DeadOnesRaiseAndThrowingTargetsBecomeScriptExceptions) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.list.count = 2;
+    SGroupsTestAction action;
+    SGroupsTestAction throwing(true);
+    CGroupsWatchedEvent itemEvent;
+    Runtime::CDynamicObject itemEventObject;
+    Core::IEventProvider* provider = &itemEvent;
+    itemEventObject.AddInterface(new Core::TOwnership<Core::IEventProvider>(provider, false),
+                                 Runtime::TTypeInfoTraits<Core::IEventProvider>::GUID);
+    scene.objects.AddObject("list[1].act", &action.object, false);
+    scene.objects.AddObject("list[1].ev", &itemEventObject, false);
+    scene.objects.AddObject("boom", &throwing.object, false);
+    scene.Build();
+    EXPECT_EQ(scene.Out("try { boom(); } catch { result = getExceptionInfo(); }"),
+              "Action: failed");
+    scene.Out("@keptAction = list[1].act; @keptEvent = list[1].ev; keptAction();"
+              "keptEvent += Count;");
+    EXPECT_EQ(action.runs, 1);
+    EXPECT_TRUE(itemEvent.connected);
+
+    scene.list.changing.Notify(1);
+    scene.objects.RemoveObject("list[1].act");
+    scene.objects.RemoveObject("list[1].ev");
+    scene.list.count = 1;
+    scene.list.changed.Notify();
+    EXPECT_FALSE(itemEvent.connected);
+    for (const char* use : {"keptAction();", "keptEvent += Count;", "keptEvent -= Count;"})
+        EXPECT_EQ(scene.Out(std::string("try { ") + use +
+                            " result = \"alive\"; } catch { result = getExceptionInfo(); }"),
+                  "Dead object access")
+            << use;
+    EXPECT_EQ(action.runs, 1);
+    scene.Out("@keptAction = null; @keptEvent = null;");
+}
+
+// A collection changed on another thread: its proxy touches nothing there and counts the
+// notifications; the next change on the engine's thread builds again what may have gone.
+TEST(ASModelCollections, ChangesFromAnotherThreadAreCountedAndCaughtUpWithLater) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.list.count = 3;
+    for (const char* key : {"list[0].gain", "list[1].gain", "list[2].gain"})
+        scene.Add(key).SetValue(2.0);
+    scene.Build();
+    scene.Out("@kept = list[2].gain;");
+    std::thread([&scene] { scene.list.Change(1); }).join();
+    // The next run on the engine's thread warns of them.
+    EXPECT_EQ(scene.Out("result = \"\" + double(list[2].gain) + double(kept);"), "22");
+    const std::vector<std::string> warnings = scene.Lines(1);
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("2 model notification(s)"), std::string::npos) << warnings[0];
+
+    // The item of slot 2 was replaced meanwhile.
+    scene.objects.RemoveObject("list[2].gain");
+    scene.Add("list[2].gain").SetValue(7.0);
+    scene.list.Change(3);
+    EXPECT_EQ(scene.Out("result = \"\" + double(list[2].gain) + double(list[0].gain);"), "72");
+    EXPECT_EQ(scene.Out("try { kept = 1; } catch { result = getExceptionInfo(); }"),
+              "Dead object access");
+    EXPECT_EQ(scene.Lines(1).size(), 1u);
     scene.Out("@kept = null;");
 }
 

@@ -7,11 +7,15 @@
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/CaptureString.h"
+#include "datamodel/capture/Collection.h"
 #include "datamodel/capture/ModelTypedValueSerializer.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/info/Action.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/ConstantFunction.h"
 #include "math/functions/FunctionsAggregate.h"
 #include "scripting/ScriptTestSupport.h"
+#include "scripting/model/ASModelProxies.h"
 #include "serialization/Serialize.h"
 #include "support/Mutation.h"
 
@@ -89,6 +93,38 @@ struct SWatchedProxy : CASProxyBase {
     bool* destroyed;
 };
 
+// A group of the fixture's parameters.
+struct SModelGroup {
+    SModelGroup() {
+        Expose<IConstObjectsGroup>(object, &group);
+        Expose<IObjectsGroup>(object, &group);
+    }
+    CObjectsGroup group;
+    Runtime::CDynamicObject object;
+};
+
+// A collection whose count only the fixture sets.
+struct SProxiesTestCollection : IConstCollection {
+    int GetCount() const override { return 2; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return changing; }
+    Core::IEventProvider& GetChangedEvent() const override { return changed; }
+    ICollectionItem* GetItem(int) const override { return nullptr; }
+    bool PreCompile() override { return true; }
+    void Disconnect() override {}
+    mutable Core::TArgEventProvider<int> changing;
+    mutable Core::CEventProvider changed;
+};
+
+// The action's target: counts its runs and notifies the event, so that scripts fire the event.
+struct SNotifyingTarget : Core::ICommand {
+    void Execute() override {
+        ++runs;
+        event.Notify();
+    }
+    int runs = 0;
+    Core::CEventProvider event;
+};
+
 const Math::IFunction* HeldFunction(const IDynamicPropertyValue& value) {
     return static_cast<const Math::IFunction*>(
         value.GetConstInterface(Math::IFunction::InterfaceGUID));
@@ -155,10 +191,12 @@ protected:
         m_holder->AddBlock(block);
         new (block) SWatchedProxy(m_holder, &m_destroyed);
         m_engine->RegisterGlobalProperty("Tv::Object o", block);
+        PlaceGroupActionEventAndCollection();
         m_engine->RegisterGlobalProperty("dictionary@ fuzzed", &m_fuzzed);
         m_engine->RegisterGlobalProperty("int fuzzResult", &m_fuzzResult);
 
-        ASSERT_TRUE(m_wrapper.AddScriptCode("globals", "Tv::Param@ kept;", nullptr, 0));
+        ASSERT_TRUE(m_wrapper.AddScriptCode(
+            "globals", "Tv::Param@ kept; int hits = 0; void Count() { hits++; }", nullptr, 0));
         ASSERT_TRUE(m_wrapper.Build(nullptr));
     }
     void TearDown() override {
@@ -188,6 +226,40 @@ protected:
         ASSERT_GE(m_engine->RegisterGlobalProperty(declaration, block), 0) << declaration;
     }
 
+    // A group of p and derived, an action that fires an event, the event, and a collection of
+    // two parameters whose second element is not built.
+    void PlaceGroupActionEventAndCollection() {
+        m_group.group.AddObject("a", &m_param.object);
+        m_group.group.AddObject("b", &m_derived.object);
+        const auto place = [this](std::size_t size, const char* declaration, auto make) {
+            void* block = CASObjectsHolder::AllocateBlock(size);
+            m_holder->AddBlock(block);
+            auto* proxy = make(block);
+            EXPECT_GE(m_engine->RegisterGlobalProperty(declaration, block), 0) << declaration;
+            return proxy;
+        };
+        place(sizeof(CASObjectsGroupProxy), "Tv::Group grp", [this](void* block) {
+            auto* group = new (block) CASObjectsGroupProxy(m_holder, &m_group.object, nullptr);
+            group->stringArrayType = m_engine->GetTypeInfoByDecl("array<string>");
+            return group;
+        });
+        place(sizeof(CASConstActionProxy), "Tv::Action act",
+              [this](void* block) { return new (block) CASConstActionProxy(m_holder, &m_action); });
+        place(sizeof(CASEventProviderProxy), "Tv::Event ev", [this](void* block) {
+            return new (block) CASEventProviderProxy(m_holder, &m_wrapper, &m_target.event);
+        });
+        auto* list = place(sizeof(CASCollectionProxy), "Tv::_Elements list", [this](void* block) {
+            return new (block) CASCollectionProxy(m_holder, &m_collection, 1, nullptr, nullptr);
+        });
+        list->Resize(2);
+        CASObjectsHolder* element = list->GetElementHolder(0);
+        void* root = CASObjectsHolder::AllocateBlock(sizeof(CASCaptureParamProxy));
+        element->AddBlock(root);
+        new (root) CASCaptureParamProxy(element, &m_elementParam.value);
+        element->SetRoot(root);
+        element->SetInitialized();
+    }
+
     // Runs a script body that returns a string; ' stands for " in the tables' scripts.
     std::string Run(std::string body) {
         std::replace(body.begin(), body.end(), '\'', '"');
@@ -205,6 +277,11 @@ protected:
     SModelProperty m_property{true};
     SModelProperty m_otherProperty{true};
     SModelProperty m_plainProperty{false};
+    SModelGroup m_group;
+    SModelParam m_elementParam{6.0};
+    SNotifyingTarget m_target;
+    CAction m_action{&m_target, false};
+    SProxiesTestCollection m_collection;
     bool m_destroyed = false;
     CRecordingLog m_log;
     CGenericCallsEngine m_wrapper;
@@ -253,6 +330,34 @@ TEST_P(ASModelProxiesTest, ValueOperatorsRunFromScripts) {
     }
     EXPECT_TRUE(m_log.lines.empty()) << m_log.lines.front().text;
     EXPECT_EQ(m_string.value.GetValue(), std::string("q"));
+}
+
+// The operations of groups, actions, events and collections, in both conventions (the group has
+// no application engine here: its members have no script objects and add finds no object).
+TEST_P(ASModelProxiesTest, GroupActionEventAndCollectionOperationsRunFromScripts) {
+    const SScriptCase cases[] = {
+        {"array<string>@ k = grp.getKeys(); k.sortAsc(); return join(k, ',');", "a,b"},
+        {"return '' + (grp['a'] is null) + grp.add('a', 'z');", "truefalse"},
+        {"grp.remove('b'); return '' + grp.getKeys().length() + grp.getKeys()[0];", "1a"},
+        {"dictionary d; return '' + grp.SaveTo(d) + grp.LoadFrom(d);", "falsefalse"},
+        {"act(); act(); return '';", ""},
+        {"hits = 0; ev += Count; ev += Count; act(); ev -= Count; act(); ev -= Count; act();"
+         "return '' + hits;",
+         "3"},
+        {"const Tv::_Elements@ c = list; return '' + double(list[0]) + double(c[0]);", "66"},
+        {"try { list[1] = 1; return 'no'; } catch { return getExceptionInfo(); }",
+         "Uninitialized element at Index"},
+        {"try { list[2] = 1; return 'no'; } catch { return getExceptionInfo(); }",
+         "Index out of bounds"},
+        {"try { list[4294967295] = 1; return 'no'; } catch { return getExceptionInfo(); }",
+         "Index out of bounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Run(c.script), c.result);
+    }
+    EXPECT_EQ(m_target.runs, 5);
+    EXPECT_EQ(m_group.group.GetObjects().GetObject("b"), nullptr);
 }
 
 TEST_P(ASModelProxiesTest, PropertiesCopyCurvesAndOtherPropertiesAndTravelThroughDictionaries) {

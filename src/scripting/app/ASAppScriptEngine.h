@@ -124,7 +124,8 @@ public:
     // The collections' updates: nested ones end in one rebuild, at the outermost end.
     void OnCollectionChangeBegin();
     void OnCollectionChangeEnd();
-    // The notifications that event proxies received on other threads, reported on this one.
+    // The notifications that event and collection proxies received on other threads, reported on
+    // this one.
     SASMissedNotifications& GetMissedNotifications() { return *m_missedNotifications; }
 
     // The counter behind the generated class names (never reset).

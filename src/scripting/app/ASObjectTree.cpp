@@ -418,16 +418,15 @@ void CASAppScriptEngine::ConstructProxy(void* block, int kind, CASObjectsHolder*
             CASConstActionProxy(holder, static_cast<DataModel::Objects::IConstAction*>(view));
         return;
     case kASEvent:
-        new (block)
-            CASEventProviderProxy(holder, m_wrapper.GetScriptEngine(),
-                                  static_cast<Core::IEventProvider*>(view), m_missedNotifications);
+        new (block) CASEventProviderProxy(
+            holder, &m_wrapper, static_cast<Core::IEventProvider*>(view), m_missedNotifications);
         return;
     case kASCollection: {
         const std::int64_t reservation =
             std::clamp<std::int64_t>(GetElementObjectCount(node.path.c_str()), 0, 1 << 20);
         auto* collection = new (block) CASCollectionProxy(
             holder, static_cast<DataModel::IConstCollection*>(view), static_cast<int>(reservation),
-            &m_beginUpdateCommand, &m_endUpdateCommand);
+            &m_beginUpdateCommand, &m_endUpdateCommand, m_missedNotifications);
         collection->Resize(static_cast<int>(node.elements.size()));
         for (auto& [key, element] : node.elements) {
             const int index = PrepareElement(*collection, key, log);

@@ -497,6 +497,24 @@ void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void*
         context->Release();
 }
 
+int CASEngine::RunCallback(asIScriptFunction& function) {
+    if (!m_engine || function.GetEngine() != m_engine)
+        return -1;
+    asIScriptContext* active = asGetActiveContext();
+    if (active && active->GetEngine() == m_engine)
+        return RunInContext(*m_engine, *active, function, nullptr, 0);
+    // Without a run of its own, the fresh context's guard would find no budget on this thread and
+    // let an endless callback hold it for good.
+    const CRunScope run(*this);
+    asIScriptContext* context = m_engine->RequestContext();
+    if (!context)
+        return -1;
+    context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
+    const int answer = RunInContext(*m_engine, *context, function, nullptr, 0);
+    m_engine->ReturnContext(context);
+    return answer;
+}
+
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
     m_limits = limits;
     ApplyStackLimits();

@@ -13,6 +13,7 @@ namespace AngelScript {
 class asIScriptEngine;
 class asIScriptContext;
 class asIScriptModule;
+class asIScriptFunction;
 class asIScriptGeneric;
 class asIJITCompiler;
 class CScriptBuilder;
@@ -182,6 +183,14 @@ public:
     // Puts the guard of the runs' limits on a context of this engine (every context it runs
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
+    // Runs a parameterless function of this engine that native code calls back (a model event's
+    // script callback): inside the script of this engine that runs on the thread when there is
+    // one (its context's state saved and restored, its run's limits shared), else in a fresh
+    // context the engine gives, as an outermost run with a budget of its own, whose uncaught
+    // exception is logged. Answers what the context's Execute answered (asEXECUTION_FINISHED when
+    // the function ran to its end), negative when it could not start (another engine's function,
+    // no engine).
+    int RunCallback(AngelScript::asIScriptFunction& function);
 
     // Whether a function text may be compiled in this engine's main module: the script library
     // stops the process on some malformed texts, so every text is first compiled by the script

@@ -10,6 +10,7 @@
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/Action.h"
 #include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/model/ASValueProxies.h"
 #include "serialization/IncrementalView.h"
@@ -167,6 +168,22 @@ void CASConstActionProxy::Call() {
 
 // ---- events
 
+namespace {
+
+// Whether a model notification that reached a proxy of the holder may touch the engine's
+// contexts, script objects and holders: on the holder's thread only. Elsewhere it is counted for
+// the engine's next report.
+bool IsModelNotificationOnEngineThread(const CASObjectsHolder* holder,
+                                       SASMissedNotifications* missed) {
+    if (holder && holder->IsOwnerThread())
+        return true;
+    if (missed)
+        missed->count.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+} // namespace
+
 void SASMissedNotifications::Report() {
     const std::int64_t missed = count.exchange(0, std::memory_order_relaxed);
     if (missed <= 0 || !log)
@@ -186,13 +203,15 @@ CASEventProviderProxy::SCallback::~SCallback() {
     function->Release();
 }
 
-CASEventProviderProxy::CASEventProviderProxy(CASObjectsHolder* owner, asIScriptEngine* scriptEngine,
+CASEventProviderProxy::CASEventProviderProxy(CASObjectsHolder* owner,
+                                             AngelScriptEngine::CASEngine* wrapper,
                                              Core::IEventProvider* eventProvider,
                                              std::shared_ptr<SASMissedNotifications> missed)
     : CASProxyBase(owner)
     , provider(eventProvider)
     , listener(this, &CASEventProviderProxy::OnEvent)
-    , engine(scriptEngine)
+    , scriptWrapper(wrapper)
+    , engine(wrapper ? wrapper->GetScriptEngine() : nullptr)
     , missedNotifications(std::move(missed)) {
     kind = 15;
     if (engine)
@@ -208,6 +227,7 @@ void CASEventProviderProxy::Invalidate() {
     if (engine)
         engine->Release();
     engine = nullptr;
+    scriptWrapper = nullptr;
     provider = nullptr;
 }
 
@@ -285,44 +305,24 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
 }
 
 void CASEventProviderProxy::OnEvent() {
-    // The engine's contexts and script objects are its own thread's: elsewhere only a count.
-    if (!holder || !holder->IsOwnerThread()) {
-        if (missedNotifications)
-            missedNotifications->count.fetch_add(1, std::memory_order_relaxed);
+    if (!IsModelNotificationOnEngineThread(holder, missedNotifications.get()))
         return;
-    }
     if (missedNotifications)
         missedNotifications->Report();
-    if (!engine || callbacks.empty())
+    if (!engine || !scriptWrapper || callbacks.empty())
         return;
     // A callback may add or remove callbacks, or end this proxy: the walk keeps its own copy,
-    // the engine and the holder.
+    // the engine and the holder. An ended proxy marked every entry removed, so the wrapper is
+    // reached only while the proxy lives.
     const std::vector<std::shared_ptr<SCallback>> snapshot = callbacks;
     asIScriptEngine* running = engine;
+    AngelScriptEngine::CASEngine* wrapper = scriptWrapper;
     running->AddRef();
     holder->AddRef();
     CASObjectsHolder* kept = holder;
     for (const auto& callback : snapshot) {
-        if (callback->removed)
-            continue;
-        asIScriptContext* active = asGetActiveContext();
-        asIScriptContext* context = nullptr;
-        if (active && active->GetEngine() == running) {
-            if (active->PushState() < 0)
-                continue;
-            context = active;
-        } else {
-            // The engine's own contexts carry the limits of a run.
-            context = running->RequestContext();
-            if (!context)
-                continue;
-        }
-        if (context->Prepare(callback->function) >= 0)
-            context->Execute();
-        if (context == active)
-            context->PopState();
-        else
-            running->ReturnContext(context);
+        if (!callback->removed)
+            wrapper->RunCallback(*callback->function);
     }
     kept->Release();
     running->Release();
@@ -333,14 +333,16 @@ void CASEventProviderProxy::OnEvent() {
 CASCollectionProxy::CASCollectionProxy(CASObjectsHolder* owner,
                                        DataModel::IConstCollection* modelCollection,
                                        int elementBlockReservation, Core::ICommand* beginUpdate,
-                                       Core::ICommand* endUpdate)
+                                       Core::ICommand* endUpdate,
+                                       std::shared_ptr<SASMissedNotifications> missed)
     : CASProxyBase(owner)
     , collection(modelCollection)
     , blockReservation(elementBlockReservation)
     , endUpdateCommand(endUpdate)
     , beginUpdateCommand(beginUpdate)
     , countListener(this, &CASCollectionProxy::OnCountChanged)
-    , changeListener(this, &CASCollectionProxy::OnCollectionChanged) {
+    , changeListener(this, &CASCollectionProxy::OnCollectionChanged)
+    , missedNotifications(std::move(missed)) {
     kind = 14;
     if (collection) {
         collection->GetCountChangingEvent().AddListener(&countListener);
@@ -360,6 +362,7 @@ void CASCollectionProxy::Invalidate() {
 void CASCollectionProxy::Destroy() {
     Invalidate();
     std::vector<CASObjectsHolder*>().swap(elements);
+    missedNotifications.reset();
 }
 
 void CASCollectionProxy::Resize(int count) {
@@ -394,13 +397,25 @@ void* CASCollectionProxy::GetElement(unsigned index) const {
 }
 
 void CASCollectionProxy::OnCountChanged(int newCount) {
+    if (!IsModelNotificationOnEngineThread(holder, missedNotifications.get())) {
+        // The items from there on may be gone by the time the engine's thread hears of a change.
+        int lowest = lowestMissedCount.load(std::memory_order_relaxed);
+        while (newCount < lowest && !lowestMissedCount.compare_exchange_weak(
+                                        lowest, newCount, std::memory_order_relaxed)) {
+        }
+        return;
+    }
     if (beginUpdateCommand)
         beginUpdateCommand->Execute();
-    if (newCount < GetElementCount())
-        Resize(newCount);
+    const int kept =
+        std::min(newCount, lowestMissedCount.exchange(kNoMissedCount, std::memory_order_relaxed));
+    if (kept < GetElementCount())
+        Resize(kept);
 }
 
 void CASCollectionProxy::OnCollectionChanged() {
+    if (!IsModelNotificationOnEngineThread(holder, missedNotifications.get()))
+        return;
     if (endUpdateCommand)
         endUpdateCommand->Execute();
 }

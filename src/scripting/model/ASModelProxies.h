@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ namespace Objects {
 class IConstAction;
 }
 } // namespace Tovik::DataModel
+
+namespace Tovik::AngelScriptEngine {
+class CASEngine;
+}
 
 namespace Tovik::AppEngineAngelScript {
 
@@ -88,8 +93,9 @@ struct CASConstActionProxy : CASProxyBase {
     DataModel::Objects::IConstAction* action;
 };
 
-// Counts the model notifications that reached script callbacks on a thread that may not run
-// them (any thread adds); the engine's thread reports them, once, at its next run.
+// Counts the model notifications that reached event or collection proxies on a thread that may
+// not run their script work (any thread adds); the engine's thread reports them, once, at its
+// next run.
 struct SASMissedNotifications {
     // Logs the count as one warning and starts again from 0; nothing when none was missed.
     void Report();
@@ -101,9 +107,12 @@ struct SASMissedNotifications {
 
 // A model event to which scripts attach functions and delegates. The proxy listens to the event
 // only while it has callbacks. Callbacks run on the engine's thread only: a notification from
-// another thread is counted in the missed notifications and runs nothing.
+// another thread is counted in the missed notifications and runs nothing. Each callback is a run
+// of the wrapper (CASEngine::RunCallback): one that does not end is stopped at its budget and the
+// others still run. The wrapper (not owned) outlives the proxy's life: it is forgotten when the
+// proxy dies.
 struct CASEventProviderProxy : CASProxyBase {
-    CASEventProviderProxy(CASObjectsHolder* holder, AngelScript::asIScriptEngine* engine,
+    CASEventProviderProxy(CASObjectsHolder* holder, AngelScriptEngine::CASEngine* wrapper,
                           Core::IEventProvider* provider,
                           std::shared_ptr<SASMissedNotifications> missed = nullptr);
     void Invalidate() override;
@@ -128,17 +137,24 @@ struct CASEventProviderProxy : CASProxyBase {
     Core::IEventProvider* provider;
     Core::TCommand<CASEventProviderProxy> listener;
     std::vector<std::shared_ptr<SCallback>> callbacks;
+    AngelScriptEngine::CASEngine* scriptWrapper;
+    // The wrapper's engine when the proxy was built, referenced while the proxy lives.
     AngelScript::asIScriptEngine* engine;
     std::shared_ptr<SASMissedNotifications> missedNotifications;
 };
 
 // A collection: one holder per item, whose script objects the application script engine builds.
 // The count-changing notification starts an update and drops the holders of the items that go;
-// the changed notification ends it (the engine then grows and builds).
+// the changed notification ends it (the engine then grows and builds). Like the event proxy's,
+// its notifications count only on the engine's thread: one from another thread touches no holder
+// and is counted in the missed notifications; the next count change on the engine's thread then
+// drops, besides the items that go, those from the lowest count missed, which the update builds
+// again over the items that stand there now.
 struct CASCollectionProxy : CASProxyBase {
     CASCollectionProxy(CASObjectsHolder* holder, DataModel::IConstCollection* modelCollection,
                        int elementBlockReservation, Core::ICommand* beginUpdate,
-                       Core::ICommand* endUpdate);
+                       Core::ICommand* endUpdate,
+                       std::shared_ptr<SASMissedNotifications> missed = nullptr);
     void Invalidate() override;
     void Destroy() override;
 
@@ -159,6 +175,11 @@ struct CASCollectionProxy : CASProxyBase {
     Core::ICommand* beginUpdateCommand;
     Core::TArgCommand<CASCollectionProxy, int> countListener;
     Core::TCommand<CASCollectionProxy> changeListener;
+    std::shared_ptr<SASMissedNotifications> missedNotifications;
+    // The lowest new count notified on another thread since the last change on the engine's
+    // thread (kNoMissedCount: none).
+    std::atomic<int> lowestMissedCount{kNoMissedCount};
+    static constexpr int kNoMissedCount = std::numeric_limits<int>::max();
 };
 
 } // namespace Tovik::AppEngineAngelScript

@@ -87,10 +87,10 @@ T GenericArgument(asIScriptGeneric* generic, asUINT index) {
     } else if constexpr (std::is_same_v<T, unsigned>) {
         return generic->GetArgDWord(index);
     } else if constexpr (std::is_same_v<T, asIScriptFunction*>) {
-        // The library releases a generic call's handles itself; the method takes one over, as
-        // in the native convention.
+        // The method takes the handle over, as in the native convention. The library's default
+        // generic-call mode hands it over so too; only its old mode releases it after the call.
         auto* function = static_cast<asIScriptFunction*>(generic->GetArgAddress(index));
-        if (function)
+        if (function && generic->GetEngine()->GetEngineProperty(asEP_GENERIC_CALL_MODE) == 0)
             function->AddRef();
         return function;
     } else {
