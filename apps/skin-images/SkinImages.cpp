@@ -240,19 +240,17 @@ void PaintIconGlyph(IDrawSurface& surface, EIcon icon) {
     path.Clear();
     switch (icon) {
     case EIcon::kPrevious:
-        path.MoveTo(12.5 * u, 5.5 * u);
-        path.LineTo(6.5 * u, 10 * u);
-        path.LineTo(12.5 * u, 14.5 * u);
+    case EIcon::kNext: {
+        // A triangle pointing the way the step goes.
+        const bool next = icon == EIcon::kNext;
+        const double base = next ? 7.5 : 12.5;
+        path.MoveTo(base * u, 5.5 * u);
+        path.LineTo((next ? 13.5 : 6.5) * u, 10 * u);
+        path.LineTo(base * u, 14.5 * u);
         path.Close();
         surface.FillPath();
         break;
-    case EIcon::kNext:
-        path.MoveTo(7.5 * u, 5.5 * u);
-        path.LineTo(13.5 * u, 10 * u);
-        path.LineTo(7.5 * u, 14.5 * u);
-        path.Close();
-        surface.FillPath();
-        break;
+    }
     case EIcon::kPresets:
         // A list: three lines.
         for (const double y : {6.0, 9.25, 12.5})

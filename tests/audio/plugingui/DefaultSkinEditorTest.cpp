@@ -58,7 +58,8 @@ protected:
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 900, 700);
         editor = std::make_unique<Plugin::CAudioPluginSkinGUI>();
         editor->SetGUIConnections(&connections);
-        editor->ChangeSkinFile((std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml").c_str());
+        editor->ChangeSkinFile(
+            (std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml").c_str());
     }
     ~CDefaultSkinEditor() override {
         editor.reset();
@@ -127,8 +128,8 @@ TEST_F(CDefaultSkinEditor, LoadsSilentlyWithThePresetBarLinkedToTheEditorsNames)
     FindEditorSkinWidgets(Root(), buttons);
     EXPECT_EQ(buttons.size(), 7u);
     // Undo is disabled with nothing done: its button is, and the skin dims it.
-    auto* undo = Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(
-        *Object("Undo"));
+    auto* undo =
+        Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*Object("Undo"));
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->IsEnabled());
     auto* undoOpacity = Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureParam>(
@@ -137,7 +138,8 @@ TEST_F(CDefaultSkinEditor, LoadsSilentlyWithThePresetBarLinkedToTheEditorsNames)
     EXPECT_NEAR(undoOpacity->GetValue(), 0.4, 1e-6);
 }
 
-TEST_F(CDefaultSkinEditor, ARightClickOpensTheParametersSetupMenuOnItsValueAndTheMainMenuElsewhere) {
+TEST_F(CDefaultSkinEditor,
+       ARightClickOpensTheParametersSetupMenuOnItsValueAndTheMainMenuElsewhere) {
     ASSERT_EQ(Open(), std::vector<std::string>());
     // "Lo Freq" (plug-in parameter 9): its value text.
     auto* loFreq =
