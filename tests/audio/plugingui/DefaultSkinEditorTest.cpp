@@ -49,17 +49,25 @@ std::string DescribeEditorSkinMenu(const std::vector<Win::SMenuItemView>& items)
     return text;
 }
 
-// The wah's instance and its editor, opened on the factory skin in a window of the test.
+// The wah's instance and its editor, opened on the factory skin in a window of the test. The
+// skin is staged with its images by the build, which the ThreadSanitizer build does not do.
 class CDefaultSkinEditor : public GuiTest::CFixture {
 protected:
+    void SetUp() override {
+#ifndef TOVIK_RESOURCES_BINARY_DIR
+        GTEST_SKIP() << "the factory skins are not staged in this build";
+#endif
+    }
     CDefaultSkinEditor() {
         host.Init();
         connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 900, 700);
         editor = std::make_unique<Plugin::CAudioPluginSkinGUI>();
         editor->SetGUIConnections(&connections);
+#ifdef TOVIK_RESOURCES_BINARY_DIR
         editor->ChangeSkinFile(
             (std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml").c_str());
+#endif
     }
     ~CDefaultSkinEditor() override {
         editor.reset();
@@ -75,7 +83,9 @@ protected:
             shown.push_back(request.messageBox.caption + ": " + request.messageBox.text);
         return shown;
     }
-    ILightWidget& Root() { return *editor->GetSkinWidget().GetLightWidget(); }
+    ILightWidget& Root() {
+        return *editor->GetSkinWidget().GetLightWidget();
+    }
     Tovik::Runtime::IDynamicObject* Object(const std::string& name) {
         return editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(
             name.c_str());
