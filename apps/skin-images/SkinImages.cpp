@@ -1,8 +1,9 @@
 // Draws the images of the wah editor's default skin with the framework's own drawing layer and
 // writes them as PNG files into the folder given on the command line: the knob and switch film
-// strips with their hover variants, the pedal meter strip and the nine pieces of the section
-// panels. Every image is drawn at twice its size in the skin at zoom 1; the skin
-// reads them with "image_scaling" 0.5, so that zoom 1 and zoom 1.5 both scale down.
+// strips with their hover variants, the pedal meter strip, the nine pieces of the section
+// panels and the header's icon buttons in their four states. Every image is drawn at twice its size
+// in the skin at zoom 1; the skin reads them with "image_scaling" 0.5, so that zoom 1 and zoom 1.5
+// both scale down.
 //
 // Usage: tovik-skin-images <output folder>. Exit status 0 when every file was written.
 
@@ -200,6 +201,125 @@ bool WritePanel(const std::filesystem::path& folder) {
     return written;
 }
 
+// The header's icon buttons: 20 x 20 units, a rounded box with a glyph drawn in a 20-unit
+// square (units, before the density).
+enum class EIcon { kPrevious, kNext, kPresets, kSave, kUndo, kRedo, kMenu };
+// The states the action button's image lookup finds: the normal image, "_hover", "_pushed" and
+// "_disabled". The disabled one looks as the normal one: the skin dims a disabled button through
+// its opacity, as it dims every control not in use.
+enum class EButtonState { kNormal, kHover, kPushed };
+
+// A curved arrow for undo (pointing left) or, mirrored, redo.
+void PaintHistoryArrow(IDrawSurface& surface, bool redo) {
+    auto& path = surface.GetPath();
+    auto& settings = surface.GetSettings();
+    surface.SaveState();
+    if (redo) {
+        surface.GetTransform().Translate(20 * kDensity, 0);
+        surface.GetTransform().Scale(-1, 1);
+    }
+    settings.SetLineWidth(1.6 * kDensity);
+    settings.SetLineCap(1);
+    path.Clear();
+    // The arc's upper half, from its left end round to its right, then down towards the tail.
+    path.Arc(11 * kDensity, 11 * kDensity, 4.5 * kDensity, 180, 360);
+    path.LineTo(15.5 * kDensity, 14 * kDensity);
+    surface.StrokePath();
+    path.Clear();
+    path.MoveTo(3.5 * kDensity, 10.5 * kDensity);
+    path.LineTo(6.5 * kDensity, 15 * kDensity);
+    path.LineTo(9.5 * kDensity, 10.5 * kDensity);
+    path.Close();
+    surface.FillPath();
+    surface.RestoreState();
+}
+
+void PaintIconGlyph(IDrawSurface& surface, EIcon icon) {
+    auto& path = surface.GetPath();
+    const double u = kDensity;
+    path.Clear();
+    switch (icon) {
+    case EIcon::kPrevious:
+    case EIcon::kNext: {
+        // A triangle pointing the way the step goes.
+        const bool next = icon == EIcon::kNext;
+        const double base = next ? 7.5 : 12.5;
+        path.MoveTo(base * u, 5.5 * u);
+        path.LineTo((next ? 13.5 : 6.5) * u, 10 * u);
+        path.LineTo(base * u, 14.5 * u);
+        path.Close();
+        surface.FillPath();
+        break;
+    }
+    case EIcon::kPresets:
+        // A list: three lines.
+        for (const double y : {6.0, 9.25, 12.5})
+            path.Rectangle(5 * u, y * u, 10 * u, 1.5 * u);
+        surface.FillPath();
+        break;
+    case EIcon::kSave:
+        // An arrow down into a tray.
+        path.Rectangle(9.2 * u, 4 * u, 1.6 * u, 6 * u);
+        path.MoveTo(6 * u, 9 * u);
+        path.LineTo(14 * u, 9 * u);
+        path.LineTo(10 * u, 13 * u);
+        path.Close();
+        path.Rectangle(5 * u, 14 * u, 10 * u, 1.6 * u);
+        surface.FillPath();
+        break;
+    case EIcon::kUndo:
+    case EIcon::kRedo:
+        PaintHistoryArrow(surface, icon == EIcon::kRedo);
+        break;
+    case EIcon::kMenu:
+        // Three dots.
+        for (const double x : {6.0, 10.0, 14.0}) {
+            path.NewSubPath();
+            path.Arc(x * u, 10 * u, 1.4 * u, 0, 360);
+        }
+        surface.FillPath();
+        break;
+    }
+}
+
+void PaintIconButton(IDrawSurface& surface, EIcon icon, EButtonState state) {
+    const double side = 20 * kDensity;
+    const SColor fill = state == EButtonState::kPushed ? kGridLine : kPanel;
+    FramedBox(surface, side, side, kDensity / 2, 3 * kDensity, fill,
+              state == EButtonState::kNormal ? kPanelBorder : kAccent);
+    SetColor(surface, state == EButtonState::kNormal ? kLabel : kTitle);
+    PaintIconGlyph(surface, icon);
+}
+
+bool WriteIconButtons(const std::filesystem::path& folder) {
+    const struct {
+        EIcon icon;
+        const char* name;
+    } icons[] = {{EIcon::kPrevious, "previous"}, {EIcon::kNext, "next"},
+                 {EIcon::kPresets, "presets"},   {EIcon::kSave, "save"},
+                 {EIcon::kUndo, "undo"},         {EIcon::kRedo, "redo"},
+                 {EIcon::kMenu, "menu"}};
+    const struct {
+        EButtonState state;
+        const char* suffix;
+    } states[] = {{EButtonState::kNormal, ""},
+                  {EButtonState::kHover, "_hover"},
+                  {EButtonState::kPushed, "_pushed"},
+                  {EButtonState::kNormal, "_disabled"}};
+    const int side = static_cast<int>(20 * kDensity);
+    bool written = true;
+    for (const auto& icon : icons)
+        for (const auto& state : states)
+            written =
+                WriteStrip(folder / (std::string("button_") + icon.name + state.suffix + ".png"),
+                           side, side, 1,
+                           [&](IDrawSurface& surface, int) {
+                               PaintIconButton(surface, icon.icon, state.state);
+                           }) &&
+                written;
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -244,5 +364,6 @@ int main(int argc, char** argv) {
                          }) &&
               written;
     written = WritePanel(folder) && written;
+    written = WriteIconButtons(folder) && written;
     return written ? 0 : 1;
 }

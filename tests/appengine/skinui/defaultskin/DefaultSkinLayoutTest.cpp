@@ -8,6 +8,7 @@
 #include "datamodel/capture/CaptureText.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIGrid.h"
+#include "datamodel/guiwidgets/GUIImageActionButton.h"
 #include "datamodel/guiwidgets/GUIImageGroupBox.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
@@ -15,6 +16,7 @@
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
 #include "datamodel/guiwidgets/GUIRuler.h"
 #include "datamodel/guiwidgets/GUIRulerGraphics.h"
+#include "datamodel/guiwidgets/GUIStringViewers.h"
 #include "datamodel/guiwidgets/GUISysParamDropDownList.h"
 #include "graphics/drawing/TextDrawer.h"
 #include "graphics/widgets/TextLightWidget.h"
@@ -85,6 +87,10 @@ protected:
             add(button, "switch");
         for (auto* meter : FindAll<CGUIImageParamMeter>(Root()))
             add(meter, "meter");
+        for (auto* button : FindAll<CGUIImageActionButton>(Root()))
+            add(button, "button");
+        for (auto* name : FindAll<CGUIStringViewer>(Root()))
+            add(name, std::string("preset name '") + name->GetViewer().GetValue() + "'");
         for (auto* text : FindAll<CTextLightWidget>(Root()))
             add(text, std::string("text '") + text->GetText().GetValue() + "'");
         for (auto* value : FindAll<CGUIParamTextWidget>(Root()))
@@ -133,8 +139,9 @@ TEST_P(DefaultSkinLayout, EveryWidgetLiesInsideTheWindowAndNothingOverlaps) {
         EXPECT_TRUE(Inside(BoxOf(*each, "widget"), window)) << Describe(BoxOf(*each, "widget"));
 
     const std::vector<SBox> boxes = Boxes();
-    // 23 controls, the meter, 3 graphs, a grid and 2 scales, and the texts.
-    EXPECT_GT(boxes.size(), 30u + 23u * 2u);
+    // 23 controls, the meter, 3 graphs, a grid and 2 scales, the preset bar's 7 buttons and
+    // its name, and the texts.
+    EXPECT_GT(boxes.size(), 38u + 23u * 2u);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         EXPECT_GT(boxes[i].width, 0) << Describe(boxes[i]);
         EXPECT_GT(boxes[i].height, 0) << Describe(boxes[i]);
@@ -214,6 +221,18 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
         const auto size = text->GetSize();
         EXPECT_LE(needed.width, size.width) << text->GetText().GetValue();
         EXPECT_LE(needed.height, size.height) << text->GetText().GetValue();
+    }
+
+    // The preset's name: the longest factory preset's fits whole (a longer name ends in an
+    // ellipsis).
+    const auto names = FindAll<CGUIStringViewer>(Root());
+    ASSERT_EQ(names.size(), 1u);
+    {
+        Tovik::DataModel::CCaptureText longest("Synced LFO Wah");
+        Tovik::Graphics::CTextDrawer drawer(longest, true);
+        drawer.SetFont(names[0]->GetDrawer().GetFont());
+        EXPECT_LE(drawer.ComputeTextBoxSize(0).width, names[0]->GetSize().width);
+        EXPECT_LE(drawer.ComputeTextBoxSize(0).height, names[0]->GetSize().height);
     }
 
     std::set<std::string> shown;

@@ -4,10 +4,12 @@
 #include "DefaultSkinFixture.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
+#include "datamodel/guiwidgets/GUIImageActionButton.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
+#include "datamodel/guiwidgets/GUIStringViewers.h"
 #include "datamodel/guiwidgets/GUISysParamDropDownList.h"
 #include "graphics/widgets/TextLightWidget.h"
 #include "products/wah/WahProduct.h"
@@ -54,6 +56,27 @@ protected:
     static Win::POINT At(const Tovik::GUI::ILightWidget& target, int x, int y) {
         const Tovik::Core::C2DPoint origin = target.GetScreenPosition();
         return {static_cast<int>(origin.x) + x, static_cast<int>(origin.y) + y};
+    }
+    // The middle of a widget in the skin widget's window.
+    static Win::POINT Middle(const Tovik::GUI::ILightWidget& target) {
+        const auto corner = target.GetPositionInHost();
+        return {static_cast<int>(corner.x + target.GetSize().width / 2),
+                static_cast<int>(corner.y + target.GetSize().height / 2)};
+    }
+    // The names of the stand-in actions run since the last call, each as often as it ran.
+    std::vector<std::string> ActionsRun() {
+        std::vector<std::string> run;
+        for (auto& [name, action] : objects.actions) {
+            for (int i = 0; i < action->runs; ++i)
+                run.push_back(name);
+            action->runs = 0;
+        }
+        return run;
+    }
+    void ClickOn(const Tovik::GUI::ILightWidget& target, Win::CTestDriver::EButton button) {
+        driver.AdvanceTime(1000); // no double click
+        driver.Click(widget->GetHandle(), Middle(target), button);
+        driver.Pump();
     }
     double Opacity(const std::string& id) {
         auto* opacity = Get<Tovik::DataModel::IConstCaptureParam>((id + ".opacity").c_str());
@@ -275,6 +298,94 @@ TEST_F(DefaultSkin, TheGraphFollowsItsCurves) {
     objects.curves[1]->SetValue(*flat);
     driver.Pump();
     EXPECT_GT(orangeOnRow(), size.width * 3 / 4);
+}
+
+// The header's preset bar: the current preset's name and modified mark follow the editor's
+// objects, each button runs its action, and save, undo and redo dim while they are disabled.
+TEST_F(DefaultSkin, ThePresetBarShowsThePresetAndRunsTheEditorsActions) {
+    ASSERT_EQ(Load(1.0), std::vector<std::string>());
+    const auto names = FindAll<CGUIStringViewer>(Root());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_STREQ(names[0]->GetViewer().GetValue(), "Manual Wah");
+    objects.presetName->SetValue("Synced LFO Wah");
+    EXPECT_STREQ(names[0]->GetViewer().GetValue(), "Synced LFO Wah");
+    EXPECT_EQ(Opacity("preset_modified"), 0.0);
+    objects.presetModified->SetValue(1.0);
+    EXPECT_EQ(Opacity("preset_modified"), 1.0);
+
+    // Left to right.
+    const std::vector<std::string> order = {"PreviousPreset",    "NextPreset", "OpenPresetsMenu",
+                                            "SaveCurrentPreset", "Undo",       "Redo",
+                                            "OpenMenu"};
+    const auto buttons = FindAll<CGUIImageActionButton>(Root());
+    ASSERT_EQ(buttons.size(), order.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ClickOn(*buttons[i], Win::CTestDriver::EButton::Left);
+        EXPECT_EQ(ActionsRun(), std::vector<std::string>{order[i]});
+    }
+
+    const struct {
+        const char* action;
+        const char* button;
+    } dimmed[] = {
+        {"SaveCurrentPreset", "preset_save"}, {"Undo", "history_undo"}, {"Redo", "history_redo"}};
+    for (const auto& d : dimmed) {
+        EXPECT_NEAR(Opacity(d.button), 1.0, 1e-6) << d.action;
+        objects.enabled.at(d.action)->SetValue(0.0);
+        EXPECT_NEAR(Opacity(d.button), 0.4, 1e-6) << d.action;
+        objects.enabled.at(d.action)->SetValue(1.0);
+        EXPECT_NEAR(Opacity(d.button), 1.0, 1e-6) << d.action;
+    }
+}
+
+// A right click on a parameter's value text, or on the name of a control that shows no value,
+// opens that parameter's MIDI learn menu, every parameter's once; a left click opens none, and
+// a knob's right click keeps resetting its parameter without a menu.
+TEST_F(DefaultSkin, ARightClickOnANameOrValueOpensTheParametersSetupMenu) {
+    ASSERT_EQ(Load(1.0), std::vector<std::string>());
+    std::vector<std::string> opened;
+    for (auto* value : FindAll<CGUIParamTextWidget>(Root())) {
+        const auto* shown = value->GetViewer().GetParam();
+        if (shown == objects.pedalPosition)
+            continue; // a meter's value: nothing to learn
+        ClickOn(*value, Win::CTestDriver::EButton::Left);
+        EXPECT_EQ(ActionsRun(), std::vector<std::string>());
+        ClickOn(*value, Win::CTestDriver::EButton::Right);
+        const std::vector<std::string> run = ActionsRun();
+        ASSERT_EQ(run.size(), 1u);
+        opened.push_back(run[0]);
+    }
+    for (auto* text : FindAll<CTextLightWidget>(Root())) {
+        const std::string label = text->GetText().GetValue();
+        if (label == "Auto Type" || label == "LFO Wah" || label == "Sync Rate" ||
+            label == "Bypass" || label == "Depth") {
+            ClickOn(*text, Win::CTestDriver::EButton::Right);
+            const std::vector<std::string> run = ActionsRun();
+            ASSERT_EQ(run.size(), 1u) << label;
+            opened.push_back(label + ": " + run[0]);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < WahSkinTest::kWahInputCount; ++i)
+        if (i != 17 && i != 19) // "Auto Type" and "Sync Rate" show no value text
+            expected.push_back(WahSkinTest::SetupActionId(i));
+    std::sort(opened.begin(), opened.end());
+    // The names, in the order of their texts.
+    for (const std::string named :
+         {"Auto Type: Show_dsp.input17_ControlSetup", "Bypass: Show_dsp.input0_ControlSetup",
+          "Depth: Show_dsp.input5_ControlSetup", "LFO Wah: Show_dsp.input17_ControlSetup",
+          "Sync Rate: Show_dsp.input19_ControlSetup"})
+        expected.push_back(named);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opened, expected);
+
+    // "Lo Freq": the knob's right button resets it.
+    constexpr int kLoFreq = 9;
+    auto* param = objects.inputs[kLoFreq];
+    param->SetValue(param->GetInfo().GetMax());
+    ClickOn(*ControlOf(kLoFreq), Win::CTestDriver::EButton::Right);
+    EXPECT_EQ(param->GetValue(), param->GetInfo().GetDefault());
+    EXPECT_EQ(ActionsRun(), std::vector<std::string>());
 }
 
 } // namespace
