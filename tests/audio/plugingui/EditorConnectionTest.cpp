@@ -139,6 +139,7 @@ TEST_F(CEditorConnectionTest, TheLoadPresetActionLoadsFromTheFirstRootOrTheStrin
     SavePreset("B/both.preset");
     SavePreset("B/other.preset");
     Plugin::CLoadPresetActionFactory factory(*editor);
+    ASSERT_TRUE(OpenWithSkin(*editor, Skin(""))); // the window that runs the loads
     const std::string roots = Path("A") + ";" + Path("B/x/..");
     struct SCase {
         const char* filePath;

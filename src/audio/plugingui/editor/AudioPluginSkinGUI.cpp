@@ -189,6 +189,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
             m_skinState.reset();
         }
         CreatePresetObjects(*m_skinWidget);
+        m_madeSkinWidget.store(m_skinWidget.get(), std::memory_order_release);
     }
     return *m_skinWidget;
 }
@@ -305,10 +306,14 @@ void CAudioPluginSkinGUI::RecordUndoState() {
         history->RecordState();
 }
 
+// Without the editor's lock: a posted refresh runs holding its poster's lock, which the editor
+// takes under its own when it releases the poster. Without a widget there is nothing to refresh.
 void CAudioPluginSkinGUI::OnModelRefresh() {
-    AppEngine::CGUISkinWidget& widget = GetSkinWidget();
-    widget.GetValueChangeCommand().Execute();
-    widget.GetChangeCountCommand().Execute();
+    AppEngine::CGUISkinWidget* widget = m_madeSkinWidget.load(std::memory_order_acquire);
+    if (widget == nullptr)
+        return;
+    widget->GetValueChangeCommand().Execute();
+    widget->GetChangeCountCommand().Execute();
 }
 
 bool CAudioPluginSkinGUI::HasWindowOnThisThread() const {

@@ -371,6 +371,9 @@ private:
     DataModel::Objects::CAction m_reloadSkinAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ReloadSkin)};
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
+    // The widget once made and wired, read without the editor's lock by what runs while other
+    // locks are held (posted model refreshes, the skin's queued commands).
+    std::atomic<AppEngine::CGUISkinWidget*> m_madeSkinWidget{nullptr};
     // The skin's state read while there was no skin widget; the widget takes it when made.
     std::unique_ptr<AppEngine::CModelState> m_skinState;
     CGUIConnections m_connections;
@@ -600,7 +603,7 @@ public:
     CHistoryAction* GetUndoAction() const { return m_undoAction.get(); }
     CHistoryAction* GetRedoAction() const { return m_redoAction.get(); }
     // A skin's preset load (the "LoadPresetFile" action), asked on the skin model's thread and
-    // run on the window's thread (at once without a window); a failed load is not reported.
+    // run on the window's thread; false without a window; a failed load is not reported.
     bool LoadPresetFileFromSkin(const char* path, const char* context);
 
 private:

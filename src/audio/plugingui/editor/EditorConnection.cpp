@@ -196,13 +196,13 @@ private:
 
 // The skin's model queue runs its commands holding its run lock, and the editor stops that queue
 // under its own lock when it unloads a skin: a load run from the queue would take the two locks
-// in the other order. So the load goes to the window's thread as a job of its own. Without a
-// window no skin queue runs, and the load runs at once.
+// in the other order. So the load goes to the window's thread as a job of its own, asked
+// without the editor's lock; a skin whose window is on its way out loads nothing.
 bool CAudioPluginSkinGUI::LoadPresetFileFromSkin(const char* path, const char* context) {
-    if (System::InvokeAsyncOwned(GetSkinWidget().GetThreadInvoker(),
-                                 std::make_unique<CPresetLoadJob>(m_token, path, context)))
-        return true;
-    return LoadPresetFile(path, context);
+    AppEngine::CGUISkinWidget* widget = m_madeSkinWidget.load(std::memory_order_acquire);
+    return widget != nullptr &&
+           System::InvokeAsyncOwned(widget->GetThreadInvoker(),
+                                    std::make_unique<CPresetLoadJob>(m_token, path, context));
 }
 
 } // namespace Tovik::Audio::Plugin
