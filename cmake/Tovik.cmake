@@ -125,16 +125,20 @@ set(TOVIK_TEST_TIMEOUT 300)
 set(TOVIK_LONG_TEST_TIMEOUT 900)
 
 # tovik_add_tests(<folder> [DRAWS_TEXT] [LABELS <labels>...] [TSAN_LINK <object libraries>...]
-#                  [ENVIRONMENT <name=value>...])
+#                  [ENVIRONMENT <name=value>...] [EXCLUDE <subfolders>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
 # ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
 # ones below them, so that the second build compiles no more than its tests need. ENVIRONMENT is
 # set for its CTest entries beside TOVIK_TEST_DATA. An executable that DRAWS_TEXT sees only the
-# fonts and rendering options of tests/support/fonts.conf, the same on every machine.
+# fonts and rendering options of tests/support/fonts.conf, the same on every machine. EXCLUDE
+# leaves out subfolders that are test executables of their own.
 function(tovik_add_tests folder)
-  cmake_parse_arguments(ARG "DRAWS_TEXT" "" "LABELS;TSAN_LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "DRAWS_TEXT" "" "LABELS;TSAN_LINK;ENVIRONMENT;EXCLUDE" ${ARGN})
   string(REPLACE "/" "_" name "tovik_${folder}_tests")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  foreach(_subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${folder}/${_subfolder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
