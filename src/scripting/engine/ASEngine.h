@@ -67,9 +67,14 @@ bool UsesGenericCalls(const char* libraryOptions);
 // and restores the previous one on return; a null log leaves the current one. Without a current
 // log, messages are dropped and print() writes to standard output.
 //
-// A wrapper is used by one thread at a time and may be initialised again at any time. Runs nest
-// on one thread: a script in the wrapper's context may call exec(), eval() or a fragment, which
-// save the context's state, run in it and restore it.
+// A wrapper is used by one thread at a time (its own: the one that initialised it) and may be
+// initialised again at any time. Runs nest on one thread: a script in the wrapper's context may
+// call exec(), eval() or a fragment, which save the context's state, run in it and restore it.
+// Script threads (the type "Thread") run on threads of their own: there exec, eval and fragments
+// run nested in the thread's context (or a fresh one), without the time and heap budget, and
+// what they write to the log (print, compiler messages, exceptions) is queued and handed to the
+// current log on the wrapper's own thread at its next operation. Shutdown (and so Init and the
+// destructor) first stops and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
