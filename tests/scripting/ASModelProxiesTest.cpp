@@ -364,10 +364,11 @@ TEST_P(ASModelProxiesTest, ProxiesRefuseOtherThreads) {
 }
 
 TEST_P(ASModelProxiesTest, ProxiesRefuseScriptThreads) {
-    ASSERT_TRUE(m_wrapper.AddScriptCode("thread",
-                                        "void UseParam() { try { p = 5; Thread::Send(any(\"no\")); }"
-                                        " catch { Thread::Send(any(getExceptionInfo())); } }",
-                                        nullptr, 0));
+    ASSERT_TRUE(
+        m_wrapper.AddScriptCode("thread",
+                                "void UseParam() { try { p = 5; Thread::Send(any(\"no\")); }"
+                                " catch { Thread::Send(any(getExceptionInfo())); } }",
+                                nullptr, 0));
     ASSERT_TRUE(m_wrapper.Build(nullptr));
     EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(UseParam); t.run(); string s;"
                   " t.receive().retrieve(s); return s + ',' + t.wait();"),

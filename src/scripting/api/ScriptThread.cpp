@@ -111,8 +111,8 @@ void StopThreadWaiterRun(const SThreadWaitBound& bound) {
 std::shared_ptr<SScriptThreadRuns> FindThreadRuns(asIScriptEngine* engine) {
     if (!engine)
         return nullptr;
-    auto* runs = static_cast<std::shared_ptr<SScriptThreadRuns>*>(
-        engine->GetUserData(kThreadRunsData));
+    auto* runs =
+        static_cast<std::shared_ptr<SScriptThreadRuns>*>(engine->GetUserData(kThreadRunsData));
     return runs ? *runs : nullptr;
 }
 
@@ -317,9 +317,9 @@ public:
         if (refused) {
             // Reported outside the lock: the report reaches a log.
             if (asIScriptEngine* engine = ActiveEngine()) {
-                const std::string text = "Thread not started: " +
-                                         std::to_string(kMaxScriptThreadRuns) +
-                                         " threads of this engine already run";
+                const std::string text =
+                    "Thread not started: " + std::to_string(kMaxScriptThreadRuns) +
+                    " threads of this engine already run";
                 engine->WriteMessage("", 0, 0, asMSGTYPE_WARNING, text.c_str());
             }
             return false;
@@ -487,8 +487,8 @@ namespace {
 // script exception that global messaging outside a thread run raises.
 ASThread* ThreadOfActiveRun() {
     asIScriptContext* context = asGetActiveContext();
-    auto* thread = context ? static_cast<ASThread*>(context->GetUserData(kThreadContextData))
-                           : nullptr;
+    auto* thread =
+        context ? static_cast<ASThread*>(context->GetUserData(kThreadContextData)) : nullptr;
     if (!thread && context)
         context->SetException("Cannot call global thread messaging in the main thread");
     return thread;
@@ -538,9 +538,9 @@ ASThread* ScriptCreateThread(asIScriptFunction* function) {
 void RegisterScriptThread(asIScriptEngine* engine) {
     if (!engine)
         return;
-    engine->SetUserData(new std::shared_ptr<SScriptThreadRuns>(
-                            std::make_shared<SScriptThreadRuns>()),
-                        kThreadRunsData);
+    engine->SetUserData(
+        new std::shared_ptr<SScriptThreadRuns>(std::make_shared<SScriptThreadRuns>()),
+        kThreadRunsData);
     engine->SetEngineUserDataCleanupCallback(DeleteThreadRuns, kThreadRunsData);
 
     engine->RegisterFuncdef("void ThreadFunction()");

@@ -191,8 +191,8 @@ TEST_F(ScriptThreads, MessagesKeepTheirOrderAndDirection) {
 }
 
 TEST_F(ScriptThreads, GlobalMessagingOutsideARunRaises) {
-    for (const char* call : {"Thread::Send(any(1));", "Thread::Receive(0);",
-                             "Thread::ReceiveForever();"}) {
+    for (const char* call :
+         {"Thread::Send(any(1));", "Thread::Receive(0);", "Thread::ReceiveForever();"}) {
         EXPECT_EQ(Run(std::string("try { ") + call +
                       " return 'none'; } catch { return getExceptionInfo(); }"),
                   "Cannot call global thread messaging in the main thread")
