@@ -468,6 +468,19 @@ TEST_P(ASModelProxiesTest, ProxiesRefuseOtherThreads) {
     EXPECT_EQ(Run("p = 5; return '' + double(p);"), "5");
 }
 
+TEST_P(ASModelProxiesTest, ProxiesRefuseScriptThreads) {
+    ASSERT_TRUE(
+        m_wrapper.AddScriptCode("thread",
+                                "void UseParam() { try { p = 5; Thread::Send(any(\"no\")); }"
+                                " catch { Thread::Send(any(getExceptionInfo())); } }",
+                                nullptr, 0));
+    ASSERT_TRUE(m_wrapper.Build(nullptr));
+    EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(UseParam); t.run(); string s;"
+                  " t.receive().retrieve(s); return s + ',' + t.wait();"),
+              "Object used on another thread,1");
+    EXPECT_EQ(m_param.value.GetValue(), 1.0);
+}
+
 TEST(ASModelTypes, KindsNamesSizesAndNullEngines) {
     SModelParam param{0.0};
     Runtime::CDynamicObject nothing;

@@ -8,6 +8,7 @@
 #include "scripting/api/ScriptKeyboardMouse.h"
 #include "scripting/api/ScriptOpenGL.h"
 #include "scripting/api/ScriptStopWatch.h"
+#include "scripting/api/ScriptThread.h"
 #include "scripting/api/ScriptUtf8.h"
 #include "scripting/api/ScriptXml.h"
 #include "scripting/check/ScriptCheck.h"
@@ -253,6 +254,8 @@ long long TimeToFill(long long bytes, const SScriptLimits& limits, long long fre
 
 // The key of a context's guard among the context's user data.
 constexpr asPWORD kContextGuardData = 0x54765347;
+// The key of the wrapper among its engine's user data.
+constexpr asPWORD kEngineWrapperData = 0x54765357;
 
 } // namespace
 
@@ -344,29 +347,38 @@ private:
 
 class CASEngine::CLogScope {
 public:
+    // On a script thread the log stays: only the engine's own thread writes it.
     CLogScope(CASEngine& engine, Core::IMessageLog* log)
         : m_engine(engine)
-        , m_previous(engine.m_messageLog) {
+        , m_previous(engine.m_messageLog)
+        , m_active(engine.OnOwnerThread()) {
+        if (!m_active)
+            return;
         if (log)
             engine.m_messageLog = log;
+        engine.FlushThreadMessages();
     }
-    ~CLogScope() { m_engine.m_messageLog = m_previous; }
+    ~CLogScope() {
+        if (m_active)
+            m_engine.m_messageLog = m_previous;
+    }
     CLogScope(const CLogScope&) = delete;
     CLogScope& operator=(const CLogScope&) = delete;
 
 private:
     CASEngine& m_engine;
     Core::IMessageLog* m_previous;
+    bool m_active;
 };
 
 // Starts the budget of an outermost run of the engine on this thread; a nested run shares it.
 // Every run counts as one under way on the thread, for the skin that must not destroy what the
-// script stands on.
+// script stands on. A run on a script thread has no budget (the engine's stop ends it).
 class CASEngine::CRunScope {
 public:
     explicit CRunScope(CASEngine& engine)
         : m_engine(engine) {
-        if (FindRunBudget(&engine))
+        if (!engine.OnOwnerThread() || FindRunBudget(&engine))
             return;
         const System::IClock& clock = System::GetSteadyClock();
         const long long frequency = clock.GetFrequency();
@@ -417,6 +429,11 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     SRunBudget* budget = FindRunBudget(this);
     if (!budget) {
         guard.countdown = mostStops;
+        // A script thread's run: only the engine's stop ends it.
+        if (m_stoppingThreads.load()) {
+            guard.countdown = 1;
+            context.Abort();
+        }
         return;
     }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
@@ -515,6 +532,79 @@ int CASEngine::RunCallback(asIScriptFunction& function) {
     return answer;
 }
 
+asIScriptContext* CASEngine::ContextForRun(asIScriptContext** made) const {
+    *made = nullptr;
+    if (OnOwnerThread())
+        return m_context;
+    asIScriptContext* active = asGetActiveContext();
+    if (active && active->GetEngine() == m_engine)
+        return active;
+    *made = m_engine ? RequestContext(m_engine, const_cast<CASEngine*>(this)) : nullptr;
+    return *made;
+}
+
+CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* engine) {
+    return engine ? static_cast<CASEngine*>(engine->GetUserData(kEngineWrapperData)) : nullptr;
+}
+
+long long CASEngine::GetRunTimeLeftMs() const {
+    const SRunBudget* budget = FindRunBudget(this);
+    if (!budget)
+        return -1;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long left = budget->deadline - clock.GetCounter();
+    return left <= 0 ? 0 : (left + perMs - 1) / perMs;
+}
+
+void CASEngine::StopOverdueRun(asIScriptContext& context) {
+    auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData));
+    if (guard && guard->engine == this)
+        LookAtBudget(context, *guard);
+}
+
+void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed) {
+    if (OnOwnerThread()) {
+        FlushThreadMessages();
+        if (m_messageLog)
+            m_messageLog->LogMessage(type, text.c_str(), 0);
+        else if (printed && !text.empty())
+            std::printf("%s", text.c_str());
+        return;
+    }
+    const std::lock_guard lock(m_threadMessagesMutex);
+    if (m_threadMessages.size() >= kMaxThreadMessages) {
+        ++m_droppedThreadMessages;
+        return;
+    }
+    m_threadMessages.push_back({type, text, printed});
+}
+
+void CASEngine::FlushThreadMessages() {
+    if (!OnOwnerThread())
+        return;
+    std::deque<SThreadMessage> messages;
+    std::size_t dropped = 0;
+    {
+        const std::lock_guard lock(m_threadMessagesMutex);
+        if (m_threadMessages.empty() && !m_droppedThreadMessages)
+            return;
+        messages.swap(m_threadMessages);
+        std::swap(dropped, m_droppedThreadMessages);
+    }
+    for (const SThreadMessage& message : messages) {
+        if (m_messageLog)
+            m_messageLog->LogMessage(message.type, message.text.c_str(), 0);
+        else if (message.printed && !message.text.empty())
+            std::printf("%s", message.text.c_str());
+    }
+    if (dropped && m_messageLog) {
+        const std::string text =
+            "Warning: " + std::to_string(dropped) + " message(s) of script threads dropped";
+        m_messageLog->LogMessage(1, text.c_str(), 0);
+    }
+}
+
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
     m_limits = limits;
     ApplyStackLimits();
@@ -534,12 +624,21 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
     const CLogScope scope(owner, log);
     if (!owner.m_context || !owner.m_engine)
         return false;
+    asIScriptContext* made = nullptr;
+    asIScriptContext* context = owner.ContextForRun(&made);
+    if (!context)
+        return false;
     // The value is copied only into a location of the type the fragment returns.
     const bool typeMatches = !evaluate || m_function->GetReturnTypeId() == typeId;
     const bool copy = evaluate && typeMatches;
-    const CRunScope run(owner);
-    const int answer = RunInContext(*owner.m_engine, *owner.m_context, *m_function,
-                                    copy ? result : nullptr, copy ? typeId : 0);
+    int answer = -1;
+    {
+        const CRunScope run(owner);
+        answer = RunInContext(*owner.m_engine, *context, *m_function, copy ? result : nullptr,
+                              copy ? typeId : 0);
+    }
+    if (made)
+        made->Release();
     return answer == asEXECUTION_FINISHED && typeMatches;
 }
 
@@ -560,13 +659,15 @@ bool CASEngine::Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled) {
 
 bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled,
                                const char* libraryOptions) {
-    const CLogScope scope(*this, log);
     Shutdown();
+    m_ownerThread = std::this_thread::get_id();
+    const CLogScope scope(*this, log);
     PrepareScriptThreads();
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (!m_engine)
         return false;
     g_liveScriptEngines.fetch_add(1);
+    m_engine->SetUserData(this, kEngineWrapperData);
     if (m_engine->SetMessageCallback(asFUNCTION(OnScriptMessage), this, asCALL_CDECL) < 0)
         return false;
     m_engine->SetContextUserDataCleanupCallback(DeleteContextGuard, kContextGuardData);
@@ -601,6 +702,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     RegisterScriptXml(m_engine, libraryOptions);
     RegisterScriptUtf8(m_engine, libraryOptions);
     RegisterScriptStopWatch(m_engine, libraryOptions);
+    RegisterScriptThread(m_engine);
     // The groups that scripts request later register in the same form.
     m_libraryOptions = libraryOptions ? libraryOptions : "";
 
@@ -670,6 +772,13 @@ bool CASEngine::RegisterBuiltIns(bool generic) {
 }
 
 void CASEngine::Shutdown() {
+    // Every run of the engine's script threads ends before anything they use goes.
+    if (m_engine) {
+        m_stoppingThreads.store(true);
+        StopScriptThreads(m_engine);
+        m_stoppingThreads.store(false);
+        FlushThreadMessages();
+    }
     ReleaseFragments();
     if (m_context) {
         m_context->Release();
@@ -686,7 +795,10 @@ void CASEngine::Shutdown() {
     delete m_jitCompiler;
     m_jitCompiler = nullptr;
     m_mainModule = nullptr;
-    *m_check = {};
+    {
+        const std::lock_guard lock(m_checkMutex);
+        *m_check = {};
+    }
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     m_collectedSize = 0;
     if (g_scriptThreadsPrepared.load())
@@ -759,8 +871,9 @@ void CASEngine::CollectAfterRun() {
 }
 
 bool CASEngine::PrepareModule() {
-    if (m_mainModule)
-        return true;
+    // Only the engine's own thread makes the module.
+    if (m_mainModule || !OnOwnerThread())
+        return m_mainModule != nullptr;
     if (!m_engine || !m_builder || m_builder->StartNewModule(m_engine, nullptr) < 0)
         return false;
     m_mainModule = m_builder->GetModule();
@@ -781,7 +894,10 @@ int CASEngine::AddFileSection(const std::string& path, std::string* sectionName)
     if (!AppEngine::CSkinModelFactory::ReadFileText(absolute.c_str(), text, m_messageLog))
         return -1;
     // The check program compiles the bytes read here, never the file again.
-    m_check->pending.files[absolute.string()] = text ? text.get() : "";
+    {
+        const std::lock_guard lock(m_checkMutex);
+        m_check->pending.files[absolute.string()] = text ? text.get() : "";
+    }
     if (sectionName)
         *sectionName = absolute.string();
     return m_builder->AddSectionFromMemory(absolute.c_str(), text ? text.get() : "", 0, 0);
@@ -797,8 +913,10 @@ int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder
     std::string section;
     const int added = engine.AddFileSection(path.string(), &section);
     // Where the directive led; nowhere for a file the module already had.
-    if (added >= 0)
+    if (added >= 0) {
+        const std::lock_guard lock(engine.m_checkMutex);
         engine.m_check->pending.includes[{from ? from : "", include}] = added > 0 ? section : "";
+    }
     return added;
 }
 
@@ -808,8 +926,10 @@ bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log) {
         return false;
     std::string section;
     const int added = AddFileSection(path, &section);
-    if (added > 0)
+    if (added > 0) {
+        const std::lock_guard lock(m_checkMutex);
         m_check->pending.sections.push_back({true, section, "", 0});
+    }
     return added >= 0;
 }
 
@@ -821,9 +941,11 @@ bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::I
         return false;
     const int added =
         m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset);
-    if (added > 0)
+    if (added > 0) {
+        const std::lock_guard lock(m_checkMutex);
         m_check->pending.sections.push_back(
             {false, sectionName ? sectionName : "", code, lineOffset});
+    }
     return added >= 0;
 }
 
@@ -833,6 +955,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         return false;
     // The sections are compiled in the check program first; a build that stopped it leaves the
     // module as it was.
+    std::unique_lock lock(m_checkMutex);
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     const std::uint64_t sectionsHash = HashScriptCheckSections(record.pending);
@@ -842,8 +965,10 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         CheckScriptUnits(config, record.configHash, record.pending, sectionsHash,
                          {{true, section, "", 0}}, GetCheckTimeLimitMs())
             .front();
-    if (!outcome.MayCompile())
+    if (!outcome.MayCompile()) {
+        lock.unlock();
         return RefuseUnchecked(section.c_str(), outcome);
+    }
     // A module built again discards the globals of the last build, which the library requires no
     // fragment to hold any more (it stops the process otherwise): the fragments die first, and
     // the context lets go of the last function it ran (a run that ended in an exception keeps it
@@ -857,6 +982,8 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     record.pending = {};
     record.builtHash = sectionsHash;
     record.hasBuilt = true;
+    // The build's global initialisers may compile texts of their own.
+    lock.unlock();
     const CRunScope run(*this);
     return m_builder->BuildModule() >= 0;
 }
@@ -864,6 +991,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
 void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
     if (!m_engine || !PrepareModule())
         return;
+    const std::lock_guard lock(m_checkMutex);
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     // The module as the next compile will see it: the sections waiting for their build, else the
@@ -890,6 +1018,7 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
                                    int lineOffset) {
     if (!m_engine)
         return false;
+    std::unique_lock lock(m_checkMutex);
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     std::vector<SScriptCheckUnit> units;
@@ -903,6 +1032,7 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
         CheckScriptUnits(config, record.configHash, record.built, record.builtHash, units,
                          GetCheckTimeLimitMs())
             .back();
+    lock.unlock();
     return outcome.MayCompile() || RefuseUnchecked(section, outcome);
 }
 
@@ -980,9 +1110,7 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
     std::string value;
     if (!MayRunLocalScript(code, m_stringTypeId))
         return false;
-    const CRunScope run(*this);
-    if (ExecuteLocalScript(*this, *m_engine, code, &value, m_stringTypeId, m_mainModule,
-                           m_context) != asEXECUTION_FINISHED)
+    if (RunLocalScript(code, &value, m_stringTypeId) != asEXECUTION_FINISHED)
         return false;
     *result = new char[value.size() + 1];
     std::memcpy(*result, value.c_str(), value.size() + 1);
@@ -994,15 +1122,14 @@ bool CASEngine::EvaluateString(const char* code, char** result, Core::IMessageLo
 
 void CASEngine::Print(const std::string& text) {
     Contained("print", 0, [&] {
-        if (m_messageLog)
-            m_messageLog->LogMessage(2, text.c_str(), 0);
-        else if (!text.empty())
-            std::printf("%s", text.c_str());
+        LogFromAnyThread(2, text, true);
         return 0;
     });
 }
 
 double CASEngine::Rand(double min, double max) {
+    // Draws from several threads take turns, so that none sees the generator half advanced.
+    const std::lock_guard lock(m_randomMutex);
     return m_random.NextDouble(min, max);
 }
 
@@ -1025,13 +1152,27 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
     });
 }
 
+// A run of a local script in the context that the calling thread uses (ContextForRun).
+int CASEngine::RunLocalScript(const char* code, void* result, int typeId) {
+    asIScriptContext* made = nullptr;
+    asIScriptContext* context = ContextForRun(&made);
+    if (!context)
+        return -1;
+    int answer = -1;
+    {
+        const CRunScope run(*this);
+        answer = ExecuteLocalScript(*this, *m_engine, code, result, typeId, m_mainModule, context);
+    }
+    if (made)
+        made->Release();
+    return answer;
+}
+
 bool CASEngine::Exec(const std::string& code) {
     return Contained("exec", false, [&] {
         if (!PrepareModule() || !m_engine || !m_context || !MayRunLocalScript(code.c_str(), 0))
             return false;
-        const CRunScope run(*this);
-        return ExecuteLocalScript(*this, *m_engine, code.c_str(), nullptr, 0, m_mainModule,
-                                  m_context) == asEXECUTION_FINISHED;
+        return RunLocalScript(code.c_str(), nullptr, 0) == asEXECUTION_FINISHED;
     });
 }
 
@@ -1054,9 +1195,7 @@ CScriptAny* CASEngine::Eval(const std::string& code) {
         const std::string expression = WrapExpression(code);
         if (!MayRunLocalScript(expression.c_str(), m_anyHandleTypeId))
             return nullptr;
-        const CRunScope run(*this);
-        if (ExecuteLocalScript(*this, *m_engine, expression.c_str(), &any, m_anyHandleTypeId,
-                               m_mainModule, m_context) != asEXECUTION_FINISHED)
+        if (RunLocalScript(expression.c_str(), &any, m_anyHandleTypeId) != asEXECUTION_FINISHED)
             return nullptr;
         return any;
     });
@@ -1083,11 +1222,15 @@ IBytecode* CASEngine::CompileEval(const std::string& code) {
 void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
     // Nothing may leave a callback into the library: a line that cannot be made is dropped.
     try {
-        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-        if (!log)
+        if (!wrapper)
+            return;
+        auto& engine = *static_cast<CASEngine*>(wrapper);
+        // On the engine's thread without a log the line is dropped unmade; a script thread queues
+        // it for the log that is current when it is handed over.
+        if (engine.OnOwnerThread() && !engine.m_messageLog)
             return;
         if (!message) {
-            log->LogMessage(2, "Unknown Error", 0);
+            engine.LogFromAnyThread(2, "Unknown Error", false);
             return;
         }
         std::string text;
@@ -1105,7 +1248,7 @@ void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
             text += message->section;
             text += "(" + std::to_string(message->row) + ":" + std::to_string(message->col) + ")";
         }
-        log->LogMessage(type, text.c_str(), 0);
+        engine.LogFromAnyThread(type, text, false);
     } catch (...) {
     }
 }
@@ -1113,8 +1256,10 @@ void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
 void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
     // Nothing may leave a callback into the library: a line that cannot be made is dropped.
     try {
-        Core::IMessageLog* log = wrapper ? static_cast<CASEngine*>(wrapper)->m_messageLog : nullptr;
-        if (!log || !context)
+        if (!wrapper || !context)
+            return;
+        auto& engine = *static_cast<CASEngine*>(wrapper);
+        if (engine.OnOwnerThread() && !engine.m_messageLog)
             return;
         std::string text = "Exception: ";
         const char* exception = context->GetExceptionString();
@@ -1127,7 +1272,7 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
             text += section;
             text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
         }
-        log->LogMessage(0, text.c_str(), 0);
+        engine.LogFromAnyThread(0, text, false);
     } catch (...) {
     }
 }

@@ -4,8 +4,12 @@
 #include "scripting/engine/MersenneTwister.h"
 #include "scripting/engine/ScriptLimits.h"
 
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The script library's types, seen only by name here: its headers stay in the sources.
@@ -64,9 +68,14 @@ bool UsesGenericCalls(const char* libraryOptions);
 // and restores the previous one on return; a null log leaves the current one. Without a current
 // log, messages are dropped and print() writes to standard output.
 //
-// A wrapper is used by one thread at a time and may be initialised again at any time. Runs nest
-// on one thread: a script in the wrapper's context may call exec(), eval() or a fragment, which
-// save the context's state, run in it and restore it.
+// A wrapper is used by one thread at a time (its own: the one that initialised it) and may be
+// initialised again at any time. Runs nest on one thread: a script in the wrapper's context may
+// call exec(), eval() or a fragment, which save the context's state, run in it and restore it.
+// Script threads (the type "Thread") run on threads of their own: there exec, eval and fragments
+// run nested in the thread's context (or a fresh one), without the time and heap budget, and
+// what they write to the log (print, compiler messages, exceptions) is queued and handed to the
+// current log on the wrapper's own thread at its next operation. Shutdown (and so Init and the
+// destructor) first stops and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
@@ -192,6 +201,27 @@ public:
     // no engine).
     int RunCallback(AngelScript::asIScriptFunction& function);
 
+    // The wrapper of an engine that a wrapper made (null for another engine).
+    static CASEngine* FromScriptEngine(AngelScript::asIScriptEngine* engine);
+    // Whether the calling thread is the engine's own: the one that initialised it (a skin's, or a
+    // worker model's). Script threads run on others; before the first Init every thread is.
+    bool OnOwnerThread() const {
+        return m_ownerThread == std::thread::id() || m_ownerThread == std::this_thread::get_id();
+    }
+    // What is left of the time of the outermost run on the calling thread, in milliseconds
+    // (rounded up); -1 when no run of this wrapper is under way on it (a script thread's).
+    long long GetRunTimeLeftMs() const;
+    // Stops the run executing in the context when it is past its deadline, as the guard does at
+    // a suspension point: a run that waited on a script thread until its deadline.
+    void StopOverdueRun(AngelScript::asIScriptContext& context);
+    // Hands the messages that script threads wrote (print, compiler messages, exceptions) to the
+    // current log, on the engine's own thread; nothing elsewhere. Every operation of the wrapper
+    // on its thread does it first. Script threads may not write an IMessageLog themselves.
+    void FlushThreadMessages();
+    // How many messages of script threads wait for their hand-over at most; more are dropped and
+    // counted in one warning.
+    static constexpr std::size_t kMaxThreadMessages = 256;
+
     // Whether a function text may be compiled in this engine's main module: the script library
     // stops the process on some malformed texts, so every text is first compiled by the script
     // check program against this engine's registered interface and the sections of the module's
@@ -214,6 +244,15 @@ private:
     friend class CASScript;
 
     bool PrepareModule();
+    // The context that a run on the calling thread uses: the wrapper's own on its thread; on a
+    // script thread the active context of this engine (the run nests in it), else a new guarded
+    // one that *made receives and the caller releases.
+    AngelScript::asIScriptContext* ContextForRun(AngelScript::asIScriptContext** made) const;
+    // Logs through the current log on the engine's own thread (print text to standard output
+    // without a log), or queues the line on a script thread.
+    void LogFromAnyThread(int type, const std::string& text, bool printed);
+    // Runs a local script (ExecuteLocalScript) in the context that the calling thread uses.
+    int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
     // Makes every fragment dead and releases its function.
@@ -266,8 +305,24 @@ private:
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.
     std::shared_ptr<SFragments> m_fragments;
-    // What the module was made of, as the check program must see it.
+    // What the module was made of, as the check program must see it; guarded by m_checkMutex
+    // (script threads compile exec and eval texts too).
     std::unique_ptr<SCheckRecord> m_check;
+    mutable std::mutex m_checkMutex;
+    // The thread that initialised the engine.
+    std::thread::id m_ownerThread;
+    // Set while Shutdown stops the script threads: the guard aborts their runs.
+    std::atomic<bool> m_stoppingThreads{false};
+    // rand() is drawn from every thread of the engine.
+    std::mutex m_randomMutex;
+    struct SThreadMessage {
+        int type;
+        std::string text;
+        bool printed;
+    };
+    std::mutex m_threadMessagesMutex;
+    std::deque<SThreadMessage> m_threadMessages;
+    std::size_t m_droppedThreadMessages = 0;
 };
 
 // The generic forms of the built-in script functions: each reads its arguments from the call

@@ -32,6 +32,11 @@ struct SScriptLimits {
     unsigned maxChecksBetweenHeapProbes = 16;
 };
 
+// How many runs of script threads one engine may have under way at once: each is an
+// operating-system thread that a skin's script starts, and a script must not exhaust the process's
+// threads.
+inline constexpr int kMaxScriptThreadRuns = 16;
+
 // How deep the framework's readers follow nested script data (a dictionary inside a dictionary).
 // Scripts own that data and may make a dictionary hold itself; a reader whose structure recurses
 // with the data would otherwise follow it until the native stack overflows.

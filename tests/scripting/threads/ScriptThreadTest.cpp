@@ -1,0 +1,329 @@
+#include "core/log/MessageLog.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/engine/ScriptLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <angelscript.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace as = Tovik::AngelScriptEngine;
+
+// A log that notes on which thread each line came: an IMessageLog is written by one thread.
+class CThreadNotingLog : public Tovik::Core::IMessageLog {
+public:
+    void LogMessage(int type, const char* text, unsigned) override {
+        const std::lock_guard lock(mutex);
+        lines.push_back(std::to_string(type) + " " + (text ? text : ""));
+        threads.push_back(std::this_thread::get_id());
+    }
+    bool Has(const std::string& part) {
+        const std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != line.npos; });
+    }
+    bool AllOn(std::thread::id owner) {
+        const std::lock_guard lock(mutex);
+        return std::all_of(threads.begin(), threads.end(),
+                           [&](std::thread::id id) { return id == owner; });
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::vector<std::thread::id> threads;
+};
+
+// The thread bodies of the tests.
+constexpr const char* kThreadBodies = R"(
+void Quick() {}
+void Spin() { while (true) {} }
+void Throws() { throw("thread failed"); }
+void Gate() { Thread::Receive(); }
+void BlockForever() { Thread::ReceiveForever(); }
+// Answers each number times ten until a negative one.
+void Echo() {
+    for (;;) {
+        any@ m = Thread::Receive();
+        int v = 0;
+        m.retrieve(v);
+        if (v < 0) return;
+        Thread::Send(any(v * 10));
+    }
+}
+void SendThree() { Thread::Send(any(1)); Thread::Send(any(2)); Thread::Send(any(3)); }
+Thread@ g_other;
+void WaitOther() { g_other.wait(); }
+void Printer() { print("from a thread"); }
+void Draws() {
+    int outside = 0;
+    for (int i = 0; i < 2000; ++i) { double r = rand(2, 3); if (r < 2 || r > 3) ++outside; }
+    Thread::Send(any(outside));
+}
+void ExecInThread() {
+    bool ran = exec("Thread::Send(any(6 * 7));");
+    any@ value = eval("6 * 7");
+    int v = 0;
+    value.retrieve(v);
+    Thread::Send(any(ran && v == 42 ? 1 : 0));
+}
+// Runs the bytecode it gets, then hands it and an XML tree back.
+void Travel() {
+    any@ m = Thread::Receive();
+    bytecode@ code;
+    m.retrieve(@code);
+    exec(code);
+    @m = Thread::Receive();
+    XmlNode@ tree;
+    m.retrieve(@tree);
+    tree.name = "changed";
+    Thread::Send(any(@code));
+    Thread::Send(any(@tree));
+}
+string Text(any@ m) {
+    if (m is null) return "null";
+    int v = 0;
+    m.retrieve(v);
+    return "" + v;
+}
+)";
+
+int ProcessThreadCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+class ScriptThreads : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+    void TearDown() override { engine.Shutdown(); }
+
+    void Start(long long timeBudgetMs = 2000) {
+        as::SScriptLimits limits;
+        limits.timeBudgetMs = timeBudgetMs;
+        engine.SetScriptLimits(limits);
+        ASSERT_TRUE(engine.Init(&log, true, false));
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(engine.AddScriptCode("threads", kThreadBodies, nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        owner = std::this_thread::get_id();
+    }
+
+    // Runs a script body that returns a string; "<failed>" when it did not run to its end. ' stands
+    // for ".
+    std::string Run(std::string body) {
+        std::replace(body.begin(), body.end(), '\'', '"');
+        char* result = nullptr;
+        if (!engine.EvaluateString(body.c_str(), &result, nullptr))
+            return "<failed>";
+        std::string text = result;
+        delete[] result;
+        return text;
+    }
+
+    CThreadNotingLog log;
+    as::CASEngine engine;
+    std::thread::id owner;
+};
+
+TEST_F(ScriptThreads, RunsAndWaitsFollowTheStatesOfARun) {
+    struct SCase {
+        const char* script;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        // Never ran: nothing to wait for.
+        {"Thread@ t = Thread::CreateThread(Quick); return '' + t.wait() + t.isRunning();",
+         "-1false"},
+        // The first wait joins the run, the second finds nothing.
+        {"Thread@ t = Thread::CreateThread(Quick); t.run(); return t.wait() + ',' + t.wait();",
+         "1,-1"},
+        // wait(0) answers at once while the run goes on, and 1 once it ended.
+        {"Thread@ t = Thread::CreateThread(Gate); t.run(); string s = '' + t.wait(0);"
+         " t.send(any(1)); while (t.isRunning()) {} return s + ',' + t.wait(0);",
+         "0,1"},
+        // A second run while one is under way is refused.
+        {"Thread@ t = Thread::CreateThread(Gate); bool first = t.run(); bool second = t.run();"
+         " t.send(any(1)); return first + ',' + second + ',' + t.wait();",
+         "true,false,1"},
+        // A function that throws ends its run like one that returns.
+        {"Thread@ t = Thread::CreateThread(Throws); t.run(); int w = t.wait();"
+         " return t.isRunning() + ',' + w;",
+         "false,1"},
+        // A run that ended unjoined runs again; the object keeps working.
+        {"Thread@ t = Thread::CreateThread(Quick); t.run(); while (t.isRunning()) {}"
+         " bool again = t.run(); return again + ',' + t.wait() + ',' + t.wait();",
+         "true,1,-1"},
+        // No function: nothing runs.
+        {"Thread@ t = Thread::CreateThread(null); return t.run() + ',' + t.wait();", "false,-1"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(Run(c.script), c.expected) << c.script;
+    }
+}
+
+TEST_F(ScriptThreads, MessagesKeepTheirOrderAndDirection) {
+    // Sent before the run, they wait in the inbox; the owner never sees its own messages.
+    EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(Echo);
+        t.send(any(1)); t.send(any(2)); t.send(any(3));
+        string s = Text(t.receive(0));
+        t.run();
+        s += "," + Text(t.receive()) + "," + Text(t.receive()) + "," + Text(t.receiveForever());
+        t.send(any(-1));
+        return s + "," + t.wait() + "," + Text(t.receive(0));)"),
+              "null,10,20,30,1,null");
+    // A receive without time-out blocks until the thread sends.
+    EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(SendThree); t.run();
+        string s = Text(t.receive()) + Text(t.receive(1000)) + Text(t.receiveForever());
+        return s + t.wait();)"),
+              "1231");
+}
+
+TEST_F(ScriptThreads, GlobalMessagingOutsideARunRaises) {
+    for (const char* call :
+         {"Thread::Send(any(1));", "Thread::Receive(0);", "Thread::ReceiveForever();"}) {
+        EXPECT_EQ(Run(std::string("try { ") + call +
+                      " return 'none'; } catch { return getExceptionInfo(); }"),
+                  "Cannot call global thread messaging in the main thread")
+            << call;
+    }
+}
+
+TEST_F(ScriptThreads, TheCollectorFreesAThreadHeldByItsOwnMessage) {
+    engine.CollectGarbage();
+    AngelScript::asUINT before = 0;
+    engine.GetScriptEngine()->GetGCStatistics(&before);
+    EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(Quick); t.send(any(@t)); t.run(); t.wait();"
+                  " return 'made';"),
+              "made");
+    engine.CollectGarbage();
+    engine.CollectGarbage();
+    AngelScript::asUINT after = 0;
+    engine.GetScriptEngine()->GetGCStatistics(&after);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ScriptThreads, ShutdownStopsEveryRunAndLeavesNoThread) {
+    const int threadsBefore = ProcessThreadCount();
+    EXPECT_EQ(Run(R"(Thread@ spin = Thread::CreateThread(Spin); spin.run();
+        @g_other = Thread::CreateThread(BlockForever); g_other.run();
+        Thread@ waiter = Thread::CreateThread(WaitOther); waiter.run();
+        Thread@ ended = Thread::CreateThread(Quick); ended.run();
+        while (ended.isRunning()) {}
+        return "" + spin.isRunning() + g_other.isRunning();)"),
+              "truetrue");
+    EXPECT_GT(ProcessThreadCount(), threadsBefore);
+    const auto start = std::chrono::steady_clock::now();
+    engine.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(ProcessThreadCount(), threadsBefore);
+    // The wrapper starts again as new.
+    Start();
+    EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(Quick); t.run(); return '' + t.wait();"), "1");
+}
+
+TEST_F(ScriptThreads, TheEngineThreadNeverWaitsPastItsRunsDeadline) {
+    engine.Shutdown();
+    // On the thread that runs a skin, and on a worker model's own thread.
+    for (const bool onWorker : {false, true}) {
+        for (const char* wait : {"t.receive();", "t.receiveForever();", "t.wait();"}) {
+            CThreadNotingLog deadlineLog;
+            std::string result;
+            std::thread::id engineThread;
+            const auto body = [&] {
+                engineThread = std::this_thread::get_id();
+                as::SScriptLimits limits;
+                limits.timeBudgetMs = 30;
+                engine.SetScriptLimits(limits);
+                ASSERT_TRUE(engine.Init(&deadlineLog, true, false));
+                engine.SetMessageLog(&deadlineLog);
+                ASSERT_TRUE(engine.AddScriptCode("threads", kThreadBodies, nullptr, 0));
+                ASSERT_TRUE(engine.Build(nullptr));
+                const std::string script =
+                    std::string("Thread@ t = Thread::CreateThread(BlockForever); t.run(); ") +
+                    wait + " return \"went on\";";
+                result = Run(script);
+                engine.Shutdown();
+                engine.SetMessageLog(&log);
+            };
+            if (onWorker) {
+                std::thread worker([&] {
+                    body();
+                    AngelScript::asThreadCleanup();
+                });
+                worker.join();
+            } else {
+                body();
+            }
+            EXPECT_EQ(result, "<failed>") << wait;
+            EXPECT_TRUE(deadlineLog.Has("Error: script stopped: it ran longer than 30 ms")) << wait;
+            EXPECT_TRUE(deadlineLog.AllOn(engineThread)) << wait;
+        }
+    }
+}
+
+TEST_F(ScriptThreads, RunsBeyondTheBoundAreRefusedWithAWarning) {
+    const std::string script =
+        "array<Thread@> all; for (int i = 0; i < " + std::to_string(as::kMaxScriptThreadRuns) +
+        "; ++i) { all.insertLast(Thread::CreateThread(BlockForever)); all[i].run(); }"
+        " Thread@ last = Thread::CreateThread(Quick); bool extra = last.run();"
+        " all[0].send(any(1)); all[0].wait();"
+        " return extra + \",\" + last.run() + \",\" + last.wait();";
+    // Once one run ended, the next may start.
+    EXPECT_EQ(Run(script), "false,true,1");
+    EXPECT_TRUE(log.Has("1 Warning: Thread not started: 16 threads of this engine already run"));
+}
+
+TEST_F(ScriptThreads, ThreadsRunFragmentsAndHandTheirMessagesToTheEnginesThread) {
+    EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(ExecInThread); t.run();
+        string s = Text(t.receive()) + "," + Text(t.receive());
+        Thread@ p = Thread::CreateThread(Printer); p.run(); p.wait();
+        return s + "," + t.wait();)"),
+              "42,1,1");
+    // The print of the thread reaches the log at the engine's next operation, on its thread.
+    Run("return '';");
+    EXPECT_TRUE(log.Has("2 from a thread"));
+    EXPECT_TRUE(log.AllOn(owner));
+}
+
+TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
+    EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(Travel);
+        bytecode@ code = compile("Thread::Send(any(7));");
+        XmlNode tree;
+        tree.name = "tree";
+        t.send(any(@code));
+        t.send(any(@tree));
+        t.run();
+        string s = Text(t.receive());
+        bytecode@ codeBack;
+        t.receive().retrieve(@codeBack);
+        XmlNode@ treeBack;
+        t.receive().retrieve(@treeBack);
+        return s + "," + (codeBack is code) + "," + treeBack.name + "," + t.wait();)"),
+              "7,true,changed,1");
+}
+
+TEST_F(ScriptThreads, RandomDrawsFromSeveralThreadsStayInRange) {
+    EXPECT_EQ(Run(R"(array<Thread@> all;
+        for (int i = 0; i < 4; ++i) { all.insertLast(Thread::CreateThread(Draws)); }
+        for (int i = 0; i < 4; ++i) all[i].run();
+        int outside = 0;
+        for (int i = 0; i < 2000; ++i) { double r = rand(2, 3); if (r < 2 || r > 3) ++outside; }
+        for (int i = 0; i < 4; ++i) outside += all[i].receive().retrieve(outside) ? 0 : 1000;
+        for (int i = 0; i < 4; ++i) all[i].wait();
+        return "" + outside;)"),
+              "0");
+}
+
+} // namespace
