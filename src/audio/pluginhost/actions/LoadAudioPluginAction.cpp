@@ -52,7 +52,8 @@ private:
     std::unique_ptr<AppEngine::CDirectoryMenuBuilder> m_builder;
 };
 
-using PresetsMenuHolderItem = Core::RefCountItem<AppEngine::CDirectoryMenuBuilder*, CPresetsMenuHolder>;
+using PresetsMenuHolderItem =
+    Core::RefCountItem<AppEngine::CDirectoryMenuBuilder*, CPresetsMenuHolder>;
 
 struct SPresetsMenuEntry {
     PresetsMenuItem* builder;
@@ -76,8 +77,8 @@ std::vector<Core::CCharString> SplitLoadPluginList(const char* text) {
     return fields;
 }
 
-Core::CCharString AttributeOr(const Containers::IConstNamedAttributes& attributes,
-                              const char* name, const char* fallback) {
+Core::CCharString AttributeOr(const Containers::IConstNamedAttributes& attributes, const char* name,
+                              const char* fallback) {
     const char* value = attributes.GetAttribute(name);
     return Core::CCharString(value ? value : fallback);
 }
@@ -247,8 +248,8 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
     if (invoker)
         m_poster = std::make_unique<DataModel::CProxyPoster>(invoker);
 
-    m_propertyWritable = model.GetTypedObject<DataModel::ICaptureCustomProperty>(m_propertyId,
-                                                                                 nullptr, kind);
+    m_propertyWritable =
+        model.GetTypedObject<DataModel::ICaptureCustomProperty>(m_propertyId, nullptr, kind);
     m_property =
         model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
     if (m_mappingIndex == -1) {
@@ -272,7 +273,8 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
     m_zoom = model.GetTypedObject<ConstParam>("gui.zoom", nullptr, kind);
 
     const auto lookUp = [&](auto*& target, const Core::CCharString& id) {
-        using T = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<decltype(target)>>>;
+        using T =
+            std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<decltype(target)>>>;
         if (!id.IsEmpty())
             target = model.GetTypedObject<T>(id, log, kind);
     };
@@ -317,7 +319,8 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
 
     if (!m_extraDataObjectId.IsEmpty()) {
         if (Runtime::IDynamicObject* object = model.GetObject(m_extraDataObjectId)) {
-            m_extraDataProvider = new AppEngine::CObjectDataProvider(kExtraDataType, kExtraDataType);
+            m_extraDataProvider =
+                new AppEngine::CObjectDataProvider(kExtraDataType, kExtraDataType);
             m_extraDataProvider->SetTargetObject(object);
             m_extraDataReceiver =
                 new AppEngine::GUIActions::CObjectDataReceiver(kExtraDataType, kExtraDataType);
@@ -346,10 +349,10 @@ void CLoadAudioPluginAction::LinkExtraMenu(AppEngine::IAppModelConnect& model) {
         const DataModel::IConstCaptureParam* param = nullptr;
         if (!actions[i].IsEmpty()) {
             action = model.GetTypedObject<DataModel::Objects::IConstAction>(actions[i], log,
-                                                                           kLoadPluginKind);
+                                                                            kLoadPluginKind);
             if (i < checked.size() && !checked[i].IsEmpty())
                 param = model.GetTypedObject<DataModel::IConstCaptureParam>(checked[i], log,
-                                                                           kLoadPluginKind);
+                                                                            kLoadPluginKind);
         }
         m_extraMenuActions.push_back(action);
         m_extraMenuChecked.push_back(param);

@@ -14,7 +14,8 @@ namespace Tovik::Audio::PluginHost {
 
 namespace {
 
-const IAudioPluginPropertyValue* AsHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
+const IAudioPluginPropertyValue*
+AsHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
     if (!property)
         return nullptr;
     return static_cast<const IAudioPluginPropertyValue*>(
@@ -158,8 +159,9 @@ void CLoadAudioPluginAction::UpdatePluginName() {
         return;
     }
     if (m_property)
-        m_nameString->SetValue(AsHostedValue(m_property) ? "Plug-In Missing!"
-                                                         : static_cast<const char*>(m_noPluginText));
+        m_nameString->SetValue(AsHostedValue(m_property)
+                                   ? "Plug-In Missing!"
+                                   : static_cast<const char*>(m_noPluginText));
 }
 
 } // namespace Tovik::Audio::PluginHost
