@@ -107,9 +107,9 @@ protected:
         property = new Objects::CCaptureCustomProperty;
         model.objects.AddObject("dsp.input_property3",
                                 model.factory.CreateCustomPropertyObject(property, true), true);
-        for (const char* name : {"dsp.sample_rate", "dsp.max_block_size", "dsp.connected_inputs_count",
-                                 "dsp.connected_outputs_count", "dsp.input_busses_count",
-                                 "dsp.output_busses_count", "gui.zoom"})
+        for (const char* name : {"dsp.sample_rate", "dsp.max_block_size",
+                                 "dsp.connected_inputs_count", "dsp.connected_outputs_count",
+                                 "dsp.input_busses_count", "dsp.output_busses_count", "gui.zoom"})
             AddParam(name, 1.0);
         alive = AddParam("alive", 1.0);
         for (const char* name : {"error", "loaded", "bypass", "track", "a", "b", "c"})
@@ -180,8 +180,9 @@ protected:
     // The description's default: the empty value.
     void SetEmpty() { property->SetValue(property->GetInfo().GetDefault()); }
     std::string State() const {
-        return std::string(name->GetValue()) + "|" + std::to_string(int(params.at("error")->GetValue())) +
-               "|" + std::to_string(int(params.at("loaded")->GetValue()));
+        return std::string(name->GetValue()) + "|" +
+               std::to_string(int(params.at("error")->GetValue())) + "|" +
+               std::to_string(int(params.at("loaded")->GetValue()));
     }
 
     // Declared first: the hosted plug-in, which the property's value owns, uses them to the end.
@@ -205,8 +206,8 @@ TEST(LoadAudioPluginMappingIndexTest, ReadsLeadingDigitsAfterAnOptionalSign) {
     const struct {
         const char* text;
         int index;
-    } cases[] = {{"3", 3}, {"12abc", 12}, {"+4", 4}, {"-2", -1}, {"-0", 0}, {"", -1},
-                 {"x1", -1}, {"99999999999", -1}};
+    } cases[] = {{"3", 3},  {"12abc", 12}, {"+4", 4},  {"-2", -1},
+                 {"-0", 0}, {"", -1},      {"x1", -1}, {"99999999999", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(PH::ReadMappingIndex(c.text), c.index) << c.text;
     EXPECT_EQ(PH::ReadMappingIndex(nullptr), -1);
@@ -258,7 +259,7 @@ TEST_F(LoadAudioPluginActionTest, ListsLinkByPositionWithNullsForMissingEntries)
     EXPECT_EQ(controls[0], params["a"]);
     EXPECT_EQ(controls[1], nullptr);
     EXPECT_EQ(controls[2], params["b"]);
-    EXPECT_NE(model.LogText().find("\n: Unknown identifier (object does not exist).") ,
+    EXPECT_NE(model.LogText().find("\n: Unknown identifier (object does not exist)."),
               std::string::npos)
         << model.LogText();
 
@@ -283,12 +284,9 @@ TEST_F(LoadAudioPluginActionTest, LinkFailsOnlyForThePropertyTheSampleRateAliveO
         const char* value;
         bool linked;
     } cases[] = {
-        {"plugin_name_string_id", "missing", true},
-        {"plugin_bypass_param_id", "missing", true},
-        {"mapping_parameters_ids", "missing", true},
-        {"plugin_property_id", "missing", false},
-        {"sample_rate_param_id", "missing", false},
-        {"load_save_object_id", "missing", false},
+        {"plugin_name_string_id", "missing", true},  {"plugin_bypass_param_id", "missing", true},
+        {"mapping_parameters_ids", "missing", true}, {"plugin_property_id", "missing", false},
+        {"sample_rate_param_id", "missing", false},  {"load_save_object_id", "missing", false},
     };
     for (const auto& c : cases) {
         CNamedAttributes attributes = LinkedAttributes();
@@ -314,8 +312,7 @@ TEST_F(LoadAudioPluginActionTest, ActionsWithTheSamePresetsFoldersShareOneMenu) 
         dynamic_cast<PH::CLoadAudioPluginAction*>(factory.CreateAction(attributes("/tmp/a/"))));
     std::unique_ptr<PH::CLoadAudioPluginAction> other(
         dynamic_cast<PH::CLoadAudioPluginAction*>(factory.CreateAction(attributes("/tmp/b"))));
-    const std::string key =
-        "directories=[/tmp/a]-filetypes=[.preset]-root_path=[]";
+    const std::string key = "directories=[/tmp/a]-filetypes=[.preset]-root_path=[]";
     ASSERT_NE(first->GetPresetsMenuBuilder(), nullptr);
     EXPECT_NE(first->GetSaveDialogAction(), nullptr);
     EXPECT_NE(first->GetLoadAction(), nullptr);

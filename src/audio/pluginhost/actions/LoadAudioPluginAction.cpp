@@ -21,6 +21,7 @@
 #include <cctype>
 #include <climits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Tovik::Audio::PluginHost {
@@ -77,8 +78,8 @@ std::vector<Core::CCharString> SplitLoadPluginList(const char* text) {
     return fields;
 }
 
-Core::CCharString AttributeOr(const Containers::IConstNamedAttributes& attributes, const char* name,
-                              const char* fallback) {
+Core::CCharString LoadPluginAttributeOr(const Containers::IConstNamedAttributes& attributes,
+                                        const char* name, const char* fallback) {
     const char* value = attributes.GetAttribute(name);
     return Core::CCharString(value ? value : fallback);
 }
@@ -117,36 +118,38 @@ CLoadAudioPluginAction::CLoadAudioPluginAction(Core::ICapture* editorChangeBrack
 
 void CLoadAudioPluginAction::Configure(const Containers::IConstNamedAttributes& attributes,
                                        Core::IMessageLog* log) {
-    m_propertyId = AttributeOr(attributes, "plugin_property_id", "");
-    m_sampleRateId = AttributeOr(attributes, "sample_rate_param_id", "");
+    m_propertyId = LoadPluginAttributeOr(attributes, "plugin_property_id", "");
+    m_sampleRateId = LoadPluginAttributeOr(attributes, "sample_rate_param_id", "");
     if (m_sampleRateId.IsEmpty())
         m_sampleRateId = "dsp.sample_rate";
-    m_maxBlockSizeId = AttributeOr(attributes, "max_block_size_param_id", "");
+    m_maxBlockSizeId = LoadPluginAttributeOr(attributes, "max_block_size_param_id", "");
     if (m_maxBlockSizeId.IsEmpty())
         m_maxBlockSizeId = "dsp.max_block_size";
     m_mappingIndex = attributes.GetIntAttribute("plugin_param_mapping_index", -1);
-    m_nameStringId = AttributeOr(attributes, "plugin_name_string_id", "");
-    m_customNameStringId = AttributeOr(attributes, "plugin_custom_name_string_id", "");
-    m_errorParamId = AttributeOr(attributes, "plugin_error_param_id", "");
-    m_bypassParamId = AttributeOr(attributes, "plugin_bypass_param_id", "");
-    m_showEditorParamId = AttributeOr(attributes, "plugin_show_editor_param_id", "");
-    m_editorHPositionParamId = AttributeOr(attributes, "plugin_editor_h_position_param_id", "");
-    m_editorVPositionParamId = AttributeOr(attributes, "plugin_editor_v_position_param_id", "");
-    m_loadedParamId = AttributeOr(attributes, "plugin_loaded_param_id", "");
-    m_trackUndoParamId = AttributeOr(attributes, "track_plugin_undo_param_id", "");
-    m_colorId = AttributeOr(attributes, "plugin_color_id", "");
-    m_alwaysOnTopParamId = AttributeOr(attributes, "always_on_top_param_id", "");
-    m_vstPathStringId = AttributeOr(attributes, "vst_path_string_id", "");
-    m_messageStringId = AttributeOr(attributes, "message_string_id", "");
-    m_mappingPropertyId = AttributeOr(attributes, "param_mapping_property_id", "");
-    m_midiRoutingPropertyId = AttributeOr(attributes, "midi_routing_property_id", "");
-    m_displayPrefix = AttributeOr(attributes, "display_prefix", "");
-    m_genericEditorSkinPath = AttributeOr(attributes, "generic_editor_skin_path", "");
+    m_nameStringId = LoadPluginAttributeOr(attributes, "plugin_name_string_id", "");
+    m_customNameStringId = LoadPluginAttributeOr(attributes, "plugin_custom_name_string_id", "");
+    m_errorParamId = LoadPluginAttributeOr(attributes, "plugin_error_param_id", "");
+    m_bypassParamId = LoadPluginAttributeOr(attributes, "plugin_bypass_param_id", "");
+    m_showEditorParamId = LoadPluginAttributeOr(attributes, "plugin_show_editor_param_id", "");
+    m_editorHPositionParamId =
+        LoadPluginAttributeOr(attributes, "plugin_editor_h_position_param_id", "");
+    m_editorVPositionParamId =
+        LoadPluginAttributeOr(attributes, "plugin_editor_v_position_param_id", "");
+    m_loadedParamId = LoadPluginAttributeOr(attributes, "plugin_loaded_param_id", "");
+    m_trackUndoParamId = LoadPluginAttributeOr(attributes, "track_plugin_undo_param_id", "");
+    m_colorId = LoadPluginAttributeOr(attributes, "plugin_color_id", "");
+    m_alwaysOnTopParamId = LoadPluginAttributeOr(attributes, "always_on_top_param_id", "");
+    m_vstPathStringId = LoadPluginAttributeOr(attributes, "vst_path_string_id", "");
+    m_messageStringId = LoadPluginAttributeOr(attributes, "message_string_id", "");
+    m_mappingPropertyId = LoadPluginAttributeOr(attributes, "param_mapping_property_id", "");
+    m_midiRoutingPropertyId = LoadPluginAttributeOr(attributes, "midi_routing_property_id", "");
+    m_displayPrefix = LoadPluginAttributeOr(attributes, "display_prefix", "");
+    m_genericEditorSkinPath = LoadPluginAttributeOr(attributes, "generic_editor_skin_path", "");
     m_copyPaste = !attributes.IsAttributeFalse("enable_copy_paste");
-    m_extraDataObjectId = AttributeOr(attributes, "copy_paste_extra_object_id", "");
-    m_extraMenuActionIds = AttributeOr(attributes, "extra_menu_actions_ids", "");
-    m_extraMenuCheckedIds = AttributeOr(attributes, "extra_menu_checked_params_ids", "");
-    m_noPluginText = AttributeOr(attributes, "no_plugin_string", "No Plug-in");
+    m_extraDataObjectId = LoadPluginAttributeOr(attributes, "copy_paste_extra_object_id", "");
+    m_extraMenuActionIds = LoadPluginAttributeOr(attributes, "extra_menu_actions_ids", "");
+    m_extraMenuCheckedIds = LoadPluginAttributeOr(attributes, "extra_menu_checked_params_ids", "");
+    m_noPluginText = LoadPluginAttributeOr(attributes, "no_plugin_string", "No Plug-in");
     m_mappingControlIds = SplitLoadPluginList(attributes.GetAttribute("mapping_parameters_ids"));
     m_mappingNameIds =
         SplitLoadPluginList(attributes.GetAttribute("mapping_parameters_names_strings_ids"));

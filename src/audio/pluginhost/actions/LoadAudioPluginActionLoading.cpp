@@ -15,7 +15,7 @@ namespace Tovik::Audio::PluginHost {
 namespace {
 
 const IAudioPluginPropertyValue*
-AsHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
+LoadPluginHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
     if (!property)
         return nullptr;
     return static_cast<const IAudioPluginPropertyValue*>(
@@ -27,7 +27,7 @@ AsHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
 void CLoadAudioPluginAction::OnPluginPropertyChanged() {
     // Whether the editor was requested is taken here, before anything changes, once the action
     // has an editor window to reopen.
-    const IAudioPluginPropertyValue* value = AsHostedValue(m_property);
+    const IAudioPluginPropertyValue* value = LoadPluginHostedValue(m_property);
     PluginItem* holder = value ? value->GetPlugin() : nullptr;
     if (m_property && holder && holder == m_plugin)
         return;
@@ -159,7 +159,7 @@ void CLoadAudioPluginAction::UpdatePluginName() {
         return;
     }
     if (m_property)
-        m_nameString->SetValue(AsHostedValue(m_property)
+        m_nameString->SetValue(LoadPluginHostedValue(m_property)
                                    ? "Plug-In Missing!"
                                    : static_cast<const char*>(m_noPluginText));
 }
