@@ -395,6 +395,13 @@ TEST_F(LoadAudioPluginActionTest, HostedGesturesBecomeOneUndoStep) {
     params["track"]->SetValue(1.0);
     hosted.Gesture(0, 2);
     EXPECT_EQ(editor.calls, "N[N]");
+
+    // Without an invoker nothing is recorded.
+    editor.calls.clear();
+    model.noInvoker = true;
+    EXPECT_TRUE(action->Link(model));
+    hosted.Gesture(3);
+    EXPECT_EQ(editor.calls, "");
 }
 
 TEST_F(LoadAudioPluginActionTest, TheBypassParameterAndThePluginsBypassFollowEachOther) {

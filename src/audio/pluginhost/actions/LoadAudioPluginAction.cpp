@@ -194,11 +194,11 @@ void CLoadAudioPluginAction::BuildSubObjects(const Containers::IConstNamedAttrib
 }
 
 CLoadAudioPluginAction::~CLoadAudioPluginAction() {
-    // A call still queued for this action does nothing from here on.
-    m_poster.reset();
     // The owner unlinks first; a hosted plug-in still held would call into a freed action.
     if (m_plugin)
         ReleasePlugin();
+    // A call still queued for this action does nothing from here on.
+    m_poster.reset();
     delete m_saveAction;
     if (m_presetsBuilder) {
         if (m_presetsBuilder->GetRefCount() < 3) {
