@@ -121,10 +121,14 @@ TEST(MTEventProvider, ANeverWaitingNotificationIsWalkedByTheThreadHoldingTheList
     EXPECT_EQ(callers[1], walkerId);
 
     // Without anyone walking, the never-waiting thread walks itself.
+    EXPECT_FALSE(CMTEventProvider::CNeverWaitScope::IsActive());
     {
         const CMTEventProvider::CNeverWaitScope neverWait;
+        { const CMTEventProvider::CNeverWaitScope nested; }
+        EXPECT_TRUE(CMTEventProvider::CNeverWaitScope::IsActive()); // scopes nest
         provider.Notify();
     }
+    EXPECT_FALSE(CMTEventProvider::CNeverWaitScope::IsActive());
     EXPECT_EQ(listener.count.load(), 3);
     EXPECT_EQ(callers[2], std::this_thread::get_id());
 }

@@ -1,0 +1,339 @@
+#pragma once
+
+#include "appengine/skin/actions/CustomAction.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
+#include "core/CharString.h"
+#include "core/Command.h"
+#include "core/RefCountItem.h"
+#include "datamodel/capture/CaptureString.h"
+#include "datamodel/capture/Forward.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Tovik::Core {
+class ICapture;
+} // namespace Tovik::Core
+
+namespace Tovik::DataModel {
+class CProxyPoster;
+} // namespace Tovik::DataModel
+
+namespace Tovik::DataModel::Objects {
+class IConstAction;
+} // namespace Tovik::DataModel::Objects
+
+namespace Tovik::GUI {
+class IMenu;
+class IWidget;
+} // namespace Tovik::GUI
+
+namespace Tovik::System {
+class IThreadInvoker;
+class ITimerProvider;
+} // namespace Tovik::System
+
+namespace Tovik::AppEngine {
+class CDirectoryMenuBuilder;
+class CObjectDataProvider;
+namespace GUIActions {
+class CObjectDataReceiver;
+} // namespace GUIActions
+} // namespace Tovik::AppEngine
+
+namespace Tovik::Audio::PluginHost {
+
+using PresetsMenuItem = Core::IRefCountItem<AppEngine::CDirectoryMenuBuilder*>;
+
+// The mapping index that a text gives: its leading base-10 digits after an optional sign; -1
+// when no digit is read or the number is negative. The load-plugin action reads it from what is
+// left of its property id, the learn and assign actions from their attributes.
+int ReadMappingIndex(const char* text);
+
+// Makes the load-plugin actions of a skin ("load_plugin_action", "PluginHost::ShowPluginMenu").
+// The editor change bracket (BeginCapture opens a group of changes, EndCapture closes it) and
+// the plug-in state notifier (Execute: the hosted plug-in's state changed) are the plug-in
+// editor's, borrowed, and handed to every action. The loading thread.
+class CLoadAudioPluginActionFactory : public AppEngine::CBaseCustomActionFactory {
+public:
+    CLoadAudioPluginActionFactory(Core::ICapture* editorChangeBracket,
+                                  Core::ICommand* pluginStateNotifier)
+        : m_editorChangeBracket(editorChangeBracket)
+        , m_pluginStateNotifier(pluginStateNotifier) {}
+
+    AppEngine::ICustomActionFactory* Clone() const override {
+        return new CLoadAudioPluginActionFactory(m_editorChangeBracket, m_pluginStateNotifier);
+    }
+    // Never fails: a missing attribute takes its default.
+    AppEngine::ICustomAction*
+    CreateAction(const Containers::IConstNamedAttributes& attributes) override;
+
+private:
+    Core::ICapture* m_editorChangeBracket;
+    Core::ICommand* m_pluginStateNotifier;
+};
+
+// The hub of plug-in hosting in a skin: bound by its attributes to the custom property that
+// holds a hosted plug-in value, it takes up the plug-in that value holds (listening to its
+// parameters and bypass) and lets it go when the value changes, shows its name and state in the
+// skin's strings and parameters, mirrors the bypass both ways and turns the hosted plug-in's
+// parameter gestures into undo steps of the editor.
+//
+// Ownership: linked objects are borrowed (Link finds them, Unlink forgets them); the owner
+// unlinks the action before deleting it. Actions with the same presets folders share one
+// presets menu, which lives while one of them does.
+//
+// Threads: everything on the skin's GUI thread (the link context's invoker), except the
+// handlers of the hosted processor's bypass event and of the hosted parameters' events, which
+// may run on any thread, the audio thread included. They only change atomics: on the GUI thread
+// they run their follow-up at once; on a thread that must not wait (inside a
+// System::CMTEventProvider::CNeverWaitScope) they leave flags that the action's 100 ms timer
+// picks up on the GUI thread; on any other thread they post one call per pending follow-up
+// through a poster that Unlink and the destructor revoke.
+class CLoadAudioPluginAction : public AppEngine::CBaseCustomAction {
+public:
+    static constexpr int kTimerPeriodMs = 100;
+
+    CLoadAudioPluginAction(Core::ICapture* editorChangeBracket,
+                           Core::ICommand* pluginStateNotifier);
+    ~CLoadAudioPluginAction() override;
+    CLoadAudioPluginAction(const CLoadAudioPluginAction&) = delete;
+    CLoadAudioPluginAction& operator=(const CLoadAudioPluginAction&) = delete;
+
+    // Reads the element's attributes and builds the sub-objects they ask for; the factory's
+    // message log reaches the sub-action factories.
+    void Configure(const Containers::IConstNamedAttributes& attributes, Core::IMessageLog* log);
+
+    void Execute() override;
+    Core::IMessageLog* SetMessageLog(Core::IMessageLog* log) override;
+    // True when the plug-in property, the sample-rate parameter and "alive" were found and every
+    // sub-action linked; the links made stay in place either way.
+    bool Link(AppEngine::IAppModelConnect& model) override;
+    void Unlink() override;
+
+    // The state that the skin sees.
+    bool HasPluginPropertyValue() const;
+    bool IsPluginLoaded() const { return m_plugin != nullptr; }
+    bool IsEditorRequested() const;
+    bool IsUndoTracking() const { return m_undoTracking.load(); }
+    void SetUndoTracking(bool on) { m_undoTracking.store(on); }
+
+    // The configuration read from the attributes.
+    const Core::CCharString& GetPropertyId() const { return m_propertyId; }
+    const Core::CCharString& GetSampleRateId() const { return m_sampleRateId; }
+    const Core::CCharString& GetMaxBlockSizeId() const { return m_maxBlockSizeId; }
+    const Core::CCharString& GetNoPluginText() const { return m_noPluginText; }
+    int GetMappingIndex() const { return m_mappingIndex; }
+    bool IsCopyPasteEnabled() const { return m_copyPaste; }
+    const std::vector<Core::CCharString>& GetMappingControlIds() const {
+        return m_mappingControlIds;
+    }
+
+    // The linked objects that other parts of the action and its tests reach.
+    const std::vector<DataModel::ICaptureParam*>& GetMappingControls() const {
+        return m_mappingControls;
+    }
+    const std::vector<const DataModel::Objects::IConstAction*>& GetExtraMenuActions() const {
+        return m_extraMenuActions;
+    }
+    const std::vector<const DataModel::IConstCaptureParam*>& GetExtraMenuCheckedParams() const {
+        return m_extraMenuChecked;
+    }
+    AppEngine::ICustomAction* GetSaveDialogAction() const { return m_saveAction; }
+    AppEngine::ICustomAction* GetLoadAction() const { return m_loadAction; }
+    CCapturePluginAsImpulseAction& GetCaptureAction() { return m_captureAction; }
+    // The shared presets-directory builder and its menu; null without "load_save_object_id".
+    AppEngine::CDirectoryMenuBuilder* GetPresetsMenuBuilder() const;
+    GUI::IMenu* GetPresetsMenu() const { return m_presetsMenu; }
+    DataModel::Objects::CCaptureString& GetCurrentFileString() { return m_currentFile; }
+    // The registered timer's command, null when none runs.
+    Core::ICommand* GetTimerCommand() const { return m_timerCommand; }
+
+    // The builders registered under a presets key (0 when none): for the tests of sharing.
+    static int GetPresetsMenuUsers(const char* key);
+
+    // Lets the hosted plug-in go: its listeners, the timer and the held reference.
+    void ReleasePlugin();
+    // Shows the hosted plug-in's name, or why there is none, in the name string.
+    void UpdatePluginName();
+
+private:
+    // Listeners of the skin's objects (GUI thread).
+    void OnPluginPropertyChanged();
+    void OnTrackUndoChanged();
+    void OnAliveChanged();
+    void OnBypassParamChanged();
+    // Listeners of the hosted plug-in (any thread).
+    void OnPluginBypassChanged();
+    void OnHostedParamBeginEdit();
+    void OnHostedParamChanged();
+    void OnHostedParamEndEdit();
+    // Follow-ups (GUI thread).
+    void UpdateBypassParam();
+    void NotifyPluginStateChanged();
+    void RecordUndoStep();
+    // What a handler that could not run its follow-up left for the GUI thread.
+    void RunDueBypass();
+    void RunDueNotification();
+    void RunDueUndoStep();
+    void OnTimer();
+    // Runs a follow-up at once on the GUI thread, leaves it to the timer on a thread that must
+    // not wait, else posts one call while none is pending.
+    void Dispatch(std::atomic<bool>& due, void (CLoadAudioPluginAction::*follow)(),
+                  void (CLoadAudioPluginAction::*posted)());
+
+    void AttachPlugin();
+    void StartTimer();
+    void StopTimer();
+    void LinkExtraMenu(AppEngine::IAppModelConnect& model);
+    void AddListeners();
+    void RemoveListeners();
+    void BuildSubObjects(const Containers::IConstNamedAttributes& attributes,
+                         Core::IMessageLog* log);
+    bool IsAlive() const;
+    Plugin::IAudioProcessor* GetProcessor() const;
+
+    // Seams of the parameter mapping and learning, and of the mapping property.
+    void OnMappingPropertyChanged() {}
+    void RebuildMappedParameters() {}
+    void ClearMappedParameters() {}
+    void EnableMappedParameters(bool) {}
+    void CreateLearners() {}
+    void DeleteLearners() {}
+
+    Core::ICapture* m_editorChangeBracket;
+    Core::ICommand* m_pluginStateNotifier;
+
+    // Configuration.
+    Core::CCharString m_propertyId;
+    Core::CCharString m_sampleRateId;
+    Core::CCharString m_maxBlockSizeId;
+    Core::CCharString m_extraDataObjectId;
+    Core::CCharString m_nameStringId;
+    Core::CCharString m_customNameStringId;
+    Core::CCharString m_errorParamId;
+    Core::CCharString m_bypassParamId;
+    Core::CCharString m_loadedParamId;
+    Core::CCharString m_showEditorParamId;
+    Core::CCharString m_editorHPositionParamId;
+    Core::CCharString m_editorVPositionParamId;
+    Core::CCharString m_trackUndoParamId;
+    Core::CCharString m_colorId;
+    Core::CCharString m_alwaysOnTopParamId;
+    Core::CCharString m_vstPathStringId;
+    Core::CCharString m_mappingPropertyId;
+    Core::CCharString m_midiRoutingPropertyId;
+    Core::CCharString m_messageStringId;
+    Core::CCharString m_noPluginText;
+    Core::CCharString m_extraMenuActionIds;
+    Core::CCharString m_extraMenuCheckedIds;
+    std::vector<Core::CCharString> m_mappingControlIds;
+    std::vector<Core::CCharString> m_mappingNameIds;
+    std::vector<Core::CCharString> m_mappingEnabledIds;
+    Core::CCharString m_genericEditorSkinPath;
+    Core::CCharString m_displayPrefix;
+    std::vector<Core::CCharString> m_midiInputPorts;
+    std::vector<Core::CCharString> m_midiOutputPorts;
+    bool m_copyPaste = true;
+    int m_mappingIndex = -1;
+
+    // Sub-objects.
+    AppEngine::ICustomAction* m_saveAction = nullptr;
+    AppEngine::ICustomAction* m_loadAction = nullptr;
+    PresetsMenuItem* m_presetsBuilder = nullptr;
+    GUI::IMenu* m_presetsMenu = nullptr;
+    Core::CCharString m_presetsKey;
+    CCapturePluginAsImpulseAction m_captureAction;
+    AppEngine::CObjectDataProvider* m_extraDataProvider = nullptr;
+    AppEngine::GUIActions::CObjectDataReceiver* m_extraDataReceiver = nullptr;
+
+    // Linked objects.
+    std::atomic<System::IThreadInvoker*> m_invoker{nullptr};
+    System::ITimerProvider* m_contextTimers = nullptr;
+    std::unique_ptr<DataModel::CProxyPoster> m_poster;
+    DataModel::ICaptureCustomProperty* m_propertyWritable = nullptr;
+    DataModel::IConstCaptureCustomProperty* m_property = nullptr;
+    const DataModel::IConstCaptureParam* m_sampleRate = nullptr;
+    const DataModel::IConstCaptureParam* m_maxBlockSize = nullptr;
+    const DataModel::IConstCaptureParam* m_connectedInputs = nullptr;
+    const DataModel::IConstCaptureParam* m_connectedOutputs = nullptr;
+    const DataModel::IConstCaptureParam* m_inputBusses = nullptr;
+    const DataModel::IConstCaptureParam* m_outputBusses = nullptr;
+    DataModel::IConstCaptureParam* m_alive = nullptr;
+    const DataModel::IConstCaptureParam* m_zoom = nullptr;
+    GUI::IWidget* m_hostWidget = nullptr;
+    Runtime::INamedObjectsFactory* m_global = nullptr;
+    DataModel::ICaptureString* m_nameString = nullptr;
+    DataModel::ICaptureString* m_customNameString = nullptr;
+    DataModel::ICaptureParam* m_errorParam = nullptr;
+    DataModel::ICaptureParam* m_loadedParam = nullptr;
+    DataModel::ICaptureParam* m_bypassParam = nullptr;
+    DataModel::ICaptureParam* m_showEditorParam = nullptr;
+    DataModel::ICaptureParam* m_editorHPositionParam = nullptr;
+    DataModel::ICaptureParam* m_editorVPositionParam = nullptr;
+    DataModel::ICaptureParam* m_trackUndoParam = nullptr;
+    DataModel::ICaptureParam* m_colorParams[3] = {nullptr, nullptr, nullptr};
+    const DataModel::IConstCaptureParam* m_alwaysOnTopParam = nullptr;
+    const DataModel::IConstCaptureString* m_vstPathString = nullptr;
+    DataModel::ICaptureCustomProperty* m_mappingProperty = nullptr;
+    DataModel::ICaptureCustomProperty* m_midiRoutingProperty = nullptr;
+    DataModel::ICaptureString* m_messageString = nullptr;
+    std::vector<DataModel::ICaptureParam*> m_mappingControls;
+    std::vector<DataModel::ICaptureString*> m_mappingNames;
+    std::vector<DataModel::ICaptureParam*> m_mappingEnabled;
+    std::vector<const DataModel::Objects::IConstAction*> m_extraMenuActions;
+    std::vector<const DataModel::IConstCaptureParam*> m_extraMenuChecked;
+
+    // The hosted plug-in: its holder (one reference held) and the parameters it listens to,
+    // with whether the value-changed listener was added to each.
+    PluginItem* m_plugin = nullptr;
+    struct SHostedParam {
+        DataModel::ICaptureParam* param;
+        bool listensToValue;
+    };
+    std::vector<SHostedParam> m_hostedParams;
+    Core::IEventProvider* m_pluginBypassEvent = nullptr;
+
+    // Gestures of the hosted parameters and the follow-ups left for the GUI thread.
+    std::atomic<int> m_gestureCount{0};
+    std::atomic<bool> m_changePending{false};
+    std::atomic<bool> m_undoTracking{true};
+    std::atomic<bool> m_bypassDue{false};
+    std::atomic<bool> m_notificationDue{false};
+    std::atomic<bool> m_undoStepDue{false};
+
+    bool m_showEditorReaction = true;
+    bool m_learn = false;
+    bool m_mappingRestorePending = false;
+    Core::CCharString m_lastPresetFilePath;
+    // The timer and the provider it runs on (the host widget's, else the link context's).
+    Core::ICommand* m_timerCommand = nullptr;
+    System::ITimerProvider* m_timerProvider = nullptr;
+    bool m_pollsBypass = false;
+    DataModel::Objects::CCaptureString m_currentFile;
+
+    Core::TCommand<CLoadAudioPluginAction> m_propertyListener{
+        this, &CLoadAudioPluginAction::OnPluginPropertyChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_mappingPropertyListener{
+        this, &CLoadAudioPluginAction::OnMappingPropertyChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_customNameListener{
+        this, &CLoadAudioPluginAction::UpdatePluginName};
+    Core::TCommand<CLoadAudioPluginAction> m_trackUndoListener{
+        this, &CLoadAudioPluginAction::OnTrackUndoChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_aliveListener{this,
+                                                           &CLoadAudioPluginAction::OnAliveChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_bypassListener{
+        this, &CLoadAudioPluginAction::OnBypassParamChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_pluginBypassListener{
+        this, &CLoadAudioPluginAction::OnPluginBypassChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_beginEditListener{
+        this, &CLoadAudioPluginAction::OnHostedParamBeginEdit};
+    Core::TCommand<CLoadAudioPluginAction> m_changeListener{
+        this, &CLoadAudioPluginAction::OnHostedParamChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_endEditListener{
+        this, &CLoadAudioPluginAction::OnHostedParamEndEdit};
+};
+
+} // namespace Tovik::Audio::PluginHost
