@@ -177,7 +177,28 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
                                                      << ::testing::PrintToString(log.messages);
         const auto took = Tovik::Testing::ThreadTime() - start;
         EXPECT_LT(took, std::chrono::seconds(20)) << label;
+        // The reader reads on after any of these stops (its XML reader serves the next parse).
+        log.messages.clear();
+        EXPECT_TRUE(parser.ParseText("<!DOCTYPE R [<!ENTITY e 'x'>]><R v='&e;'><A/></R>"))
+            << label << "\n"
+            << ::testing::PrintToString(log.messages);
     }
+}
+
+// The XML reader kept from parse to parse counts the expansions of each document anew: a
+// document more than half-way to the limit reads again after another one (nested and outer).
+TEST(SkinParserLimits, EntityExpansionsCountPerDocument) {
+    const std::string expansions =
+        "<!DOCTYPE R [<!ENTITY e 'x'>]><R v='" + Repeat("&e;", 550) + "'>";
+    Tests::CTempFolder folder;
+    folder.MakeFile("inner.xml", expansions + "</R>");
+    CTextLog log;
+    CSkinParser parser(&log, nullptr);
+    parser.SetReportUnknownTags(false);
+    const std::string outer = expansions + "<INCLUDE file='" + folder / "inner.xml'/></R>";
+    EXPECT_TRUE(parser.ParseText(outer.c_str())) << ::testing::PrintToString(log.messages);
+    EXPECT_TRUE(parser.ParseFile((folder / "inner.xml").c_str()))
+        << ::testing::PrintToString(log.messages);
 }
 
 // Byte-order marks and well-formed internal entities within the limits keep working.

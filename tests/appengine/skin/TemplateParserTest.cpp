@@ -72,6 +72,41 @@ TEST_F(TemplateParser, ReplaysWithTheCallersParametersOverTheDefaults) {
     delete[] expanded;
 }
 
+// A replay splits each value at its delimiters once; what it makes of a value must be what the
+// substitution of a text makes of it (ExpandParameters), however the delimiters fall.
+TEST_F(TemplateParser, ReplayedValuesSubstituteAsTextsDo) {
+    const char* const values[] = {"$a$b$",
+                                  "$a$$b$",
+                                  "$$",
+                                  "$$a$",
+                                  "$a",
+                                  "a$",
+                                  "$",
+                                  "x$a$y",
+                                  "$unknown$a$",
+                                  "$a$$$",
+                                  "$ab$",
+                                  "$a$-$b$c",
+                                  "$a$unknown$",
+                                  "$b$$a$$b$",
+                                  "$e$$e$",
+                                  "$e$a$",
+                                  "",
+                                  "plain",
+                                  "$a$$a$$a$$a$$a$$a$$a$$a$"};
+    int index = 0;
+    for (const char* value : values) {
+        const std::string id = "t" + std::to_string(index++);
+        Define(id.c_str(), {{"a", "1"}, {"b", "$a$"}, {"e", ""}}, {{"X", {{"v", value}}}, {"/X"}});
+        const auto instance = Use(id.c_str());
+        EXPECT_TRUE(instance->Continue());
+        char* expanded = nullptr;
+        instance->ExpandParameters(value, expanded);
+        EXPECT_EQ(handler.Take(), (Events{std::string("<X v=") + expanded + ">", "</X>"})) << value;
+        delete[] expanded;
+    }
+}
+
 TEST_F(TemplateParser, PausesAtANestedPlaceholderAndClosesTheAncestorsAfterIt) {
     Define("frame", {},
            {{"A"},

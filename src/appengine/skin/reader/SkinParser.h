@@ -333,6 +333,13 @@ private:
     std::vector<CDocument> m_documents;
 
     CSaxAdapter* m_adapter = nullptr; // of the XML parse under way
+    // The XML library's readers, one per level of nested reads, kept from parse to parse: making
+    // one and setting it up costs about as much as parsing a small file.
+    class CXmlReaders;
+    struct CXmlReadersDeleter {
+        void operator()(CXmlReaders* readers) const;
+    };
+    std::unique_ptr<CXmlReaders, CXmlReadersDeleter> m_xmlReaders;
     Core::CCharString m_rootElement;
     std::set<std::string> m_includedOnce;
     std::vector<CStartRecord> m_starts;

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -195,6 +196,63 @@ private:
     System::CWideCharConverter m_converter;
 };
 
+// The reader of each level of nested reads, set up once. A reader is reused only after a parse
+// that returned normally or was ended by the adapter; one that the library left by another
+// exception is replaced.
+class CSkinParser::CXmlReaders {
+public:
+    // The level of a read that begins; every Enter is followed by a Leave of its level.
+    std::size_t Enter() { return m_level++; }
+
+    xercesc::SAX2XMLReader& Get(std::size_t level, CSaxAdapter& adapter) {
+        if (level >= m_readers.size())
+            m_readers.resize(level + 1);
+        std::unique_ptr<xercesc::SAX2XMLReader>& reader = m_readers[level];
+        if (!reader) {
+            reader.reset(xercesc::XMLReaderFactory::createXMLReader());
+            reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+            reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+            // A schema hint in a document is ignored, never opened: skins are not validated.
+            reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
+        }
+        reader->setContentHandler(&adapter);
+        reader->setErrorHandler(&adapter);
+        reader->setEntityResolver(&adapter);
+        reader->setDeclarationHandler(&adapter);
+        // Set for every parse: setting it starts the count of entity expansions again.
+        m_security.setEntityExpansionLimit(ReaderLimits::kMaxEntityExpansions);
+        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &m_security);
+        return *reader;
+    }
+
+    // keep: the reader may serve the next read of its level (the library did not leave it by an
+    // exception of its own).
+    void Leave(std::size_t level, bool keep) {
+        m_level = level;
+        if (level >= m_readers.size() || !m_readers[level])
+            return;
+        if (!keep) {
+            m_readers[level].reset();
+            return;
+        }
+        // The adapter lives only as long as its parse.
+        xercesc::SAX2XMLReader& reader = *m_readers[level];
+        reader.setContentHandler(nullptr);
+        reader.setErrorHandler(nullptr);
+        reader.setEntityResolver(nullptr);
+        reader.setDeclarationHandler(nullptr);
+    }
+
+private:
+    std::vector<std::unique_ptr<xercesc::SAX2XMLReader>> m_readers;
+    std::size_t m_level = 0;
+    xercesc::SecurityManager m_security;
+};
+
+void CSkinParser::CXmlReadersDeleter::operator()(CXmlReaders* readers) const {
+    delete readers;
+}
+
 bool CSkinParser::InitializeXmlPlatform() {
     std::call_once(g_xmlPlatformOnce, [] {
         try {
@@ -300,25 +358,23 @@ bool CSkinParser::RunXmlParse(const char* systemId, const char* data, std::size_
     CSaxAdapter adapter(*this);
     CSaxAdapter* const keptAdapter = std::exchange(m_adapter, &adapter);
     const std::size_t keptStarts = m_starts.size();
+    if (!m_xmlReaders)
+        m_xmlReaders.reset(new CXmlReaders);
+    const std::size_t level = m_xmlReaders->Enter();
     bool result = false;
+    bool keep = false;
     try {
-        const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-            xercesc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&adapter);
-        reader->setErrorHandler(&adapter);
-        reader->setEntityResolver(&adapter);
-        reader->setDeclarationHandler(&adapter);
-        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        // A schema hint in a document is ignored, never opened: skins are not validated.
-        reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
-        xercesc::SecurityManager security;
-        security.setEntityExpansionLimit(ReaderLimits::kMaxEntityExpansions);
-        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+        xercesc::SAX2XMLReader& reader = m_xmlReaders->Get(level, adapter);
         System::CWideCharConverter converter;
         const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size,
                                                 converter.ToWide(systemId), false);
-        reader->parse(source);
+        try {
+            reader.parse(source);
+            keep = true;
+        } catch (const CParseStopped&) {
+            keep = true;
+            throw;
+        }
         result = m_success;
     } catch (const CParseStopped&) {
     } catch (const xercesc::OutOfMemoryException&) {
@@ -326,6 +382,7 @@ bool CSkinParser::RunXmlParse(const char* systemId, const char* data, std::size_
     } catch (...) {
         LogError(0, "Internal error");
     }
+    m_xmlReaders->Leave(level, keep);
     // A nested read that stopped early must not leave its open elements to the including one.
     if (m_starts.size() > keptStarts)
         UnwindStarts(keptStarts);

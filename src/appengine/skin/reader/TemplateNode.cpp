@@ -7,6 +7,7 @@
 #include "serialization/DataStream.h"
 #include "serialization/NamedAttributesSerializer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -206,8 +207,15 @@ void CTemplateNode::PrepareReplay() const {
         const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(
             m_attributes->CreateValuesIterator());
         for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd();
-             names->Next(), values->Next())
-            m_replayAttributes.emplace_back(names->GetValue(), values->GetValue());
+             names->Next(), values->Next()) {
+            CReplayAttribute attribute{names->GetValue(), values->GetValue(), {}};
+            for (const char* c = attribute.value; c && *c; ++c)
+                if (*c == kDelimiter)
+                    attribute.delimiters.push_back(static_cast<std::uint32_t>(c - attribute.value));
+            if (attribute.delimiters.size() < 2)
+                attribute.delimiters.clear();
+            m_replayAttributes.push_back(std::move(attribute));
+        }
     }
     m_holdsPlaceholder = m_contentNode;
     for (const auto& child : m_children) {
@@ -219,8 +227,62 @@ void CTemplateNode::PrepareReplay() const {
 
 void CTemplateNode::AppendAttributesTo(CXMLNamedAttributes& set) const {
     PrepareReplay();
-    for (const auto& [name, value] : m_replayAttributes)
-        set.AppendAttribute(name, value);
+    for (const CReplayAttribute& attribute : m_replayAttributes)
+        set.AppendAttribute(attribute.name, attribute.value);
+}
+
+namespace {
+
+// Substitutes the parameters into a recorded value whose delimiters were found before, as
+// IConstNamedAttributes::ExpandVariables does with the text: every two neighbouring delimiters
+// enclose a candidate name, a known name is replaced with its delimiters, and the result is cut
+// one character past maxLength. False (out unchanged) when no name is known.
+bool ExpandRecordedValue(const char* text, const std::vector<std::uint32_t>& delimiters,
+                         const Containers::IConstNamedAttributes& parameters, std::string& name,
+                         std::string& out, std::size_t maxLength) {
+    const std::size_t cut = maxLength + 1;
+    const auto append = [&out, cut](const char* piece, std::size_t length) {
+        out.append(piece, std::min(length, cut - out.size()));
+        return out.size() < cut;
+    };
+    std::size_t position = 0;
+    bool replaced = false;
+    for (std::size_t i = 0; i + 1 < delimiters.size(); ++i) {
+        const std::size_t b = delimiters[i];
+        const std::size_t c = delimiters[i + 1];
+        name.assign(text + b + 1, c - b - 1);
+        const char* value = parameters.GetAttribute(name.c_str());
+        if (!value)
+            continue;
+        if (!replaced)
+            out.clear();
+        replaced = true;
+        const std::size_t before = position < b ? b - position : 0u;
+        if (!append(text + position, before) || !append(value, std::strlen(value)))
+            return true;
+        position = c + 1;
+    }
+    if (!replaced)
+        return false;
+    append(text + position, std::strlen(text + position));
+    return true;
+}
+
+} // namespace
+
+void CTemplateNode::AppendSubstitutedAttributesTo(
+    CXMLNamedAttributes& set, const Containers::IConstNamedAttributes& parameters) const {
+    PrepareReplay();
+    for (const CReplayAttribute& attribute : m_replayAttributes) {
+        if (!attribute.delimiters.empty() &&
+            ExpandRecordedValue(attribute.value, attribute.delimiters, parameters,
+                                set.GetScratchName(), set.GetScratchValue(),
+                                ReaderLimits::kMaxValueChars)) {
+            set.AppendScratchValue(attribute.name, ReaderLimits::kMaxValueChars);
+            continue;
+        }
+        set.AppendAttribute(attribute.name, attribute.value);
+    }
 }
 
 void CTemplateNode::ReplayStart(const Containers::IConstNamedAttributes& parameters,
@@ -230,8 +292,7 @@ void CTemplateNode::ReplayStart(const Containers::IConstNamedAttributes& paramet
     // of a template goes through here on every use); names and the tag stay as recorded.
     const CReplayAttributeSets::CLease lease(sets);
     CXMLNamedAttributes& attributes = lease.Get();
-    AppendAttributesTo(attributes);
-    attributes.ExpandVariablesInValues(parameters, kDelimiter, ReaderLimits::kMaxValueChars);
+    AppendSubstitutedAttributesTo(attributes, parameters);
     target.StartEditableElement(m_name, attributes);
 }
 

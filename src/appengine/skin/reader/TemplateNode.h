@@ -85,6 +85,10 @@ public:
                      IParserElementHandler& target, CReplayAttributeSets& sets) const;
     // Adds the recorded attributes to a set that holds none of their names.
     void AppendAttributesTo(CXMLNamedAttributes& set) const;
+    // The same with the parameters substituted into the values ("$name$"), each value cut as
+    // CXMLNamedAttributes::ExpandVariablesInValues cuts it and counted in the set's account.
+    void AppendSubstitutedAttributesTo(CXMLNamedAttributes& set,
+                                       const Containers::IConstNamedAttributes& parameters) const;
 
     // Whether recording this start tag now would make this element again: same tag, same
     // placeholder role, the same attributes in the same order (skipped left out of the
@@ -128,7 +132,14 @@ private:
     // matches a start tag only when this is known.
     std::uint64_t m_startHash = 0;
     bool m_startHashed = false;
-    mutable std::vector<std::pair<const char*, const char*>> m_replayAttributes;
+    // One recorded attribute as replays read it: the delimiters of its value, found once (a
+    // value with fewer than two has no parameter to substitute).
+    struct CReplayAttribute {
+        const char* name;
+        const char* value;
+        std::vector<std::uint32_t> delimiters;
+    };
+    mutable std::vector<CReplayAttribute> m_replayAttributes;
     mutable bool m_replayPrepared = false;
     mutable bool m_holdsPlaceholder = false;
 };

@@ -155,6 +155,18 @@ void CXMLNamedAttributes::AppendAttribute(const char* name, const char* value) {
     entry.value.assign(value ? value : "");
 }
 
+void CXMLNamedAttributes::AppendScratchValue(const char* name, std::size_t maxLength) {
+    if (m_count == static_cast<int>(m_entries.size()))
+        m_entries.emplace_back();
+    CEntry& entry = m_entries[m_count++];
+    entry.name.assign(name);
+    entry.hasValue = true;
+    entry.wideValue = nullptr;
+    entry.value.swap(m_expanded);
+    m_expandedChars += static_cast<long long>(entry.value.size());
+    m_overlong = m_overlong || entry.value.size() > maxLength;
+}
+
 void CXMLNamedAttributes::SetAttributes(const Containers::IConstNamedAttributes& source) {
     // Another set of this type is read entry by entry, without iterators.
     if (const auto* set = dynamic_cast<const CXMLNamedAttributes*>(&source)) {

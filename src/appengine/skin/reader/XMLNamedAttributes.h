@@ -50,6 +50,12 @@ public:
     void SetAttribute(const char* name, const char* value) override;
     // A name the set does not hold yet (not checked), added after the others.
     void AppendAttribute(const char* name, const char* value);
+    // Storage a caller fills with a substituted value, then hands over with AppendScratchValue:
+    // the value is added as substitution's (counted by GetExpandedChars, marked overlong past
+    // maxLength characters). Whatever the storage held before is no longer meaningful.
+    std::string& GetScratchName() { return m_scratchName; }
+    std::string& GetScratchValue() { return m_expanded; }
+    void AppendScratchValue(const char* name, std::size_t maxLength);
     // Sets every attribute of the source in its order, as SetAttribute does one by one.
     void SetAttributes(const Containers::IConstNamedAttributes& source);
     void RemoveAttribute(const char* name) override;
@@ -70,6 +76,7 @@ private:
     std::vector<CEntry> m_entries; // the first m_count are in use
     int m_count = 0;
     std::string m_expanded; // spare storage that a substituted value swaps with
+    std::string m_scratchName;
     long long m_expandedChars = 0;
     bool m_overlong = false;
     mutable System::CWideCharConverter m_converter;
