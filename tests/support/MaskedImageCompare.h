@@ -57,8 +57,8 @@ public:
     void LeaveOut(const SMaskedImageBox& box, int margin = 0) {
         for (int y = std::max(box.top - margin, 0); y < std::min(box.bottom + margin, m_height);
              ++y)
-            for (int x = std::max(box.left - margin, 0);
-                 x < std::min(box.right + margin, m_width); ++x)
+            for (int x = std::max(box.left - margin, 0); x < std::min(box.right + margin, m_width);
+                 ++x)
                 m_out[static_cast<std::size_t>(y) * m_width + x] = 1;
     }
     // A band of that many pixels on each side of each of the box's four edges.
@@ -124,9 +124,10 @@ inline SMaskedImageDifference CompareMaskedImages(const Tovik::Platform::Win::CI
 // The rendered image for a person to read: pixels over the small tolerance in red, the
 // left-out areas shaded blue, the rest faded toward white. Images of different sizes give the
 // rendered one faded, every pixel of it marked where the reference has none.
-inline Tovik::Platform::Win::CImage MaskedDifferenceImage(
-    const Tovik::Platform::Win::CImage& rendered, const Tovik::Platform::Win::CImage& reference,
-    const CImageMask& mask, int smallTolerance) {
+inline Tovik::Platform::Win::CImage
+MaskedDifferenceImage(const Tovik::Platform::Win::CImage& rendered,
+                      const Tovik::Platform::Win::CImage& reference, const CImageMask& mask,
+                      int smallTolerance) {
     Tovik::Platform::Win::CImage image(rendered.Width(), rendered.Height());
     const auto channel = [](std::uint32_t pixel, int shift) {
         return static_cast<std::uint32_t>((pixel >> shift) & 0xFF);
@@ -137,9 +138,8 @@ inline Tovik::Platform::Win::CImage MaskedDifferenceImage(
             const bool inReference = x < reference.Width() && y < reference.Height();
             const bool leftOut = x < mask.Width() && y < mask.Height() && mask.IsLeftOut(x, y);
             std::uint32_t out = 0xFF000000u;
-            if (!inReference ||
-                (!leftOut &&
-                 LargestChannelDifference(pixel, reference.Row(y)[x]) > smallTolerance)) {
+            if (!inReference || (!leftOut && LargestChannelDifference(pixel, reference.Row(y)[x]) >
+                                                 smallTolerance)) {
                 out |= 0xFF0000u;
             } else {
                 for (int shift = 0; shift < 24; shift += 8) {

@@ -135,8 +135,7 @@ std::string LookNativeText(LookWin::HWND child) {
 std::filesystem::path LookOutputFolder() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::current_path() : executable.parent_path()) /
-           "wah-editor-look";
+    return (error ? std::filesystem::current_path() : executable.parent_path()) / "wah-editor-look";
 }
 
 bool LookUpdateRequested() {
@@ -192,16 +191,15 @@ void CheckLookAgainstReference(const SWahLookCapture& capture, const std::string
         const SMaskedImageDifference difference = CompareMaskedImages(
             capture.image, referencePixels, mask, kLookSmallTolerance, kLookLargeTolerance);
         if (!difference.Passes(kLookShareOverSmall))
-            problems.push_back(
-                "pixels differ: " +
-                (difference.sameSize
-                     ? std::to_string(difference.overSmall) + " of " +
-                           std::to_string(difference.compared) + " compared over " +
-                           std::to_string(kLookSmallTolerance) + ", " +
-                           std::to_string(difference.overLarge) + " over " +
-                           std::to_string(kLookLargeTolerance) + " (largest " +
-                           std::to_string(difference.largest) + ")"
-                     : std::string("the sizes differ")));
+            problems.push_back("pixels differ: " +
+                               (difference.sameSize
+                                    ? std::to_string(difference.overSmall) + " of " +
+                                          std::to_string(difference.compared) + " compared over " +
+                                          std::to_string(kLookSmallTolerance) + ", " +
+                                          std::to_string(difference.overLarge) + " over " +
+                                          std::to_string(kLookLargeTolerance) + " (largest " +
+                                          std::to_string(difference.largest) + ")"
+                                    : std::string("the sizes differ")));
     }
     const std::optional<std::vector<SLaidOutText>> referenceTexts =
         ReadLaidOutTexts(referenceRecord.string());
@@ -316,7 +314,8 @@ TEST_F(WahEditorLook, TheSceneRendersTheSameEveryTime) {
                               LookWin::RDW_INVALIDATE | LookWin::RDW_ERASE |
                                   LookWin::RDW_ALLCHILDREN);
         SettleLook();
-        const LookWin::SImageDifference again = LookWin::Compare(first, CaptureLook(*wah.Editor()).image);
+        const LookWin::SImageDifference again =
+            LookWin::Compare(first, CaptureLook(*wah.Editor()).image);
         EXPECT_EQ(again.pixelsOverTolerance, 0) << "largest " << again.largest;
     }
     WahLook::CWahInstance second;
@@ -363,8 +362,9 @@ TEST(WahEditorLookComparison, LeavesOutOnlyTheMaskAndHoldsBothTolerances) {
         EXPECT_EQ(difference.compared, 100 * 100 - 14 * 9);
         EXPECT_EQ(difference.Passes(kLookShareOverSmall), each.passes);
     }
-    EXPECT_FALSE(CompareMaskedImages(LookWin::CImage(100, 99), reference, CImageMask(100, 99), 2, 32)
-                     .Passes(kLookShareOverSmall));
+    EXPECT_FALSE(
+        CompareMaskedImages(LookWin::CImage(100, 99), reference, CImageMask(100, 99), 2, 32)
+            .Passes(kLookShareOverSmall));
 
     // A box holds ink when a pixel stands out of its background, not for a faint shade.
     LookWin::CImage inked = reference;
