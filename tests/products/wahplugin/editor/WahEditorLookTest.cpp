@@ -149,12 +149,14 @@ bool WriteLookRecord(const std::filesystem::path& path, const std::vector<SLaidO
     return static_cast<bool>(file);
 }
 
-// The pixels left out: every text's box grown by the margin, and at a scale that is not whole
-// the band along every shape's edges.
-CImageMask LookMaskOf(const SWahLookCapture& capture, bool wholeScale) {
+// The pixels left out: every text's box (the rendered ones and the reference's) grown by the
+// margin, and at a scale that is not whole the band along every shape's edges.
+CImageMask LookMaskOf(const SWahLookCapture& capture, const std::vector<SLaidOutText>& reference,
+                      bool wholeScale) {
     CImageMask mask(capture.image.Width(), capture.image.Height());
-    for (const SLaidOutText& text : capture.texts)
-        mask.LeaveOut(text.box, kLookTextMargin);
+    for (const auto* texts : {&capture.texts, &reference})
+        for (const SLaidOutText& text : *texts)
+            mask.LeaveOut(text.box, kLookTextMargin);
     if (!wholeScale)
         for (const SMaskedImageBox& shape : capture.shapes)
             mask.LeaveOutEdges(shape, kLookEdgeBand);
@@ -181,7 +183,10 @@ void CheckLookAgainstReference(const SWahLookCapture& capture, const std::string
     }
 
     std::vector<std::string> problems;
-    const CImageMask mask = LookMaskOf(capture, wholeScale);
+    const std::optional<std::vector<SLaidOutText>> referenceTexts =
+        ReadLaidOutTexts(referenceRecord.string());
+    const CImageMask mask =
+        LookMaskOf(capture, referenceTexts.value_or(std::vector<SLaidOutText>()), wholeScale);
     const std::optional<LookWin::CImage> reference = ReadPngImage(referenceImage.string());
     LookWin::CImage referencePixels;
     if (!reference) {
@@ -201,8 +206,6 @@ void CheckLookAgainstReference(const SWahLookCapture& capture, const std::string
                                           std::to_string(difference.largest) + ")"
                                     : std::string("the sizes differ")));
     }
-    const std::optional<std::vector<SLaidOutText>> referenceTexts =
-        ReadLaidOutTexts(referenceRecord.string());
     if (!referenceTexts)
         problems.push_back("no reference text record " + referenceRecord.string());
     else
