@@ -27,7 +27,13 @@ void CGUIRulerGraphics::MakeLabel(double position) {
     m_textDrawer.UpdateSize();
 }
 
+void CGUIRulerGraphics::DrawLabel(Graphics::IDrawSurface& surface) {
+    m_drawnLabels.emplace_back(m_textViewer.GetValue());
+    m_textDrawer.Draw(surface);
+}
+
 void CGUIRulerGraphics::Draw(Graphics::IDrawSurface& surface) {
+    m_drawnLabels.clear();
     const Objects::IConstParamInfo* info = m_config.GetParamInfo();
     if (!info)
         return;
@@ -68,7 +74,7 @@ void CGUIRulerGraphics::Draw(Graphics::IDrawSurface& surface) {
     std::int64_t firstPixel = walk.Pixel(walk.origin);
     double at = place(firstPixel);
     move(0, at);
-    m_textDrawer.Draw(surface);
+    DrawLabel(surface);
     if (!(walk.scale > 0))
         return; // every position falls on the one pixel already labelled
 
@@ -84,7 +90,7 @@ void CGUIRulerGraphics::Draw(Graphics::IDrawSurface& surface) {
             const double next = place(pixel);
             move(at, next);
             at = next;
-            m_textDrawer.Draw(surface);
+            DrawLabel(surface);
             k = walk.NextIndex(k, pixel, direction);
         }
     }

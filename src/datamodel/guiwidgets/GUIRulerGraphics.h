@@ -7,6 +7,9 @@
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/TextDrawer.h"
 
+#include <string>
+#include <vector>
+
 namespace Tovik::DataModel::Controls {
 class IParamViewerConfig;
 }
@@ -48,10 +51,14 @@ public:
 
     Controls::CParamTextViewer& GetTextViewer() { return m_textViewer; }
     Graphics::CTextDrawer& GetTextDrawer() { return m_textDrawer; }
+    // The labels the last draw wrote, in the order it wrote them (the origin's first): what the
+    // ruler shows, where a check of the rendered editor compares text without its pixels.
+    const std::vector<std::string>& GetDrawnLabels() const { return m_drawnLabels; }
 
 private:
     void Redraw() { Invalidate(); }
     void MakeLabel(double position);
+    void DrawLabel(Graphics::IDrawSurface& surface);
 
     int m_orientation;
     Controls::IParamViewerConfig& m_config;
@@ -61,6 +68,7 @@ private:
     Controls::CParamTextViewer m_textViewer;
     Graphics::CTextDrawer m_textDrawer;
     Core::TCommand<CGUIRulerGraphics> m_redrawCommand;
+    std::vector<std::string> m_drawnLabels;
 };
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -44,6 +44,7 @@ TEST(GUIRuler, LabelsSitAtTheAxisPositions) {
     {
         SPaint unbound(graphics, C2DSize(201, 20)); // no parameter information: nothing
         EXPECT_FALSE(unbound.Inked(0, 201, 0, 20));
+        EXPECT_TRUE(graphics.GetDrawnLabels().empty());
     }
     ruler.GetConfig().Connect(&info);
     ruler.GetConfig().SetPositionsCount(3); // labels from x = 0, 100 and 200
@@ -52,6 +53,13 @@ TEST(GUIRuler, LabelsSitAtTheAxisPositions) {
     EXPECT_FALSE(paint.Inked(40, 98, 0, 20));
     EXPECT_TRUE(paint.Inked(100, 108, 0, 20));
     EXPECT_FALSE(paint.Inked(140, 198, 0, 20));
+    // What it wrote, the origin's label first; a second draw writes them again, not more.
+    const std::vector<std::string> labels = graphics.GetDrawnLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_NE(labels[0], labels[1]);
+    EXPECT_NE(labels[1], labels[2]);
+    SPaint again(graphics, C2DSize(201, 20));
+    EXPECT_EQ(graphics.GetDrawnLabels(), labels);
 }
 
 TEST(GUIRuler, CurveYScaleWritesUpwards) {
@@ -75,6 +83,7 @@ TEST(GUIRuler, AWideIntegerAxisLabelsEachPixelOnce) {
     const auto start = std::chrono::steady_clock::now();
     SPaint paint(ruler.GetRulerGraphics(), C2DSize(50, 20));
     EXPECT_TRUE(paint.Inked(0, 50, 0, 20));
+    EXPECT_LE(ruler.GetRulerGraphics().GetDrawnLabels().size(), 50u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

@@ -138,12 +138,12 @@ AAX_Result CWahInstance::CloseView() {
     return result;
 }
 
-void CWahInstance::Render(int blocks) {
+void CWahInstance::Render(int blocks, double amplitude) {
     const float* inputs[2] = {m_input[0].data(), m_input[1].data()};
     float* outputs[2] = {m_output[0].data(), m_output[1].data()};
     for (int block = 0; block < blocks; ++block) {
         for (int i = 0; i < kBlockFrames; ++i) {
-            const float sample = static_cast<float>(0.5 * std::sin(m_phase));
+            const float sample = static_cast<float>(amplitude * std::sin(m_phase));
             m_phase += 2.0 * 3.14159265358979 * 440.0 / 48000.0;
             m_input[0][i] = m_input[1][i] = sample;
         }

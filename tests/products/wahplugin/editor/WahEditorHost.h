@@ -60,8 +60,9 @@ public:
     AAX_Result OpenView(Win::HWND hostWindow);
     AAX_Result CloseView();
 
-    // Renders blocks of a 440 Hz tone over the render context.
-    void Render(int blocks);
+    // Renders blocks of a 440 Hz tone over the render context (of that peak amplitude: 0 renders
+    // silence).
+    void Render(int blocks, double amplitude = 0.5);
     // The host's main-thread turn: the plug-in's requests to change its parameters are granted.
     void Idle();
 
