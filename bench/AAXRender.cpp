@@ -5,6 +5,11 @@
 // difference is the adapter's own overhead per block; the ratio is reported as "ratio".
 // BM_RenderWah does the same with the product inside: the whole instance (effect-parameters
 // object, plug-in internals, wah) against a wah filter of its own called directly.
+// BM_RenderWahEditor: the audio thread's cost of being watched by the editor: blocks rendered
+// through the adapter into an instance whose editor is open (the factory skin, its proxies ticking
+// between iterations) against the same blocks into an instance of the same run whose view was
+// never opened, in turn within each iteration ("ratio"). The tests of the wah's editor assert that
+// these render calls neither allocate nor lock; here the time.
 
 #include "aax/CallLog.h"
 #include "aax/HostInstance.h"
@@ -22,11 +27,14 @@
 #include "ext/aax/PluginAlgo.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginParameters.h"
+#include "support/WahHost.h"
+#include "win/Driver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,5 +196,64 @@ void BM_RenderWah(benchmark::State& state) {
     parameters->Uninitialize();
 }
 BENCHMARK(BM_RenderWah)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
+
+// The user folders of the editor's instances live in a temporary folder of the run.
+const WahHost::CWahHome g_renderEditorHome;
+
+void BM_RenderWahEditor(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    std::string error;
+    const auto fail = [&error](const std::string& failure) {
+        if (error.empty())
+            error = failure;
+    };
+    Tovik::Platform::Win::CTestDriver driver(fail);
+    WahHost::FailureHandler() = fail;
+    const Tovik::Platform::Win::HWND window = WahHost::CreateHostWindow();
+    {
+        WahHost::CWahInstance watched;
+        WahHost::CWahInstance unwatched;
+        if (watched.render == nullptr || unwatched.render == nullptr)
+            fail("no render context");
+        else if (watched.OpenView(window) != AAX_SUCCESS || watched.Editor() == nullptr ||
+                 !watched.Editor()->GetSkinWidget().IsAlive())
+            fail("the editor does not open");
+        if (unwatched.Editor() == nullptr || unwatched.Editor()->GetWindowHandle() != nullptr)
+            fail("the unwatched instance's editor is not closed");
+        for (const auto& request : driver.Agent().TakeRequests())
+            fail("a message was shown: " + request.messageBox.text);
+        watched.FillTone(length);
+        unwatched.FillTone(length);
+        constexpr int kRepeats = 16;
+        double watchedNs = 0.0;
+        double unwatchedNs = 0.0;
+        for (auto _ : state) {
+            if (!error.empty())
+                break;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int r = 0; r < kRepeats; ++r)
+                watched.Process(length);
+            const auto t1 = std::chrono::steady_clock::now();
+            for (int r = 0; r < kRepeats; ++r)
+                unwatched.Process(length);
+            const auto t2 = std::chrono::steady_clock::now();
+            watchedNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            unwatchedNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+            // The editor's proxies read what the blocks wrote, as their timer does.
+            state.PauseTiming();
+            driver.RunFor(20);
+            state.ResumeTiming();
+        }
+        const double blocks = static_cast<double>(state.iterations()) * kRepeats;
+        state.counters["watched_ns"] = watchedNs / blocks;
+        state.counters["unwatched_ns"] = unwatchedNs / blocks;
+        state.counters["ratio"] = unwatchedNs > 0.0 ? watchedNs / unwatchedNs : 0.0;
+    }
+    Tovik::Platform::Win::DestroyWindow(window);
+    WahHost::FailureHandler() = nullptr;
+    if (!error.empty())
+        state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_RenderWahEditor)->Arg(32)->Arg(256)->Arg(1024);
 
 } // namespace

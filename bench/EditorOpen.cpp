@@ -1,0 +1,375 @@
+// The wah's editor as a host opens it, headless, measured side by side in one run; run it pinned
+// to two CPUs (taskset -c 2,3). The instances come from the library's own description through the
+// recording host (tests/support/WahHost.h), the editor shows the factory default skin from the
+// data folder beside the library.
+//
+// BM_EditorOpen: the effect GUI's view container created with the editor connected, up to the
+// first full paint ("open_ms", goal under 100 ms on two cores), against the bare skin widget's
+// warm open of the same skin with the plug-in's stand-in objects (bench/SkinLoad.cpp's
+// BM_SkinOpen) in the same iterations ("bare_ms", "ratio"). Warm: a second instance keeps its
+// editor open, so images, fonts and cursors stay in the process caches. Cold: that editor closed
+// and the image caches emptied first ("cold_ms"). The breakdown of the skin's own load comes from
+// the stamping loader of bench/SkinLoadWindows.h over the same skin ("pre_parse_ms", "build_ms",
+// "link_ms", "layout_ms", "post_open_ms", "paint_ms"); what the editor adds over the bare open
+// (its own objects, the export of the plug-in's objects, the host view and the editor window)
+// is "editor_share_ms"; "objects" counts the editor's skin model (the export's proxies, the
+// editor's own objects, the skin's), "bare_objects" the bare widget's with the stand-ins. "zoom_ms" is the
+// zoom from 1 to 1.5: one reload and the host view's resize, up to the paint.
+//
+// BM_EditorNewInstance: a new instance through the recording host (effect parameters, effect
+// GUI, render context) with its editor made and connected, no window, against the same with the
+// plug-in core's editor maker removed, in turn within each iteration, each deleted again:
+// "editor_ms" and "editor_allocs" (this thread's operator new calls; cairo's, pixman's and
+// fontconfig's malloc are not seen) are the editor's share, "instance_ratio" the whole with the
+// editor over the whole without.
+//
+// BM_EditorRepaint: a full repaint of the open editor while the pedal position and the three
+// response curves move each tick (a parameter change, a rendered block, the proxies' tick),
+// against the repaint of bench/EditorRepaint.cpp's scene (24-bit buffer, scale 1) in the same
+// iterations: "repaint_ms" and "scene_ratio". Goal: under 1/120 s.
+//
+// Each benchmark first checks that its scene is what it names (the skin loaded without a message,
+// every host parameter reaching the skin, the whole window painted) and reports an error instead
+// of a figure when it is not.
+
+#include "EditorSceneWindow.h"
+#include "SkinLoadWindows.h"
+
+#include "audio/plugin/PluginEditorMaker.h"
+#include "audio/plugingui/editor/PluginGUIFactory.h"
+#include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/ValueInterfaces.h"
+#include "support/WahHost.h"
+#include "support/WahSkinObjects.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace SkinLoadBench;
+using WahHost::CWahInstance;
+using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+
+// The user folders of the run live in a temporary folder (before the first instance).
+const WahHost::CWahHome g_editorOpenHome;
+
+// The factory default skin as the build stages it, with stand-ins of the plug-in's objects: the
+// bare peer of the editor's open.
+const SSkin& EditorOpenBareSkin() {
+    static const SSkin skin = [] {
+        SSkin made;
+        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
+        made.width = 800;
+        made.height = 600;
+        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
+            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+        };
+        return made;
+    }();
+    return skin;
+}
+
+// A driver whose failures, and the host's, become the benchmark's error.
+struct SEditorOpenRun {
+    SEditorOpenRun()
+        : driver([this](const std::string& failure) { Fail(failure); }) {
+        WahHost::FailureHandler() = [this](const std::string& failure) { Fail(failure); };
+        WahHost::WahEffect();
+        host = WahHost::CreateHostWindow();
+        if (host == nullptr)
+            Fail("no host window");
+    }
+    ~SEditorOpenRun() {
+        if (host != nullptr)
+            Win::DestroyWindow(host);
+        WahHost::FailureHandler() = nullptr;
+    }
+    void Fail(const std::string& failure) {
+        if (error.empty())
+            error = failure;
+    }
+    // The messages shown (errors come as message boxes) become the error.
+    void CheckMessages() {
+        for (const auto& request : driver.Agent().TakeRequests())
+            Fail("a message was shown: " + request.messageBox.text);
+    }
+    // Opens the view and paints it; false when it did not open.
+    bool Open(CWahInstance& wah, Win::HWND window) {
+        if (wah.OpenView(window) != AAX_SUCCESS || wah.Editor() == nullptr)
+            return false;
+        driver.Pump();
+        Win::UpdateWindow(wah.Editor()->GetWindowHandle());
+        return true;
+    }
+    // The scene is the one named: the skin alive, every parameter of the host read by the skin,
+    // the outputs the repaint follows exported, the whole window of the given size painted.
+    void CheckEditor(CWahInstance& wah, int width, int height) {
+        CAudioPluginSkinGUI* editor = wah.Editor();
+        if (editor == nullptr || editor->GetWindowHandle() == nullptr) {
+            Fail("no editor window");
+            return;
+        }
+        if (!editor->GetSkinWidget().IsAlive())
+            Fail("the skin did not load");
+        const std::vector<std::string> ids = wah.ParameterIDs();
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (WahHost::SkinObject<Tovik::DataModel::ICaptureParam>(
+                    *editor, "dsp.input" + std::to_string(i)) == nullptr)
+                Fail("the skin does not read the parameter " + ids[i]);
+        if (WahHost::SkinObject<Tovik::DataModel::IConstCaptureParam>(
+                *editor, "dsp.private_output0") == nullptr)
+            Fail("the pedal position is not exported");
+        for (int c = 0; c < 3; ++c)
+            if (WahHost::SkinObject<Tovik::DataModel::IConstCaptureCurve>(
+                    *editor, "dsp.output_curve" + std::to_string(c)) == nullptr)
+                Fail("a response curve is not exported");
+        Win::RECT client{};
+        Win::GetClientRect(editor->GetWindowHandle(), &client);
+        if (client.right - client.left != width || client.bottom - client.top != height)
+            Fail("the editor's window is not the skin's size");
+        Win::RECT invalid{};
+        if (Win::GetUpdateRect(editor->GetWindowHandle(), &invalid, false))
+            Fail("the first paint left part of the window unpainted");
+        CheckMessages();
+    }
+    // The objects of a skin widget's model, those its host put there included.
+    static double ModelObjects(AppEngine::CGUISkinWidget& widget) {
+        const std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> names(
+            widget.GetSkinData().GetModel().GetObjects().CreateNamesIterator());
+        double count = 0.0;
+        for (names->First(); !names->IsEnd(); names->Next())
+            count += 1.0;
+        return count;
+    }
+    // The whole skin of an open editor drawn again and shown, native children included.
+    static void Repaint(CWahInstance& wah) {
+        AppEngine::CGUISkinWidget& widget = wah.Editor()->GetSkinWidget();
+        const Tovik::Core::C2DSize size = widget.GetSize();
+        widget.Invalidate({0, 0, size.width, size.height});
+        Win::RedrawWindow(widget.GetHandle(), nullptr, nullptr,
+                          Win::RDW_INVALIDATE | Win::RDW_ALLCHILDREN | Win::RDW_UPDATENOW);
+    }
+
+    std::string error;
+    Win::CTestDriver driver;
+    Win::HWND host = nullptr;
+};
+
+void BM_EditorOpen(benchmark::State& state) {
+    SEditorOpenRun run;
+    static constexpr const char* kPhaseNames[6] = {"pre_parse_ms", "build_ms",     "link_ms",
+                                                   "layout_ms",    "post_open_ms", "paint_ms"};
+    double phases[6] = {};
+    double warm = 0.0;
+    double bare = 0.0;
+    double cold = 0.0;
+    double zoom = 0.0;
+    double objects = 0.0;
+    double bareObjects = 0.0;
+    {
+        const Win::HWND keeperHost = WahHost::CreateHostWindow();
+        auto keeper = std::make_unique<CWahInstance>();
+        SSkinWindow window(EditorOpenBareSkin());
+        SBreakdown breakdown(window);
+        if (!window.created)
+            run.Fail("no widget window");
+        if (!run.Open(*keeper, keeperHost))
+            run.Fail("the editor does not open");
+        else
+            run.CheckEditor(*keeper, 800, 600);
+        if (run.error.empty())
+            objects = SEditorOpenRun::ModelObjects(keeper->Editor()->GetSkinWidget());
+        for (auto _ : state) {
+            if (!run.error.empty())
+                break;
+            // Warm, through the effect GUI, then the zoom.
+            {
+                CWahInstance wah;
+                const auto t0 = Clock::now();
+                const bool opened = run.Open(wah, run.host);
+                const auto t1 = Clock::now();
+                if (!opened) {
+                    run.Fail("the editor does not open");
+                    break;
+                }
+                wah.Editor()->SetZoomPercent(150);
+                run.driver.Pump();
+                Win::UpdateWindow(wah.Editor()->GetWindowHandle());
+                const auto t2 = Clock::now();
+                warm += Milliseconds(t0, t1);
+                zoom += Milliseconds(t1, t2);
+                if (wah.Container()->Sizes().empty() ||
+                    wah.Container()->Sizes().back().horz != 1200.0f)
+                    run.Fail("the zoom did not resize the host's view");
+                // The zoom is the instance's own setting, but stays out of the next open.
+                wah.Editor()->SetZoomPercent(100);
+                run.driver.Pump();
+                wah.Close();
+                run.driver.Pump();
+            }
+
+            // The bare skin widget's warm open of the same skin.
+            window.FillModel();
+            const auto t3 = Clock::now();
+            const bool bareOpened = window.Open(run.driver);
+            const auto t4 = Clock::now();
+            bare += Milliseconds(t3, t4);
+            bareObjects = SEditorOpenRun::ModelObjects(window.widget);
+            window.widget.UnloadSkin();
+            if (!bareOpened)
+                run.Fail("the bare skin does not load");
+            if (!breakdown.Open(run.driver, phases))
+                run.Fail("the breakdown's load failed or a step message is missing");
+            window.widget.UnloadSkin();
+
+            // Cold: the keeping editor closed and the process-wide image caches emptied.
+            keeper.reset();
+            run.driver.Pump();
+            GUI::GetResourcesManager().ReleaseResources(true);
+            {
+                CWahInstance wah;
+                const auto t5 = Clock::now();
+                const bool opened = run.Open(wah, run.host);
+                const auto t6 = Clock::now();
+                cold += Milliseconds(t5, t6);
+                if (!opened)
+                    run.Fail("the editor does not open cold");
+            }
+            run.driver.Pump();
+            keeper = std::make_unique<CWahInstance>();
+            if (!run.Open(*keeper, keeperHost))
+                run.Fail("the keeping editor does not open again");
+            run.CheckMessages();
+        }
+        keeper.reset();
+        Win::DestroyWindow(keeperHost);
+    }
+    if (!run.error.empty()) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    for (int i = 0; i < 6; ++i)
+        state.counters[kPhaseNames[i]] = phases[i] / n;
+    state.counters["open_ms"] = warm / n;
+    state.counters["bare_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0.0 ? warm / bare : 0.0;
+    state.counters["editor_share_ms"] = (warm - bare) / n;
+    state.counters["cold_ms"] = cold / n;
+    state.counters["zoom_ms"] = zoom / n;
+    state.counters["objects"] = objects;
+    state.counters["bare_objects"] = bareObjects;
+}
+BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
+
+void BM_EditorNewInstance(benchmark::State& state) {
+    SEditorOpenRun run;
+    {
+        CWahInstance probe;
+        if (probe.Editor() == nullptr)
+            run.Fail("the instance has no editor");
+    }
+    double withEditor = 0.0;
+    double without = 0.0;
+    long long allocationsWith = 0;
+    long long allocationsWithout = 0;
+    for (auto _ : state) {
+        if (!run.error.empty())
+            break;
+        long long a0 = Allocations();
+        auto t0 = Clock::now();
+        {
+            CWahInstance wah;
+            benchmark::DoNotOptimize(wah.Editor());
+        }
+        auto t1 = Clock::now();
+        allocationsWith += Allocations() - a0;
+        withEditor += Milliseconds(t0, t1);
+
+        Tovik::Audio::Plugin::SetPluginEditorMaker(nullptr);
+        a0 = Allocations();
+        t0 = Clock::now();
+        {
+            CWahInstance wah;
+            if (wah.Editor() != nullptr)
+                run.Fail("an editor was made without the maker");
+        }
+        t1 = Clock::now();
+        allocationsWithout += Allocations() - a0;
+        without += Milliseconds(t0, t1);
+        Tovik::Audio::Plugin::SetPluginEditorMaker(&Tovik::Audio::Plugin::CreatePluginGUI);
+        run.driver.Pump();
+    }
+    if (!run.error.empty()) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["instance_ms"] = without / n;
+    state.counters["editor_ms"] = (withEditor - without) / n;
+    state.counters["instance_allocs"] = static_cast<double>(allocationsWithout) / n;
+    state.counters["editor_allocs"] = static_cast<double>(allocationsWith - allocationsWithout) / n;
+    state.counters["instance_ratio"] = without > 0.0 ? withEditor / without : 0.0;
+}
+BENCHMARK(BM_EditorNewInstance)->Unit(benchmark::kMillisecond);
+
+void BM_EditorRepaint(benchmark::State& state) {
+    SEditorOpenRun run;
+    CWahInstance wah;
+    EditorScene::SEditor scene(EditorScene::kWidth, EditorScene::kHeight, 2);
+    if (!scene.created)
+        run.Fail("no scene window");
+    if (!run.Open(wah, run.host))
+        run.Fail("the editor does not open");
+    else
+        run.CheckEditor(wah, 800, 600);
+    // "Position" of the wah, as the host and the skin number it.
+    constexpr int kPositionInput = 3;
+    const std::vector<std::string> ids = wah.ParameterIDs();
+    if (ids.size() <= kPositionInput)
+        run.Fail("no position parameter");
+    const auto* pedal = run.error.empty()
+                            ? WahHost::SkinObject<Tovik::DataModel::IConstCaptureParam>(
+                                  *wah.Editor(), "dsp.private_output0")
+                            : nullptr;
+    double editorMs = 0.0;
+    double sceneMs = 0.0;
+    int pedalMoves = 0;
+    int tick = 0;
+    for (auto _ : state) {
+        if (!run.error.empty())
+            break;
+        // The pedal sweeps; its position and the response curves follow at the next tick.
+        const double before = pedal->GetValue();
+        wah.Parameters().SetParameterNormalizedValue(ids[kPositionInput].c_str(),
+                                                     (tick++ % 2) == 0 ? 0.1 : 0.9);
+        wah.Render(4);
+        run.driver.RunFor(20);
+        pedalMoves += pedal->GetValue() != before ? 1 : 0;
+        const auto t0 = Clock::now();
+        SEditorOpenRun::Repaint(wah);
+        const auto t1 = Clock::now();
+        scene.Repaint();
+        const auto t2 = Clock::now();
+        editorMs += Milliseconds(t0, t1);
+        sceneMs += Milliseconds(t1, t2);
+    }
+    if (run.error.empty() && pedalMoves * 2 < static_cast<int>(state.iterations()))
+        run.Fail("the pedal position did not follow the parameter");
+    run.CheckMessages();
+    if (!run.error.empty()) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["repaint_ms"] = editorMs / n;
+    state.counters["scene_ms"] = sceneMs / n;
+    state.counters["scene_ratio"] = sceneMs > 0.0 ? editorMs / sceneMs : 0.0;
+}
+BENCHMARK(BM_EditorRepaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
