@@ -264,7 +264,7 @@ void BM_EditorOpen(benchmark::State& state) {
     state.counters["objects"] = objects;
     state.counters["bare_objects"] = bareObjects;
 }
-BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpen)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_EditorNewInstance(benchmark::State& state) {
     SEditorOpenRun run;
@@ -347,8 +347,9 @@ void BM_EditorRepaint(benchmark::State& state) {
         const double before = pedal->GetValue();
         wah.Parameters().SetParameterNormalizedValue(ids[kPositionInput].c_str(),
                                                      (tick++ % 2) == 0 ? 0.1 : 0.9);
-        wah.Render(4);
-        run.driver.RunFor(20);
+        // One tick of the proxies (50 ms) and the blocks a host renders meanwhile.
+        wah.Render(9);
+        run.driver.RunFor(50);
         pedalMoves += pedal->GetValue() != before ? 1 : 0;
         const auto t0 = Clock::now();
         SEditorOpenRun::Repaint(wah);
