@@ -209,10 +209,17 @@ void BM_EditorOpen(benchmark::State& state) {
                 wah.Editor()->SetZoomPercent(100);
                 run.driver.Pump();
                 wah.Close();
-                run.driver.Pump();
+                // What the closed editor left to its thread runs before the next open.
+                run.driver.RunFor(200);
             }
 
-            // The bare skin widget's warm open of the same skin.
+            // The bare skin widget's warm open of the same skin. The first open after an editor
+            // closed takes several times longer (what the editor's close released is made again),
+            // so the peer's timed open is its second, as the editor's follows the keeper's.
+            window.FillModel();
+            if (!window.Open(run.driver))
+                run.Fail("the bare skin does not load");
+            window.widget.UnloadSkin();
             window.FillModel();
             const auto t3 = Clock::now();
             const bool bareOpened = window.Open(run.driver);
@@ -228,7 +235,7 @@ void BM_EditorOpen(benchmark::State& state) {
 
             // Cold: the keeping editor closed and the process-wide image caches emptied.
             keeper.reset();
-            run.driver.Pump();
+            run.driver.RunFor(200);
             GUI::GetResourcesManager().ReleaseResources(true);
             {
                 CWahInstance wah;
@@ -239,7 +246,7 @@ void BM_EditorOpen(benchmark::State& state) {
                 if (!opened)
                     run.Fail("the editor does not open cold");
             }
-            run.driver.Pump();
+            run.driver.RunFor(200);
             keeper = std::make_unique<CWahInstance>();
             if (!run.Open(*keeper, keeperHost))
                 run.Fail("the keeping editor does not open again");

@@ -389,6 +389,7 @@ TEST_F(WahEditor, AutomationOfEveryParameterPostsWorkBoundedByTheTicksNotByTheCh
     constexpr int kBlocks = 188;
     constexpr int kBlockMs = 5;
     std::size_t posted[2] = {};
+    std::size_t ticks[2] = {};
     long long changes[2] = {};
     for (const int perBlock : {1, 16}) {
         const int run = perBlock == 1 ? 0 : 1;
@@ -405,13 +406,21 @@ TEST_F(WahEditor, AutomationOfEveryParameterPostsWorkBoundedByTheTicksNotByTheCh
             audio.join();
             driver.RunFor(kBlockMs);
         }
-        for (const Win::STraceEntry& entry : driver.TakeTrace())
+        for (const Win::STraceEntry& entry : driver.TakeTrace()) {
             posted[run] += entry.kind == Win::STraceEntry::EKind::Posted ? 1 : 0;
+            ticks[run] += entry.kind == Win::STraceEntry::EKind::Dispatched &&
+                                  entry.message == Win::WM_TIMER
+                              ? 1
+                              : 0;
+        }
         driver.StopTrace();
     }
     EXPECT_GT(changes[1], 10 * static_cast<long long>(kBlocks));
-    // Bounded by the editor's turns, not by the changes.
-    EXPECT_LE(posted[0], static_cast<std::size_t>(kBlocks));
+    // The trace saw the editor's ticks; the work posted is bounded by them, not by the changes.
+    for (const int run : {0, 1}) {
+        EXPECT_GE(ticks[run], 20u);
+        EXPECT_LE(posted[run], ticks[run]);
+    }
     EXPECT_LE(posted[1], posted[0] + 2) << changes[1] << " changes";
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
