@@ -13,8 +13,8 @@
 // "link_ms", "layout_ms", "post_open_ms", "paint_ms"); what the editor adds over the bare open
 // (its own objects, the export of the plug-in's objects, the host view and the editor window)
 // is "editor_share_ms"; "objects" counts the editor's skin model (the export's proxies, the
-// editor's own objects, the skin's), "bare_objects" the bare widget's with the stand-ins. "zoom_ms" is the
-// zoom from 1 to 1.5: one reload and the host view's resize, up to the paint.
+// editor's own objects, the skin's), "bare_objects" the bare widget's with the stand-ins. "zoom_ms"
+// is the zoom from 1 to 1.5: one reload and the host view's resize, up to the paint.
 //
 // BM_EditorNewInstance: a new instance through the recording host (effect parameters, effect
 // GUI, render context) with its editor made and connected, no window, against the same with the
@@ -51,8 +51,8 @@
 namespace {
 
 using namespace SkinLoadBench;
-using WahHost::CWahInstance;
 using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+using WahHost::CWahInstance;
 
 // The user folders of the run live in a temporary folder (before the first instance).
 const WahHost::CWahHome g_editorOpenHome;
@@ -77,7 +77,9 @@ const SSkin& EditorOpenBareSkin() {
 struct SEditorOpenRun {
     SEditorOpenRun()
         : driver([this](const std::string& failure) { Fail(failure); }) {
-        WahHost::FailureHandler() = [this](const std::string& failure) { Fail(failure); };
+        WahHost::FailureHandler() = [this](const std::string& failure) {
+            Fail(failure);
+        };
         WahHost::WahEffect();
         host = WahHost::CreateHostWindow();
         if (host == nullptr)

@@ -13,9 +13,9 @@
 
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginEditorMaker.h"
-#include "audio/plugingui/editor/PluginGUIFactory.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "audio/plugin/PresetLists.h"
+#include "audio/plugingui/editor/PluginGUIFactory.h"
 #include "core/CriticalSection.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "products/wah/FennoWah.h"

@@ -10,32 +10,32 @@
 // - The editor's ticks: one GUI tick over every timer of the wah editor's skin widget (the
 //   proxies of the plug-in's export into the default skin tick on the model's timers, which share
 //   timers of the widget, found by tracing its timer messages for a second; "proxies" counts the
-//   exported objects of the model, one proxy each), idle and with every parameter, output and curve changed by the host
-//   and a rendered block; and one tick over 1,000 parameter proxies and 200 curve proxies. Each
-//   against the bare loop that reads and clears as many atomic flags in the same iterations:
-//   "per_proxy_ns", "bare_ns" (per flag) and "ratio".
+//   exported objects of the model, one proxy each), idle and with every parameter, output and curve
+//   changed by the host and a rendered block; and one tick over 1,000 parameter proxies and 200
+//   curve proxies. Each against the bare loop that reads and clears as many atomic flags in the
+//   same iterations: "per_proxy_ns", "bare_ns" (per flag) and "ratio".
 
 #include "audio/plugin/MTCaptureObjectFactory.h"
-#include "core/text/ConstValueIterator.h"
-#include "gui/widgets/GUIWin32TimerProvider.h"
-#include "support/WahHost.h"
-#include "win/Driver.h"
-#include "win/Messages.h"
 #include "core/Command.h"
+#include "core/text/ConstValueIterator.h"
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/CaptureObjectTimerProxy.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
+#include "gui/widgets/GUIWin32TimerProvider.h"
 #include "math/functions/ConstantFunction.h"
+#include "support/WahHost.h"
+#include "win/Driver.h"
+#include "win/Messages.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <set>
-#include <string>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -302,8 +302,8 @@ void BM_GuiTickEditorProxies(benchmark::State& state) {
             fail("the editor does not open");
         } else {
             auto& widget = wah.Editor()->GetSkinWidget();
-            timers = dynamic_cast<Tovik::GUI::CGUIWin32TimerProviderBase*>(
-                &widget.GetTimerProvider());
+            timers =
+                dynamic_cast<Tovik::GUI::CGUIWin32TimerProviderBase*>(&widget.GetTimerProvider());
             // Every timer of the skin widget fires within a second.
             driver.Trace(nullptr, {Win::WM_TIMER});
             driver.RunFor(1000);
@@ -347,8 +347,7 @@ void BM_GuiTickEditorProxies(benchmark::State& state) {
             });
             bareSeconds += TimeBatch([&] { flags.Read(); });
         }
-        if (error.empty())
-            {
+        if (error.empty()) {
             state.counters["timers"] = static_cast<double>(ids.size());
             ReportEditorTick(state, proxies, tickSeconds, bareSeconds);
         }

@@ -81,7 +81,8 @@ private:
 struct SWahLibrary {
     SWahLibrary() {
         ACFStartup(&services);
-        CheckWahHost(ACFRegisterPlugin(&collection) == AAX_SUCCESS, "the library does not register");
+        CheckWahHost(ACFRegisterPlugin(&collection) == AAX_SUCCESS,
+                     "the library does not register");
     }
     AAXHost::CRecordingCollection collection;
     AAXHost::CRecordingHostServices services{collection.Log()};
@@ -240,9 +241,8 @@ public:
     TovikExt::AAXPlugin::CAAXPluginGUI& GUI() { return *m_gui; }
     // The wah's editor, or null.
     Tovik::Audio::Plugin::CAudioPluginSkinGUI* Editor() const {
-        return m_gui
-                   ? dynamic_cast<Tovik::Audio::Plugin::CAudioPluginSkinGUI*>(m_gui->GetEditor())
-                   : nullptr;
+        return m_gui ? dynamic_cast<Tovik::Audio::Plugin::CAudioPluginSkinGUI*>(m_gui->GetEditor())
+                     : nullptr;
     }
     AAX_IEffectParameters& Parameters() { return *parameters; }
     AAXHost::CRecordingViewContainer* Container() { return m_container.get(); }

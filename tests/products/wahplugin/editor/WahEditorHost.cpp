@@ -13,7 +13,9 @@ class CWahHostEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
         m_home = std::make_unique<WahHost::CWahHome>();
-        WahHost::FailureHandler() = [](const std::string& failure) { ADD_FAILURE() << failure; };
+        WahHost::FailureHandler() = [](const std::string& failure) {
+            ADD_FAILURE() << failure;
+        };
     }
     void TearDown() override { m_home.reset(); }
 

@@ -408,10 +408,10 @@ TEST_F(WahEditor, AutomationOfEveryParameterPostsWorkBoundedByTheTicksNotByTheCh
         }
         for (const Win::STraceEntry& entry : driver.TakeTrace()) {
             posted[run] += entry.kind == Win::STraceEntry::EKind::Posted ? 1 : 0;
-            ticks[run] += entry.kind == Win::STraceEntry::EKind::Dispatched &&
-                                  entry.message == Win::WM_TIMER
-                              ? 1
-                              : 0;
+            ticks[run] +=
+                entry.kind == Win::STraceEntry::EKind::Dispatched && entry.message == Win::WM_TIMER
+                    ? 1
+                    : 0;
         }
         driver.StopTrace();
     }
