@@ -27,8 +27,8 @@
 #include "ext/aax/PluginAlgo.h"
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginParameters.h"
-#include "support/WahHost.h"
-#include "win/Driver.h"
+
+#include "WahEditorRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,38 +197,24 @@ void BM_RenderWah(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderWah)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
 
-// The user folders of the editor's instances live in a temporary folder of the run.
-const WahHost::CWahHome g_renderEditorHome;
-
 void BM_RenderWahEditor(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
-    std::string error;
-    const auto fail = [&error](const std::string& failure) {
-        if (error.empty())
-            error = failure;
-    };
-    Tovik::Platform::Win::CTestDriver driver(fail);
-    WahHost::FailureHandler() = fail;
-    const Tovik::Platform::Win::HWND window = WahHost::CreateHostWindow();
+    WahEditorBench::SWahEditorRun run;
     {
         WahHost::CWahInstance watched;
         WahHost::CWahInstance unwatched;
         if (watched.render == nullptr || unwatched.render == nullptr)
-            fail("no render context");
-        else if (watched.OpenView(window) != AAX_SUCCESS || watched.Editor() == nullptr ||
-                 !watched.Editor()->GetSkinWidget().IsAlive())
-            fail("the editor does not open");
-        if (unwatched.Editor() == nullptr || unwatched.Editor()->GetWindowHandle() != nullptr)
-            fail("the unwatched instance's editor is not closed");
-        for (const auto& request : driver.Agent().TakeRequests())
-            fail("a message was shown: " + request.messageBox.text);
+            run.Fail("no render context");
+        else if (run.OpenChecked(watched) && (unwatched.Editor() == nullptr ||
+                                              unwatched.Editor()->GetWindowHandle() != nullptr))
+            run.Fail("the unwatched instance's editor is not closed");
         watched.FillTone(length);
         unwatched.FillTone(length);
         constexpr int kRepeats = 16;
         double watchedNs = 0.0;
         double unwatchedNs = 0.0;
         for (auto _ : state) {
-            if (!error.empty())
+            if (!run.error.empty())
                 break;
             const auto t0 = std::chrono::steady_clock::now();
             for (int r = 0; r < kRepeats; ++r)
@@ -241,7 +227,7 @@ void BM_RenderWahEditor(benchmark::State& state) {
             unwatchedNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
             // The editor's proxies read what the blocks wrote, as their timer does.
             state.PauseTiming();
-            driver.RunFor(20);
+            run.driver.RunFor(20);
             state.ResumeTiming();
         }
         const double blocks = static_cast<double>(state.iterations()) * kRepeats;
@@ -249,10 +235,8 @@ void BM_RenderWahEditor(benchmark::State& state) {
         state.counters["unwatched_ns"] = unwatchedNs / blocks;
         state.counters["ratio"] = unwatchedNs > 0.0 ? watchedNs / unwatchedNs : 0.0;
     }
-    Tovik::Platform::Win::DestroyWindow(window);
-    WahHost::FailureHandler() = nullptr;
-    if (!error.empty())
-        state.SkipWithError(error.c_str());
+    if (!run.error.empty())
+        state.SkipWithError(run.error.c_str());
 }
 BENCHMARK(BM_RenderWahEditor)->Arg(32)->Arg(256)->Arg(1024);
 

@@ -34,13 +34,10 @@
 
 #include "EditorSceneWindow.h"
 #include "SkinLoadWindows.h"
+#include "WahEditorRun.h"
 
 #include "audio/plugin/PluginEditorMaker.h"
 #include "audio/plugingui/editor/PluginGUIFactory.h"
-#include "core/text/ConstValueIterator.h"
-#include "datamodel/capture/ValueInterfaces.h"
-#include "support/WahHost.h"
-#include "support/WahSkinObjects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,118 +48,11 @@
 namespace {
 
 using namespace SkinLoadBench;
-using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
-using WahHost::CWahInstance;
-
-// The user folders of the run live in a temporary folder (before the first instance).
-const WahHost::CWahHome g_editorOpenHome;
-
-// The factory default skin as the build stages it, with stand-ins of the plug-in's objects: the
-// bare peer of the editor's open.
-const SSkin& EditorOpenBareSkin() {
-    static const SSkin skin = [] {
-        SSkin made;
-        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
-        made.width = 800;
-        made.height = 600;
-        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
-            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
-        };
-        return made;
-    }();
-    return skin;
-}
-
-// A driver whose failures, and the host's, become the benchmark's error.
-struct SEditorOpenRun {
-    SEditorOpenRun()
-        : driver([this](const std::string& failure) { Fail(failure); }) {
-        WahHost::FailureHandler() = [this](const std::string& failure) {
-            Fail(failure);
-        };
-        WahHost::WahEffect();
-        host = WahHost::CreateHostWindow();
-        if (host == nullptr)
-            Fail("no host window");
-    }
-    ~SEditorOpenRun() {
-        if (host != nullptr)
-            Win::DestroyWindow(host);
-        WahHost::FailureHandler() = nullptr;
-    }
-    void Fail(const std::string& failure) {
-        if (error.empty())
-            error = failure;
-    }
-    // The messages shown (errors come as message boxes) become the error.
-    void CheckMessages() {
-        for (const auto& request : driver.Agent().TakeRequests())
-            Fail("a message was shown: " + request.messageBox.text);
-    }
-    // Opens the view and paints it; false when it did not open.
-    bool Open(CWahInstance& wah, Win::HWND window) {
-        if (wah.OpenView(window) != AAX_SUCCESS || wah.Editor() == nullptr)
-            return false;
-        driver.Pump();
-        Win::UpdateWindow(wah.Editor()->GetWindowHandle());
-        return true;
-    }
-    // The scene is the one named: the skin alive, every parameter of the host read by the skin,
-    // the outputs the repaint follows exported, the whole window of the given size painted.
-    void CheckEditor(CWahInstance& wah, int width, int height) {
-        CAudioPluginSkinGUI* editor = wah.Editor();
-        if (editor == nullptr || editor->GetWindowHandle() == nullptr) {
-            Fail("no editor window");
-            return;
-        }
-        if (!editor->GetSkinWidget().IsAlive())
-            Fail("the skin did not load");
-        const std::vector<std::string> ids = wah.ParameterIDs();
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (WahHost::SkinObject<Tovik::DataModel::ICaptureParam>(
-                    *editor, "dsp.input" + std::to_string(i)) == nullptr)
-                Fail("the skin does not read the parameter " + ids[i]);
-        if (WahHost::SkinObject<Tovik::DataModel::IConstCaptureParam>(
-                *editor, "dsp.private_output0") == nullptr)
-            Fail("the pedal position is not exported");
-        for (int c = 0; c < 3; ++c)
-            if (WahHost::SkinObject<Tovik::DataModel::IConstCaptureCurve>(
-                    *editor, "dsp.output_curve" + std::to_string(c)) == nullptr)
-                Fail("a response curve is not exported");
-        Win::RECT client{};
-        Win::GetClientRect(editor->GetWindowHandle(), &client);
-        if (client.right - client.left != width || client.bottom - client.top != height)
-            Fail("the editor's window is not the skin's size");
-        Win::RECT invalid{};
-        if (Win::GetUpdateRect(editor->GetWindowHandle(), &invalid, false))
-            Fail("the first paint left part of the window unpainted");
-        CheckMessages();
-    }
-    // The objects of a skin widget's model, those its host put there included.
-    static double ModelObjects(AppEngine::CGUISkinWidget& widget) {
-        const std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> names(
-            widget.GetSkinData().GetModel().GetObjects().CreateNamesIterator());
-        double count = 0.0;
-        for (names->First(); !names->IsEnd(); names->Next())
-            count += 1.0;
-        return count;
-    }
-    // The whole skin of an open editor drawn again and shown, native children included.
-    static void Repaint(CWahInstance& wah) {
-        AppEngine::CGUISkinWidget& widget = wah.Editor()->GetSkinWidget();
-        const Tovik::Core::C2DSize size = widget.GetSize();
-        widget.Invalidate({0, 0, size.width, size.height});
-        Win::RedrawWindow(widget.GetHandle(), nullptr, nullptr,
-                          Win::RDW_INVALIDATE | Win::RDW_ALLCHILDREN | Win::RDW_UPDATENOW);
-    }
-
-    std::string error;
-    Win::CTestDriver driver;
-    Win::HWND host = nullptr;
-};
+using WahEditorBench::CWahInstance;
+using WahEditorBench::SWahEditorRun;
 
 void BM_EditorOpen(benchmark::State& state) {
-    SEditorOpenRun run;
+    SWahEditorRun run;
     static constexpr const char* kPhaseNames[6] = {"pre_parse_ms", "build_ms",     "link_ms",
                                                    "layout_ms",    "post_open_ms", "paint_ms"};
     double phases[6] = {};
@@ -175,7 +65,7 @@ void BM_EditorOpen(benchmark::State& state) {
     {
         const Win::HWND keeperHost = WahHost::CreateHostWindow();
         auto keeper = std::make_unique<CWahInstance>();
-        SSkinWindow window(EditorOpenBareSkin());
+        SSkinWindow window(WahDefaultSkin());
         SBreakdown breakdown(window);
         if (!window.created)
             run.Fail("no widget window");
@@ -184,7 +74,7 @@ void BM_EditorOpen(benchmark::State& state) {
         else
             run.CheckEditor(*keeper, 800, 600);
         if (run.error.empty())
-            objects = SEditorOpenRun::ModelObjects(keeper->Editor()->GetSkinWidget());
+            objects = SWahEditorRun::ModelObjects(keeper->Editor()->GetSkinWidget());
         for (auto _ : state) {
             if (!run.error.empty())
                 break;
@@ -227,7 +117,7 @@ void BM_EditorOpen(benchmark::State& state) {
             const bool bareOpened = window.Open(run.driver);
             const auto t4 = Clock::now();
             bare += Milliseconds(t3, t4);
-            bareObjects = SEditorOpenRun::ModelObjects(window.widget);
+            bareObjects = SWahEditorRun::ModelObjects(window.widget);
             window.widget.UnloadSkin();
             if (!bareOpened)
                 run.Fail("the bare skin does not load");
@@ -276,7 +166,7 @@ void BM_EditorOpen(benchmark::State& state) {
 BENCHMARK(BM_EditorOpen)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_EditorNewInstance(benchmark::State& state) {
-    SEditorOpenRun run;
+    SWahEditorRun run;
     {
         CWahInstance probe;
         if (probe.Editor() == nullptr)
@@ -327,15 +217,12 @@ void BM_EditorNewInstance(benchmark::State& state) {
 BENCHMARK(BM_EditorNewInstance)->Unit(benchmark::kMillisecond);
 
 void BM_EditorRepaint(benchmark::State& state) {
-    SEditorOpenRun run;
+    SWahEditorRun run;
     CWahInstance wah;
     EditorScene::SEditor scene(EditorScene::kWidth, EditorScene::kHeight, 2);
     if (!scene.created)
         run.Fail("no scene window");
-    if (!run.Open(wah, run.host))
-        run.Fail("the editor does not open");
-    else
-        run.CheckEditor(wah, 800, 600);
+    run.OpenChecked(wah);
     // "Position" of the wah, as the host and the skin number it.
     constexpr int kPositionInput = 3;
     const std::vector<std::string> ids = wah.ParameterIDs();
@@ -361,7 +248,7 @@ void BM_EditorRepaint(benchmark::State& state) {
         run.driver.RunFor(50);
         pedalMoves += pedal->GetValue() != before ? 1 : 0;
         const auto t0 = Clock::now();
-        SEditorOpenRun::Repaint(wah);
+        SWahEditorRun::Repaint(wah);
         const auto t1 = Clock::now();
         scene.Repaint();
         const auto t2 = Clock::now();

@@ -19,8 +19,8 @@
 #include "core/CriticalSection.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "products/wah/FennoWah.h"
-#include "support/WahHost.h"
-#include "win/Driver.h"
+
+#include "WahEditorRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,9 +153,6 @@ BENCHMARK(BM_InstanceStateSaveAndRestore);
 
 namespace {
 
-// The user folders of the editor's instances live in a temporary folder of the run.
-const WahHost::CWahHome g_stateEditorHome;
-
 // The host's save then restore of an instance's last chunk (the plug-in's state); false when a
 // call fails. The chunk's bytes are kept for the check.
 bool SaveAndRestoreWahChunk(WahHost::CWahInstance& wah, std::vector<char>* bytes) {
@@ -179,48 +176,38 @@ bool SaveAndRestoreWahChunk(WahHost::CWahInstance& wah, std::vector<char>* bytes
 }
 
 void BM_InstanceStateSaveAndRestoreEditor(benchmark::State& run) {
-    namespace Win = Tovik::Platform::Win;
-    std::string error;
-    const auto fail = [&error](const std::string& failure) {
-        if (error.empty())
-            error = failure;
+    WahEditorBench::SWahEditorRun editorRun;
+    const auto fail = [&editorRun](const std::string& failure) {
+        editorRun.Fail(failure);
     };
-    Win::CTestDriver driver(fail);
-    WahHost::FailureHandler() = fail;
-    const Win::HWND window = WahHost::CreateHostWindow();
     {
         WahHost::CWahInstance withEditor;
         SetPluginEditorMaker(nullptr);
         WahHost::CWahInstance without;
         SetPluginEditorMaker(&CreatePluginGUI);
-        if (withEditor.OpenView(window) != AAX_SUCCESS || withEditor.Editor() == nullptr ||
-            !withEditor.Editor()->GetSkinWidget().IsAlive())
-            fail("the editor does not open");
-        else if (without.Editor() != nullptr)
+        if (editorRun.OpenChecked(withEditor) && without.Editor() != nullptr)
             fail("an editor was made without the maker");
-        driver.Pump();
         std::vector<char> bytes;
-        if (error.empty() && !SaveAndRestoreWahChunk(withEditor, &bytes))
+        if (editorRun.error.empty() && !SaveAndRestoreWahChunk(withEditor, &bytes))
             fail("the state does not save and restore with the editor");
         static constexpr char kGUIObject[] = "GUI";
-        if (error.empty() &&
+        if (editorRun.error.empty() &&
             std::search(bytes.begin(), bytes.end(), kGUIObject, kGUIObject + 3) == bytes.end())
             fail("the state holds no editor settings");
-        driver.Pump();
-        for (const auto& request : driver.Agent().TakeRequests())
-            fail("a message was shown: " + request.messageBox.text);
+        editorRun.driver.Pump();
+        editorRun.CheckMessages();
         double editorUs = 0.0;
         double bareUs = 0.0;
         for (auto _ : run) {
-            if (!error.empty())
+            if (!editorRun.error.empty())
                 break;
             const auto t0 = std::chrono::steady_clock::now();
             bool ok = SaveAndRestoreWahChunk(withEditor, nullptr);
             // The editor's part of the restore runs on its thread.
-            driver.Pump();
+            editorRun.driver.Pump();
             const auto t1 = std::chrono::steady_clock::now();
             ok = SaveAndRestoreWahChunk(without, nullptr) && ok;
-            driver.Pump();
+            editorRun.driver.Pump();
             const auto t2 = std::chrono::steady_clock::now();
             editorUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
             bareUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
@@ -232,10 +219,8 @@ void BM_InstanceStateSaveAndRestoreEditor(benchmark::State& run) {
         run.counters["without_us"] = bareUs / n;
         run.counters["ratio"] = bareUs > 0.0 ? editorUs / bareUs : 0.0;
     }
-    Win::DestroyWindow(window);
-    WahHost::FailureHandler() = nullptr;
-    if (!error.empty())
-        run.SkipWithError(error.c_str());
+    if (!editorRun.error.empty())
+        run.SkipWithError(editorRun.error.c_str());
 }
 
 } // namespace

@@ -15,17 +15,16 @@
 //   curve proxies. Each against the bare loop that reads and clears as many atomic flags in the
 //   same iterations: "per_proxy_ns", "bare_ns" (per flag) and "ratio".
 
+#include "WahEditorRun.h"
+
 #include "audio/plugin/MTCaptureObjectFactory.h"
 #include "core/Command.h"
-#include "core/text/ConstValueIterator.h"
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/CaptureObjectTimerProxy.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "gui/widgets/GUIWin32TimerProvider.h"
 #include "math/functions/ConstantFunction.h"
-#include "support/WahHost.h"
-#include "win/Driver.h"
 #include "win/Messages.h"
 
 #include <benchmark/benchmark.h>
@@ -263,74 +262,51 @@ void ReportEditorTick(benchmark::State& state, double proxies, double tickSecond
     state.counters["ratio"] = bareSeconds > 0.0 ? tickSeconds / bareSeconds : 0.0;
 }
 
-// The user folders of the editor's instances live in a temporary folder of the run.
-const WahHost::CWahHome g_timerProxyEditorHome;
-
 // The objects the export of the plug-in put into the editor's model ("dsp." and "midi."), their
 // ".paused" companions left out: one timer proxy each.
-double ExportedObjects(Tovik::AppEngine::CGUISkinWidget& widget) {
-    const std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> names(
-        widget.GetSkinData().GetModel().GetObjects().CreateNamesIterator());
-    double count = 0.0;
-    for (names->First(); !names->IsEnd(); names->Next()) {
-        const std::string name = names->GetValue();
-        const bool exported = name.rfind("dsp.", 0) == 0 || name.rfind("midi.", 0) == 0;
-        const bool companion = name.size() > 7 && name.compare(name.size() - 7, 7, ".paused") == 0;
-        count += exported && !companion ? 1.0 : 0.0;
-    }
-    return count;
+bool IsExportedProxyName(const std::string& name) {
+    const bool exported = name.rfind("dsp.", 0) == 0 || name.rfind("midi.", 0) == 0;
+    const bool companion = name.size() > 7 && name.compare(name.size() - 7, 7, ".paused") == 0;
+    return exported && !companion;
 }
 
 void BM_GuiTickEditorProxies(benchmark::State& state) {
     namespace Win = Tovik::Platform::Win;
     const bool changeAll = state.range(0) != 0;
-    std::string error;
-    const auto fail = [&error](const std::string& failure) {
-        if (error.empty())
-            error = failure;
-    };
-    Win::CTestDriver driver(fail);
-    WahHost::FailureHandler() = fail;
-    const Win::HWND window = WahHost::CreateHostWindow();
+    WahEditorBench::SWahEditorRun run;
     {
         WahHost::CWahInstance wah;
         Tovik::GUI::CGUIWin32TimerProviderBase* timers = nullptr;
         std::vector<Win::WPARAM> ids;
         double proxies = 0.0;
-        if (wah.OpenView(window) != AAX_SUCCESS || wah.Editor() == nullptr ||
-            !wah.Editor()->GetSkinWidget().IsAlive()) {
-            fail("the editor does not open");
-        } else {
+        if (run.OpenChecked(wah)) {
             auto& widget = wah.Editor()->GetSkinWidget();
             timers =
                 dynamic_cast<Tovik::GUI::CGUIWin32TimerProviderBase*>(&widget.GetTimerProvider());
             // Every timer of the skin widget fires within a second.
-            driver.Trace(nullptr, {Win::WM_TIMER});
-            driver.RunFor(1000);
+            run.driver.Trace(nullptr, {Win::WM_TIMER});
+            run.driver.RunFor(1000);
             std::set<Win::WPARAM> seen;
-            const auto trace = driver.TakeTrace();
-            for (const Win::STraceEntry& entry : trace)
+            for (const Win::STraceEntry& entry : run.driver.TakeTrace())
                 if (entry.kind == Win::STraceEntry::EKind::Dispatched &&
                     entry.hwnd == widget.GetHandle())
                     seen.insert(entry.wParam);
-            driver.StopTrace();
+            run.driver.StopTrace();
             ids.assign(seen.begin(), seen.end());
-            proxies = ExportedObjects(widget);
+            proxies = WahEditorBench::SWahEditorRun::ModelObjects(widget, IsExportedProxyName);
             // The proxies tick on the model's timers, which share one timer of the widget.
             if (timers == nullptr || ids.empty() ||
                 proxies < static_cast<double>(wah.ParameterIDs().size()))
-                fail("the skin widget's timers or the export's objects were not found");
+                run.Fail("the skin widget's timers or the export's objects were not found");
         }
-        for (const auto& request : driver.Agent().TakeRequests())
-            fail("a message was shown: " + request.messageBox.text);
         const std::vector<std::string> parameters =
-            error.empty() ? wah.ParameterIDs() : std::vector<std::string>();
+            run.error.empty() ? wah.ParameterIDs() : std::vector<std::string>();
         CEditorTickFlags flags(static_cast<std::size_t>(proxies));
         double tickSeconds = 0.0;
         double bareSeconds = 0.0;
         bool flip = false;
         for (auto _ : state) {
-            if (!error.empty())
+            if (!run.error.empty())
                 break;
             if (changeAll) {
                 state.PauseTiming();
@@ -347,15 +323,13 @@ void BM_GuiTickEditorProxies(benchmark::State& state) {
             });
             bareSeconds += TimeBatch([&] { flags.Read(); });
         }
-        if (error.empty()) {
+        if (run.error.empty()) {
             state.counters["timers"] = static_cast<double>(ids.size());
             ReportEditorTick(state, proxies, tickSeconds, bareSeconds);
         }
     }
-    Win::DestroyWindow(window);
-    WahHost::FailureHandler() = nullptr;
-    if (!error.empty())
-        state.SkipWithError(error.c_str());
+    if (!run.error.empty())
+        state.SkipWithError(run.error.c_str());
 }
 
 void BM_GuiTickEditorProxies1000Params200Curves(benchmark::State& state) {
