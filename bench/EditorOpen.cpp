@@ -6,7 +6,8 @@
 // BM_EditorOpen: the effect GUI's view container created with the editor connected, up to the
 // first full paint ("open_ms", goal under 100 ms on two cores), against the bare skin widget's
 // warm open of the same skin with the plug-in's stand-in objects (bench/SkinLoad.cpp's
-// BM_SkinOpen) in the same iterations ("bare_ms", "ratio"). Warm: a second instance keeps its
+// BM_SkinOpen) in the same iterations ("bare_ms", "ratio"; the peer's timed open is its second in
+// a row, as the editor's follows another editor's open). Warm: a second instance keeps its
 // editor open, so images, fonts and cursors stay in the process caches. Cold: that editor closed
 // and the image caches emptied first ("cold_ms"). The breakdown of the skin's own load comes from
 // the stamping loader of bench/SkinLoadWindows.h over the same skin ("pre_parse_ms", "build_ms",
