@@ -6,8 +6,7 @@
 // BM_EditorOpen: the effect GUI's view container created with the editor connected, up to the
 // first full paint ("open_ms", goal under 100 ms on two cores), against the bare skin widget's
 // warm open of the same skin with the plug-in's stand-in objects (bench/SkinLoad.cpp's
-// BM_SkinOpen) in the same iterations ("bare_ms", "ratio"; the peer's timed open is its second in
-// a row, as the editor's follows another editor's open). Warm: a second instance keeps its
+// BM_SkinOpen) in the same iterations ("bare_ms", "ratio"). Warm: a second instance keeps its
 // editor open, so images, fonts and cursors stay in the process caches. Cold: that editor closed
 // and the image caches emptied first ("cold_ms"). The breakdown of the skin's own load comes from
 // the stamping loader of bench/SkinLoadWindows.h over the same skin ("pre_parse_ms", "build_ms",
@@ -15,7 +14,10 @@
 // (its own objects, the export of the plug-in's objects, the host view and the editor window)
 // is "editor_share_ms"; "objects" counts the editor's skin model (the export's proxies, the
 // editor's own objects, the skin's), "bare_objects" the bare widget's with the stand-ins. "zoom_ms"
-// is the zoom from 1 to 1.5: one reload and the host view's resize, up to the paint.
+// is the zoom from 1 to 1.5: one reload and the host view's resize, up to the paint. Each
+// iteration opens two editors in turn after the cold open: "first_open_ms" is the first (after the
+// cold phase, with the keeper reopened), "open_ms" the second, right after the first closed; the
+// bare peer's timed open is likewise its second in a row.
 //
 // BM_EditorNewInstance: a new instance through the recording host (effect parameters, effect
 // GUI, render context) with its editor made and connected, no window, against the same with the
@@ -61,6 +63,7 @@ void BM_EditorOpen(benchmark::State& state) {
     double bare = 0.0;
     double cold = 0.0;
     double zoom = 0.0;
+    double firstOpen = 0.0;
     double objects = 0.0;
     double bareObjects = 0.0;
     {
@@ -76,6 +79,7 @@ void BM_EditorOpen(benchmark::State& state) {
             run.CheckEditor(*keeper, 800, 600);
         if (run.error.empty())
             objects = SWahEditorRun::ModelObjects(keeper->Editor()->GetSkinWidget());
+        run.driver.RunFor(200);
         for (auto _ : state) {
             if (!run.error.empty())
                 break;
@@ -93,7 +97,7 @@ void BM_EditorOpen(benchmark::State& state) {
                 run.driver.Pump();
                 Win::UpdateWindow(wah.Editor()->GetWindowHandle());
                 const auto t2 = Clock::now();
-                warm += Milliseconds(t0, t1);
+                firstOpen += Milliseconds(t0, t1);
                 zoom += Milliseconds(t1, t2);
                 if (wah.Container()->Sizes().empty() ||
                     wah.Container()->Sizes().back().horz != 1200.0f)
@@ -103,6 +107,16 @@ void BM_EditorOpen(benchmark::State& state) {
                 run.driver.Pump();
                 wah.Close();
                 // What the closed editor left to its thread runs before the next open.
+                run.driver.RunFor(200);
+            }
+            // The next instance's editor opened right after another closed: the warm open.
+            {
+                CWahInstance wah;
+                const auto t0 = Clock::now();
+                if (!run.Open(wah, run.host))
+                    run.Fail("the editor does not open again");
+                warm += Milliseconds(t0, Clock::now());
+                wah.Close();
                 run.driver.RunFor(200);
             }
 
@@ -143,6 +157,8 @@ void BM_EditorOpen(benchmark::State& state) {
             keeper = std::make_unique<CWahInstance>();
             if (!run.Open(*keeper, keeperHost))
                 run.Fail("the keeping editor does not open again");
+            // What the keeper's open left to its thread runs before the next timed open.
+            run.driver.RunFor(200);
             run.CheckMessages();
         }
         keeper.reset();
@@ -161,6 +177,7 @@ void BM_EditorOpen(benchmark::State& state) {
     state.counters["editor_share_ms"] = (warm - bare) / n;
     state.counters["cold_ms"] = cold / n;
     state.counters["zoom_ms"] = zoom / n;
+    state.counters["first_open_ms"] = firstOpen / n;
     state.counters["objects"] = objects;
     state.counters["bare_objects"] = bareObjects;
 }
