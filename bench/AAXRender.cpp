@@ -5,6 +5,11 @@
 // difference is the adapter's own overhead per block; the ratio is reported as "ratio".
 // BM_RenderWah does the same with the product inside: the whole instance (effect-parameters
 // object, plug-in internals, wah) against a wah filter of its own called directly.
+// BM_RenderWahEditor: the audio thread's cost of being watched by the editor: blocks rendered
+// through the adapter into an instance whose editor is open (the factory skin, its proxies ticking
+// between iterations) against the same blocks into an instance of the same run whose view was
+// never opened, in turn within each iteration ("ratio"). The tests of the wah's editor assert that
+// these render calls neither allocate nor lock; here the time.
 
 #include "aax/CallLog.h"
 #include "aax/HostInstance.h"
@@ -23,10 +28,13 @@
 #include "ext/aax/PluginDefinition.h"
 #include "ext/aax/PluginParameters.h"
 
+#include "WahEditorRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,5 +196,48 @@ void BM_RenderWah(benchmark::State& state) {
     parameters->Uninitialize();
 }
 BENCHMARK(BM_RenderWah)->Arg(32)->Arg(128)->Arg(512)->Arg(1024);
+
+void BM_RenderWahEditor(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    WahEditorBench::SWahEditorRun run;
+    {
+        WahHost::CWahInstance watched;
+        WahHost::CWahInstance unwatched;
+        if (watched.render == nullptr || unwatched.render == nullptr)
+            run.Fail("no render context");
+        else if (run.OpenChecked(watched) && (unwatched.Editor() == nullptr ||
+                                              unwatched.Editor()->GetWindowHandle() != nullptr))
+            run.Fail("the unwatched instance's editor is not closed");
+        watched.FillTone(length);
+        unwatched.FillTone(length);
+        constexpr int kRepeats = 16;
+        double watchedNs = 0.0;
+        double unwatchedNs = 0.0;
+        for (auto _ : state) {
+            if (!run.error.empty())
+                break;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int r = 0; r < kRepeats; ++r)
+                watched.Process(length);
+            const auto t1 = std::chrono::steady_clock::now();
+            for (int r = 0; r < kRepeats; ++r)
+                unwatched.Process(length);
+            const auto t2 = std::chrono::steady_clock::now();
+            watchedNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            unwatchedNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+            // The editor's proxies read what the blocks wrote, as their timer does.
+            state.PauseTiming();
+            run.driver.RunFor(20);
+            state.ResumeTiming();
+        }
+        const double blocks = static_cast<double>(state.iterations()) * kRepeats;
+        state.counters["watched_ns"] = watchedNs / blocks;
+        state.counters["unwatched_ns"] = unwatchedNs / blocks;
+        state.counters["ratio"] = unwatchedNs > 0.0 ? watchedNs / unwatchedNs : 0.0;
+    }
+    if (!run.error.empty())
+        state.SkipWithError(run.error.c_str());
+}
+BENCHMARK(BM_RenderWahEditor)->Arg(32)->Arg(256)->Arg(1024);
 
 } // namespace

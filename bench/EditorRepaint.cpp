@@ -12,15 +12,10 @@
 // cost of drawing through and blitting from the 24-bit buffer. "meter_invalid_px" is the area a
 // meter asks to redraw when its value moves to another frame (widget pixels).
 
-#include "support/EditorScene.h"
+#include "EditorSceneWindow.h"
 
-#include "gui/lightwidgets/LightWidgetAdapter.h"
-#include "gui/widgets/WidgetAdapter.h"
 #include "win/Dpi.h"
 #include "win/Driver.h"
-#include "win/Gdi.h"
-#include "win/Styles.h"
-#include "win/Window.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -33,6 +28,8 @@
 namespace Win = Tovik::Platform::Win;
 
 namespace {
+
+using EditorScene::SEditor;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,43 +53,6 @@ double MeterInvalidArea() {
 double Microseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
-
-// One adapter showing the scene in a child window of its own top-level window.
-struct SEditor {
-    SEditor(int width, int height, int bufferingMode)
-        : adapter(EditorScene::BuildTree(), true) {
-        top = Win::CreateWindowExA(0, "Static", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0, width,
-                                   height, nullptr, nullptr, nullptr, nullptr);
-        adapter.SetDoubleBuffered(bufferingMode);
-        adapter.SetPosition({0, 0});
-        adapter.SetVisible(true);
-        created =
-            top != nullptr && adapter.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
-        if (created)
-            Repaint(); // the first paint makes the buffers and the scaled bitmaps
-    }
-    ~SEditor() {
-        if (top != nullptr)
-            Win::DestroyWindow(top);
-    }
-    // As the root light widget's redraw request does: the whole tree is drawn into the buffer
-    // again, then the buffer reaches the window.
-    void Repaint() {
-        adapter.Invalidate({0, 0, EditorScene::kWidth, EditorScene::kHeight});
-        Win::UpdateWindow(adapter.GetHandle());
-    }
-    std::uint32_t Pixel(int x, int y) {
-        const Win::HDC dc = Win::GetDC(adapter.GetHandle());
-        const Win::COLORREF colour = Win::GetPixel(dc, x, y);
-        Win::ReleaseDC(adapter.GetHandle(), dc);
-        // COLORREF is 0x00BBGGRR.
-        return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    }
-
-    Tovik::GUI::CLightWidgetAdapter adapter;
-    Win::HWND top = nullptr;
-    bool created = false;
-};
 
 void BM_EditorRepaint(benchmark::State& state) {
     const double scale = static_cast<double>(state.range(0)) / 10.0;

@@ -44,10 +44,6 @@
 
 #include "SkinLoadWindows.h"
 
-#ifdef TOVIK_RESOURCES_BINARY_DIR
-#include "support/WahSkinObjects.h"
-#endif
-
 #include "appengine/skin/reader/BuildTimeScriptEngine.h"
 #include "datamodel/capture/Collection.h"
 
@@ -517,29 +513,14 @@ void BM_UICollection(benchmark::State& state) {
 BENCHMARK(BM_UICollection)->Unit(benchmark::kMillisecond);
 
 #ifdef TOVIK_RESOURCES_BINARY_DIR
-// The factory default skin as the build stages it, with stand-ins of the plug-in's objects.
-const SSkin& DefaultSkin() {
-    static const SSkin skin = [] {
-        SSkin made;
-        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
-        made.width = 800;
-        made.height = 600;
-        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
-            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
-        };
-        return made;
-    }();
-    return skin;
-}
-
 const SReaderInput& DefaultSkinFiles() {
-    static const SReaderInput input = SkinFiles(DefaultSkin());
+    static const SReaderInput input = SkinFiles(WahDefaultSkin());
     return input;
 }
 
 BENCHMARK_CAPTURE(BM_ReaderOverhead, default_skin, DefaultSkinFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SkinOpen, default_skin, DefaultSkin)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SkinOpenBuildTimeEngine, default_skin, DefaultSkin)
+BENCHMARK_CAPTURE(BM_SkinOpen, default_skin, WahDefaultSkin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpenBuildTimeEngine, default_skin, WahDefaultSkin)
     ->Unit(benchmark::kMillisecond);
 #endif
 

@@ -5,6 +5,10 @@
 
 #include "SkinLoadSupport.h"
 
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+#include "support/WahSkinObjects.h"
+#endif
+
 #include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
@@ -141,5 +145,23 @@ inline long long BuildElements(const SSkin& skin) {
     const SPreparedReader prepared(input);
     return prepared.dispatched;
 }
+
+#ifdef TOVIK_RESOURCES_BINARY_DIR
+// The factory default skin as the build stages it (beside its generated images), with stand-ins
+// of the plug-in's objects.
+inline const SSkin& WahDefaultSkin() {
+    static const SSkin skin = [] {
+        SSkin made;
+        made.path = std::string(TOVIK_RESOURCES_BINARY_DIR) + "/Skins/default.xml";
+        made.width = 800;
+        made.height = 600;
+        made.fillModel = [](AppEngine::CGUISkinWidget& widget) {
+            WahSkinTest::AddWahStandInObjects(widget.GetSkinData().GetModel());
+        };
+        return made;
+    }();
+    return skin;
+}
+#endif
 
 } // namespace SkinLoadBench

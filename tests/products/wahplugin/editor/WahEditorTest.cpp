@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace WahEditorTest;
@@ -371,6 +373,56 @@ TEST_F(WahEditor, AnInstanceWithoutAViewMakesNoEditorWindowAndRunsNoTimer) {
     }
     EXPECT_TRUE(driver.TakeTrace().empty());
     driver.StopTrace();
+}
+
+// One second of automation of every parameter, as a host sends it (the parameters changed on its
+// main thread, the blocks rendered on its audio thread), queues no more work on the editor's
+// thread when the changes are many than when they are few: the proxies turn them into one
+// notification per tick, and nothing posts per change.
+TEST_F(WahEditor, AutomationOfEveryParameterPostsWorkBoundedByTheTicksNotByTheChanges) {
+    CWahInstance wah;
+    ASSERT_NE(wah.render, nullptr);
+    ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
+    driver.Pump();
+    const std::vector<std::string> ids = wah.ParameterIDs();
+    // Blocks of 256 frames at 48 kHz; the editor's thread runs its timers between them.
+    constexpr int kBlocks = 188;
+    constexpr int kBlockMs = 5;
+    std::size_t posted[2] = {};
+    std::size_t ticks[2] = {};
+    long long changes[2] = {};
+    for (const int perBlock : {1, 16}) {
+        const int run = perBlock == 1 ? 0 : 1;
+        driver.Trace();
+        for (int block = 0; block < kBlocks; ++block) {
+            for (int k = 0; k < perBlock; ++k) {
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    const double value = ((block * perBlock + k + static_cast<int>(i)) % 10) / 10.0;
+                    wah.Parameters().SetParameterNormalizedValue(ids[i].c_str(), value);
+                    ++changes[run];
+                }
+            }
+            std::thread audio([&wah] { wah.Render(1); });
+            audio.join();
+            driver.RunFor(kBlockMs);
+        }
+        for (const Win::STraceEntry& entry : driver.TakeTrace()) {
+            posted[run] += entry.kind == Win::STraceEntry::EKind::Posted ? 1 : 0;
+            ticks[run] +=
+                entry.kind == Win::STraceEntry::EKind::Dispatched && entry.message == Win::WM_TIMER
+                    ? 1
+                    : 0;
+        }
+        driver.StopTrace();
+    }
+    EXPECT_GT(changes[1], 10 * static_cast<long long>(kBlocks));
+    // The trace saw the editor's ticks; the work posted is bounded by them, not by the changes.
+    for (const int run : {0, 1}) {
+        EXPECT_GE(ticks[run], 20u);
+        EXPECT_LE(posted[run], ticks[run]);
+    }
+    EXPECT_LE(posted[1], posted[0] + 2) << changes[1] << " changes";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
 
 } // namespace
