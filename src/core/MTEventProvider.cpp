@@ -126,6 +126,10 @@ CMTEventProvider::CNeverWaitScope::~CNeverWaitScope() {
     t_neverWait = m_previous;
 }
 
+bool CMTEventProvider::CNeverWaitScope::IsActive() noexcept {
+    return t_neverWait;
+}
+
 void CMTEventProvider::Notify() {
     if (!m_enabled.load())
         return;

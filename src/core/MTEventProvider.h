@@ -61,6 +61,10 @@ public:
         CNeverWaitScope(const CNeverWaitScope&) = delete;
         CNeverWaitScope& operator=(const CNeverWaitScope&) = delete;
 
+        // Whether the calling thread is inside a scope: code that may run on such a thread and
+        // would otherwise lock or allocate leaves its work for another thread instead.
+        static bool IsActive() noexcept;
+
     private:
         bool m_previous;
     };

@@ -62,7 +62,8 @@ bool ReadMappingXml(const std::string& xml, CParamsMappingTable& table) {
 } // namespace
 
 TEST(ParamsMappingTable, WritesOneTableAsMapWithCountsAndReadsItBack) {
-    const MappingTableContents used = {{{2, 5, 0.0, 1.0}, {3, 1, 0.25, 0.75}}, {}, {{2, 7, 0.0, 1.0}}};
+    const MappingTableContents used = {
+        {{2, 5, 0.0, 1.0}, {3, 1, 0.25, 0.75}}, {}, {{2, 7, 0.0, 1.0}}};
     EXPECT_EQ(MappingXmlOf(CParamsMappingTable()), "<r><map mCount=\"0\"/></r>");
     const std::string xml = MappingXmlOf(MappingTableOf(used));
     EXPECT_NE(xml.find("<m1 pCount=\"0\"/>"), std::string::npos) << xml;
@@ -91,7 +92,9 @@ TEST(ParamsMappingTable, ReadsTheOlderFormEmptiesUnassignedEntriesAndRefusesCoun
         MappingTableContents after;
     };
     const SCase cases[] = {
-        {"older form", "<map mCount=\"1\"><m0 pluginPropIndex=\"2\" paramIndex=\"5\"/></map>", true,
+        {"older form",
+         "<map mCount=\"1\"><m0 pluginPropIndex=\"2\" paramIndex=\"5\"/></map>",
+         true,
          {{{2, 5, 0.0, 1.0}}}},
         {"older form with positions",
          "<map mCount=\"1\"><m0 pluginPropIndex=\"2\" paramIndex=\"5\" min=\"0.25\" "
@@ -122,7 +125,9 @@ TEST(ParamsMappingTable, ReadsTheOlderFormEmptiesUnassignedEntriesAndRefusesCoun
         // Sized, but its items are missing.
         {"largest entry count", "<map mCount=\"4096\"/>", false, largest},
         {"huge record count",
-         "<map mCount=\"1\"><m0 pCount=\"4097\"/></map>", false, {{{7, 7, 0.0, 1.0}}}},
+         "<map mCount=\"1\"><m0 pCount=\"4097\"/></map>",
+         false,
+         {{{7, 7, 0.0, 1.0}}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,8 +144,8 @@ TEST(ParamsMappingTable, AnIncrementalReadKeepsWhatTheStreamLacks) {
     EXPECT_TRUE(table.DeSerialize(Tovik::Testing::CIncrementalView(document)));
     EXPECT_EQ(MappingContentsOf(table),
               (MappingTableContents{{{1, 2, 0.25, 0.75}}, {{3, 6, 0.0, 0.5}}}));
-    EXPECT_TRUE(table.DeSerialize(Tovik::Testing::CIncrementalView(
-        Tovik::Serialization::CMemDataObject())));
+    EXPECT_TRUE(table.DeSerialize(
+        Tovik::Testing::CIncrementalView(Tovik::Serialization::CMemDataObject())));
     EXPECT_EQ(table.GetEntryCount(), 2u);
 }
 
@@ -169,7 +174,8 @@ TEST(ParamsMappingTable, AnswersOnlyItsClassAndClonesDeeply) {
     EXPECT_EQ(table.GetInterface(nullptr), nullptr);
 
     std::unique_ptr<Tovik::DataModel::Objects::IDynamicPropertyValue> clone(table.Clone());
-    auto* copy = static_cast<CParamsMappingTable*>(clone->GetInterface(CParamsMappingTable::ClassGUID));
+    auto* copy =
+        static_cast<CParamsMappingTable*>(clone->GetInterface(CParamsMappingTable::ClassGUID));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsEqual(table));
     copy->GetEntry(0).records[0].max = 0.5;
@@ -178,11 +184,11 @@ TEST(ParamsMappingTable, AnswersOnlyItsClassAndClonesDeeply) {
 
     EXPECT_TRUE(CParamsMappingTable().IsEqual(CParamsMappingTable()));
     EXPECT_FALSE(table.IsEqual(CParamsMappingTable()));
-    EXPECT_FALSE(CParamsMappingTable().IsEqual(
-        Tovik::DataModel::Objects::CEmptyDynamicPropertyValue()));
+    EXPECT_FALSE(
+        CParamsMappingTable().IsEqual(Tovik::DataModel::Objects::CEmptyDynamicPropertyValue()));
 
-    auto* created = static_cast<Tovik::DataModel::Objects::IDynamicPropertyValue*>(
-        Tovik::Runtime::CreateObject(
+    auto* created =
+        static_cast<Tovik::DataModel::Objects::IDynamicPropertyValue*>(Tovik::Runtime::CreateObject(
             CParamsMappingTable::ClassGUID,
             Tovik::DataModel::Objects::IDynamicPropertyValue::InterfaceGUID));
     ASSERT_NE(created, nullptr);
@@ -191,8 +197,8 @@ TEST(ParamsMappingTable, AnswersOnlyItsClassAndClonesDeeply) {
 }
 
 TEST(ParamsMappingTable, MutatedTablesReadWithinBounds) {
-    const std::string stored = MappingXmlOf(MappingTableOf(
-        {{{2, 5, 0.0, 1.0}, {3, 1, 0.25, 0.75}}, {}, {{2, 7, 0.0, 1.0}}}));
+    const std::string stored = MappingXmlOf(
+        MappingTableOf({{{2, 5, 0.0, 1.0}, {3, 1, 0.25, 0.75}}, {}, {{2, 7, 0.0, 1.0}}}));
     const std::string older =
         "<r><map mCount=\"2\"><m0 pluginPropIndex=\"2\" paramIndex=\"5\"/><m1 pCount=\"1\">"
         "<p0 pluginPropIndex=\"1\" paramIndex=\"0\" min=\"0.1\" max=\"0.9\"/></m1></map></r>";
@@ -210,8 +216,7 @@ TEST(ParamsMappingTable, MutatedTablesReadWithinBounds) {
         table.DeSerialize(Tovik::Testing::CIncrementalView(document));
         ASSERT_LE(table.GetEntryCount(), std::size_t(CParamsMappingTable::kMaxCount)) << text;
         for (std::size_t i = 0; i < table.GetEntryCount(); ++i)
-            ASSERT_LE(table.GetEntry(i).records.size(),
-                      std::size_t(CParamsMappingTable::kMaxCount))
+            ASSERT_LE(table.GetEntry(i).records.size(), std::size_t(CParamsMappingTable::kMaxCount))
                 << text;
     }
     EXPECT_GT(read, 0);

@@ -20,8 +20,8 @@ constexpr const char* MappingTableRecordsPrefix = "p";
 template <class T>
 bool WriteMappingList(Serialization::IWriteDataStream& stream, const char* prefix,
                       const std::vector<T>& items) {
-    bool ok = stream.WriteInt((std::string(prefix) + "Count").c_str(),
-                              static_cast<int>(items.size()));
+    bool ok =
+        stream.WriteInt((std::string(prefix) + "Count").c_str(), static_cast<int>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i)
         ok = stream.WriteObject((prefix + std::to_string(i)).c_str(), items[i]) && ok;
     return ok;
@@ -165,8 +165,7 @@ DataModel::Objects::IDynamicPropertyValue* CParamsMappingTable::Clone() const {
 }
 
 bool CParamsMappingTable::IsEqual(const IDynamicPropertyValue& other) const {
-    const auto* table =
-        static_cast<const CParamsMappingTable*>(other.GetConstInterface(ClassGUID));
+    const auto* table = static_cast<const CParamsMappingTable*>(other.GetConstInterface(ClassGUID));
     return table != nullptr && table->m_entries == m_entries;
 }
 
