@@ -1,10 +1,14 @@
+#include "audio/pluginhost/VSTTestHost.h"
 #include "audio/pluginhost/mapping/MappedParameter.h"
 #include "audio/pluginhost/mapping/ParamLearner.h"
+#include "audio/pluginhost/mapping/ParameterMapping.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 
+#include "audio/pluginhost/ListenerTestInvoker.h"
 #include "core/MTEventProvider.h"
 #include "core/threads/ThreadInvoker.h"
+#include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/MTCaptureParam.h"
-#include "audio/pluginhost/ListenerTestInvoker.h"
 #include "support/AllocationCounter.h"
 #include "support/FunctionCommand.h"
 
@@ -49,8 +53,12 @@ struct SListenerTestParams {
     CMTCaptureParam control;
     int controlBegins = 0;
     int controlEnds = 0;
-    Tovik::Testing::CFunctionCommand countBegin{[this] { ++controlBegins; }};
-    Tovik::Testing::CFunctionCommand countEnd{[this] { ++controlEnds; }};
+    Tovik::Testing::CFunctionCommand countBegin{[this] {
+        ++controlBegins;
+    }};
+    Tovik::Testing::CFunctionCommand countEnd{[this] {
+        ++controlEnds;
+    }};
 };
 
 class CListenerTestTarget : public Tovik::Audio::PluginHost::IParamLearnerTarget {
@@ -108,8 +116,8 @@ TEST(MappedParameter, FollowsOnlyGesturesAndFramesThemOnTheControl) {
 
     // Created during a gesture, it joins it; disconnected during one, it ends the control's.
     params.hosted.BeginCapture();
-    auto joining = std::make_unique<CMappedParameter>(&invoker, &params.hosted, &params.control,
-                                                      0.0, 1.0);
+    auto joining =
+        std::make_unique<CMappedParameter>(&invoker, &params.hosted, &params.control, 0.0, 1.0);
     EXPECT_TRUE(params.control.IsCapturing());
     Tovik::Audio::PluginHost::PostListenerDeletion(&invoker, std::move(joining));
     EXPECT_FALSE(params.control.IsCapturing());
@@ -220,4 +228,69 @@ TEST(ParamLearner, TheFirstTouchLearnsAndDisablingDropsQueuedTouches) {
     learner.SetArmed(false);
     invoker.RunQueue();
     EXPECT_EQ(target.learned.size(), 2u);
+}
+
+TEST(MappedParameter, FollowsAHostedVst2ParametersGesturesFromThePluginsThreads) {
+    Tovik::Testing::CVstHostedPlugin host(TOVIK_TEST_VST2_GAIN);
+    ASSERT_NE(host.effect, nullptr);
+    auto& hosted = *host.Open().GetParams()->GetItem(1);
+    auto& adapter = *host.processor->GetParamsAdapter().GetParam(1);
+    Tovik::Testing::CListenerTestInvoker invoker;
+    CMTCaptureParam control(CParamInfo(2, 0.0, 10.0, 0.0, "Knob"));
+    CMappedParameter mapped(&invoker, &hosted, &control, 0.0, 1.0);
+    std::thread plugin([&] {
+        adapter.OnPluginBeginEdit();
+        hosted.SetValue(0.75);
+        adapter.OnPluginEndEdit();
+    });
+    plugin.join();
+    invoker.RunQueue();
+    EXPECT_GT(control.GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(control.GetValue(), 10.0 * CMappedParameter::PositionOf(hosted));
+    EXPECT_FALSE(control.IsCapturing());
+
+    // From the audio thread nothing is posted; the next tick delivers the gesture.
+    std::thread audio([&] {
+        Tovik::System::CMTEventProvider::CNeverWaitScope neverWait;
+        adapter.OnPluginBeginEdit();
+        hosted.SetValue(0.25);
+        adapter.OnPluginEndEdit();
+    });
+    audio.join();
+    EXPECT_EQ(invoker.GetQueuedCount(), 0u);
+    mapped.DeliverRecorded();
+    EXPECT_DOUBLE_EQ(control.GetValue(), 10.0 * CMappedParameter::PositionOf(hosted));
+    EXPECT_FALSE(control.IsCapturing());
+}
+
+TEST(ParameterMapping, FindsTheHostedParametersOfAPluginPropertyValue) {
+    class CNoMappingOwner : public Tovik::Audio::PluginHost::IParameterMappingOwner {
+        bool ShowMappingMessageBox(EBox, const char*, const char*) override { return false; }
+        void OpenChangeBracket() override {}
+        void CloseChangeBracket() override {}
+    } owner;
+    Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
+    ASSERT_TRUE(value.Load(TOVIK_TEST_VST2_GAIN, 0));
+    Tovik::Testing::CListenerTestInvoker invoker;
+    // The mapping goes first: it releases what it listens to.
+    Tovik::DataModel::Objects::CCaptureCustomProperty property;
+    CMTCaptureParam control(CParamInfo(2, 0.0, 1.0, 0.0, "Knob"));
+    Tovik::Audio::PluginHost::CParameterMapping mapping(owner, &invoker);
+    mapping.SetHostedPlugin(&value);
+    auto* params = value.GetPlugin()->Get()->GetAudioProcessor()->GetParams();
+    ASSERT_GT(params->GetCount(), 1);
+
+    Tovik::Audio::PluginHost::SParameterMappingObjects objects;
+    objects.pluginIndex = 0;
+    objects.mappingProperty = &property;
+    objects.controls = {&control};
+    mapping.SetObjects(objects);
+    EXPECT_TRUE(mapping.MapParameter(1));
+    mapping.RebuildMappedParameters();
+    ASSERT_EQ(mapping.GetMappedParameterCount(), 1u);
+    EXPECT_EQ(mapping.GetMappedParameter(0).GetParameter(), params->GetItem(1));
+
+    mapping.SetHostedPlugin(nullptr);
+    mapping.RebuildMappedParameters();
+    EXPECT_EQ(mapping.GetMappedParameterCount(), 0u);
 }

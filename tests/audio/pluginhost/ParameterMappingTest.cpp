@@ -109,7 +109,9 @@ protected:
     CCaptureString message;
     CMTCaptureParam alive{CParamInfo(2, 0.0, 1.0, 1.0, "alive")};
     CParameterMapping mapping{owner, &invoker};
-    Tovik::Testing::CFunctionCommand onPropertyChanged{[this] { mapping.OnMappingPropertyChanged(); }};
+    Tovik::Testing::CFunctionCommand onPropertyChanged{[this] {
+        mapping.OnMappingPropertyChanged();
+    }};
 };
 
 constexpr int P = kMappingTestPlugin;
@@ -145,7 +147,6 @@ TEST_F(ParameterMappingTest, NoFreeControlFailsWithTheErrorBoxWhenThereIsAWidget
     owner.hasWidget = false;
     mapping.OnAssignParameterCommand(2);
     EXPECT_EQ(Stored(), (ParameterMappingEntries{{{P, 0}}, {{P, 1}}}));
-
 }
 
 TEST_F(ParameterMappingTest, AControlWithoutAnEntryGrowsTheTable) {

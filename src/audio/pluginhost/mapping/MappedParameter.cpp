@@ -8,7 +8,6 @@
 
 namespace Tovik::Audio::PluginHost {
 
-
 CMappedParameter::CMappedParameter(System::IThreadInvoker* invoker,
                                    DataModel::ICaptureParam* hosted,
                                    DataModel::ICaptureParam* control, double min, double max)

@@ -1,5 +1,7 @@
 #include "audio/pluginhost/mapping/ParameterMapping.h"
 
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "core/text/StringUtils.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/ObjectInfo.h"
@@ -29,8 +31,7 @@ void ResetParameterMappingName(DataModel::ICaptureString* name) {
 
 } // namespace
 
-CParameterMapping::CParameterMapping(IParameterMappingOwner& owner,
-                                     System::IThreadInvoker* invoker)
+CParameterMapping::CParameterMapping(IParameterMappingOwner& owner, System::IThreadInvoker* invoker)
     : m_owner(owner)
     , m_invoker(invoker) {}
 
@@ -42,6 +43,22 @@ void CParameterMapping::SetHostedParameters(bool holdsPlugin,
                                             std::vector<DataModel::ICaptureParam*> parameters) {
     m_holdsPlugin = holdsPlugin;
     m_hosted = holdsPlugin ? std::move(parameters) : std::vector<DataModel::ICaptureParam*>();
+}
+
+void CParameterMapping::SetHostedPlugin(const DataModel::Objects::IDynamicPropertyValue* value) {
+    const auto* pluginValue =
+        value ? static_cast<const IAudioPluginPropertyValue*>(
+                    value->GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID))
+              : nullptr;
+    PluginItem* item = pluginValue ? pluginValue->GetPlugin() : nullptr;
+    Plugin::IAudioPlugin* plugin = item ? item->Get() : nullptr;
+    std::vector<DataModel::ICaptureParam*> parameters;
+    Plugin::IAudioProcessor* processor = plugin ? plugin->GetAudioProcessor() : nullptr;
+    if (Plugin::IAudioPluginParams* params = processor ? processor->GetParams() : nullptr) {
+        for (int i = 0; i < params->GetCount(); ++i)
+            parameters.push_back(params->GetItem(i));
+    }
+    SetHostedParameters(plugin != nullptr, std::move(parameters));
 }
 
 DataModel::ICaptureParam* CParameterMapping::GetHosted(int index) const {
@@ -242,8 +259,8 @@ void CParameterMapping::RebuildMappedParameters() {
             DataModel::ICaptureParam* hosted = GetHosted(record.paramIndex);
             if (record.pluginPropIndex != m_objects.pluginIndex || !hosted || !control)
                 continue;
-            auto mapped = std::make_unique<CMappedParameter>(m_invoker, hosted, control,
-                                                             record.min, record.max);
+            auto mapped = std::make_unique<CMappedParameter>(m_invoker, hosted, control, record.min,
+                                                             record.max);
             mapped->SetEnabled(enabled);
             m_mapped.push_back(std::move(mapped));
             if (static_cast<std::size_t>(record.paramIndex) < m_learners.size())

@@ -53,6 +53,9 @@ public:
     const SParameterMappingObjects& GetObjects() const { return m_objects; }
     // holdsPlugin: the plug-in property holds a plug-in; parameters: its input parameters.
     void SetHostedParameters(bool holdsPlugin, std::vector<DataModel::ICaptureParam*> parameters);
+    // The same from the plug-in property's value: it holds a plug-in when it answers
+    // IAudioPluginPropertyValue with a plug-in; the parameters are its processor's input ones.
+    void SetHostedPlugin(const DataModel::Objects::IDynamicPropertyValue* value);
 
     // Toggles the assignment of hosted parameter index (-1: frees every one of this plug-in);
     // false when no control is free (or without a mapping property or plug-in index).
