@@ -13,6 +13,7 @@
 #include "audio/dsp/midi/MIDIRoutingTable.h"
 #include "audio/plugin/DSPStateProperty.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "core/runtime/ObjectsFactory.h"
@@ -114,6 +115,9 @@ inline std::vector<SExpectedRegistration> LibraryRegistrations() {
                DataModel::Objects::IDynamicPropertyValue>(
             "Tovik::Audio::PluginHost::CBuiltInPluginPropertyValue",
             "{3E2902C6-FFDD-448D-8848-B2BE23C77690}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
+        Expect<Audio::PluginHost::CParamsMappingTable, DataModel::Objects::IDynamicPropertyValue>(
+            "Tovik::Audio::PluginHost::CParamsMappingTable",
+            "{D0A22DA4-83B1-4dd4-A037-7509D066EE26}", "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"),
         Expect<Audio::VSTHost::CVSTPluginPropertyValue,
                Audio::PluginHost::IAudioPluginPropertyValue>(
             "Tovik::Audio::VSTHost::CVSTPluginPropertyValue",
