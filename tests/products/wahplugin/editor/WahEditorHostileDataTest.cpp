@@ -101,6 +101,12 @@ std::string HostileWithSkinFile(const std::string& text, const std::string& path
                                 "skinFile", path);
 }
 
+// The attributes of the element of that name, as the text holds them ("" when it has none).
+std::string HostileElement(const std::string& text, const std::string& element) {
+    const std::size_t at = text.find("<" + element + " ");
+    return at == std::string::npos ? "" : text.substr(at, text.find('>', at) - at);
+}
+
 // Places made at run time: a FIFO, a folder, a sparse file past the readers' limit.
 class CHostilePlaces {
 public:
@@ -289,8 +295,8 @@ TEST_F(WahEditorHostileData, HostileDocumentsLeaveTheEditorWithASkinAtAUsableSca
                 ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
                 break;
             case EHostileWay::kLoadFromThePresetsMenu: {
-                const std::string path = (places.root / (std::string(document.name) + ".preset"))
-                                             .string();
+                const std::string path =
+                    (places.root / (std::string(document.name) + ".preset")).string();
                 std::ofstream(path, std::ios::binary) << text;
                 driver.Agent().QueueFile(path);
                 editor.GetPresetAction(CAudioPluginSkinGUI::EPresetAction::kLoad)->Execute();
@@ -327,8 +333,8 @@ TEST_F(WahEditorHostileData, AHugeZoomBuildsTheSkinAtTheBoundedScale) {
     ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
     driver.Pump();
     CAudioPluginSkinGUI& editor = *wah.Editor();
-    EXPECT_EQ(HostileSetState(wah, HostileWithAttribute(HostileStateText(wah), "GUI", "skinZoom",
-                                                        "1e300")),
+    EXPECT_EQ(HostileSetState(
+                  wah, HostileWithAttribute(HostileStateText(wah), "GUI", "skinZoom", "1e300")),
               AAX_SUCCESS);
     driver.Pump();
     EXPECT_EQ(editor.GetSkinWidget().GetZoom(), 8.0);
@@ -343,15 +349,17 @@ TEST_F(WahEditorHostileData, APresetPathNamingNoRegularFileIsAFailedLoadThatNeve
     enum class EPresetWay { kRevert, kLoadMenu, kSkinAction };
     const std::vector<std::string> paths = {places.Fifo(), "/dev/zero", places.Huge(),
                                             places.Folder()};
-    for (const EPresetWay way : {EPresetWay::kRevert, EPresetWay::kLoadMenu, EPresetWay::kSkinAction}) {
+    for (const EPresetWay way :
+         {EPresetWay::kRevert, EPresetWay::kLoadMenu, EPresetWay::kSkinAction}) {
+        CWahInstance wah;
+        ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
+        driver.Pump();
+        CAudioPluginSkinGUI& editor = *wah.Editor();
+        const std::string initial = HostileStateText(wah);
         for (const std::string& path : paths) {
             SCOPED_TRACE(std::to_string(static_cast<int>(way)) + ": " + path);
-            CWahInstance wah;
-            ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
-            driver.Pump();
-            CAudioPluginSkinGUI& editor = *wah.Editor();
-            std::string state = HostileWithAttribute(HostileStateText(wah), "Preset",
-                                                     "currentPresetFilePath", path);
+            std::string state =
+                HostileWithAttribute(initial, "Preset", "currentPresetFilePath", path);
             state = HostileWithAttribute(state, "Preset", "currentPresetFileRoot", "-1");
             if (way == EPresetWay::kRevert) {
                 EXPECT_EQ(HostileSetState(wah, state), AAX_SUCCESS);
@@ -451,7 +459,8 @@ TEST_F(WahEditorHostileData, TheGlobalSettingsNamingAHugeSkinOrBeingAFifoLeaveTh
         probe.Editor()->GetFactoryDefaultSkinFile(file);
         factory = static_cast<const char*>(file);
         CHostileGlobalSettings global(*probe.Editor());
-        global.Load(HostileWithAttribute(global.saved, "GlobalSettings", "skinFile", places.Huge()));
+        global.Load(
+            HostileWithAttribute(global.saved, "GlobalSettings", "skinFile", places.Huge()));
         {
             CWahInstance wah;
             ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
@@ -461,6 +470,23 @@ TEST_F(WahEditorHostileData, TheGlobalSettingsNamingAHugeSkinOrBeingAFifoLeaveTh
             EXPECT_EQ(std::string(static_cast<const char*>(wah.Editor()->GetGlobalSkinFile())),
                       factory);
             ExpectSoundEditor(wah);
+        }
+
+        // The MIDI assignments the file holds come under the same ranges as a state's.
+        std::string midi = HostileWithAttribute(global.saved, "item0", "channel", "99");
+        midi = HostileWithAttribute(midi, "item0", "midiEnabled", "1");
+        midi = HostileWithAttribute(midi, "item1", "curve", "Linear ");
+        global.Load(midi);
+        global.settings.Save();
+        {
+            std::ifstream in(global.path, std::ios::binary);
+            const std::string stored{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+            EXPECT_NE(HostileElement(stored, "item0").find(" channel=\"-1\""), std::string::npos)
+                << HostileElement(stored, "item0");
+            EXPECT_NE(HostileElement(stored, "item0").find(" midiEnabled=\"0\""),
+                      std::string::npos);
+            EXPECT_NE(HostileElement(stored, "item1").find(" curve=\"Linear\""), std::string::npos);
         }
 
         std::filesystem::remove(global.path);
@@ -484,8 +510,8 @@ TEST_F(WahEditorHostileData, MutatedDocumentsAppliedToAnOpenEditorLeaveItSound) 
     driver.Pump();
     CAudioPluginSkinGUI& editor = *wah.Editor();
     // A state that carries its own MIDI assignments and skin choice.
-    std::string seed = HostileWithAttribute(HostileStateText(wah), "Preset", "MIDIInputDefault",
-                                            "0");
+    std::string seed =
+        HostileWithAttribute(HostileStateText(wah), "Preset", "MIDIInputDefault", "0");
     ASSERT_EQ(HostileSetState(wah, seed), AAX_SUCCESS);
     driver.Pump();
     seed = HostileStateText(wah);
@@ -534,12 +560,6 @@ TEST_F(WahEditorHostileData, MutatedDocumentsAppliedToAnOpenEditorLeaveItSound) 
             check(damaged);
         }
     }
-}
-
-// The attributes of the element of that name, as the text holds them ("" when it has none).
-std::string HostileElement(const std::string& text, const std::string& element) {
-    const std::size_t at = text.find("<" + element + " ");
-    return at == std::string::npos ? "" : text.substr(at, text.find('>', at) - at);
 }
 
 // MIDI assignments of a state out of their ranges: a channel no message carries goes off, a
