@@ -183,9 +183,9 @@ const char* HostileWayName(EHostileWay way) {
     return "";
 }
 
-// One hostile document: the editor's own state changed, what the editor then shows (the skin
-// file, "" for the global skin it falls back to), the zoom in percent (for the state chunk,
-// which carries it), and whether the user hears of the skin that failed.
+// One hostile document, made from the state the editor wrote itself: the zoom in percent the
+// editor keeps after it (for the state chunk, which carries the zoom), and whether the user hears
+// of the skin that failed.
 struct SHostileDocument {
     const char* name;
     std::function<std::string(const std::string& saved, const CHostilePlaces&)> make;
@@ -196,6 +196,8 @@ struct SHostileDocument {
     bool refused = false;
 };
 
+// Every document, every way in: the editor shows the global skin its fallbacks give, at once,
+// and what the user was asked is what the document deserves.
 TEST_F(WahEditorHostileData, HostileDocumentsLeaveTheEditorWithASkinAtAUsableScale) {
     const std::string deep = [] {
         std::string nested;
