@@ -1,6 +1,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 
 #include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
 #include "core/files/Path.h"
@@ -156,7 +157,7 @@ void CAudioPluginDefaultSettings::Load() {
     }
     m_outputRefreshRate = m_defaultOutputRefreshRate.load();
     // Whatever the root element is called, its attributes and children are read.
-    if (document.LoadFile(file))
+    if (StateDocument::LoadDocumentFile(document, file))
         DeSerialize(document);
 }
 

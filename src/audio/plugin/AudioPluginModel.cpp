@@ -2,6 +2,7 @@
 
 #include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/PluginModelDocuments.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "core/Ownership.h"
 #include "core/files/Files.h"
 #include "core/log/MemMessageLog.h"
@@ -77,7 +78,7 @@ public:
         , m_objectName(FileNameOf(m_statePath.c_str())) {
         m_objectName.resize(m_objectName.size() - 4);
         Serialization::CXmlDataObject document("Global", 0);
-        if (document.LoadFile(m_statePath.c_str()))
+        if (StateDocument::LoadDocumentFile(document, m_statePath.c_str()))
             document.ReadObject(m_objectName.c_str(), m_model);
         m_model.GetChangedEvent().AddListener(&m_listener);
     }

@@ -139,6 +139,16 @@ bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const cha
     return true;
 }
 
+bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path) {
+    std::string content;
+    // Parse reads up to the first zero byte: a file holding one is no document. No text clears
+    // the document held.
+    if (!path || System::ReadRegularFile(path, kMaxDocumentFileBytes, content) != 0 ||
+        content.find('\0') != std::string::npos)
+        return document.Parse(nullptr);
+    return document.Parse(content.data(), static_cast<int>(content.size()));
+}
+
 } // namespace StateDocument
 
 CPluginStateDocument::CPluginStateDocument(const char* context)
@@ -253,7 +263,7 @@ bool CPresetFileOperations::SavePresetFile(const char* path, const char* context
 bool CPresetFileOperations::LoadPresetFile(const char* path, const char* context, int row) {
     CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
     // A document of another kind is no preset: reading it would reset every value to default.
-    if (!document.LoadFile(path) ||
+    if (!StateDocument::LoadDocumentFile(document, path) ||
         !Core::StringUtils::AreEqual(document.GetRootName(), StateDocument::kRootName))
         return false;
     m_presets.SetCurrentPresetFilePath(path);

@@ -4,6 +4,7 @@
 #include "core/text/NamedAttributes.h"
 #include "serialization/xml/XmlDataObject.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace Tovik::Core {
@@ -67,6 +68,14 @@ bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& 
 // Writes the document to path through a temporary file in the same folder, renamed over the
 // path only once the whole document is written, so a failed save leaves the previous file.
 bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const char* path);
+
+// The largest file the plug-in reads as a document (preset files, the global settings and the
+// global model's state); a wah preset is a few kilobytes, the bound is the skin reader's.
+constexpr std::size_t kMaxDocumentFileBytes = 16u * 1024u * 1024u;
+// Replaces the document with the file's: a regular file of at most kMaxDocumentFileBytes only,
+// so that a FIFO never blocks the calling thread and a device never fills the memory. False,
+// the document empty, for anything else or a file that is no document.
+bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path);
 
 } // namespace StateDocument
 
