@@ -1,10 +1,10 @@
 #include "audio/pluginhost/actions/PluginHostSkinActions.h"
 
+#include "appengine/skinui/widget/SkinUI.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
-#include "appengine/skinui/widget/SkinUI.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ProxyPoster.h"
@@ -45,8 +45,7 @@ int HostedParamIndexOf(double value) {
     return static_cast<int>(rounded);
 }
 
-Plugin::IAudioPluginParams*
-HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property) {
+Plugin::IAudioPluginParams* HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property) {
     if (!property)
         return nullptr;
     const auto* value = static_cast<const IAudioPluginPropertyValue*>(
@@ -58,6 +57,12 @@ HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property) {
 }
 
 // Load preset.
+
+CLoadPluginPresetAction::CLoadPluginPresetAction(const char* propertyId, const char* pathStringId,
+                                                 bool syncPath)
+    : m_propertyId(propertyId)
+    , m_pathStringId(pathStringId)
+    , m_syncPath(syncPath) {}
 
 CLoadPluginPresetAction::~CLoadPluginPresetAction() {
     // A queued path update does nothing from here on; a plug-in still tracked (the owner did
@@ -112,8 +117,8 @@ void CLoadPluginPresetAction::Execute() {
     const auto* value = static_cast<const IAudioPluginPropertyValue*>(
         m_property->GetValue().GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID));
     // Hosted VST plug-ins have no presets manager: nothing to do for them.
-    if (Plugin::IPresetsManager* manager = HostSkinPresetsManager(value ? value->GetPlugin()
-                                                                        : nullptr)) {
+    if (Plugin::IPresetsManager* manager =
+            HostSkinPresetsManager(value ? value->GetPlugin() : nullptr)) {
         const std::string file(path); // the load may rewrite the string it came from
         manager->LoadPresetFile(file.c_str(), nullptr);
     }
@@ -395,10 +400,11 @@ AppEngine::ICustomAction* CPluginParameterStringToValueActionFactory::CreateActi
 
 void RegisterPluginHostActionFactories(AppEngine::ICustomAppModel& registry,
                                        AppEngine::ISkinUI& skinUI, Core::ICommand& modelRefresh) {
-    registry.AddCustomActionFactory("load_plugin_action",
-                                    new CLoadAudioPluginActionFactory(&skinUI, &modelRefresh), true);
+    registry.AddCustomActionFactory(
+        "load_plugin_action", new CLoadAudioPluginActionFactory(&skinUI, &modelRefresh), true);
     registry.AddCustomActionFactory("PluginHost::ShowPluginMenu",
-                                    new CLoadAudioPluginActionFactory(&skinUI, &modelRefresh), true);
+                                    new CLoadAudioPluginActionFactory(&skinUI, &modelRefresh),
+                                    true);
     registry.AddCustomActionFactory("PluginHost::LoadPluginPreset",
                                     new CLoadPluginPresetActionFactory, true);
     registry.AddCustomActionFactory("PluginHost::ListPluginParameters",

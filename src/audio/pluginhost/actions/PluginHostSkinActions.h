@@ -29,8 +29,7 @@ int HostedParamIndexOf(double value);
 
 // The input parameters of the plug-in held by the value of a plug-in property; null when the
 // property, its value, the plug-in or its processor is missing.
-Plugin::IAudioPluginParams*
-HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property);
+Plugin::IAudioPluginParams* HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property);
 
 // Registers the plug-in hosting action types that exist, in the editor's order, each factory
 // owned by the registry: the load-plugin action twice ("load_plugin_action",
@@ -50,10 +49,7 @@ void RegisterPluginHostActionFactories(AppEngine::ICustomAppModel& registry,
 // only posts the update through a poster that Unlink and the destructor revoke.
 class CLoadPluginPresetAction : public AppEngine::CBaseCustomAction {
 public:
-    CLoadPluginPresetAction(const char* propertyId, const char* pathStringId, bool syncPath)
-        : m_propertyId(propertyId)
-        , m_pathStringId(pathStringId)
-        , m_syncPath(syncPath) {}
+    CLoadPluginPresetAction(const char* propertyId, const char* pathStringId, bool syncPath);
     ~CLoadPluginPresetAction() override;
     CLoadPluginPresetAction(const CLoadPluginPresetAction&) = delete;
     CLoadPluginPresetAction& operator=(const CLoadPluginPresetAction&) = delete;
