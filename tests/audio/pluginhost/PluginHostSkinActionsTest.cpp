@@ -1,6 +1,8 @@
 #include "audio/pluginhost/actions/PluginHostSkinActions.h"
 
 #include "appengine/actions/ActionTestSupport.h"
+#include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skinui/widget/GUISkinData.h"
 #include "audio/plugin/GUIConnections.h"
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
@@ -12,8 +14,6 @@
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "gui/GuiTestSupport.h"
-#include "appengine/skin/model/SkinModelInterface.h"
-#include "appengine/skinui/widget/GUISkinData.h"
 #include "support/FunctionCommand.h"
 
 #include <gtest/gtest.h>
@@ -195,9 +195,8 @@ TEST(PluginHostSkinActionsIndexTest, RoundsHalvesAwayFromZeroAndRefusesWhatNoInt
     const struct {
         double value;
         int index;
-    } cases[] = {{2.5, 3},       {2.4, 2},  {-0.4, 0},        {-0.5, -1},
-                 {0.0, 0},       {1e9, 1000000000},           {3e9, -1},
-                 {-3e9, -1},     {inf, -1}, {-inf, -1},       {std::nan(""), -1}};
+    } cases[] = {{2.5, 3},  {2.4, 2},   {-0.4, 0}, {-0.5, -1}, {0.0, 0},          {1e9, 1000000000},
+                 {3e9, -1}, {-3e9, -1}, {inf, -1}, {-inf, -1}, {std::nan(""), -1}};
     for (const auto& c : cases)
         EXPECT_EQ(PH::HostedParamIndexOf(c.value), c.index) << c.value;
 }
@@ -299,9 +298,9 @@ TEST_F(PluginHostSkinActionsTest, StringToPositionWithoutSyncConvertsOnlyOnExecu
 
 TEST_F(PluginHostSkinActionsTest, LoadPresetLoadsANamedFileIntoABuiltInPluginOnly) {
     Load(&presets);
-    Tovik::AppEngine::ICustomAction& action = Link<PH::CLoadPluginPresetActionFactory>(
-        MakeAttributes({{"plugin_property_id", "dsp.input_property2"},
-                        {"preset_path_string_id", "path"}}));
+    Tovik::AppEngine::ICustomAction& action =
+        Link<PH::CLoadPluginPresetActionFactory>(MakeAttributes(
+            {{"plugin_property_id", "dsp.input_property2"}, {"preset_path_string_id", "path"}}));
     action.Execute();
     EXPECT_TRUE(presets.loads.empty()) << "an empty path does nothing";
     path->SetValue("/presets/a.preset");
@@ -424,8 +423,8 @@ TEST_F(PluginHostSkinActionsEditorTest, AnEditorsSkinUsesAHostingActionKind) {
     auto& objects = gui.GetSkinWidget().GetSkinData().GetModel().GetObjects();
     auto* property = Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureCustomProperty>(
         *objects.GetObject("hosted"));
-    auto* names =
-        Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureString>(*objects.GetObject("names"));
+    auto* names = Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureString>(
+        *objects.GetObject("names"));
     ASSERT_TRUE(property && names);
     PH::CBuiltInPluginPropertyValue value;
     value.InstallPlugin(new CSkinActionsPlugin(&hosted, nullptr), "test");

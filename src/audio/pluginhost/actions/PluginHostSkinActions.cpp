@@ -202,6 +202,29 @@ void CListPluginParametersAction::OnPluginPropertyChanged() {
 
 // Both converters.
 
+void CPluginParameterConverterAction::LinkPropertyAndIndex(AppEngine::IAppModelConnect& model,
+                                                           Core::ICommand& listener) {
+    Core::IMessageLog* log = GetMessageLog();
+    const char* kind = kHostSkinActionKind;
+    m_property =
+        model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
+    if (m_property)
+        m_property->GetValueChangedEvent().AddListener(&listener);
+    m_index = model.GetTypedObject<DataModel::IConstCaptureParam>(m_indexId, log, kind);
+    if (m_index)
+        m_index->GetValueChangedEvent().AddListener(&listener);
+}
+
+void CPluginParameterConverterAction::UnlinkAll(Core::ICommand& listener) {
+    if (m_property)
+        m_property->GetValueChangedEvent().RemoveListener(&listener);
+    if (m_index)
+        m_index->GetValueChangedEvent().RemoveListener(&listener);
+    m_property = nullptr;
+    m_index = nullptr;
+    m_valueString = nullptr;
+}
+
 DataModel::ICaptureParam*
 CPluginParameterConverterAction::SelectedParam(Plugin::IAudioPluginParams& params) const {
     const int index = HostedParamIndexOf(m_index->GetValue());
@@ -235,13 +258,7 @@ bool CPluginParameterValueToStringAction::Link(AppEngine::IAppModelConnect& mode
     Unlink();
     Core::IMessageLog* log = GetMessageLog();
     const char* kind = kHostSkinActionKind;
-    m_property =
-        model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
-    if (m_property)
-        m_property->GetValueChangedEvent().AddListener(&m_inputListener);
-    m_index = model.GetTypedObject<DataModel::IConstCaptureParam>(m_indexId, log, kind);
-    if (m_index)
-        m_index->GetValueChangedEvent().AddListener(&m_inputListener);
+    LinkPropertyAndIndex(model, m_inputListener);
     m_position = model.GetTypedObject<DataModel::IConstCaptureParam>(m_positionId, log, kind);
     if (m_position)
         m_position->GetValueChangedEvent().AddListener(&m_inputListener);
@@ -252,16 +269,10 @@ bool CPluginParameterValueToStringAction::Link(AppEngine::IAppModelConnect& mode
 }
 
 void CPluginParameterValueToStringAction::Unlink() {
-    if (m_property)
-        m_property->GetValueChangedEvent().RemoveListener(&m_inputListener);
-    if (m_index)
-        m_index->GetValueChangedEvent().RemoveListener(&m_inputListener);
     if (m_position)
         m_position->GetValueChangedEvent().RemoveListener(&m_inputListener);
-    m_property = nullptr;
-    m_index = nullptr;
     m_position = nullptr;
-    m_valueString = nullptr;
+    UnlinkAll(m_inputListener);
 }
 
 void CPluginParameterValueToStringAction::Execute() {
@@ -284,13 +295,7 @@ bool CPluginParameterStringToValueAction::Link(AppEngine::IAppModelConnect& mode
     Unlink();
     Core::IMessageLog* log = GetMessageLog();
     const char* kind = kHostSkinActionKind;
-    m_property =
-        model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
-    if (m_property)
-        m_property->GetValueChangedEvent().AddListener(&m_inputListener);
-    m_index = model.GetTypedObject<DataModel::IConstCaptureParam>(m_indexId, log, kind);
-    if (m_index)
-        m_index->GetValueChangedEvent().AddListener(&m_inputListener);
+    LinkPropertyAndIndex(model, m_inputListener);
     m_position = model.GetTypedObject<DataModel::ICaptureParam>(m_positionId, log, kind);
     m_valueString = model.GetTypedObject<DataModel::ICaptureString>(m_valueStringId, log, kind);
     if (m_valueString) {
@@ -306,19 +311,13 @@ bool CPluginParameterStringToValueAction::Link(AppEngine::IAppModelConnect& mode
 }
 
 void CPluginParameterStringToValueAction::Unlink() {
-    if (m_property)
-        m_property->GetValueChangedEvent().RemoveListener(&m_inputListener);
-    if (m_index)
-        m_index->GetValueChangedEvent().RemoveListener(&m_inputListener);
     if (m_valueString) {
         m_valueString->GetValueChangedEvent().RemoveListener(&m_inputListener);
         m_valueString->GetBeginCaptureEvent().RemoveListener(&m_beginListener);
         m_valueString->GetEndCaptureEvent().RemoveListener(&m_endListener);
     }
-    m_property = nullptr;
-    m_index = nullptr;
     m_position = nullptr;
-    m_valueString = nullptr;
+    UnlinkAll(m_inputListener);
 }
 
 void CPluginParameterStringToValueAction::Execute() {

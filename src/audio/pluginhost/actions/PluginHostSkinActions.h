@@ -126,6 +126,10 @@ public:
     CPluginParameterConverterAction& operator=(const CPluginParameterConverterAction&) = delete;
 
 protected:
+    // Looks up the plug-in property and the index parameter, both followed by the listener.
+    void LinkPropertyAndIndex(AppEngine::IAppModelConnect& model, Core::ICommand& listener);
+    // Forgets every object, after removing the listener from the property and the index.
+    void UnlinkAll(Core::ICommand& listener);
     // The hosted parameter the index parameter selects, null when none.
     DataModel::ICaptureParam* SelectedParam(Plugin::IAudioPluginParams& params) const;
     // Writes the hosted parameter's text (with its unit) at the position parameter's position
@@ -188,39 +192,37 @@ private:
         this, &CPluginParameterStringToValueAction::OnStringEndCapture};
 };
 
-// The factories read the element's attributes and never fail.
-class CLoadPluginPresetActionFactory : public AppEngine::CBaseCustomActionFactory {
+// The factories read the element's attributes and never fail; they hold no state but the log.
+template <class TFactory>
+class THostSkinActionFactory : public AppEngine::CBaseCustomActionFactory {
 public:
-    AppEngine::ICustomActionFactory* Clone() const override {
-        return new CLoadPluginPresetActionFactory;
-    }
+    AppEngine::ICustomActionFactory* Clone() const override { return new TFactory; }
+};
+
+class CLoadPluginPresetActionFactory
+    : public THostSkinActionFactory<CLoadPluginPresetActionFactory> {
+public:
     AppEngine::ICustomAction*
     CreateAction(const Containers::IConstNamedAttributes& attributes) override;
 };
 
-class CListPluginParametersActionFactory : public AppEngine::CBaseCustomActionFactory {
+class CListPluginParametersActionFactory
+    : public THostSkinActionFactory<CListPluginParametersActionFactory> {
 public:
-    AppEngine::ICustomActionFactory* Clone() const override {
-        return new CListPluginParametersActionFactory;
-    }
     AppEngine::ICustomAction*
     CreateAction(const Containers::IConstNamedAttributes& attributes) override;
 };
 
-class CPluginParameterValueToStringActionFactory : public AppEngine::CBaseCustomActionFactory {
+class CPluginParameterValueToStringActionFactory
+    : public THostSkinActionFactory<CPluginParameterValueToStringActionFactory> {
 public:
-    AppEngine::ICustomActionFactory* Clone() const override {
-        return new CPluginParameterValueToStringActionFactory;
-    }
     AppEngine::ICustomAction*
     CreateAction(const Containers::IConstNamedAttributes& attributes) override;
 };
 
-class CPluginParameterStringToValueActionFactory : public AppEngine::CBaseCustomActionFactory {
+class CPluginParameterStringToValueActionFactory
+    : public THostSkinActionFactory<CPluginParameterStringToValueActionFactory> {
 public:
-    AppEngine::ICustomActionFactory* Clone() const override {
-        return new CPluginParameterStringToValueActionFactory;
-    }
     AppEngine::ICustomAction*
     CreateAction(const Containers::IConstNamedAttributes& attributes) override;
 };
