@@ -1,6 +1,7 @@
 #include "audio/pluginhost/actions/PluginHostSkinActions.h"
 
 #include "appengine/actions/ActionTestSupport.h"
+#include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "audio/plugin/GUIConnections.h"
@@ -432,6 +433,13 @@ TEST_F(PluginHostSkinActionsEditorTest, AnEditorsSkinUsesAHostingActionKind) {
     EXPECT_STREQ(names->GetValue(), "Gain;A B;Mix");
     property->SetValue(property->GetInfo().GetDefault());
     gui.Close();
+    // Every hosting type that exists was offered; learning and assigning are still to come.
+    Tovik::AppEngine::CSkinModelFactory& loader = gui.GetSkinWidget().GetModelFactory();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(loader.RemoveCustomActionFactory(
+                      Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i]),
+                  i < 6)
+            << Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i];
     gui.SetGUIConnections(nullptr);
 }
 
