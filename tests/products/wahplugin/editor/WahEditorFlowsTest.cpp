@@ -16,9 +16,9 @@
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
 #include "datamodel/guiwidgets/GUIStringViewers.h"
-#include "gui/lightwidgets/LightWidget.h"
 #include "datamodel/info/Action.h"
 #include "ext/aax/ContextFields.h"
+#include "gui/lightwidgets/LightWidget.h"
 #include "serialization/history/HistoryManager.h"
 #include "serialization/history/IncrementalHistoryManager.h"
 #include "win/Controls.h"
@@ -33,8 +33,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -193,8 +193,7 @@ private:
 };
 
 // The fixture's parameter: whether a thread renders blocks all along.
-class WahEditorFlows : public FlowHost::CWahEditorTest,
-                       public ::testing::WithParamInterface<bool> {
+class WahEditorFlows : public FlowHost::CWahEditorTest, public ::testing::WithParamInterface<bool> {
 protected:
     // Opens the instance's view and starts its audio.
     std::unique_ptr<CFlowAudio> Start(FlowHost::CWahInstance& wah) {
@@ -263,37 +262,65 @@ protected:
         FAIL() << "no knob of input " << input;
     }
     // Runs a settings dialog opened from the main menu's item, the steps given its window and
-    // its tabs inside the dialog's modal loop.
+    // its tabs inside the dialog's modal loop. The driver's idle steps all run while the menu is
+    // open, before the dialog exists: a timer of a window of the test's own takes the turn
+    // instead, the clock moving to it while the modal loop waits.
     bool RunSettingsFromMainMenu(FlowEditor& editor, const std::string& item,
                                  const std::function<void(Win::HWND, Win::HWND)>& steps) {
         bool shown = false;
-        driver.OnIdle([&] {
+        std::function<void()> turn = [&] {
             const Win::HWND dialog = FlowDialogWithTitle(item.substr(0, item.size() - 3));
-            if (dialog == nullptr)
+            if (dialog == nullptr || shown)
                 return;
             shown = true;
             steps(dialog, FlowDialogChild(dialog, Win::WC_TABCONTROLA));
-            Win::PostMessageW(editor.GetWindowHandle(), Win::WM_NULL, 0, 0);
-        });
+        };
+        const Win::HWND timerWindow = CreateFlowTimerWindow();
+        g_flowDialogTurn = &turn;
+        Win::SetTimer(timerWindow, 1, 20, nullptr);
+        driver.SetAutoAdvance(true);
         driver.Agent().QueueMenuLabel(item);
         ClickAction(editor, "OpenMenu");
         driver.Pump();
-        driver.OnIdle(nullptr);
+        driver.SetAutoAdvance(false);
+        Win::KillTimer(timerWindow, 1);
+        g_flowDialogTurn = nullptr;
+        Win::DestroyWindow(timerWindow);
         EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
         return shown;
     }
+    static Win::LRESULT FlowTimerWindowProc(Win::HWND hwnd, Win::UINT message, Win::WPARAM w,
+                                            Win::LPARAM l) {
+        if (message == Win::WM_TIMER && g_flowDialogTurn != nullptr) {
+            (*g_flowDialogTurn)();
+            return 0;
+        }
+        return Win::DefWindowProcW(hwnd, message, w, l);
+    }
+    static Win::HWND CreateFlowTimerWindow() {
+        static const char* const className = [] {
+            Win::WNDCLASSEXA windowClass{};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = &FlowTimerWindowProc;
+            windowClass.lpszClassName = "TovikWahFlowTimerWindow";
+            Win::RegisterClassExA(&windowClass);
+            return "TovikWahFlowTimerWindow";
+        }();
+        return Win::CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                    nullptr);
+    }
+    static inline std::function<void()>* g_flowDialogTurn = nullptr;
     // The top-level window whose title holds the text.
     Win::HWND FlowDialogWithTitle(const std::string& text) {
         return driver.FindWindow([&](Win::HWND hwnd) {
             char buffer[256] = {};
             Win::GetWindowTextA(hwnd, buffer, sizeof buffer);
-            return Win::GetParent(hwnd) == nullptr && Win::IsWindowVisible(hwnd) &&
+            return Win::IsWindowVisible(hwnd) &&
                    std::string(buffer).find(text) != std::string::npos;
         });
     }
     // The first visible window of the class inside the dialog (its text when given).
-    Win::HWND FlowDialogChild(Win::HWND dialog, const char* className,
-                              const char* text = nullptr) {
+    Win::HWND FlowDialogChild(Win::HWND dialog, const char* className, const char* text = nullptr) {
         return driver.FindWindow([&](Win::HWND hwnd) {
             char buffer[128] = {};
             Win::GetClassNameA(hwnd, buffer, sizeof buffer);
@@ -364,9 +391,9 @@ protected:
         return chunk;
     }
     static void RestoreChunk(FlowHost::CWahInstance& wah, AAX_CChunkBuffer& chunk) {
-        EXPECT_EQ(wah.Parameters().SetChunk(chunk.Record()->id, chunk.Record(),
-                                            chunk.DataCapacity()),
-                  AAX_SUCCESS);
+        EXPECT_EQ(
+            wah.Parameters().SetChunk(chunk.Record()->id, chunk.Record(), chunk.DataCapacity()),
+            AAX_SUCCESS);
     }
 };
 
@@ -453,9 +480,8 @@ TEST_P(WahEditorFlows, AKnobDragIsOneUndoStepThatTheHostsParameterFollows) {
 // "Save As..." from the presets menu writes the user's preset file, without the editor's zoom,
 // and leaves the preset unmarked; a second instance loads the file to the same values.
 TEST_P(WahEditorFlows, SaveAsWritesAPresetFileThatASecondInstanceLoads) {
-    const std::filesystem::path file =
-        std::filesystem::path(getenv("HOME")) /
-        ("flow-" + std::to_string(GetParam()) + "-saved.preset");
+    const std::filesystem::path file = std::filesystem::path(getenv("HOME")) /
+                                       ("flow-" + std::to_string(GetParam()) + "-saved.preset");
     {
         FlowHost::CWahInstance wah;
         auto audio = Start(wah);
@@ -469,8 +495,7 @@ TEST_P(WahEditorFlows, SaveAsWritesAPresetFileThatASecondInstanceLoads) {
         driver.Agent().QueueFile(file.string());
         ClickAction(editor, "OpenPresetsMenu");
         Settle(wah, *audio);
-        EXPECT_EQ(TakeAgentRequests(),
-                  (std::vector<std::string>{"menu", "file: Save Preset As"}));
+        EXPECT_EQ(TakeAgentRequests(), (std::vector<std::string>{"menu", "file: Save Preset As"}));
         ASSERT_TRUE(std::filesystem::exists(file));
         EXPECT_FALSE(editor.IsModified());
         const std::string text = FlowFileText(file);
@@ -484,8 +509,8 @@ TEST_P(WahEditorFlows, SaveAsWritesAPresetFileThatASecondInstanceLoads) {
     ASSERT_TRUE(Presets(editor).LoadPresetFile(file.c_str(), nullptr));
     Settle(second, *audio);
     for (const auto& [index, value] : saved) {
-        auto* param =
-            Named<Tovik::DataModel::IConstCaptureParam>(editor, "dsp.input" + std::to_string(index));
+        auto* param = Named<Tovik::DataModel::IConstCaptureParam>(
+            editor, "dsp.input" + std::to_string(index));
         ASSERT_NE(param, nullptr);
         EXPECT_NEAR(param->GetValue(), value, 1e-3 * (1.0 + std::abs(value))) << index;
     }
@@ -619,8 +644,8 @@ TEST_P(WahEditorFlows, AStateRestoredDuringAGestureIsRecordedOnceAtTheGesturesEn
     ASSERT_FALSE(editor.IsModified());
     CFlowRecordedStates recorded(history);
 
-    auto* param = Named<Tovik::DataModel::ICaptureParam>(
-        editor, "dsp.input" + std::to_string(kFlowLoPeak));
+    auto* param =
+        Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input" + std::to_string(kFlowLoPeak));
     ASSERT_NE(param, nullptr);
     Tovik::GUI::ILightWidget* knob = nullptr;
     for (auto* each : FlowWidgetsOf<FlowWidgets::CGUIImageParamKnob>(editor))
@@ -685,8 +710,8 @@ TEST_P(WahEditorFlows, PresetSettingsFollowingTheGlobalInputsDropTheLearnedContr
     EXPECT_FALSE(table.midiInputDefault->GetValue());
     editor.SetModified(false);
 
-    const bool shown =
-        RunSettingsFromMainMenu(editor, "Preset Settings...", [&](Win::HWND dialog, Win::HWND tabs) {
+    const bool shown = RunSettingsFromMainMenu(
+        editor, "Preset Settings...", [&](Win::HWND dialog, Win::HWND tabs) {
             ASSERT_TRUE(driver.ClickTab(tabs, "Control Input"));
             // The page's first check box: "Use global setting".
             Win::HWND box = nullptr;
@@ -731,8 +756,8 @@ TEST_P(WahEditorFlows, GlobalSettingsWriteTheRefreshRateToTheGlobalFile) {
     const std::filesystem::path file = table.dataPaths->GetGlobalSettingsFilePath();
     EXPECT_EQ(file.filename(), "global.pref");
 
-    const bool shown =
-        RunSettingsFromMainMenu(editor, "Global Settings...", [&](Win::HWND dialog, Win::HWND tabs) {
+    const bool shown = RunSettingsFromMainMenu(
+        editor, "Global Settings...", [&](Win::HWND dialog, Win::HWND tabs) {
             ASSERT_TRUE(driver.ClickTab(tabs, "General"));
             // The edit box that shows the rate (as a whole number).
             const std::string shownRate = std::to_string(static_cast<int>(std::lround(before)));
