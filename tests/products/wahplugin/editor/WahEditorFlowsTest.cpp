@@ -438,6 +438,43 @@ TEST_P(WahEditorFlows, ThePresetBarStepsThroughTheFactoryPresets) {
     EXPECT_FALSE(editor.IsModified());
 }
 
+// A factory preset chosen by name from the presets menu, edited, then "Revert": the file's values
+// come back, unmarked, and "Revert" is offered only while the preset is marked.
+TEST_P(WahEditorFlows, APresetChosenFromTheMenuAndEditedRevertsToItsFile) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    driver.Agent().QueueMenuLabel("Manual Wah");
+    ClickAction(editor, "OpenPresetsMenu");
+    Settle(wah, *audio);
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+    ASSERT_EQ(ProgramName(editor), "Manual Wah");
+    EXPECT_EQ(ShownName(editor), "Manual Wah");
+    EXPECT_FALSE(editor.IsModified());
+    auto* revert = editor.GetPresetAction(FlowEditor::EPresetAction::kRevert);
+    ASSERT_NE(revert, nullptr);
+    EXPECT_FALSE(revert->IsEnabled());
+    const std::map<int, double> values = FlowPresetFileValues(PresetPath(editor));
+    auto* loPeak = Named<Tovik::DataModel::IConstCaptureParam>(
+        editor, "dsp.input" + std::to_string(kFlowLoPeak));
+    ASSERT_NE(loPeak, nullptr);
+
+    DragKnobUp(editor, kFlowLoPeak);
+    Settle(wah, *audio);
+    ASSERT_TRUE(editor.IsModified());
+    EXPECT_NE(loPeak->GetValue(), values.at(kFlowLoPeak));
+    EXPECT_TRUE(revert->IsEnabled());
+
+    driver.Agent().QueueMenuLabel("Revert");
+    ClickAction(editor, "OpenPresetsMenu");
+    Settle(wah, *audio);
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+    EXPECT_NEAR(loPeak->GetValue(), values.at(kFlowLoPeak), 1e-6);
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_FALSE(revert->IsEnabled());
+    EXPECT_EQ(ProgramName(editor), "Manual Wah");
+}
+
 // A drag is one undo step: it marks the preset, "Undo" gives the parameter and the host's value
 // back, "Redo" the dragged one; host automation marks nothing and records no step.
 TEST_P(WahEditorFlows, AKnobDragIsOneUndoStepThatTheHostsParameterFollows) {
