@@ -21,6 +21,8 @@
 #include "gui/lightwidgets/LightWidget.h"
 #include "serialization/history/HistoryManager.h"
 #include "serialization/history/IncrementalHistoryManager.h"
+#include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "win/Controls.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -116,7 +119,11 @@ AAX_CMidiPacket FlowControlChange(int number, int value) {
 }
 
 // The host's audio side of an instance: blocks rendered here, or by a thread of their own that
-// renders until stopped. MIDI input is given to one block, on the thread that renders.
+// renders until stopped. MIDI input is given to one block, on the thread that renders. Past the
+// first blocks, no render call allocates or waits for a lock, whatever the editor does meanwhile
+// (checked as the audio side goes) -- until a control change arrives: one that drives a parameter
+// has the adapter's host parameter post its automation from the render call, which stays outside
+// this check.
 class CFlowAudio {
 public:
     CFlowAudio(FlowHost::CWahInstance& wah, bool threaded)
@@ -125,12 +132,17 @@ public:
         if (threaded)
             m_thread = std::thread([this] { Loop(); });
     }
-    ~CFlowAudio() { Stop(); }
+    ~CFlowAudio() {
+        Stop();
+        EXPECT_EQ(m_allocations, 0u);
+        EXPECT_EQ(m_locks, 0u);
+    }
 
     // At least this many blocks more rendered.
     void Blocks(int count) {
         if (!m_thread.joinable()) {
-            m_wah.Render(count);
+            for (int block = 0; block < count; ++block)
+                RenderBlock();
             return;
         }
         std::unique_lock lock(m_mutex);
@@ -139,9 +151,10 @@ public:
     }
     // One block with the packets as its MIDI input.
     void BlockWithMIDI(std::vector<AAX_CMidiPacket> packets) {
+        m_counting = false;
         if (!m_thread.joinable()) {
             m_midi.SetInput(std::move(packets));
-            m_wah.Render(1);
+            RenderBlock();
             m_midi.SetInput({});
             return;
         }
@@ -161,6 +174,23 @@ public:
     }
 
 private:
+    // One block, counted once the instance has run its first two.
+    void RenderBlock() {
+        std::size_t allocations = 0;
+        std::size_t locks = 0;
+        {
+            Tovik::Testing::CAllocationCounter allocationCounter;
+            Tovik::Testing::CLockCounter lockCounter;
+            m_wah.Render(1);
+            allocations = allocationCounter.GetCount();
+            locks = lockCounter.GetCount();
+        }
+        if (m_rendered >= 2 && m_counting) {
+            m_allocations += allocations;
+            m_locks += locks;
+        }
+        ++m_rendered;
+    }
     void Loop() {
         for (;;) {
             {
@@ -169,12 +199,11 @@ private:
                     return;
                 if (m_hasMIDI)
                     m_midi.SetInput(std::move(m_pendingMIDI));
-                m_wah.Render(1);
+                RenderBlock();
                 if (m_hasMIDI) {
                     m_midi.SetInput({});
                     m_hasMIDI = false;
                 }
-                ++m_rendered;
             }
             m_changed.notify_all();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -189,6 +218,9 @@ private:
     bool m_hasMIDI = false;
     bool m_stop = false;
     long m_rendered = 0;
+    std::size_t m_allocations = 0;
+    std::size_t m_locks = 0;
+    std::atomic<bool> m_counting{true};
     std::thread m_thread;
 };
 
@@ -593,12 +625,22 @@ TEST_P(WahEditorFlows, AControllerLearnedFromAKnobsMenuMovesItsParameter) {
 
     audio->BlockWithMIDI({FlowControlChange(21, 10)});
     Settle(wah, *audio);
+    // The processed audio follows: the pedal the wah's output reports, at the editor's ticks.
+    auto* pedal = Named<Tovik::DataModel::IConstCaptureParam>(editor, "dsp.private_output0");
+    ASSERT_NE(pedal, nullptr);
+    const auto pedalAfterBlocks = [&] {
+        audio->Blocks(40);
+        driver.RunFor(200);
+        return pedal->GetValue();
+    };
     audio->BlockWithMIDI({FlowControlChange(21, 127)});
     Settle(wah, *audio);
     EXPECT_NEAR(wah.Normalized(position), 1.0, 1e-6);
+    const double pedalHigh = pedalAfterBlocks();
     audio->BlockWithMIDI({FlowControlChange(21, 0)});
     Settle(wah, *audio);
     EXPECT_NEAR(wah.Normalized(position), 0.0, 1e-6);
+    EXPECT_LT(pedalAfterBlocks(), pedalHigh - 10.0);
     // Another controller moves nothing.
     audio->BlockWithMIDI({FlowControlChange(22, 127)});
     Settle(wah, *audio);
