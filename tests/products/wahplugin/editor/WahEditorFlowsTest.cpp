@@ -546,6 +546,29 @@ TEST_P(WahEditorFlows, AKnobDragIsOneUndoStepThatTheHostsParameterFollows) {
     EXPECT_TRUE(history.CanUndo());
 }
 
+// The editor's zoom is part of an undo step (the preset file leaves it out): "Undo" gives the
+// zoom before back, "Redo" the new one.
+TEST_P(WahEditorFlows, AZoomIsAnUndoStepOfItsOwn) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    Tovik::Serialization::IHistoryManager& history =
+        *editor.GetGUIConnections().GetTable().historyManager;
+    editor.SetZoomPercent(150);
+    Settle(wah, *audio);
+    ASSERT_TRUE(history.CanUndo());
+    ClickAction(editor, "Undo");
+    Settle(wah, *audio);
+    EXPECT_EQ(editor.GetZoomPercent(), 100.0);
+    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(
+        static_cast<const char*>(editor.GetGlobalSkinFile()), 1.0));
+    ClickAction(editor, "Redo");
+    Settle(wah, *audio);
+    EXPECT_EQ(editor.GetZoomPercent(), 150.0);
+    EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(
+        static_cast<const char*>(editor.GetGlobalSkinFile()), 1.5));
+}
+
 // "Save As..." from the presets menu writes the user's preset file, without the editor's zoom,
 // and leaves the preset unmarked; a second instance loads the file to the same values.
 TEST_P(WahEditorFlows, SaveAsWritesAPresetFileThatASecondInstanceLoads) {
