@@ -2,6 +2,7 @@
 
 #include "datamodel/capture/CaptureKinds.h"
 #include "datamodel/info/ValueTexts.h"
+#include "ext/aax/PluginAlgo.h"
 #include "ext/aax/PluginParameter.h"
 
 #include <cmath>
@@ -52,8 +53,16 @@ void CAAXPluginParamAdapter::SetValue(double value) {
     if (value == m_value || std::isnan(value) || !m_parameter)
         return;
     m_value = value;
-    m_parameter->SetValue(value);
+    if (CAAXPluginAlgo::IsRenderThread())
+        m_hostPending.store(true, std::memory_order_release);
+    else
+        m_parameter->SetValue(value);
     m_valueChanged.Notify();
+}
+
+void CAAXPluginParamAdapter::PostPendingHostValue() {
+    if (m_parameter && m_hostPending.exchange(false, std::memory_order_acq_rel))
+        m_parameter->SetValue(m_value.load());
 }
 
 void CAAXPluginParamAdapter::SetOutputValue(double value) {
@@ -76,8 +85,11 @@ void CAAXPluginParamAdapter::BeginCapture() {
     if (m_capturing)
         return;
     m_capturing = true;
-    if (m_parameter)
+    // The deferred value of a render call's gesture touches and releases by itself.
+    if (m_parameter && !CAAXPluginAlgo::IsRenderThread()) {
         m_parameter->Touch();
+        m_touched = true;
+    }
     m_beginCapture.Notify();
 }
 
@@ -85,8 +97,10 @@ void CAAXPluginParamAdapter::EndCapture() {
     if (!m_capturing)
         return;
     m_capturing = false;
-    if (m_parameter)
+    if (m_parameter && m_touched && !CAAXPluginAlgo::IsRenderThread()) {
         m_parameter->Release();
+        m_touched = false;
+    }
     m_endCapture.Notify();
 }
 

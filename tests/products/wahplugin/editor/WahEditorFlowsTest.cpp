@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -121,9 +120,7 @@ AAX_CMidiPacket FlowControlChange(int number, int value) {
 // The host's audio side of an instance: blocks rendered here, or by a thread of their own that
 // renders until stopped. MIDI input is given to one block, on the thread that renders. Past the
 // first blocks, no render call allocates or waits for a lock, whatever the editor does meanwhile
-// (checked as the audio side goes) -- until a control change arrives: one that drives a parameter
-// has the adapter's host parameter post its automation from the render call, which stays outside
-// this check.
+// and whatever the control changes drive (checked as the audio side goes).
 class CFlowAudio {
 public:
     CFlowAudio(FlowHost::CWahInstance& wah, bool threaded)
@@ -151,7 +148,6 @@ public:
     }
     // One block with the packets as its MIDI input.
     void BlockWithMIDI(std::vector<AAX_CMidiPacket> packets) {
-        m_counting = false;
         if (!m_thread.joinable()) {
             m_midi.SetInput(std::move(packets));
             RenderBlock();
@@ -185,7 +181,7 @@ private:
             allocations = allocationCounter.GetCount();
             locks = lockCounter.GetCount();
         }
-        if (m_rendered >= 2 && m_counting) {
+        if (m_rendered >= 2) {
             m_allocations += allocations;
             m_locks += locks;
         }
@@ -220,7 +216,6 @@ private:
     long m_rendered = 0;
     std::size_t m_allocations = 0;
     std::size_t m_locks = 0;
-    std::atomic<bool> m_counting{true};
     std::thread m_thread;
 };
 
