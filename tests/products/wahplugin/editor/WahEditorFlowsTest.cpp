@@ -265,28 +265,34 @@ protected:
             }
         FAIL() << "no value text of input " << input;
     }
-    // Drags the knob of the skin's input upwards, one gesture.
-    void DragKnobUp(FlowEditor& editor, int input) {
+    // The knob that writes the skin's input, or null.
+    Tovik::GUI::ILightWidget* KnobOf(FlowEditor& editor, int input) {
         auto* param =
             Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input" + std::to_string(input));
-        ASSERT_NE(param, nullptr);
         for (auto* knob : FlowWidgetsOf<FlowWidgets::CGUIImageParamKnob>(editor))
-            if (knob->GetParamControl().GetWritableParam() == param) {
-                const Tovik::Core::C2DPoint origin = knob->GetScreenPosition();
-                const auto at = [&origin](int y) {
-                    return Win::POINT{static_cast<int>(origin.x) + 24,
-                                      static_cast<int>(origin.y) + y};
-                };
-                driver.AdvanceTime(1000);
-                driver.MoveToScreen(at(30));
-                driver.Press();
-                driver.MoveToScreen(at(20));
-                driver.MoveToScreen(at(5));
-                driver.Release();
-                driver.Pump();
-                return;
-            }
-        FAIL() << "no knob of input " << input;
+            if (param != nullptr && knob->GetParamControl().GetWritableParam() == param)
+                return knob;
+        return nullptr;
+    }
+    // The screen point of a knob at the height y, in its middle.
+    static Win::POINT KnobAt(const Tovik::GUI::ILightWidget& knob, int y) {
+        const Tovik::Core::C2DPoint origin = knob.GetScreenPosition();
+        return Win::POINT{static_cast<int>(origin.x) + 24, static_cast<int>(origin.y) + y};
+    }
+    // Drags the knob of the skin's input upwards, one gesture.
+    void DragKnobUp(FlowEditor& editor, int input) {
+        Tovik::GUI::ILightWidget* knob = KnobOf(editor, input);
+        ASSERT_NE(knob, nullptr) << input;
+        driver.AdvanceTime(1000);
+        driver.MoveToScreen(KnobAt(*knob, 30));
+        driver.Press();
+        driver.MoveToScreen(KnobAt(*knob, 20));
+        driver.MoveToScreen(KnobAt(*knob, 5));
+        driver.Release();
+        driver.Pump();
+    }
+    static Tovik::Serialization::IHistoryManager& History(FlowEditor& editor) {
+        return *editor.GetGUIConnections().GetTable().historyManager;
     }
     // Runs a settings dialog opened from the main menu's item, the steps given its window and
     // its tabs inside the dialog's modal loop. The driver's idle steps all run while the menu is
@@ -508,8 +514,7 @@ TEST_P(WahEditorFlows, AKnobDragIsOneUndoStepThatTheHostsParameterFollows) {
     FlowHost::CWahInstance wah;
     auto audio = Start(wah);
     FlowEditor& editor = *wah.Editor();
-    Tovik::Serialization::IHistoryManager& history =
-        *editor.GetGUIConnections().GetTable().historyManager;
+    Tovik::Serialization::IHistoryManager& history = History(editor);
     const std::string loPeak = wah.ParameterIDs().at(kFlowLoPeak);
     const std::string position = wah.ParameterIDs().at(kFlowPosition);
 
@@ -547,8 +552,7 @@ TEST_P(WahEditorFlows, AZoomIsAnUndoStepOfItsOwn) {
     FlowHost::CWahInstance wah;
     auto audio = Start(wah);
     FlowEditor& editor = *wah.Editor();
-    Tovik::Serialization::IHistoryManager& history =
-        *editor.GetGUIConnections().GetTable().historyManager;
+    Tovik::Serialization::IHistoryManager& history = History(editor);
     editor.SetZoomPercent(150);
     Settle(wah, *audio);
     ASSERT_TRUE(history.CanUndo());
@@ -729,8 +733,7 @@ TEST_P(WahEditorFlows, AStateRestoredDuringAGestureIsRecordedOnceAtTheGesturesEn
     FlowHost::CWahInstance wah;
     auto audio = Start(wah);
     FlowEditor& editor = *wah.Editor();
-    Tovik::Serialization::IHistoryManager& history =
-        *editor.GetGUIConnections().GetTable().historyManager;
+    Tovik::Serialization::IHistoryManager& history = History(editor);
     const std::string loPeak = wah.ParameterIDs().at(kFlowLoPeak);
     const std::string position = wah.ParameterIDs().at(kFlowPosition);
     wah.Parameters().SetParameterNormalizedValue(position.c_str(), 0.2);
@@ -741,17 +744,10 @@ TEST_P(WahEditorFlows, AStateRestoredDuringAGestureIsRecordedOnceAtTheGesturesEn
     ASSERT_FALSE(editor.IsModified());
     CFlowRecordedStates recorded(history);
 
-    auto* param =
-        Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input" + std::to_string(kFlowLoPeak));
-    ASSERT_NE(param, nullptr);
-    Tovik::GUI::ILightWidget* knob = nullptr;
-    for (auto* each : FlowWidgetsOf<FlowWidgets::CGUIImageParamKnob>(editor))
-        if (each->GetParamControl().GetWritableParam() == param)
-            knob = each;
+    Tovik::GUI::ILightWidget* knob = KnobOf(editor, kFlowLoPeak);
     ASSERT_NE(knob, nullptr);
-    const Tovik::Core::C2DPoint origin = knob->GetScreenPosition();
-    const auto at = [&origin](int y) {
-        return Win::POINT{static_cast<int>(origin.x) + 24, static_cast<int>(origin.y) + y};
+    const auto at = [knob](int y) {
+        return KnobAt(*knob, y);
     };
     wah.log.Clear();
     wah.log.SetEnabled(true);
