@@ -61,8 +61,13 @@ void CAAXPluginParamAdapter::SetValue(double value) {
 }
 
 void CAAXPluginParamAdapter::PostPendingHostValue() {
-    if (m_parameter && m_hostPending.exchange(false, std::memory_order_acq_rel))
+    if (!m_parameter)
+        return;
+    if (m_hostPending.exchange(false, std::memory_order_acq_rel))
         m_parameter->SetValue(m_value.load());
+    if (m_releasePending.exchange(false, std::memory_order_acq_rel) && !m_capturing &&
+        m_touched.exchange(false))
+        m_parameter->Release();
 }
 
 void CAAXPluginParamAdapter::SetOutputValue(double value) {
@@ -97,9 +102,13 @@ void CAAXPluginParamAdapter::EndCapture() {
     if (!m_capturing)
         return;
     m_capturing = false;
-    if (m_parameter && m_touched && !CAAXPluginAlgo::IsRenderThread()) {
-        m_parameter->Release();
-        m_touched = false;
+    if (m_parameter && m_touched) {
+        if (!CAAXPluginAlgo::IsRenderThread()) {
+            m_parameter->Release();
+            m_touched = false;
+        } else {
+            m_releasePending.store(true, std::memory_order_release);
+        }
     }
     m_endCapture.Notify();
 }

@@ -83,8 +83,10 @@ private:
     // Written on the host's thread, read by the audio thread when it collects the block's values.
     std::atomic<double> m_value{0.0};
     std::atomic<bool> m_capturing{false};
-    // A gesture that touched the host parameter (gestures of a render call do not).
-    bool m_touched = false;
+    // A gesture that touched the host parameter (gestures of a render call do not); a release
+    // that a render call ended it with waits for the main thread.
+    std::atomic<bool> m_touched{false};
+    std::atomic<bool> m_releasePending{false};
     std::atomic<bool> m_hostPending{false};
     Tovik::Core::CCharString m_identifier;
     CAAXPluginParameter* m_parameter = nullptr;
