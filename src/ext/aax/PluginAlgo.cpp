@@ -184,8 +184,28 @@ void CAAXPluginAlgo::ProcessProc(AAX_SAlgorithmContext* const* first,
     }
 }
 
+namespace {
+
+thread_local int t_aaxRenderDepth = 0;
+
+// Marks the thread as rendering while alive (render calls nest when a host chains instances).
+class CAAXRenderScope {
+public:
+    CAAXRenderScope() noexcept { ++t_aaxRenderDepth; }
+    ~CAAXRenderScope() { --t_aaxRenderDepth; }
+    CAAXRenderScope(const CAAXRenderScope&) = delete;
+    CAAXRenderScope& operator=(const CAAXRenderScope&) = delete;
+};
+
+} // namespace
+
+bool CAAXPluginAlgo::IsRenderThread() noexcept {
+    return t_aaxRenderDepth > 0;
+}
+
 void CAAXPluginAlgo::Render(const AAX_SAlgorithmContext& context) {
     const Tovik::System::CMTEventProvider::CNeverWaitScope neverWait; // values the block sets
+    const CAAXRenderScope rendering;
     const auto* length = context.Field<const std::int32_t*>(kBufferLengthField);
     const int samplesCount = length ? std::max(*length, 0) : 0;
     // Whatever would make the audio thread wait for another one (workers being registered or

@@ -44,6 +44,8 @@ public:
 
     explicit CAAXPluginAlgo(IAAXBlockProcessor& processor);
     CAAXPluginAlgo(const CAAXPluginAlgo&) = delete;
+    // Whether the calling thread is inside a render call of any instance.
+    static bool IsRenderThread() noexcept;
     CAAXPluginAlgo& operator=(const CAAXPluginAlgo&) = delete;
     ~CAAXPluginAlgo();
 

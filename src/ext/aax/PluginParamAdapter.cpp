@@ -2,6 +2,7 @@
 
 #include "datamodel/capture/CaptureKinds.h"
 #include "datamodel/info/ValueTexts.h"
+#include "ext/aax/PluginAlgo.h"
 #include "ext/aax/PluginParameter.h"
 
 #include <cmath>
@@ -52,8 +53,21 @@ void CAAXPluginParamAdapter::SetValue(double value) {
     if (value == m_value || std::isnan(value) || !m_parameter)
         return;
     m_value = value;
-    m_parameter->SetValue(value);
+    if (CAAXPluginAlgo::IsRenderThread())
+        m_hostPending.store(true, std::memory_order_release);
+    else
+        m_parameter->SetValue(value);
     m_valueChanged.Notify();
+}
+
+void CAAXPluginParamAdapter::PostPendingHostValue() {
+    if (!m_parameter)
+        return;
+    if (m_hostPending.exchange(false, std::memory_order_acq_rel))
+        m_parameter->SetValue(m_value.load());
+    if (m_releasePending.exchange(false, std::memory_order_acq_rel) && !m_capturing &&
+        m_touched.exchange(false))
+        m_parameter->Release();
 }
 
 void CAAXPluginParamAdapter::SetOutputValue(double value) {
@@ -76,8 +90,11 @@ void CAAXPluginParamAdapter::BeginCapture() {
     if (m_capturing)
         return;
     m_capturing = true;
-    if (m_parameter)
+    // The deferred value of a render call's gesture touches and releases by itself.
+    if (m_parameter && !CAAXPluginAlgo::IsRenderThread()) {
         m_parameter->Touch();
+        m_touched = true;
+    }
     m_beginCapture.Notify();
 }
 
@@ -85,8 +102,14 @@ void CAAXPluginParamAdapter::EndCapture() {
     if (!m_capturing)
         return;
     m_capturing = false;
-    if (m_parameter)
-        m_parameter->Release();
+    if (m_parameter && m_touched) {
+        if (!CAAXPluginAlgo::IsRenderThread()) {
+            m_parameter->Release();
+            m_touched = false;
+        } else {
+            m_releasePending.store(true, std::memory_order_release);
+        }
+    }
     m_endCapture.Notify();
 }
 

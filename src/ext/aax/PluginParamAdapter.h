@@ -70,6 +70,11 @@ public:
     void BeginCapture() override;
     void EndCapture() override;
 
+    // A value set inside a render call (a MIDI control change) reaches the host here, on the
+    // host's main thread: the render never calls the host's automation, which may allocate and
+    // lock, and never writes the host parameter the main thread reads.
+    void PostPendingHostValue();
+
 private:
     friend class CAAXPluginParameter;
     void AttachParameter(CAAXPluginParameter* parameter) { m_parameter = parameter; }
@@ -77,7 +82,12 @@ private:
     Tovik::DataModel::Objects::CParamInfo m_info;
     // Written on the host's thread, read by the audio thread when it collects the block's values.
     std::atomic<double> m_value{0.0};
-    bool m_capturing = false;
+    std::atomic<bool> m_capturing{false};
+    // A gesture that touched the host parameter (gestures of a render call do not); a release
+    // that a render call ended it with waits for the main thread.
+    std::atomic<bool> m_touched{false};
+    std::atomic<bool> m_releasePending{false};
+    std::atomic<bool> m_hostPending{false};
     Tovik::Core::CCharString m_identifier;
     CAAXPluginParameter* m_parameter = nullptr;
     mutable Tovik::Core::CEventProvider m_valueChanged;

@@ -151,6 +151,12 @@ AAX_Result CAAXPluginParameters::EffectInit() {
     return AAX_SUCCESS;
 }
 
+AAX_Result CAAXPluginParameters::TimerWakeup() {
+    for (int i = 0; i < m_inputAdapters.GetCount(); ++i)
+        m_inputAdapters.GetAt(i).PostPendingHostValue();
+    return CAAXPluginParametersBase::TimerWakeup();
+}
+
 AAX_Result CAAXPluginParameters::Uninitialize() {
     // The push reads the controller that the base's Uninitialize clears: it ends first (removing
     // the timer waits for a push in progress).

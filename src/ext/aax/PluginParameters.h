@@ -73,6 +73,9 @@ public:
     static AAX_IEffectParameters* Create();
 
     AAX_Result Uninitialize() override;
+    // The host's main-thread turn: values that control changes set during render calls are
+    // posted to the host.
+    AAX_Result TimerWakeup() override;
     // Besides the base's: loads or saves a preset file as the plug-in's preset menu does
     // (kLoadPresetFileNotification, kSavePresetFileNotification).
     AAX_Result NotificationReceived(AAX_CTypeID type, const void* data,

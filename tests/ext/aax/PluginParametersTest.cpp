@@ -11,6 +11,7 @@
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginDescription.h"
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/MIDIController.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
@@ -252,6 +253,45 @@ TEST_F(PluginParametersTest, OutputValuesReachTheHostWhenTheRefreshIsDue) {
     Run(kFrames);
     Run(kFrames);
     EXPECT_DOUBLE_EQ(Normalized("OUT:Level"), 0.5);
+    EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+}
+
+// A control change that drives "Gain" inside the render call: the call neither allocates nor
+// calls the host's automation (the host's parameter is the main thread's); the host's next
+// main-thread turn posts the value.
+TEST_F(PluginParametersTest, AControlChangeReachesTheHostAtItsMainThreadTurn) {
+    Start();
+    Run(kFrames);
+    Tovik::Audio::Plugin::IMIDICCSetting& gain =
+        *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
+    gain.SetType(0);
+    gain.SetChannel(0);
+    gain.SetNumber(20);
+    gain.SetMin(0.0);
+    gain.SetMax(10.0);
+    gain.SetMIDIEnabled(true);
+    AAX_CMidiPacket packet{};
+    packet.length = 3;
+    packet.data[0] = 0xB0;
+    packet.data[1] = 20;
+    packet.data[2] = 127;
+    midiIn.SetInput({packet});
+    instance->SetAudio(inputs, outputs, kFrames);
+    {
+        Tovik::Testing::CAllocationCounter counter;
+        ASSERT_TRUE(instance->Process());
+        EXPECT_EQ(counter.GetCount(), 0u);
+    }
+    midiIn.SetInput({});
+    EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    const auto requests = controller.Automation().TakeSetValueRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].identifier, "Gain");
+    EXPECT_NEAR(requests[0].normalizedValue, 1.0, 1e-9);
+    // Posted once.
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
     EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
 }
 
