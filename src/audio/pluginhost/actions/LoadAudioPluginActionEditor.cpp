@@ -70,10 +70,9 @@ void CLoadAudioPluginAction::OpenVST3PluginFile() {
 
 Core::CCharString CLoadAudioPluginAction::GetFirstVSTFolder() const {
     System::FolderList folders;
-    System::AddFoldersFromList(folders,
-                               m_vstPathString ? m_vstPathString->GetValue()
-                                               : VSTHost::GetDefaultVST2Folder(),
-                               ';');
+    System::AddFoldersFromList(
+        folders, m_vstPathString ? m_vstPathString->GetValue() : VSTHost::GetDefaultVST2Folder(),
+        ';');
     return folders.empty() ? Core::CCharString() : folders.front();
 }
 
@@ -140,8 +139,8 @@ void CLoadAudioPluginAction::RelocatePlugin(const char* folder, const char* type
     dialog.SetFileMustExist(true);
     dialog.SetInitialDirectory(folder);
     dialog.AddFileType((std::string(typeName) + " Plug-In (64-bit)").c_str(), pattern);
-    const std::string error = "Could not reload \"" + name +
-                              "\" from this file.\n\nPlease select a compatible plug-in.";
+    const std::string error =
+        "Could not reload \"" + name + "\" from this file.\n\nPlease select a compatible plug-in.";
     for (;;) {
         CLoadPluginChosenPath path;
         if (!path.Ask(dialog, m_hostWidget))
@@ -149,8 +148,7 @@ void CLoadAudioPluginAction::RelocatePlugin(const char* folder, const char* type
         if (copy.Relocate(path.Get()))
             break;
         if (m_hostWidget)
-            GUI::ShowErrorMessage(GetMessageOwner(), error.c_str(),
-                                  "Error Relocating the Plug-In");
+            GUI::ShowErrorMessage(GetMessageOwner(), error.c_str(), "Error Relocating the Plug-In");
     }
     m_propertyWritable->BeginCapture();
     m_propertyWritable->SetValue(copy);
@@ -246,10 +244,10 @@ void CLoadAudioPluginAction::ReportLoadError(bool show, bool updateShowParam) {
     if (m_plugin && m_plugin->Get())
         return;
     const IAudioPluginPropertyValue* value =
-        m_property
-            ? static_cast<const IAudioPluginPropertyValue*>(m_property->GetValue().GetConstInterface(
-                  IAudioPluginPropertyValue::InterfaceGUID))
-            : nullptr;
+        m_property ? static_cast<const IAudioPluginPropertyValue*>(
+                         m_property->GetValue().GetConstInterface(
+                             IAudioPluginPropertyValue::InterfaceGUID))
+                   : nullptr;
     if (!value || !m_hostWidget)
         return;
     const std::string name(value->GetPluginName());
@@ -327,8 +325,8 @@ void CLoadAudioPluginAction::ShowEditorInWindow(Plugin::IAudioPlugin& plugin) {
     }
     m_editorWindow->GetMovedEvent().RemoveListener(&m_editorMovedListener);
     if (m_hostWidget)
-        m_editorWindow->SetEditor(GetPluginEditor(&plugin), plugin.GetProductInfo(),
-                                  *m_hostWidget, autoScale);
+        m_editorWindow->SetEditor(GetPluginEditor(&plugin), plugin.GetProductInfo(), *m_hostWidget,
+                                  autoScale);
     else
         m_editorWindow->SetEditor(GetPluginEditor(&plugin), plugin.GetProductInfo(), nullptr,
                                   autoScale);
