@@ -483,4 +483,35 @@ TEST_F(LoadAudioPluginEditorTest, AMissingVSTPluginIsReportedAndRelocatedUntilTh
     EXPECT_EQ(params["error"]->GetValue(), 0.0);
 }
 
+TEST_F(LoadAudioPluginEditorTest, TheEditorFollowsTheHostWindowAndStaysHiddenWhileNotAlive) {
+    Linked(EditorAttributes());
+    params["show"]->SetValue(1.0);
+    SetHolding(&first);
+    driver.Pump();
+    PH::CPluginEditorWindow* window = action->GetEditorWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsCreated());
+
+    // The program's editor closes: the hosted editor goes with it and comes back with it.
+    Win::DestroyWindow(hostWindow);
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(params["show"]->GetValue(), 1.0);
+    hostWindow = WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40,
+                                                30, top);
+    driver.Pump();
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(window->GetEditor(), &first);
+
+    // While "alive" is 0 an editor opened again stays hidden; it shows when "alive" comes back.
+    alive->SetValue(0.0);
+    params["show"]->SetValue(0.0);
+    params["show"]->SetValue(1.0);
+    driver.Pump();
+    ASSERT_TRUE(window->IsCreated());
+    EXPECT_FALSE(Win::IsWindowVisible(EditorHandle()));
+    alive->SetValue(1.0);
+    driver.Pump();
+    EXPECT_TRUE(Win::IsWindowVisible(EditorHandle()));
+}
+
 } // namespace
