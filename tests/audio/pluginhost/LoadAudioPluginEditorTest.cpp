@@ -3,6 +3,7 @@
 // show-editor parameter.
 
 #include "audio/pluginhost/LoadAudioPluginTestSupport.h"
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
 
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugingui/editor/GenericPluginEditor.h"
@@ -33,17 +34,6 @@ namespace {
 
 using Tovik::Platform::Win::SAgentRequest;
 
-// The programs folder of this process: the default VST2 and VST3 folders are computed once, so it
-// is set before any value asks for them and never lies in "/opt".
-void LoadPluginEditorProgramsFolder() {
-    static const Tovik::Tests::CTempFolder folder;
-    static const bool set = [] {
-        setenv("TOVIK_PROGRAMS_FOLDER", folder.Path().c_str(), 1);
-        return true;
-    }();
-    (void)set;
-}
-
 // An editor that opens as a child window of its size and writes what happens to a shared log.
 class CLoadPluginEditorTestEditor : public Tovik::Audio::Plugin::IPluginEditor {
 public:
@@ -54,8 +44,8 @@ public:
 
     bool Open(Win::HWND parent, void*, void*) override {
         m_log.push_back(m_name + " open");
-        child = WidgetTest::CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 200, 150,
-                                             parent);
+        child =
+            WidgetTest::CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 200, 150, parent);
         return true;
     }
     void Close() override {
@@ -134,9 +124,8 @@ public:
     void* CreateObject(const char* name, const char* guid) override {
         asked.push_back(name);
         const auto found = makers.find(name);
-        if (found == makers.end() ||
-            !Tovik::Core::StringUtils::AreEqual(guid,
-                                                Objects::IDynamicPropertyValueLoader::InterfaceGUID))
+        if (found == makers.end() || !Tovik::Core::StringUtils::AreEqual(
+                                         guid, Objects::IDynamicPropertyValueLoader::InterfaceGUID))
             return nullptr;
         return static_cast<Objects::IDynamicPropertyValueLoader*>(new CLoader(found->second));
     }
@@ -156,7 +145,7 @@ public:
 class LoadAudioPluginEditorTest : public LoadAudioPluginActionTest {
 protected:
     LoadAudioPluginEditorTest() {
-        LoadPluginEditorProgramsFolder();
+        Tovik::Testing::PluginTestProgramsFolder();
         for (const char* id : {"show", "hpos", "vpos", "top", "color.r", "color.g", "color.b"})
             params[id] = AddParam(id, 0.0);
         for (const char* id : {"hpos", "vpos"})
@@ -266,7 +255,8 @@ TEST_F(LoadAudioPluginEditorTest, TheLoaderIsNamedAfterTheFileNamesExtension) {
     EXPECT_EQ(std::string(name->GetValue()), "No Plug-in");
 }
 
-TEST_F(LoadAudioPluginEditorTest, ALoadedPluginReplacesTheEditorInTheSameWindowAndRemovalDeletesIt) {
+TEST_F(LoadAudioPluginEditorTest,
+       ALoadedPluginReplacesTheEditorInTheSameWindowAndRemovalDeletesIt) {
     loaders.makers["vst3_file_loader"] = [this](const char* path) {
         return MakeValue(std::string(path) == "/a.vst3" ? &first : &second);
     };
@@ -475,9 +465,9 @@ TEST_F(LoadAudioPluginEditorTest, AMissingVSTPluginIsReportedAndRelocatedUntilTh
     EXPECT_EQ(requests[0].file.title, "Locate Tovik Test Gain (64-bit)");
     EXPECT_EQ(requests[0].file.filters[0].description, "VST Plug-In (64-bit)");
     EXPECT_EQ(requests[1].messageBox.caption, "Error Relocating the Plug-In");
-    EXPECT_EQ(requests[1].messageBox.text,
-              "Could not reload \"Tovik Test Gain (64-bit)\" from this file.\n\nPlease select a compatible "
-              "plug-in.");
+    EXPECT_EQ(requests[1].messageBox.text, "Could not reload \"Tovik Test Gain (64-bit)\" from "
+                                           "this file.\n\nPlease select a compatible "
+                                           "plug-in.");
     EXPECT_EQ(requests[2].kind, SAgentRequest::EKind::File);
     EXPECT_EQ(std::string(params["loaded"]->GetValue() ? "loaded" : "missing"), "loaded");
     EXPECT_EQ(params["error"]->GetValue(), 0.0);
@@ -496,8 +486,8 @@ TEST_F(LoadAudioPluginEditorTest, TheEditorFollowsTheHostWindowAndStaysHiddenWhi
     Win::DestroyWindow(hostWindow);
     EXPECT_FALSE(window->IsCreated());
     EXPECT_EQ(params["show"]->GetValue(), 1.0);
-    hostWindow = WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40,
-                                                30, top);
+    hostWindow =
+        WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
     driver.Pump();
     EXPECT_TRUE(window->IsCreated());
     EXPECT_EQ(window->GetEditor(), &first);

@@ -3,11 +3,11 @@
 // The load-plugin action's test model: the editor's exports, the action's strings and
 // parameters, a host widget in a window of the driver, and a plug-in property.
 
-#include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "appengine/actions/ActionTestSupport.h"
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
 #include "audio/pluginhost/TestPlugin.h"
+#include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "core/MTEventProvider.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
