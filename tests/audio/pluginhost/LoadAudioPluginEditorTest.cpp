@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,8 +213,8 @@ protected:
 
     Tovik::Tests::CTempFolder folder;
     // Libraries load in this process, without asking a scanner program.
-    Tovik::Tests::CScopedEnvironment noScanner{"TOVIK_PLUGIN_SCANNER",
-                                               (folder / "no-scanner").c_str()};
+    std::optional<Tovik::Tests::CScopedEnvironment> noScanner{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
     CLoadPluginEditorLoaders loaders;
     std::vector<std::string> log;
     CLoadPluginEditorTestEditor first{log, "first"};
@@ -502,6 +503,30 @@ TEST_F(LoadAudioPluginEditorTest, TheEditorFollowsTheHostWindowAndStaysHiddenWhi
     alive->SetValue(1.0);
     driver.Pump();
     EXPECT_TRUE(Win::IsWindowVisible(EditorHandle()));
+}
+
+TEST_F(LoadAudioPluginEditorTest, ALibraryTheScannerRefusedIsReportedWithTheReason) {
+    noScanner.reset();
+    const std::string hostile = std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/crash-entry.dll";
+    loaders.makers["dll_file_loader"] = [](const char* path) {
+        auto* value = new Tovik::Audio::VSTHost::CVSTPluginPropertyValue;
+        value->Load(path, 0);
+        return value;
+    };
+    Linked(EditorAttributes());
+    driver.Agent().QueueFile(hostile);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    action->OpenVSTPluginFile();
+    EXPECT_EQ(State(), "Plug-In Missing!|1|0");
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string& text = requests[1].messageBox.text;
+    const std::string intro = "Could not load the following plug-in:\n" + hostile + "\n\n";
+    const std::string outro = "verify your VST plug-ins directory in the preferences.\n\n";
+    EXPECT_EQ(text.rfind(intro, 0), 0u) << text;
+    const std::size_t reason = text.find(outro);
+    ASSERT_NE(reason, std::string::npos) << text;
+    EXPECT_GT(text.size(), reason + outro.size()) << text;
 }
 
 } // namespace
