@@ -288,6 +288,12 @@ TEST_F(LoadAudioPluginEditorTest,
     EXPECT_EQ(log, (std::vector<std::string>{"first open", "first close", "second open"}));
     EXPECT_EQ(params["show"]->GetValue(), 1.0);
 
+    // The file the property already holds loads again: hosted values never compare equal.
+    LoadVST3("/b.vst3");
+    EXPECT_EQ(log.size(), 5u);
+    EXPECT_EQ(log.back(), "second open");
+    EXPECT_EQ(window->GetEditor(), &second);
+
     // A custom name goes between the prefix and the product name.
     customName->SetValue("Lead");
     EXPECT_EQ(std::string(name->GetValue()), "Lead");
