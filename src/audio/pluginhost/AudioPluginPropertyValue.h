@@ -55,6 +55,8 @@ public:
 // Whether a hosted plug-in's editor follows the host's scaling; changing it reloads the plug-in.
 class IPluginEditorScaling {
 public:
+    static constexpr const char* InterfaceGUID = "{14377BD3-DEBC-4D60-BB7D-88B3D99E4930}";
+
     virtual void SetAutoScaleEditor(bool autoScale) = 0;
     virtual bool IsAutoScaleEditor() const = 0;
     virtual ~IPluginEditorScaling() = default;

@@ -22,7 +22,7 @@ template <class StateData>
 class TFilePluginPropertyValue : public CAudioPluginPropertyValue,
                                  public virtual IPluginEditorScaling {
 public:
-    static constexpr const char* EditorScalingGUID = "{14377BD3-DEBC-4D60-BB7D-88B3D99E4930}";
+    static constexpr const char* EditorScalingGUID = IPluginEditorScaling::InterfaceGUID;
 
     bool HasSavedState() const { return m_savedState != nullptr; }
 

@@ -1,12 +1,67 @@
 #pragma once
 
+#include "core/CharString.h"
+#include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/capture/FileLoader.h"
 #include "datamodel/capture/ModelTypedValueSerializer.h"
+#include "datamodel/info/CustomPropertyInfo.h"
 
 namespace Tovik::DataModel::Objects {
 class ICustomPropertyInit;
 } // namespace Tovik::DataModel::Objects
+
+namespace Tovik::DataModel {
+
+// The extension of the path's file name, dot included; "" when the name has none.
+Core::CCharString CustomPropertyFileExtension(const char* path);
+
+// The file handler (loader or saver, as interface I) that a custom property's metadata makes for
+// the path's extension, and the factory that made it, which takes it back. Nothing when there is
+// no metadata, no extension beyond its dot, or no handler under the extension's name or the
+// fallback name.
+template <class I>
+class TCustomPropertyFileHandler {
+public:
+    TCustomPropertyFileHandler(const Objects::IConstCustomPropertyInfo& info, const char* path,
+                               const char* suffix) {
+        const Core::CCharString extension = CustomPropertyFileExtension(path);
+        if (!info.GetObjectsFactory() || extension.GetLength() < 2)
+            return;
+        // Making a handler leaves the metadata set itself unchanged.
+        m_factory = const_cast<Runtime::IClonableNamedObjectsFactory*>(info.GetObjectsFactory());
+        Core::CCharString name;
+        extension.SubString(1, -1, name);
+        name.Append(suffix);
+        name.ToLower();
+        m_handler = Create(name);
+        if (!m_handler) {
+            Core::CCharString fallback("ANY");
+            fallback.Append(suffix);
+            m_handler = Create(fallback);
+        }
+    }
+    ~TCustomPropertyFileHandler() {
+        if (m_handler && !m_factory->DestroyObject(m_handler, I::InterfaceGUID))
+            delete m_handler;
+    }
+    TCustomPropertyFileHandler(const TCustomPropertyFileHandler&) = delete;
+    TCustomPropertyFileHandler& operator=(const TCustomPropertyFileHandler&) = delete;
+
+    I* operator->() const { return m_handler; }
+    I* Get() const { return m_handler; }
+    explicit operator bool() const { return m_handler != nullptr; }
+
+private:
+    I* Create(const char* name) {
+        return static_cast<I*>(m_factory->CreateObject(name, I::InterfaceGUID));
+    }
+
+    Runtime::INamedObjectsFactory* m_factory = nullptr;
+    I* m_handler = nullptr;
+};
+
+} // namespace Tovik::DataModel
 
 // Reading, loading and saving the values of custom properties. A file goes through a loader or
 // saver that the property's metadata (its description's objects factory) names after the file's

@@ -16,11 +16,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace Tovik::Testing {
+
+// The programs folder of this process, shared by every test that reaches the default VST2 or
+// VST3 folder: those are computed once, from the folder set before any value asks for them (and
+// never in "/opt").
+inline const Tests::CTempFolder& PluginTestProgramsFolder() {
+    static const Tests::CTempFolder folder;
+    static const bool set = [] {
+        setenv("TOVIK_PROGRAMS_FOLDER", folder.Path().c_str(), 1);
+        return true;
+    }();
+    (void)set;
+    return folder;
+}
 
 class CPluginLoaderFixture : public GuiTest::CFixture {
 protected:

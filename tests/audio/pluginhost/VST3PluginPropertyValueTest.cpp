@@ -44,18 +44,6 @@ const Steinberg::FUID kVst3ValueGain(Vst3Test::kGainComponentClassId);
 const Steinberg::FUID kVst3ValueWide(Vst3Test::kWideComponentClassId);
 const Steinberg::FUID kVst3ValueSingle(Vst3Test::kSingleClassId);
 
-// The programs folder of this process: the default VST3 folder is computed once, so it is set
-// before any value asks for it.
-const Tovik::Tests::CTempFolder& Vst3ValueProgramsFolder() {
-    static const Tovik::Tests::CTempFolder folder;
-    static const bool set = [] {
-        setenv("TOVIK_PROGRAMS_FOLDER", folder.Path().c_str(), 1);
-        return true;
-    }();
-    (void)set;
-    return folder;
-}
-
 std::string Vst3ValueWrite(const CVST3PluginPropertyValue& value, bool* ok = nullptr) {
     Tovik::Serialization::CXmlDataObject document("v", 0);
     const bool written = value.Serialize(document);
@@ -101,7 +89,7 @@ bool Vst3ValueBypassed(const CVST3PluginPropertyValue& value) {
 class VST3PluginPropertyValueTest : public ::testing::Test {
 protected:
     VST3PluginPropertyValueTest() {
-        Vst3ValueProgramsFolder();
+        Tovik::Testing::PluginTestProgramsFolder();
         vst3Folder = Tovik::Audio::VST3Host::GetDefaultVST3Folder();
         fs::remove_all(vst3Folder);
         fs::create_directories(vst3Folder);
@@ -127,7 +115,7 @@ protected:
 };
 
 TEST_F(VST3PluginPropertyValueTest, StoredPathsAreRelativeToTheDefaultFolder) {
-    EXPECT_EQ(vst3Folder, Vst3ValueProgramsFolder() / "Common Files/VST3");
+    EXPECT_EQ(vst3Folder, Tovik::Testing::PluginTestProgramsFolder() / "Common Files/VST3");
     const std::string inside = Copy(TOVIK_TEST_VST3_GAIN, "Sub/Name.vst3");
     const std::string elsewhere = Copy(TOVIK_TEST_VST3_GAIN, outside / "Else/Out.vst3");
     const struct {
@@ -364,7 +352,7 @@ TEST_F(VST3PluginPropertyValueTest, MutatedRecordsReadWithoutACrash) {
 // reason.
 class VST3PluginPropertyLoaderTest : public Tovik::Testing::CPluginLoaderFixture {
 protected:
-    VST3PluginPropertyLoaderTest() { Vst3ValueProgramsFolder(); }
+    VST3PluginPropertyLoaderTest() { Tovik::Testing::PluginTestProgramsFolder(); }
 };
 
 TEST_F(VST3PluginPropertyLoaderTest, LoadsOneChoosesAmongClassesAndReportsFailures) {

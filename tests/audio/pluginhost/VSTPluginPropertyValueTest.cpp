@@ -42,18 +42,6 @@ namespace Vst2 = Tovik::Testing::Vst2;
 namespace fs = std::filesystem;
 namespace Win = Tovik::Platform::Win;
 
-// The programs folder of this process: the default VST2 folder is computed once, so it is set
-// before any value asks for it and never lies in "/opt".
-const Tovik::Tests::CTempFolder& VstValueProgramsFolder() {
-    static const Tovik::Tests::CTempFolder folder;
-    static const bool set = [] {
-        setenv("TOVIK_PROGRAMS_FOLDER", folder.Path().c_str(), 1);
-        return true;
-    }();
-    (void)set;
-    return folder;
-}
-
 // The preference string as the preferences hand it out; the text may change while a value holds
 // the string.
 class CVstValuePreferences : public Tovik::Runtime::INamedObjectsFactory {
@@ -140,7 +128,7 @@ void VstValueSetParam(const CVSTPluginPropertyValue& value, int index, double nu
 // scanner, whose child runs cost time: the tests that are not about it load in this process.
 class VSTPluginPropertyValueTest : public ::testing::Test {
 protected:
-    VSTPluginPropertyValueTest() { VstValueProgramsFolder(); }
+    VSTPluginPropertyValueTest() { Tovik::Testing::PluginTestProgramsFolder(); }
 
     void UseScanner() { inProcess.reset(); }
 
@@ -406,7 +394,7 @@ TEST_F(VSTPluginPropertyValueTest, MutatedRecordsReadWithoutACrash) {
 // no plug-in or that the scanner refused gets the load-error box with the reason.
 class VSTPluginPropertyLoaderTest : public Tovik::Testing::CPluginLoaderFixture {
 protected:
-    VSTPluginPropertyLoaderTest() { VstValueProgramsFolder(); }
+    VSTPluginPropertyLoaderTest() { Tovik::Testing::PluginTestProgramsFolder(); }
 };
 
 TEST_F(VSTPluginPropertyLoaderTest, LoadsOneChoosesInAShellAndReportsFailures) {

@@ -4,6 +4,8 @@
 #include "appengine/skinui/actions/ObjectFileActions.h"
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/MTEventProvider.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "core/text/NamedAttributes.h"
@@ -195,8 +197,11 @@ void CLoadAudioPluginAction::BuildSubObjects(const Containers::IConstNamedAttrib
 
 CLoadAudioPluginAction::~CLoadAudioPluginAction() {
     // The owner unlinks first; a hosted plug-in still held would call into a freed action.
+    DeleteEditorWindow();
     if (m_plugin)
         ReleasePlugin();
+    delete m_genericEditor;
+    m_genericEditor = nullptr;
     // A call still queued for this action does nothing from here on.
     m_poster.reset();
     delete m_saveAction;
@@ -387,7 +392,17 @@ void CLoadAudioPluginAction::AddListeners() {
         m_trackUndoParam->GetValueChangedEvent().AddListener(&m_trackUndoListener);
     if (m_bypassParam)
         m_bypassParam->GetValueChangedEvent().AddListener(&m_bypassListener);
-    // The show-editor, position and host-window listeners join with the editor window.
+    if (m_showEditorParam)
+        m_showEditorParam->GetValueChangedEvent().AddListener(&m_showEditorListener);
+    if (m_editorHPositionParam)
+        m_editorHPositionParam->GetValueChangedEvent().AddListener(&m_positionListener);
+    if (m_editorVPositionParam)
+        m_editorVPositionParam->GetValueChangedEvent().AddListener(&m_positionListener);
+    if (m_hostWidget) {
+        m_hostWidget->GetParentChangedEvent().AddListener(&m_hostChangedListener);
+        m_hostWidget->GetCreatedEvent().AddListener(&m_hostCreatedListener);
+        m_hostWidget->GetDestroyedEvent().AddListener(&m_hostDestroyedListener);
+    }
 }
 
 void CLoadAudioPluginAction::RemoveListeners() {
@@ -403,10 +418,20 @@ void CLoadAudioPluginAction::RemoveListeners() {
         m_trackUndoParam->GetValueChangedEvent().RemoveListener(&m_trackUndoListener);
     if (m_bypassParam)
         m_bypassParam->GetValueChangedEvent().RemoveListener(&m_bypassListener);
+    if (m_showEditorParam)
+        m_showEditorParam->GetValueChangedEvent().RemoveListener(&m_showEditorListener);
+    if (m_editorHPositionParam)
+        m_editorHPositionParam->GetValueChangedEvent().RemoveListener(&m_positionListener);
+    if (m_editorVPositionParam)
+        m_editorVPositionParam->GetValueChangedEvent().RemoveListener(&m_positionListener);
 }
 
 void CLoadAudioPluginAction::Unlink() {
-    // The host widget's listeners go with the editor window's.
+    if (m_hostWidget) {
+        m_hostWidget->GetParentChangedEvent().RemoveListener(&m_hostChangedListener);
+        m_hostWidget->GetCreatedEvent().RemoveListener(&m_hostCreatedListener);
+        m_hostWidget->GetDestroyedEvent().RemoveListener(&m_hostDestroyedListener);
+    }
     if (m_saveAction)
         m_saveAction->Unlink();
     if (m_loadAction)
@@ -448,8 +473,8 @@ void CLoadAudioPluginAction::Unlink() {
     m_mappingProperty = nullptr;
     m_midiRoutingProperty = nullptr;
     m_messageString = nullptr;
-    // The editor window is deleted here once it exists; ReleasePlugin still needs the host
-    // widget's timer provider.
+    DeleteEditorWindow();
+    // ReleasePlugin still needs the host widget's timer provider.
     ReleasePlugin();
     m_hostWidget = nullptr;
     m_contextTimers = nullptr;
@@ -467,8 +492,9 @@ bool CLoadAudioPluginAction::HasPluginPropertyValue() const {
 }
 
 bool CLoadAudioPluginAction::IsEditorRequested() const {
-    // Without the parameter the open editor window answers, once the action has one.
-    return m_showEditorParam && m_showEditorParam->GetValue() != 0.0;
+    if (m_showEditorParam)
+        return m_showEditorParam->GetValue() != 0.0;
+    return m_editorWindow && m_editorWindow->IsCreated();
 }
 
 bool CLoadAudioPluginAction::IsAlive() const {
@@ -598,7 +624,11 @@ void CLoadAudioPluginAction::OnTimer() {
 
 void CLoadAudioPluginAction::OnAliveChanged() {
     const bool alive = IsAlive();
-    // The editor window is placed and shown here once the action has one.
+    if (m_editorWindow && alive) {
+        UpdateEditorPosition();
+        if (!(m_showEditorParam && m_showEditorReaction && m_showEditorParam->GetValue() == 0.0))
+            m_editorWindow->SetVisible(true);
+    }
     EnableMappedParameters(alive);
     if (m_mappingRestorePending && alive) {
         m_mappingRestorePending = false;

@@ -35,6 +35,11 @@ class IThreadInvoker;
 class ITimerProvider;
 } // namespace Tovik::System
 
+namespace Tovik::Audio::Plugin {
+class CGenericPluginEditor;
+class IPluginEditor;
+} // namespace Tovik::Audio::Plugin
+
 namespace Tovik::AppEngine {
 class CDirectoryMenuBuilder;
 class CObjectDataProvider;
@@ -44,6 +49,8 @@ class CObjectDataReceiver;
 } // namespace Tovik::AppEngine
 
 namespace Tovik::Audio::PluginHost {
+
+class CPluginEditorWindow;
 
 using PresetsMenuItem = Core::IRefCountItem<AppEngine::CDirectoryMenuBuilder*>;
 
@@ -159,6 +166,31 @@ public:
     // Shows the hosted plug-in's name, or why there is none, in the name string.
     void UpdatePluginName();
 
+    // The file dialogs (owned by the host widget, without owner when none is linked): a plug-in
+    // loaded through the loader named after the file's extension, a missing plug-in relocated
+    // (asking again while the chosen file does not fit), the loaded plug-in's preset files.
+    void OpenVSTPluginFile();
+    void OpenVST3PluginFile();
+    void RelocateVSTPlugin();
+    void RelocateVST3Plugin();
+    void OpenPresetFile();
+    void SavePresetFile();
+
+    // Opens the editor window (show, with a host widget) or destroys its native window; with
+    // updateShowParam, the show-editor parameter records the outcome.
+    void ShowPluginEditor(bool show, bool updateShowParam);
+    // ShowPluginEditor, then the load-error box when the value's plug-in did not load.
+    void ReportLoadError(bool show, bool updateShowParam);
+    // Shows the loaded plug-in's editor in the editor window, made when there is none yet.
+    void OpenEditorWindow();
+    // The plug-in's own editor, else the generic skin editor (made once per plug-in) when a skin
+    // is configured, else null.
+    Plugin::IPluginEditor* GetPluginEditor(Plugin::IAudioPlugin* plugin);
+    CPluginEditorWindow* GetEditorWindow() const { return m_editorWindow; }
+    Plugin::CGenericPluginEditor* GetGenericEditor() const { return m_genericEditor; }
+    // The value a position parameter holds when the window has no position: it is centred.
+    static constexpr int kNoEditorPosition = 9999999;
+
 private:
     // Listeners of the skin's objects (GUI thread).
     void OnPluginPropertyChanged();
@@ -184,6 +216,28 @@ private:
     void Dispatch(std::atomic<bool>& due, void (CLoadAudioPluginAction::*follow)(),
                   void (CLoadAudioPluginAction::*posted)());
 
+    // Listeners of the editor window, the position and show-editor parameters and the host
+    // widget (GUI thread).
+    void UpdateEditorPosition();
+    void OnEditorWindowMoved();
+    void OnEditorWindowClosed();
+    void OnShowEditorParamChanged();
+    void OnHostWindowChanged();
+    void OnHostWindowCreated();
+    void OnHostWindowDestroyed();
+    // OpenEditorWindow once the window exists: the editor set, the window placed and shown.
+    void ShowEditorInWindow(Plugin::IAudioPlugin& plugin);
+    void ApplyAlwaysOnTop();
+    void DeleteEditorWindow();
+    void WriteShowEditorParam(double value);
+    void SetEditorTitle();
+    void OpenPluginFile(const char* folder, const char* pattern, const char* typeName);
+    template <class Value>
+    void RelocatePlugin(const char* folder, const char* typeName, const char* pattern);
+    Core::CCharString GetFirstVSTFolder() const;
+    Plugin::IAudioPlugin* GetValuePlugin() const;
+    Platform::Win::HWND GetMessageOwner() const;
+
     void AttachPlugin();
     void StartTimer();
     void StopTimer();
@@ -202,6 +256,7 @@ private:
     void EnableMappedParameters(bool) {}
     void CreateLearners() {}
     void DeleteLearners() {}
+    void MapParameter(int) {}
 
     Core::ICapture* m_editorChangeBracket;
     Core::ICommand* m_pluginStateNotifier;
@@ -304,6 +359,8 @@ private:
     std::atomic<bool> m_notificationDue{false};
     std::atomic<bool> m_undoStepDue{false};
 
+    CPluginEditorWindow* m_editorWindow = nullptr;
+    Plugin::CGenericPluginEditor* m_genericEditor = nullptr;
     bool m_showEditorReaction = true;
     bool m_learn = false;
     bool m_mappingRestorePending = false;
@@ -334,6 +391,20 @@ private:
         this, &CLoadAudioPluginAction::OnHostedParamChanged};
     Core::TCommand<CLoadAudioPluginAction> m_endEditListener{
         this, &CLoadAudioPluginAction::OnHostedParamEndEdit};
+    Core::TCommand<CLoadAudioPluginAction> m_showEditorListener{
+        this, &CLoadAudioPluginAction::OnShowEditorParamChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_positionListener{
+        this, &CLoadAudioPluginAction::UpdateEditorPosition};
+    Core::TCommand<CLoadAudioPluginAction> m_hostChangedListener{
+        this, &CLoadAudioPluginAction::OnHostWindowChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_hostCreatedListener{
+        this, &CLoadAudioPluginAction::OnHostWindowCreated};
+    Core::TCommand<CLoadAudioPluginAction> m_hostDestroyedListener{
+        this, &CLoadAudioPluginAction::OnHostWindowDestroyed};
+    Core::TCommand<CLoadAudioPluginAction> m_editorClosedListener{
+        this, &CLoadAudioPluginAction::OnEditorWindowClosed};
+    Core::TCommand<CLoadAudioPluginAction> m_editorMovedListener{
+        this, &CLoadAudioPluginAction::OnEditorWindowMoved};
 };
 
 } // namespace Tovik::Audio::PluginHost

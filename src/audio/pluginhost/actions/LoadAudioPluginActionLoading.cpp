@@ -2,6 +2,8 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/Capture.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -25,8 +27,7 @@ LoadPluginHostedValue(const DataModel::IConstCaptureCustomProperty* property) {
 } // namespace
 
 void CLoadAudioPluginAction::OnPluginPropertyChanged() {
-    // Whether the editor was requested is taken here, before anything changes, once the action
-    // has an editor window to reopen.
+    const bool requested = IsEditorRequested();
     const IAudioPluginPropertyValue* value = LoadPluginHostedValue(m_property);
     PluginItem* holder = value ? value->GetPlugin() : nullptr;
     if (m_property && holder && holder == m_plugin)
@@ -34,7 +35,24 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged() {
 
     m_lastPresetFilePath = "";
     if (m_plugin) {
-        // The editor window lets the old editor go here once the action has one.
+        if (m_editorWindow) {
+            if (!holder) {
+                DeleteEditorWindow();
+                for (DataModel::ICaptureParam* position :
+                     {m_editorHPositionParam, m_editorVPositionParam}) {
+                    if (!position)
+                        continue;
+                    position->BeginCapture();
+                    position->SetValue(kNoEditorPosition);
+                    position->EndCapture();
+                }
+                OnEditorWindowClosed();
+            } else {
+                // The window stays for the next plug-in; the old editor closes with its native
+                // window.
+                m_editorWindow->SetEditor(nullptr, nullptr, nullptr, false);
+            }
+        }
         ReleasePlugin();
     }
     if (holder) {
@@ -51,7 +69,12 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged() {
     UpdatePluginName();
     if (m_loadedParam)
         m_loadedParam->SetValue(processor ? 1.0 : 0.0);
-    // The editor opens again here, when it was requested, once the action has one.
+    if (processor) {
+        if (requested && m_hostWidget)
+            OpenEditorWindow();
+        else if (m_editorWindow)
+            m_editorWindow->DestroySystemObject();
+    }
 }
 
 void CLoadAudioPluginAction::AttachPlugin() {
@@ -119,7 +142,8 @@ void CLoadAudioPluginAction::ReleasePlugin() {
     m_learn = false;
     DeleteLearners();
     ClearMappedParameters();
-    // The generic editor is deleted here once the action has one.
+    delete m_genericEditor;
+    m_genericEditor = nullptr;
     for (const SHostedParam& hosted : m_hostedParams) {
         hosted.param->GetBeginCaptureEvent().RemoveListener(&m_beginEditListener);
         if (hosted.listensToValue)
@@ -154,8 +178,8 @@ void CLoadAudioPluginAction::UpdatePluginName() {
             if (custom && *custom)
                 name = custom;
         }
-        // The editor window's title follows here once the action has one.
         m_nameString->SetValue(name);
+        SetEditorTitle();
         return;
     }
     if (m_property)

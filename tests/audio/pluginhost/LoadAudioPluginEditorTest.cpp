@@ -1,0 +1,538 @@
+// The load-plugin action's file dialogs, relocation, preset files, load errors and the hosted
+// plug-in's editor window: its reuse across plug-ins, its position parameters, its title and the
+// show-editor parameter.
+
+#include "audio/pluginhost/LoadAudioPluginTestSupport.h"
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
+
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
+#include "core/files/FileLoader.h"
+#include "core/files/TempFolder.h"
+#include "core/runtime/DynamicPropertyValueLoader.h"
+#include "core/runtime/NamedObjectsFactory.h"
+#include "win/Dialogs.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
+#include "win/ScriptedAgent.h"
+#include "win/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tovik::Platform::Win::SAgentRequest;
+
+// An editor that opens as a child window of its size and writes what happens to a shared log.
+class CLoadPluginEditorTestEditor : public Tovik::Audio::Plugin::IPluginEditor {
+public:
+    CLoadPluginEditorTestEditor(std::vector<std::string>& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name)) {}
+    ~CLoadPluginEditorTestEditor() override { Close(); }
+
+    bool Open(Win::HWND parent, void*, void*) override {
+        m_log.push_back(m_name + " open");
+        child =
+            WidgetTest::CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 200, 150, parent);
+        return true;
+    }
+    void Close() override {
+        if (!child)
+            return;
+        m_log.push_back(m_name + " close");
+        Win::DestroyWindow(child);
+        child = nullptr;
+    }
+    bool SetZoom(double) override { return false; }
+    int Idle() override { return 0; }
+    Tovik::Core::C2DSize GetSize() const override { return {200, 150}; }
+    Tovik::Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
+
+    Win::HWND child = nullptr;
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+    Tovik::Core::CEventProvider m_sizeChanged;
+};
+
+// The test plug-in with an editor of its own (null: none).
+class CLoadPluginEditorTestPlugin : public Tovik::Testing::CTestPlugin {
+public:
+    explicit CLoadPluginEditorTestPlugin(Tovik::Audio::Plugin::IPluginEditor* editor)
+        : CTestPlugin(2, 2)
+        , m_editor(editor) {}
+    Tovik::Audio::Plugin::IPluginEditor* GetEditor() override { return m_editor; }
+
+private:
+    Tovik::Audio::Plugin::IPluginEditor* m_editor;
+};
+
+// A preset file handler that records the paths it was given.
+class CLoadPluginEditorPresetFiles : public Tovik::System::IFileLoader,
+                                     public Tovik::System::IFileSaver {
+public:
+    CLoadPluginEditorPresetFiles(const char* filter, std::string folder)
+        : m_filter(filter)
+        , m_folder(std::move(folder)) {}
+    const char* GetFileFilter() override { return m_filter; }
+    const char* GetDefaultFolder() override { return m_folder.c_str(); }
+    bool Load(const char* path) override {
+        paths.push_back(path);
+        return false;
+    }
+    bool Save(const char* path) override {
+        paths.push_back(path);
+        return false;
+    }
+
+    std::vector<std::string> paths;
+
+private:
+    const char* m_filter;
+    std::string m_folder;
+};
+
+// The property's metadata: loaders by name, each giving what the test's function makes of the
+// path; records the names asked.
+class CLoadPluginEditorLoaders : public Tovik::Runtime::IClonableNamedObjectsFactory {
+public:
+    using Make = std::function<Objects::IDynamicPropertyValue*(const char*)>;
+
+    class CLoader : public Objects::IDynamicPropertyValueLoader {
+    public:
+        explicit CLoader(Make make)
+            : m_make(std::move(make)) {}
+        Objects::IDynamicPropertyValue* Load(const char* path) override { return m_make(path); }
+
+    private:
+        Make m_make;
+    };
+
+    void* CreateObject(const char* name, const char* guid) override {
+        asked.push_back(name);
+        const auto found = makers.find(name);
+        if (found == makers.end() || !Tovik::Core::StringUtils::AreEqual(
+                                         guid, Objects::IDynamicPropertyValueLoader::InterfaceGUID))
+            return nullptr;
+        return static_cast<Objects::IDynamicPropertyValueLoader*>(new CLoader(found->second));
+    }
+    bool DestroyObject(void* object, const char*) override {
+        delete static_cast<Objects::IDynamicPropertyValueLoader*>(object);
+        return true;
+    }
+    Tovik::Containers::IConstValueIterator<const char*>* CreateNamesIterator() override {
+        return nullptr;
+    }
+    IClonableNamedObjectsFactory* Clone() const override { return nullptr; }
+
+    std::map<std::string, Make> makers;
+    std::vector<std::string> asked;
+};
+
+class LoadAudioPluginEditorTest : public LoadAudioPluginActionTest {
+protected:
+    LoadAudioPluginEditorTest() {
+        Tovik::Testing::PluginTestProgramsFolder();
+        for (const char* id : {"show", "hpos", "vpos", "top", "color.r", "color.g", "color.b"})
+            params[id] = AddParam(id, 0.0);
+        for (const char* id : {"hpos", "vpos"})
+            params[id]->SetValue(PH::CLoadAudioPluginAction::kNoEditorPosition);
+        property->m_info.AttachObjectsFactory(&loaders, false);
+        driver.Agent().Reset();
+    }
+    // The window closes its editor when it goes: before the editors do.
+    ~LoadAudioPluginEditorTest() override {
+        if (action)
+            action->Unlink();
+        action.reset();
+    }
+
+    static CNamedAttributes EditorAttributes() {
+        CNamedAttributes attributes = LinkedAttributes();
+        attributes.SetAttribute("plugin_show_editor_param_id", "show");
+        attributes.SetAttribute("plugin_editor_h_position_param_id", "hpos");
+        attributes.SetAttribute("plugin_editor_v_position_param_id", "vpos");
+        attributes.SetAttribute("always_on_top_param_id", "top");
+        attributes.SetAttribute("plugin_color_id", "color");
+        attributes.SetAttribute("display_prefix", "P: ");
+        return attributes;
+    }
+
+    // A value holding a new plug-in with the given editor.
+    Objects::IDynamicPropertyValue* MakeValue(Tovik::Audio::Plugin::IPluginEditor* editor) {
+        auto* value = new PH::CBuiltInPluginPropertyValue;
+        value->InstallPlugin(new CLoadPluginEditorTestPlugin(editor), "test");
+        return value;
+    }
+    void SetHolding(Tovik::Audio::Plugin::IPluginEditor* editor) {
+        const std::unique_ptr<Objects::IDynamicPropertyValue> value(MakeValue(editor));
+        property->SetValue(*value);
+    }
+    Tovik::Audio::Plugin::IAudioPlugin* HeldPlugin() const {
+        return static_cast<const PH::IAudioPluginPropertyValue*>(
+                   property->GetValue().GetConstInterface(
+                       PH::IAudioPluginPropertyValue::InterfaceGUID))
+            ->GetPlugin()
+            ->Get();
+    }
+    // "Load VST3..." answered with the path; the file requests asked.
+    std::vector<SAgentRequest> LoadVST3(const std::string& path) {
+        driver.Agent().QueueFile(path);
+        action->OpenVST3PluginFile();
+        driver.Pump();
+        return driver.Agent().TakeRequests();
+    }
+    Win::HWND EditorHandle() const {
+        PH::CPluginEditorWindow* window = action->GetEditorWindow();
+        return window ? window->GetHandle() : nullptr;
+    }
+    static std::string Title(Win::HWND window) {
+        char text[256] = {};
+        Win::GetWindowTextA(window, text, sizeof text);
+        return text;
+    }
+    static Win::RECT WindowRect(Win::HWND window) {
+        Win::RECT rect{};
+        Win::GetWindowRect(window, &rect);
+        return rect;
+    }
+
+    Tovik::Tests::CTempFolder folder;
+    // Libraries load in this process, without asking a scanner program.
+    std::optional<Tovik::Tests::CScopedEnvironment> noScanner{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
+    CLoadPluginEditorLoaders loaders;
+    std::vector<std::string> log;
+    CLoadPluginEditorTestEditor first{log, "first"};
+    CLoadPluginEditorTestEditor second{log, "second"};
+};
+
+TEST_F(LoadAudioPluginEditorTest, TheLoaderIsNamedAfterTheFileNamesExtension) {
+    Linked(EditorAttributes());
+    const struct {
+        const char* path;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"/plugins/Synth.VST3", {"vst3_file_loader", "ANY_file_loader"}},
+        {"/plugins/Gain.dll", {"dll_file_loader", "ANY_file_loader"}},
+        {"/my.plugins/Synth", {}},
+        {"/plugins/Synth.", {}},
+    };
+    for (const auto& c : cases) {
+        loaders.asked.clear();
+        const auto requests = LoadVST3(c.path);
+        EXPECT_EQ(loaders.asked, c.asked) << c.path;
+        ASSERT_EQ(requests.size(), 1u) << c.path;
+        const auto& file = requests[0].file;
+        EXPECT_EQ(file.title, "Open VST3 (64-bit)");
+        ASSERT_EQ(file.filters.size(), 1u);
+        EXPECT_EQ(file.filters[0].description, "VST3 Plug-In");
+        EXPECT_EQ(file.filters[0].pattern, "*.vst3");
+        EXPECT_TRUE(requests[0].owner == hostWindow || requests[0].owner == top);
+    }
+    // A cancelled dialog asks for no loader.
+    loaders.asked.clear();
+    driver.Agent().QueueFileCancel();
+    action->OpenVSTPluginFile();
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].file.title, "Open VST (64-bit)");
+    EXPECT_EQ(requests[0].file.filters[0].pattern, "*.dll");
+    EXPECT_TRUE(loaders.asked.empty());
+    EXPECT_EQ(std::string(name->GetValue()), "No Plug-in");
+}
+
+TEST_F(LoadAudioPluginEditorTest,
+       ALoadedPluginReplacesTheEditorInTheSameWindowAndRemovalDeletesIt) {
+    loaders.makers["vst3_file_loader"] = [this](const char* path) {
+        return MakeValue(std::string(path) == "/a.vst3" ? &first : &second);
+    };
+    Linked(EditorAttributes());
+    customName->SetValue("Old");
+    params["bypass"]->SetValue(1.0);
+    params["color.g"]->SetValue(0.5);
+
+    LoadVST3("/a.vst3");
+    PH::CPluginEditorWindow* window = action->GetEditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(window->GetEditor(), &first);
+    EXPECT_EQ(params["show"]->GetValue(), 1.0);
+    EXPECT_EQ(params["bypass"]->GetValue(), 0.0);
+    EXPECT_EQ(params["color.g"]->GetValue(), 0.0);
+    EXPECT_EQ(std::string(customName->GetValue()), "");
+    EXPECT_EQ(std::string(name->GetValue()), "Pass-through");
+    EXPECT_EQ(Title(EditorHandle()), "P: Pass-through");
+    EXPECT_TRUE(Win::IsWindowVisible(EditorHandle()));
+    EXPECT_EQ(Win::GetWindow(EditorHandle(), Win::GW_OWNER), top);
+
+    // The same window shows the next plug-in's editor after the first editor closed.
+    LoadVST3("/b.vst3");
+    EXPECT_EQ(action->GetEditorWindow(), window);
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(window->GetEditor(), &second);
+    EXPECT_EQ(log, (std::vector<std::string>{"first open", "first close", "second open"}));
+    EXPECT_EQ(params["show"]->GetValue(), 1.0);
+
+    // The file the property already holds loads again: hosted values never compare equal.
+    LoadVST3("/b.vst3");
+    EXPECT_EQ(log.size(), 5u);
+    EXPECT_EQ(log.back(), "second open");
+    EXPECT_EQ(window->GetEditor(), &second);
+
+    // A custom name goes between the prefix and the product name.
+    customName->SetValue("Lead");
+    EXPECT_EQ(std::string(name->GetValue()), "Lead");
+    EXPECT_EQ(Title(EditorHandle()), "P: Lead / Pass-through");
+
+    // The user hides the editor through the parameter, then shows it again.
+    params["show"]->SetValue(0.0);
+    EXPECT_FALSE(window->IsCreated());
+    params["show"]->SetValue(1.0);
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(action->IsEditorRequested(), true);
+
+    // Removing the plug-in deletes the window and forgets its position.
+    params["hpos"]->SetValue(100.0);
+    SetEmpty();
+    EXPECT_EQ(action->GetEditorWindow(), nullptr);
+    EXPECT_EQ(params["hpos"]->GetValue(), 9999999.0);
+    EXPECT_EQ(params["vpos"]->GetValue(), 9999999.0);
+    EXPECT_EQ(params["show"]->GetValue(), 0.0);
+    EXPECT_EQ(std::string(name->GetValue()), "No Plug-in");
+    EXPECT_EQ(log.back(), "second close");
+}
+
+TEST_F(LoadAudioPluginEditorTest, PositionParametersPlaceTheWindowAndAMoveByHandIsWrittenBack) {
+    Linked(EditorAttributes());
+    Win::SetWindowPos(top, nullptr, 200, 150, 600, 400, Win::SWP_NOZORDER);
+    params["show"]->SetValue(1.0);
+    SetHolding(&first);
+    driver.Pump();
+    const Win::HWND handle = EditorHandle();
+    ASSERT_NE(handle, nullptr);
+
+    // No position: centred over the owner.
+    const auto centre = [](const Win::RECT& rect) {
+        return std::pair<int, int>((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    const auto ownerCentre = centre(WindowRect(top));
+    const auto editorCentre = centre(WindowRect(handle));
+    EXPECT_NEAR(editorCentre.first, ownerCentre.first, 2);
+    EXPECT_NEAR(editorCentre.second, ownerCentre.second, 2);
+
+    // A real position is taken; one off the screens is brought back onto them.
+    params["hpos"]->SetValue(40.4);
+    params["vpos"]->SetValue(30.5);
+    driver.Pump();
+    EXPECT_EQ(action->GetEditorWindow()->GetPosition(), Tovik::Core::C2DPoint(40, 31));
+    params["hpos"]->SetValue(-100000.0);
+    driver.Pump();
+    const Tovik::Core::C2DPoint kept = action->GetEditorWindow()->GetPosition();
+    EXPECT_GE(kept.x, -100);
+    EXPECT_EQ(params["hpos"]->GetValue(), -100000.0);
+
+    // A position beyond the int range centres the window.
+    for (const double bad : {1e12, -1e12}) {
+        params["hpos"]->SetValue(50.0);
+        params["vpos"]->SetValue(50.0);
+        params["hpos"]->SetValue(bad);
+        driver.Pump();
+        const auto moved = centre(WindowRect(handle));
+        EXPECT_NEAR(moved.first, ownerCentre.first, 2) << bad;
+    }
+
+    // Moved by hand: both parameters follow and the window stays where it was put.
+    Win::SetWindowPos(handle, nullptr, 70, 80, 0, 0,
+                      Win::SWP_NOSIZE | Win::SWP_NOZORDER | Win::SWP_NOACTIVATE);
+    driver.Pump();
+    const Tovik::Core::C2DPoint moved = action->GetEditorWindow()->GetPosition();
+    EXPECT_EQ(params["hpos"]->GetValue(), moved.x);
+    EXPECT_EQ(params["vpos"]->GetValue(), moved.y);
+    EXPECT_EQ(action->GetEditorWindow()->GetPosition(), moved);
+
+    // Closed by the user: the show-editor parameter goes to 0 inside one editor change.
+    editor.calls.clear();
+    Win::SendMessageW(handle, Win::WM_SYSCOMMAND, Win::SC_CLOSE, 0);
+    driver.Pump();
+    EXPECT_EQ(params["show"]->GetValue(), 0.0);
+    EXPECT_EQ(editor.calls, "[]");
+    EXPECT_FALSE(action->GetEditorWindow()->IsCreated());
+}
+
+TEST_F(LoadAudioPluginEditorTest, APluginWithoutEditorGetsTheGenericEditorOncePerPlugin) {
+    CNamedAttributes attributes = EditorAttributes();
+    attributes.SetAttribute("generic_editor_skin_path", "/skins/generic.xml");
+    Linked(attributes);
+    SetHolding(nullptr);
+    Tovik::Audio::Plugin::IAudioPlugin* plugin = HeldPlugin();
+    Tovik::Audio::Plugin::IPluginEditor* editor = action->GetPluginEditor(plugin);
+    ASSERT_NE(action->GetGenericEditor(), nullptr);
+    EXPECT_EQ(editor, &action->GetGenericEditor()->GetEditor());
+    EXPECT_EQ(action->GetGenericEditor()->GetPlugin(), plugin);
+    EXPECT_EQ(std::string(action->GetGenericEditor()->GetGUI().GetSkinFile()),
+              "/skins/generic.xml");
+    EXPECT_EQ(action->GetPluginEditor(plugin), editor);
+    // The generic editor goes with its plug-in.
+    SetEmpty();
+    EXPECT_EQ(action->GetGenericEditor(), nullptr);
+
+    // Without a skin there is no editor to show.
+    Linked(EditorAttributes());
+    SetHolding(nullptr);
+    EXPECT_EQ(action->GetPluginEditor(HeldPlugin()), nullptr);
+    EXPECT_EQ(action->GetGenericEditor(), nullptr);
+}
+
+TEST_F(LoadAudioPluginEditorTest, PresetDialogsStartFromTheLastFileAndProposeTheFiltersExtension) {
+    Linked(EditorAttributes());
+    CLoadPluginEditorPresetFiles fxp("*.fxp;*.fxb", folder.Path());
+    CLoadPluginEditorPresetFiles vstpreset("*.vstpreset", folder.Path());
+    auto* plugin = new CLoadPluginEditorTestPlugin(nullptr);
+    plugin->SetPresetFileLoader(&fxp);
+    plugin->SetPresetFileSaver(&fxp);
+    {
+        PH::CBuiltInPluginPropertyValue value;
+        value.InstallPlugin(plugin, "test");
+        property->SetValue(value);
+    }
+    folder.MakeFile("kept.fxp", "x");
+    const std::string kept = folder / "kept.fxp";
+
+    driver.Agent().QueueFile(kept);
+    action->OpenPresetFile();
+    driver.Agent().QueueFileCancel();
+    action->SavePresetFile();
+    plugin->SetPresetFileSaver(&vstpreset);
+    driver.Agent().QueueFileCancel();
+    action->SavePresetFile();
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].file.title, "Open Preset File");
+    // The folder reaches the dialog in its path buffer.
+    EXPECT_EQ(requests[0].file.initialFile, folder.Path() + "/.");
+    ASSERT_EQ(requests[0].file.filters.size(), 1u);
+    EXPECT_EQ(requests[0].file.filters[0].description, "*.fxp;*.fxb");
+    EXPECT_EQ(requests[0].file.filters[0].pattern, "*.fxp;*.fxb");
+    // The failed load is not reported and its file is where the next dialog starts.
+    EXPECT_EQ(fxp.paths, std::vector<std::string>{kept});
+    EXPECT_EQ(requests[1].file.title, "Save Preset File");
+    EXPECT_EQ(requests[1].file.defaultExtension, "fxp");
+    EXPECT_EQ(requests[1].file.initialFile, kept);
+    EXPECT_EQ(requests[2].file.defaultExtension, "vstpreset");
+    EXPECT_EQ(fxp.paths.size() + vstpreset.paths.size(), 1u);
+}
+
+TEST_F(LoadAudioPluginEditorTest, AMissingVSTPluginIsReportedAndRelocatedUntilTheFileFits) {
+    const std::string gain = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
+    loaders.makers["dll_file_loader"] = [](const char* path) {
+        auto* value = new Tovik::Audio::VSTHost::CVSTPluginPropertyValue;
+        // The plug-in's library is gone by the time the property takes it.
+        value->Load(path, 0);
+        value->SetPlugin(nullptr, "/gone/Gain.dll", value->GetPluginID());
+        return value;
+    };
+    Linked(EditorAttributes());
+    driver.Agent().QueueFile(gain);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    action->OpenVSTPluginFile();
+    EXPECT_EQ(State(), "Plug-In Missing!|1|0");
+    EXPECT_EQ(params["show"]->GetValue(), 0.0);
+    auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].messageBox.caption, "Error Loading Tovik Test Gain");
+    EXPECT_EQ(requests[1].messageBox.text,
+              "Could not load the following plug-in:\n/gone/Gain.dll\n\nPlease check that your "
+              "VST plug-in is properly installed and 64-bit Intel compatible.\n\nYou may also "
+              "want to verify your VST plug-ins directory in the preferences.");
+    EXPECT_EQ(requests[1].messageBox.owner, top);
+
+    // Another plug-in's library does not fit: the error box, then the dialog again.
+    driver.Agent().QueueFile(TOVIK_TEST_VST2_SYNTH);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    driver.Agent().QueueFile(gain);
+    action->RelocateVSTPlugin();
+    requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].file.title, "Locate Tovik Test Gain (64-bit)");
+    EXPECT_EQ(requests[0].file.filters[0].description, "VST Plug-In (64-bit)");
+    EXPECT_EQ(requests[1].messageBox.caption, "Error Relocating the Plug-In");
+    EXPECT_EQ(requests[1].messageBox.text, "Could not reload \"Tovik Test Gain (64-bit)\" from "
+                                           "this file.\n\nPlease select a compatible "
+                                           "plug-in.");
+    EXPECT_EQ(requests[2].kind, SAgentRequest::EKind::File);
+    EXPECT_EQ(std::string(params["loaded"]->GetValue() ? "loaded" : "missing"), "loaded");
+    EXPECT_EQ(params["error"]->GetValue(), 0.0);
+}
+
+TEST_F(LoadAudioPluginEditorTest, TheEditorFollowsTheHostWindowAndStaysHiddenWhileNotAlive) {
+    Linked(EditorAttributes());
+    params["show"]->SetValue(1.0);
+    SetHolding(&first);
+    driver.Pump();
+    PH::CPluginEditorWindow* window = action->GetEditorWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsCreated());
+
+    // The program's editor closes: the hosted editor goes with it and comes back with it.
+    Win::DestroyWindow(hostWindow);
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(params["show"]->GetValue(), 1.0);
+    hostWindow =
+        WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
+    driver.Pump();
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(window->GetEditor(), &first);
+
+    // While "alive" is 0 an editor opened again stays hidden; it shows when "alive" comes back.
+    alive->SetValue(0.0);
+    params["show"]->SetValue(0.0);
+    params["show"]->SetValue(1.0);
+    driver.Pump();
+    ASSERT_TRUE(window->IsCreated());
+    EXPECT_FALSE(Win::IsWindowVisible(EditorHandle()));
+    alive->SetValue(1.0);
+    driver.Pump();
+    EXPECT_TRUE(Win::IsWindowVisible(EditorHandle()));
+}
+
+TEST_F(LoadAudioPluginEditorTest, ALibraryTheScannerRefusedIsReportedWithTheReason) {
+    noScanner.reset();
+    const std::string hostile = std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/crash-entry.dll";
+    loaders.makers["dll_file_loader"] = [](const char* path) {
+        auto* value = new Tovik::Audio::VSTHost::CVSTPluginPropertyValue;
+        value->Load(path, 0);
+        return value;
+    };
+    Linked(EditorAttributes());
+    driver.Agent().QueueFile(hostile);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    action->OpenVSTPluginFile();
+    EXPECT_EQ(State(), "Plug-In Missing!|1|0");
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string& text = requests[1].messageBox.text;
+    const std::string intro = "Could not load the following plug-in:\n" + hostile + "\n\n";
+    const std::string outro = "verify your VST plug-ins directory in the preferences.\n\n";
+    EXPECT_EQ(text.rfind(intro, 0), 0u) << text;
+    const std::size_t reason = text.find(outro);
+    ASSERT_NE(reason, std::string::npos) << text;
+    EXPECT_GT(text.size(), reason + outro.size()) << text;
+}
+
+} // namespace
