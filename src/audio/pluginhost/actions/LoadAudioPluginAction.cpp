@@ -17,6 +17,7 @@
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/menus/Menu.h"
+#include "gui/windows/MessageBoxes.h"
 
 #include <cctype>
 #include <climits>
@@ -312,6 +313,7 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
     for (const Core::CCharString& id : m_mappingEnabledIds)
         m_mappingEnabled.push_back(model.GetTypedObject<DataModel::ICaptureParam>(id, log, kind));
 
+    LinkParameterMapping();
     AddListeners();
 
     bool ok = true;
@@ -369,12 +371,7 @@ void CLoadAudioPluginAction::AddListeners() {
     }
     if (m_mappingProperty) {
         m_mappingProperty->GetValueChangedEvent().AddListener(&m_mappingPropertyListener);
-        if (m_alive && m_alive->GetValue() == 0.0) {
-            ClearMappedParameters();
-            m_mappingRestorePending = true;
-        } else {
-            RebuildMappedParameters();
-        }
+        OnMappingPropertyChanged();
     }
     if (m_customNameString) {
         m_customNameString->GetValueChangedEvent().AddListener(&m_customNameListener);
@@ -451,6 +448,7 @@ void CLoadAudioPluginAction::Unlink() {
     // The editor window is deleted here once it exists; ReleasePlugin still needs the host
     // widget's timer provider.
     ReleasePlugin();
+    m_mapping.reset();
     m_hostWidget = nullptr;
     m_contextTimers = nullptr;
     m_poster.reset();
@@ -592,19 +590,77 @@ void CLoadAudioPluginAction::OnTimer() {
     RunDueBypass();
     RunDueNotification();
     RunDueUndoStep();
+    if (m_mapping)
+        m_mapping->DeliverRecorded();
 }
 
 // "alive".
 
 void CLoadAudioPluginAction::OnAliveChanged() {
-    const bool alive = IsAlive();
     // The editor window is placed and shown here once the action has one.
-    EnableMappedParameters(alive);
-    if (m_mappingRestorePending && alive) {
-        m_mappingRestorePending = false;
-        ClearMappedParameters();
-        RebuildMappedParameters();
-    }
+    if (m_mapping)
+        m_mapping->OnAliveChanged();
+}
+
+// Parameter mapping.
+
+void CLoadAudioPluginAction::LinkParameterMapping() {
+    IParameterMappingOwner& owner = *this;
+    m_mapping = std::make_unique<CParameterMapping>(owner, m_invoker.load());
+    SParameterMappingObjects objects;
+    objects.pluginIndex = m_mappingIndex;
+    objects.mappingProperty = m_mappingProperty;
+    objects.controls = m_mappingControls;
+    objects.nameStrings = m_mappingNames;
+    objects.enabledParams = m_mappingEnabled;
+    objects.messageString = m_messageString;
+    objects.alive = m_alive;
+    m_mapping->SetObjects(objects);
+}
+
+void CLoadAudioPluginAction::OnMappingPropertyChanged() {
+    if (m_mapping)
+        m_mapping->OnMappingPropertyChanged();
+}
+
+bool CLoadAudioPluginAction::MapParameter(int index) {
+    return m_mapping && m_mapping->MapParameter(index);
+}
+
+void CLoadAudioPluginAction::OnAssignParameterCommand(int index) {
+    if (m_mapping)
+        m_mapping->OnAssignParameterCommand(index);
+}
+
+void CLoadAudioPluginAction::MapAllParameters() {
+    if (m_mapping)
+        m_mapping->MapAllParameters();
+}
+
+void CLoadAudioPluginAction::ToggleLearnMode() {
+    if (m_mapping)
+        m_mapping->ToggleLearnMode();
+}
+
+bool CLoadAudioPluginAction::ShowMappingMessageBox(EBox box, const char* text,
+                                                   const char* caption) {
+    if (!m_hostWidget)
+        return false;
+    if (box == EBox::kError)
+        GUI::ShowErrorMessage(m_hostWidget->GetHandle(), text, caption);
+    else
+        GUI::ShowWarningMessage(m_hostWidget->GetHandle(), text, caption);
+    return true;
+}
+
+void CLoadAudioPluginAction::OpenChangeBracket() {
+    if (m_editorChangeBracket)
+        m_editorChangeBracket->BeginCapture();
+}
+
+void CLoadAudioPluginAction::CloseChangeBracket() {
+    if (m_editorChangeBracket)
+        m_editorChangeBracket->EndCapture();
 }
 
 } // namespace Tovik::Audio::PluginHost

@@ -81,13 +81,9 @@ void CLoadAudioPluginAction::AttachPlugin() {
     if (m_pluginBypassEvent)
         m_pluginBypassEvent->AddListener(&m_pluginBypassListener);
     StartTimer();
-    if (m_learn)
-        CreateLearners();
-    if (IsAlive()) {
-        RebuildMappedParameters();
-    } else {
-        ClearMappedParameters();
-        m_mappingRestorePending = true;
+    if (m_mapping) {
+        m_mapping->SetHostedPlugin(m_property ? &m_property->GetValue() : nullptr);
+        m_mapping->OnPluginTakenUp();
     }
 }
 
@@ -116,9 +112,10 @@ void CLoadAudioPluginAction::StopTimer() {
 }
 
 void CLoadAudioPluginAction::ReleasePlugin() {
-    m_learn = false;
-    DeleteLearners();
-    ClearMappedParameters();
+    if (m_mapping) {
+        m_mapping->ReleasePlugin();
+        m_mapping->SetHostedParameters(false, {});
+    }
     // The generic editor is deleted here once the action has one.
     for (const SHostedParam& hosted : m_hostedParams) {
         hosted.param->GetBeginCaptureEvent().RemoveListener(&m_beginEditListener);
