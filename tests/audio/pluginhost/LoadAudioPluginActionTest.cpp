@@ -3,6 +3,7 @@
 #include "appengine/actions/ActionTestSupport.h"
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/LoadPluginActionTestSupport.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "core/MTEventProvider.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
@@ -28,72 +29,9 @@ namespace Objects = Tovik::DataModel::Objects;
 using Tovik::Containers::CNamedAttributes;
 using Tovik::Testing::MakeAttributes;
 
-// The model's invoker, whose queue the test runs; only the test's own thread is its thread.
-class CLoadPluginInvoker : public Tovik::Test::CQueueInvoker {
-public:
-    bool IsInvokerThread() const override { return std::this_thread::get_id() == m_thread; }
-
-private:
-    std::thread::id m_thread = std::this_thread::get_id();
-};
-
-class CLoadPluginModel : public Tovik::Testing::CTestAppModel {
-public:
-    Tovik::System::IThreadInvoker* GetThreadInvoker() override {
-        return noInvoker ? nullptr : &threadInvoker;
-    }
-    Tovik::System::ITimerProvider* GetTimerProvider() override { return timers; }
-
-    CLoadPluginInvoker threadInvoker;
-    Tovik::System::ITimerProvider* timers = nullptr;
-};
-
-// The editor's change bracket and state notifier: what they were asked, in order ("[", "N",
-// "]").
-class CLoadPluginEditorRecord : public Tovik::Core::ICapture, public Tovik::Core::ICommand {
-public:
-    void BeginCapture() override { calls += "["; }
-    void EndCapture() override { calls += "]"; }
-    bool IsCapturing() const override { return false; }
-    Tovik::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_event; }
-    Tovik::Core::IEventProvider& GetEndCaptureEvent() const override { return m_event; }
-    void Execute() override { calls += "N"; }
-
-    std::string calls;
-
-private:
-    mutable Tovik::Core::CEventProvider m_event;
-};
-
-// The hosted plug-in's parameters as the test plug-in offers them.
-class CLoadPluginParams : public Tovik::Audio::Plugin::IAudioPluginParams {
-public:
-    explicit CLoadPluginParams(int count) {
-        Objects::CParamInfo info;
-        info.SetMax(1.0);
-        for (int i = 0; i < count; ++i)
-            m_params.push_back(std::make_unique<Objects::CMTCaptureParam>(info));
-    }
-    int GetCount() const override { return static_cast<int>(m_params.size()); }
-    const Tovik::DataModel::ICaptureParam* GetItem(int index) const override {
-        return m_params[static_cast<std::size_t>(index)].get();
-    }
-    Tovik::DataModel::ICaptureParam* GetItem(int index) override {
-        return m_params[static_cast<std::size_t>(index)].get();
-    }
-    Objects::CMTCaptureParam& At(int index) { return *m_params[static_cast<std::size_t>(index)]; }
-
-    // One gesture of changes on the first parameter.
-    void Gesture(int changes, int param = 0) {
-        At(param).BeginCapture();
-        for (int i = 1; i <= changes; ++i)
-            At(param).SetValue(i % 2 ? 0.25 : 0.75);
-        At(param).EndCapture();
-    }
-
-private:
-    std::vector<std::unique_ptr<Objects::CMTCaptureParam>> m_params;
-};
+using Tovik::Testing::CLoadPluginEditorRecord;
+using Tovik::Testing::CLoadPluginModel;
+using Tovik::Testing::CLoadPluginParams;
 
 // A skin model with the editor's exports, the action's strings and parameters, a host widget in
 // a window of the driver, and a plug-in property.

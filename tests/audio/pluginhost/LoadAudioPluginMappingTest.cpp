@@ -1,12 +1,11 @@
-#include "appengine/actions/ActionTestSupport.h"
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/LoadPluginActionTestSupport.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "core/MTEventProvider.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
-#include "datamodel/capture/MTCaptureParam.h"
 #include "gui/widgets/WidgetTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
@@ -30,63 +29,9 @@ using MappingActionEntries = std::vector<std::vector<std::pair<int, int>>>;
 // What "dsp.input_property2" gives as the action's mapping index.
 constexpr int kMappedPlugin = 2;
 
-// The GUI thread's invoker: the test's thread is its thread and runs its queue.
-class CMappingActionInvoker : public Tovik::Test::CQueueInvoker {
-public:
-    bool IsInvokerThread() const override { return std::this_thread::get_id() == m_thread; }
-
-private:
-    std::thread::id m_thread = std::this_thread::get_id();
-};
-
-class CMappingActionModel : public Tovik::Testing::CTestAppModel {
-public:
-    Tovik::System::IThreadInvoker* GetThreadInvoker() override { return &invoker; }
-    CMappingActionInvoker invoker;
-};
-
-// The change bracket of the editor: "[" and "]" in order (the state notifier writes "N").
-class CMappingActionBracket : public Tovik::Core::ICapture, public Tovik::Core::ICommand {
-public:
-    void BeginCapture() override { calls += "["; }
-    void EndCapture() override { calls += "]"; }
-    bool IsCapturing() const override { return false; }
-    Tovik::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_event; }
-    Tovik::Core::IEventProvider& GetEndCaptureEvent() const override { return m_event; }
-    void Execute() override { calls += "N"; }
-
-    std::string calls;
-
-private:
-    mutable Tovik::Core::CEventProvider m_event;
-};
-
-// The hosted plug-in's parameters "P0".."P3" over 0..1.
-class CMappingActionHostedParams : public Tovik::Audio::Plugin::IAudioPluginParams {
-public:
-    CMappingActionHostedParams() {
-        for (int i = 0; i < 4; ++i)
-            m_params.push_back(std::make_unique<MappingObjects::CMTCaptureParam>(
-                MappingObjects::CParamInfo(2, 0.0, 1.0, 0.0, ("P" + std::to_string(i)).c_str())));
-    }
-    int GetCount() const override { return static_cast<int>(m_params.size()); }
-    const Tovik::DataModel::ICaptureParam* GetItem(int index) const override {
-        return m_params[static_cast<std::size_t>(index)].get();
-    }
-    Tovik::DataModel::ICaptureParam* GetItem(int index) override {
-        return m_params[static_cast<std::size_t>(index)].get();
-    }
-    // One gesture on parameter index that ends at value.
-    void Touch(int index, double value) {
-        auto& param = *m_params[static_cast<std::size_t>(index)];
-        param.BeginCapture();
-        param.SetValue(value);
-        param.EndCapture();
-    }
-
-private:
-    std::vector<std::unique_ptr<MappingObjects::CMTCaptureParam>> m_params;
-};
+using Tovik::Testing::CLoadPluginEditorRecord;
+using Tovik::Testing::CLoadPluginModel;
+using Tovik::Testing::CLoadPluginParams;
 
 // A skin with a plug-in property whose id gives mapping index 2, a mapping property, two mapping
 // controls with their names and enabled parameters, a message string, "alive" and a host
@@ -109,15 +54,15 @@ protected:
             names.push_back(model.AddString(("n" + index).c_str(), ""));
         }
         message = model.AddString("msg", "");
-        model.objects.AddObject(
-            "tovikUI.widget", Tovik::AppEngine::NewBorrowingObject<Tovik::GUI::IWidget>(&widget),
-            true);
+        model.objects.AddObject("tovikUI.widget",
+                                Tovik::AppEngine::NewBorrowingObject<Tovik::GUI::IWidget>(&widget),
+                                true);
     }
     ~LoadAudioPluginMappingTest() override {
         if (action)
             action->Unlink();
         action.reset();
-        model.invoker.RunAll();
+        model.threadInvoker.RunAll();
         MappingWin::DestroyWindow(top);
     }
 
@@ -137,14 +82,13 @@ protected:
 
     void LinkAndLoad() {
         MappingPH::CLoadAudioPluginActionFactory factory(&editor, &editor);
-        action.reset(dynamic_cast<MappingPH::CLoadAudioPluginAction*>(
-            factory.CreateAction(Tovik::Testing::MakeAttributes(
-                {{"plugin_property_id", "dsp.input_property2"},
-                 {"param_mapping_property_id", "map"},
-                 {"mapping_parameters_ids", "k0;k1"},
-                 {"mapping_parameters_names_strings_ids", "n0;n1"},
-                 {"mapping_enabled_param_ids", "e0;e1"},
-                 {"message_string_id", "msg"}}))));
+        action.reset(dynamic_cast<MappingPH::CLoadAudioPluginAction*>(factory.CreateAction(
+            Tovik::Testing::MakeAttributes({{"plugin_property_id", "dsp.input_property2"},
+                                            {"param_mapping_property_id", "map"},
+                                            {"mapping_parameters_ids", "k0;k1"},
+                                            {"mapping_parameters_names_strings_ids", "n0;n1"},
+                                            {"mapping_enabled_param_ids", "e0;e1"},
+                                            {"message_string_id", "msg"}}))));
         action->SetMessageLog(&model.log);
         EXPECT_TRUE(action->Link(model)) << model.LogText();
         auto* plugin = new Tovik::Testing::CTestPlugin(2, 2);
@@ -163,7 +107,8 @@ protected:
     }
     MappingActionEntries Stored() const {
         const auto* table = static_cast<const MappingPH::CParamsMappingTable*>(
-            mappingProperty->GetValue().GetConstInterface(MappingPH::CParamsMappingTable::ClassGUID));
+            mappingProperty->GetValue().GetConstInterface(
+                MappingPH::CParamsMappingTable::ClassGUID));
         MappingActionEntries entries;
         for (std::size_t i = 0; table && i < table->GetEntryCount(); ++i) {
             entries.emplace_back();
@@ -172,15 +117,13 @@ protected:
         }
         return entries;
     }
-    std::size_t Mapped() const {
-        return action->GetParameterMapping()->GetMappedParameterCount();
-    }
+    std::size_t Mapped() const { return action->GetParameterMapping()->GetMappedParameterCount(); }
 
     // Declared first: the hosted plug-in, which the property's value owns, uses them to the end.
-    CMappingActionHostedParams hosted;
-    CMappingActionBracket editor;
+    CLoadPluginParams hosted{4};
+    CLoadPluginEditorRecord editor;
     WidgetTest::CTestWidget widget;
-    CMappingActionModel model;
+    CLoadPluginModel model;
     MappingWin::HWND top = nullptr;
     MappingWin::HWND hostWindow = nullptr;
     MappingObjects::CCaptureCustomProperty* property = nullptr;
@@ -205,8 +148,8 @@ TEST_F(LoadAudioPluginMappingTest, AssignedControlsFollowTheHostedPluginUntilItG
     EXPECT_EQ(enabled[0]->GetValue(), 1.0);
     ASSERT_EQ(Mapped(), 1u);
 
-    hosted.Touch(2, 0.75);
-    model.invoker.RunAll();
+    hosted.Gesture(2, 2);
+    model.threadInvoker.RunAll();
     EXPECT_DOUBLE_EQ(controls[0]->GetValue(), 0.75);
 
     EXPECT_TRUE(action->MapParameter(0));
@@ -220,8 +163,8 @@ TEST_F(LoadAudioPluginMappingTest, AssignedControlsFollowTheHostedPluginUntilItG
     // Without a plug-in nothing follows the old one; the assignments stay.
     property->SetValue(property->GetInfo().GetDefault());
     EXPECT_EQ(Mapped(), 0u);
-    hosted.Touch(2, 0.25);
-    model.invoker.RunAll();
+    hosted.Gesture(1, 2);
+    model.threadInvoker.RunAll();
     EXPECT_DOUBLE_EQ(controls[0]->GetValue(), 0.75);
     EXPECT_EQ(Stored(), (MappingActionEntries{{{kMappedPlugin, 2}}, {{kMappedPlugin, 0}}}));
 
@@ -239,22 +182,22 @@ TEST_F(LoadAudioPluginMappingTest, LearningAssignsTheTouchedParameterOnlyWhileOn
     action->ToggleLearnMode();
     ASSERT_TRUE(action->IsLearnMode());
     editor.calls.clear();
-    std::thread([&] { hosted.Touch(1, 0.5); }).join();
-    model.invoker.RunAll();
+    std::thread([&] { hosted.Gesture(1, 1); }).join();
+    model.threadInvoker.RunAll();
     EXPECT_EQ(Stored(), (MappingActionEntries{{{kMappedPlugin, 1}}}));
     EXPECT_NE(editor.calls.find("[]"), std::string::npos) << editor.calls;
 
-    std::thread([&] { hosted.Touch(3, 0.5); }).join();
+    std::thread([&] { hosted.Gesture(1, 3); }).join();
     action->ToggleLearnMode();
     EXPECT_FALSE(action->IsLearnMode());
-    model.invoker.RunAll();
+    model.threadInvoker.RunAll();
     EXPECT_EQ(Stored(), (MappingActionEntries{{{kMappedPlugin, 1}}}));
 
     action->ToggleLearnMode();
-    std::thread([&] { hosted.Touch(3, 0.5); }).join();
+    std::thread([&] { hosted.Gesture(1, 3); }).join();
     action->Unlink();
     action.reset();
-    model.invoker.RunAll();
+    model.threadInvoker.RunAll();
     EXPECT_EQ(Stored(), (MappingActionEntries{{{kMappedPlugin, 1}}}));
 }
 
@@ -285,25 +228,25 @@ TEST_F(LoadAudioPluginMappingTest, AudioThreadGesturesReachTheControlAtTheNextTi
     LinkAndLoad();
     ASSERT_TRUE(action->MapParameter(1));
     action->ToggleLearnMode();
-    model.invoker.RunAll();
+    model.threadInvoker.RunAll();
     std::size_t locks = 1;
     std::size_t allocations = 1;
     std::thread([&] {
         Tovik::System::CMTEventProvider::CNeverWaitScope audioThread;
         Tovik::Testing::CLockCounter lockCounter;
         Tovik::Testing::CAllocationCounter allocationCounter;
-        hosted.Touch(1, 0.6);
-        hosted.Touch(2, 0.6);
+        hosted.Gesture(1, 1);
+        hosted.Gesture(1, 2);
         locks = lockCounter.GetCount();
         allocations = allocationCounter.GetCount();
     }).join();
     EXPECT_EQ(locks, 0u);
     EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(model.invoker.RunAll(), 0);
+    EXPECT_EQ(model.threadInvoker.RunAll(), 0);
     EXPECT_DOUBLE_EQ(controls[0]->GetValue(), 0.0);
     driver.RunFor(MappingPH::CLoadAudioPluginAction::kTimerPeriodMs);
-    model.invoker.RunAll();
-    EXPECT_NEAR(controls[0]->GetValue(), 0.6, 1e-9);
+    model.threadInvoker.RunAll();
+    EXPECT_DOUBLE_EQ(controls[0]->GetValue(), 0.25);
     EXPECT_FALSE(controls[0]->IsCapturing());
     EXPECT_EQ(Stored(), (MappingActionEntries{{{kMappedPlugin, 1}}}));
 }
