@@ -68,11 +68,7 @@ protected:
     }
 
     Objects::CCaptureParam* AddParam(const char* id, double value) {
-        auto* param = new Objects::CCaptureParam;
-        param->m_clipValue = false;
-        param->SetValue(value);
-        model.objects.AddObject(id, model.factory.CreateParamObject(param, true), true);
-        return param;
+        return model.AddParam(id, value);
     }
 
     static CNamedAttributes LinkedAttributes() {

@@ -45,12 +45,12 @@ protected:
             widget, MappingWin::WS_CHILD | MappingWin::WS_VISIBLE, 0, 0, 40, 30, top);
         property = AddProperty("dsp.input_property2");
         mappingProperty = AddProperty("map");
-        AddParam("dsp.sample_rate", 44100.0);
-        alive = AddParam("alive", 1.0);
+        model.AddParam("dsp.sample_rate", 44100.0);
+        alive = model.AddParam("alive", 1.0, 1.0);
         for (int i = 0; i < 2; ++i) {
             const std::string index = std::to_string(i);
-            controls.push_back(AddParam(("k" + index).c_str(), 0.0));
-            enabled.push_back(AddParam(("e" + index).c_str(), 0.0));
+            controls.push_back(model.AddParam(("k" + index).c_str(), 0.0, 1.0));
+            enabled.push_back(model.AddParam(("e" + index).c_str(), 0.0, 1.0));
             names.push_back(model.AddString(("n" + index).c_str(), ""));
         }
         message = model.AddString("msg", "");
@@ -71,15 +71,6 @@ protected:
         model.objects.AddObject(id, model.factory.CreateCustomPropertyObject(added, true), true);
         return added;
     }
-    MappingObjects::CCaptureParam* AddParam(const char* id, double value) {
-        auto* param = new MappingObjects::CCaptureParam;
-        param->m_info.SetMax(1.0);
-        param->m_clipValue = false;
-        param->SetValue(value);
-        model.objects.AddObject(id, model.factory.CreateParamObject(param, true), true);
-        return param;
-    }
-
     void LinkAndLoad() {
         MappingPH::CLoadAudioPluginActionFactory factory(&editor, &editor);
         action.reset(dynamic_cast<MappingPH::CLoadAudioPluginAction*>(factory.CreateAction(

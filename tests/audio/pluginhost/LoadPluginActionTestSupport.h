@@ -2,6 +2,7 @@
 
 #include "appengine/actions/ActionTestSupport.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/MTCaptureParam.h"
 
 #include <memory>
@@ -28,6 +29,16 @@ public:
         return noInvoker ? nullptr : &threadInvoker;
     }
     System::ITimerProvider* GetTimerProvider() override { return timers; }
+
+    // A parameter that keeps any value it is given, over 0..max.
+    DataModel::Objects::CCaptureParam* AddParam(const char* id, double value, double max = 0.0) {
+        auto* param = new DataModel::Objects::CCaptureParam;
+        param->m_info.SetMax(max);
+        param->m_clipValue = false;
+        param->SetValue(value);
+        objects.AddObject(id, factory.CreateParamObject(param, true), true);
+        return param;
+    }
 
     CLoadPluginInvoker threadInvoker;
     System::ITimerProvider* timers = nullptr;
@@ -56,7 +67,8 @@ public:
     explicit CLoadPluginParams(int count) {
         for (int i = 0; i < count; ++i)
             m_params.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(
-                DataModel::Objects::CParamInfo(2, 0.0, 1.0, 0.0, ("P" + std::to_string(i)).c_str())));
+                DataModel::Objects::CParamInfo(2, 0.0, 1.0, 0.0,
+                                               ("P" + std::to_string(i)).c_str())));
     }
     int GetCount() const override { return static_cast<int>(m_params.size()); }
     const DataModel::ICaptureParam* GetItem(int index) const override {
@@ -65,7 +77,9 @@ public:
     DataModel::ICaptureParam* GetItem(int index) override {
         return m_params[static_cast<std::size_t>(index)].get();
     }
-    DataModel::Objects::CMTCaptureParam& At(int index) { return *m_params[static_cast<std::size_t>(index)]; }
+    DataModel::Objects::CMTCaptureParam& At(int index) {
+        return *m_params[static_cast<std::size_t>(index)];
+    }
 
     // One gesture of changes on a parameter, the first by default; it ends at 0.25 after an odd
     // number of changes, at 0.75 after an even one.
