@@ -317,6 +317,7 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
     for (const Core::CCharString& id : m_mappingEnabledIds)
         m_mappingEnabled.push_back(model.GetTypedObject<DataModel::ICaptureParam>(id, log, kind));
 
+    LinkParameterMapping();
     AddListeners();
 
     bool ok = true;
@@ -374,12 +375,7 @@ void CLoadAudioPluginAction::AddListeners() {
     }
     if (m_mappingProperty) {
         m_mappingProperty->GetValueChangedEvent().AddListener(&m_mappingPropertyListener);
-        if (m_alive && m_alive->GetValue() == 0.0) {
-            ClearMappedParameters();
-            m_mappingRestorePending = true;
-        } else {
-            RebuildMappedParameters();
-        }
+        OnMappingPropertyChanged();
     }
     if (m_customNameString) {
         m_customNameString->GetValueChangedEvent().AddListener(&m_customNameListener);
@@ -476,6 +472,7 @@ void CLoadAudioPluginAction::Unlink() {
     DeleteEditorWindow();
     // ReleasePlugin still needs the host widget's timer provider.
     ReleasePlugin();
+    m_mapping.reset();
     m_hostWidget = nullptr;
     m_contextTimers = nullptr;
     m_poster.reset();
@@ -618,6 +615,8 @@ void CLoadAudioPluginAction::OnTimer() {
     RunDueBypass();
     RunDueNotification();
     RunDueUndoStep();
+    if (m_mapping)
+        m_mapping->DeliverRecorded();
 }
 
 // "alive".
@@ -629,12 +628,8 @@ void CLoadAudioPluginAction::OnAliveChanged() {
         if (!(m_showEditorParam && m_showEditorReaction && m_showEditorParam->GetValue() == 0.0))
             m_editorWindow->SetVisible(true);
     }
-    EnableMappedParameters(alive);
-    if (m_mappingRestorePending && alive) {
-        m_mappingRestorePending = false;
-        ClearMappedParameters();
-        RebuildMappedParameters();
-    }
+    if (m_mapping)
+        m_mapping->OnAliveChanged();
 }
 
 } // namespace Tovik::Audio::PluginHost

@@ -3,6 +3,7 @@
 #include "appengine/skin/actions/CustomAction.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
+#include "audio/pluginhost/mapping/ParameterMapping.h"
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/RefCountItem.h"
@@ -99,7 +100,7 @@ private:
 // System::CMTEventProvider::CNeverWaitScope) they leave flags that the action's 100 ms timer
 // picks up on the GUI thread; on any other thread they post one call per pending follow-up
 // through a poster that Unlink and the destructor revoke.
-class CLoadAudioPluginAction : public AppEngine::CBaseCustomAction {
+class CLoadAudioPluginAction : public AppEngine::CBaseCustomAction, private IParameterMappingOwner {
 public:
     static constexpr int kTimerPeriodMs = 100;
 
@@ -163,6 +164,17 @@ public:
 
     // Lets the hosted plug-in go: its listeners, the timer and the held reference.
     void ReleasePlugin();
+
+    // The parameter mapping, on the GUI thread while linked (false or nothing when unlinked).
+    // MapParameter(-1) frees every assignment of this plug-in: loading another file, removing
+    // the plug-in and choosing a preset file start from an empty assignment.
+    bool MapParameter(int index);
+    void OnAssignParameterCommand(int index);
+    void MapAllParameters();
+    void ToggleLearnMode();
+    bool IsLearnMode() const { return m_mapping && m_mapping->IsLearnMode(); }
+    // Null while unlinked.
+    const CParameterMapping* GetParameterMapping() const { return m_mapping.get(); }
     // Shows the hosted plug-in's name, or why there is none, in the name string.
     void UpdatePluginName();
 
@@ -249,14 +261,12 @@ private:
     bool IsAlive() const;
     Plugin::IAudioProcessor* GetProcessor() const;
 
-    // Seams of the parameter mapping and learning, and of the mapping property.
-    void OnMappingPropertyChanged() {}
-    void RebuildMappedParameters() {}
-    void ClearMappedParameters() {}
-    void EnableMappedParameters(bool) {}
-    void CreateLearners() {}
-    void DeleteLearners() {}
-    void MapParameter(int) {}
+    void OnMappingPropertyChanged();
+    void LinkParameterMapping();
+    // IParameterMappingOwner.
+    bool ShowMappingMessageBox(EBox box, const char* text, const char* caption) override;
+    void OpenChangeBracket() override;
+    void CloseChangeBracket() override;
 
     Core::ICapture* m_editorChangeBracket;
     Core::ICommand* m_pluginStateNotifier;
@@ -362,8 +372,8 @@ private:
     CPluginEditorWindow* m_editorWindow = nullptr;
     Plugin::CGenericPluginEditor* m_genericEditor = nullptr;
     bool m_showEditorReaction = true;
-    bool m_learn = false;
-    bool m_mappingRestorePending = false;
+    // Built at Link, when the invoker is known, and gone at Unlink after the plug-in's release.
+    std::unique_ptr<CParameterMapping> m_mapping;
     Core::CCharString m_lastPresetFilePath;
     // The timer and the provider it runs on (the host widget's, else the link context's).
     Core::ICommand* m_timerCommand = nullptr;

@@ -104,13 +104,9 @@ void CLoadAudioPluginAction::AttachPlugin() {
     if (m_pluginBypassEvent)
         m_pluginBypassEvent->AddListener(&m_pluginBypassListener);
     StartTimer();
-    if (m_learn)
-        CreateLearners();
-    if (IsAlive()) {
-        RebuildMappedParameters();
-    } else {
-        ClearMappedParameters();
-        m_mappingRestorePending = true;
+    if (m_mapping) {
+        m_mapping->SetHostedPlugin(m_property ? &m_property->GetValue() : nullptr);
+        m_mapping->OnPluginTakenUp();
     }
 }
 
@@ -139,9 +135,10 @@ void CLoadAudioPluginAction::StopTimer() {
 }
 
 void CLoadAudioPluginAction::ReleasePlugin() {
-    m_learn = false;
-    DeleteLearners();
-    ClearMappedParameters();
+    if (m_mapping) {
+        m_mapping->ReleasePlugin();
+        m_mapping->SetHostedParameters(false, {});
+    }
     delete m_genericEditor;
     m_genericEditor = nullptr;
     for (const SHostedParam& hosted : m_hostedParams) {

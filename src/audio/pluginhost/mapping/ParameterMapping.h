@@ -19,7 +19,7 @@ struct SParameterMappingObjects {
     std::vector<DataModel::ICaptureString*> nameStrings;
     std::vector<DataModel::ICaptureParam*> enabledParams;
     DataModel::ICaptureString* messageString = nullptr;
-    DataModel::ICaptureParam* alive = nullptr;
+    const DataModel::IConstCaptureParam* alive = nullptr;
 };
 
 // What the mapping needs of the action that owns it.
