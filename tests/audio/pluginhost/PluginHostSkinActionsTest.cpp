@@ -386,7 +386,7 @@ TEST(PluginHostSkinActionsRegistrarTest, RegistersTheHostingTypesInTheEditorsOrd
     PH::RegisterPluginHostActionFactories(registry, skinUI, refresh);
     const std::vector<std::string> expected(Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes,
                                             Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes +
-                                                6);
+                                                8);
     EXPECT_EQ(registry.names, expected);
 }
 
@@ -433,12 +433,11 @@ TEST_F(PluginHostSkinActionsEditorTest, AnEditorsSkinUsesAHostingActionKind) {
     EXPECT_STREQ(names->GetValue(), "Gain;A B;Mix");
     property->SetValue(property->GetInfo().GetDefault());
     gui.Close();
-    // Every hosting type that exists was offered; learning and assigning are still to come.
+    // Every hosting type was offered.
     Tovik::AppEngine::CSkinModelFactory& loader = gui.GetSkinWidget().GetModelFactory();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(loader.RemoveCustomActionFactory(
-                      Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i]),
-                  i < 6)
+        EXPECT_TRUE(loader.RemoveCustomActionFactory(
+            Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i]))
             << Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i];
     gui.SetGUIConnections(nullptr);
 }

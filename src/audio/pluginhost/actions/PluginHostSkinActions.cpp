@@ -5,6 +5,7 @@
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/actions/PluginParamLearnActions.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ProxyPoster.h"
@@ -412,6 +413,10 @@ void RegisterPluginHostActionFactories(AppEngine::ICustomAppModel& registry,
                                     new CPluginParameterValueToStringActionFactory, true);
     registry.AddCustomActionFactory("PluginHost::PluginParameterStringToPosition",
                                     new CPluginParameterStringToValueActionFactory, true);
+    registry.AddCustomActionFactory("PluginHost::TogglePluginParamLearn",
+                                    new CLearnPluginParameterActionFactory, true);
+    registry.AddCustomActionFactory("PluginHost::TogglePluginParamsAssign",
+                                    new CAssignPluginParametersActionFactory, true);
 }
 
 namespace {
