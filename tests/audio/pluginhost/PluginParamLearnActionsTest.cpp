@@ -42,7 +42,9 @@ public:
     Tovik::DataModel::ICaptureParam* GetItem(int index) override {
         return m_params[static_cast<std::size_t>(index)].get();
     }
-    Objects::CCaptureParam& operator[](int index) { return *m_params[static_cast<std::size_t>(index)]; }
+    Objects::CCaptureParam& operator[](int index) {
+        return *m_params[static_cast<std::size_t>(index)];
+    }
 
 private:
     std::vector<std::unique_ptr<Objects::CCaptureParam>> m_params;
@@ -143,11 +145,21 @@ protected:
     // Declared first: the hosted plug-ins, which the property's value owns, use them to the end.
     CLearnTestParams hosted;
     std::string trace;
-    Tovik::Testing::CFunctionCommand beginCapture{[this] { trace += "B"; }};
-    Tovik::Testing::CFunctionCommand endCapture{[this] { trace += "E"; }};
-    Tovik::Testing::CFunctionCommand mappingBegin{[this] { trace += "["; }};
-    Tovik::Testing::CFunctionCommand mappingEnd{[this] { trace += "]"; }};
-    Tovik::Testing::CFunctionCommand mappingSet{[this] { trace += "v"; }};
+    Tovik::Testing::CFunctionCommand beginCapture{[this] {
+        trace += "B";
+    }};
+    Tovik::Testing::CFunctionCommand endCapture{[this] {
+        trace += "E";
+    }};
+    Tovik::Testing::CFunctionCommand mappingBegin{[this] {
+        trace += "[";
+    }};
+    Tovik::Testing::CFunctionCommand mappingEnd{[this] {
+        trace += "]";
+    }};
+    Tovik::Testing::CFunctionCommand mappingSet{[this] {
+        trace += "v";
+    }};
     Tovik::Testing::CTestAppModel model;
     Objects::CCaptureCustomProperty* property = nullptr;
     Objects::CCaptureCustomProperty* unnumbered = nullptr;
@@ -165,9 +177,9 @@ TEST_F(PluginParamLearnActionsTest, AssignFactoryRefusesAnIndexNoControlCanHave)
     const struct {
         const char* value; // null: the attribute is absent
         bool created;
-    } cases[] = {{nullptr, false}, {"-1", false}, {"2.5", false},   {"two", false},
-                 {"4096", false},  {"1000000000", false},            {"99999999999", false},
-                 {"0", true},      {"4095", true}, {"true", true}};
+    } cases[] = {{nullptr, false}, {"-1", false},         {"2.5", false},         {"two", false},
+                 {"4096", false},  {"1000000000", false}, {"99999999999", false}, {"0", true},
+                 {"4095", true},   {"true", true}};
     for (const auto& c : cases) {
         auto attributes = MakeAttributes({{"plugin_property_id", "dsp.input_property2"},
                                           {"param_mapping_property_id", "mapping"}});
@@ -283,7 +295,8 @@ TEST_F(PluginParamLearnActionsTest, AssignAddsTheTouchedParameterToItsControlOnc
     for (std::size_t i : {2u, 3u, 4u})
         EXPECT_TRUE(Stored()->GetEntry(i).IsEmpty()) << i;
     EXPECT_EQ(Stored()->GetEntry(1).records, start.GetEntry(1).records);
-    EXPECT_EQ(Stored()->GetEntry(5).records, (std::vector<Table::PluginParamIndex>{{2, 2, 0.0, 1.0}}));
+    EXPECT_EQ(Stored()->GetEntry(5).records,
+              (std::vector<Table::PluginParamIndex>{{2, 2, 0.0, 1.0}}));
 
     // Already in the control's list: no new table, the captures still bracket the attempt.
     trace.clear();
@@ -313,7 +326,8 @@ TEST_F(PluginParamLearnActionsTest, AssignWithLearnOnceTakesTheFirstTouchOnly) {
     EXPECT_DOUBLE_EQ(status->GetValue(), -1.0);
     EXPECT_EQ(action.GetLearnerCount(), 0u);
     ASSERT_TRUE(Stored());
-    EXPECT_EQ(Stored()->GetEntry(0).records, (std::vector<Table::PluginParamIndex>{{2, 1, 0.0, 1.0}}));
+    EXPECT_EQ(Stored()->GetEntry(0).records,
+              (std::vector<Table::PluginParamIndex>{{2, 1, 0.0, 1.0}}));
 }
 
 TEST_F(PluginParamLearnActionsTest, UnlinkAndDestructionStopLearningWithoutWritingTheStatus) {

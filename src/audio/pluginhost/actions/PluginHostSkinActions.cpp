@@ -21,21 +21,18 @@ namespace Tovik::Audio::PluginHost {
 
 namespace {
 
-// Every lookup of these actions names its objects with this kind word.
-constexpr const char* kHostSkinActionKind = "object";
-
-const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
-                              const char* name) {
-    const char* value = attributes.GetAttribute(name);
-    return value ? value : "";
-}
-
 Plugin::IPresetsManager* HostSkinPresetsManager(PluginItem* holder) {
     Plugin::IAudioPlugin* plugin = holder ? holder->Get() : nullptr;
     return plugin ? plugin->GetPresetsManager() : nullptr;
 }
 
 } // namespace
+
+const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
+                              const char* name) {
+    const char* value = attributes.GetAttribute(name);
+    return value ? value : "";
+}
 
 int HostedParamIndexOf(double value) {
     if (!std::isfinite(value))

@@ -22,6 +22,13 @@ class ISkinUI;
 
 namespace Tovik::Audio::PluginHost {
 
+// Every lookup of the hosting skin actions names its objects with this kind word.
+inline constexpr const char* kHostSkinActionKind = "object";
+
+// The attribute's text; "" when the element lacks it.
+const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
+                              const char* name);
+
 // The index of a hosted parameter that a skin parameter's value selects: the nearest integer,
 // halves away from zero; -1 for a value that is not finite or lies beyond the int range, which no
 // parameter list accepts.

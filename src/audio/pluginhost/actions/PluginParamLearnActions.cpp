@@ -18,16 +18,6 @@ namespace Tovik::Audio::PluginHost {
 
 namespace {
 
-// Every lookup of these actions names its objects with this kind word, as the other hosting
-// skin actions do.
-constexpr const char* kParamLearnLookupKind = "object";
-
-const char* ParamLearnAttribute(const Containers::IConstNamedAttributes& attributes,
-                                const char* name) {
-    const char* value = attributes.GetAttribute(name);
-    return value ? value : "";
-}
-
 // True when the metadata makes a read-only parameter of that name whose value is not 0; the
 // parameter made for the question is given back at once.
 bool ParamLearnMetadataFlag(const Runtime::IClonableNamedObjectsFactory* metadata,
@@ -54,8 +44,16 @@ void ParamLearnWrite(DataModel::ICaptureParam& param, double value) {
 
 } // namespace
 
-CPluginParamLearningAction::CPluginParamLearningAction(const char* propertyId,
-                                                       const char* statusId, int mappingIndex)
+int MappingIndexOfPropertyId(const char* propertyId) {
+    std::string rest = propertyId ? propertyId : "";
+    const std::string stem = "dsp.input_property";
+    for (auto at = rest.find(stem); at != std::string::npos; at = rest.find(stem))
+        rest.erase(at, stem.size());
+    return ReadMappingIndex(rest.c_str());
+}
+
+CPluginParamLearningAction::CPluginParamLearningAction(const char* propertyId, const char* statusId,
+                                                       int mappingIndex)
     : m_propertyId(propertyId)
     , m_statusId(statusId)
     , m_mappingIndex(mappingIndex < 0 ? -1 : mappingIndex) {}
@@ -67,20 +65,14 @@ CPluginParamLearningAction::~CPluginParamLearningAction() {
 bool CPluginParamLearningAction::LinkFrame(AppEngine::IAppModelConnect& model) {
     Unlink();
     Core::IMessageLog* log = GetMessageLog();
-    const char* kind = kParamLearnLookupKind;
+    const char* kind = kHostSkinActionKind;
     m_invoker = model.GetThreadInvoker();
     m_property =
         model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
     if (m_property)
         m_property->GetValueChangedEvent().AddListener(&m_propertyListener);
-    if (m_mappingIndex == -1) {
-        // A skin naming the hosting plug-in's input property n hosts the plug-in of index n.
-        std::string rest = static_cast<const char*>(m_propertyId);
-        const std::string stem = "dsp.input_property";
-        for (auto at = rest.find(stem); at != std::string::npos; at = rest.find(stem))
-            rest.erase(at, stem.size());
-        m_mappingIndex = ReadMappingIndex(rest.c_str());
-    }
+    if (m_mappingIndex == -1)
+        m_mappingIndex = MappingIndexOfPropertyId(m_propertyId);
     using Action = DataModel::Objects::IConstAction;
     m_beginCapture = model.GetTypedObject<Action>("gui.BeginCapture", log, kind);
     m_endCapture = model.GetTypedObject<Action>("gui.EndCapture", log, kind);
@@ -90,7 +82,7 @@ bool CPluginParamLearningAction::LinkFrame(AppEngine::IAppModelConnect& model) {
 void CPluginParamLearningAction::LinkStatus(AppEngine::IAppModelConnect& model) {
     if (!m_statusId.IsEmpty())
         m_status = model.GetTypedObject<DataModel::ICaptureParam>(m_statusId, GetMessageLog(),
-                                                                  kParamLearnLookupKind);
+                                                                  kHostSkinActionKind);
 }
 
 void CPluginParamLearningAction::UnlinkFrame() {
@@ -145,8 +137,8 @@ void CPluginParamLearningAction::StartLearning() {
         return;
 
     // A plug-in hosting itself leaves out its macro parameters: they drive its own mapping.
-    const bool self = ParamLearnMetadataFlag(m_property->GetInfo().GetObjectsFactory(),
-                                             "self_plugin");
+    const bool self =
+        ParamLearnMetadataFlag(m_property->GetInfo().GetObjectsFactory(), "self_plugin");
     const int count = std::max(params->GetCount(), 0);
     m_learners.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -185,7 +177,7 @@ void CPluginParamLearningAction::OnPluginPropertyChanged() {
 bool CLearnPluginParameterAction::Link(AppEngine::IAppModelConnect& model) {
     const bool frame = LinkFrame(model);
     Core::IMessageLog* log = GetMessageLog();
-    const char* kind = kParamLearnLookupKind;
+    const char* kind = kHostSkinActionKind;
     m_pluginIndex = model.GetTypedObject<DataModel::ICaptureParam>(m_pluginIndexId, log, kind);
     m_paramIndex = model.GetTypedObject<DataModel::ICaptureParam>(m_paramIndexId, log, kind);
     LinkStatus(model);
@@ -212,7 +204,7 @@ void CLearnPluginParameterAction::OnParameterLearned(int index) {
 bool CAssignPluginParametersAction::Link(AppEngine::IAppModelConnect& model) {
     const bool frame = LinkFrame(model);
     Core::IMessageLog* log = GetMessageLog();
-    const char* kind = kParamLearnLookupKind;
+    const char* kind = kHostSkinActionKind;
     m_mappingProperty =
         model.GetTypedObject<DataModel::ICaptureCustomProperty>(m_mappingPropertyId, log, kind);
     LinkStatus(model);
@@ -255,10 +247,10 @@ void CAssignPluginParametersAction::OnParameterLearned(int index) {
 AppEngine::ICustomAction* CLearnPluginParameterActionFactory::CreateAction(
     const Containers::IConstNamedAttributes& attributes) {
     return new CLearnPluginParameterAction(
-        {ParamLearnAttribute(attributes, "plugin_property_id"),
-         ParamLearnAttribute(attributes, "plugin_index_param_id"),
-         ParamLearnAttribute(attributes, "param_index_param_id"),
-         ParamLearnAttribute(attributes, "learning_status_param_id")},
+        {HostSkinAttribute(attributes, "plugin_property_id"),
+         HostSkinAttribute(attributes, "plugin_index_param_id"),
+         HostSkinAttribute(attributes, "param_index_param_id"),
+         HostSkinAttribute(attributes, "learning_status_param_id")},
         attributes.GetIntAttribute("plugin_param_mapping_index", -1));
 }
 
@@ -275,10 +267,10 @@ AppEngine::ICustomAction* CAssignPluginParametersActionFactory::CreateAction(
         return nullptr;
     }
     return new CAssignPluginParametersAction(
-        {ParamLearnAttribute(attributes, "plugin_property_id"),
-         ParamLearnAttribute(attributes, "param_mapping_property_id"),
-         ParamLearnAttribute(attributes, "learning_status_param_id"),
-         ParamLearnAttribute(attributes, "learn_once_param_id")},
+        {HostSkinAttribute(attributes, "plugin_property_id"),
+         HostSkinAttribute(attributes, "param_mapping_property_id"),
+         HostSkinAttribute(attributes, "learning_status_param_id"),
+         HostSkinAttribute(attributes, "learn_once_param_id")},
         mapped, attributes.GetIntAttribute("plugin_param_mapping_index", -1));
 }
 

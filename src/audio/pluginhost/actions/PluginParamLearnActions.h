@@ -15,6 +15,11 @@ class IConstAction;
 
 namespace Tovik::Audio::PluginHost {
 
+// The mapping index a plug-in property's identifier gives: what is left after every
+// "dsp.input_property" is removed, read as ReadMappingIndex does. A skin naming the hosting
+// plug-in's input property n thus hosts the plug-in of mapping index n; -1 without a number.
+int MappingIndexOfPropertyId(const char* propertyId);
+
 // What the learn and assign actions share: a toggle that, while on, watches every parameter of
 // the plug-in hosted by a property with one learner each and reports the touched one to
 // OnParameterLearned on the skin's thread, inside the model's user capture ("gui.BeginCapture",
@@ -42,7 +47,6 @@ public:
         void OnEndCapture() override { m_action.OnParameterLearned(m_index); }
 
     private:
-
         CPluginParamLearningAction& m_action;
         int m_index;
     };
