@@ -13,9 +13,12 @@
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/CaptureParam.h"
+#include "datamodel/info/Action.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "gui/GuiTestSupport.h"
 #include "support/FunctionCommand.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +389,7 @@ TEST(PluginHostSkinActionsRegistrarTest, RegistersTheHostingTypesInTheEditorsOrd
     PH::RegisterPluginHostActionFactories(registry, skinUI, refresh);
     const std::vector<std::string> expected(Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes,
                                             Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes +
-                                                6);
+                                                8);
     EXPECT_EQ(registry.names, expected);
 }
 
@@ -415,7 +418,13 @@ TEST_F(PluginHostSkinActionsEditorTest, AnEditorsSkinUsesAHostingActionKind) {
                              "<ACTION type='PluginHost::ListPluginParameters' id='list' "
                              "plugin_property_id='hosted' params_list_string_id='names' "
                              "sync='true'/>"
-                             "<REQUIRED_OBJECTS object_ids='hosted;names;list'/></MODEL></SKIN>";
+                             "<PARAM id='touched' min='-1' max='10' default='-1'/>"
+                             "<ACTION type='PluginHost::TogglePluginParamLearn' id='learn' "
+                             "plugin_property_id='hosted' plugin_param_mapping_index='0' "
+                             "plugin_index_param_id='touched' "
+                             "param_index_param_id='touched'/>"
+                             "<REQUIRED_OBJECTS object_ids='hosted;names;list;touched;learn'/>"
+                             "</MODEL></SKIN>";
     Plugin::CAudioPluginSkinGUI gui;
     Plugin::CGUIConnections connections;
     gui.SetGUIConnections(&connections);
@@ -431,14 +440,33 @@ TEST_F(PluginHostSkinActionsEditorTest, AnEditorsSkinUsesAHostingActionKind) {
     value.InstallPlugin(new CSkinActionsPlugin(&hosted, nullptr), "test");
     property->SetValue(value);
     EXPECT_STREQ(names->GetValue(), "Gain;A B;Mix");
+
+    // The learn action reaches the model's user capture and reports a touch on the skin's
+    // thread.
+    auto* learn =
+        Tovik::Runtime::QueryInterface<Objects::IConstAction>(*objects.GetObject("learn"));
+    auto* touched = Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureParam>(
+        *objects.GetObject("touched"));
+    ASSERT_TRUE(learn && touched);
+    const auto runSkinThread = [] {
+        Win::MSG msg{};
+        while (Win::PeekMessageW(&msg, nullptr, 0, 0, Win::PM_REMOVE))
+            Win::DispatchMessageW(&msg);
+    };
+    learn->Execute();
+    hosted.GetItem(2)->SetValue(0.5);
+    EXPECT_DOUBLE_EQ(touched->GetValue(), -1.0);
+    runSkinThread();
+    EXPECT_DOUBLE_EQ(touched->GetValue(), 2.0);
+    learn->Execute();
+    runSkinThread(); // the learners go
     property->SetValue(property->GetInfo().GetDefault());
     gui.Close();
-    // Every hosting type that exists was offered; learning and assigning are still to come.
+    // Every hosting type was offered.
     Tovik::AppEngine::CSkinModelFactory& loader = gui.GetSkinWidget().GetModelFactory();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(loader.RemoveCustomActionFactory(
-                      Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i]),
-                  i < 6)
+        EXPECT_TRUE(loader.RemoveCustomActionFactory(
+            Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i]))
             << Plugin::CAudioPluginSkinGUI::kPluginHostActionTypes[i];
     gui.SetGUIConnections(nullptr);
 }

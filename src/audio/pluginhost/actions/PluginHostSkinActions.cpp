@@ -5,6 +5,7 @@
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/actions/PluginParamLearnActions.h"
 #include "core/text/NamedAttributes.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ProxyPoster.h"
@@ -20,21 +21,18 @@ namespace Tovik::Audio::PluginHost {
 
 namespace {
 
-// Every lookup of these actions names its objects with this kind word.
-constexpr const char* kHostSkinActionKind = "object";
-
-const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
-                              const char* name) {
-    const char* value = attributes.GetAttribute(name);
-    return value ? value : "";
-}
-
 Plugin::IPresetsManager* HostSkinPresetsManager(PluginItem* holder) {
     Plugin::IAudioPlugin* plugin = holder ? holder->Get() : nullptr;
     return plugin ? plugin->GetPresetsManager() : nullptr;
 }
 
 } // namespace
+
+const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
+                              const char* name) {
+    const char* value = attributes.GetAttribute(name);
+    return value ? value : "";
+}
 
 int HostedParamIndexOf(double value) {
     if (!std::isfinite(value))
@@ -412,6 +410,10 @@ void RegisterPluginHostActionFactories(AppEngine::ICustomAppModel& registry,
                                     new CPluginParameterValueToStringActionFactory, true);
     registry.AddCustomActionFactory("PluginHost::PluginParameterStringToPosition",
                                     new CPluginParameterStringToValueActionFactory, true);
+    registry.AddCustomActionFactory("PluginHost::TogglePluginParamLearn",
+                                    new CLearnPluginParameterActionFactory, true);
+    registry.AddCustomActionFactory("PluginHost::TogglePluginParamsAssign",
+                                    new CAssignPluginParametersActionFactory, true);
 }
 
 namespace {

@@ -22,6 +22,13 @@ class ISkinUI;
 
 namespace Tovik::Audio::PluginHost {
 
+// Every lookup of the hosting skin actions names its objects with this kind word.
+inline constexpr const char* kHostSkinActionKind = "object";
+
+// The attribute's text; "" when the element lacks it.
+const char* HostSkinAttribute(const Containers::IConstNamedAttributes& attributes,
+                              const char* name);
+
 // The index of a hosted parameter that a skin parameter's value selects: the nearest integer,
 // halves away from zero; -1 for a value that is not finite or lies beyond the int range, which no
 // parameter list accepts.
@@ -31,10 +38,10 @@ int HostedParamIndexOf(double value);
 // property, its value, the plug-in or its processor is missing.
 Plugin::IAudioPluginParams* HostedParamsOf(const DataModel::IConstCaptureCustomProperty* property);
 
-// Registers the plug-in hosting action types that exist, in the editor's order, each factory
-// owned by the registry: the load-plugin action twice ("load_plugin_action",
-// "PluginHost::ShowPluginMenu", both given the skin's capture as the editor change bracket and
-// the model refresh as the state notifier), then the skin actions of this file. Filled into the
+// Registers the eight plug-in hosting action types in the editor's order, each factory owned by
+// the registry: the load-plugin action twice ("load_plugin_action", "PluginHost::ShowPluginMenu",
+// both given the skin's capture as the editor change bracket and the model refresh as the state
+// notifier), then the skin actions of this file, then learning and assigning. Filled into the
 // plug-in editor's hook while the library loads.
 void RegisterPluginHostActionFactories(AppEngine::ICustomAppModel& registry,
                                        AppEngine::ISkinUI& skinUI, Core::ICommand& modelRefresh);
@@ -192,7 +199,7 @@ private:
         this, &CPluginParameterStringToValueAction::OnStringEndCapture};
 };
 
-// The factories read the element's attributes and never fail; they hold no state but the log.
+// The hosting skin actions' factories: they read the element's attributes and keep only the log.
 template <class TFactory>
 class THostSkinActionFactory : public AppEngine::CBaseCustomActionFactory {
 public:
