@@ -159,7 +159,27 @@ public:
     // Shows the hosted plug-in's name, or why there is none, in the name string.
     void UpdatePluginName();
 
+    // Processing options of the hosted plug-in (GUI thread). Each change writes one new value
+    // into the plug-in property inside one capture bracket; none needs a loaded plug-in, and
+    // each does nothing when the property or the value's interface it changes is missing.
+    // The I/O window runs modally over the host widget; a confirmed, changed map is written into
+    // a value restored from the current one's state (its plug-in initialised again).
+    void ShowAudioIOWindow();
+    // A clone of the value with this ratio (or quality) and the current quality (or ratio).
+    void SelectOversamplingRatio(double ratio);
+    void SelectOversamplingQuality(int quality);
+    // A clone with the infinite-tail option turned over.
+    void ToggleSuspendOnSilence();
+    // A value restored from the current one's state with editor auto-scaling turned over.
+    void ToggleAutoScaleEditor();
+    // The audio settings of the linked parameters: block size 0 and channel counts -1 without
+    // their parameters, bus counts 0.
+    DSP::CAudioSettingsRecord& GetAudioInitRecord(DSP::CAudioSettingsRecord& record) const;
+
 private:
+    // A new value of the property value's class, connected to the action's context and
+    // restored from the value's state; null when the state or the object cannot be made.
+    DataModel::Objects::IDynamicPropertyValue* RebuildPluginValue() const;
     // Listeners of the skin's objects (GUI thread).
     void OnPluginPropertyChanged();
     void OnTrackUndoChanged();

@@ -170,10 +170,15 @@ bool CAudioPluginIOWindow::CreateSystemWindow(Platform::Win::HWND owner) {
     return CreateGenericWindow(owner, kFlagClose | kFlagSystemMenu | kFlagTitleBar);
 }
 
-bool CAudioPluginIOWindow::RunDialog(GUI::IWindow* owner) {
+bool CAudioPluginIOWindow::RunDialog(GUI::IObject* owner) {
     m_accepted = false;
     SetVisible(false);
-    if (!Create(owner != nullptr ? owner->GetHandle() : nullptr))
+    Platform::Win::HWND ownerHandle = nullptr;
+    if (auto* window = dynamic_cast<GUI::IWindow*>(owner))
+        ownerHandle = window->GetHandle();
+    else if (owner != nullptr)
+        ownerHandle = owner->GetParentHandle();
+    if (!Create(ownerHandle))
         return false;
     GUI::CenterWindow(*this);
     SetVisible(true);
@@ -221,11 +226,10 @@ void CAudioPluginIOWindow::BuildLayout() {
         row->AddCell(build.Native(*list, {kIOWindowCountListWidth, kIOWindowListHeight}), {}, true);
         channels.countList = list;
         const int automatic = output ? m_ioMap->GetOutputsCount() : m_ioMap->GetInputsCount();
-        list->AddItem(automatic == -1
-                          ? IOWindowFormat("Automatic (%d)",
-                                           IOWindowCurrentChannels(m_processor, output))
-                                .c_str()
-                          : "Automatic");
+        list->AddItem(automatic == -1 ? IOWindowFormat("Automatic (%d)",
+                                                       IOWindowCurrentChannels(m_processor, output))
+                                            .c_str()
+                                      : "Automatic");
         for (int k = 0; k <= channels.count; ++k) {
             std::string text = IOWindowFormat(output ? "%d Outputs" : "%d Inputs", k);
             if (k == 1)
@@ -278,8 +282,7 @@ void CAudioPluginIOWindow::BuildLayout() {
     root->AddCell(muteRow, {}, true);
     auto* mute = new DataModel::GUIWidgets::CGUISysParamCheckBox(&m_mute);
     m_createdWidgets.emplace_back(mute);
-    muteRow->AddCell(build.Native(*mute, {kIOWindowCheckBoxSide, kIOWindowCheckBoxSide}), {},
-                     true);
+    muteRow->AddCell(build.Native(*mute, {kIOWindowCheckBoxSide, kIOWindowCheckBoxSide}), {}, true);
     muteRow->AddCell(build.Text("Mute unused channels", true), {}, true);
 
     root->AddCell(new Layout::CGroupLayoutCell(0, 4, 0, 0, 0, Layout::kVerticalLayout), {}, true);
@@ -333,8 +336,7 @@ void CAudioPluginIOWindow::FillChannelLists() {
             list.AddItem("None");
             for (int channel = 1; channel <= channels.hostChannels; ++channel)
                 list.AddItem(IOWindowFormat("Channel %d", channel).c_str());
-            const int mapped =
-                output ? m_ioMap->GetOutputChannel(i) : m_ioMap->GetInputChannel(i);
+            const int mapped = output ? m_ioMap->GetOutputChannel(i) : m_ioMap->GetInputChannel(i);
             const int item = mapped + 1;
             list.SetSelection(item >= 0 && item < list.GetCount() ? item : 0);
         }

@@ -49,9 +49,10 @@ public:
     CAudioPluginIOWindow(const CAudioPluginIOWindow&) = delete;
     CAudioPluginIOWindow& operator=(const CAudioPluginIOWindow&) = delete;
 
-    // Creates the window (owned by owner when given), centres it, shows it and runs its modal
-    // loop with the owner disabled. True only when the user confirmed with "Ok".
-    bool RunDialog(GUI::IWindow* owner);
+    // Creates the window (owned by the owner's top-level window when an owner is given: a window,
+    // or a widget inside one), centres it, shows it and runs its modal loop with the owner
+    // disabled. True only when the user confirmed with "Ok".
+    bool RunDialog(GUI::IObject* owner);
 
     // What the window shows, for the opener's checks.
     GUI::Widgets::CButton& GetOkButton() { return m_okButton; }
@@ -72,8 +73,7 @@ public:
 private:
     using CCountParam = DataModel::TParamValueWrapper<DSP::CProcessorIOMap, int>;
     using CMuteParam = DataModel::TParamValueWrapper<DSP::CProcessorIOMap, bool>;
-    using CChannelCommand =
-        Core::TArgCommandWrapper<Core::TArgCommand<CAudioPluginIOWindow, int>>;
+    using CChannelCommand = Core::TArgCommandWrapper<Core::TArgCommand<CAudioPluginIOWindow, int>>;
     struct SBuild;
     // One direction's columns: the lists, their commands, and while the window exists its cells.
     struct SChannels {

@@ -51,8 +51,8 @@ inline int IOWindowSelection(Win::HWND combo) {
 class AudioPluginIOWindows : public GuiTest::CFixture {
 protected:
     CAudioPluginIOWindow& Make(int hostChannels = 4) {
-        window = std::make_unique<CAudioPluginIOWindow>(&map, &processor, hostChannels,
-                                                        hostChannels);
+        window =
+            std::make_unique<CAudioPluginIOWindow>(&map, &processor, hostChannels, hostChannels);
         return *window;
     }
     AudioPluginIOWindows() { wake = GuiTest::CreateTestWindow(0, 0, 0, 10, 10); }
@@ -155,7 +155,10 @@ TEST_F(AudioPluginIOWindows, OnlyOkAnswersTrue) {
         bool answer;
     } cases[] = {
         {"Ok", [this] { ClickOk(); }, true},
-        {"Cancel", [this] { driver.Click(window->GetCancelButton().GetHandle(), {5, 5}); },
+        {"Cancel",
+         [this] {
+             driver.Click(window->GetCancelButton().GetHandle(), {5, 5});
+         },
          false},
         {"Escape",
          [this] {
