@@ -7,9 +7,13 @@
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "core/clipboard/Clipboard.h"
+#include "core/clipboard/ConstBuffer.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "gui/widgets/WidgetTestSupport.h"
+#include "serialization/clipboard/ObjectClipboard.h"
+#include "support/Mutation.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Styles.h"
@@ -20,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LoadPluginOptionsTest {
@@ -204,7 +209,8 @@ TEST_F(LoadAudioPluginActionOptions, TheIOWindowWritesOnlyAConfirmedChange) {
         bool ok;
         bool change;
         const char* written;
-    } cases[] = {{"Ok", true, false, ""}, {"close box", false, false, ""},
+    } cases[] = {{"Ok", true, false, ""},
+                 {"close box", false, false, ""},
                  {"changed, Ok", true, true, "[V]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -241,6 +247,106 @@ TEST_F(LoadAudioPluginActionOptions, TheIOWindowWritesOnlyAConfirmedChange) {
         EXPECT_EQ(log.calls, c.written);
     }
     EXPECT_EQ(Value()->GetIOMap().GetInputsCount(), 1);
+}
+
+// The "PluginName" text ends at its first zero byte or at the buffer's end, whoever wrote it.
+TEST(LoadAudioPluginClipboardNameTest, TheNameIsBoundedByTheBuffer) {
+    class CNameBuffer : public Tovik::Core::IConstBuffer {
+    public:
+        explicit CNameBuffer(std::string bytes)
+            : m_bytes(std::move(bytes)) {}
+        const void* GetData() const override { return m_bytes.data(); }
+        int GetSize() const override { return static_cast<int>(m_bytes.size()); }
+
+    private:
+        std::string m_bytes;
+    };
+    const struct {
+        std::string bytes;
+        const char* text;
+    } cases[] = {{std::string("Wah\0", 4), "Wah"},
+                 {"Wah", "Wah"},
+                 {std::string("W\0ah\0", 6), "W"},
+                 {std::string("\0", 1), ""},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        const CNameBuffer buffer(c.bytes);
+        EXPECT_EQ(PH::ReadPluginNameClipboardText(&buffer), c.text) << c.bytes.size();
+    }
+    EXPECT_EQ(PH::ReadPluginNameClipboardText(nullptr), "");
+}
+
+// Copy and paste bring back the plug-in's value with its options and the custom name; a
+// clipboard without the name data pastes an empty name, and one without a plug-in nothing.
+TEST_F(LoadAudioPluginActionOptions, CopyAndPasteBringBackTheValueAndTheName) {
+    Link();
+    Load(2.0, 2, true);
+    customName->SetValue("Wah");
+    action->CopyPlugin();
+    customName->SetValue("Other");
+    property->SetValue(property->GetInfo().GetDefault());
+    ASSERT_EQ(Value(), nullptr);
+
+    action->PastePlugin();
+    ASSERT_NE(Value(), nullptr);
+    EXPECT_EQ(Value()->GetOversamplingRatio(), 2.0);
+    EXPECT_EQ(Value()->GetOversamplingQuality(), 2);
+    EXPECT_STREQ(customName->GetValue(), "Wah");
+
+    // The value alone on the clipboard.
+    Tovik::System::IClipboard* system = Tovik::System::GetClipboard();
+    Tovik::Serialization::CObjectClipboard clipboard(system);
+    ASSERT_TRUE(clipboard.Clear());
+    ASSERT_TRUE(clipboard.CopyTypedObject(property->GetValue(),
+                                          PH::IAudioPluginPropertyValue::InterfaceGUID, nullptr));
+    action->PastePlugin();
+    EXPECT_STREQ(customName->GetValue(), "");
+
+    ASSERT_TRUE(system->Clear());
+    COptionsPropertyLog log(*property);
+    customName->SetValue("Kept");
+    action->PastePlugin();
+    EXPECT_EQ(log.calls, "");
+    EXPECT_STREQ(customName->GetValue(), "Kept");
+}
+
+// Mutated clipboard contents (the value's data, the name without its terminator) paste without
+// a crash or a sanitizer report.
+TEST_F(LoadAudioPluginActionOptions, MutatedClipboardContentsPasteSafely) {
+    Link();
+    Load(4.0, 1, false);
+    customName->SetValue("Wah");
+    action->CopyPlugin();
+    Tovik::System::IClipboard* system = Tovik::System::GetClipboard();
+    std::vector<std::pair<std::string, std::string>> stored;
+    {
+        const std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> formats(
+            system->CreateFormatsIterator());
+        ASSERT_NE(formats, nullptr);
+        for (formats->First(); !formats->IsEnd(); formats->Next())
+            stored.emplace_back(formats->GetValue(), "");
+    }
+    for (auto& [format, data] : stored) {
+        const std::unique_ptr<Tovik::Core::IConstBuffer> buffer(system->GetData(format.c_str()));
+        ASSERT_NE(buffer, nullptr) << format;
+        data.assign(static_cast<const char*>(buffer->GetData()),
+                    static_cast<std::size_t>(buffer->GetSize()));
+    }
+    ASSERT_GE(stored.size(), 2u);
+
+    Tovik::Testing::CMutator mutator;
+    for (Tovik::Testing::CFuzzBudget budget(400); budget.Next();) {
+        const std::size_t mutated = static_cast<std::size_t>(budget.GetCount()) % stored.size();
+        ASSERT_TRUE(system->Clear());
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const std::string data =
+                i == mutated ? mutator.Mutate(stored[i].second) : stored[i].second;
+            if (!data.empty())
+                system->SetData(data.data(), static_cast<int>(data.size()),
+                                stored[i].first.c_str());
+        }
+        action->PastePlugin();
+    }
 }
 
 } // namespace LoadPluginOptionsTest

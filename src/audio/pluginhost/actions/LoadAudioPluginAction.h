@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Core {
 class ICapture;
+class IConstBuffer;
 } // namespace Tovik::Core
 
 namespace Tovik::DataModel {
@@ -51,6 +53,9 @@ using PresetsMenuItem = Core::IRefCountItem<AppEngine::CDirectoryMenuBuilder*>;
 // when no digit is read or the number is negative. The load-plugin action reads it from what is
 // left of its property id, the learn and assign actions from their attributes.
 int ReadMappingIndex(const char* text);
+// The text of "PluginName" clipboard data: up to its first zero byte, within the buffer ("" for
+// null or empty data).
+std::string ReadPluginNameClipboardText(const Core::IConstBuffer* data);
 
 // Makes the load-plugin actions of a skin ("load_plugin_action", "PluginHost::ShowPluginMenu").
 // The editor change bracket (BeginCapture opens a group of changes, EndCapture closes it) and
@@ -175,6 +180,12 @@ public:
     // The audio settings of the linked parameters: block size 0 and channel counts -1 without
     // their parameters, bus counts 0.
     DSP::CAudioSettingsRecord& GetAudioInitRecord(DSP::CAudioSettingsRecord& record) const;
+    // The hosted plug-in through the process's clipboard (GUI thread): the value with its state,
+    // the custom name ("PluginName" data, with its terminating zero) and the skin's extra object.
+    // Pasting connects the value to the action's context, sets the custom name ("" without the
+    // data) and then the value; a clipboard without a hosted plug-in changes nothing.
+    void CopyPlugin();
+    void PastePlugin();
 
 private:
     // A new value of the property value's class, connected to the action's context and

@@ -36,7 +36,7 @@ int PluginOptionsRoundedCount(const DataModel::IConstCaptureParam* param) {
     if (!(value > 0.0))
         return 0;
     return value >= DSP::CProcessorIOMap::kMaxChannels ? DSP::CProcessorIOMap::kMaxChannels
-                                                        : static_cast<int>(value);
+                                                       : static_cast<int>(value);
 }
 
 // Writes the new value into the property as one step, when it answers the interface the change
@@ -143,7 +143,8 @@ void CLoadAudioPluginAction::ToggleSuspendOnSilence() {
     // The bracket opens and closes even when there is nothing to change.
     m_propertyWritable->BeginCapture();
     const DataModel::Objects::IDynamicPropertyValue& value = m_propertyWritable->GetValue();
-    if (const auto* options = Runtime::QueryConstInterface<Plugin::IAudioProcessingOptions>(value)) {
+    if (const auto* options =
+            Runtime::QueryConstInterface<Plugin::IAudioProcessingOptions>(value)) {
         const bool infinite = options->IsInfiniteTail();
         CPluginOptionsValue clone(value.Clone());
         if (auto* cloned = clone != nullptr
