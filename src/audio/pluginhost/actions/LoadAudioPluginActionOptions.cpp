@@ -55,6 +55,18 @@ void CommitPluginOption(DataModel::ICaptureCustomProperty& property, CPluginOpti
     property.EndCapture();
 }
 
+// An oversampling choice: written into a clone of a hosted plug-in value.
+template <class TChange>
+void ChangePluginOversampling(DataModel::ICaptureCustomProperty* property, TChange change) {
+    if (property == nullptr)
+        return;
+    const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
+    if (value.GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID) == nullptr)
+        return;
+    CommitPluginOption<IAudioPluginPropertyValue>(*property, CPluginOptionsValue(value.Clone()),
+                                                  IAudioPluginPropertyValue::InterfaceGUID, change);
+}
+
 } // namespace
 
 DSP::CAudioSettingsRecord&
@@ -112,29 +124,15 @@ void CLoadAudioPluginAction::ShowAudioIOWindow() {
 }
 
 void CLoadAudioPluginAction::SelectOversamplingRatio(double ratio) {
-    if (m_propertyWritable == nullptr)
-        return;
-    const DataModel::Objects::IDynamicPropertyValue& value = m_propertyWritable->GetValue();
-    if (value.GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID) == nullptr)
-        return;
-    CommitPluginOption<IAudioPluginPropertyValue>(
-        *m_propertyWritable, CPluginOptionsValue(value.Clone()),
-        IAudioPluginPropertyValue::InterfaceGUID, [ratio](IAudioPluginPropertyValue& clone) {
-            clone.SetOversampling(ratio, clone.GetOversamplingQuality());
-        });
+    ChangePluginOversampling(m_propertyWritable, [ratio](IAudioPluginPropertyValue& clone) {
+        clone.SetOversampling(ratio, clone.GetOversamplingQuality());
+    });
 }
 
 void CLoadAudioPluginAction::SelectOversamplingQuality(int quality) {
-    if (m_propertyWritable == nullptr)
-        return;
-    const DataModel::Objects::IDynamicPropertyValue& value = m_propertyWritable->GetValue();
-    if (value.GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID) == nullptr)
-        return;
-    CommitPluginOption<IAudioPluginPropertyValue>(
-        *m_propertyWritable, CPluginOptionsValue(value.Clone()),
-        IAudioPluginPropertyValue::InterfaceGUID, [quality](IAudioPluginPropertyValue& clone) {
-            clone.SetOversampling(clone.GetOversamplingRatio(), quality);
-        });
+    ChangePluginOversampling(m_propertyWritable, [quality](IAudioPluginPropertyValue& clone) {
+        clone.SetOversampling(clone.GetOversamplingRatio(), quality);
+    });
 }
 
 void CLoadAudioPluginAction::ToggleSuspendOnSilence() {
