@@ -310,6 +310,24 @@ TEST_F(LoadAudioPluginActionOptions, CopyAndPasteBringBackTheValueAndTheName) {
     EXPECT_STREQ(customName->GetValue(), "Kept");
 }
 
+// "Cut" leaves the clipboard filled and the property holding the empty value, set in one
+// bracket, with the custom name emptied; pasting brings the plug-in back.
+TEST_F(LoadAudioPluginActionOptions, CutLeavesTheClipboardFilledAndThePropertyEmpty) {
+    Link();
+    Load(1.0, 1, false);
+    customName->SetValue("Wah");
+    {
+        COptionsPropertyLog log(*property);
+        action->CutPlugin();
+        EXPECT_EQ(log.calls, "[V]");
+    }
+    EXPECT_EQ(Value(), nullptr);
+    EXPECT_STREQ(customName->GetValue(), "");
+    action->PastePlugin();
+    EXPECT_NE(Value(), nullptr);
+    EXPECT_STREQ(customName->GetValue(), "Wah");
+}
+
 // Mutated clipboard contents (the value's data, the name without its terminator) paste without
 // a crash or a sanitizer report.
 TEST_F(LoadAudioPluginActionOptions, MutatedClipboardContentsPasteSafely) {

@@ -186,6 +186,11 @@ public:
     // data) and then the value; a clipboard without a hosted plug-in changes nothing.
     void CopyPlugin();
     void PastePlugin();
+    // Copies, then removes the plug-in.
+    void CutPlugin();
+    // Empties the custom name, puts the colour parameters back to their defaults (one bracket
+    // each) and sets the property to its empty value in one bracket.
+    void RemovePlugin();
 
 private:
     // A new value of the property value's class, connected to the action's context and

@@ -89,4 +89,27 @@ void CLoadAudioPluginAction::PastePlugin() {
     m_propertyWritable->SetValue(*pasted);
 }
 
+void CLoadAudioPluginAction::RemovePlugin() {
+    if (m_propertyWritable == nullptr)
+        return;
+    if (m_customNameString != nullptr)
+        m_customNameString->SetValue("");
+    for (DataModel::ICaptureParam* color : m_colorParams) {
+        if (color == nullptr)
+            continue;
+        color->BeginCapture();
+        color->SetValue(color->GetInfo().GetDefault());
+        color->EndCapture();
+    }
+    // The description's default is the empty value: the action lets the plug-in go.
+    m_propertyWritable->BeginCapture();
+    m_propertyWritable->SetValue(m_propertyWritable->GetInfo().GetDefault());
+    m_propertyWritable->EndCapture();
+}
+
+void CLoadAudioPluginAction::CutPlugin() {
+    CopyPlugin();
+    RemovePlugin();
+}
+
 } // namespace Tovik::Audio::PluginHost
