@@ -7,11 +7,13 @@
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "core/clipboard/Clipboard.h"
 #include "core/clipboard/ConstBuffer.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "gui/widgets/WidgetTestSupport.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/clipboard/ObjectClipboard.h"
 #include "support/Mutation.h"
 #include "win/Messages.h"
@@ -326,6 +328,40 @@ TEST_F(LoadAudioPluginActionOptions, CutLeavesTheClipboardFilledAndThePropertyEm
     action->PastePlugin();
     EXPECT_NE(Value(), nullptr);
     EXPECT_STREQ(customName->GetValue(), "Wah");
+}
+
+// The plug-in's mapped parameters go to the clipboard entry by entry, record by record ("item"
+// list of "PluginParamsMap"); other plug-ins' records stay out, and without any none is written.
+TEST_F(LoadAudioPluginActionOptions, CopyPutsThisPluginsMappedParametersInOrder) {
+    auto* mapping = new Objects::CCaptureCustomProperty;
+    model.objects.AddObject("map", model.factory.CreateCustomPropertyObject(mapping, true), true);
+    PH::CParamsMappingTable table;
+    table.Grow(3);
+    // The action's mapping index is the number its property id ends with: 3.
+    table.GetEntry(0).Add(3, 4);
+    table.GetEntry(1).Add(5, 9);
+    table.GetEntry(2).Add(3, 7);
+    table.GetEntry(2).Add(3, 2);
+    mapping->SetValue(table);
+    PH::CLoadAudioPluginActionFactory factory(nullptr, nullptr);
+    action.reset(dynamic_cast<PH::CLoadAudioPluginAction*>(factory.CreateAction(MakeAttributes(
+        {{"plugin_property_id", "dsp.input_property3"}, {"param_mapping_property_id", "map"}}))));
+    ASSERT_TRUE(action->Link(model)) << model.LogText();
+    Load(1.0, 1, false);
+
+    action->CopyPlugin();
+    Tovik::Serialization::CObjectClipboard clipboard(Tovik::System::GetClipboard());
+    std::vector<int> items;
+    Tovik::Serialization::TStdContainerDeSerializer<int, std::vector<int>> reader(items, "item");
+    ASSERT_TRUE(clipboard.PasteObject(reader, nullptr, "PluginParamsMap"));
+    EXPECT_EQ(items, (std::vector<int>{4, 7, 2}));
+
+    PH::CParamsMappingTable others;
+    others.Grow(1);
+    others.GetEntry(0).Add(5, 1);
+    mapping->SetValue(others);
+    action->CopyPlugin();
+    EXPECT_FALSE(clipboard.HasObject(nullptr, "PluginParamsMap"));
 }
 
 // Mutated clipboard contents (the value's data, the name without its terminator) paste without

@@ -5,16 +5,19 @@
 #include "audio/dsp/AudioInit.h"
 #include "audio/dsp/HostGlue.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "core/clipboard/Clipboard.h"
 #include "core/clipboard/ConstBuffer.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "math/functions/DynamicPropertyValue.h"
+#include "serialization/ContainerSerializer.h"
 #include "serialization/clipboard/ObjectClipboard.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tovik::Audio::PluginHost {
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr const char* kPluginNameClipboardType = "{A4DF3AE3-ED5B-4804-9290-FDBC9350A708}";
 constexpr const char* kPluginNameClipboardCategory = "PluginName";
+constexpr const char* kPluginParamsMapCategory = "PluginParamsMap";
 
 Core::CCharString PluginNameClipboardFormat() {
     Core::CCharString name;
@@ -59,6 +63,24 @@ void CLoadAudioPluginAction::CopyPlugin() {
             system->SetData(name, static_cast<int>(std::strlen(name)) + 1,
                             PluginNameClipboardFormat());
         }
+    }
+    // This plug-in's mapped parameters, entry by entry: order alone says which control held one.
+    const auto* table =
+        m_mappingProperty != nullptr
+            ? static_cast<const CParamsMappingTable*>(
+                  m_mappingProperty->GetValue().GetConstInterface(CParamsMappingTable::ClassGUID))
+            : nullptr;
+    if (table != nullptr) {
+        std::vector<int> parameters;
+        for (std::size_t entry = 0; entry < table->GetEntryCount(); ++entry)
+            for (const CParamsMappingTable::PluginParamIndex& record :
+                 table->GetEntry(entry).records)
+                if (record.pluginPropIndex == m_mappingIndex && record.paramIndex >= 0)
+                    parameters.push_back(record.paramIndex);
+        if (!parameters.empty())
+            clipboard.CopyObject(
+                Serialization::TStdContainerSerializer<std::vector<int>>(parameters, "item"),
+                nullptr, kPluginParamsMapCategory);
     }
     if (m_extraDataProvider != nullptr && system != nullptr)
         m_extraDataProvider->ProvideData(*system, m_extraDataProvider->GetTypeName());
