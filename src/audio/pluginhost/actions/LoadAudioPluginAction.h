@@ -156,14 +156,6 @@ public:
     // The registered timer's command, null when none runs.
     Core::ICommand* GetTimerCommand() const { return m_timerCommand; }
 
-    // The builders registered under a presets key (0 when none): for the tests of sharing.
-    static int GetPresetsMenuUsers(const char* key);
-
-    // Lets the hosted plug-in go: its listeners, the timer and the held reference.
-    void ReleasePlugin();
-    // Shows the hosted plug-in's name, or why there is none, in the name string.
-    void UpdatePluginName();
-
     // Processing options of the hosted plug-in (GUI thread). Each change writes one new value
     // into the plug-in property inside one capture bracket; none needs a loaded plug-in, and
     // each does nothing when the property or the value's interface it changes is missing.
@@ -192,15 +184,23 @@ public:
     // each) and sets the property to its empty value in one bracket.
     void RemovePlugin();
 
+    // The builders registered under a presets key (0 when none): for the tests of sharing.
+    static int GetPresetsMenuUsers(const char* key);
+
+    // Lets the hosted plug-in go: its listeners, the timer and the held reference.
+    void ReleasePlugin();
+    // Shows the hosted plug-in's name, or why there is none, in the name string.
+    void UpdatePluginName();
+
 private:
-    // A new value of the property value's class, connected to the action's context and
-    // restored from the value's state; null when the state or the object cannot be made.
-    DataModel::Objects::IDynamicPropertyValue* RebuildPluginValue() const;
     // Listeners of the skin's objects (GUI thread).
     void OnPluginPropertyChanged();
     void OnTrackUndoChanged();
     void OnAliveChanged();
     void OnBypassParamChanged();
+    // A new value of the property value's class, connected to the action's context and
+    // restored from the value's state; null when the state or the object cannot be made.
+    DataModel::Objects::IDynamicPropertyValue* RebuildPluginValue() const;
     // Listeners of the hosted plug-in (any thread).
     void OnPluginBypassChanged();
     void OnHostedParamBeginEdit();
