@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Core {
 class ICapture;
+class IConstBuffer;
 } // namespace Tovik::Core
 
 namespace Tovik::DataModel {
@@ -59,6 +61,9 @@ using PresetsMenuItem = Core::IRefCountItem<AppEngine::CDirectoryMenuBuilder*>;
 // when no digit is read or the number is negative. The load-plugin action reads it from what is
 // left of its property id, the learn and assign actions from their attributes.
 int ReadMappingIndex(const char* text);
+// The text of "PluginName" clipboard data: up to its first zero byte, within the buffer ("" for
+// null or empty data).
+std::string ReadPluginNameClipboardText(const Core::IConstBuffer* data);
 
 // Makes the load-plugin actions of a skin ("load_plugin_action", "PluginHost::ShowPluginMenu").
 // The editor change bracket (BeginCapture opens a group of changes, EndCapture closes it) and
@@ -159,6 +164,34 @@ public:
     // The registered timer's command, null when none runs.
     Core::ICommand* GetTimerCommand() const { return m_timerCommand; }
 
+    // Processing options of the hosted plug-in (GUI thread). Each change writes one new value
+    // into the plug-in property inside one capture bracket; none needs a loaded plug-in, and
+    // each does nothing when the property or the value's interface it changes is missing.
+    // The I/O window runs modally over the host widget; a confirmed, changed map is written into
+    // a value restored from the current one's state (its plug-in initialised again).
+    void ShowAudioIOWindow();
+    // A clone of the value with this ratio (or quality) and the current quality (or ratio).
+    void SelectOversamplingRatio(double ratio);
+    void SelectOversamplingQuality(int quality);
+    // A clone with the infinite-tail option turned over.
+    void ToggleSuspendOnSilence();
+    // A value restored from the current one's state with editor auto-scaling turned over.
+    void ToggleAutoScaleEditor();
+    // The audio settings of the linked parameters: block size 0 and channel counts -1 without
+    // their parameters, bus counts 0.
+    DSP::CAudioSettingsRecord& GetAudioInitRecord(DSP::CAudioSettingsRecord& record) const;
+    // The hosted plug-in through the process's clipboard (GUI thread): the value with its state,
+    // the custom name ("PluginName" data, with its terminating zero) and the skin's extra object.
+    // Pasting connects the value to the action's context, sets the custom name ("" without the
+    // data) and then the value; a clipboard without a hosted plug-in changes nothing.
+    void CopyPlugin();
+    void PastePlugin();
+    // Copies, then removes the plug-in.
+    void CutPlugin();
+    // Empties the custom name, puts the colour parameters back to their defaults (one bracket
+    // each) and sets the property to its empty value in one bracket.
+    void RemovePlugin();
+
     // The builders registered under a presets key (0 when none): for the tests of sharing.
     static int GetPresetsMenuUsers(const char* key);
 
@@ -209,6 +242,9 @@ private:
     void OnTrackUndoChanged();
     void OnAliveChanged();
     void OnBypassParamChanged();
+    // A new value of the property value's class, connected to the action's context and
+    // restored from the value's state; null when the state or the object cannot be made.
+    DataModel::Objects::IDynamicPropertyValue* RebuildPluginValue() const;
     // Listeners of the hosted plug-in (any thread).
     void OnPluginBypassChanged();
     void OnHostedParamBeginEdit();
