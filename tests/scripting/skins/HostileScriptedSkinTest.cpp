@@ -57,11 +57,11 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
         EXPECT_EQ(widget->LoadSkinText(skin.c_str(), 1.0), c.loads);
         driver.Pump();
         if (c.action) {
-            auto* action = widget->GetSkinData()
-                               .GetModel()
-                               .GetObjects()
-                               .GetTypedObject<Tovik::DataModel::Objects::IConstAction>(c.action,
-                                                                                       false);
+            auto* action =
+                widget->GetSkinData()
+                    .GetModel()
+                    .GetObjects()
+                    .GetTypedObject<Tovik::DataModel::Objects::IConstAction>(c.action, false);
             ASSERT_NE(action, nullptr);
             action->Execute();
             driver.Pump();

@@ -36,13 +36,7 @@ ScriptedWin::CImage ScriptedCanvasReference() {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 40, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
-    cairo_set_source(cr, gradient);
-    cairo_rectangle(cr, 0, 0, 40, 20);
-    cairo_fill(cr);
-    cairo_pattern_destroy(gradient);
+    FillScriptCanvasGradient(cr);
     cairo_set_source_rgb(cr, 1, 1, 0);
     cairo_rectangle(cr, 80, 0, 20, 20);
     cairo_fill(cr);

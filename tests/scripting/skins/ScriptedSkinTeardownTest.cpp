@@ -78,7 +78,9 @@ TEST_F(ScriptedSkinTeardown, TheSkinGoesOnlyOnceItsRunHasReturned) {
         Tovik::DataModel::ICaptureParam* bye = Param("bye");
         ASSERT_NE(bye, nullptr);
         CTeardownListener listener;
-        listener.run = [&] { c.teardown(widget); };
+        listener.run = [&] {
+            c.teardown(widget);
+        };
         bye->GetValueChangedEvent().AddListener(&listener);
         auto* go = Action("go");
         ASSERT_NE(go, nullptr);
