@@ -32,3 +32,15 @@ inline int LargestChannelDifference(std::uint32_t a, std::uint32_t b, bool withA
                                              static_cast<int>((b >> shift) & 0xFF)));
     return largest;
 }
+
+// The red-to-blue gradient over (0, 0, 40, 20) that the script canvas tests' render scripts fill,
+// drawn by bare cairo.
+inline void FillScriptCanvasGradient(cairo_t* cr) {
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 40, 0);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
+    cairo_set_source(cr, gradient);
+    cairo_rectangle(cr, 0, 0, 40, 20);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+}

@@ -123,13 +123,7 @@ TEST_F(ScriptCanvasRendering, ARenderScriptDrawsAsBareCairo) {
     cairo_t* cr = cairo_create(reference);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 40, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
-    cairo_set_source(cr, gradient);
-    cairo_rectangle(cr, 0, 0, 40, 20);
-    cairo_fill(cr);
-    cairo_pattern_destroy(gradient);
+    FillScriptCanvasGradient(cr);
     cairo_set_source_rgb(cr, 0, 0.5, 0);
     cairo_set_line_width(cr, 2);
     cairo_arc(cr, 60, 10, 8, 0, 3.141592653589793);

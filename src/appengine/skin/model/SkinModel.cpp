@@ -738,20 +738,29 @@ void CSkinModel::Unlink() {
 }
 
 void CSkinModel::Clear() {
+    std::vector<Core::IDestroy*> owned;
+    std::unique_ptr<IAppScriptEngine> engine;
+    ClearInto(owned, engine);
+    // Newest first: whatever listens to an object was added after it and goes before it.
+    while (!owned.empty()) {
+        Core::IDestroy* object = owned.back();
+        owned.pop_back();
+        delete object;
+    }
+}
+
+void CSkinModel::ClearInto(std::vector<Core::IDestroy*>& owned,
+                           std::unique_ptr<IAppScriptEngine>& engine) {
     Unlink();
     m_exported.Clear();
     m_persistent.Clear();
     m_objects.Clear();
     m_published->byName.clear();
-    // Newest first: whatever listens to an object was added after it and goes before it.
-    while (!m_owned.empty()) {
-        Core::IDestroy* object = m_owned.back();
-        m_owned.pop_back();
-        delete object;
-    }
+    owned.insert(owned.end(), m_owned.begin(), m_owned.end());
+    m_owned.clear();
     m_required.Clear();
     m_exposed.Clear();
-    m_scriptEngine.reset();
+    engine = std::move(m_scriptEngine);
 }
 
 } // namespace Tovik::AppEngine

@@ -67,6 +67,9 @@ public:
 
     virtual void Unlink();
     virtual void Clear();
+    // Clear, with the objects the model owns (oldest first) and its script engine handed to the
+    // caller instead of deleted: a script run of the skin may still return into them.
+    void ClearInto(std::vector<Core::IDestroy*>& owned, std::unique_ptr<IAppScriptEngine>& engine);
 
     bool IsEnabled() const override { return m_enabled; }
     Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }

@@ -1,14 +1,17 @@
 #include "appengine/skinui/widget/GUISkinData.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "core/Ownership.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/InputManager.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
+#include "gui/windows/ThreadInvokers.h"
 #include "layout/LayoutCellInterfaces.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Tovik::AppEngine {
 
@@ -31,7 +34,73 @@ void DeleteAll(std::vector<T*>& list) {
         delete object;
 }
 
+// The invoker that deletes what skins torn down during their own script runs kept: one per thread,
+// independent of any skin widget and its window, there while anything waits for it.
+struct SKeptSkinObjectsKeeper {
+    std::unique_ptr<GUI::CMainThreadInvoker> invoker;
+    int waiting = 0;
+};
+
+SKeptSkinObjectsKeeper& KeptSkinObjectsKeeper() {
+    thread_local SKeptSkinObjectsKeeper keeper;
+    return keeper;
+}
+
 } // namespace
+
+// What a skin unloaded during one of its own script runs owned: the run may return into any of it
+// (its engine, the command or action that runs, the widget that paints), so it is deleted once the
+// thread's last run has ended, in the order an unload deletes.
+struct CGUISkinData::SKeptObjects : Core::ICommand {
+    // Handed to the thread's keeper, which runs it after the last script run of the thread.
+    static void Keep(std::unique_ptr<SKeptObjects> kept) {
+        SKeptSkinObjectsKeeper& keeper = KeptSkinObjectsKeeper();
+        if (!keeper.invoker) {
+            keeper.invoker = std::make_unique<GUI::CMainThreadInvoker>();
+            keeper.invoker->AttachToCurrentThread();
+        }
+        ++keeper.waiting;
+        RunWhenNoScriptRuns(std::move(kept), *keeper.invoker);
+    }
+    void Execute() override {
+        DeleteObjects();
+        // The last one lets the keeper's window go: an invoker's job may delete its invoker.
+        if (--KeptSkinObjectsKeeper().waiting == 0)
+            KeptSkinObjectsKeeper().invoker.reset();
+        m_done = true;
+    }
+    ~SKeptObjects() override {
+        // A refused post deletes it unrun.
+        if (!m_done) {
+            DeleteObjects();
+            --KeptSkinObjectsKeeper().waiting;
+        }
+    }
+    void DeleteObjects() {
+        while (!modelObjects.empty()) {
+            Core::IDestroy* object = modelObjects.back();
+            modelObjects.pop_back();
+            delete object;
+        }
+        engine.reset();
+        DeleteAll(rootLayoutCells);
+        DeleteAll(destroyables);
+        DeleteAll(windows);
+        DeleteAll(widgets);
+        DeleteAll(lightWidgets);
+    }
+
+    std::vector<Core::IDestroy*> modelObjects;
+    std::unique_ptr<IAppScriptEngine> engine;
+    std::vector<Layout::ILayoutCell*> rootLayoutCells;
+    std::vector<Core::IDestroy*> destroyables;
+    std::vector<GUI::ISystemObjectDestroy*> windows;
+    std::vector<GUI::IWidget*> widgets;
+    std::vector<GUI::ILightWidget*> lightWidgets;
+
+private:
+    bool m_done = false;
+};
 
 CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
                            ISkinModel::PropertyCreatedCommand* propertyCreated,
@@ -202,7 +271,7 @@ void CGUISkinData::Disconnect() {
     m_openList.Clear();
     // The controls let go of the model objects while those still exist.
     RunDisconnectCommands();
-    m_model.Clear();
+    ClearModel();
     SetLoaded(false);
     DetachRootLayoutCells();
     m_rootTableRows.clear();
@@ -244,12 +313,31 @@ void CGUISkinData::RunDisconnectCommands() {
 void CGUISkinData::Unload() {
     DisconnectAll();
     Disconnect();
-    m_model.Clear();
     DeleteOwnedObjects();
     RemoveFontFiles();
 }
 
+void CGUISkinData::ClearModel() {
+    if (CScriptRunCount::OnThisThread() == 0) {
+        m_model.Clear();
+        return;
+    }
+    auto kept = std::make_unique<SKeptObjects>();
+    m_model.ClearInto(kept->modelObjects, kept->engine);
+    SKeptObjects::Keep(std::move(kept));
+}
+
 void CGUISkinData::DeleteOwnedObjects() {
+    if (CScriptRunCount::OnThisThread() > 0) {
+        auto kept = std::make_unique<SKeptObjects>();
+        kept->rootLayoutCells.swap(m_rootLayoutCells);
+        kept->destroyables.swap(m_destroyables);
+        kept->windows.swap(m_windows);
+        kept->widgets.swap(m_widgets);
+        kept->lightWidgets.swap(m_lightWidgets);
+        SKeptObjects::Keep(std::move(kept));
+        return;
+    }
     DeleteAll(m_rootLayoutCells);
     DeleteAll(m_destroyables);
     DeleteAll(m_windows);

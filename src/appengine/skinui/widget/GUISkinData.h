@@ -100,9 +100,13 @@ private:
     void DetachRootLayoutCells();
     void DetachLightWidgets();
     void RunDisconnectCommands();
+    // Clears the model and deletes the skin's objects; during a script run on this thread what
+    // the run may return into is deleted once the thread's last run has ended.
+    void ClearModel();
     void DeleteOwnedObjects();
     void RemoveFontFiles();
 
+    struct SKeptObjects;
     CSkinModel m_model;
     int m_refreshPriority = 0;
     double m_zoom = 1.0;

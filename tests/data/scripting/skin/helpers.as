@@ -1,0 +1,2 @@
+// Included by the model's script file.
+double Half(double value) { return value / 2; }
