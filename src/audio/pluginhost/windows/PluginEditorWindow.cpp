@@ -11,6 +11,7 @@
 #include "win/Window.h"
 
 #include <optional>
+#include <utility>
 
 namespace Tovik::Audio::PluginHost {
 
@@ -115,11 +116,12 @@ void CPluginEditorWindow::ReleaseEditor() {
     if (m_editor == nullptr)
         return;
     m_editor->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+    // Closed while its parent window still stands: a plug-in destroys its own windows (and lets
+    // go of their class) then, which it cannot once the window system is destroying the parent.
+    std::exchange(m_editor, nullptr)->Close();
+    m_editorOpen = false;
     if (IsCreated())
-        DestroySystemObject(); // the window events close the editor
-    else
-        m_editor->Close();
-    m_editor = nullptr;
+        DestroySystemObject();
 }
 
 void CPluginEditorWindow::OnEditorSizeChanged() {
