@@ -197,6 +197,7 @@ void CLoadAudioPluginAction::BuildSubObjects(const Containers::IConstNamedAttrib
 
 CLoadAudioPluginAction::~CLoadAudioPluginAction() {
     // The owner unlinks first; a hosted plug-in still held would call into a freed action.
+    DeleteRenameDialog();
     DeleteEditorWindow();
     if (m_plugin)
         ReleasePlugin();
@@ -229,12 +230,6 @@ int CLoadAudioPluginAction::GetPresetsMenuUsers(const char* key) {
     auto& registry = PresetsMenuRegistry();
     auto found = registry.find(key ? key : "");
     return found == registry.end() ? 0 : found->second.builder->GetRefCount() - 1;
-}
-
-void CLoadAudioPluginAction::Execute() {
-    if (!m_property || !m_sampleRate)
-        return;
-    // The hosted plug-in menu is shown here once it exists.
 }
 
 Core::IMessageLog* CLoadAudioPluginAction::SetMessageLog(Core::IMessageLog* log) {
@@ -423,6 +418,8 @@ void CLoadAudioPluginAction::RemoveListeners() {
 }
 
 void CLoadAudioPluginAction::Unlink() {
+    // Its window is a gesture on the custom name, which may go with the skin's model.
+    DeleteRenameDialog();
     if (m_hostWidget) {
         m_hostWidget->GetParentChangedEvent().RemoveListener(&m_hostChangedListener);
         m_hostWidget->GetCreatedEvent().RemoveListener(&m_hostCreatedListener);

@@ -9,6 +9,7 @@
 #include "core/RefCountItem.h"
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/Forward.h"
+#include "graphics/drawing/IntegerGeometry.h"
 
 #include <atomic>
 #include <memory>
@@ -27,6 +28,10 @@ class CProxyPoster;
 namespace Tovik::DataModel::Objects {
 class IConstAction;
 } // namespace Tovik::DataModel::Objects
+
+namespace Tovik::DataModel::GUIWidgets {
+class CGUISysStringFineEditDialog;
+} // namespace Tovik::DataModel::GUIWidgets
 
 namespace Tovik::GUI {
 class IMenu;
@@ -451,6 +456,52 @@ private:
         this, &CLoadAudioPluginAction::OnEditorWindowClosed};
     Core::TCommand<CLoadAudioPluginAction> m_editorMovedListener{
         this, &CLoadAudioPluginAction::OnEditorWindowMoved};
+
+    // The hosted plug-in menu, which Execute builds from the linked objects, shows at the mouse
+    // over the host widget inside one editor change bracket, and destroys (GUI thread). An
+    // Execute while the menu is shown (from an entry or a posted call) does nothing.
+public:
+    // The entries' operations; each checks its own links again when it runs.
+    void ToggleEditor();
+    void ToggleBypass();
+    // Shows the editor when it is not visible, centres it and brings it to the front.
+    void CenterEditor();
+    // A fine-edit dialog over the custom name at the menu position, run modally.
+    void RenamePlugin();
+    // The colour dialog over the three colour parameters, each edited inside one capture
+    // bracket; a cancel restores the initial colour. A component that is not finite starts at 0.
+    void SelectPluginColor();
+    void ToggleTrackUndo();
+    // A file chosen in the presets-folder menu: loaded through the load action, the plug-in's
+    // assignments freed, the bypass reset, the editor shown.
+    void OnPresetFileChosen();
+    // The clipboard holds the parameter map of a copied plug-in.
+    static bool HasClipboardParamsMap();
+    // Appends the entry, or, with a group size above 0, puts it into the current group, which a
+    // full group or none makes a new sub-menu captioned after the entry with " ...". The entry's
+    // index in the menu or in its group.
+    static int AddGroupedMenuItem(GUI::IMenu& menu, DataModel::Objects::IConstAction* entry,
+                                  bool owned, GUI::IMenu*& group, int groupSize);
+    // Where the menu was last shown (screen coordinates).
+    const Core::C2DPoint& GetMenuPosition() const { return m_menuPosition; }
+    DataModel::GUIWidgets::CGUISysStringFineEditDialog* GetRenameDialog() const {
+        return m_renameDialog;
+    }
+
+private:
+    void AddPresetsMenu(GUI::IMenu& menu, DataModel::Objects::IConstAction* loadPreset,
+                        DataModel::Objects::IConstAction* savePreset);
+    void AddParamsMapMenu(GUI::IMenu& menu);
+    void AddOversamplingMenu(GUI::IMenu& menu, const IAudioPluginPropertyValue& value);
+    // Closes the rename dialog's window; deletes the dialog unless its modal loop runs.
+    void DeleteRenameDialog();
+
+    Core::C2DPoint m_menuPosition;
+    DataModel::GUIWidgets::CGUISysStringFineEditDialog* m_renameDialog = nullptr;
+    bool m_renaming = false;
+    bool m_menuShown = false;
+    Core::TCommand<CLoadAudioPluginAction> m_presetFileChosenListener{
+        this, &CLoadAudioPluginAction::OnPresetFileChosen};
 };
 
 } // namespace Tovik::Audio::PluginHost
