@@ -77,10 +77,10 @@ void NameLoadPluginEntry(LoadPluginMenuWrapper& entry, const char* caption, bool
     entry.SetEnabled(enabled);
 }
 
-// A generated entry over a command it owns.
-DataModel::Objects::CAction* NewLoadPluginMenuAction(Core::ICommand* command,
-                                                     const std::string& caption) {
-    auto* action = new DataModel::Objects::CAction(command, true);
+// A generated entry over a command it owns (or borrows).
+DataModel::Objects::CAction*
+NewLoadPluginMenuAction(Core::ICommand* command, const std::string& caption, bool owned = true) {
+    auto* action = new DataModel::Objects::CAction(command, owned);
     action->GetActionInfo().SetName(caption.c_str());
     return action;
 }
@@ -225,7 +225,8 @@ void CLoadAudioPluginAction::Execute() {
         if (m_copyPaste)
             menu->AddItem(&entries.copy, false, nullptr);
         if (m_saveAction)
-            menu->AddItem(NewLoadPluginMenuAction(m_saveAction, "Save As..."), true, nullptr);
+            menu->AddItem(NewLoadPluginMenuAction(m_saveAction, "Save As...", false), true,
+                          nullptr);
         if (m_showEditorParam)
             menu->AddItem(&entries.center, false, nullptr);
     }
@@ -322,8 +323,8 @@ void CLoadAudioPluginAction::Execute() {
 }
 
 int CLoadAudioPluginAction::AddGroupedMenuItem(GUI::IMenu& menu,
-                                               DataModel::Objects::IConstAction* entry,
-                                               bool owned, GUI::IMenu*& group, int groupSize) {
+                                               DataModel::Objects::IConstAction* entry, bool owned,
+                                               GUI::IMenu*& group, int groupSize) {
     if (groupSize <= 0) {
         group = nullptr;
         return menu.AddItem(entry, owned, nullptr);
@@ -398,11 +399,10 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& menu) {
     }
 
     auto mapMenu = std::make_unique<GUI::CMenu>("Params Map");
-    mapMenu->AddItem(
-        NewLoadPluginMenuAction(
-            NewLoadPluginMenuCommand(*this, &CLoadAudioPluginAction::MapAllParameters),
-            "Map All Params"),
-        true, nullptr);
+    mapMenu->AddItem(NewLoadPluginMenuAction(
+                         NewLoadPluginMenuCommand(*this, &CLoadAudioPluginAction::MapAllParameters),
+                         "Map All Params"),
+                     true, nullptr);
     const bool learning = IsLearnMode();
     const int learn = mapMenu->AddItem(
         NewLoadPluginMenuAction(
@@ -410,11 +410,11 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& menu) {
             learning ? "Learn Mode (On)" : "Learn Mode (Off)"),
         true, nullptr);
     mapMenu->SetItemChecked(learn, learning);
-    mapMenu->AddItem(NewLoadPluginMenuAction(
-                         NewLoadPluginMenuCommand(
-                             *this, &CLoadAudioPluginAction::OnAssignParameterCommand, -1),
-                         "Reset All Assignments"),
-                     true, nullptr);
+    mapMenu->AddItem(
+        NewLoadPluginMenuAction(
+            NewLoadPluginMenuCommand(*this, &CLoadAudioPluginAction::OnAssignParameterCommand, -1),
+            "Reset All Assignments"),
+        true, nullptr);
     mapMenu->AddSeparator();
 
     const int groupSize = count > kLoadPluginMenuGroupSize ? kLoadPluginMenuGroupSize : 0;
@@ -432,12 +432,13 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& menu) {
             caption += mapped ? " (" + LoadPluginMenuText(mapped->GetInfo().GetName()) + ")"
                               : " (Assign # " + std::to_string(control) + ")";
         }
-        const int index = AddGroupedMenuItem(
-            *mapMenu,
-            NewLoadPluginMenuAction(NewLoadPluginMenuCommand(
-                                        *this, &CLoadAudioPluginAction::OnAssignParameterCommand, i),
-                                    caption),
-            true, group, groupSize);
+        const int index =
+            AddGroupedMenuItem(*mapMenu,
+                               NewLoadPluginMenuAction(
+                                   NewLoadPluginMenuCommand(
+                                       *this, &CLoadAudioPluginAction::OnAssignParameterCommand, i),
+                                   caption),
+                               true, group, groupSize);
         if (control == -1)
             continue;
         if (group) {
