@@ -28,7 +28,8 @@ constexpr int kMIDIRoutingPluginType = 1;
 // All channels, then channels 1 to 16.
 constexpr int kMIDIRoutingChannelFlags = 17;
 
-const MIDI::CMIDIRoutingTable* MIDIRoutingTableOf(const DataModel::ICaptureCustomProperty& property) {
+const MIDI::CMIDIRoutingTable*
+MIDIRoutingTableOf(const DataModel::ICaptureCustomProperty& property) {
     return static_cast<const MIDI::CMIDIRoutingTable*>(
         property.GetValue().GetConstInterface(MIDI::CMIDIRoutingTable::ClassGUID));
 }
@@ -167,8 +168,8 @@ void CLoadAudioPluginAction::AddMIDIRoutingMenus(GUI::IMenu& menu) {
         return;
     const int inputCount = static_cast<int>(m_midiInputPorts.size());
     const int outputCount = static_cast<int>(m_midiOutputPorts.size());
-    const SMIDIRoutingState state = ReadMIDIRoutingState(
-        MIDIRoutingTableOf(*m_midiRoutingProperty), m_mappingIndex, inputCount, outputCount);
+    const SMIDIRoutingState state = ReadMIDIRoutingState(MIDIRoutingTableOf(*m_midiRoutingProperty),
+                                                         m_mappingIndex, inputCount, outputCount);
 
     if (inputCount != 0) {
         auto inputs = std::make_unique<GUI::CMenu>("MIDI Input");
