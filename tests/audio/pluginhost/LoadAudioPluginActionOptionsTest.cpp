@@ -5,6 +5,7 @@
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/dsp/AudioInit.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/PropertyCaptureLog.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
@@ -38,35 +39,7 @@ using Tovik::Audio::DSP::CAudioSettingsRecord;
 using Tovik::Containers::CNamedAttributes;
 using Tovik::Testing::MakeAttributes;
 
-// Counts what reaches a property: brackets and values, as "[", "V" and "]".
-class COptionsPropertyLog {
-public:
-    explicit COptionsPropertyLog(Objects::CCaptureCustomProperty& property)
-        : m_property(property) {
-        property.GetBeginCaptureEvent().AppendListener(&m_begin);
-        property.GetValueChangedEvent().AppendListener(&m_value);
-        property.GetEndCaptureEvent().AppendListener(&m_end);
-    }
-    ~COptionsPropertyLog() {
-        m_property.GetBeginCaptureEvent().RemoveListener(&m_begin);
-        m_property.GetValueChangedEvent().RemoveListener(&m_value);
-        m_property.GetEndCaptureEvent().RemoveListener(&m_end);
-    }
-    COptionsPropertyLog(const COptionsPropertyLog&) = delete;
-    COptionsPropertyLog& operator=(const COptionsPropertyLog&) = delete;
-
-    std::string calls;
-
-private:
-    void Begin() { calls += "["; }
-    void Value() { calls += "V"; }
-    void End() { calls += "]"; }
-
-    Objects::CCaptureCustomProperty& m_property;
-    Tovik::Core::TCommand<COptionsPropertyLog> m_begin{this, &COptionsPropertyLog::Begin};
-    Tovik::Core::TCommand<COptionsPropertyLog> m_value{this, &COptionsPropertyLog::Value};
-    Tovik::Core::TCommand<COptionsPropertyLog> m_end{this, &COptionsPropertyLog::End};
-};
+using COptionsPropertyLog = PluginHostTest::CPropertyCaptureLog;
 
 // A skin model with a plug-in property, the sample rate, the alive switch and a custom name;
 // the connected channel counts and the others only when a test adds them.

@@ -197,6 +197,23 @@ public:
     // each) and sets the property to its empty value in one bracket.
     void RemovePlugin();
 
+    // MIDI routing between the skin's ports and this plug-in (its mapping index) in the routing
+    // table of the MIDI routing property (GUI thread). A port is a position in the configured
+    // port list, -1 every port; a channel 1 to 16, 0 all channels. Each change works on a copy
+    // of the table and writes it back as one undoable step only when the copy changed; nothing
+    // happens without the property, a mapping index or a table in the property.
+    struct MIDIInSpec {
+        int port;
+        int channel;
+    };
+    void ConnectMIDIInput(MIDIInSpec spec);
+    void DisconnectMIDIInput(MIDIInSpec spec);
+    void ConnectMIDIOutput(int port);
+    void DisconnectMIDIOutput(int port);
+    // Appends "MIDI Input" and "MIDI Output", showing and changing the current routing, to the
+    // hosted plug-in menu; nothing without a loaded plug-in, the property or a mapping index.
+    void AddMIDIRoutingMenus(GUI::IMenu& menu);
+
     // The builders registered under a presets key (0 when none): for the tests of sharing.
     static int GetPresetsMenuUsers(const char* key);
 

@@ -106,6 +106,11 @@ void CPluginEditorWindow::ProcessNativeEvent(GUI::INativeEvent& event) {
         if (m_resizeGuard == 0)
             FitToEditor();
         break;
+    case Win::WM_CLOSE:
+        // The close box destroys the window; the editor closes first, while its parent still
+        // stands, so that the plug-in can remove its own windows and let go of their class.
+        CloseOpenEditor();
+        break;
     default:
         break;
     }
@@ -122,6 +127,12 @@ void CPluginEditorWindow::ReleaseEditor() {
     m_editorOpen = false;
     if (IsCreated())
         DestroySystemObject();
+}
+
+void CPluginEditorWindow::CloseOpenEditor() {
+    if (m_editor != nullptr && m_editorOpen)
+        m_editor->Close();
+    m_editorOpen = false;
 }
 
 void CPluginEditorWindow::OnEditorSizeChanged() {
@@ -167,9 +178,7 @@ bool CPluginEditorWindow::CWindowEvents::OnCreate(const GUI::IWindowCreateEvent&
 }
 
 void CPluginEditorWindow::CWindowEvents::OnDestroy(const GUI::IEvent& event) {
-    if (m_window.m_editor != nullptr)
-        m_window.m_editor->Close();
-    m_window.m_editorOpen = false;
+    m_window.CloseOpenEditor();
     StopIdleTimer();
     GUI::CWidgetEventsTarget::OnDestroy(event);
 }

@@ -105,6 +105,8 @@ private:
     // Closes the current editor (through the native window's destruction when it exists) and
     // forgets it.
     void ReleaseEditor();
+    // Closes the editor when it is open in the native window.
+    void CloseOpenEditor();
     void OnEditorSizeChanged();
     void OnDpiChanged(Platform::Win::LPARAM suggested);
     void ApplyTitle();

@@ -317,6 +317,31 @@ TEST_F(PluginEditorWindow, AHostedVst2EditorOpensInsideAndIsFollowedFromItsIdleT
     gain.Control(Vst2::kControlWindowFunctions, 0, 0, nullptr);
 }
 
+TEST_F(PluginEditorWindow, TheCloseBoxClosesAHostedVst2EditorWhileItsParentStands) {
+    namespace Vst2 = Tovik::Testing::Vst2;
+    Vst2::CHostedTestEffect gain{TOVIK_TEST_VST2_GAIN, &EditorWindowTestVstHost};
+    ASSERT_NE(gain.effect, nullptr);
+    const Vst2::SWindowFunctions functions = Vst2::WindowSystemFunctions();
+    gain.Control(Vst2::kControlWindowFunctions, 0, 0, &functions);
+    {
+        Tovik::Audio::VSTHost::CVSTEditorAdapter editor(gain.effect);
+        CPluginEditorWindow window(nullptr);
+        ASSERT_TRUE(window.SetEditor(&editor, &product, nullptr, false));
+        auto child = reinterpret_cast<Win::HWND>(gain.Control(Vst2::kControlEditorWindow));
+        ASSERT_TRUE(Win::IsChild(window.GetHandle(), child));
+        // The user's close box: the plug-in removes its window and lets go of its window class
+        // then, so that the class can be registered again by its next editor.
+        Win::SendMessageW(window.GetHandle(), Win::WM_CLOSE, 0, 0);
+        driver.RunFor(0);
+        EXPECT_FALSE(Win::IsWindow(child));
+        EXPECT_FALSE(window.IsCreated());
+        ASSERT_TRUE(window.SetEditor(&editor, &product, nullptr, false));
+        EXPECT_NE(gain.Control(Vst2::kControlEditorWindow), 0);
+        window.SetEditor(nullptr, nullptr, nullptr, false);
+    }
+    gain.Control(Vst2::kControlWindowFunctions, 0, 0, nullptr);
+}
+
 class PluginEditorWindowKeys : public PluginEditorWindow {
 protected:
     PluginEditorWindowKeys() {
