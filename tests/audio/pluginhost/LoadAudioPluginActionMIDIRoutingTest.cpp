@@ -159,8 +159,7 @@ TEST_F(LoadAudioPluginMIDIRouting, ChoicesShowAndChangeTheRoutingOneStepEach) {
          "MIDI Input/All Inputs", "", "-",
          "MIDI Input/None; MIDI Input/In A/None; MIDI Input/In B/None; MIDI Input/In C/None; "
          "MIDI Output/None"},
-        {"port 2 on all channels, then channel 5",
-         std::vector<Route>{{0, 2, 1, 3, 0}},
+        {"port 2 on all channels, then channel 5", std::vector<Route>{{0, 2, 1, 3, 0}},
          "MIDI Input; MIDI Input/In A/None; MIDI Input/In B/None; MIDI Input/In C; "
          "MIDI Input/In C/All Channels; MIDI Output/None",
          "MIDI Input/In C/Channel 5", "[V]", "0:2>1:3@5",
@@ -199,8 +198,8 @@ TEST_F(LoadAudioPluginMIDIRouting, ChoicesShowAndChangeTheRoutingOneStepEach) {
          "MIDI Input/None; MIDI Input/In A/None; MIDI Input/In B/None; MIDI Input/In C/None; "
          "MIDI Output/None"},
         {"none removes every route to the plug-in",
-         std::vector<Route>{{0, 0, 1, 3, 0}, {0, 1, 1, 3, 4}, {0, 1, 1, 3, 9}, {0, 2, 1, 4, 0},
-                            {1, 3, 0, 1, 0}},
+         std::vector<Route>{
+             {0, 0, 1, 3, 0}, {0, 1, 1, 3, 4}, {0, 1, 1, 3, 9}, {0, 2, 1, 4, 0}, {1, 3, 0, 1, 0}},
          "MIDI Input; MIDI Input/In A; MIDI Input/In A/All Channels; MIDI Input/In B; "
          "MIDI Input/In B/Channel 4; MIDI Input/In B/Channel 9; MIDI Input/In C/None; "
          "MIDI Output; MIDI Output/Out Y",

@@ -2,6 +2,7 @@
 // states and check marks), and what its entries do.
 
 #include "audio/pluginhost/LoadAudioPluginTestSupport.h"
+#include "audio/pluginhost/PropertyCaptureLog.h"
 
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
 #include "appengine/skinui/widget/GUISkinData.h"
@@ -186,53 +187,29 @@ private:
     bool m_nan = true;
 };
 
-// What reaches a capture object: brackets and values, as "[", "V" and "]".
-template <class TObject>
-class CMenuTestCaptureLog {
-public:
-    explicit CMenuTestCaptureLog(TObject& object)
-        : m_object(object) {
-        object.GetBeginCaptureEvent().AppendListener(&m_begin);
-        object.GetValueChangedEvent().AppendListener(&m_value);
-        object.GetEndCaptureEvent().AppendListener(&m_end);
-    }
-    ~CMenuTestCaptureLog() {
-        m_object.GetBeginCaptureEvent().RemoveListener(&m_begin);
-        m_object.GetValueChangedEvent().RemoveListener(&m_value);
-        m_object.GetEndCaptureEvent().RemoveListener(&m_end);
-    }
-    CMenuTestCaptureLog(const CMenuTestCaptureLog&) = delete;
-    CMenuTestCaptureLog& operator=(const CMenuTestCaptureLog&) = delete;
-
-    std::string calls;
-
-private:
-    void Begin() { calls += "["; }
-    void Value() { calls += "V"; }
-    void End() { calls += "]"; }
-
-    TObject& m_object;
-    Tovik::Core::TCommand<CMenuTestCaptureLog> m_begin{this, &CMenuTestCaptureLog::Begin};
-    Tovik::Core::TCommand<CMenuTestCaptureLog> m_value{this, &CMenuTestCaptureLog::Value};
-    Tovik::Core::TCommand<CMenuTestCaptureLog> m_end{this, &CMenuTestCaptureLog::End};
-};
+using MenuTestParamLog = PluginHostTest::TCaptureEventLog<Objects::CCaptureParam>;
 
 constexpr Win::COLORREF MenuTestRGB(int r, int g, int b) {
     return static_cast<Win::COLORREF>(r | (g << 8) | (b << 16));
 }
 
-// The action's skin with a read-only view "ro" of the plug-in property, a mapping property, three
-// mapping controls, colour parameters (all three of "col", two of "part"), a show-editor
-// parameter and two extra actions "X" and "Y"; the hosted parameters are named "P0".."P2".
+// The action's skin with a read-only view "ro" of the plug-in property, a mapping property, a
+// MIDI routing property, three mapping controls, colour parameters (all three of "col", two of
+// "part"), a show-editor parameter and two extra actions "X" and "Y"; the hosted parameters are
+// named "P0".."P2".
 class LoadAudioPluginMenuTest : public LoadAudioPluginActionTest {
 protected:
     LoadAudioPluginMenuTest() {
         Tovik::System::GetClipboard()->Clear();
-        model.objects.AddObject("ro", model.factory.CreateConstCustomPropertyObject(property, false),
-                                true);
+        model.objects.AddObject(
+            "ro", model.factory.CreateConstCustomPropertyObject(property, false), true);
         mappingProperty = new Objects::CCaptureCustomProperty;
         model.objects.AddObject(
             "map", model.factory.CreateCustomPropertyObject(mappingProperty, true), true);
+        model.objects.AddObject(
+            "midi",
+            model.factory.CreateCustomPropertyObject(new Objects::CCaptureCustomProperty, true),
+            true);
         for (const char* control : {"Cutoff", "Res", "Drive"})
             AddParam(control, 0.0)->m_info.SetName(control);
         for (const char* color : {"col.r", "col.g", "col.b", "part.r", "part.b"}) {
@@ -267,17 +244,19 @@ protected:
     }
     // Every object linked; the presets folder is the test's temporary folder.
     CNamedAttributes FullAttributes() const {
-        return With(LinkedAttributes(),
-                    {{"plugin_show_editor_param_id", "show"},
-                     {"plugin_color_id", "col"},
-                     {"param_mapping_property_id", "map"},
-                     {"mapping_parameters_ids", "Cutoff;Res;Drive"},
-                     {"extra_menu_actions_ids", "ax;;ay"},
-                     {"extra_menu_checked_params_ids", "a"},
-                     {"load_save_object_id", "chosen"},
-                     {"load_save_applicative_type", "system::filepath"},
-                     {"load_save_directories", folder.Path().c_str()},
-                     {"load_save_file_types", "*.preset"}});
+        return With(LinkedAttributes(), {{"plugin_show_editor_param_id", "show"},
+                                         {"plugin_color_id", "col"},
+                                         {"param_mapping_property_id", "map"},
+                                         {"mapping_parameters_ids", "Cutoff;Res;Drive"},
+                                         {"midi_routing_property_id", "midi"},
+                                         {"midi_input_ports", "In A"},
+                                         {"midi_output_ports", "Out X"},
+                                         {"extra_menu_actions_ids", "ax;;ay"},
+                                         {"extra_menu_checked_params_ids", "a"},
+                                         {"load_save_object_id", "chosen"},
+                                         {"load_save_applicative_type", "system::filepath"},
+                                         {"load_save_directories", folder.Path().c_str()},
+                                         {"load_save_file_types", "*.preset"}});
     }
     Objects::CCaptureParam* Param(const char* id) {
         return dynamic_cast<Objects::CCaptureParam*>(
@@ -333,8 +312,11 @@ protected:
     CLoadPluginParams none{0};
     Objects::CCaptureCustomProperty* mappingProperty = nullptr;
     Objects::CCaptureString* chosen = nullptr;
-    Tovik::Testing::CFunctionCommand extraX{[this] { ++extraRuns; }};
-    Tovik::Testing::CFunctionCommand extraY{[] {}};
+    Tovik::Testing::CFunctionCommand extraX{[this] {
+        ++extraRuns;
+    }};
+    Tovik::Testing::CFunctionCommand extraY{[] {
+    }};
     int extraRuns = 0;
     Win::CMenuView shown;
     int menus = 0;
@@ -377,8 +359,8 @@ TEST_F(LoadAudioPluginMenuTest, TheMenuFollowsTheLinkedObjectsAndThePlugin) {
         {"a loaded plug-in behind a read-only property",
          [this] {
              Linked(With(LinkedAttributes(), {{"plugin_property_id", "ro"},
-                                                {"plugin_param_mapping_index", "3"},
-                                                {"param_mapping_property_id", "map"}}));
+                                              {"plugin_param_mapping_index", "3"},
+                                              {"param_mapping_property_id", "map"}}));
              Load();
          },
          9,
@@ -391,11 +373,30 @@ TEST_F(LoadAudioPluginMenuTest, TheMenuFollowsTheLinkedObjectsAndThePlugin) {
              Load();
          },
          9,
-         {"Show Editor", "Bypass", "Presets (off)", "Cut", "-", "Load VST...", "Load VST3...",
-          "Remove Plug-in", "-", "Audio I/O...", "Oversampling", "  None (1 Hz) [x]",
-          "  2x (2 Hz)", "  4x (4 Hz)", "  8x (8 Hz)", "  16x (16 Hz)", "  -",
-          "  Fast Oversampling", "  Normal Quality [x]", "  Best Quality",
-          "Suspend On Silence [x]", "-", "Rename...", "Track Undo [x]"}},
+         {"Show Editor",
+          "Bypass",
+          "Presets (off)",
+          "Cut",
+          "-",
+          "Load VST...",
+          "Load VST3...",
+          "Remove Plug-in",
+          "-",
+          "Audio I/O...",
+          "Oversampling",
+          "  None (1 Hz) [x]",
+          "  2x (2 Hz)",
+          "  4x (4 Hz)",
+          "  8x (8 Hz)",
+          "  16x (16 Hz)",
+          "  -",
+          "  Fast Oversampling",
+          "  Normal Quality [x]",
+          "  Best Quality",
+          "Suspend On Silence [x]",
+          "-",
+          "Rename...",
+          "Track Undo [x]"}},
         {"every object linked, an empty presets folder",
          [this] {
              Linked(FullAttributes());
@@ -403,10 +404,33 @@ TEST_F(LoadAudioPluginMenuTest, TheMenuFollowsTheLinkedObjectsAndThePlugin) {
              Load();
          },
          0,
-         {"Show Editor", "Bypass", "Presets (off)", "Cut", "Copy", "Save As...", "Center Editor",
-          "-", "Select (off)", "Load VST...", "Load VST3...", "Paste (off)", "Remove Plug-in",
-          "-", "Params Map", "Audio I/O...", "Oversampling", "Suspend On Silence [x]", "-",
-          "Rename...", "Select Color...", "Track Undo [x]", "X [x]", "-", "Y"}},
+         {"Show Editor",
+          "Bypass",
+          "Presets (off)",
+          "Cut",
+          "Copy",
+          "Save As...",
+          "Center Editor",
+          "-",
+          "Select (off)",
+          "Load VST...",
+          "Load VST3...",
+          "Paste (off)",
+          "Remove Plug-in",
+          "-",
+          "Params Map",
+          "MIDI Input",
+          "MIDI Output",
+          "Audio I/O...",
+          "Oversampling",
+          "Suspend On Silence [x]",
+          "-",
+          "Rename...",
+          "Select Color...",
+          "Track Undo [x]",
+          "X [x]",
+          "-",
+          "Y"}},
     };
     for (const SSituation& situation : situations) {
         SCOPED_TRACE(situation.name);
@@ -469,8 +493,8 @@ TEST_F(LoadAudioPluginMenuTest, ParamsMapShowsTheAssignmentsAndTheLearnMode) {
     EXPECT_EQ(map[4 + 21 + 3], "  Q22 (Assign # 5) [x]");
     EXPECT_EQ(map.back(), "  Q24");
     EXPECT_EQ(LoadPluginSubMenu(shown, "Q20 ...").size(), 5u);
-    const Win::SMenuItemView& item = shown.Items()[static_cast<std::size_t>(
-        shown.PathOf("Params Map").front())];
+    const Win::SMenuItemView& item =
+        shown.Items()[static_cast<std::size_t>(shown.PathOf("Params Map").front())];
     EXPECT_TRUE(item.checked);
 
     // Learning, chosen from the menu, is shown on and stops when chosen again.
@@ -498,12 +522,12 @@ TEST_F(LoadAudioPluginMenuTest, OversamplingCaptionsAndChoices) {
     };
     Linked();
     Load();
-    for (const SRate& c :
-         {SRate{44100.0,
-                {"None (44100 Hz) [x]", "2x (88200 Hz)", "4x (176400 Hz)", "8x (352800 Hz)",
-                 "16x (705600 Hz)"}},
-          SRate{44100.6, {"None (44101 Hz) [x]", "2x (88201 Hz)", "4x (176402 Hz)",
-                          "8x (352805 Hz)", "16x (705610 Hz)"}}}) {
+    for (const SRate& c : {SRate{44100.0,
+                                 {"None (44100 Hz) [x]", "2x (88200 Hz)", "4x (176400 Hz)",
+                                  "8x (352800 Hz)", "16x (705600 Hz)"}},
+                           SRate{44100.6,
+                                 {"None (44101 Hz) [x]", "2x (88201 Hz)", "4x (176402 Hz)",
+                                  "8x (352805 Hz)", "16x (705610 Hz)"}}}) {
         Param("dsp.sample_rate")->SetValue(c.rate);
         ShowMenu();
         const MenuLines lines = LoadPluginSubMenu(shown, "Oversampling");
@@ -522,9 +546,9 @@ TEST_F(LoadAudioPluginMenuTest, OversamplingCaptionsAndChoices) {
     const MenuLines top = ShowMenu("", 0);
     EXPECT_NE(std::find(top.begin(), top.end(), "Oversampling [x]"), top.end());
     EXPECT_EQ(LoadPluginSubMenu(shown, "Oversampling"),
-              (MenuLines{"None (44101 Hz)", "2x (88201 Hz)", "4x (176402 Hz) [x]",
-                         "8x (352805 Hz)", "16x (705610 Hz)", "-", "Fast Oversampling",
-                         "Normal Quality", "Best Quality [x]"}));
+              (MenuLines{"None (44101 Hz)", "2x (88201 Hz)", "4x (176402 Hz) [x]", "8x (352805 Hz)",
+                         "16x (705610 Hz)", "-", "Fast Oversampling", "Normal Quality",
+                         "Best Quality [x]"}));
 
     // Suspending on silence turns the infinite tail on; the entry then shows unchecked.
     ShowMenu("Suspend On Silence");
@@ -561,8 +585,8 @@ TEST_F(LoadAudioPluginMenuTest, AutoScaleIsOfferedOnlyOnADpiAwareThread) {
 TEST_F(LoadAudioPluginMenuTest, SelectColorEditsInsideOneBracketPerParameter) {
     Linked(With(FullAttributes(), {{"plugin_color_id", "odd"}}));
     Load();
-    CMenuTestCaptureLog<Objects::CCaptureParam> red(*params["odd.r"]);
-    CMenuTestCaptureLog<Objects::CCaptureParam> green(*params["odd.g"]);
+    MenuTestParamLog red(*params["odd.r"]);
+    MenuTestParamLog green(*params["odd.g"]);
     driver.Agent().QueueColor({MenuTestRGB(10, 20, 30), MenuTestRGB(40, 50, 60)}, std::nullopt);
     driver.Agent().QueueMenuLabel("Select Color...");
     action->Execute();
@@ -594,7 +618,7 @@ TEST_F(LoadAudioPluginMenuTest, RemovePluginResetsOnlyTheLinkedColours) {
     customName->SetValue("Lead");
     params["part.r"]->SetValue(0.9);
     params["part.b"]->SetValue(0.8);
-    CMenuTestCaptureLog<Objects::CCaptureParam> blue(*params["part.b"]);
+    MenuTestParamLog blue(*params["part.b"]);
     const MenuLines lines = ShowMenu("Remove Plug-in", 0);
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "Select Color..."), lines.end());
     EXPECT_EQ(params["part.r"]->GetValue(), 0.25);
@@ -626,7 +650,7 @@ TEST_F(LoadAudioPluginMenuTest, TheFixedEntriesRunTheirOperations) {
     EXPECT_EQ(params["bypass"]->GetValue(), 0.0);
 
     params["track"]->SetValue(1.0);
-    CMenuTestCaptureLog<Objects::CCaptureParam> track(*params["track"]);
+    MenuTestParamLog track(*params["track"]);
     ShowMenu("Track Undo");
     EXPECT_FALSE(action->IsUndoTracking());
     EXPECT_EQ(track.calls, "[V]");
@@ -661,8 +685,8 @@ TEST_F(LoadAudioPluginMenuTest, RenameEditsTheCustomNameWhereTheMenuWasShown) {
     ShowMenu();
     EXPECT_EQ(action->GetMenuPosition(), (Tovik::Core::C2DPoint{120, 90}));
     driver.OnIdle([this] {
-        Win::HWND dialog = action->GetRenameDialog() ? action->GetRenameDialog()->GetHandle()
-                                                     : nullptr;
+        Win::HWND dialog =
+            action->GetRenameDialog() ? action->GetRenameDialog()->GetHandle() : nullptr;
         ASSERT_NE(dialog, nullptr);
         Win::RECT rect{};
         Win::GetWindowRect(dialog, &rect);
@@ -782,8 +806,8 @@ TEST_F(LoadAudioPluginMenuTest, TheEditorsSkinKindsShowTheMenu) {
         ASSERT_EQ(requests.size(), 1u);
         MenuLines lines;
         FlattenLoadPluginMenu(requests[0].menu.Items(), "", 0, lines);
-        EXPECT_EQ(lines, (MenuLines{"Load VST...", "Load VST3...", "Paste (off)", "-",
-                                    "Track Undo [x]"}));
+        EXPECT_EQ(lines,
+                  (MenuLines{"Load VST...", "Load VST3...", "Paste (off)", "-", "Track Undo [x]"}));
         skinAction->Unlink();
     }
     EXPECT_EQ(gestures, 2);

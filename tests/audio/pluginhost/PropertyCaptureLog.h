@@ -7,23 +7,24 @@
 
 namespace PluginHostTest {
 
-// What reaches a custom property: brackets and values, as "[", "V" and "]", so that a test sees
-// whether a change was written, and as one undoable step.
-class CPropertyCaptureLog {
+// What reaches a capture object (a custom property, a parameter): brackets and values, as "[",
+// "V" and "]", so that a test sees whether a change was written, and as one undoable step.
+template <class TObject>
+class TCaptureEventLog {
 public:
-    explicit CPropertyCaptureLog(Tovik::DataModel::Objects::CCaptureCustomProperty& property)
+    explicit TCaptureEventLog(TObject& property)
         : m_property(property) {
         property.GetBeginCaptureEvent().AppendListener(&m_begin);
         property.GetValueChangedEvent().AppendListener(&m_value);
         property.GetEndCaptureEvent().AppendListener(&m_end);
     }
-    ~CPropertyCaptureLog() {
+    ~TCaptureEventLog() {
         m_property.GetBeginCaptureEvent().RemoveListener(&m_begin);
         m_property.GetValueChangedEvent().RemoveListener(&m_value);
         m_property.GetEndCaptureEvent().RemoveListener(&m_end);
     }
-    CPropertyCaptureLog(const CPropertyCaptureLog&) = delete;
-    CPropertyCaptureLog& operator=(const CPropertyCaptureLog&) = delete;
+    TCaptureEventLog(const TCaptureEventLog&) = delete;
+    TCaptureEventLog& operator=(const TCaptureEventLog&) = delete;
 
     std::string calls;
 
@@ -32,10 +33,12 @@ private:
     void Value() { calls += "V"; }
     void End() { calls += "]"; }
 
-    Tovik::DataModel::Objects::CCaptureCustomProperty& m_property;
-    Tovik::Core::TCommand<CPropertyCaptureLog> m_begin{this, &CPropertyCaptureLog::Begin};
-    Tovik::Core::TCommand<CPropertyCaptureLog> m_value{this, &CPropertyCaptureLog::Value};
-    Tovik::Core::TCommand<CPropertyCaptureLog> m_end{this, &CPropertyCaptureLog::End};
+    TObject& m_property;
+    Tovik::Core::TCommand<TCaptureEventLog> m_begin{this, &TCaptureEventLog::Begin};
+    Tovik::Core::TCommand<TCaptureEventLog> m_value{this, &TCaptureEventLog::Value};
+    Tovik::Core::TCommand<TCaptureEventLog> m_end{this, &TCaptureEventLog::End};
 };
+
+using CPropertyCaptureLog = TCaptureEventLog<Tovik::DataModel::Objects::CCaptureCustomProperty>;
 
 } // namespace PluginHostTest

@@ -259,8 +259,8 @@ void CLoadAudioPluginAction::Execute() {
     if (loaded) {
         if (m_mappingProperty && m_mappingIndex != -1 && value)
             AddParamsMapMenu(*menu);
-        // The "MIDI Input" and "MIDI Output" sub-menus join here once the routing part of the
-        // action offers them.
+        if (m_midiRoutingProperty && m_mappingIndex != -1)
+            AddMIDIRoutingMenus(*menu);
         if (m_propertyWritable) {
             menu->AddItem(&entries.audioIO, false, nullptr);
             if (value)
