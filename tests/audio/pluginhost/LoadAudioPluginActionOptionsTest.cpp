@@ -5,6 +5,7 @@
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/dsp/AudioInit.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/MappingTableEntries.h"
 #include "audio/pluginhost/RegisteredTestPlugin.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
@@ -459,7 +460,7 @@ TEST_F(LoadAudioPluginActionOptions, CopyPutsThisPluginsMappedParametersInOrder)
 // state (this plug-in's mapping index is 3, another plug-in's 5).
 class LoadAudioPluginActionPasteMap : public LoadAudioPluginActionOptions {
 protected:
-    using Entries = std::vector<std::vector<std::pair<int, int>>>;
+    using Entries = Tovik::Testing::MappingEntries;
 
     LoadAudioPluginActionPasteMap() {
         Tovik::Testing::CRegisteredTestPluginFactory::Register();
@@ -483,24 +484,9 @@ protected:
         property->SetValue(value);
     }
     void StoreMap(const Entries& entries) {
-        PH::CParamsMappingTable table;
-        table.Grow(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            for (const auto& [plugin, param] : entries[i])
-                table.GetEntry(i).Add(plugin, param);
-        mapping->SetValue(table);
+        Tovik::Testing::StoreMappingEntries(*mapping, entries);
     }
-    Entries StoredMap() const {
-        const auto* table = static_cast<const PH::CParamsMappingTable*>(
-            mapping->GetValue().GetConstInterface(PH::CParamsMappingTable::ClassGUID));
-        Entries entries;
-        for (std::size_t i = 0; table != nullptr && i < table->GetEntryCount(); ++i) {
-            entries.emplace_back();
-            for (const auto& record : table->GetEntry(i).records)
-                entries.back().emplace_back(record.pluginPropIndex, record.paramIndex);
-        }
-        return entries;
-    }
+    Entries StoredMap() const { return Tovik::Testing::ReadMappingEntries(*mapping); }
 
     Objects::CCaptureCustomProperty* mapping = nullptr;
 };
@@ -516,6 +502,11 @@ TEST_F(LoadAudioPluginActionPasteMap, PastingClearsThisPluginsAssignmentsEvenFor
     EXPECT_TRUE(action->IsPluginLoaded());
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
     EXPECT_NE(action->GetEditorWindow(), nullptr);
+
+    // Removing the plug-in frees them as well.
+    StoreMap({{{3, 4}, {5, 1}}, {{3, 7}}});
+    action->RemovePlugin();
+    EXPECT_EQ(StoredMap(), (Entries{{{5, 1}}, {}}));
 }
 
 // "Paste with Map" gives the copied parameters (4, 7, 2) in order to the controls left free, as
