@@ -59,6 +59,8 @@ public:
     Core::IEventProvider& GetValueAppliedEvent() { return m_valueApplied; }
     // Whether the last application carried a value.
     bool HasAppliedValue() const { return m_appliedValue; }
+    // Whether the bound value is still loading (its finished form not yet applied).
+    bool IsLoadPending() const { return m_registration != nullptr; }
 
 private:
     class CApplyCommand;

@@ -5,7 +5,9 @@
 #include "appengine/skinui/widget/BorrowingObject.h"
 #include "audio/dsp/AudioInit.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/MappingTableEntries.h"
 #include "audio/pluginhost/PropertyCaptureLog.h"
+#include "audio/pluginhost/RegisteredTestPlugin.h"
 #include "audio/pluginhost/TestPlugin.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
@@ -13,6 +15,7 @@
 #include "core/clipboard/ConstBuffer.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "gui/widgets/WidgetTestSupport.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/clipboard/ObjectClipboard.h"
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,7 +52,8 @@ protected:
     LoadAudioPluginActionOptions() {
         top = WidgetTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300,
                                            200);
-        WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
+        hostWindow = WidgetTest::CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0,
+                                                    40, 30, top);
         property = new Objects::CCaptureCustomProperty;
         model.objects.AddObject("dsp.input_property3",
                                 model.factory.CreateCustomPropertyObject(property, true), true);
@@ -100,9 +105,19 @@ protected:
             property->GetValue());
     }
 
+    // The message boxes asked since the last call, as "caption|text".
+    std::vector<std::string> TakeBoxes() {
+        std::vector<std::string> boxes;
+        for (const Win::SAgentRequest& request : driver.Agent().TakeRequests())
+            if (request.kind == Win::SAgentRequest::EKind::MessageBox)
+                boxes.push_back(request.messageBox.caption + "|" + request.messageBox.text);
+        return boxes;
+    }
+
     WidgetTest::CTestWidget widget;
     Tovik::Testing::CTestAppModel model;
     Win::HWND top = nullptr;
+    Win::HWND hostWindow = nullptr;
     Objects::CCaptureCustomProperty* property = nullptr;
     Objects::CCaptureString* customName = nullptr;
     std::unique_ptr<PH::CLoadAudioPluginAction> action;
@@ -224,6 +239,79 @@ TEST_F(LoadAudioPluginActionOptions, TheIOWindowWritesOnlyAConfirmedChange) {
     EXPECT_EQ(Value()->GetIOMap().GetInputsCount(), 1);
 }
 
+// A built-in plug-in value that finishes loading later: the listener it was given waits here
+// for the test to report the finished form, and goes when the registration is deleted. The
+// registry makes it as a hosted plug-in value, so that it can be pasted.
+class CDelayedPluginValue : public PH::CBuiltInPluginPropertyValue,
+                            public Objects::IDynamicPropertyValueDelayLoader {
+public:
+    static constexpr const char* ClassGUID = "{8B4F2C61-3D7A-4E05-A9B2-6C1D0E8F5A73}";
+    using Listener = Tovik::Core::TIArgCommand<Objects::IDynamicPropertyValue*>;
+
+    static void Register() {
+        class CFactory : public Tovik::Runtime::IObjectFactory {
+        public:
+            void* CreateObject(const char* classGUID, const char* interfaceGUID) override {
+                if (std::strcmp(classGUID, ClassGUID) != 0 ||
+                    std::strcmp(interfaceGUID, PH::IAudioPluginPropertyValue::InterfaceGUID) != 0)
+                    return nullptr;
+                return static_cast<PH::IAudioPluginPropertyValue*>(new CDelayedPluginValue);
+            }
+        };
+        static CFactory factory;
+        static const bool registered = Tovik::Runtime::RegisterObjectFactory(
+            ClassGUID, PH::IAudioPluginPropertyValue::InterfaceGUID, &factory);
+        (void)registered;
+    }
+
+    void* GetInterface(const char* interfaceGUID) override {
+        if (interfaceGUID != nullptr &&
+            std::strcmp(interfaceGUID, IDynamicPropertyValueDelayLoader::InterfaceGUID) == 0)
+            return static_cast<IDynamicPropertyValueDelayLoader*>(this);
+        return CBuiltInPluginPropertyValue::GetInterface(interfaceGUID);
+    }
+    Objects::IDynamicPropertyValue* Clone() const override {
+        return new CDelayedPluginValue(*this);
+    }
+    const char* GetClassGUID() const override { return ClassGUID; }
+    Tovik::Core::IDestroy* Listen(Listener* listener) override {
+        s_listener = listener;
+        struct SRegistration : Tovik::Core::IDestroy {
+            ~SRegistration() override { s_listener = nullptr; }
+        };
+        return new SRegistration;
+    }
+
+    static inline Listener* s_listener = nullptr;
+};
+
+// The delay-load handler follows the value a paste or an option change writes (a plain write
+// binds nothing): while that value still loads, a paste reports no load error, and its finished
+// form goes into the property.
+TEST_F(LoadAudioPluginActionOptions, TheDelayLoadHandlerFollowsPastedAndChangedValues) {
+    CDelayedPluginValue::Register();
+    Link();
+    property->SetValue(CDelayedPluginValue());
+    EXPECT_EQ(CDelayedPluginValue::s_listener, nullptr);
+    action->CopyPlugin();
+    action->PastePlugin();
+    ASSERT_NE(CDelayedPluginValue::s_listener, nullptr);
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+
+    auto* finished = new PH::CBuiltInPluginPropertyValue;
+    finished->SetOversampling(4.0, 0);
+    CDelayedPluginValue::s_listener->Execute(finished);
+    EXPECT_EQ(CDelayedPluginValue::s_listener, nullptr);
+    ASSERT_NE(Value(), nullptr);
+    EXPECT_EQ(Value()->GetOversamplingRatio(), 4.0);
+
+    property->SetValue(CDelayedPluginValue());
+    action->SelectOversamplingQuality(2);
+    EXPECT_NE(CDelayedPluginValue::s_listener, nullptr);
+    action->Unlink();
+    EXPECT_EQ(CDelayedPluginValue::s_listener, nullptr);
+}
+
 // The "PluginName" text ends at its first zero byte or at the buffer's end, whoever wrote it.
 TEST(LoadAudioPluginClipboardNameTest, TheNameIsBoundedByTheBuffer) {
     class CNameBuffer : public Tovik::Core::IConstBuffer {
@@ -264,6 +352,10 @@ TEST_F(LoadAudioPluginActionOptions, CopyAndPasteBringBackTheValueAndTheName) {
 
     action->PastePlugin();
     ASSERT_NE(Value(), nullptr);
+    // The test plug-in is not one the registry makes: the pasted value reports its load error.
+    const std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error Loading ", 0), 0u) << boxes[0];
     EXPECT_EQ(Value()->GetOversamplingRatio(), 2.0);
     EXPECT_EQ(Value()->GetOversamplingQuality(), 2);
     EXPECT_STREQ(customName->GetValue(), "Wah");
@@ -337,11 +429,117 @@ TEST_F(LoadAudioPluginActionOptions, CopyPutsThisPluginsMappedParametersInOrder)
     EXPECT_FALSE(clipboard.HasObject(nullptr, "PluginParamsMap"));
 }
 
-// Mutated clipboard contents (the value's data, the name without its terminator) paste without
-// a crash or a sanitizer report.
-TEST_F(LoadAudioPluginActionOptions, MutatedClipboardContentsPasteSafely) {
-    Link();
-    Load(4.0, 1, false);
+// An action with three mapping controls over a plug-in that the registry makes again from its
+// state (this plug-in's mapping index is 3, another plug-in's 5).
+class LoadAudioPluginActionPasteMap : public LoadAudioPluginActionOptions {
+protected:
+    using Entries = Tovik::Testing::MappingEntries;
+
+    LoadAudioPluginActionPasteMap() {
+        Tovik::Testing::CRegisteredTestPluginFactory::Register();
+        mapping = new Objects::CCaptureCustomProperty;
+        model.objects.AddObject("map", model.factory.CreateCustomPropertyObject(mapping, true),
+                                true);
+        for (const char* id : {"k0", "k1", "k2"})
+            AddParam(id, 0.0);
+    }
+    void LinkMapped() {
+        PH::CLoadAudioPluginActionFactory factory(nullptr, nullptr);
+        action.reset(dynamic_cast<PH::CLoadAudioPluginAction*>(
+            factory.CreateAction(MakeAttributes({{"plugin_property_id", "dsp.input_property3"},
+                                                 {"plugin_custom_name_string_id", "custom"},
+                                                 {"param_mapping_property_id", "map"},
+                                                 {"mapping_parameters_ids", "k0;k1;k2"}}))));
+        action->SetMessageLog(&model.log);
+        ASSERT_TRUE(action->Link(model)) << model.LogText();
+        PH::CBuiltInPluginPropertyValue value;
+        ASSERT_TRUE(value.Load(Tovik::Testing::CRegisteredTestPlugin::ClassGUID));
+        property->SetValue(value);
+    }
+    void StoreMap(const Entries& entries) {
+        Tovik::Testing::StoreMappingEntries(*mapping, entries);
+    }
+    Entries StoredMap() const { return Tovik::Testing::ReadMappingEntries(*mapping); }
+
+    Objects::CCaptureCustomProperty* mapping = nullptr;
+};
+
+// A pasted plug-in starts without assignments, also when it is the plug-in just copied; the other
+// plug-in's stay. It loads, so no load-error box shows and its editor is shown.
+TEST_F(LoadAudioPluginActionPasteMap, PastingClearsThisPluginsAssignmentsEvenForTheSamePlugin) {
+    LinkMapped();
+    StoreMap({{{3, 4}, {5, 1}}, {{3, 7}}});
+    action->CopyPlugin();
+    action->PastePlugin();
+    EXPECT_EQ(StoredMap(), (Entries{{{5, 1}}, {}}));
+    EXPECT_TRUE(action->IsPluginLoaded());
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+    EXPECT_NE(action->GetEditorWindow(), nullptr);
+
+    // Removing the plug-in frees them as well.
+    StoreMap({{{3, 4}, {5, 1}}, {{3, 7}}});
+    action->RemovePlugin();
+    EXPECT_EQ(StoredMap(), (Entries{{{5, 1}}, {}}));
+}
+
+// "Paste with Map" gives the copied parameters (4, 7, 2) in order to the controls left free, as
+// one change of the table after the paste's own; the first that finds none stops the rest and
+// is reported. Without a map on the clipboard it only pastes.
+TEST_F(LoadAudioPluginActionPasteMap, PasteWithMapAssignsTheCopiedParametersToFreeControls) {
+    const char* const incomplete = "Incomplete Parameter Mapping|Could not map all parameters: "
+                                   "all controls are already assigned.";
+    const struct {
+        const char* what;
+        Entries before;
+        Entries after;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"two free controls for three",
+         {{{5, 1}}, {{3, 4}}, {{3, 7}, {3, 2}}},
+         {{{5, 1}}, {{3, 4}}, {{3, 7}}},
+         {incomplete}},
+        {"three free controls",
+         {{{3, 4}}, {}, {{3, 7}, {3, 2}}},
+         {{{3, 4}}, {{3, 7}}, {{3, 2}}},
+         {}},
+    };
+    LinkMapped();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreMap(c.before);
+        action->CopyPlugin();
+        COptionsPropertyLog log(*mapping);
+        action->PastePluginWithMap();
+        EXPECT_EQ(log.calls, "[V][V]");
+        EXPECT_EQ(StoredMap(), c.after);
+        const auto requests = driver.Agent().TakeRequests();
+        ASSERT_EQ(requests.size(), c.boxes.size());
+        if (!c.boxes.empty()) {
+            EXPECT_EQ(requests[0].messageBox.caption + "|" + requests[0].messageBox.text,
+                      c.boxes[0]);
+            EXPECT_EQ(requests[0].messageBox.owner, hostWindow);
+        }
+    }
+
+    // The value alone on the clipboard: pasted, and this plug-in's assignment freed.
+    StoreMap({{{3, 4}}, {{5, 1}}});
+    {
+        Tovik::Serialization::CObjectClipboard clipboard(Tovik::System::GetClipboard());
+        ASSERT_TRUE(clipboard.Clear());
+        ASSERT_TRUE(clipboard.CopyTypedObject(
+            property->GetValue(), PH::IAudioPluginPropertyValue::InterfaceGUID, nullptr));
+    }
+    action->PastePluginWithMap();
+    EXPECT_EQ(StoredMap(), (Entries{{}, {{5, 1}}}));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+}
+
+// Mutated clipboard contents (the value's data, the name without its terminator, the parameter
+// map's counts and kinds) paste, with and without the map, without a crash or a sanitizer
+// report.
+TEST_F(LoadAudioPluginActionPasteMap, MutatedClipboardContentsPasteSafely) {
+    LinkMapped();
+    StoreMap({{{3, 4}}, {{5, 1}}, {{3, 2}}});
     customName->SetValue("Wah");
     action->CopyPlugin();
     Tovik::System::IClipboard* system = Tovik::System::GetClipboard();
@@ -359,7 +557,7 @@ TEST_F(LoadAudioPluginActionOptions, MutatedClipboardContentsPasteSafely) {
         data.assign(static_cast<const char*>(buffer->GetData()),
                     static_cast<std::size_t>(buffer->GetSize()));
     }
-    ASSERT_GE(stored.size(), 2u);
+    ASSERT_GE(stored.size(), 3u);
 
     Tovik::Testing::CMutator mutator;
     for (Tovik::Testing::CFuzzBudget budget(400); budget.Next();) {
@@ -372,7 +570,11 @@ TEST_F(LoadAudioPluginActionOptions, MutatedClipboardContentsPasteSafely) {
                 system->SetData(data.data(), static_cast<int>(data.size()),
                                 stored[i].first.c_str());
         }
-        action->PastePlugin();
+        if (budget.GetCount() % 2 == 0)
+            action->PastePluginWithMap();
+        else
+            action->PastePlugin();
+        driver.Agent().TakeRequests();
     }
 }
 

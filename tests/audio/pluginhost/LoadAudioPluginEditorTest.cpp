@@ -437,6 +437,46 @@ TEST_F(LoadAudioPluginEditorTest, PresetDialogsStartFromTheLastFileAndProposeThe
     EXPECT_EQ(fxp.paths.size() + vstpreset.paths.size(), 1u);
 }
 
+// A VST2 plug-in copied from one action and pasted into a second action of the same skin loads
+// there with its state, without a load-error box.
+TEST_F(LoadAudioPluginEditorTest, AVSTPluginPastedIntoAnotherActionLoadsWithItsState) {
+    const std::string gain = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
+    Linked(EditorAttributes());
+    {
+        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
+        ASSERT_TRUE(value.Load(gain.c_str(), 0));
+        property->SetValue(value);
+    }
+    ASSERT_TRUE(action->IsPluginLoaded());
+    HeldPlugin()->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
+    action->CopyPlugin();
+
+    auto* secondProperty = new Objects::CCaptureCustomProperty;
+    model.objects.AddObject("dsp.input_property4",
+                            model.factory.CreateCustomPropertyObject(secondProperty, true), true);
+    PH::CLoadAudioPluginActionFactory factory(&editor, &editor);
+    const std::unique_ptr<PH::CLoadAudioPluginAction> other(
+        dynamic_cast<PH::CLoadAudioPluginAction*>(
+            factory.CreateAction(MakeAttributes({{"plugin_property_id", "dsp.input_property4"}}))));
+    other->SetMessageLog(&model.log);
+    ASSERT_TRUE(other->Link(model)) << model.LogText();
+    other->PastePlugin();
+    EXPECT_TRUE(other->IsPluginLoaded());
+    const auto* pasted = static_cast<const Tovik::Audio::VSTHost::CVSTPluginPropertyValue*>(
+        secondProperty->GetValue().GetConstInterface(
+            Tovik::Audio::VSTHost::CVSTPluginPropertyValue::ClassGUID));
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->GetPlugin(), nullptr);
+    Tovik::Audio::Plugin::IAudioPlugin* plugin = pasted->GetPlugin()->Get();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_NE(plugin, HeldPlugin());
+    EXPECT_DOUBLE_EQ(plugin->GetAudioProcessor()->GetParams()->GetItem(0)->GetValue(), 0.625);
+    for (const SAgentRequest& request : driver.Agent().TakeRequests())
+        EXPECT_NE(request.kind, SAgentRequest::EKind::MessageBox) << request.messageBox.caption;
+    other->Unlink();
+}
+
 TEST_F(LoadAudioPluginEditorTest, AMissingVSTPluginIsReportedAndRelocatedUntilTheFileFits) {
     const std::string gain = folder / "Gain.dll";
     std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);

@@ -1,4 +1,5 @@
 #include "audio/pluginhost/LoadAudioPluginTestSupport.h"
+#include "audio/pluginhost/MappingTableEntries.h"
 #include "win/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using MappingActionEntries = std::vector<std::vector<std::pair<int, int>>>;
+using MappingActionEntries = Tovik::Testing::MappingEntries;
 
 // What "dsp.input_property3" gives as the action's mapping index.
 constexpr int kMappedPlugin = 3;
@@ -54,23 +55,10 @@ protected:
         Load();
     }
     void Store(const MappingActionEntries& entries) {
-        PH::CParamsMappingTable table;
-        table.Grow(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            for (const auto& [plugin, param] : entries[i])
-                table.GetEntry(i).Add(plugin, param);
-        mappingProperty->SetValue(table);
+        Tovik::Testing::StoreMappingEntries(*mappingProperty, entries);
     }
     MappingActionEntries Stored() const {
-        const auto* table = static_cast<const PH::CParamsMappingTable*>(
-            mappingProperty->GetValue().GetConstInterface(PH::CParamsMappingTable::ClassGUID));
-        MappingActionEntries entries;
-        for (std::size_t i = 0; table && i < table->GetEntryCount(); ++i) {
-            entries.emplace_back();
-            for (const auto& r : table->GetEntry(i).records)
-                entries.back().emplace_back(r.pluginPropIndex, r.paramIndex);
-        }
-        return entries;
+        return Tovik::Testing::ReadMappingEntries(*mappingProperty);
     }
     std::size_t Mapped() const { return action->GetParameterMapping()->GetMappedParameterCount(); }
 

@@ -1,6 +1,7 @@
 #include "audio/pluginhost/mapping/ParameterMapping.h"
 
 #include "audio/pluginhost/ListenerTestInvoker.h"
+#include "audio/pluginhost/MappingTableEntries.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/MTCaptureParam.h"
@@ -22,7 +23,7 @@ using Tovik::Audio::PluginHost::IParameterMappingOwner;
 using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::DataModel::Objects::CMTCaptureParam;
 using Tovik::DataModel::Objects::CParamInfo;
-using ParameterMappingEntries = std::vector<std::vector<std::pair<int, int>>>;
+using ParameterMappingEntries = Tovik::Testing::MappingEntries;
 
 constexpr int kMappingTestPlugin = 2;
 constexpr int kMappingTestOther = 5;
@@ -80,24 +81,9 @@ protected:
     void TearDown() override { property.GetValueChangedEvent().RemoveListener(&onPropertyChanged); }
 
     void Store(const ParameterMappingEntries& entries) {
-        CParamsMappingTable table;
-        table.Grow(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            for (const auto& [plugin, param] : entries[i])
-                table.GetEntry(i).Add(plugin, param);
-        property.SetValue(table);
+        Tovik::Testing::StoreMappingEntries(property, entries);
     }
-    ParameterMappingEntries Stored() const {
-        const auto* table = static_cast<const CParamsMappingTable*>(
-            property.GetValue().GetConstInterface(CParamsMappingTable::ClassGUID));
-        ParameterMappingEntries entries;
-        for (std::size_t i = 0; table && i < table->GetEntryCount(); ++i) {
-            entries.emplace_back();
-            for (const auto& r : table->GetEntry(i).records)
-                entries.back().emplace_back(r.pluginPropIndex, r.paramIndex);
-        }
-        return entries;
-    }
+    ParameterMappingEntries Stored() const { return Tovik::Testing::ReadMappingEntries(property); }
     std::string Name(int i) const { return names[static_cast<std::size_t>(i)]->GetValue(); }
     double Enabled(int i) const { return enabled[static_cast<std::size_t>(i)]->GetValue(); }
 

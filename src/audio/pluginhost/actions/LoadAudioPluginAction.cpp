@@ -14,6 +14,7 @@
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/Capture.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/capture/ProxyPoster.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/CustomPropertyInfo.h"
@@ -255,6 +256,9 @@ bool CLoadAudioPluginAction::Link(AppEngine::IAppModelConnect& model) {
         model.GetTypedObject<DataModel::ICaptureCustomProperty>(m_propertyId, nullptr, kind);
     m_property =
         model.GetTypedObject<DataModel::IConstCaptureCustomProperty>(m_propertyId, log, kind);
+    if (m_propertyWritable)
+        m_delayLoadHandler = std::make_unique<DataModel::Objects::CCustomPropertyDelayLoadHandler>(
+            m_propertyWritable, invoker);
     if (m_mappingIndex == -1) {
         std::string rest = static_cast<const char*>(m_propertyId);
         const std::string stem = "dsp.input_property";
@@ -439,6 +443,7 @@ void CLoadAudioPluginAction::Unlink() {
     // The hosted plug-in's handlers are gone once ReleasePlugin returns; only then may the
     // poster go, so that none of them posts through a poster being replaced.
     m_invoker.store(nullptr);
+    m_delayLoadHandler.reset();
     m_property = nullptr;
     m_propertyWritable = nullptr;
     m_sampleRate = nullptr;

@@ -26,6 +26,7 @@ class CProxyPoster;
 } // namespace Tovik::DataModel
 
 namespace Tovik::DataModel::Objects {
+class CCustomPropertyDelayLoadHandler;
 class IConstAction;
 } // namespace Tovik::DataModel::Objects
 
@@ -191,6 +192,10 @@ public:
     // data) and then the value; a clipboard without a hosted plug-in changes nothing.
     void CopyPlugin();
     void PastePlugin();
+    // PastePlugin, then the copied assignments given again to free mapping controls, in their
+    // order, as one change of the table; the first that finds no control free stops the rest
+    // and is reported in an error box.
+    void PastePluginWithMap();
     // Copies, then removes the plug-in.
     void CutPlugin();
     // Empties the custom name, puts the colour parameters back to their defaults (one bracket
@@ -432,6 +437,9 @@ private:
     bool m_showEditorReaction = true;
     // Built at Link, when the invoker is known, and gone at Unlink after the plug-in's release.
     std::unique_ptr<CParameterMapping> m_mapping;
+    // Follows a value of the plug-in property that finishes loading later; rebound to the value
+    // each paste and option change writes. Built at Link over the writable property.
+    std::unique_ptr<DataModel::Objects::CCustomPropertyDelayLoadHandler> m_delayLoadHandler;
     Core::CCharString m_lastPresetFilePath;
     // The timer and the provider it runs on (the host widget's, else the link context's).
     Core::ICommand* m_timerCommand = nullptr;

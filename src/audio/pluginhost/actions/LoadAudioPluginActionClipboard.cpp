@@ -1,14 +1,16 @@
 // Copying and pasting the hosted plug-in through the process's clipboard: the property value
-// with its state, the custom name and the skin's extra object.
+// with its state, the custom name, this plug-in's mapped parameters and the skin's extra object.
 
 #include "appengine/skinui/actions/ObjectClipboardActions.h"
 #include "audio/dsp/AudioInit.h"
 #include "audio/dsp/HostGlue.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/clipboard/Clipboard.h"
 #include "core/clipboard/ConstBuffer.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "math/functions/DynamicPropertyValue.h"
 #include "serialization/ContainerSerializer.h"
@@ -91,8 +93,10 @@ void CLoadAudioPluginAction::PastePlugin() {
         return;
     System::IClipboard* system = System::GetClipboard();
     Serialization::CObjectClipboard clipboard(system);
+    // The registry makes the object as the interface it was asked for; only that pointer may be
+    // converted to the value's other bases.
     std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> pasted(
-        static_cast<DataModel::Objects::IDynamicPropertyValue*>(
+        static_cast<IAudioPluginPropertyValue*>(
             clipboard.PasteTypedObject(IAudioPluginPropertyValue::InterfaceGUID, nullptr)));
     if (!pasted)
         return;
@@ -101,6 +105,8 @@ void CLoadAudioPluginAction::PastePlugin() {
     DSP::ConnectDynamicObject(*pasted, &m_propertyWritable->GetInfo(), m_global, &record);
     if (!clipboard.PasteObject(*pasted, IAudioPluginPropertyValue::InterfaceGUID, nullptr))
         return;
+    // Even the same plug-in pasted back starts without assignments.
+    MapParameter(-1);
     if (m_customNameString != nullptr) {
         const std::unique_ptr<Core::IConstBuffer> data(
             system != nullptr ? system->GetData(PluginNameClipboardFormat()) : nullptr);
@@ -109,11 +115,33 @@ void CLoadAudioPluginAction::PastePlugin() {
     if (m_extraDataReceiver != nullptr && system != nullptr)
         m_extraDataReceiver->ReceiveData(*system);
     m_propertyWritable->SetValue(*pasted);
+    // The handler follows the value the property holds: its own copy, not the pasted one that
+    // goes at the end of this call.
+    if (m_delayLoadHandler)
+        m_delayLoadHandler->SetValue(&m_propertyWritable->GetValue());
+    if ((!m_delayLoadHandler || !m_delayLoadHandler->IsLoadPending()) &&
+        (m_editorWindow == nullptr || !m_editorWindow->IsCreated()))
+        ReportLoadError(true, true);
+}
+
+void CLoadAudioPluginAction::PastePluginWithMap() {
+    PastePlugin();
+    if (m_mappingProperty == nullptr || !m_mapping)
+        return;
+    // The list reader refuses a negative count and makes items only as far as the data holds
+    // them; a map that does not read assigns nothing.
+    std::vector<int> parameters;
+    Serialization::TStdContainerDeSerializer<int, std::vector<int>> reader(parameters, "item");
+    Serialization::CObjectClipboard clipboard(System::GetClipboard());
+    if (!clipboard.PasteObject(reader, nullptr, kPluginParamsMapCategory))
+        return;
+    m_mapping->MapParameterList(parameters);
 }
 
 void CLoadAudioPluginAction::RemovePlugin() {
     if (m_propertyWritable == nullptr)
         return;
+    MapParameter(-1);
     if (m_customNameString != nullptr)
         m_customNameString->SetValue("");
     for (DataModel::ICaptureParam* color : m_colorParams) {

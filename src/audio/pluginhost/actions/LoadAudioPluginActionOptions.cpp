@@ -13,6 +13,7 @@
 #include "audio/pluginhost/windows/AudioPluginIOWindow.h"
 #include "core/runtime/ObjectsFactory.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/CustomPropertyDelayLoadHandler.h"
 #include "datamodel/info/CustomPropertyInfo.h"
 #include "math/functions/DynamicPropertyValue.h"
 #include "serialization/MemDataObject.h"
@@ -40,10 +41,12 @@ int PluginOptionsRoundedCount(const DataModel::IConstCaptureParam* param) {
 }
 
 // Writes the new value into the property as one step, when it answers the interface the change
-// needs; the new value goes in every case (the property keeps a copy of its own).
+// needs; the new value goes in every case (the property keeps a copy of its own, which the
+// delay-load handler then follows).
 template <class TInterface, class TChange>
-void CommitPluginOption(DataModel::ICaptureCustomProperty& property, CPluginOptionsValue value,
-                        const char* interfaceGUID, TChange change) {
+void CommitPluginOption(DataModel::ICaptureCustomProperty& property,
+                        DataModel::Objects::CCustomPropertyDelayLoadHandler* handler,
+                        CPluginOptionsValue value, const char* interfaceGUID, TChange change) {
     if (!value)
         return;
     auto* options = static_cast<TInterface*>(value->GetInterface(interfaceGUID));
@@ -52,18 +55,23 @@ void CommitPluginOption(DataModel::ICaptureCustomProperty& property, CPluginOpti
     change(*options);
     property.BeginCapture();
     property.SetValue(*value);
+    if (handler != nullptr)
+        handler->SetValue(&property.GetValue());
     property.EndCapture();
 }
 
 // An oversampling choice: written into a clone of a hosted plug-in value.
 template <class TChange>
-void ChangePluginOversampling(DataModel::ICaptureCustomProperty* property, TChange change) {
+void ChangePluginOversampling(DataModel::ICaptureCustomProperty* property,
+                              DataModel::Objects::CCustomPropertyDelayLoadHandler* handler,
+                              TChange change) {
     if (property == nullptr)
         return;
     const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
     if (value.GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID) == nullptr)
         return;
-    CommitPluginOption<IAudioPluginPropertyValue>(*property, CPluginOptionsValue(value.Clone()),
+    CommitPluginOption<IAudioPluginPropertyValue>(*property, handler,
+                                                  CPluginOptionsValue(value.Clone()),
                                                   IAudioPluginPropertyValue::InterfaceGUID, change);
 }
 
@@ -118,21 +126,23 @@ void CLoadAudioPluginAction::ShowAudioIOWindow() {
     if (!window.RunDialog(m_hostWidget) || map == value->GetIOMap())
         return;
     CommitPluginOption<IAudioPluginPropertyValue>(
-        *m_propertyWritable, CPluginOptionsValue(RebuildPluginValue()),
+        *m_propertyWritable, m_delayLoadHandler.get(), CPluginOptionsValue(RebuildPluginValue()),
         IAudioPluginPropertyValue::InterfaceGUID,
         [&map](IAudioPluginPropertyValue& rebuilt) { rebuilt.SetIOMap(map); });
 }
 
 void CLoadAudioPluginAction::SelectOversamplingRatio(double ratio) {
-    ChangePluginOversampling(m_propertyWritable, [ratio](IAudioPluginPropertyValue& clone) {
-        clone.SetOversampling(ratio, clone.GetOversamplingQuality());
-    });
+    ChangePluginOversampling(m_propertyWritable, m_delayLoadHandler.get(),
+                             [ratio](IAudioPluginPropertyValue& clone) {
+                                 clone.SetOversampling(ratio, clone.GetOversamplingQuality());
+                             });
 }
 
 void CLoadAudioPluginAction::SelectOversamplingQuality(int quality) {
-    ChangePluginOversampling(m_propertyWritable, [quality](IAudioPluginPropertyValue& clone) {
-        clone.SetOversampling(clone.GetOversamplingRatio(), quality);
-    });
+    ChangePluginOversampling(m_propertyWritable, m_delayLoadHandler.get(),
+                             [quality](IAudioPluginPropertyValue& clone) {
+                                 clone.SetOversampling(clone.GetOversamplingRatio(), quality);
+                             });
 }
 
 void CLoadAudioPluginAction::ToggleSuspendOnSilence() {
@@ -164,7 +174,8 @@ void CLoadAudioPluginAction::ToggleAutoScaleEditor() {
         return;
     const bool autoScale = scaling->IsAutoScaleEditor();
     CommitPluginOption<IPluginEditorScaling>(
-        *m_propertyWritable, CPluginOptionsValue(RebuildPluginValue()), kPluginOptionsScalingGUID,
+        *m_propertyWritable, m_delayLoadHandler.get(), CPluginOptionsValue(RebuildPluginValue()),
+        kPluginOptionsScalingGUID,
         [autoScale](IPluginEditorScaling& rebuilt) { rebuilt.SetAutoScaleEditor(!autoScale); });
 }
 

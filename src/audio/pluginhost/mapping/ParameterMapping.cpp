@@ -147,6 +147,34 @@ void CParameterMapping::OnAssignParameterCommand(int index) {
                                       "Parameter Mapping Failed");
 }
 
+bool CParameterMapping::MapParameterList(const std::vector<int>& indexes) {
+    if (!m_objects.mappingProperty || m_objects.pluginIndex == -1)
+        return true;
+    const CParamsMappingTable* stored = GetStoredTable();
+    CParamsMappingTable copy = stored ? *stored : CParamsMappingTable();
+    m_objects.mappingProperty->BeginCapture();
+    bool assigned = false;
+    bool failed = false;
+    for (const int index : indexes) {
+        if (index < 0)
+            continue;
+        if (!ToggleParameterMapping(copy, index)) {
+            failed = true;
+            break;
+        }
+        assigned = true;
+    }
+    if (assigned)
+        m_objects.mappingProperty->SetValue(copy);
+    m_objects.mappingProperty->EndCapture();
+    if (failed)
+        m_owner.ShowMappingMessageBox(
+            IParameterMappingOwner::EBox::kError,
+            "Could not map all parameters: all controls are already assigned.",
+            "Incomplete Parameter Mapping");
+    return !failed;
+}
+
 void CParameterMapping::MapAllParameters() {
     if (!m_objects.mappingProperty)
         return;

@@ -62,6 +62,12 @@ public:
     bool MapParameter(int index);
     bool ToggleParameterMapping(CParamsMappingTable& table, int index);
     void OnAssignParameterCommand(int index);
+    // Assigns hosted parameters of a pasted map in order, as one change of the table (stored
+    // when one was assigned), and stops at the first that finds no control free: that one is
+    // reported in an error box and false returned. Negative indexes, which no copied map holds,
+    // are passed over rather than freeing every assignment. Without a mapping property or
+    // plug-in index nothing happens (true).
+    bool MapParameterList(const std::vector<int>& indexes);
     void MapAllParameters();
 
     void ToggleLearnMode();
