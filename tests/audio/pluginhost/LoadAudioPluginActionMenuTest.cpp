@@ -416,6 +416,7 @@ TEST_F(LoadAudioPluginMenuTest, TheMenuFollowsTheLinkedObjectsAndThePlugin) {
           "Load VST...",
           "Load VST3...",
           "Paste (off)",
+          "Paste with Map (off)",
           "Remove Plug-in",
           "-",
           "Params Map",
@@ -675,6 +676,28 @@ TEST_F(LoadAudioPluginMenuTest, TheFixedEntriesRunTheirOperations) {
     driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
     ShowMenu("More Info");
     EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
+}
+
+// "Paste with Map" needs a copied plug-in with its parameter map on the clipboard.
+TEST_F(LoadAudioPluginMenuTest, PasteWithMapNeedsTheCopiedMap) {
+    Linked(FullAttributes());
+    Load();
+    const auto pasteEntries = [this] {
+        const MenuLines lines = ShowMenu("", 0);
+        const auto paste = std::find(lines.begin(), lines.end(), "Paste");
+        return paste == lines.end() ? MenuLines{} : MenuLines(paste, paste + 2);
+    };
+    action->CopyPlugin();
+    EXPECT_FALSE(PH::CLoadAudioPluginAction::HasClipboardParamsMap());
+    EXPECT_EQ(pasteEntries(), (MenuLines{"Paste", "Paste with Map (off)"}));
+
+    StoreMapping({{{3, 1}}});
+    action->CopyPlugin();
+    EXPECT_TRUE(PH::CLoadAudioPluginAction::HasClipboardParamsMap());
+    EXPECT_EQ(pasteEntries(), (MenuLines{"Paste", "Paste with Map"}));
+    PluginHostTest::CPropertyCaptureLog written(*property);
+    ShowMenu("Paste with Map");
+    EXPECT_NE(written.calls.find('V'), std::string::npos) << written.calls;
 }
 
 // The rename dialog edits the custom name at the menu's position and stays with the action.

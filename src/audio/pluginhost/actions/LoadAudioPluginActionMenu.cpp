@@ -59,6 +59,7 @@ struct SLoadPluginMenuEntries {
         , cut(&a, &CLoadAudioPluginAction::CutPlugin)
         , copy(&a, &CLoadAudioPluginAction::CopyPlugin)
         , paste(&a, &CLoadAudioPluginAction::PastePlugin)
+        , pasteWithMap(&a, &CLoadAudioPluginAction::PastePluginWithMap)
         , remove(&a, &CLoadAudioPluginAction::RemovePlugin)
         , rename(&a, &CLoadAudioPluginAction::RenamePlugin)
         , color(&a, &CLoadAudioPluginAction::SelectPluginColor)
@@ -68,8 +69,8 @@ struct SLoadPluginMenuEntries {
         , autoScale(&a, &CLoadAudioPluginAction::ToggleAutoScaleEditor) {}
 
     LoadPluginMenuWrapper editor, relocateVST, relocateVST3, center, bypass, loadVST, loadVST3,
-        loadPreset, savePreset, cut, copy, paste, remove, rename, color, trackUndo, audioIO,
-        suspend, autoScale;
+        loadPreset, savePreset, cut, copy, paste, pasteWithMap, remove, rename, color, trackUndo,
+        audioIO, suspend, autoScale;
 };
 
 void NameLoadPluginEntry(LoadPluginMenuWrapper& entry, const char* caption, bool enabled = true) {
@@ -194,6 +195,8 @@ void CLoadAudioPluginAction::Execute() {
     NameLoadPluginEntry(entries.cut, "Cut");
     NameLoadPluginEntry(entries.copy, "Copy");
     NameLoadPluginEntry(entries.paste, "Paste", canPaste);
+    NameLoadPluginEntry(entries.pasteWithMap, "Paste with Map",
+                        canPaste && HasClipboardParamsMap());
     NameLoadPluginEntry(entries.remove, "Remove Plug-in");
     NameLoadPluginEntry(entries.rename, "Rename...");
     NameLoadPluginEntry(entries.color, "Select Color...");
@@ -248,7 +251,8 @@ void CLoadAudioPluginAction::Execute() {
         menu->AddItem(&entries.loadVST3, false, nullptr);
         if (m_copyPaste) {
             menu->AddItem(&entries.paste, false, nullptr);
-            // "Paste with Map" joins here once the clipboard part of the action offers it.
+            if (m_mappingProperty)
+                menu->AddItem(&entries.pasteWithMap, false, nullptr);
         }
         if (valuePresent)
             menu->AddItem(&entries.remove, false, nullptr);
