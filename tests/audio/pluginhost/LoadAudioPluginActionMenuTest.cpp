@@ -7,7 +7,6 @@
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "audio/plugin/PresetsManager.h"
-#include "audio/plugingui/editor/PluginEditor.h"
 #include "audio/pluginhost/actions/PluginHostSkinActions.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
@@ -113,41 +112,6 @@ public:
     const char* GetFileFilter() override { return "*.fxp"; }
     const char* GetDefaultFolder() override { return "/"; }
     bool Load(const char*) override { return false; }
-};
-
-// An editor that opens as a child window of its size.
-class CMenuTestEditor : public Tovik::Audio::Plugin::IPluginEditor {
-public:
-    ~CMenuTestEditor() override { Close(); }
-    bool Open(Win::HWND parent, void*, void*) override {
-        m_child =
-            WidgetTest::CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 200, 150, parent);
-        return true;
-    }
-    void Close() override {
-        if (m_child)
-            Win::DestroyWindow(m_child);
-        m_child = nullptr;
-    }
-    bool SetZoom(double) override { return false; }
-    int Idle() override { return 0; }
-    Tovik::Core::C2DSize GetSize() const override { return {200, 150}; }
-    Tovik::Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
-
-private:
-    Win::HWND m_child = nullptr;
-    Tovik::Core::CEventProvider m_sizeChanged;
-};
-
-class CMenuTestPlugin : public Tovik::Testing::CTestPlugin {
-public:
-    explicit CMenuTestPlugin(Tovik::Audio::Plugin::IPluginEditor* editor)
-        : CTestPlugin(2, 2)
-        , m_editor(editor) {}
-    Tovik::Audio::Plugin::IPluginEditor* GetEditor() override { return m_editor; }
-
-private:
-    Tovik::Audio::Plugin::IPluginEditor* m_editor;
 };
 
 // A hosted plug-in value that scales its editor, as the values of plug-in files do.
@@ -268,7 +232,7 @@ protected:
                   Tovik::System::IFileLoader* loader = nullptr,
                   Tovik::Audio::Plugin::IPluginEditor* pluginEditor = nullptr,
                   Tovik::Audio::Plugin::IAudioPluginParams* with = nullptr) {
-        auto* plugin = new CMenuTestPlugin(pluginEditor);
+        auto* plugin = new CLoadPluginEditorTestPlugin(pluginEditor);
         plugin->GetProcessor().SetParams(with ? with : &hosted);
         plugin->SetPresets(presets);
         plugin->SetPresetFileLoader(loader);
@@ -307,7 +271,8 @@ protected:
 
     Tovik::Tests::CTempFolder folder;
     // Used by the plug-ins the property holds until the fixture ends.
-    CMenuTestEditor pluginEditor;
+    std::vector<std::string> editorLog;
+    CLoadPluginEditorTestEditor pluginEditor{editorLog, "editor"};
     CLoadPluginParams many{25};
     CLoadPluginParams none{0};
     Objects::CCaptureCustomProperty* mappingProperty = nullptr;

@@ -35,52 +35,6 @@ namespace {
 
 using Tovik::Platform::Win::SAgentRequest;
 
-// An editor that opens as a child window of its size and writes what happens to a shared log.
-class CLoadPluginEditorTestEditor : public Tovik::Audio::Plugin::IPluginEditor {
-public:
-    CLoadPluginEditorTestEditor(std::vector<std::string>& log, std::string name)
-        : m_log(log)
-        , m_name(std::move(name)) {}
-    ~CLoadPluginEditorTestEditor() override { Close(); }
-
-    bool Open(Win::HWND parent, void*, void*) override {
-        m_log.push_back(m_name + " open");
-        child =
-            WidgetTest::CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 200, 150, parent);
-        return true;
-    }
-    void Close() override {
-        if (!child)
-            return;
-        m_log.push_back(m_name + " close");
-        Win::DestroyWindow(child);
-        child = nullptr;
-    }
-    bool SetZoom(double) override { return false; }
-    int Idle() override { return 0; }
-    Tovik::Core::C2DSize GetSize() const override { return {200, 150}; }
-    Tovik::Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
-
-    Win::HWND child = nullptr;
-
-private:
-    std::vector<std::string>& m_log;
-    std::string m_name;
-    Tovik::Core::CEventProvider m_sizeChanged;
-};
-
-// The test plug-in with an editor of its own (null: none).
-class CLoadPluginEditorTestPlugin : public Tovik::Testing::CTestPlugin {
-public:
-    explicit CLoadPluginEditorTestPlugin(Tovik::Audio::Plugin::IPluginEditor* editor)
-        : CTestPlugin(2, 2)
-        , m_editor(editor) {}
-    Tovik::Audio::Plugin::IPluginEditor* GetEditor() override { return m_editor; }
-
-private:
-    Tovik::Audio::Plugin::IPluginEditor* m_editor;
-};
-
 // A preset file handler that records the paths it was given.
 class CLoadPluginEditorPresetFiles : public Tovik::System::IFileLoader,
                                      public Tovik::System::IFileSaver {

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tovik::Audio::PluginHost {
@@ -184,26 +185,27 @@ void CLoadAudioPluginAction::Execute() {
                         : IsEditorRequested()   ? "Hide Editor"
                                                 : "Show Editor",
                         valuePresent);
-    NameLoadPluginEntry(entries.relocateVST, "Relocate...");
-    NameLoadPluginEntry(entries.relocateVST3, "Relocate...");
-    NameLoadPluginEntry(entries.center, "Center Editor");
+    for (const auto& [entry, caption] : {std::pair{&entries.relocateVST, "Relocate..."},
+                                         {&entries.relocateVST3, "Relocate..."},
+                                         {&entries.center, "Center Editor"},
+                                         {&entries.loadVST, "Load VST..."},
+                                         {&entries.loadVST3, "Load VST3..."},
+                                         {&entries.loadPreset, "Load Preset..."},
+                                         {&entries.savePreset, "Save Preset As..."},
+                                         {&entries.cut, "Cut"},
+                                         {&entries.copy, "Copy"},
+                                         {&entries.remove, "Remove Plug-in"},
+                                         {&entries.rename, "Rename..."},
+                                         {&entries.color, "Select Color..."},
+                                         {&entries.trackUndo, "Track Undo"},
+                                         {&entries.audioIO, "Audio I/O..."},
+                                         {&entries.suspend, "Suspend On Silence"},
+                                         {&entries.autoScale, "Auto Scale Plugin Window"}})
+        NameLoadPluginEntry(*entry, caption);
     NameLoadPluginEntry(entries.bypass, "Bypass", loaded);
-    NameLoadPluginEntry(entries.loadVST, "Load VST...");
-    NameLoadPluginEntry(entries.loadVST3, "Load VST3...");
-    NameLoadPluginEntry(entries.loadPreset, "Load Preset...");
-    NameLoadPluginEntry(entries.savePreset, "Save Preset As...");
-    NameLoadPluginEntry(entries.cut, "Cut");
-    NameLoadPluginEntry(entries.copy, "Copy");
     NameLoadPluginEntry(entries.paste, "Paste", canPaste);
     NameLoadPluginEntry(entries.pasteWithMap, "Paste with Map",
                         canPaste && HasClipboardParamsMap());
-    NameLoadPluginEntry(entries.remove, "Remove Plug-in");
-    NameLoadPluginEntry(entries.rename, "Rename...");
-    NameLoadPluginEntry(entries.color, "Select Color...");
-    NameLoadPluginEntry(entries.trackUndo, "Track Undo");
-    NameLoadPluginEntry(entries.audioIO, "Audio I/O...");
-    NameLoadPluginEntry(entries.suspend, "Suspend On Silence");
-    NameLoadPluginEntry(entries.autoScale, "Auto Scale Plugin Window");
 
     // Declared after the entries: the menu goes first, with what it owns.
     auto menu = std::make_unique<GUI::CPopupMenu>();
