@@ -1,5 +1,6 @@
 #include "tovik-host/AudioFile.h"
 
+#include "tovik-host/BufferedFile.h"
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
@@ -210,6 +211,25 @@ int SeekableStandardInput() {
     return copy;
 }
 
+// libsndfile's reads and writes, through a CBufferedFile.
+SF_VIRTUAL_IO& BufferedIO() {
+    static SF_VIRTUAL_IO io{
+        [](void* file) -> sf_count_t { return static_cast<CBufferedFile*>(file)->Length(); },
+        [](sf_count_t offset, int whence, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Seek(offset, whence);
+        },
+        [](void* data, sf_count_t bytes, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Read(data, bytes);
+        },
+        [](const void* data, sf_count_t bytes, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Write(data, bytes);
+        },
+        [](void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Tell();
+        }};
+    return io;
+}
+
 } // namespace
 
 int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
@@ -277,40 +297,47 @@ bool IsWholeNumberFormat(int format) {
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
-    int descriptor = -1;
     if (path == kStandardStream) {
-        descriptor = SeekableStandardInput();
+        m_descriptor = SeekableStandardInput();
     } else {
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
+        m_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_descriptor < 0)
             throw CHostError(EExitStatus::kInput,
                              "input " + m_path + " cannot be read: " + std::strerror(errno));
     }
     // The header of a redirected standard input starts where the shell left its offset.
-    const off_t start = lseek(descriptor, 0, SEEK_CUR);
-    m_file = sf_open_fd(descriptor, SFM_READ, &info, descriptor != STDIN_FILENO);
+    const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
+    m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file) {
-        if (descriptor != STDIN_FILENO)
-            close(descriptor);
-        throw CHostError(EExitStatus::kInput,
-                         "input " + m_path + " cannot be read: " + sf_strerror(nullptr));
+        const std::string problem = sf_strerror(nullptr);
+        if (m_descriptor != STDIN_FILENO)
+            close(m_descriptor);
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read: " + problem);
     }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0 && start >= 0)
-        m_format.frames =
-            std::max(info.frames, PromisedWAVFrames(descriptor, start, info.format, info.channels));
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0)
+        m_format.frames = std::max(
+            info.frames, PromisedWAVFrames(m_descriptor, start, info.format, info.channels));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
+        if (m_descriptor != STDIN_FILENO)
+            close(m_descriptor);
         throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
     }
 }
 
 CAudioFileReader::~CAudioFileReader() {
     sf_close(m_file);
+    if (m_descriptor != STDIN_FILENO)
+        close(m_descriptor);
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
     const sf_count_t read = sf_readf_float(m_file, interleaved, frames);
+    if (read < frames && m_io->Error() != 0)
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
     if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
@@ -377,7 +404,8 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     info.samplerate = format.sampleRate;
     info.channels = format.channels;
     info.format = format.format;
-    m_file = sf_open_fd(file.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    m_io = std::make_unique<CBufferedFile>(file.Descriptor(), 0);
+    m_file = sf_open_virtual(&BufferedIO(), SFM_WRITE, &info, m_io.get());
     if (!m_file)
         throw CHostError(EExitStatus::kOutput,
                          "output " + file.Path() +
@@ -410,20 +438,25 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
         written = sf_writef_float(m_file, interleaved, frames);
     }
     if (written != frames)
-        throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() +
-                                                   " cannot be written: " + sf_strerror(m_file));
+        Fail(sf_strerror(m_file));
 }
 
 void CAudioFileWriter::Close() {
     SNDFILE* file = m_file;
     m_file = nullptr;
-    sf_write_sync(file);
     const bool floatWAV =
         (m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format);
-    if (sf_close(file) != 0)
-        throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() + " cannot be written");
+    if (sf_close(file) != 0 || m_io->Flush() != 0)
+        Fail("");
     if (floatWAV)
         CompleteFloatFormatChunk(m_pending.Descriptor());
+}
+
+void CAudioFileWriter::Fail(const std::string& problem) const {
+    // The descriptor's own error says more than libsndfile's.
+    const std::string reason = m_io->Error() != 0 ? std::strerror(m_io->Error()) : problem;
+    throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() + " cannot be written" +
+                                               (reason.empty() ? "" : ": " + reason));
 }
 
 } // namespace Tovik::Host

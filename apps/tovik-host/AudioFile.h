@@ -3,6 +3,7 @@
 #include "tovik-host/CommandLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ struct sf_private_tag;
 
 namespace Tovik::Host {
 
+class CBufferedFile;
 class CPendingFile;
 
 // What the host keeps of an audio file's layout: the output is written with the input's.
@@ -56,6 +58,8 @@ public:
 
 private:
     std::string m_path;
+    int m_descriptor = -1;
+    std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
     SAudioFormat m_format;
 };
@@ -92,6 +96,8 @@ public:
     const SStoredLevel& Level() const { return m_level; }
 
 private:
+    [[noreturn]] void Fail(const std::string& problem) const;
+
     CPendingFile& m_pending;
     int m_format;
     int m_channels;
@@ -99,6 +105,7 @@ private:
     int m_bits = 0;
     std::vector<std::int32_t> m_whole;
     SStoredLevel m_level;
+    std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
 };
 
