@@ -344,34 +344,59 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     return static_cast<int>(read);
 }
 
+namespace {
+
+using QuantizeLanes = double __attribute__((vector_size(16)));
+using QuantizeMask = decltype(QuantizeLanes{} < QuantizeLanes{});
+using QuantizeIntegers = std::int32_t __attribute__((vector_size(8)));
+using QuantizeWords = std::uint32_t __attribute__((vector_size(8)));
+
+} // namespace
+
 void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
                      SStoredLevel& level) {
     const double scale = std::ldexp(1.0, bits - 1);
     const double high = scale - 1.0;
     const double low = -scale;
     const int shift = 32 - bits;
-    double peak = 0.0;
-    std::int64_t clipped = 0;
     // Adding and taking away 1.5 * 2^52 leaves a double of magnitude below 2^51 rounded to a whole
     // number, to nearest with ties to even (the default rounding mode), without a library call.
     constexpr double kRound = 6755399441055744.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        double value = (static_cast<double>(samples[i]) * scale + kRound) - kRound;
-        if (value > high) {
-            value = high;
-            ++clipped;
-        } else if (value < low) {
-            value = low;
-            ++clipped;
-        } else if (value != value) {
-            value = 0.0; // a NaN stores silence
-        }
-        peak = std::max(peak, std::fabs(value));
-        words[i] = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) << shift);
+    // Two samples at a time with selects instead of branches, and two independent peaks, so that
+    // neither a clipped sample nor the peak's chain holds the loop up.
+    QuantizeLanes peaks[2] = {};
+    QuantizeLanes clips = {}; // counts, exact up to 2^53
+    const auto quantize = [&](QuantizeLanes x, std::int32_t * out, QuantizeLanes & peak)
+        __attribute__((always_inline)) {
+        QuantizeLanes value = (x * scale + kRound) - kRound;
+        const QuantizeMask over = value > high;
+        const QuantizeMask under = value < low;
+        clips += (over | under) ? QuantizeLanes{} + 1.0 : QuantizeLanes{};
+        value = over ? QuantizeLanes{} + high : value;
+        value = under ? QuantizeLanes{} + low : value;
+        value = value == value ? value : QuantizeLanes{}; // a NaN stores silence
+        const QuantizeLanes magnitude = value < 0.0 ? -value : value;
+        peak = magnitude > peak ? magnitude : peak;
+        const QuantizeWords whole =
+            __builtin_convertvector(__builtin_convertvector(value, QuantizeIntegers), QuantizeWords)
+            << shift;
+        std::memcpy(out, &whole, sizeof whole);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        quantize(QuantizeLanes{samples[i], samples[i + 1]}, words + i, peaks[0]);
+        quantize(QuantizeLanes{samples[i + 2], samples[i + 3]}, words + i + 2, peaks[1]);
     }
+    for (; i < count; ++i) {
+        std::int32_t pair[2];
+        quantize(QuantizeLanes{samples[i], 0.0}, pair, peaks[0]);
+        words[i] = pair[0];
+    }
+    double peak = 0.0;
+    for (const QuantizeLanes& lanes : peaks)
+        peak = std::max({peak, lanes[0], lanes[1]});
     level.peak = std::max(level.peak, static_cast<float>(peak / scale));
-    level.clipped += clipped;
+    level.clipped += static_cast<std::int64_t>(clips[0] + clips[1]);
 }
 
 namespace {

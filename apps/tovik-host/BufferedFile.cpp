@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,7 @@ int CBufferedFile::Flush() {
 }
 
 bool CBufferedFile::WriteOut(const char* data, std::int64_t bytes, std::int64_t at) {
+    const std::int64_t size = bytes;
     while (bytes > 0) {
         const ssize_t written =
             pwrite(m_descriptor, data, static_cast<std::size_t>(bytes), m_start + at);
@@ -112,6 +114,11 @@ bool CBufferedFile::WriteOut(const char* data, std::int64_t bytes, std::int64_t 
         bytes -= written;
         at += written;
     }
+#if defined(__linux__)
+    // The bytes start on their way to the disk now, while the audio goes on: the sync before the
+    // file is put in place then waits for the last few only, not for the whole file.
+    sync_file_range(m_descriptor, m_start + at - size, size, SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
 }
 

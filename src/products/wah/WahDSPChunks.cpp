@@ -320,6 +320,15 @@ void CFennoWahDSP::DesignChunkBaseline(int count, bool ramped) noexcept {
 #endif
 
 void CFennoWahDSP::DesignChunk(int count, bool ramped) noexcept {
+    if (!ramped && !m_autoMode && count > 0) {
+        // Nothing moves the position: every frame of the chunk has the first one's design (the
+        // scalar path gives every lane's bits).
+        DesignPasses<double, false>(1);
+        for (double* values : {m_b0, m_b1, m_b2, m_a1, m_a2, m_gains}) {
+            std::fill(values + 1, values + count, values[0]);
+        }
+        return;
+    }
     switch (GetVectorUnit()) {
 #if defined(__x86_64__)
     case EVectorUnit::AVX512:
