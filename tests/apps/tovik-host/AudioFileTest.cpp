@@ -42,25 +42,14 @@ TEST(AudioFileTest, QuantizedSamplesRoundToNearestAndClipAtFullScale) {
     const float inf = std::numeric_limits<float>::infinity();
     for (const int bits : {8, 16, 24, 32}) {
         const float step = std::ldexp(1.0f, 1 - bits);
-        const std::vector<float> edges = {0.0f,
-                                          -0.0f,
-                                          0.5f * step, // a tie: to the even step, 0
-                                          1.5f * step, // a tie: to 2
-                                          -2.5f * step,
-                                          0.49f * step,
-                                          1.0f - step,
-                                          1.0f - 0.5f * step,
-                                          1.0f,
-                                          -1.0f,
-                                          -1.0f - step,
-                                          4.0f,
-                                          -1e30f,
-                                          inf,
-                                          -inf,
-                                          std::nanf(""),
-                                          0.3f,
-                                          -0.7f,
-                                          0.123456789f};
+        const std::vector<float> edges = {
+            0.0f,         -0.0f,
+            0.5f * step, // a tie: to the even step, 0
+            1.5f * step, // a tie: to 2
+            -2.5f * step, 0.49f * step, 1.0f - step,  1.0f - 0.5f * step,
+            1.0f,         -1.0f,        -1.0f - step, 4.0f,
+            -1e30f,       inf,          -inf,         std::nanf(""),
+            0.3f,         -0.7f,        0.123456789f};
         // Every length up to a few past the widest step, so that each sample takes each place.
         for (std::size_t count = 0; count <= edges.size(); ++count) {
             std::vector<float> samples(edges.begin(), edges.begin() + count);
@@ -78,7 +67,8 @@ TEST(AudioFileTest, QuantizedSamplesRoundToNearestAndClipAtFullScale) {
                 clipped += expected.clipped;
             }
             // The level adds to what it held.
-            EXPECT_EQ(level.peak, std::max(0.25f, static_cast<float>(peak / std::ldexp(1.0, bits - 1))))
+            EXPECT_EQ(level.peak,
+                      std::max(0.25f, static_cast<float>(peak / std::ldexp(1.0, bits - 1))))
                 << bits << " bits, " << count << " samples";
             EXPECT_EQ(level.clipped, clipped) << bits << " bits, " << count << " samples";
         }
