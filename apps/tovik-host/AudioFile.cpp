@@ -353,6 +353,29 @@ using QuantizeWords = std::uint32_t __attribute__((vector_size(8)));
 
 } // namespace
 
+void MeasureSamples(const float* samples, std::size_t count, SStoredLevel& level) {
+    using Lanes = float __attribute__((vector_size(16)));
+    // Four at a time, with selects instead of branches.
+    Lanes peak = {};
+    Lanes beyond = {}; // counts, exact up to 2^24 per lane and call
+    const auto measure = [&](Lanes x) __attribute__((always_inline)) {
+        const Lanes magnitude = x < 0.0f ? -x : x;
+        peak = magnitude > peak ? magnitude : peak;
+        beyond += magnitude > 1.0f ? Lanes{} + 1.0f : Lanes{};
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes x;
+        std::memcpy(&x, samples + i, sizeof x);
+        measure(x);
+    }
+    for (; i < count; ++i)
+        measure(Lanes{samples[i], 0.0f, 0.0f, 0.0f});
+    level.peak = std::max({level.peak, peak[0], peak[1], peak[2], peak[3]});
+    level.clipped += static_cast<std::int64_t>(beyond[0]) + static_cast<std::int64_t>(beyond[1]) +
+                     static_cast<std::int64_t>(beyond[2]) + static_cast<std::int64_t>(beyond[3]);
+}
+
 void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
                      SStoredLevel& level) {
     const double scale = std::ldexp(1.0, bits - 1);
@@ -455,11 +478,7 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
         QuantizeSamples(interleaved, count, m_bits, m_whole.data(), m_level);
         written = sf_writef_int(m_file, m_whole.data(), frames);
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const float sample = std::fabs(interleaved[i]);
-            m_level.peak = std::max(m_level.peak, sample);
-            m_level.clipped += sample > 1.0f;
-        }
+        MeasureSamples(interleaved, count, m_level);
         written = sf_writef_float(m_file, interleaved, frames);
     }
     if (written != frames)

@@ -109,6 +109,10 @@ private:
     sf_private_tag* m_file = nullptr;
 };
 
+// Adds to level the peak of float samples stored as they are and the number beyond full scale (a
+// NaN counts as neither); at most 2^24 samples a call. Exposed for the tests.
+void MeasureSamples(const float* samples, std::size_t count, SStoredLevel& level);
+
 // Rounds float samples to whole numbers of `bits` bits (8 to 32), clipped at full scale, as the
 // top bits of 32-bit words; adds to level what they store. Exposed for the tests.
 void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,

@@ -38,7 +38,7 @@ SQuantizeReference QuantizeReference(float sample, int bits) {
             std::fabs(value), clipped};
 }
 
-TEST(AudioFileTest, QuantizedSamplesRoundToNearestAndClipAtFullScale) {
+TEST(AudioFileTest, StoredSamplesRoundToNearestClipAtFullScaleAndAreMeasured) {
     const float inf = std::numeric_limits<float>::infinity();
     for (const int bits : {8, 16, 24, 32}) {
         const float step = std::ldexp(1.0f, 1 - bits);
@@ -71,6 +71,18 @@ TEST(AudioFileTest, QuantizedSamplesRoundToNearestAndClipAtFullScale) {
                       std::max(0.25f, static_cast<float>(peak / std::ldexp(1.0, bits - 1))))
                 << bits << " bits, " << count << " samples";
             EXPECT_EQ(level.clipped, clipped) << bits << " bits, " << count << " samples";
+
+            // Stored as they are, the samples keep what lies beyond full scale.
+            Tovik::Host::SStoredLevel floats{0.25f, 3};
+            Tovik::Host::MeasureSamples(samples.data(), count, floats);
+            float floatPeak = 0.25f;
+            std::int64_t beyond = 3;
+            for (const float sample : samples) {
+                floatPeak = std::isnan(sample) ? floatPeak : std::max(floatPeak, std::fabs(sample));
+                beyond += std::fabs(sample) > 1.0f;
+            }
+            EXPECT_EQ(floats.peak, floatPeak) << count << " samples";
+            EXPECT_EQ(floats.clipped, beyond) << count << " samples";
         }
     }
 }
