@@ -8,14 +8,19 @@
 #   bash bench/host-run.sh [RUNS]        (default 5 runs of each command)
 # TOVIK_HOST picks another program, TOVIK_PLUGIN another plug-in library (then only the run at its
 # defaults is timed: the wah's settings are the wah's); TOVIK_BENCH_LENGTHS the lengths in
-# seconds ("10 600").
+# seconds ("10 600"). TOVIK_HOST_BEFORE names a second program (an older build, with its library
+# beside it) that runs in turn with the others: its ratios come last, as "before".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 host=${TOVIK_HOST:-build/release/tovik-host}
+before=${TOVIK_HOST_BEFORE:-}
+programs=("$host")
+[ -z "$before" ] || programs+=("$before")
 runs=${1:-5}
 lengths=${TOVIK_BENCH_LENGTHS:-10 600}
 [ -x "$host" ] || { echo "no $host: build it with cmake --build --preset release" >&2; exit 1; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "no $before" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The user folders the plug-in creates stay in the temporary folder.
@@ -36,7 +41,19 @@ elapsed() {
   echo $((end - start))
 }
 
-printf '%-14s %10s %10s %10s %8s %8s\n' input "copy s" "host s" "wah s" host/cp wah/cp
+# The best of the runs of one command into $best[name].
+declare -A best
+keep() {
+  local name=$1 t
+  shift
+  t=$(elapsed "$@")
+  [ -z "${best[$name]:-}" ] || [ "$t" -lt "${best[$name]}" ] && best[$name]=$t
+  return 0
+}
+
+header=$(printf '%-14s %10s %10s %10s %8s %8s' input "copy s" "host s" "wah s" host/cp wah/cp)
+[ -z "$before" ] || header+=$(printf ' %10s %10s %8s %8s' "before s" "b. wah s" b/cp b.wah/cp)
+echo "$header"
 for length in $lengths; do
   for samples in 24 float; do
     input="$work/in-$length-$samples.wav"
@@ -44,21 +61,26 @@ for length in $lengths; do
     # A chord of sawtooth waves at -6 dBFS, every sample different.
     sox -n -r 48000 -c 2 "${encoding[@]}" "$input" synth "$length" sawtooth C3 sawtooth G3 \
       sawtooth E4 remix 1-3 1-3 gain -n -6
-    copy="" plain="" swept=""
+    best=()
     for _ in $(seq "$runs"); do
-      t=$(elapsed sox "$input" "$work/copy.wav")
-      [ -z "$copy" ] || [ "$t" -lt "$copy" ] && copy=$t
-      t=$(elapsed "$host" process "$input" "$work/host.wav" "${plugin[@]}")
-      [ -z "$plain" ] || [ "$t" -lt "$plain" ] && plain=$t
-      if [ ${#plugin[@]} -eq 0 ]; then
-        t=$(elapsed "$host" process "$input" "$work/wah.wav" "${wah[@]}")
-        [ -z "$swept" ] || [ "$t" -lt "$swept" ] && swept=$t
-      else
-        swept=0
-      fi
+      keep copy sox "$input" "$work/copy.wav"
+      for program in "${programs[@]}"; do
+        prefix=""
+        [ "$program" = "$host" ] || prefix=before-
+        keep "${prefix}plain" "$program" process "$input" "$work/host.wav" "${plugin[@]}"
+        [ ${#plugin[@]} -ne 0 ] ||
+          keep "${prefix}swept" "$program" process "$input" "$work/wah.wav" "${wah[@]}"
+      done
     done
-    awk -v name="${length}s $samples" -v c="$copy" -v p="$plain" -v w="$swept" 'BEGIN {
-      printf "%-14s %10.3f %10.3f %10.3f %8.2f %8.2f\n", name, c / 1e9, p / 1e9, w / 1e9,
-        p / c, w / c }'
+    [ ${#plugin[@]} -eq 0 ] || best[swept]=0 best[before-swept]=0
+    line=$(awk -v name="${length}s $samples" -v c="${best[copy]}" -v p="${best[plain]}" \
+      -v w="${best[swept]}" 'BEGIN {
+      printf "%-14s %10.3f %10.3f %10.3f %8.2f %8.2f", name, c / 1e9, p / 1e9, w / 1e9,
+        p / c, w / c }')
+    if [ -n "$before" ]; then
+      line+=$(awk -v c="${best[copy]}" -v p="${best[before-plain]}" -v w="${best[before-swept]}" \
+        'BEGIN { printf " %10.3f %10.3f %8.2f %8.2f", p / 1e9, w / 1e9, p / c, w / c }')
+    fi
+    echo "$line"
   done
 done

@@ -1,5 +1,6 @@
 #include "tovik-host/AudioFile.h"
 
+#include "tovik-host/BufferedFile.h"
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
@@ -210,6 +211,25 @@ int SeekableStandardInput() {
     return copy;
 }
 
+// libsndfile's reads and writes, through a CBufferedFile.
+SF_VIRTUAL_IO& BufferedIO() {
+    static SF_VIRTUAL_IO io{
+        [](void* file) -> sf_count_t { return static_cast<CBufferedFile*>(file)->Length(); },
+        [](sf_count_t offset, int whence, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Seek(offset, whence);
+        },
+        [](void* data, sf_count_t bytes, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Read(data, bytes);
+        },
+        [](const void* data, sf_count_t bytes, void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Write(data, bytes);
+        },
+        [](void* file) -> sf_count_t {
+            return static_cast<CBufferedFile*>(file)->Tell();
+        }};
+    return io;
+}
+
 } // namespace
 
 int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
@@ -277,44 +297,83 @@ bool IsWholeNumberFormat(int format) {
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
-    int descriptor = -1;
     if (path == kStandardStream) {
-        descriptor = SeekableStandardInput();
+        m_descriptor = SeekableStandardInput();
     } else {
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
+        m_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_descriptor < 0)
             throw CHostError(EExitStatus::kInput,
                              "input " + m_path + " cannot be read: " + std::strerror(errno));
     }
     // The header of a redirected standard input starts where the shell left its offset.
-    const off_t start = lseek(descriptor, 0, SEEK_CUR);
-    m_file = sf_open_fd(descriptor, SFM_READ, &info, descriptor != STDIN_FILENO);
+    const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
+    m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file) {
-        if (descriptor != STDIN_FILENO)
-            close(descriptor);
-        throw CHostError(EExitStatus::kInput,
-                         "input " + m_path + " cannot be read: " + sf_strerror(nullptr));
+        const std::string problem = sf_strerror(nullptr);
+        if (m_descriptor != STDIN_FILENO)
+            close(m_descriptor);
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read: " + problem);
     }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0 && start >= 0)
-        m_format.frames =
-            std::max(info.frames, PromisedWAVFrames(descriptor, start, info.format, info.channels));
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0)
+        m_format.frames = std::max(
+            info.frames, PromisedWAVFrames(m_descriptor, start, info.format, info.channels));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
+        if (m_descriptor != STDIN_FILENO)
+            close(m_descriptor);
         throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
     }
 }
 
 CAudioFileReader::~CAudioFileReader() {
     sf_close(m_file);
+    if (m_descriptor != STDIN_FILENO)
+        close(m_descriptor);
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
     const sf_count_t read = sf_readf_float(m_file, interleaved, frames);
+    if (read < frames && m_io->Error() != 0)
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
     if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
     return static_cast<int>(read);
+}
+
+namespace {
+
+using QuantizeLanes = double __attribute__((vector_size(16)));
+using QuantizeMask = decltype(QuantizeLanes{} < QuantizeLanes{});
+using QuantizeIntegers = std::int32_t __attribute__((vector_size(8)));
+using QuantizeWords = std::uint32_t __attribute__((vector_size(8)));
+
+} // namespace
+
+void MeasureSamples(const float* samples, std::size_t count, SStoredLevel& level) {
+    using Lanes = float __attribute__((vector_size(16)));
+    // Four at a time, with selects instead of branches.
+    Lanes peak = {};
+    Lanes beyond = {}; // counts, exact up to 2^24 per lane and call
+    const auto measure = [&](Lanes x) __attribute__((always_inline)) {
+        const Lanes magnitude = x < 0.0f ? -x : x;
+        peak = magnitude > peak ? magnitude : peak;
+        beyond += magnitude > 1.0f ? Lanes{} + 1.0f : Lanes{};
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes x;
+        std::memcpy(&x, samples + i, sizeof x);
+        measure(x);
+    }
+    for (; i < count; ++i)
+        measure(Lanes{samples[i], 0.0f, 0.0f, 0.0f});
+    level.peak = std::max({level.peak, peak[0], peak[1], peak[2], peak[3]});
+    level.clipped += static_cast<std::int64_t>(beyond[0]) + static_cast<std::int64_t>(beyond[1]) +
+                     static_cast<std::int64_t>(beyond[2]) + static_cast<std::int64_t>(beyond[3]);
 }
 
 void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
@@ -323,28 +382,44 @@ void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int
     const double high = scale - 1.0;
     const double low = -scale;
     const int shift = 32 - bits;
-    double peak = 0.0;
-    std::int64_t clipped = 0;
     // Adding and taking away 1.5 * 2^52 leaves a double of magnitude below 2^51 rounded to a whole
     // number, to nearest with ties to even (the default rounding mode), without a library call.
     constexpr double kRound = 6755399441055744.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        double value = (static_cast<double>(samples[i]) * scale + kRound) - kRound;
-        if (value > high) {
-            value = high;
-            ++clipped;
-        } else if (value < low) {
-            value = low;
-            ++clipped;
-        } else if (value != value) {
-            value = 0.0; // a NaN stores silence
-        }
-        peak = std::max(peak, std::fabs(value));
-        words[i] = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) << shift);
+    // Two samples at a time with selects instead of branches, and two independent peaks, so that
+    // neither a clipped sample nor the peak's chain holds the loop up.
+    QuantizeLanes peaks[2] = {};
+    QuantizeLanes clips = {}; // counts, exact up to 2^53
+    const auto quantize = [&](QuantizeLanes x, std::int32_t * out, QuantizeLanes & peak)
+        __attribute__((always_inline)) {
+        QuantizeLanes value = (x * scale + kRound) - kRound;
+        const QuantizeMask over = value > high;
+        const QuantizeMask under = value < low;
+        clips += (over | under) ? QuantizeLanes{} + 1.0 : QuantizeLanes{};
+        value = over ? QuantizeLanes{} + high : value;
+        value = under ? QuantizeLanes{} + low : value;
+        value = value == value ? value : QuantizeLanes{}; // a NaN stores silence
+        const QuantizeLanes magnitude = value < 0.0 ? -value : value;
+        peak = magnitude > peak ? magnitude : peak;
+        const QuantizeWords whole =
+            __builtin_convertvector(__builtin_convertvector(value, QuantizeIntegers), QuantizeWords)
+            << shift;
+        std::memcpy(out, &whole, sizeof whole);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        quantize(QuantizeLanes{samples[i], samples[i + 1]}, words + i, peaks[0]);
+        quantize(QuantizeLanes{samples[i + 2], samples[i + 3]}, words + i + 2, peaks[1]);
     }
+    for (; i < count; ++i) {
+        std::int32_t pair[2];
+        quantize(QuantizeLanes{samples[i], 0.0}, pair, peaks[0]);
+        words[i] = pair[0];
+    }
+    double peak = 0.0;
+    for (const QuantizeLanes& lanes : peaks)
+        peak = std::max({peak, lanes[0], lanes[1]});
     level.peak = std::max(level.peak, static_cast<float>(peak / scale));
-    level.clipped += clipped;
+    level.clipped += static_cast<std::int64_t>(clips[0] + clips[1]);
 }
 
 namespace {
@@ -377,7 +452,8 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     info.samplerate = format.sampleRate;
     info.channels = format.channels;
     info.format = format.format;
-    m_file = sf_open_fd(file.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    m_io = std::make_unique<CBufferedFile>(file.Descriptor(), 0);
+    m_file = sf_open_virtual(&BufferedIO(), SFM_WRITE, &info, m_io.get());
     if (!m_file)
         throw CHostError(EExitStatus::kOutput,
                          "output " + file.Path() +
@@ -402,28 +478,29 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
         QuantizeSamples(interleaved, count, m_bits, m_whole.data(), m_level);
         written = sf_writef_int(m_file, m_whole.data(), frames);
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const float sample = std::fabs(interleaved[i]);
-            m_level.peak = std::max(m_level.peak, sample);
-            m_level.clipped += sample > 1.0f;
-        }
+        MeasureSamples(interleaved, count, m_level);
         written = sf_writef_float(m_file, interleaved, frames);
     }
     if (written != frames)
-        throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() +
-                                                   " cannot be written: " + sf_strerror(m_file));
+        Fail(sf_strerror(m_file));
 }
 
 void CAudioFileWriter::Close() {
     SNDFILE* file = m_file;
     m_file = nullptr;
-    sf_write_sync(file);
     const bool floatWAV =
         (m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format);
-    if (sf_close(file) != 0)
-        throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() + " cannot be written");
+    if (sf_close(file) != 0 || m_io->Flush() != 0)
+        Fail("");
     if (floatWAV)
         CompleteFloatFormatChunk(m_pending.Descriptor());
+}
+
+void CAudioFileWriter::Fail(const std::string& problem) const {
+    // The descriptor's own error says more than libsndfile's.
+    const std::string reason = m_io->Error() != 0 ? std::strerror(m_io->Error()) : problem;
+    throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() + " cannot be written" +
+                                               (reason.empty() ? "" : ": " + reason));
 }
 
 } // namespace Tovik::Host

@@ -3,6 +3,7 @@
 #include "tovik-host/CommandLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ struct sf_private_tag;
 
 namespace Tovik::Host {
 
+class CBufferedFile;
 class CPendingFile;
 
 // What the host keeps of an audio file's layout: the output is written with the input's.
@@ -56,6 +58,8 @@ public:
 
 private:
     std::string m_path;
+    int m_descriptor = -1;
+    std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
     SAudioFormat m_format;
 };
@@ -92,6 +96,8 @@ public:
     const SStoredLevel& Level() const { return m_level; }
 
 private:
+    [[noreturn]] void Fail(const std::string& problem) const;
+
     CPendingFile& m_pending;
     int m_format;
     int m_channels;
@@ -99,8 +105,13 @@ private:
     int m_bits = 0;
     std::vector<std::int32_t> m_whole;
     SStoredLevel m_level;
+    std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
 };
+
+// Adds to level the peak of float samples stored as they are and the number beyond full scale (a
+// NaN counts as neither); at most 2^24 samples a call. Exposed for the tests.
+void MeasureSamples(const float* samples, std::size_t count, SStoredLevel& level);
 
 // Rounds float samples to whole numbers of `bits` bits (8 to 32), clipped at full scale, as the
 // top bits of 32-bit words; adds to level what they store. Exposed for the tests.

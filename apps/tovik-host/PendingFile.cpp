@@ -126,13 +126,17 @@ void CPendingFile::Commit() {
     const int descriptor = m_descriptor;
     m_descriptor = -1;
     RemovePending(m_slot);
-    if (close(descriptor) != 0) {
-        const int error = errno;
+    // On disk before it replaces what the path names: after a crash the path holds the old file
+    // or the whole new one, never an empty one.
+    int error = fsync(descriptor) == 0 ? 0 : errno;
+    if (close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         unlink(m_temporaryPath.c_str());
         Fail("cannot be written", error);
     }
     if (std::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
+        error = errno;
         unlink(m_temporaryPath.c_str());
         Fail("cannot be put in place", error);
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Tovik::Audio::DSP::Filters {
@@ -168,12 +169,43 @@ private:
         }
     }
 
+    // Four samples of a contiguous stream at a time, with the scalar path's bits.
+    using SFloatLanes = float __attribute__((vector_size(16)));
+    using SDoubleLanes = double __attribute__((vector_size(32)));
+    using SWordLanes = std::uint32_t __attribute__((vector_size(16)));
+    static constexpr int kLanes = 4;
+
+    static void WidenLanes(const float* in, double* out) noexcept {
+        SFloatLanes x;
+        std::memcpy(&x, in, sizeof x);
+        const SWordLanes exponent = std::bit_cast<SWordLanes>(x) & 0x7F800000u;
+        x = exponent == 0x7F800000u ? SFloatLanes{} : x;
+        const SDoubleLanes wide = __builtin_convertvector(x, SDoubleLanes);
+        std::memcpy(out, &wide, sizeof wide);
+    }
+
+    static void NarrowLanes(const double* in, float* out) noexcept {
+        SDoubleLanes x;
+        std::memcpy(&x, in, sizeof x);
+        const SFloatLanes sample = __builtin_convertvector(x, SFloatLanes);
+        const SWordLanes exponent = std::bit_cast<SWordLanes>(sample) & 0x7F800000u;
+        const auto flushed = (exponent == 0u) | (exponent == 0x7F800000u);
+        const SFloatLanes narrow = flushed ? SFloatLanes{} : sample;
+        std::memcpy(out, &narrow, sizeof narrow);
+    }
+
     void GatherChunk(int start, int count) noexcept {
         const std::size_t inputs = m_inputs.size();
         for (std::size_t j = 0; j < inputs; ++j) {
             const SCursor& c = m_inputs[j];
             double* chunk = m_chunkChannels[j];
-            for (int k = 0; k < count; ++k) {
+            int k = 0;
+            if (c.step == 1) {
+                for (; k + kLanes <= count; k += kLanes) {
+                    WidenLanes(c.read + start + k, chunk + k);
+                }
+            }
+            for (; k < count; ++k) {
                 chunk[k] = Widen(c.read[Offset(start + k, c.step)]);
             }
         }
@@ -186,7 +218,13 @@ private:
         for (std::size_t j = 0; j < m_outputs.size(); ++j) {
             const SCursor& c = m_outputs[j];
             const double* chunk = m_chunkChannels[j];
-            for (int k = 0; k < count; ++k) {
+            int k = 0;
+            if (c.step == 1) {
+                for (; k + kLanes <= count; k += kLanes) {
+                    NarrowLanes(chunk + k, c.write + start + k);
+                }
+            }
+            for (; k < count; ++k) {
                 c.write[Offset(start + k, c.step)] = Narrow(chunk[k]);
             }
         }

@@ -232,6 +232,11 @@ private:
     double* m_tracks[kWahParamCount] = {};
     double m_unusedTrack[kChunkFrames];
     bool m_lfoRatesMove = false;
+    // While nothing moves the position, the frames from 0 that hold the design of the position and
+    // band settings in m_stillKey.
+    static constexpr int kStillKeySize = 1 + 2 * kBandCount;
+    int m_stillFrames = 0;
+    double m_stillKey[kStillKeySize] = {};
     double m_b0[kChunkFrames];
     double m_b1[kChunkFrames];
     double m_b2[kChunkFrames];

@@ -320,6 +320,27 @@ void CFennoWahDSP::DesignChunkBaseline(int count, bool ramped) noexcept {
 #endif
 
 void CFennoWahDSP::DesignChunk(int count, bool ramped) noexcept {
+    if (!ramped && !m_autoMode && count > 0) {
+        // Nothing moves the position: every frame of the chunk has one design, and so has every
+        // chunk while the position and the band settings stay (the scalar path gives every
+        // lane's bits).
+        double key[kStillKeySize] = {m_params[kWahPosition]};
+        for (int b = 0; b < kBandCount; ++b) {
+            const auto lanes = m_filter.GetBandLanes<double>(b);
+            key[1 + 2 * b] = lanes.lo;
+            key[2 + 2 * b] = lanes.logRatio;
+        }
+        if (m_stillFrames < count || std::memcmp(key, m_stillKey, sizeof key) != 0) {
+            DesignPasses<double, false>(1);
+            for (double* values : {m_b0, m_b1, m_b2, m_a1, m_a2, m_gains}) {
+                std::fill(values + 1, values + kChunkFrames, values[0]);
+            }
+            std::memcpy(m_stillKey, key, sizeof key);
+            m_stillFrames = kChunkFrames;
+        }
+        return;
+    }
+    m_stillFrames = 0;
     switch (GetVectorUnit()) {
 #if defined(__x86_64__)
     case EVectorUnit::AVX512:

@@ -143,6 +143,46 @@ TEST(WahDSPTest, OutputIsBitIdenticalAcrossBlockSplitsInEveryMode) {
     }
 }
 
+TEST(WahDSPTest, StillChunksFollowEveryChangeBetweenBlocks) {
+    // While nothing moves the position, the chunks keep one design as long as the position and
+    // the bands stay: a change between blocks, and a return to earlier settings after a mode whose
+    // designs move, must reach the audio as the frame path has it.
+    const Stereo input = MakeInput(3000);
+    const SWahSettings first = Modes()[0].settings;
+    SWahSettings moved = first;
+    moved.Set(kWahPosition, 80.0);
+    SWahSettings band = moved;
+    band.Set(kWahLoFreq, 900.0);
+    const SWahSettings lfo = Modes()[3].settings;
+    const SWahSettings* schedule[] = {&first, &moved, &band, &first, &lfo, &first};
+    constexpr int kStageFrames = 500;
+    Stereo outputs[2];
+    for (const bool perFrame : {false, true}) {
+        CFennoWahDSP dsp;
+        Prepare(dsp, first);
+        Stereo& out = outputs[perFrame ? 1 : 0];
+        out.assign(2, {});
+        for (std::size_t stage = 0; stage < std::size(schedule); ++stage) {
+            dsp.OnParamsChanged(schedule[stage]->Block());
+            Stereo slice(2);
+            for (int c = 0; c < 2; ++c) {
+                const auto from =
+                    input[c].begin() + static_cast<std::ptrdiff_t>(stage) * kStageFrames;
+                slice[c].assign(from, from + kStageFrames);
+            }
+            const Stereo result = RunBlocks(dsp, slice, {130, 64}, perFrame, false, nullptr);
+            for (int c = 0; c < 2; ++c) {
+                out[c].insert(out[c].end(), result[c].begin(), result[c].end());
+            }
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        for (std::size_t f = 0; f < outputs[0][c].size(); ++f) {
+            ASSERT_EQ(outputs[0][c][f], outputs[1][c][f]) << "channel " << c << " frame " << f;
+        }
+    }
+}
+
 TEST(WahDSPTest, ZeroDecibelSettingsPassTheInputInEveryMode) {
     const Stereo input = MakeInput(3000);
     for (SMode mode : Modes()) {
