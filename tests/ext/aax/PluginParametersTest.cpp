@@ -19,6 +19,7 @@
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginDefinition.h"
 #include "support/AllocationCounter.h"
+#include "support/PluginEditorDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,31 @@ constexpr SAAXPluginDefinition kHostThreadDefinition{
     .getPluginOptions = &HostThreadOptions,
 };
 
+// The same product with an editor that keeps the parameters of the table its instance connects it
+// to, as the skin's editor does: gestures begun through it are the main thread's.
+class CTableKeepingEditor final : public Tovik::Testing::CPluginEditorDouble {
+public:
+    void
+    SetGUIConnections(const Tovik::Audio::Plugin::IPluginGUIConnections* connections) override {
+        inputParams = connections ? connections->GetTable().inputParams : nullptr;
+    }
+    Tovik::Audio::Plugin::ICaptureParams* inputParams = nullptr;
+};
+CTableKeepingEditor* g_tableKeepingEditor = nullptr;
+Tovik::Audio::Plugin::IPluginGUI* CreateTableKeepingEditor() {
+    g_tableKeepingEditor = new CTableKeepingEditor();
+    return g_tableKeepingEditor;
+}
+constexpr SAAXPluginDefinition kEditorDefinition{
+    .createFilter = &CreateLevelFilter,
+    .getProductInfo = &ProductInfo,
+    .getBundleIdentifier = &Bundle,
+    .getManufacturerCode = &Manufacturer,
+    .getProductCode = &Product,
+    .getPluginOptions = &Options,
+    .createGUI = &CreateTableKeepingEditor,
+};
+
 // A stereo host of one instance: the recording controller, a component with the adapter's
 // fields, buffers of kFrames samples.
 class PluginParametersTest : public ::testing::Test {
@@ -134,8 +160,8 @@ protected:
             parameters->Uninitialize();
     }
 
-    void Start() {
-        parameters = std::make_unique<CAAXPluginParameters>(kDefinition);
+    void Start(const SAAXPluginDefinition& definition = kDefinition) {
+        parameters = std::make_unique<CAAXPluginParameters>(definition);
         ASSERT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
         instance = std::make_unique<CHostInstance>(component, controller);
         instance->SetMIDINode(kMIDIInField, &midiIn);
@@ -293,6 +319,87 @@ TEST_F(PluginParametersTest, AControlChangeReachesTheHostAtItsMainThreadTurn) {
     // Posted once.
     EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
     EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+}
+
+// A knob held in the editor (a gesture begun on the main thread, which touched the host's
+// parameter) while a control change drives the same parameter: the render call that ends the
+// controller's hold ends the gesture, but the host's release waits for the main thread's turn,
+// comes once, after the value, and the editor's own end of the gesture releases nothing more.
+TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) {
+    Start(kEditorDefinition);
+    ASSERT_NE(g_tableKeepingEditor, nullptr);
+    ASSERT_NE(g_tableKeepingEditor->inputParams, nullptr);
+    Run(kFrames);
+    Tovik::Audio::Plugin::IMIDICCSetting& setting =
+        *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
+    setting.SetType(0);
+    setting.SetChannel(0);
+    setting.SetNumber(20);
+    setting.SetMin(0.0);
+    setting.SetMax(10.0);
+    setting.SetMIDIEnabled(true);
+    Tovik::DataModel::ICaptureParam& gain = *g_tableKeepingEditor->inputParams->GetItem(1);
+    const auto gainCalls = [this] {
+        std::vector<std::string> calls;
+        for (const std::string& entry : log.Entries())
+            if (entry.find("(Gain") != std::string::npos)
+                calls.push_back(entry);
+        return calls;
+    };
+    log.SetEnabled(true);
+    gain.BeginCapture();
+    EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
+
+    AAX_CMidiPacket packet{};
+    packet.length = 3;
+    packet.data[0] = 0xB0;
+    packet.data[1] = 20;
+    packet.data[2] = 127;
+    midiIn.SetInput({packet});
+    Run(kFrames);
+    midiIn.SetInput({});
+    // The controller holds the parameter half a second past the control change (with a block's
+    // margin): the gesture ends inside a later render call, which calls nothing of the host's.
+    for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
+        Run(kFrames);
+    EXPECT_FALSE(gain.IsCapturing());
+    EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
+
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    // The value, bracketed by its own request, then the release of the editor's touch.
+    EXPECT_EQ(gainCalls(),
+              (std::vector<std::string>{"PostTouchRequest(Gain)", "PostTouchRequest(Gain)",
+                                        "PostSetValueRequest(Gain, 1)", "PostReleaseRequest(Gain)",
+                                        "PostReleaseRequest(Gain)"}));
+    // The editor ends its drag afterwards; later turns post nothing more.
+    gain.EndCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(log.Count("PostReleaseRequest"), 2u);
+    EXPECT_EQ(log.Count("PostTouchRequest"), 2u);
+    EXPECT_NEAR(Normalized("Gain"), 0.1, 1e-9); // the host has not granted the request yet
+    Idle();
+    EXPECT_NEAR(Normalized("Gain"), 1.0, 1e-9);
+
+    // Held again, and the controller's hold ends once more; the editor takes the knob again
+    // before the main thread's turn: that drag continues the host's touch, which its own end
+    // releases, once.
+    log.Clear();
+    gain.BeginCapture();
+    packet.data[2] = 0;
+    midiIn.SetInput({packet});
+    Run(kFrames);
+    midiIn.SetInput({});
+    for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
+        Run(kFrames);
+    ASSERT_FALSE(gain.IsCapturing());
+    gain.BeginCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    gain.EndCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(gainCalls(),
+              (std::vector<std::string>{"PostTouchRequest(Gain)", "PostTouchRequest(Gain)",
+                                        "PostSetValueRequest(Gain, 0)", "PostReleaseRequest(Gain)",
+                                        "PostReleaseRequest(Gain)"}));
 }
 
 TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {
