@@ -128,15 +128,11 @@ Tovik::Audio::Plugin::IPluginGUI* CreateTableKeepingEditor() {
     g_tableKeepingEditor = new CTableKeepingEditor();
     return g_tableKeepingEditor;
 }
-constexpr SAAXPluginDefinition kEditorDefinition{
-    .createFilter = &CreateLevelFilter,
-    .getProductInfo = &ProductInfo,
-    .getBundleIdentifier = &Bundle,
-    .getManufacturerCode = &Manufacturer,
-    .getProductCode = &Product,
-    .getPluginOptions = &Options,
-    .createGUI = &CreateTableKeepingEditor,
-};
+constexpr SAAXPluginDefinition kEditorDefinition = [] {
+    SAAXPluginDefinition definition = kDefinition;
+    definition.createGUI = &CreateTableKeepingEditor;
+    return definition;
+}();
 
 // A stereo host of one instance: the recording controller, a component with the adapter's
 // fields, buffers of kFrames samples.
@@ -200,6 +196,26 @@ protected:
         chunk.Record()->id = id;
         EXPECT_EQ(parameters->GetChunk(id, chunk.Record()), AAX_SUCCESS);
         return chunk;
+    }
+    // Controller 20 on any channel drives "Gain" over its whole range.
+    void AssignGainToController20() {
+        Tovik::Audio::Plugin::IMIDICCSetting& gain =
+            *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
+        gain.SetType(0);
+        gain.SetChannel(0);
+        gain.SetNumber(20);
+        gain.SetMin(0.0);
+        gain.SetMax(10.0);
+        gain.SetMIDIEnabled(true);
+    }
+    // The input of the next render call: controller 20 on channel 1 at the value.
+    void InputController20(int value) {
+        AAX_CMidiPacket packet{};
+        packet.length = 3;
+        packet.data[0] = 0xB0;
+        packet.data[1] = 20;
+        packet.data[2] = static_cast<unsigned char>(value);
+        midiIn.SetInput({packet});
     }
     int NotificationsOf(AAX_CTypeID type) const {
         int count = 0;
@@ -288,20 +304,8 @@ TEST_F(PluginParametersTest, OutputValuesReachTheHostWhenTheRefreshIsDue) {
 TEST_F(PluginParametersTest, AControlChangeReachesTheHostAtItsMainThreadTurn) {
     Start();
     Run(kFrames);
-    Tovik::Audio::Plugin::IMIDICCSetting& gain =
-        *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
-    gain.SetType(0);
-    gain.SetChannel(0);
-    gain.SetNumber(20);
-    gain.SetMin(0.0);
-    gain.SetMax(10.0);
-    gain.SetMIDIEnabled(true);
-    AAX_CMidiPacket packet{};
-    packet.length = 3;
-    packet.data[0] = 0xB0;
-    packet.data[1] = 20;
-    packet.data[2] = 127;
-    midiIn.SetInput({packet});
+    AssignGainToController20();
+    InputController20(127);
     instance->SetAudio(inputs, outputs, kFrames);
     {
         Tovik::Testing::CAllocationCounter counter;
@@ -330,14 +334,7 @@ TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) 
     ASSERT_NE(g_tableKeepingEditor, nullptr);
     ASSERT_NE(g_tableKeepingEditor->inputParams, nullptr);
     Run(kFrames);
-    Tovik::Audio::Plugin::IMIDICCSetting& setting =
-        *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
-    setting.SetType(0);
-    setting.SetChannel(0);
-    setting.SetNumber(20);
-    setting.SetMin(0.0);
-    setting.SetMax(10.0);
-    setting.SetMIDIEnabled(true);
+    AssignGainToController20();
     Tovik::DataModel::ICaptureParam& gain = *g_tableKeepingEditor->inputParams->GetItem(1);
     const auto gainCalls = [this] {
         std::vector<std::string> calls;
@@ -346,22 +343,21 @@ TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) 
                 calls.push_back(entry);
         return calls;
     };
+    // The controller's value in a render call; the controller holds the parameter half a second
+    // past it (with a block's margin), and the gesture ends inside a later render call.
+    const auto controlChangeOutlastingTheHold = [this](int value) {
+        InputController20(value);
+        Run(kFrames);
+        midiIn.SetInput({});
+        for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
+            Run(kFrames);
+    };
     log.SetEnabled(true);
     gain.BeginCapture();
     EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
 
-    AAX_CMidiPacket packet{};
-    packet.length = 3;
-    packet.data[0] = 0xB0;
-    packet.data[1] = 20;
-    packet.data[2] = 127;
-    midiIn.SetInput({packet});
-    Run(kFrames);
-    midiIn.SetInput({});
-    // The controller holds the parameter half a second past the control change (with a block's
-    // margin): the gesture ends inside a later render call, which calls nothing of the host's.
-    for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
-        Run(kFrames);
+    // The render call that ends the gesture calls nothing of the host's.
+    controlChangeOutlastingTheHold(127);
     EXPECT_FALSE(gain.IsCapturing());
     EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
 
@@ -385,12 +381,7 @@ TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) 
     // releases, once.
     log.Clear();
     gain.BeginCapture();
-    packet.data[2] = 0;
-    midiIn.SetInput({packet});
-    Run(kFrames);
-    midiIn.SetInput({});
-    for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
-        Run(kFrames);
+    controlChangeOutlastingTheHold(0);
     ASSERT_FALSE(gain.IsCapturing());
     gain.BeginCapture();
     EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
