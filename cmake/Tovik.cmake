@@ -117,6 +117,46 @@ function(tovik_object_closure out)
   set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
+# tovik_stage_data_folder(<target> <folder>)
+# The custom target <target> lays out the product's data folder at <folder>, as an installation
+# has it: the factory presets, the files of resources/ with their layout (the about skin), and the
+# factory skins as apps/skin-images stages them with their drawn images. The skins' images are
+# drawn by a program over the library, so the library cannot wait for them: whatever loads a data
+# folder depends on its target. The library's folder is one; a program that links the object
+# libraries itself (the ThreadSanitizer build) has its instances read the one beside the program.
+function(tovik_stage_data_folder target folder)
+  file(GLOB presets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/products/wahplugin/Presets/*.preset)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/resources
+    ${PROJECT_SOURCE_DIR}/resources/*)
+  list(FILTER files EXCLUDE REGEX "^Skins/")
+  set(copies)
+  foreach(file IN LISTS files)
+    add_custom_command(OUTPUT "${folder}/${file}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/resources/${file}" "${folder}/${file}"
+      DEPENDS "${PROJECT_SOURCE_DIR}/resources/${file}"
+      VERBATIM)
+    list(APPEND copies "${folder}/${file}")
+  endforeach()
+  foreach(file IN LISTS presets)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT "${folder}/Presets/${name}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${folder}/Presets/${name}"
+      DEPENDS "${file}"
+      VERBATIM)
+    list(APPEND copies "${folder}/Presets/${name}")
+  endforeach()
+  set(staged_skins "${TOVIK_RESOURCES_BINARY_DIR}/Skins")
+  set(skins_placed "${PROJECT_BINARY_DIR}/CMakeFiles/${target}_skins.stamp")
+  add_custom_command(OUTPUT ${skins_placed}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${folder}/Skins"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${staged_skins}" "${folder}/Skins"
+    COMMAND ${CMAKE_COMMAND} -E rm -f "${folder}/Skins/images.stamp"
+    COMMAND ${CMAKE_COMMAND} -E touch ${skins_placed}
+    DEPENDS "${staged_skins}/images.stamp" tovik_skin_resources
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${copies} ${skins_placed})
+endfunction()
+
 # Seconds a test executable may run before CTest stops it: a hang fails at once instead of
 # running into CI's limit. Every test gets it (tests added by hand name it too).
 set(TOVIK_TEST_TIMEOUT 300)

@@ -65,7 +65,8 @@ void CAAXPluginParamAdapter::PostPendingHostValue() {
         return;
     if (m_hostPending.exchange(false, std::memory_order_acq_rel))
         m_parameter->SetValue(m_value.load());
-    if (m_releasePending.exchange(false, std::memory_order_acq_rel) && !m_capturing &&
+    // While a gesture runs, the release stays pending: that gesture took over the touch.
+    if (!m_capturing && m_releasePending.exchange(false, std::memory_order_acq_rel) &&
         m_touched.exchange(false))
         m_parameter->Release();
 }
@@ -92,7 +93,10 @@ void CAAXPluginParamAdapter::BeginCapture() {
     m_capturing = true;
     // The deferred value of a render call's gesture touches and releases by itself.
     if (m_parameter && !CAAXPluginAlgo::IsRenderThread()) {
-        m_parameter->Touch();
+        // The host still holds the touch of a gesture that a render call ended (its release waits
+        // for the main thread's turn): this gesture continues it, so touches and releases pair.
+        if (!m_releasePending.exchange(false, std::memory_order_acq_rel))
+            m_parameter->Touch();
         m_touched = true;
     }
     m_beginCapture.Notify();
@@ -101,15 +105,17 @@ void CAAXPluginParamAdapter::BeginCapture() {
 void CAAXPluginParamAdapter::EndCapture() {
     if (!m_capturing)
         return;
-    m_capturing = false;
     if (m_parameter && m_touched) {
         if (!CAAXPluginAlgo::IsRenderThread()) {
             m_parameter->Release();
             m_touched = false;
         } else {
+            // Before the gesture ends: a gesture the main thread begins once it has ended finds
+            // the release waiting.
             m_releasePending.store(true, std::memory_order_release);
         }
     }
+    m_capturing = false;
     m_endCapture.Notify();
 }
 

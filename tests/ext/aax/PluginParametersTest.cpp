@@ -19,6 +19,7 @@
 #include "ext/aax/ContextFields.h"
 #include "ext/aax/PluginDefinition.h"
 #include "support/AllocationCounter.h"
+#include "support/PluginEditorDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,27 @@ constexpr SAAXPluginDefinition kHostThreadDefinition{
     .getPluginOptions = &HostThreadOptions,
 };
 
+// The same product with an editor that keeps the parameters of the table its instance connects it
+// to, as the skin's editor does: gestures begun through it are the main thread's.
+class CTableKeepingEditor final : public Tovik::Testing::CPluginEditorDouble {
+public:
+    void
+    SetGUIConnections(const Tovik::Audio::Plugin::IPluginGUIConnections* connections) override {
+        inputParams = connections ? connections->GetTable().inputParams : nullptr;
+    }
+    Tovik::Audio::Plugin::ICaptureParams* inputParams = nullptr;
+};
+CTableKeepingEditor* g_tableKeepingEditor = nullptr;
+Tovik::Audio::Plugin::IPluginGUI* CreateTableKeepingEditor() {
+    g_tableKeepingEditor = new CTableKeepingEditor();
+    return g_tableKeepingEditor;
+}
+constexpr SAAXPluginDefinition kEditorDefinition = [] {
+    SAAXPluginDefinition definition = kDefinition;
+    definition.createGUI = &CreateTableKeepingEditor;
+    return definition;
+}();
+
 // A stereo host of one instance: the recording controller, a component with the adapter's
 // fields, buffers of kFrames samples.
 class PluginParametersTest : public ::testing::Test {
@@ -134,8 +156,8 @@ protected:
             parameters->Uninitialize();
     }
 
-    void Start() {
-        parameters = std::make_unique<CAAXPluginParameters>(kDefinition);
+    void Start(const SAAXPluginDefinition& definition = kDefinition) {
+        parameters = std::make_unique<CAAXPluginParameters>(definition);
         ASSERT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
         instance = std::make_unique<CHostInstance>(component, controller);
         instance->SetMIDINode(kMIDIInField, &midiIn);
@@ -174,6 +196,26 @@ protected:
         chunk.Record()->id = id;
         EXPECT_EQ(parameters->GetChunk(id, chunk.Record()), AAX_SUCCESS);
         return chunk;
+    }
+    // Controller 20 on any channel drives "Gain" over its whole range.
+    void AssignGainToController20() {
+        Tovik::Audio::Plugin::IMIDICCSetting& gain =
+            *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
+        gain.SetType(0);
+        gain.SetChannel(0);
+        gain.SetNumber(20);
+        gain.SetMin(0.0);
+        gain.SetMax(10.0);
+        gain.SetMIDIEnabled(true);
+    }
+    // The input of the next render call: controller 20 on channel 1 at the value.
+    void InputController20(int value) {
+        AAX_CMidiPacket packet{};
+        packet.length = 3;
+        packet.data[0] = 0xB0;
+        packet.data[1] = 20;
+        packet.data[2] = static_cast<unsigned char>(value);
+        midiIn.SetInput({packet});
     }
     int NotificationsOf(AAX_CTypeID type) const {
         int count = 0;
@@ -262,20 +304,8 @@ TEST_F(PluginParametersTest, OutputValuesReachTheHostWhenTheRefreshIsDue) {
 TEST_F(PluginParametersTest, AControlChangeReachesTheHostAtItsMainThreadTurn) {
     Start();
     Run(kFrames);
-    Tovik::Audio::Plugin::IMIDICCSetting& gain =
-        *parameters->GetInternals().GetMIDIController().GetInputCCSettings().GetItem(1);
-    gain.SetType(0);
-    gain.SetChannel(0);
-    gain.SetNumber(20);
-    gain.SetMin(0.0);
-    gain.SetMax(10.0);
-    gain.SetMIDIEnabled(true);
-    AAX_CMidiPacket packet{};
-    packet.length = 3;
-    packet.data[0] = 0xB0;
-    packet.data[1] = 20;
-    packet.data[2] = 127;
-    midiIn.SetInput({packet});
+    AssignGainToController20();
+    InputController20(127);
     instance->SetAudio(inputs, outputs, kFrames);
     {
         Tovik::Testing::CAllocationCounter counter;
@@ -293,6 +323,74 @@ TEST_F(PluginParametersTest, AControlChangeReachesTheHostAtItsMainThreadTurn) {
     // Posted once.
     EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
     EXPECT_TRUE(controller.Automation().TakeSetValueRequests().empty());
+}
+
+// A knob held in the editor (a gesture begun on the main thread, which touched the host's
+// parameter) while a control change drives the same parameter: the render call that ends the
+// controller's hold ends the gesture, but the host's release waits for the main thread's turn,
+// comes once, after the value, and the editor's own end of the gesture releases nothing more.
+TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) {
+    Start(kEditorDefinition);
+    ASSERT_NE(g_tableKeepingEditor, nullptr);
+    ASSERT_NE(g_tableKeepingEditor->inputParams, nullptr);
+    Run(kFrames);
+    AssignGainToController20();
+    Tovik::DataModel::ICaptureParam& gain = *g_tableKeepingEditor->inputParams->GetItem(1);
+    const auto gainCalls = [this] {
+        std::vector<std::string> calls;
+        for (const std::string& entry : log.Entries())
+            if (entry.find("(Gain") != std::string::npos)
+                calls.push_back(entry);
+        return calls;
+    };
+    // The controller's value in a render call; the controller holds the parameter half a second
+    // past it (with a block's margin), and the gesture ends inside a later render call.
+    const auto controlChangeOutlastingTheHold = [this](int value) {
+        InputController20(value);
+        Run(kFrames);
+        midiIn.SetInput({});
+        for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
+            Run(kFrames);
+    };
+    log.SetEnabled(true);
+    gain.BeginCapture();
+    EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
+
+    // The render call that ends the gesture calls nothing of the host's.
+    controlChangeOutlastingTheHold(127);
+    EXPECT_FALSE(gain.IsCapturing());
+    EXPECT_EQ(gainCalls(), std::vector<std::string>{"PostTouchRequest(Gain)"});
+
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    // The value, bracketed by its own request, then the release of the editor's touch.
+    EXPECT_EQ(gainCalls(),
+              (std::vector<std::string>{"PostTouchRequest(Gain)", "PostTouchRequest(Gain)",
+                                        "PostSetValueRequest(Gain, 1)", "PostReleaseRequest(Gain)",
+                                        "PostReleaseRequest(Gain)"}));
+    // The editor ends its drag afterwards; later turns post nothing more.
+    gain.EndCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(log.Count("PostReleaseRequest"), 2u);
+    EXPECT_EQ(log.Count("PostTouchRequest"), 2u);
+    EXPECT_NEAR(Normalized("Gain"), 0.1, 1e-9); // the host has not granted the request yet
+    Idle();
+    EXPECT_NEAR(Normalized("Gain"), 1.0, 1e-9);
+
+    // Held again, and the controller's hold ends once more; the editor takes the knob again
+    // before the main thread's turn: that drag continues the host's touch, which its own end
+    // releases, once.
+    log.Clear();
+    gain.BeginCapture();
+    controlChangeOutlastingTheHold(0);
+    ASSERT_FALSE(gain.IsCapturing());
+    gain.BeginCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    gain.EndCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(gainCalls(),
+              (std::vector<std::string>{"PostTouchRequest(Gain)", "PostTouchRequest(Gain)",
+                                        "PostSetValueRequest(Gain, 0)", "PostReleaseRequest(Gain)",
+                                        "PostReleaseRequest(Gain)"}));
 }
 
 TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {
