@@ -8,6 +8,7 @@
 #include "datamodel/info/Action.h"
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "serialization/xml/EncodeXmlText.h"
 #include "win/Driver.h"
 
 #include <gtest/gtest.h>
@@ -37,31 +38,9 @@ std::vector<std::string> HostileStoppingTexts() {
 }
 
 std::string HostileXmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\n':
-            escaped += "&#10;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
+    char* encoded = Tovik::Serialization::EncodeXmlText(text.c_str());
+    const std::string escaped = encoded ? encoded : "";
+    delete[] encoded;
     return escaped;
 }
 

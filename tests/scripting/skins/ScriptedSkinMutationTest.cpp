@@ -79,13 +79,16 @@ TEST_F(MutatedScriptedSkin, EveryLoadEndsWithAResultAndAFailureNamesItsLine) {
     int failed = 0;
     int loaded = 0;
     // Every load of the whole skin costs the compile check of what changed: few cases fit.
-    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(6000));
-         budget.Next();) {
+    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(6000)); budget.Next();) {
         std::string skin = markup;
         std::string model = script;
         switch (budget.GetCount() % 3) {
-        case 0: skin = mutator.MutateRepeatedly(markup, 2); break;
-        case 1: model = mutator.MutateRepeatedly(script, 2); break;
+        case 0:
+            skin = mutator.MutateRepeatedly(markup, 2);
+            break;
+        case 1:
+            model = mutator.MutateRepeatedly(script, 2);
+            break;
         default:
             if (!m_stops.empty())
                 model = script + "\n" +

@@ -17,6 +17,9 @@ class CSkinParser;
 // kMaxRunMessages of them: a script that fails at every repaint must not grow the heap. A load
 // starts from an empty log, so that nothing the skin before it reported counts against it.
 //
+// A log without a reader and a loader (a sub-skin's, whose reader lives for one load) locates
+// nothing.
+//
 // Ownership: the reader and the loader are borrowed and must outlive their use (the skin widget
 // owns all three). Threads: the loading thread, as any memory log.
 class CSkinLoadMessageLog : public CoreUtilities::CMemMessageLog {
