@@ -3,6 +3,7 @@
 // the load reports, in the skin's message log, the section and row of the script.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
 #include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
@@ -255,6 +256,29 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
     }
     // The thread that never ends goes with its skin.
     widget->UnloadSkin();
+}
+
+// A script that fails at every tick of its timer: the skin's log keeps the first reports only,
+// and the next load starts without them (they are not its errors).
+TEST_F(HostileScriptedSkin, WhatRunsReportIsBoundedAndNotTheNextLoads) {
+    ASSERT_TRUE(Create());
+    const std::string path =
+        WriteSkin("ticks.timl",
+                  "<SKIN><MODEL><TIMER id='t' refresh_time_ms='10'/>"
+                  "<ACTION_TRIGGER event_id='t.elapsed' script='int zero = 0; zero = 1 / zero;'/>"
+                  "</MODEL></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+    driver.RunFor(3000);
+    auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+        widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetMessagesCount(0), Tovik::AppEngine::CSkinLoadMessageLog::kMaxRunMessages);
+    EXPECT_NE(RunMessages().find("Exception: "), std::string::npos) << RunMessages();
+
+    widget->UnloadSkin();
+    EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
+    EXPECT_EQ(TakeBoxes(), "");
+    EXPECT_EQ(log->GetMessagesCount(), 0u);
 }
 
 } // namespace
