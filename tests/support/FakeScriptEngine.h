@@ -60,6 +60,7 @@ public:
                             Core::IMessageLog* log) override;
     bool BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
                       Core::IMessageLog* log) override;
+    void SetMessageLog(Core::IMessageLog*) override {}
     // IBuildTimeScriptEngine
     bool Init(Core::IMessageLog* log, bool option, bool useJit) override;
     bool BuildModule(Core::IMessageLog* log) override;

@@ -63,6 +63,10 @@ struct CASAppScriptEngine::SPendingCommand {
 
 CASAppScriptEngine::CASAppScriptEngine(Core::IMessageLog* log)
     : m_missedNotifications(std::make_shared<SASMissedNotifications>()) {
+    SetMessageLog(log);
+}
+
+void CASAppScriptEngine::SetMessageLog(Core::IMessageLog* log) {
     m_wrapper.SetMessageLog(log);
     m_missedNotifications->log = log;
 }

@@ -1,16 +1,49 @@
 // Hostile scripted skins: each ends with a result within the script-run limits, the process goes
-// on, and a load that fails names the line of the skin where its script is.
+// on, and a load that fails names the line of the skin where its script is; a run stopped after
+// the load reports, in the skin's message log, the section and row of the script.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/ScriptLimits.h"
+#include "serialization/xml/EncodeXmlText.h"
 #include "win/Driver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The texts that stop the script compiler, kept by the check program's tests.
+std::vector<std::string> HostileStoppingTexts() {
+    const char* data = std::getenv("TOVIK_TEST_DATA");
+    const std::filesystem::path folder =
+        std::filesystem::path(data ? data : "tests/data") / "scripting" / "stops";
+    std::vector<std::string> texts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path());
+        std::ostringstream text;
+        text << file.rdbuf();
+        texts.push_back(text.str());
+    }
+    return texts;
+}
+
+std::string HostileXmlEscaped(const std::string& text) {
+    char* encoded = Tovik::Serialization::EncodeXmlText(text.c_str());
+    const std::string escaped = encoded ? encoded : "";
+    delete[] encoded;
+    return escaped;
+}
 
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
@@ -22,6 +55,42 @@ protected:
         for (const auto& request : driver.Agent().TakeRequests())
             boxes += request.messageBox.text + "\n";
         return boxes;
+    }
+    // What the loaded skin reported while it ran.
+    std::string RunMessages() {
+        auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+            widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+        if (!log)
+            return "<no log>";
+        std::string text;
+        for (const auto& message : log->GetMessages())
+            text += std::string(static_cast<const char*>(message.text)) + "\n";
+        return text;
+    }
+    // Shorter runs than a skin gets, so that the table ends soon: the stops are the same.
+    void ShortenRuns() {
+        auto* engine = dynamic_cast<Tovik::AppEngineAngelScript::CASAppScriptEngine*>(
+            widget->GetSkinData().GetModel().GetExistingScriptEngine());
+        if (!engine)
+            return;
+        Tovik::AngelScriptEngine::SScriptLimits limits;
+        limits.timeBudgetMs = 150;
+        limits.heapBudgetBytes = 32ll << 20;
+        engine->GetWrapper().SetScriptLimits(limits);
+    }
+    // Runs every entry the hostile skins use: the action "go", the value of "p", the timer "t"
+    // (1 s), then a paint of the canvases and 3D views.
+    void RunEntries() {
+        auto& objects = widget->GetSkinData().GetModel().GetObjects();
+        if (auto* go = objects.GetTypedObject<Tovik::DataModel::Objects::IConstAction>("go", false))
+            go->Execute();
+        if (auto* p = objects.GetTypedObject<Tovik::DataModel::ICaptureParam>("p", false))
+            p->SetValue(1.0);
+        driver.AdvanceTime(1000);
+        driver.Pump();
+        if (widget->GetHandle())
+            driver.CaptureWindow(widget->GetHandle());
+        driver.Pump();
     }
 };
 
@@ -71,6 +140,145 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
         EXPECT_EQ(widget->IsAlive(), c.loads);
     }
     widget->UnloadSkin();
+}
+
+// The compile-stopping texts, in a SCRIPT and in a VARIABLE script: the load fails, naming the
+// line of the VARIABLE, or the section of the SCRIPT (the inline script of the skin file), and
+// the process goes on.
+TEST_F(HostileScriptedSkin, StoppingTextsFailTheLoadAtTheirLine) {
+    ASSERT_TRUE(Create());
+    for (const std::string& text : HostileStoppingTexts()) {
+        for (const bool variable : {false, true}) {
+            SCOPED_TRACE(text + (variable ? " (VARIABLE)" : " (SCRIPT)"));
+            const std::string element =
+                variable ? "<VARIABLE id='v' script='" + HostileXmlEscaped(text) + " return 1;'/>"
+                         : "<MODEL><SCRIPT script='" + HostileXmlEscaped(text) + "'/></MODEL>";
+            const std::string path = WriteSkin("stops.timl", "<SKIN>\n\n" + element + "\n</SKIN>");
+            EXPECT_FALSE(widget->LoadSkinFile(path.c_str(), 1.0));
+            driver.Pump();
+            const std::string boxes = TakeBoxes();
+            EXPECT_NE(boxes.find(variable ? "Line 3" : path + "#1("), std::string::npos) << boxes;
+            EXPECT_FALSE(widget->IsAlive());
+        }
+    }
+}
+
+// Hostile scripts that run once the skin is loaded: each run ends within the limits, the skin
+// stays loaded, no box opens, and what stopped a run names the row of the skin file where the
+// script is (its section is the file).
+TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
+    ASSERT_TRUE(Create());
+    // Each content starts on row 2 of the file; message is what the log must hold (row
+    // included), empty where a run may end quietly.
+    const struct {
+        const char* name;
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"action script",
+         "<MODEL><ACTION type='Script' id='go' script='while (true) {}'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "script stopped: it ran longer than 150 ms in "},
+        {"action trigger",
+         "<MODEL><TIMER id='t' refresh_time_ms='1000'/>\n"
+         "<ACTION_TRIGGER event_id='t.elapsed' script='while (true) {}'/></MODEL>",
+         "(3:"},
+        {"value-changed script",
+         "<MODEL><PARAM id='p' max='1' exposed='true' on_value_changed_script='while (true) {}'/>"
+         "</MODEL>",
+         "(2:"},
+        {"render script", "<CANVAS width='20' height='20' render_script='while (true) {}'/>",
+         "(2:"},
+        // An OpenGL script needs the engine of a model's scripts.
+        {"OpenGL script",
+         "<MODEL><SCRIPT script='int g_gl = 0;'/></MODEL>\n"
+         "<VIEW_3D width='20' height='20'>\n<GL_OBJECT_3D render_script='while (true) {}'/>"
+         "</VIEW_3D>",
+         "(4:"},
+        {"event callback",
+         "<MODEL><TIMER id='t' refresh_time_ms='1000'/><EXPOSED_OBJECTS object_ids='t.elapsed'/>\n"
+         "<SCRIPT script='void Spin() { while (true) {} } void Hook() { t.elapsed += Spin; }'/>\n"
+         "<ACTION type='Script' id='go' script='Hook();'/><REQUIRED_OBJECTS object_ids='go'/>"
+         "</MODEL>",
+         "(3:"},
+        {"endless recursion",
+         "<MODEL><SCRIPT script='int Down(int x) { return Down(x + 1) + 1; }'/>\n"
+         "<ACTION type='Script' id='go' script='Down(0);'/><REQUIRED_OBJECTS object_ids='go'/>"
+         "</MODEL>",
+         "(2:"},
+        {"string doubled",
+         "<MODEL><ACTION type='Script' id='go' script='string s = &quot;x&quot;; "
+         "while (true) s += s;'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "(2:"},
+        {"thread that never ends",
+         "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
+         "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
+         "g_forever.run();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         ""},
+        {"receive in a render script",
+         "<CANVAS width='20' height='20' render_script='Thread::Receive(-1);'/>", ""},
+        {"client array drawn",
+         "<MODEL><SCRIPT script='int g_gl = 0;'/></MODEL>\n"
+         "<VIEW_3D width='20' height='20'>\n<GL_OBJECT_3D render_script='"
+         "glEnableClientState(GL_VERTEX_ARRAY); glDrawArrays(GL_TRIANGLES, 0, 3);'/></VIEW_3D>",
+         "client arrays are not the script's"},
+        {"scaled to nothing",
+         "<CANVAS width='20' height='20' render_script='"
+         "Tv::Graphics::Context@ c = Tv::Graphics::GetCurrentContext(); c.transform.Scale(0, 0); "
+         "c.path.Rectangle(0, 0, 10, 10); c.FillPath(); c.WriteText(&quot;x&quot;);'/>",
+         ""},
+        {"context kept for a timer",
+         "<MODEL><TIMER id='t' refresh_time_ms='1000'/>"
+         "<SCRIPT script='Tv::Graphics::Context@ g_kept;"
+         " void UseKept() { if (g_kept !is null) { g_kept.path.Rectangle(0, 0, 5, 5);"
+         " g_kept.FillPath(); } }'/>"
+         "<ACTION_TRIGGER event_id='t.elapsed' script='UseKept();'/></MODEL>\n"
+         "<CANVAS width='20' height='20' render_script='"
+         "@g_kept = Tv::Graphics::GetCurrentContext();'/>",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->UnloadSkin();
+        const std::string path =
+            WriteSkin("runs.timl", std::string("<SKIN>\n") + c.content + "\n</SKIN>");
+        ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+        ShortenRuns();
+        driver.Pump();
+        RunEntries();
+        const std::string messages = RunMessages();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        if (*c.message) {
+            EXPECT_NE(messages.find(path), std::string::npos) << messages;
+        }
+        EXPECT_EQ(TakeBoxes(), "");
+        EXPECT_TRUE(widget->IsAlive());
+    }
+    // The thread that never ends goes with its skin.
+    widget->UnloadSkin();
+}
+
+// A script that fails at every tick of its timer: the skin's log keeps the first reports only,
+// and the next load starts without them (they are not its errors).
+TEST_F(HostileScriptedSkin, WhatRunsReportIsBoundedAndNotTheNextLoads) {
+    ASSERT_TRUE(Create());
+    const std::string path =
+        WriteSkin("ticks.timl",
+                  "<SKIN><MODEL><TIMER id='t' refresh_time_ms='10'/>"
+                  "<ACTION_TRIGGER event_id='t.elapsed' script='int zero = 0; zero = 1 / zero;'/>"
+                  "</MODEL></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+    driver.RunFor(3000);
+    auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+        widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetMessagesCount(0), Tovik::AppEngine::CSkinLoadMessageLog::kMaxRunMessages);
+    EXPECT_NE(RunMessages().find("Exception: "), std::string::npos) << RunMessages();
+
+    widget->UnloadSkin();
+    EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
+    EXPECT_EQ(TakeBoxes(), "");
+    EXPECT_EQ(log->GetMessagesCount(), 0u);
 }
 
 } // namespace

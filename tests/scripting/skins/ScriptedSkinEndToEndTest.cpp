@@ -10,6 +10,7 @@
 #include "datamodel/info/Action.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "win/Driver.h"
 
 #include <cairo.h>
@@ -222,6 +223,45 @@ TEST_F(ScriptedSkin, EveryScriptEntryOfTheSkinWorks) {
         widget->UnloadSkin();
         driver.Pump();
     }
+}
+
+// The values the scripts wrote go through the owner's stored state (written as text and read
+// back) into a widget of their own, and the scripts go on from them there.
+TEST_F(ScriptedSkin, TheScriptsValuesMakeAStateRoundTrip) {
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(LoadTestSkin()) << TakeBoxes();
+    driver.AdvanceTime(1000);
+    for (int click = 0; click < 2; ++click) {
+        driver.Click(widget->GetHandle(), {100, 10});
+        driver.Pump();
+    }
+    ASSERT_DOUBLE_EQ(Value("clicks"), 2.0);
+    using Tovik::Serialization::CXmlBaseDataObject;
+    using Tovik::Serialization::CXmlDataObject;
+    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(widget->Serialize(saved));
+    char* text = nullptr;
+    ASSERT_TRUE(saved.ToString(text));
+    const std::string stored = text;
+    delete[] text;
+
+    widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+    widget->SetSize({200, 100});
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(LoadTestSkin()) << TakeBoxes();
+    EXPECT_DOUBLE_EQ(Value("clicks"), 0.0);
+    EXPECT_DOUBLE_EQ(Value("dsp.result"), 0.0);
+    CXmlDataObject read("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(read.Parse(stored.c_str()));
+    ASSERT_TRUE(widget->DeSerialize(read));
+    EXPECT_DOUBLE_EQ(Value("clicks"), 2.0);
+    EXPECT_DOUBLE_EQ(Value("dsp.result"), 5.0);
+    // Not persistent: back to its default.
+    EXPECT_DOUBLE_EQ(Value("changes"), 0.0);
+    RunAction("run");
+    EXPECT_DOUBLE_EQ(Value("clicks"), 3.0);
+    widget->UnloadSkin();
+    driver.Pump();
 }
 
 } // namespace

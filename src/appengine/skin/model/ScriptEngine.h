@@ -63,6 +63,10 @@ public:
     // until Disconnect.
     virtual bool BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
                               Core::IMessageLog* log) = 0;
+    // The log of what the skin's scripts report while they run, where the caller of a run gives
+    // none (a run stopped by its limits, a script exception, print): the skin model's. Null drops
+    // them. Not owned: the model sets null before the log may go.
+    virtual void SetMessageLog(Core::IMessageLog* log) = 0;
 };
 
 // Creates script engines for skin models. Null when the engine cannot be initialised.

@@ -142,6 +142,8 @@ CSkinModel::~CSkinModel() {
 
 void CSkinModel::SetMessageLog(Core::IMessageLog* log) {
     m_objects.SetMessageLog(log);
+    if (m_scriptEngine)
+        m_scriptEngine->SetMessageLog(log);
 }
 
 void CSkinModel::RebuildWrapper() {
@@ -170,8 +172,10 @@ void CSkinModel::SetScriptEngineOptions(const ScriptEngineOptions& options) {
 IAppScriptEngine* CSkinModel::GetScriptEngine() {
     if (!m_scriptEngine && m_scriptEngineFactory) {
         m_scriptEngine.reset(m_scriptEngineFactory->CreateEngine(&m_scriptEngineOptions));
-        if (m_scriptEngine)
+        if (m_scriptEngine) {
+            m_scriptEngine->SetMessageLog(m_objects.GetMessageLog());
             m_disconnectables.push_back(m_scriptEngine.get());
+        }
     }
     return m_scriptEngine.get();
 }
@@ -760,6 +764,9 @@ void CSkinModel::ClearInto(std::vector<Core::IDestroy*>& owned,
     m_owned.clear();
     m_required.Clear();
     m_exposed.Clear();
+    // A run still under way may outlive the model's log.
+    if (m_scriptEngine)
+        m_scriptEngine->SetMessageLog(nullptr);
     engine = std::move(m_scriptEngine);
 }
 

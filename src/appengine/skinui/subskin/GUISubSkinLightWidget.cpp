@@ -320,6 +320,7 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
     const std::string reportName = m_sourceType == kSourceFile
                                        ? NormalizeSource(source, SourceFolder())
                                        : std::string("innerTIML");
+    m_log.BeginLoad();
     m_parent.AddCaptureSource(&m_skinData);
     bool report = false;
     bool result = Build(source, m_sourceType, state, report);
@@ -338,6 +339,7 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
             ReportLoad(m_log, nullptr, m_defaultSource.c_str());
         m_log.Clear();
     }
+    m_log.EndLoad();
     if (!result)
         Unload();
     m_lastLoadOk = result;

@@ -6,10 +6,10 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/InternalSkinLightWidget.h"
+#include "appengine/skinui/widget/SkinLoadMessageLog.h"
 #include "appengine/skinui/widget/SkinWidgetDescription.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
-#include "core/log/MemMessageLog.h"
 
 #include <list>
 #include <memory>
@@ -153,7 +153,8 @@ private:
     GUI::IResourcesManager* m_resources;
     CSkinUIElementsHandler::CHandlerState m_declaring;
     std::unique_ptr<CSkinParser::CParserContext> m_parserContext;
-    CoreUtilities::CMemMessageLog m_log;
+    // Bounds what the skin's scripts report while they run, and empties itself for each load.
+    CSkinLoadMessageLog m_log;
     CGUISkinData m_skinData;
     Core::TCommand<CGUISubSkinLightWidget> m_parentModelCommand;
     Core::CEventProvider m_sourceFileChanged;

@@ -84,6 +84,7 @@ bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
 
 ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
     m_preParsedPath.clear();
+    m_log.BeginLoad();
     const bool parsed = path != nullptr && m_loader.PreParseFile(path);
     const unsigned errors = m_log.GetMessagesCount(0);
     Report(path);
@@ -108,6 +109,7 @@ bool CGUISkinWidget::LoadSkinText(const char* text, double zoom) {
 bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     if (DeferWhileBusy({false, source, isFile, zoom}))
         return true;
+    m_log.BeginLoad();
     m_preParsedPath.clear();
     m_currentPath.clear();
     m_zoom = 0.0;
@@ -143,6 +145,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
 }
 
 void CGUISkinWidget::Report(const char* skinPath) {
+    m_log.EndLoad();
     ReportLoad(m_log, GetParentHandle(), skinPath);
     m_log.Clear();
 }

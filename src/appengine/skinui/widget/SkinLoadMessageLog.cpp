@@ -41,7 +41,18 @@ int CSkinLoadMessageLog::GetLine() const {
     return m_reader != nullptr ? m_reader->GetCurrentLine() : 0;
 }
 
+void CSkinLoadMessageLog::BeginLoad() {
+    Clear();
+    m_loading = true;
+}
+
 void CSkinLoadMessageLog::LogMessage(int type, const char* text, unsigned level) {
+    if (!m_loading) {
+        // The reader's line is that of the last load, not of what runs now.
+        if (GetMessages().size() < kMaxRunMessages)
+            CMemMessageLog::LogMessage(type, text, level);
+        return;
+    }
     const int line = (type == kError || type == kWarning) && !NamesLine(text) ? GetLine() : 0;
     if (line <= 0) {
         CMemMessageLog::LogMessage(type, text, level);
