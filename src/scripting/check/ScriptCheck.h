@@ -34,7 +34,8 @@ std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
 // (module's units are not used): from the process's cache where the same unit was checked against
 // the same configuration and sections, else through one run of the check program for the units
 // not cached (and a run more for those after a unit that stopped it). A fragment compiles in the
-// module as the build units before it left it. Blocks up to timeLimitMs per run. Thread-safe.
+// module as the build units before it left it. Blocks up to timeLimitMs in all: the units the
+// runs leave unanswered by then are answered as stopped by a time-out. Thread-safe.
 std::vector<SScriptCheckOutcome>
 CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                  const SScriptCheckRequest& module, std::uint64_t sectionsHash,
