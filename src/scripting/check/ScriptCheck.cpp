@@ -215,8 +215,7 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
     stopped.kind = SScriptCheckOutcome::EKind::Stopped;
     switch (result.end) {
     case Platform::EProgramEnd::TimedOut:
-        stopped.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
-        stopped.timedOut = true;
+        stopped = TimedOutScriptCheck(timeLimitMs);
         break;
     case Platform::EProgramEnd::OutputTooLarge:
         stopped.detail = "too much output";
@@ -271,12 +270,8 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
     while (!pending.empty()) {
         const long long timeLeft = deadline - clock.GetCounter();
         if (timeLeft <= 0) {
-            SScriptCheckOutcome late;
-            late.kind = SScriptCheckOutcome::EKind::Stopped;
-            late.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
-            late.timedOut = true;
             for (const std::size_t unit : pending)
-                outcomes[unit] = late;
+                outcomes[unit] = TimedOutScriptCheck(timeLimitMs);
             break;
         }
         const long long runLimitMs = std::min(timeLimitMs, (timeLeft + perMs - 1) / perMs);
@@ -329,6 +324,14 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
         pending = std::move(left);
     }
     return outcomes;
+}
+
+SScriptCheckOutcome TimedOutScriptCheck(long long timeLimitMs) {
+    SScriptCheckOutcome outcome;
+    outcome.kind = SScriptCheckOutcome::EKind::Stopped;
+    outcome.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
+    outcome.timedOut = true;
+    return outcome;
 }
 
 void SetScriptCheckProgram(const std::string& path) {

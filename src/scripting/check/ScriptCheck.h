@@ -42,6 +42,8 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                  const std::vector<SScriptCheckUnit>& units, long long timeLimitMs);
 // The time a check may take at most.
 inline constexpr long long kScriptCheckTimeLimitMs = 5000;
+// The answer to a unit that got no answer within the time limit.
+SScriptCheckOutcome TimedOutScriptCheck(long long timeLimitMs);
 
 // The program that checks texts: by default "tovik-script-check" in the folder of the module
 // that holds the library's code. A path puts another in its place (tests name a missing one); an

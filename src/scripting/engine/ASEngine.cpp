@@ -959,7 +959,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     const long long timeLimitMs = GetCheckTimeLimitMs();
     std::unique_lock lock = LockCheckWithin(timeLimitMs);
     if (!lock.owns_lock())
-        return RefuseUnchecked("", CheckLockTimedOut(timeLimitMs));
+        return RefuseUnchecked("", TimedOutScriptCheck(timeLimitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     const std::uint64_t sectionsHash = HashScriptCheckSections(record.pending);
@@ -1029,7 +1029,7 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
     const long long timeLimitMs = GetCheckTimeLimitMs();
     std::unique_lock lock = LockCheckWithin(timeLimitMs);
     if (!lock.owns_lock())
-        return RefuseUnchecked(section, CheckLockTimedOut(timeLimitMs));
+        return RefuseUnchecked(section, TimedOutScriptCheck(timeLimitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     std::vector<SScriptCheckUnit> units;
@@ -1087,14 +1087,6 @@ std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimi
     if (!t_runBudget)
         return std::unique_lock(m_checkMutex);
     return std::unique_lock(m_checkMutex, std::chrono::milliseconds(timeLimitMs));
-}
-
-SScriptCheckOutcome CASEngine::CheckLockTimedOut(long long timeLimitMs) {
-    SScriptCheckOutcome outcome;
-    outcome.kind = SScriptCheckOutcome::EKind::Stopped;
-    outcome.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
-    outcome.timedOut = true;
-    return outcome;
 }
 
 bool CASEngine::RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const {

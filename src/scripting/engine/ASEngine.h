@@ -272,8 +272,6 @@ private:
     // Takes the check lock for a check that waits: within a run, a script thread's check that
     // holds it is waited for only until the run's deadline (the lock is not owned then).
     std::unique_lock<std::timed_mutex> LockCheckWithin(long long timeLimitMs);
-    // The refusal of a check that found no time left to wait for the lock.
-    static SScriptCheckOutcome CheckLockTimedOut(long long timeLimitMs);
     // Logs the refusal of a text in its section; answers false.
     bool RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const;
     void ApplyStackLimits();
