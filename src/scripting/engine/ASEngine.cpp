@@ -1084,9 +1084,15 @@ long long CASEngine::GetCheckTimeLimitMs() const {
 }
 
 std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {
-    if (!t_runBudget)
-        return std::unique_lock(m_checkMutex);
-    return std::unique_lock(m_checkMutex, std::chrono::milliseconds(timeLimitMs));
+    std::unique_lock lock(m_checkMutex, std::defer_lock);
+    if (!t_runBudget) {
+        lock.lock();
+        return lock;
+    }
+    // Timed against the system clock: the C library's monotonic timed lock is one that
+    // ThreadSanitizer does not see, and a clock step only moves a wait this short a little.
+    lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(timeLimitMs));
+    return lock;
 }
 
 bool CASEngine::RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const {
