@@ -62,6 +62,15 @@ std::string MakeScriptCheckStandIn(const Tovik::Tests::CTempFolder& folder, cons
     return path;
 }
 
+// An engine that logs to the log, with a short time budget for its runs.
+void InitLimitedScriptCheckEngine(AS::CASEngine& engine, CRecordingLog& log, long long budgetMs) {
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    AS::SScriptLimits limits;
+    limits.timeBudgetMs = budgetMs;
+    engine.SetScriptLimits(limits);
+}
+
 // Every text kept as stopping the library's compiler is refused, as a module and as a fragment
 // against it, with the program's assertion line; the process lives on and the engine runs the
 // next script.
@@ -242,11 +251,7 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     const CScriptCheckProgramScope scope(hangs);
     AS::CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(nullptr, true, false));
-    engine.SetMessageLog(&log);
-    AS::SScriptLimits limits;
-    limits.timeBudgetMs = 400;
-    engine.SetScriptLimits(limits);
+    InitLimitedScriptCheckEngine(engine, log, 400);
     const auto start = std::chrono::steady_clock::now();
     const std::string first = AS::Testing::Evaluate(
         engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";");
@@ -321,11 +326,7 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     const CScriptCheckProgramScope scope(slow);
     AS::CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(nullptr, true, false));
-    engine.SetMessageLog(&log);
-    AS::SScriptLimits limits;
-    limits.timeBudgetMs = 300;
-    engine.SetScriptLimits(limits);
+    InitLimitedScriptCheckEngine(engine, log, 300);
     ASSERT_TRUE(engine.AddScriptCode("slow",
                                      "Thread@ g_slow; string g_answer;"
                                      " void Slow() { exec(\"int y = 2; // SLOW\" + \"MARK\"); }",
@@ -355,6 +356,7 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     // The refusal is not kept: a run with time enough waits for the lock and runs the text.
     EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
     log.lines.clear();
+    AS::SScriptLimits limits;
     limits.timeBudgetMs = 10000;
     engine.SetScriptLimits(limits);
     EXPECT_TRUE(execNew->Execute(nullptr)) << JoinScriptCheckLog(log);

@@ -7,6 +7,7 @@
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "support/FunctionCommand.h"
 #include "win/Driver.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,19 +37,6 @@ constexpr const char* kSubTeardownReplacement =
     "<SCRIPT script='int g_count = 0;'/>"
     "<ACTION type='Script' id='count' script='g_count++; fresh = 1;'/>"
     "<REQUIRED_OBJECTS object_ids='count'/></MODEL></SKIN>";
-
-// Runs a function once, when the parameter it listens to changes.
-class CSubTeardownListener : public Tovik::Core::ICommand {
-public:
-    void Execute() override {
-        if (!run)
-            return;
-        auto once = std::move(run);
-        run = nullptr;
-        once();
-    }
-    std::function<void()> run;
-};
 
 // A window's invoker once the window is going: every post is refused, so a reload runs at once.
 class CSubTeardownRefusingInvoker : public Tovik::System::IThreadInvoker {
@@ -131,14 +120,16 @@ TEST_F(ScriptedSubSkinTeardown, TheSubSkinGoesOnlyOnceItsRunHasReturned) {
         Tovik::DataModel::ICaptureParam* after = SubParam(*sub, "after");
         auto* go = SubObject<Tovik::DataModel::Objects::IConstAction>(*sub, "go");
         ASSERT_TRUE(bye && after && go);
-        CSubTeardownListener listener;
-        listener.run = [&] {
-            c.teardown(*sub);
-        };
+        // Once, when the script writes "bye" the first time.
+        bool tornDown = false;
+        Tovik::Testing::CFunctionCommand listener([&] {
+            if (!std::exchange(tornDown, true))
+                c.teardown(*sub);
+        });
         bye->GetValueChangedEvent().AddListener(&listener);
         // Run as the model's threads run commands: outside the window's messages.
         go->Execute();
-        EXPECT_EQ(listener.run, nullptr) << "the teardown never ran";
+        EXPECT_TRUE(tornDown);
         // The run went on with the old sub-skin, whose objects live until the next messages:
         // with the enclosing skin's unload deferred it ran to its end; where the sub-skin was
         // disconnected at once its objects refused it (and it stopped there).
