@@ -12,12 +12,14 @@
 #include <angelscript/scriptany.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +60,15 @@ std::string MakeScriptCheckStandIn(const Tovik::Tests::CTempFolder& folder, cons
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), 0700);
     return path;
+}
+
+// An engine that logs to the log, with a short time budget for its runs.
+void InitLimitedScriptCheckEngine(AS::CASEngine& engine, CRecordingLog& log, long long budgetMs) {
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    AS::SScriptLimits limits;
+    limits.timeBudgetMs = budgetMs;
+    engine.SetScriptLimits(limits);
 }
 
 // Every text kept as stopping the library's compiler is refused, as a module and as a fragment
@@ -240,11 +251,7 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     const CScriptCheckProgramScope scope(hangs);
     AS::CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(nullptr, true, false));
-    engine.SetMessageLog(&log);
-    AS::SScriptLimits limits;
-    limits.timeBudgetMs = 400;
-    engine.SetScriptLimits(limits);
+    InitLimitedScriptCheckEngine(engine, log, 400);
     const auto start = std::chrono::steady_clock::now();
     const std::string first = AS::Testing::Evaluate(
         engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";");
@@ -270,6 +277,90 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
             engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";"),
         "ran");
     EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
+}
+
+// The time limit of a check holds for the whole answer: a program that answers the build and
+// hangs on every fragment is run once, and the fragments it never reached are answered as timed
+// out (and not kept), not given a run of the whole limit each.
+TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
+    Tovik::Tests::CTempFolder folder;
+    const std::string hangs =
+        MakeScriptCheckStandIn(folder, "hangs-after-build", "echo compiled; sleep 30 & wait");
+    const CScriptCheckProgramScope scope(hangs);
+    AS::SScriptCheckRequest module;
+    module.sections.push_back({false, "main", "int g = 1;", 0});
+    std::vector<AS::SScriptCheckUnit> units = {{true, "main", "", 0}};
+    for (int i = 0; i < 5; ++i)
+        units.push_back({false, "fragment", "void f() { g = " + std::to_string(i) + "; }", 0});
+    const long long limitMs = 300;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const unsigned long long before = AS::GetScriptCheckRunCount();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<AS::SScriptCheckOutcome> outcomes =
+            AS::CheckScriptUnits("", AS::HashScriptCheckConfig(""), module,
+                                 AS::HashScriptCheckSections(module), units, limitMs);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 3));
+        // The build's answer is kept after the first round.
+        EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
+        ASSERT_EQ(outcomes.size(), units.size());
+        EXPECT_EQ(outcomes[0].kind, AS::SScriptCheckOutcome::EKind::Compiled);
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            EXPECT_EQ(outcomes[i].kind, AS::SScriptCheckOutcome::EKind::Stopped) << i;
+            EXPECT_TRUE(outcomes[i].timedOut) << i;
+        }
+    }
+}
+
+// A run waits for the check lock that a script thread's check holds only until the run's
+// deadline: it refuses its text then, and the engine goes on.
+TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
+    Tovik::Tests::CTempFolder folder;
+    const std::string started = folder / "started";
+    const std::string slow =
+        MakeScriptCheckStandIn(folder, "slow",
+                               ("if grep -q SLOWMARK \"$1\"; then touch '" + started +
+                                "'; sleep 2; fi\nfor i in 1 2 3 4; do echo compiled; done")
+                                   .c_str());
+    const CScriptCheckProgramScope scope(slow);
+    AS::CASEngine engine;
+    CRecordingLog log;
+    InitLimitedScriptCheckEngine(engine, log, 300);
+    ASSERT_TRUE(engine.AddScriptCode("slow",
+                                     "Thread@ g_slow; string g_answer;"
+                                     " void Slow() { exec(\"int y = 2; // SLOW\" + \"MARK\"); }",
+                                     &log, 0));
+    ASSERT_TRUE(engine.Build(&log));
+    // A fragment compiled before: its run execs a text not checked yet, within the run.
+    const std::unique_ptr<AS::IASScript> execNew(engine.CompileScript(
+        "g_answer = exec(\"int z = 1;\") ? \"ran\" : \"refused\";", &log, nullptr, 0));
+    ASSERT_NE(execNew, nullptr) << JoinScriptCheckLog(log);
+    // A script thread execs a text whose check takes long; it holds the engine's check lock.
+    ASSERT_EQ(AS::Testing::Evaluate(engine, "@g_slow = Thread::CreateThread(Slow); g_slow.run();"
+                                            " return \"started\";"),
+              "started");
+    for (int i = 0; i < 2000 && !std::filesystem::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(started)) << JoinScriptCheckLog(log);
+    const auto start = std::chrono::steady_clock::now();
+    execNew->Execute(nullptr);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    ASSERT_GE(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].text.rfind("Error: the script compiler stopped on this text: no answer "
+                                      "within ",
+                                      0),
+              0u)
+        << JoinScriptCheckLog(log);
+    // The refusal is not kept: a run with time enough waits for the lock and runs the text.
+    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
+    log.lines.clear();
+    AS::SScriptLimits limits;
+    limits.timeBudgetMs = 10000;
+    engine.SetScriptLimits(limits);
+    EXPECT_TRUE(execNew->Execute(nullptr)) << JoinScriptCheckLog(log);
+    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "ran") << JoinScriptCheckLog(log);
 }
 
 // Scripts of every kind of construct, mutated, compiled and run in the test process: every case

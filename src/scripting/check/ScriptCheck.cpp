@@ -1,6 +1,7 @@
 #include "scripting/check/ScriptCheck.h"
 
 #include "core/files/Module.h"
+#include "system/Clock.h"
 #include "system/Process.h"
 
 #include <algorithm>
@@ -214,8 +215,7 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
     stopped.kind = SScriptCheckOutcome::EKind::Stopped;
     switch (result.end) {
     case Platform::EProgramEnd::TimedOut:
-        stopped.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
-        stopped.timedOut = true;
+        stopped = TimedOutScriptCheck(timeLimitMs);
         break;
     case Platform::EProgramEnd::OutputTooLarge:
         stopped.detail = "too much output";
@@ -260,9 +260,21 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
             return outcomes;
         program = state.program.empty() ? DefaultScriptCheckProgram() : state.program;
     }
+    // The time limit holds for the whole answer, however many runs it takes: a unit that stops
+    // the program must not grant the units after it the whole limit again.
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long deadline = clock.GetCounter() + std::max(timeLimitMs, 0ll) * perMs;
     // A fragment's unit is answered only after the build it compiles against: the build units
     // travel again with every run.
     while (!pending.empty()) {
+        const long long timeLeft = deadline - clock.GetCounter();
+        if (timeLeft <= 0) {
+            for (const std::size_t unit : pending)
+                outcomes[unit] = TimedOutScriptCheck(timeLimitMs);
+            break;
+        }
+        const long long runLimitMs = std::min(timeLimitMs, (timeLeft + perMs - 1) / perMs);
         SScriptCheckRequest run;
         run.config = config;
         run.sections = module.sections;
@@ -276,7 +288,7 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                 asked.push_back(i);
             }
         }
-        const std::vector<SScriptCheckOutcome> answers = RunScriptCheck(program, run, timeLimitMs);
+        const std::vector<SScriptCheckOutcome> answers = RunScriptCheck(program, run, runLimitMs);
         std::vector<std::size_t> left;
         const std::lock_guard lock(state.mutex);
         for (std::size_t j = 0; j < asked.size(); ++j) {
@@ -293,7 +305,7 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
             // What did not reach the program is asked again next time, and so is a text that ran
             // out of a time shorter than the check's own.
             if (answers[j].kind == SScriptCheckOutcome::EKind::Unavailable ||
-                (answers[j].timedOut && timeLimitMs < kScriptCheckTimeLimitMs))
+                (answers[j].timedOut && runLimitMs < kScriptCheckTimeLimitMs))
                 continue;
             if (state.kept.size() >= kMaxKeptScriptChecks)
                 state.kept.clear();
@@ -312,6 +324,14 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
         pending = std::move(left);
     }
     return outcomes;
+}
+
+SScriptCheckOutcome TimedOutScriptCheck(long long timeLimitMs) {
+    SScriptCheckOutcome outcome;
+    outcome.kind = SScriptCheckOutcome::EKind::Stopped;
+    outcome.detail = "no answer within " + std::to_string(timeLimitMs) + " ms";
+    outcome.timedOut = true;
+    return outcome;
 }
 
 void SetScriptCheckProgram(const std::string& path) {

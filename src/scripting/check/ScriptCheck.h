@@ -34,13 +34,16 @@ std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
 // (module's units are not used): from the process's cache where the same unit was checked against
 // the same configuration and sections, else through one run of the check program for the units
 // not cached (and a run more for those after a unit that stopped it). A fragment compiles in the
-// module as the build units before it left it. Blocks up to timeLimitMs per run. Thread-safe.
+// module as the build units before it left it. Blocks up to timeLimitMs in all: the units the
+// runs leave unanswered by then are answered as stopped by a time-out. Thread-safe.
 std::vector<SScriptCheckOutcome>
 CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                  const SScriptCheckRequest& module, std::uint64_t sectionsHash,
                  const std::vector<SScriptCheckUnit>& units, long long timeLimitMs);
 // The time a check may take at most.
 inline constexpr long long kScriptCheckTimeLimitMs = 5000;
+// The answer to a unit that got no answer within the time limit.
+SScriptCheckOutcome TimedOutScriptCheck(long long timeLimitMs);
 
 // The program that checks texts: by default "tovik-script-check" in the folder of the module
 // that holds the library's code. A path puts another in its place (tests name a missing one); an

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -955,7 +956,10 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         return false;
     // The sections are compiled in the check program first; a build that stopped it leaves the
     // module as it was.
-    std::unique_lock lock(m_checkMutex);
+    const long long timeLimitMs = GetCheckTimeLimitMs();
+    std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    if (!lock.owns_lock())
+        return RefuseUnchecked("", TimedOutScriptCheck(timeLimitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     const std::uint64_t sectionsHash = HashScriptCheckSections(record.pending);
@@ -963,7 +967,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         record.pending.sections.empty() ? std::string() : record.pending.sections.front().name;
     const SScriptCheckOutcome outcome =
         CheckScriptUnits(config, record.configHash, record.pending, sectionsHash,
-                         {{true, section, "", 0}}, GetCheckTimeLimitMs())
+                         {{true, section, "", 0}}, timeLimitMs)
             .front();
     if (!outcome.MayCompile()) {
         lock.unlock();
@@ -991,7 +995,11 @@ bool CASEngine::Build(Core::IMessageLog* log) {
 void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
     if (!m_engine || !PrepareModule())
         return;
-    const std::lock_guard lock(m_checkMutex);
+    // Only answers kept for later: a check that cannot wait leaves them to the compiles.
+    const long long timeLimitMs = GetCheckTimeLimitMs();
+    const std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    if (!lock.owns_lock())
+        return;
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     // The module as the next compile will see it: the sections waiting for their build, else the
@@ -1011,14 +1019,17 @@ void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
                          fragment.sectionName.empty() ? kLocalScriptName : fragment.sectionName,
                          LocalScriptText(*m_engine, fragment.code.c_str(), 0), fragment.line - 1});
     }
-    CheckScriptUnits(config, record.configHash, module, sectionsHash, units, GetCheckTimeLimitMs());
+    CheckScriptUnits(config, record.configHash, module, sectionsHash, units, timeLimitMs);
 }
 
 bool CASEngine::MayCompileFragment(const char* section, const std::string& functionText,
                                    int lineOffset) {
     if (!m_engine)
         return false;
-    std::unique_lock lock(m_checkMutex);
+    const long long timeLimitMs = GetCheckTimeLimitMs();
+    std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    if (!lock.owns_lock())
+        return RefuseUnchecked(section, TimedOutScriptCheck(timeLimitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     std::vector<SScriptCheckUnit> units;
@@ -1028,10 +1039,9 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
              record.built.sections.empty() ? std::string() : record.built.sections.front().name, "",
              0});
     units.push_back({false, section ? section : "", functionText, lineOffset});
-    const SScriptCheckOutcome outcome =
-        CheckScriptUnits(config, record.configHash, record.built, record.builtHash, units,
-                         GetCheckTimeLimitMs())
-            .back();
+    const SScriptCheckOutcome outcome = CheckScriptUnits(config, record.configHash, record.built,
+                                                         record.builtHash, units, timeLimitMs)
+                                            .back();
     lock.unlock();
     return outcome.MayCompile() || RefuseUnchecked(section, outcome);
 }
@@ -1061,12 +1071,28 @@ const std::string& CASEngine::GetCheckConfig() {
 
 long long CASEngine::GetCheckTimeLimitMs() const {
     long long limit = kScriptCheckTimeLimitMs;
-    if (const SRunBudget* budget = FindRunBudget(this)) {
-        const System::IClock& clock = System::GetSteadyClock();
-        const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-        limit = std::min(limit, std::max((budget->deadline - clock.GetCounter()) / perMs, 1ll));
-    }
+    if (!t_runBudget)
+        return limit;
+    // The wait blocks every run under way on the thread, those of other engines that this one's
+    // run is nested in too.
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long now = clock.GetCounter();
+    for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous)
+        limit = std::min(limit, std::max((budget->deadline - now) / perMs, 1ll));
     return limit;
+}
+
+std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {
+    std::unique_lock lock(m_checkMutex, std::defer_lock);
+    if (!t_runBudget) {
+        lock.lock();
+        return lock;
+    }
+    // Timed against the system clock: the C library's monotonic timed lock is one that
+    // ThreadSanitizer does not see, and a clock step only moves a wait this short a little.
+    lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(timeLimitMs));
+    return lock;
 }
 
 bool CASEngine::RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const {

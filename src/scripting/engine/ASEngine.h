@@ -266,8 +266,12 @@ private:
     bool MayRunLocalScript(const char* code, int returnTypeId);
     // The configuration text of the engine's registered interface (kept while it stays the same).
     const std::string& GetCheckConfig();
-    // The time a check may take: its own limit, or what is left of the run that asked.
+    // The time a check may take: its own limit, or what is left of the runs under way on this
+    // thread (the nearest deadline, of whichever engine's run).
     long long GetCheckTimeLimitMs() const;
+    // Takes the check lock for a check that waits: within a run, a script thread's check that
+    // holds it is waited for only until the run's deadline (the lock is not owned then).
+    std::unique_lock<std::timed_mutex> LockCheckWithin(long long timeLimitMs);
     // Logs the refusal of a text in its section; answers false.
     bool RefuseUnchecked(const char* section, const SScriptCheckOutcome& outcome) const;
     void ApplyStackLimits();
@@ -308,7 +312,7 @@ private:
     // What the module was made of, as the check program must see it; guarded by m_checkMutex
     // (script threads compile exec and eval texts too).
     std::unique_ptr<SCheckRecord> m_check;
-    mutable std::mutex m_checkMutex;
+    mutable std::timed_mutex m_checkMutex;
     // The thread that initialised the engine.
     std::thread::id m_ownerThread;
     // Set while Shutdown stops the script threads: the guard aborts their runs.

@@ -87,7 +87,7 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget() {
     *m_alive = false;
     m_queued.clear();
     m_pending.reset();
-    m_parent.GetModel().GetEnabledChangedEvent().RemoveListener(&m_parentModelCommand);
+    Disconnect();
     Unload();
     delete GetGraphicsWrapper().SetContent(nullptr);
 }
@@ -184,7 +184,7 @@ std::string CGUISubSkinLightWidget::NormalizeSource(const std::string& path,
 }
 
 void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelState* state) {
-    if (type != kSourceFile && type != kSourceText)
+    if (!m_mayLoad || (type != kSourceFile && type != kSourceText))
         return;
     const std::string source = text ? text : "";
     const bool typeChanged = type != m_sourceType;
@@ -250,7 +250,7 @@ void CGUISubSkinLightWidget::RunRequest(const ReloadRequest* request) {
 }
 
 void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
-    if (enabled == m_loadEnabled)
+    if (enabled == m_loadEnabled || !m_mayLoad)
         return;
     m_loadEnabled = enabled;
     if (!enabled || !m_pending)
@@ -266,7 +266,7 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
 }
 
 bool CGUISubSkinLightWidget::RunOpenCommand() {
-    if (m_lastLoadOk)
+    if (m_lastLoadOk || !m_mayLoad)
         return true;
     if (m_loadEnabled) {
         if (!m_pending)
@@ -456,6 +456,9 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
 }
 
 void CGUISubSkinLightWidget::ReleaseSkinData() {
+    // A disconnected widget gave everything back when it was disconnected.
+    if (!m_mayLoad)
+        return;
     m_parent.RemoveCaptureSource(&m_skinData);
     // The imported objects stay the enclosing model's: they leave before the model is cleared.
     RemoveModelObjects(m_skinData.GetModel(), m_parent.GetModel());
@@ -479,8 +482,12 @@ void CGUISubSkinLightWidget::OnParentEnabledChanged() {
 }
 
 void CGUISubSkinLightWidget::Disconnect() {
-    m_mayLoad = false;
+    if (!m_mayLoad)
+        return;
     ReleaseSkinData();
+    m_mayLoad = false;
+    m_parent.GetModel().GetEnabledChangedEvent().RemoveListener(&m_parentModelCommand);
+    m_skinData.DetachFromParent();
 }
 
 } // namespace Tovik::AppEngine

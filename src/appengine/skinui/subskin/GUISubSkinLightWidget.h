@@ -33,7 +33,8 @@ class CModelState;
 // that embeds itself, directly or through others, is refused with an error naming the source.
 //
 // Ownership: owns its skin data, parser context, requests and content graphics; the enclosing
-// skin UI and the resources manager are borrowed and outlive the widget. A request has exactly
+// skin UI and the resources manager are borrowed and outlive the widget until the enclosing
+// model disconnects it (afterwards it never touches them). A request has exactly
 // one owner: the queue (while posted) or the pending slot; the posted command only refers to it.
 // Threads: the skin's GUI thread only.
 class CGUISubSkinLightWidget : public CInternalSkinLightWidget,
@@ -160,6 +161,8 @@ private:
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;
     bool m_lastLoadOk = false;
+    // False once disconnected: the enclosing skin is going (it may be destroyed before this
+    // widget, when it is torn down during a script run), so nothing loads or reaches it again.
     bool m_mayLoad = true;
     std::string m_rootPath;
     std::vector<std::string> m_preParsedNames;

@@ -119,11 +119,16 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
 }
 
 CGUISkinData::~CGUISkinData() {
-    if (m_parent) {
-        m_parent->GetAliveChangedEvent().RemoveListener(&m_parentAliveCommand);
-        m_parent->RemoveChildCommand(&m_disconnectAllCommand);
-    }
+    DetachFromParent();
     Unload();
+}
+
+void CGUISkinData::DetachFromParent() {
+    if (!m_parent)
+        return;
+    m_parent->GetAliveChangedEvent().RemoveListener(&m_parentAliveCommand);
+    m_parent->RemoveChildCommand(&m_disconnectAllCommand);
+    m_parent = nullptr;
 }
 
 void CGUISkinData::SetThreadInvoker(System::IThreadInvoker* invoker) {

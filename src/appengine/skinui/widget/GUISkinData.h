@@ -75,6 +75,9 @@ public:
 
     // Destroys the native windows of the skin's windows and widgets, then of every child skin's.
     void DisconnectAll();
+    // Lets go of the parent for good (the skin is never alive again): a child skin whose parent
+    // may be destroyed before it.
+    void DetachFromParent();
     // Disconnects everything, then deletes what the skin owns and removes its font files.
     void Unload();
     // Marks the skin loaded or not; the alive-changed event fires when IsAlive changes.

@@ -1,0 +1,172 @@
+// A sub-skin reloaded, unloaded or destroyed with its enclosing skin from inside one of the
+// sub-skin's own script runs: the engine, the action and the model objects the run returns into
+// stay alive until it has returned (AddressSanitizer sees any use after their end).
+
+#include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "core/threads/ThreadInvoker.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/info/Action.h"
+#include "support/FunctionCommand.h"
+#include "win/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Tovik::AppEngine::CGUISubSkinLightWidget;
+
+// The sub-skin's action writes "bye" (whose listener tears the sub-skin down), then goes on using
+// the sub-skin's objects: its own parameter, another one and a callback of its class.
+constexpr const char* kSubTeardownInner =
+    "<SKIN><MODEL>"
+    "<PARAM id='bye' max='1' exposed='true'/><PARAM id='after' max='10' exposed='true'/>"
+    "<SCRIPT script='class Late { void Go() { after = after + 1; } } Late g_late;'/>"
+    "<ACTION type='Script' id='go' script='bye = 1; after = after + 1; g_late.Go(); bye = 0;'/>"
+    "<REQUIRED_OBJECTS object_ids='go'/>"
+    "</MODEL></SKIN>";
+
+// What a reload puts in its place: a skin with scripts of its own, told apart by "fresh".
+constexpr const char* kSubTeardownReplacement =
+    "<SKIN><MODEL><PARAM id='fresh' exposed='true'/>"
+    "<SCRIPT script='int g_count = 0;'/>"
+    "<ACTION type='Script' id='count' script='g_count++; fresh = 1;'/>"
+    "<REQUIRED_OBJECTS object_ids='count'/></MODEL></SKIN>";
+
+// A window's invoker once the window is going: every post is refused, so a reload runs at once.
+class CSubTeardownRefusingInvoker : public Tovik::System::IThreadInvoker {
+public:
+    bool InvokeSync(Tovik::Core::ICommand*, bool) override { return false; }
+    bool InvokeAsync(Tovik::Core::ICommand*, bool) override { return false; }
+    bool IsInvokerThread() const override { return true; }
+};
+
+class ScriptedSubSkinTeardown : public SkinUITest::CSkinWidgetFixture {
+protected:
+    ScriptedSubSkinTeardown()
+        : CSkinWidgetFixture("tovik-scripted-sub-teardown") {}
+
+    CGUISubSkinLightWidget* SubSkin() {
+        if (!widget)
+            return nullptr;
+        for (Tovik::GUI::ILightWidget* light : widget->GetSkinData().GetLightWidgets()) {
+            if (auto* found = dynamic_cast<CGUISubSkinLightWidget*>(light))
+                return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    static T* SubObject(CGUISubSkinLightWidget& sub, const char* id) {
+        return sub.GetSkinData().GetModel().GetObjects().GetTypedObject<T>(id, false);
+    }
+    static Tovik::DataModel::ICaptureParam* SubParam(CGUISubSkinLightWidget& sub, const char* id) {
+        return SubObject<Tovik::DataModel::ICaptureParam>(sub, id);
+    }
+};
+
+TEST_F(ScriptedSubSkinTeardown, TheSubSkinGoesOnlyOnceItsRunHasReturned) {
+    const std::string inner = WriteSkin("inner.xml", kSubTeardownInner);
+    const std::string enclosing =
+        "<SKIN><MODEL><PARAM id='gain' exposed='true'/></MODEL><TIML_WIDGET id='sub' src='" +
+        inner + "'/></SKIN>";
+    CSubTeardownRefusingInvoker refusing;
+    enum class EAfter { Replaced, Unloaded, Gone };
+    const struct {
+        const char* name;
+        // Whether the enclosing skin's window exists while the script runs (without it the
+        // enclosing skin is not alive).
+        bool created;
+        std::function<void(CGUISubSkinLightWidget&)> teardown;
+        EAfter after;
+    } cases[] = {
+        {"reload while the enclosing skin is neither alive nor enabled", false,
+         [this](CGUISubSkinLightWidget& sub) {
+             // As while the enclosing skin loads.
+             widget->GetSkinData().GetModel().SetEnabled(false);
+             sub.SetSource(kSubTeardownReplacement, CGUISubSkinLightWidget::kSourceText, nullptr);
+         },
+         EAfter::Replaced},
+        {"reload whose post is refused", true,
+         [&refusing](CGUISubSkinLightWidget& sub) {
+             sub.GetSkinData().SetThreadInvoker(&refusing);
+             sub.SetSource(kSubTeardownReplacement, CGUISubSkinLightWidget::kSourceText, nullptr);
+         },
+         EAfter::Replaced},
+        {"the enclosing skin unloaded", true,
+         [this](CGUISubSkinLightWidget&) { widget->UnloadSkin(); }, EAfter::Unloaded},
+        {"the enclosing skin widget destroyed", true,
+         [this](CGUISubSkinLightWidget&) { widget.reset(); }, EAfter::Gone},
+        {"the enclosing skin destroyed before its window", false,
+         [this](CGUISubSkinLightWidget&) { widget.reset(); }, EAfter::Gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+        widget->SetSize({200, 100});
+        ASSERT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0));
+        if (c.created) {
+            ASSERT_TRUE(Create());
+        }
+        CGUISubSkinLightWidget* sub = SubSkin();
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(sub->IsLoaded());
+        Tovik::System::IThreadInvoker* invoker = sub->GetSkinData().GetThreadInvoker();
+        Tovik::DataModel::ICaptureParam* bye = SubParam(*sub, "bye");
+        Tovik::DataModel::ICaptureParam* after = SubParam(*sub, "after");
+        auto* go = SubObject<Tovik::DataModel::Objects::IConstAction>(*sub, "go");
+        ASSERT_TRUE(bye && after && go);
+        // Once, when the script writes "bye" the first time.
+        bool tornDown = false;
+        Tovik::Testing::CFunctionCommand listener([&] {
+            if (!std::exchange(tornDown, true))
+                c.teardown(*sub);
+        });
+        bye->GetValueChangedEvent().AddListener(&listener);
+        // Run as the model's threads run commands: outside the window's messages.
+        go->Execute();
+        EXPECT_TRUE(tornDown);
+        // The run went on with the old sub-skin, whose objects live until the next messages:
+        // with the enclosing skin's unload deferred it ran to its end; where the sub-skin was
+        // disconnected at once its objects refused it (and it stopped there).
+        EXPECT_DOUBLE_EQ(after->GetValue(), c.after == EAfter::Unloaded ? 2.0 : 0.0);
+        bye->GetValueChangedEvent().RemoveListener(&listener);
+        if (c.after == EAfter::Replaced) {
+            // The paths that cannot wait: the new sub-skin is there already.
+            EXPECT_NE(SubParam(*sub, "fresh"), nullptr);
+        }
+        driver.Pump();
+        sub = SubSkin();
+        switch (c.after) {
+        case EAfter::Replaced: {
+            ASSERT_NE(sub, nullptr);
+            sub->GetSkinData().SetThreadInvoker(invoker);
+            EXPECT_TRUE(sub->IsLoaded());
+            EXPECT_EQ(SubParam(*sub, "bye"), nullptr);
+            EXPECT_NE(SubParam(*sub, "fresh"), nullptr);
+            EXPECT_NE(SubObject<Tovik::DataModel::Objects::IConstAction>(*sub, "count"), nullptr);
+            break;
+        }
+        case EAfter::Unloaded:
+            ASSERT_NE(widget, nullptr);
+            EXPECT_FALSE(widget->GetSkinData().IsLoaded());
+            EXPECT_EQ(sub, nullptr);
+            break;
+        case EAfter::Gone:
+            EXPECT_EQ(widget, nullptr);
+            break;
+        }
+        for (const auto& request : driver.Agent().TakeRequests())
+            ADD_FAILURE() << request.messageBox.caption << ": " << request.messageBox.text;
+        widget.reset();
+        // What the runs returned into goes with the next messages (LeakSanitizer and the window
+        // check of the fixture see the rest).
+        driver.Pump();
+    }
+}
+
+} // namespace
