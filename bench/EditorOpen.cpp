@@ -10,14 +10,17 @@
 // editor open, so images, fonts and cursors stay in the process caches. Cold: that editor closed
 // and the image caches emptied first ("cold_ms"). The breakdown of the skin's own load comes from
 // the stamping loader of bench/SkinLoadWindows.h over the same skin ("pre_parse_ms", "build_ms",
-// "link_ms", "layout_ms", "post_open_ms", "paint_ms"); what the editor adds over the bare open
-// (its own objects, the export of the plug-in's objects, the host view and the editor window)
-// is "editor_share_ms"; "objects" counts the editor's skin model (the export's proxies, the
-// editor's own objects, the skin's), "bare_objects" the bare widget's with the stand-ins. "zoom_ms"
-// is the zoom from 1 to 1.5: one reload and the host view's resize, up to the paint. Each
-// iteration opens two editors in turn after the cold open: "first_open_ms" is the first (after the
-// cold phase, with the keeper reopened), "open_ms" the second, right after the first closed; the
-// bare peer's timed open is likewise its second in a row.
+// "link_ms", "layout_ms", "post_open_ms", "paint_ms"). The editor's own share ("editor_share_ms")
+// comes from the steps the editor announces in its skin model's log, stamped the same way in
+// one more open of each iteration: its pre-parse ("editor_pre_parse_ms"), its own objects
+// (presets, zoom, skin file, actions: "editor_objects_ms") and the export of the plug-in's
+// objects ("export_ms", with the "exported" objects it made). "objects" counts the editor's skin
+// model (the export's proxies, the editor's own objects, the skin's), "bare_objects" the bare
+// widget's with the stand-ins. "zoom_ms" is the zoom from 1 to 1.5: one reload and the host
+// view's resize, up to the paint. Each iteration opens two editors in turn after the cold open:
+// "first_open_ms" is the first (after the cold phase, with the keeper reopened), "open_ms" the
+// second, right after the first closed; the bare peer's timed open is likewise its second in a
+// row.
 //
 // BM_EditorNewInstance: a new instance through the recording host (effect parameters, effect
 // GUI, render context) with its editor made and connected, no window, against the same with the
@@ -39,8 +42,10 @@
 #include "SkinLoadWindows.h"
 #include "WahEditorRun.h"
 
+#include "appengine/skin/AppObjectsDictionary.h"
 #include "audio/plugin/PluginEditorMaker.h"
 #include "audio/plugingui/editor/PluginGUIFactory.h"
+#include "core/Command.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +59,46 @@ using namespace SkinLoadBench;
 using WahEditorBench::CWahInstance;
 using WahEditorBench::SWahEditorRun;
 
+// The editor's own steps of an open as it announces them in its skin model's log, and the
+// objects the export adds to the model.
+struct SEditorSteps : Tovik::Core::TIArgCommand<Runtime::IConstDynamicObjectsDictionary::Entry&> {
+    enum EStep { kPreParse, kObjects, kExport, kLoad };
+
+    void Execute(Runtime::IConstDynamicObjectsDictionary::Entry&) override {
+        if (log.seen[kExport] && !log.seen[kLoad])
+            ++exported;
+    }
+
+    CStepLog log{{"Building the editor's model", "Adding the editor's objects",
+                  "Exporting the plug-in's objects", "Loading the editor's skin"}};
+    int exported = 0;
+};
+
+// One more open of a new instance's editor whose skin model logs to the steps' log: adds the
+// editor's pre-parse, its own objects and the export (ms) to sums and returns the objects the
+// export made; -1 when the open failed, logged an error or a step was not seen.
+int StampedEditorOpen(SWahEditorRun& run, double (&sums)[3]) {
+    CWahInstance wah;
+    if (wah.Editor() == nullptr)
+        return -1;
+    AppEngine::IAppObjectsDictionary& objects =
+        wah.Editor()->GetSkinWidget().GetSkinData().GetModel().GetObjects();
+    SEditorSteps steps;
+    Tovik::Core::IMessageLog* const previous = objects.SetMessageLog(&steps.log);
+    objects.GetObjectAddedEvent().AddListener(&steps);
+    const bool opened = run.Open(wah, run.host);
+    objects.GetObjectAddedEvent().RemoveListener(&steps);
+    objects.SetMessageLog(previous);
+    wah.Close();
+    run.driver.RunFor(200);
+    if (!opened || steps.log.errors != 0 || !steps.log.Complete())
+        return -1;
+    sums[0] += steps.log.Between(SEditorSteps::kPreParse, SEditorSteps::kObjects);
+    sums[1] += steps.log.Between(SEditorSteps::kObjects, SEditorSteps::kExport);
+    sums[2] += steps.log.Between(SEditorSteps::kExport, SEditorSteps::kLoad);
+    return steps.exported;
+}
+
 void BM_EditorOpen(benchmark::State& state) {
     SWahEditorRun run;
     static constexpr const char* kPhaseNames[6] = {"pre_parse_ms", "build_ms",     "link_ms",
@@ -66,6 +111,8 @@ void BM_EditorOpen(benchmark::State& state) {
     double firstOpen = 0.0;
     double objects = 0.0;
     double bareObjects = 0.0;
+    double editorSteps[3] = {};
+    int exported = 0;
     {
         const Win::HWND keeperHost = WahHost::CreateHostWindow();
         auto keeper = std::make_unique<CWahInstance>();
@@ -119,6 +166,11 @@ void BM_EditorOpen(benchmark::State& state) {
                 wah.Close();
                 run.driver.RunFor(200);
             }
+
+            // The editor's own steps, stamped in an open of their own.
+            exported = StampedEditorOpen(run, editorSteps);
+            if (exported < 0)
+                run.Fail("the stamped editor open failed or an editor step is missing");
 
             // The bare skin widget's warm open of the same skin. The first open after an editor
             // closed takes several times longer (what the editor's close released is made again),
@@ -174,7 +226,11 @@ void BM_EditorOpen(benchmark::State& state) {
     state.counters["open_ms"] = warm / n;
     state.counters["bare_ms"] = bare / n;
     state.counters["ratio"] = bare > 0.0 ? warm / bare : 0.0;
-    state.counters["editor_share_ms"] = (warm - bare) / n;
+    state.counters["editor_pre_parse_ms"] = editorSteps[0] / n;
+    state.counters["editor_objects_ms"] = editorSteps[1] / n;
+    state.counters["export_ms"] = editorSteps[2] / n;
+    state.counters["editor_share_ms"] = (editorSteps[0] + editorSteps[1] + editorSteps[2]) / n;
+    state.counters["exported"] = exported;
     state.counters["cold_ms"] = cold / n;
     state.counters["zoom_ms"] = zoom / n;
     state.counters["first_open_ms"] = firstOpen / n;

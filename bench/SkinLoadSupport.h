@@ -17,12 +17,14 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SkinLoadBench {
@@ -53,22 +55,20 @@ public:
     int errors = 0;
 };
 
-// The load's steps as the skin loader announces them in its log: each stamp is the time of the
-// first message that starts with its text. The build pass ends where the model's build sequence
-// starts (its pre-link step); the links end where it cleans up; the first layout runs between
-// the clean-up and the post-open commands (enabling the root layout lays the skin out).
-class CPhaseLog : public Tovik::Core::IMessageLog {
+// Steps as a log announces them: each stamp is the time of the first message that starts with
+// its marker; errors are counted.
+class CStepLog : public Tovik::Core::IMessageLog {
 public:
-    enum EPhase { kBuildStart, kLinkStart, kLinkEnd, kPostOpenStart, kPostOpenEnd, kPhases };
+    explicit CStepLog(std::vector<const char*> markers)
+        : seen(markers.size(), false)
+        , stamps(markers.size())
+        , m_markers(std::move(markers)) {}
 
     void LogMessage(int type, const char* text, unsigned) override {
         if (type == 0)
             ++errors;
-        static constexpr const char* kMarkers[kPhases] = {
-            "Parsing the ", "Pre-Linking objects", "Cleaning...", "Executing Post Open Commands",
-            "Building widgets..."};
-        for (int i = 0; i < kPhases; ++i) {
-            if (!seen[i] && std::strncmp(text, kMarkers[i], std::strlen(kMarkers[i])) == 0) {
+        for (std::size_t i = 0; i < m_markers.size(); ++i) {
+            if (!seen[i] && std::strncmp(text, m_markers[i], std::strlen(m_markers[i])) == 0) {
                 seen[i] = true;
                 stamps[i] = Clock::now();
             }
@@ -76,19 +76,33 @@ public:
     }
     void Reset() {
         errors = 0;
-        for (bool& s : seen)
-            s = false;
+        std::fill(seen.begin(), seen.end(), false);
     }
-    bool Complete() const {
-        for (bool s : seen)
-            if (!s)
-                return false;
-        return true;
+    bool Complete() const { return std::find(seen.begin(), seen.end(), false) == seen.end(); }
+    // From the stamp of one step to the next one's (ms).
+    double Between(std::size_t from, std::size_t to) const {
+        return Milliseconds(stamps[from], stamps[to]);
     }
 
     int errors = 0;
-    bool seen[kPhases] = {};
-    Clock::time_point stamps[kPhases];
+    std::vector<bool> seen;
+    std::vector<Clock::time_point> stamps;
+
+private:
+    std::vector<const char*> m_markers;
+};
+
+// The load's steps as the skin loader announces them in its log. The build pass ends where the
+// model's build sequence starts (its pre-link step); the links end where it cleans up; the first
+// layout runs between the clean-up and the post-open commands (enabling the root layout lays the
+// skin out).
+class CPhaseLog : public CStepLog {
+public:
+    enum EPhase { kBuildStart, kLinkStart, kLinkEnd, kPostOpenStart, kPostOpenEnd, kPhases };
+
+    CPhaseLog()
+        : CStepLog({"Parsing the ", "Pre-Linking objects", "Cleaning...",
+                    "Executing Post Open Commands", "Building widgets..."}) {}
 };
 
 // A reader that counts the elements reaching handlers, those template and REPEAT replays

@@ -113,12 +113,11 @@ struct SBreakdown {
         const auto t2 = Clock::now();
         if (!loaded || log.errors != 0 || !log.Complete())
             return false;
-        const Clock::time_point* s = log.stamps;
-        sums[0] += Milliseconds(t0, s[CPhaseLog::kBuildStart]);
-        sums[1] += Milliseconds(s[CPhaseLog::kBuildStart], s[CPhaseLog::kLinkStart]);
-        sums[2] += Milliseconds(s[CPhaseLog::kLinkStart], s[CPhaseLog::kLinkEnd]);
-        sums[3] += Milliseconds(s[CPhaseLog::kLinkEnd], s[CPhaseLog::kPostOpenStart]);
-        sums[4] += Milliseconds(s[CPhaseLog::kPostOpenStart], t1);
+        sums[0] += Milliseconds(t0, log.stamps[CPhaseLog::kBuildStart]);
+        sums[1] += log.Between(CPhaseLog::kBuildStart, CPhaseLog::kLinkStart);
+        sums[2] += log.Between(CPhaseLog::kLinkStart, CPhaseLog::kLinkEnd);
+        sums[3] += log.Between(CPhaseLog::kLinkEnd, CPhaseLog::kPostOpenStart);
+        sums[4] += Milliseconds(log.stamps[CPhaseLog::kPostOpenStart], t1);
         sums[5] += Milliseconds(t1, t2);
         return true;
     }

@@ -93,6 +93,8 @@ bool CSkinUIFactory::Load(const char* source, bool isFile, CModelState* state) {
         m_handler.RegisterBuildHandlers();
         CSkinModelFactory& loader = m_handler.GetModelLoader();
         loader.ApplyVariablesToReader();
+        // The pre-parse of this load found the built-in folders; the build pass reads the same.
+        m_parser->ContinueLoad();
         // The state is only lent to the loader for this parse.
         loader.SetInitialModelState(std::unique_ptr<CModelState>(state));
         result = isFile ? m_parser->ParseFile(source) : m_parser->ParseText(source);

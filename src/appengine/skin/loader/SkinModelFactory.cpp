@@ -121,6 +121,9 @@ bool CSkinModelFactory::ParseModel(const char* path, bool preParseFirst) {
     }
     Log(2, "Parsing the model...");
     PreparePass(&CSkinModelFactory::RegisterBuildHandlers);
+    // The build pass of a pre-parsed load reads the built-in folders its pre-parse found.
+    if (m_preParsed)
+        m_reader->ContinueLoad();
     if (!m_reader->ParseFile(path)) {
         Log(0, kFatalParseError);
         // A parse that stopped before the end of MODEL leaves its commands queued; they point

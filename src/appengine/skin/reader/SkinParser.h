@@ -110,6 +110,12 @@ public:
     bool GetSuccess() const { return m_success; }
 
     void SetVariable(const char* name, const char* value);
+    // The next whole parse continues the load of the last one (the build pass after its
+    // pre-parse): it takes the built-in folder variables that parse found instead of asking the
+    // system again, so both passes of a load read one set. Every other parse asks, so a change
+    // of the environment or of the user's folders between two loads reaches the second. For the
+    // next parse only.
+    void ContinueLoad() { m_continueLoad = true; }
     // out: a new[] copy of text with the parameters of the active template instances and then
     // the variables substituted.
     void ExpandText(const char* text, char*& out) const;
@@ -258,6 +264,7 @@ private:
     // One REPEAT copy: the template replayed with the index and its sequence number.
     void ReplayRepeatCopy(IParsedTemplate& body, const Core::CCharString& indexName,
                           const char* index, int sequence);
+    // The constants, and the folders as the load's first parse found them.
     void SetBuiltInVariables();
     // Counts one more dispatched element; false (the parse stopped) past the budget.
     bool CountElement();
@@ -293,6 +300,11 @@ private:
 
     bool m_reportUnknownTags = true;
     CParserContext m_context;
+    // The folders of the built-in variables as the last parse that asked found them, in the
+    // order SetBuiltInVariables names them.
+    Core::CCharString m_builtInFolders[4];
+    bool m_builtInFoldersKnown = false;
+    bool m_continueLoad = false;
     TTagMap<bool> m_fileExists;
     TTagMap<std::unique_ptr<BeginHandler>> m_beginHandlers;
     TTagMap<std::unique_ptr<EndHandler>> m_endHandlers;

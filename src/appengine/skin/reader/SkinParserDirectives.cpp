@@ -17,6 +17,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace Tovik::AppEngine {
 
@@ -354,21 +356,33 @@ void CSkinParser::ReplayRepeatCopy(IParsedTemplate& body, const Core::CCharStrin
 }
 
 void CSkinParser::SetBuiltInVariables() {
-    const auto setFolder = [this](const char* name, int (*getter)(char*&)) {
-        char* folder = nullptr;
-        getter(folder);
-        System::CPath path(folder ? folder : "");
-        delete[] folder;
-        path.RemoveTrailingSeparators();
-        m_context.variables.SetAttribute(name, path.GetString());
-    };
+    static constexpr struct {
+        const char* name;
+        int (*getter)(char*&);
+    } kFolderVariables[] = {{"_PROGRAM_FILES_PATH_", System::GetProgramFilesFolder},
+                            {"_PROGRAM_FILES_PATH_X86_", System::GetProgramFilesX86Folder},
+                            {"_PROGRAM_FILES_PATH_X64_", System::GetProgramFilesX64Folder},
+                            {"_USER_DOCUMENTS_PATH_", System::GetDocumentsFolder}};
+    static_assert(std::size(kFolderVariables) == std::extent_v<decltype(m_builtInFolders)>);
     // A skin written for the original system chooses its files by these two.
     m_context.variables.SetAttribute("_SYSTEM_TYPE_", "Windows");
     m_context.variables.SetAttribute("_PROCESSOR_ARCHITECTURE_", "x64");
-    setFolder("_PROGRAM_FILES_PATH_", System::GetProgramFilesFolder);
-    setFolder("_PROGRAM_FILES_PATH_X86_", System::GetProgramFilesX86Folder);
-    setFolder("_PROGRAM_FILES_PATH_X64_", System::GetProgramFilesX64Folder);
-    setFolder("_USER_DOCUMENTS_PATH_", System::GetDocumentsFolder);
+    // The folders cost system calls (the environment, the desktop's user-dirs file, the folders
+    // made when missing) and may change between loads: asked once per load.
+    const bool ask = !m_continueLoad || !m_builtInFoldersKnown;
+    m_continueLoad = false;
+    for (std::size_t i = 0; i < std::size(kFolderVariables); ++i) {
+        if (ask) {
+            char* folder = nullptr;
+            kFolderVariables[i].getter(folder);
+            System::CPath path(folder ? folder : "");
+            delete[] folder;
+            path.RemoveTrailingSeparators();
+            m_builtInFolders[i] = path.GetString();
+        }
+        m_context.variables.SetAttribute(kFolderVariables[i].name, m_builtInFolders[i]);
+    }
+    m_builtInFoldersKnown = true;
 }
 
 } // namespace Tovik::AppEngine

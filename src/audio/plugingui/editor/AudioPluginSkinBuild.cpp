@@ -13,6 +13,7 @@
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
+#include "core/log/MessageLog.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
@@ -29,6 +30,14 @@ namespace Tovik::Audio::Plugin {
 // Steps between the pre-parse and the load; the window exists or the parent stands for it.
 bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double scale) {
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
+    AppEngine::ISkinModel& model = widget.GetSkinData().GetModel();
+    // Each step is announced in the model's log, as the loader announces its own: the load's
+    // report lists them, and whoever watches that log can tell where an open's time goes.
+    const auto announce = [&model](const char* step) {
+        if (Core::IMessageLog* log = model.GetObjects().GetMessageLog())
+            log->LogMessage(2, step, 0);
+    };
+    announce("Building the editor's model...");
     AppEngine::ISkinModelExposure* used = widget.PreParseSkinFile(m_skinFile);
     if (used == nullptr)
         return false;
@@ -42,22 +51,26 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
             if (custom != nullptr)
                 customModels.push_back(custom);
     }
+    announce("Adding the editor's objects...");
     SkinActionsMap actions;
     AddSkinActions(*used, actions);
-
-    AppEngine::ISkinModel& model = widget.GetSkinData().GetModel();
     RegisterPresetObjects(model, *used);
     RegisterEditorObjects(model, *used);
+    // The editor's names and the plug-in's ("dsp.", "midi.") never meet: the actions may join
+    // before the export.
+    RegisterSkinActions(model, *used, actions);
+
+    announce("Exporting the plug-in's objects...");
     if (m_pluginConnected)
         ExportPluginObjects(m_connections, model, used, &widget.GetChangeCountCommand(),
                             &widget.GetValueChangeCommand(), &m_midiInputOwnCommand,
                             &m_midiOutputOwnCommand, m_valuePolling);
-    RegisterSkinActions(model, *used, actions);
     // The plug-in model's models live on its own thread: the skin reaches them through
     // proxies its model owns, never directly from the window's thread.
     for (AppEngine::ISkinModel* custom : customModels)
         AppEngine::ExposeWorkerModel(model, *custom, used);
 
+    announce("Loading the editor's skin...");
     Platform::Win::HWND__* window = widget.IsCreated() ? widget.GetHandle() : parent;
     widget.SetScreenScaleFactor(GUI::GetWindowScaleFactor(window));
     return widget.LoadSkinFile(m_skinFile, scale);

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "appengine/skin/loader/ModelTags.h"
+#include "core/files/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,40 @@ TEST(SkinModelFactory, LoaderVariablesReachEveryPass) {
     EXPECT_EQ(ValueSeen(f.reader.seen, "LATE"), "now");
     EXPECT_EQ(ValueSeen(f.reader.seen, "READER"), "kept");
     EXPECT_EQ(ValueSeen(f.reader.seen, "VERSION"), "2.7.4");
+}
+
+// The built-in folders follow the environment from one load to the next, while the two passes
+// of one load read the same (what the pre-parse required is what the build pass makes).
+TEST(SkinModelFactory, EachLoadAsksForTheBuiltInFoldersOnce) {
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    const std::string path =
+        f.documents.Write("folders.xml", "<MODEL><PROGRAMS v='$_PROGRAM_FILES_PATH_$'/></MODEL>");
+    const auto takeSeen = [&f] {
+        std::vector<std::string> values;
+        for (const std::string& line : f.reader.seen)
+            if (line.rfind("PROGRAMS ", 0) == 0)
+                values.push_back(line.substr(line.find('=') + 1));
+        f.reader.seen.clear();
+        return values;
+    };
+    using Values = std::vector<std::string>;
+    const std::string first = f.documents.Path("first");
+    const std::string second = f.documents.Path("second");
+    const std::string third = f.documents.Path("third");
+
+    Tests::CScopedEnvironment programs("TOVIK_PROGRAMS_FOLDER", first.c_str());
+    ASSERT_TRUE(factory.PreParseModel(path.c_str()));
+    setenv("TOVIK_PROGRAMS_FOLDER", second.c_str(), 1);
+    ASSERT_TRUE(factory.ParseModel(path.c_str(), true));
+    EXPECT_EQ(takeSeen(), (Values{first, first}));
+
+    // The next loads ask again, pre-parsed or not.
+    ASSERT_TRUE(factory.ParseModel(path.c_str(), true));
+    EXPECT_EQ(takeSeen(), (Values{second, second}));
+    setenv("TOVIK_PROGRAMS_FOLDER", third.c_str(), 1);
+    ASSERT_TRUE(factory.ParseModel(path.c_str(), false));
+    EXPECT_EQ(takeSeen(), (Values{third}));
 }
 
 TEST(SkinModelFactory, ParseModelPassesFollowThePreParsedFlag) {

@@ -4,6 +4,9 @@
 
 #include "WahEditorHost.h"
 
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "core/Command.h"
+#include "core/log/MessageLog.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIImageParamButton.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -422,6 +427,63 @@ TEST_F(WahEditor, AutomationOfEveryParameterPostsWorkBoundedByTheTicksNotByTheCh
         EXPECT_LE(posted[run], ticks[run]);
     }
     EXPECT_LE(posted[1], posted[0] + 2) << changes[1] << " changes";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+}
+
+// The editor announces the steps of its model's build in the model's log (the load's report),
+// and each step holds its own objects: the editor's before the export, the plug-in's in it.
+class CWahEditorBuildSteps final
+    : public Tovik::Core::IMessageLog,
+      public Tovik::Core::TIArgCommand<Tovik::Runtime::IConstDynamicObjectsDictionary::Entry&> {
+public:
+    void LogMessage(int type, const char* text, unsigned) override {
+        if (type == 2 && std::strstr(text, "editor") == nullptr &&
+            std::strstr(text, "plug-in") == nullptr)
+            return;
+        events.push_back(std::to_string(type) + ":" + text);
+    }
+    void Execute(Tovik::Runtime::IConstDynamicObjectsDictionary::Entry& entry) override {
+        events.emplace_back(entry.name);
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(WahEditor, TheModelsBuildAnnouncesTheEditorsObjectsThenThePluginsExport) {
+    CWahInstance wah;
+    ASSERT_NE(wah.Editor(), nullptr);
+    Tovik::AppEngine::IAppObjectsDictionary& objects =
+        wah.Editor()->GetSkinWidget().GetSkinData().GetModel().GetObjects();
+    CWahEditorBuildSteps steps;
+    Tovik::Core::IMessageLog* const previous = objects.SetMessageLog(&steps);
+    objects.GetObjectAddedEvent().AddListener(&steps);
+    ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
+    objects.GetObjectAddedEvent().RemoveListener(&steps);
+    objects.SetMessageLog(previous);
+    driver.Pump();
+
+    const std::vector<std::string>& events = steps.events;
+    const auto at = [&events](const std::string& event) {
+        return std::find(events.begin(), events.end(), event) - events.begin();
+    };
+    const std::ptrdiff_t build = at("2:Building the editor's model...");
+    const std::ptrdiff_t editor = at("2:Adding the editor's objects...");
+    const std::ptrdiff_t exported = at("2:Exporting the plug-in's objects...");
+    const std::ptrdiff_t load = at("2:Loading the editor's skin...");
+    const auto end = static_cast<std::ptrdiff_t>(events.size());
+    ASSERT_TRUE(build < editor && editor < exported && exported < load && load < end)
+        << ::testing::PrintToString(events);
+    EXPECT_LT(at("current_preset.name"), exported);
+    EXPECT_GT(at("current_preset.name"), editor);
+    int pluginObjects = 0;
+    for (std::ptrdiff_t i = exported + 1; i < load; ++i) {
+        const std::string& name = events[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(name.rfind("dsp.", 0) == 0 || name.rfind("midi.", 0) == 0) << name;
+        ++pluginObjects;
+    }
+    EXPECT_GT(pluginObjects, 23);
+    // Neither the steps nor anything else the model logged were errors or warnings.
+    for (const std::string& event : events)
+        EXPECT_NE(event.rfind("0:", 0), 0u) << event;
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
 
