@@ -1,0 +1,271 @@
+// Hosting end to end: the plug-in editor over a test instance whose skin (data/pluginhost/e2e)
+// hosts the VST2 test gain and the VST3 test module in two slots, driven as a user would: the
+// file dialogs answered by the scripted agent, the hosted editor's own gestures, copy and paste,
+// the instance's state saved and restored into a new editor, hostile libraries and the impulse
+// capture. Each step the hosted-plug-in menu offers is one helper below.
+
+#include "appengine/skin/actions/CustomActionWrapper.h"
+#include "audio/plugin/FolderPluginModel.h"
+#include "audio/plugin/PluginStateDocument.h"
+#include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
+#include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
+#include "core/files/TempFolder.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/info/Action.h"
+#include "plugins/vst3/Vst3TestControl.h"
+#include "win/ScriptedAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The record the test modules count their "InitDll" and "ExitDll" calls in (exported by the
+// link option --export-dynamic-symbol).
+extern "C" __attribute__((visibility("default")))
+Tovik::Testing::Vst3::SModuleCalls TovikVst3TestModuleCalls;
+Tovik::Testing::Vst3::SModuleCalls TovikVst3TestModuleCalls;
+
+namespace HostingEndToEnd {
+
+namespace Win = Tovik::Platform::Win;
+namespace Plugin = Tovik::Audio::Plugin;
+namespace PH = Tovik::Audio::PluginHost;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Vst3Test = Tovik::Testing::Vst3;
+using Tovik::Platform::Win::SAgentRequest;
+
+// The test instance: the run filter's parameters and three hosting properties, the first two
+// loading VST2 libraries and VST3 modules by extension, the third the slots' mapping table.
+class CHostingEndToEndFilter : public Tovik::Testing::CRunFilter {
+public:
+    CHostingEndToEndFilter() {
+        InputPropertiesInfo().SetSize(3, false);
+        Objects::CMTSharedMetadata loaders;
+        loaders.AddRuntimeObjectFactory("dll_file_loader",
+                                        Tovik::Audio::VSTHost::CVSTPluginPropertyLoader::ClassGUID);
+        loaders.AddRuntimeObjectFactory(
+            "vst3_file_loader", Tovik::Audio::VST3Host::CVST3PluginPropertyLoader::ClassGUID);
+        for (int i = 0; i < 2; ++i)
+            InputPropertiesInfo()[i].SetObjectsFactory(&loaders);
+    }
+};
+
+std::string HostingEndToEndSkin() {
+    const char* data = std::getenv("TOVIK_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/TwoSlots.xml";
+}
+
+// The control function of the VST3 test module while something holds it.
+std::intptr_t HostingEndToEndVst3Command(Steinberg::int32 command, std::intptr_t value) {
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN_ONLY, RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr)
+        return -1;
+    auto control =
+        reinterpret_cast<Vst3Test::ControlProc>(dlsym(module, Vst3Test::kControlProcName));
+    dlclose(module);
+    return control != nullptr ? control(command, value, nullptr) : -1;
+}
+
+// One instance of the test plug-in with its editor open on the two-slot skin in the parent; the
+// plug-in model's folder holds the global model, which gives the skin its "global" objects.
+class CHostingEndToEndEditor {
+public:
+    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder)
+        : pluginModel(modelFolder) {
+        host.Init();
+        connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
+        pluginModel.Connect(&connections);
+        connections.GetTable().model = &pluginModel;
+        gui.SetGUIConnections(&connections);
+        gui.ChangeSkinFile(HostingEndToEndSkin().c_str());
+        opened = gui.Open(parent);
+    }
+    ~CHostingEndToEndEditor() {
+        gui.Close();
+        gui.SetGUIConnections(nullptr);
+        pluginModel.Connect(nullptr);
+    }
+
+    Tovik::Runtime::IDynamicObject* Object(const char* id) {
+        return gui.GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(id);
+    }
+    // The skin's load-plugin action of the id.
+    PH::CLoadAudioPluginAction* Slot(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        auto* action =
+            object ? Tovik::Runtime::QueryInterface<Objects::IConstAction>(*object) : nullptr;
+        auto* wrapper = dynamic_cast<const Tovik::AppEngine::CCustomActionWrapper*>(action);
+        return wrapper ? dynamic_cast<PH::CLoadAudioPluginAction*>(wrapper->GetCustomAction())
+                       : nullptr;
+    }
+    Tovik::DataModel::ICaptureParam* Param(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        return object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureParam>(*object)
+                      : nullptr;
+    }
+    std::string String(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        auto* text =
+            object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureString>(*object)
+                   : nullptr;
+        return text ? text->GetValue() : "<none>";
+    }
+    // The plug-in hosted in the instance's property of the index (null: none).
+    Plugin::IAudioPlugin* Hosted(int index) {
+        const std::string id = "dsp.input_property" + std::to_string(index);
+        Tovik::Runtime::IDynamicObject* object = Object(id.c_str());
+        auto* property =
+            object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureCustomProperty>(
+                         *object)
+                   : nullptr;
+        if (!property)
+            return nullptr;
+        const auto* value = static_cast<const PH::IAudioPluginPropertyValue*>(
+            property->GetValue().GetConstInterface(PH::IAudioPluginPropertyValue::InterfaceGUID));
+        return value && value->GetPlugin() ? value->GetPlugin()->Get() : nullptr;
+    }
+    double HostedValue(int slot, int param) {
+        Plugin::IAudioPlugin* plugin = Hosted(slot);
+        return plugin ? plugin->GetAudioProcessor()->GetParams()->GetItem(param)->GetValue() : -1;
+    }
+    std::string State() {
+        Tovik::Serialization::CXmlDataObject document("state", 0);
+        Plugin::CPluginStateDocument state;
+        if (!host.internals->Serialize(state))
+            return "";
+        char* text = nullptr;
+        state.ToString(text);
+        const std::unique_ptr<char[]> owned(text);
+        return text ? text : "";
+    }
+    bool Restore(const std::string& text) {
+        Plugin::CPluginStateDocument state;
+        return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
+    }
+
+    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
+    Plugin::CGUIConnections connections;
+    Tovik::Testing::CFolderPluginModel pluginModel;
+    Plugin::CAudioPluginSkinGUI gui;
+    bool opened = false;
+};
+
+class HostingEndToEndTest : public Tovik::Testing::CPluginLoaderFixture {
+protected:
+    HostingEndToEndTest() {
+        Tovik::Testing::PluginTestProgramsFolder();
+        driver.Agent().Reset();
+        folder.MakeFile("model/global.model",
+                        "<MODEL id='global'><EXPOSED_OBJECTS object_ids='vst_plugins_paths'/>"
+                        "<STRING id='vst_plugins_paths'/></MODEL>");
+        editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
+    }
+    ~HostingEndToEndTest() override {
+        editor.reset();
+        driver.Pump();
+    }
+
+    // The hosted-plug-in menu's entries, one helper each.
+    void MenuLoadVST(PH::CLoadAudioPluginAction& slot, const std::string& path) {
+        driver.Agent().QueueFile(path);
+        slot.OpenVSTPluginFile();
+        driver.Pump();
+    }
+    void MenuLoadVST3(PH::CLoadAudioPluginAction& slot, const std::string& path) {
+        driver.Agent().QueueFile(path);
+        slot.OpenVST3PluginFile();
+        driver.Pump();
+    }
+    void MenuCopy(PH::CLoadAudioPluginAction& slot) {
+        slot.CopyPlugin();
+        driver.Pump();
+    }
+    void MenuPasteWithMap(PH::CLoadAudioPluginAction& slot) {
+        slot.PastePluginWithMap();
+        driver.Pump();
+    }
+    void MenuToggleLearn(PH::CLoadAudioPluginAction& slot) {
+        slot.ToggleLearnMode();
+        driver.Pump();
+    }
+    void MenuShowEditor(PH::CLoadAudioPluginAction& slot) {
+        slot.ShowPluginEditor(true, true);
+        driver.Pump();
+    }
+
+    // Both slots loaded through their dialogs, the gain library copied into the test's folder.
+    void LoadBothSlots() {
+        gainPath = folder / "Gain.dll";
+        std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+        ASSERT_TRUE(editor->opened);
+        ASSERT_EQ(TakeBoxes(), std::vector<std::string>());
+        slotA = editor->Slot("slotA");
+        slotB = editor->Slot("slotB");
+        ASSERT_TRUE(slotA && slotB);
+        MenuLoadVST(*slotA, gainPath);
+        MenuLoadVST3(*slotB, TOVIK_TEST_VST3_GAIN_ONLY);
+    }
+    std::vector<std::string> TakeBoxes() {
+        std::vector<std::string> boxes;
+        for (const SAgentRequest& request : driver.Agent().TakeRequests())
+            if (request.kind == SAgentRequest::EKind::MessageBox)
+                boxes.push_back(request.messageBox.caption + ": " + request.messageBox.text);
+        return boxes;
+    }
+
+    // Libraries load in this process, without asking a scanner program.
+    std::optional<Tovik::Tests::CScopedEnvironment> noScanner{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
+    std::unique_ptr<CHostingEndToEndEditor> editor;
+    PH::CLoadAudioPluginAction* slotA = nullptr;
+    PH::CLoadAudioPluginAction* slotB = nullptr;
+    std::string gainPath;
+};
+
+TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors) {
+    LoadBothSlots();
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].file.title, "Open VST (64-bit)");
+    EXPECT_EQ(requests[1].file.title, "Open VST3 (64-bit)");
+    EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
+    EXPECT_NE(editor->String("nameB"), "No Plug-in");
+    EXPECT_EQ(editor->Param("loadedA")->GetValue(), 1.0);
+    EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+    EXPECT_EQ(editor->Param("errorB")->GetValue(), 0.0);
+    // A hosting action of the skin follows the slot.
+    EXPECT_EQ(editor->String("namesB").rfind("Gain", 0), 0u) << editor->String("namesB");
+
+    // Each editor window is shown, and the VST3 view's own resize reaches its window.
+    EXPECT_EQ(editor->Param("showB")->GetValue(), 1.0);
+    MenuShowEditor(*slotB);
+    ASSERT_NE(slotB->GetEditorWindow(), nullptr);
+    const Win::HWND window = slotB->GetEditorWindow()->GetHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Win::IsWindowVisible(window));
+    EXPECT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewResize, (500 << 16) | 200),
+              Steinberg::kResultOk);
+    driver.Pump();
+    Win::RECT client{};
+    Win::GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 500);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+} // namespace HostingEndToEnd
