@@ -10,12 +10,14 @@
 #include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/HostedTestBlock.h"
 #include "audio/pluginhost/PluginLoaderTestSupport.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
+#include "core/MTEventProvider.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
@@ -32,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The record the test modules count their "InitDll" and "ExitDll" calls in (exported by the
@@ -170,9 +173,12 @@ protected:
     HostingEndToEndTest() {
         Tovik::Testing::PluginTestProgramsFolder();
         driver.Agent().Reset();
+        // The preferences name the default VST2 folder as the one search folder.
         folder.MakeFile("model/global.model",
-                        "<MODEL id='global'><EXPOSED_OBJECTS object_ids='vst_plugins_paths'/>"
-                        "<STRING id='vst_plugins_paths'/></MODEL>");
+                        std::string("<MODEL id='global'><EXPOSED_OBJECTS "
+                                    "object_ids='vst_plugins_paths'/><STRING "
+                                    "id='vst_plugins_paths' default='") +
+                            Tovik::Audio::VSTHost::GetDefaultVST2Folder() + "'/></MODEL>");
         editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
     }
     ~HostingEndToEndTest() override {
@@ -220,6 +226,24 @@ protected:
         MenuLoadVST(*slotA, gainPath);
         MenuLoadVST3(*slotB, TOVIK_TEST_VST3_GAIN_ONLY);
     }
+    // Blocks of the hosted plug-in run on a test audio thread, as the instance's processing
+    // would run them: the parameter changes made since reach the plug-in's own state.
+    static void RunAudioBlocks(Plugin::IAudioPlugin& plugin, int blocks) {
+        std::thread audio([&] {
+            const Tovik::System::CMTEventProvider::CNeverWaitScope audioThread;
+            Tovik::Testing::CVstTestBlock block(2, 2, 64);
+            for (int i = 0; i < blocks; ++i)
+                plugin.GetAudioProcessor()->Process(block.data);
+        });
+        audio.join();
+    }
+    // Lets queued posts and the actions' timers run.
+    void Settle() {
+        for (int i = 0; i < 5; ++i) {
+            driver.AdvanceTime(100);
+            driver.Pump();
+        }
+    }
     std::vector<std::string> TakeBoxes() {
         std::vector<std::string> boxes;
         for (const SAgentRequest& request : driver.Agent().TakeRequests())
@@ -265,6 +289,81 @@ TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors)
     Win::GetClientRect(window, &client);
     EXPECT_EQ(client.right - client.left, 500);
     EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A parameter of the VST3 plug-in learnt from its own editor, the control following the editor's
+// gestures; the slot copied and pasted with its map into the other, which gives the copy's
+// parameter the next free control; the instance's state restored into a new editor with both
+// plug-ins, their values and the assignments.
+TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    MenuShowEditor(*slotB);
+    MenuToggleLearn(*slotB);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 750), 1);
+    Settle();
+    EXPECT_EQ(editor->String("k0Name"), "Gain");
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.75, 1e-9);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 250), 1);
+    Settle();
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.25, 1e-9);
+    EXPECT_EQ(editor->String("k1Name"), "") << "a second touch is no second assignment";
+    MenuToggleLearn(*slotB);
+
+    // Slot A's own value; the edits reach the VST3 plug-in's state through the audio thread.
+    Plugin::IAudioPlugin* gain = editor->Hosted(0);
+    ASSERT_NE(gain, nullptr);
+    gain->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
+    RunAudioBlocks(*editor->Hosted(1), 4);
+    const std::string saved = editor->State();
+
+    // The VST3 plug-in pasted over slot A with its map.
+    MenuCopy(*slotB);
+    MenuPasteWithMap(*slotA);
+    Settle();
+    EXPECT_EQ(editor->String("nameA"), editor->String("nameB"));
+    EXPECT_NE(editor->Hosted(0), editor->Hosted(1));
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), editor->HostedValue(1, 0));
+    EXPECT_EQ(editor->String("k0Name"), "Gain");
+    EXPECT_EQ(editor->String("k1Name"), "Gain");
+    EXPECT_EQ(slotA->GetParameterMapping()->GetMappedParameterCount(), 1u);
+    EXPECT_TRUE(TakeBoxes().empty());
+
+    // The state from before the paste, restored into another editor of another instance.
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.String("nameA"), "Tovik Test Gain");
+    EXPECT_EQ(restored.String("nameB"), editor->String("nameB"));
+    EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), 0.625);
+    EXPECT_DOUBLE_EQ(restored.HostedValue(1, 0), editor->HostedValue(1, 0));
+    EXPECT_EQ(restored.String("k0Name"), "Gain");
+    EXPECT_EQ(restored.String("k1Name"), "");
+    // The restored assignment follows the restored plug-in's editor.
+    PH::CLoadAudioPluginAction* restoredB = restored.Slot("slotB");
+    ASSERT_NE(restoredB, nullptr);
+    MenuShowEditor(*restoredB);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 500), 1);
+    Settle();
+    EXPECT_NEAR(restored.Param("k0")->GetValue(), 0.5, 1e-9);
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.25, 1e-9) << "the first instance's is apart";
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// The impulse response of the VST3 slot's plug-in, written into the user's documents.
+TEST_F(HostingEndToEndTest, TheVST3SlotIsCapturedAsAnImpulseResponse) {
+    const Tovik::Tests::CScopedEnvironment home("HOME", folder.Path().c_str());
+    const Tovik::Tests::CScopedEnvironment documents("XDG_DOCUMENTS_DIR",
+                                                     (folder / "Documents").c_str());
+    LoadBothSlots();
+    const int number = PH::CCapturePluginAsImpulseAction::GetCaptureCounter();
+    slotB->GetCaptureAction().Execute();
+    const std::filesystem::path capture =
+        folder / ("Documents/IRCapture" + std::to_string(number) + ".wav");
+    ASSERT_TRUE(std::filesystem::exists(capture));
+    EXPECT_GT(std::filesystem::file_size(capture), 44u);
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
