@@ -133,9 +133,9 @@ public:
         const std::string id = "dsp.input_property" + std::to_string(index);
         Tovik::Runtime::IDynamicObject* object = Object(id.c_str());
         auto* property =
-            object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureCustomProperty>(
-                         *object)
-                   : nullptr;
+            object
+                ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureCustomProperty>(*object)
+                : nullptr;
         if (!property)
             return nullptr;
         const auto* value = static_cast<const PH::IAudioPluginPropertyValue*>(
@@ -171,14 +171,16 @@ public:
 class HostingEndToEndTest : public Tovik::Testing::CPluginLoaderFixture {
 protected:
     HostingEndToEndTest() {
-        Tovik::Testing::PluginTestProgramsFolder();
+        // The default VST2 folder is the first of its candidates that exists when asked.
+        std::filesystem::create_directories(Tovik::Testing::PluginTestProgramsFolder() /
+                                            "VstPlugins");
         driver.Agent().Reset();
         // The preferences name the default VST2 folder as the one search folder.
-        folder.MakeFile("model/global.model",
-                        std::string("<MODEL id='global'><EXPOSED_OBJECTS "
-                                    "object_ids='vst_plugins_paths'/><STRING "
-                                    "id='vst_plugins_paths' default='") +
-                            Tovik::Audio::VSTHost::GetDefaultVST2Folder() + "'/></MODEL>");
+        folder.MakeFile("model/global.model", std::string("<MODEL id='global'><EXPOSED_OBJECTS "
+                                                          "object_ids='vst_plugins_paths'/><STRING "
+                                                          "id='vst_plugins_paths' default='") +
+                                                  Tovik::Audio::VSTHost::GetDefaultVST2Folder() +
+                                                  "'/></MODEL>");
         editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
     }
     ~HostingEndToEndTest() override {
@@ -209,8 +211,10 @@ protected:
         slot.ToggleLearnMode();
         driver.Pump();
     }
-    void MenuShowEditor(PH::CLoadAudioPluginAction& slot) {
-        slot.ShowPluginEditor(true, true);
+    // The editor entry ("Show Editor", "Hide Editor", or "More Info" for a plug-in that did not
+    // load).
+    void MenuToggleEditor(PH::CLoadAudioPluginAction& slot) {
+        slot.ReportLoadError(!slot.IsEditorRequested(), true);
         driver.Pump();
     }
 
@@ -277,7 +281,6 @@ TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors)
 
     // Each editor window is shown, and the VST3 view's own resize reaches its window.
     EXPECT_EQ(editor->Param("showB")->GetValue(), 1.0);
-    MenuShowEditor(*slotB);
     ASSERT_NE(slotB->GetEditorWindow(), nullptr);
     const Win::HWND window = slotB->GetEditorWindow()->GetHandle();
     ASSERT_NE(window, nullptr);
@@ -299,7 +302,7 @@ TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors)
 TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     LoadBothSlots();
     driver.Agent().TakeRequests();
-    MenuShowEditor(*slotB);
+    ASSERT_TRUE(slotB->IsEditorRequested()) << "a loaded plug-in shows its editor";
     MenuToggleLearn(*slotB);
     ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 750), 1);
     Settle();
@@ -344,7 +347,8 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     // The restored assignment follows the restored plug-in's editor.
     PH::CLoadAudioPluginAction* restoredB = restored.Slot("slotB");
     ASSERT_NE(restoredB, nullptr);
-    MenuShowEditor(*restoredB);
+    ASSERT_FALSE(restoredB->IsEditorRequested());
+    MenuToggleEditor(*restoredB);
     ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 500), 1);
     Settle();
     EXPECT_NEAR(restored.Param("k0")->GetValue(), 0.5, 1e-9);
@@ -365,6 +369,92 @@ TEST_F(HostingEndToEndTest, TheVST3SlotIsCapturedAsAnImpulseResponse) {
     ASSERT_TRUE(std::filesystem::exists(capture));
     EXPECT_GT(std::filesystem::file_size(capture), 44u);
     EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A library moved into a sub-folder of the search folders is found again when the state that
+// named it is restored.
+TEST_F(HostingEndToEndTest, AMovedLibraryIsFoundAgainBelowTheSearchFolders) {
+    ASSERT_TRUE(editor->opened);
+    const std::filesystem::path searched = Tovik::Audio::VSTHost::GetDefaultVST2Folder();
+    ASSERT_FALSE(searched.empty());
+    const std::filesystem::path original = searched / "EndToEndGain.dll";
+    const std::filesystem::path moved = searched / "Moved" / "EndToEndGain.dll";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::remove(moved);
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, original,
+                               std::filesystem::copy_options::overwrite_existing);
+    slotA = editor->Slot("slotA");
+    ASSERT_NE(slotA, nullptr);
+    MenuLoadVST(*slotA, original);
+    ASSERT_NE(editor->Hosted(0), nullptr);
+    editor->Hosted(0)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.375);
+    const std::string saved = editor->State();
+    EXPECT_NE(saved.find("path=\"EndToEndGain\""), std::string::npos) << saved;
+    std::filesystem::rename(original, moved);
+
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.String("nameA"), "Tovik Test Gain");
+    EXPECT_EQ(restored.Param("errorA")->GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), 0.375);
+    for (const std::string& box : TakeBoxes())
+        ADD_FAILURE() << box;
+    std::filesystem::remove_all(moved.parent_path());
+}
+
+// A library that the scanner refuses, named by a restored state, is reported with the reason;
+// its slot keeps the stored state, which the next save writes again.
+TEST_F(HostingEndToEndTest, AHostileLibraryIsRefusedWithItsReasonAndItsSlotKeepsItsState) {
+    const std::string library = folder / "Plugins/Gain.dll";
+    std::filesystem::create_directories(folder / "Plugins");
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, library);
+    LoadBothSlots();
+    MenuLoadVST(*slotA, library);
+    editor->Hosted(0)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.375);
+    const std::string saved = editor->State();
+    driver.Agent().TakeRequests();
+    // The library is replaced by one that crashes when loaded; the scanner program finds out.
+    // (A new file: the loaded library's pages stay those of the old one.)
+    std::filesystem::remove(library);
+    std::filesystem::copy_file(std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/crash-entry.dll",
+                               library);
+    noScanner.reset();
+
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.Hosted(0), nullptr);
+    EXPECT_EQ(restored.Param("errorA")->GetValue(), 1.0);
+    EXPECT_EQ(restored.Param("loadedA")->GetValue(), 0.0);
+    EXPECT_EQ(restored.String("nameB"), editor->String("nameB")) << "the other slot loads";
+    EXPECT_TRUE(TakeBoxes().empty()) << "a restore asks nothing of the user";
+
+    // "More Info" tells why.
+    PH::CLoadAudioPluginAction* restoredA = restored.Slot("slotA");
+    ASSERT_NE(restoredA, nullptr);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    MenuToggleEditor(*restoredA);
+    const std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error Loading Tovik Test Gain: Could not load the following "
+                             "plug-in:\n" +
+                                 library,
+                             0),
+              0u)
+        << boxes[0];
+    const std::string outro = "verify your VST plug-ins directory in the preferences.\n\n";
+    const std::size_t reason = boxes[0].find(outro);
+    ASSERT_NE(reason, std::string::npos) << boxes[0];
+    EXPECT_GT(boxes[0].size(), reason + outro.size()) << boxes[0];
+
+    // Its stored state, plug-in values included, is written again.
+    const std::string again = restored.State();
+    const std::string kept = "path=\"" + folder.Path() + "/Plugins/Gain\" pluginID";
+    EXPECT_NE(again.find(kept), std::string::npos) << again;
+    EXPECT_NE(again.find("p0=\"0.375\""), std::string::npos) << again;
 }
 
 } // namespace HostingEndToEnd
