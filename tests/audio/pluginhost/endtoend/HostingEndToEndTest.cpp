@@ -207,6 +207,14 @@ protected:
         slot.PastePluginWithMap();
         driver.Pump();
     }
+    void MenuOversampling(PH::CLoadAudioPluginAction& slot, double ratio) {
+        slot.SelectOversamplingRatio(ratio);
+        driver.Pump();
+    }
+    void MenuToggleSuspendOnSilence(PH::CLoadAudioPluginAction& slot) {
+        slot.ToggleSuspendOnSilence();
+        driver.Pump();
+    }
     void MenuToggleLearn(PH::CLoadAudioPluginAction& slot) {
         slot.ToggleLearnMode();
         driver.Pump();
@@ -314,7 +322,10 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     EXPECT_EQ(editor->String("k1Name"), "") << "a second touch is no second assignment";
     MenuToggleLearn(*slotB);
 
-    // Slot A's own value; the edits reach the VST3 plug-in's state through the audio thread.
+    // Slot A's options and own value; the edits reach the VST3 plug-in's state through the
+    // audio thread.
+    MenuOversampling(*slotA, 2.0);
+    MenuToggleSuspendOnSilence(*slotA);
     Plugin::IAudioPlugin* gain = editor->Hosted(0);
     ASSERT_NE(gain, nullptr);
     gain->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
@@ -344,6 +355,12 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     EXPECT_DOUBLE_EQ(restored.HostedValue(1, 0), editor->HostedValue(1, 0));
     EXPECT_EQ(restored.String("k0Name"), "Gain");
     EXPECT_EQ(restored.String("k1Name"), "");
+    const std::string again = restored.State();
+    const std::size_t slotAState = again.find("<obj0 ");
+    ASSERT_NE(slotAState, std::string::npos) << again;
+    const std::string options = again.substr(slotAState, again.find("<obj1 ") - slotAState);
+    EXPECT_NE(options.find("oversamplingRatio=\"2\""), std::string::npos) << options;
+    EXPECT_NE(options.find("infiniteTail=\"1\""), std::string::npos) << options;
     // The restored assignment follows the restored plug-in's editor.
     PH::CLoadAudioPluginAction* restoredB = restored.Slot("slotB");
     ASSERT_NE(restoredB, nullptr);
