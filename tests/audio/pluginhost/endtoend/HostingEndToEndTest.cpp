@@ -147,7 +147,6 @@ public:
         return plugin ? plugin->GetAudioProcessor()->GetParams()->GetItem(param)->GetValue() : -1;
     }
     std::string State() {
-        Tovik::Serialization::CXmlDataObject document("state", 0);
         Plugin::CPluginStateDocument state;
         if (!host.internals->Serialize(state))
             return "";
