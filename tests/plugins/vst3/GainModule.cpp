@@ -527,8 +527,11 @@ CGainView* g_liveView = nullptr;
 // controller's component handler when the test asks.
 class CGainView final : public CModuleObject, public IPlugView {
 public:
-    explicit CGainView(IComponentHandler** handler)
-        : m_handler(handler) {
+    // gainValue: the controller's own value of the gain, which the view sets before it reports
+    // an edit, as an editor's control does.
+    CGainView(IComponentHandler** handler, ParamValue* gainValue)
+        : m_handler(handler)
+        , m_gainValue(gainValue) {
         g_liveView = this;
     }
 
@@ -600,6 +603,7 @@ public:
             return false;
         }
         handler->beginEdit(kGainParam);
+        *m_gainValue = std::clamp(value, 0.0, 1.0);
         handler->performEdit(kGainParam, value);
         handler->endEdit(kGainParam);
         return true;
@@ -652,6 +656,7 @@ private:
     Platform::Win::HWND m_child = nullptr;
 
     IComponentHandler** m_handler;
+    ParamValue* m_gainValue;
     IPlugFrame* m_frame = nullptr;
     ViewRect m_rect{0, 0, kGainViewWidth, kGainViewHeight};
 };
@@ -857,7 +862,7 @@ public:
         if (m_view != nullptr) {
             m_view->ForgetHandler();
         }
-        m_view = new CGainView(&m_handler);
+        m_view = new CGainView(&m_handler, &m_values[GainParamIndex(kGainParam)]);
         return m_view;
     }
     tresult setKnobMode(KnobMode mode) override {

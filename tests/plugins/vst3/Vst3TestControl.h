@@ -101,7 +101,8 @@ enum EControl : int32 {
     // calling thread. Answer: the frame's result (kInvalidArgument without a view or frame).
     kControlViewResize = 8,
     // value: the gain's new normalized value in thousandths; the live gain view edits the gain
-    // as a user would (beginEdit, performEdit, endEdit). Answer: 1 when the view had a handler.
+    // as a user would (beginEdit, the controller's own value, performEdit, endEdit). Answer: 1
+    // when the view had a handler.
     kControlViewEdit = 9,
     // value 1: the gain component's getState fails from now on; 0: it succeeds.
     kControlFailComponentState = 10,

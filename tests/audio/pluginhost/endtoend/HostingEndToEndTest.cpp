@@ -1,0 +1,476 @@
+// Hosting end to end: the plug-in editor over a test instance whose skin (data/pluginhost/e2e)
+// hosts the VST2 test gain and the VST3 test module in two slots, driven as a user would: the
+// file dialogs answered by the scripted agent, the hosted editor's own gestures, copy and paste,
+// the instance's state saved and restored into a new editor, hostile libraries and the impulse
+// capture. Each step the hosted-plug-in menu offers is one helper below.
+
+#include "appengine/skin/actions/CustomActionWrapper.h"
+#include "audio/plugin/FolderPluginModel.h"
+#include "audio/plugin/PluginStateDocument.h"
+#include "audio/plugin/PluginTestHost.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/HostedTestBlock.h"
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
+#include "audio/pluginhost/actions/LoadAudioPluginAction.h"
+#include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
+#include "audio/pluginhost/windows/PluginEditorWindow.h"
+#include "core/MTEventProvider.h"
+#include "core/files/TempFolder.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/info/Action.h"
+#include "plugins/vst3/Vst3TestControl.h"
+#include "win/ScriptedAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The record the test modules count their "InitDll" and "ExitDll" calls in (exported by the
+// link option --export-dynamic-symbol).
+extern "C" __attribute__((visibility("default")))
+Tovik::Testing::Vst3::SModuleCalls TovikVst3TestModuleCalls;
+Tovik::Testing::Vst3::SModuleCalls TovikVst3TestModuleCalls;
+
+namespace HostingEndToEnd {
+
+namespace Win = Tovik::Platform::Win;
+namespace Plugin = Tovik::Audio::Plugin;
+namespace PH = Tovik::Audio::PluginHost;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Vst3Test = Tovik::Testing::Vst3;
+using Tovik::Platform::Win::SAgentRequest;
+
+// The test instance: the run filter's parameters and three hosting properties, the first two
+// loading VST2 libraries and VST3 modules by extension, the third the slots' mapping table.
+class CHostingEndToEndFilter : public Tovik::Testing::CRunFilter {
+public:
+    CHostingEndToEndFilter() {
+        InputPropertiesInfo().SetSize(3, false);
+        Objects::CMTSharedMetadata loaders;
+        loaders.AddRuntimeObjectFactory("dll_file_loader",
+                                        Tovik::Audio::VSTHost::CVSTPluginPropertyLoader::ClassGUID);
+        loaders.AddRuntimeObjectFactory(
+            "vst3_file_loader", Tovik::Audio::VST3Host::CVST3PluginPropertyLoader::ClassGUID);
+        for (int i = 0; i < 2; ++i)
+            InputPropertiesInfo()[i].SetObjectsFactory(&loaders);
+    }
+};
+
+std::string HostingEndToEndSkin() {
+    const char* data = std::getenv("TOVIK_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/TwoSlots.xml";
+}
+
+// The control function of the VST3 test module while something holds it.
+std::intptr_t HostingEndToEndVst3Command(Steinberg::int32 command, std::intptr_t value) {
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN_ONLY, RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr)
+        return -1;
+    auto control =
+        reinterpret_cast<Vst3Test::ControlProc>(dlsym(module, Vst3Test::kControlProcName));
+    dlclose(module);
+    return control != nullptr ? control(command, value, nullptr) : -1;
+}
+
+// One instance of the test plug-in with its editor open on the two-slot skin in the parent; the
+// plug-in model's folder holds the global model, which gives the skin its "global" objects.
+class CHostingEndToEndEditor {
+public:
+    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder)
+        : pluginModel(modelFolder) {
+        host.Init();
+        connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
+        pluginModel.Connect(&connections);
+        connections.GetTable().model = &pluginModel;
+        gui.SetGUIConnections(&connections);
+        gui.ChangeSkinFile(HostingEndToEndSkin().c_str());
+        opened = gui.Open(parent);
+    }
+    ~CHostingEndToEndEditor() {
+        gui.Close();
+        gui.SetGUIConnections(nullptr);
+        pluginModel.Connect(nullptr);
+    }
+
+    Tovik::Runtime::IDynamicObject* Object(const char* id) {
+        return gui.GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(id);
+    }
+    // The skin's load-plugin action of the id.
+    PH::CLoadAudioPluginAction* Slot(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        auto* action =
+            object ? Tovik::Runtime::QueryInterface<Objects::IConstAction>(*object) : nullptr;
+        auto* wrapper = dynamic_cast<const Tovik::AppEngine::CCustomActionWrapper*>(action);
+        return wrapper ? dynamic_cast<PH::CLoadAudioPluginAction*>(wrapper->GetCustomAction())
+                       : nullptr;
+    }
+    Tovik::DataModel::ICaptureParam* Param(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        return object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureParam>(*object)
+                      : nullptr;
+    }
+    std::string String(const char* id) {
+        Tovik::Runtime::IDynamicObject* object = Object(id);
+        auto* text =
+            object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureString>(*object)
+                   : nullptr;
+        return text ? text->GetValue() : "<none>";
+    }
+    // The plug-in hosted in the instance's property of the index (null: none).
+    Plugin::IAudioPlugin* Hosted(int index) {
+        const std::string id = "dsp.input_property" + std::to_string(index);
+        Tovik::Runtime::IDynamicObject* object = Object(id.c_str());
+        auto* property =
+            object
+                ? Tovik::Runtime::QueryInterface<Tovik::DataModel::ICaptureCustomProperty>(*object)
+                : nullptr;
+        if (!property)
+            return nullptr;
+        const auto* value = static_cast<const PH::IAudioPluginPropertyValue*>(
+            property->GetValue().GetConstInterface(PH::IAudioPluginPropertyValue::InterfaceGUID));
+        return value && value->GetPlugin() ? value->GetPlugin()->Get() : nullptr;
+    }
+    double HostedValue(int slot, int param) {
+        Plugin::IAudioPlugin* plugin = Hosted(slot);
+        return plugin ? plugin->GetAudioProcessor()->GetParams()->GetItem(param)->GetValue() : -1;
+    }
+    std::string State() {
+        Plugin::CPluginStateDocument state;
+        if (!host.internals->Serialize(state))
+            return "";
+        char* text = nullptr;
+        state.ToString(text);
+        const std::unique_ptr<char[]> owned(text);
+        return text ? text : "";
+    }
+    bool Restore(const std::string& text) {
+        Plugin::CPluginStateDocument state;
+        return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
+    }
+
+    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
+    Plugin::CGUIConnections connections;
+    Tovik::Testing::CFolderPluginModel pluginModel;
+    Plugin::CAudioPluginSkinGUI gui;
+    bool opened = false;
+};
+
+class HostingEndToEndTest : public Tovik::Testing::CPluginLoaderFixture {
+protected:
+    HostingEndToEndTest() {
+        // The default VST2 folder is the first of its candidates that exists when asked.
+        std::filesystem::create_directories(Tovik::Testing::PluginTestProgramsFolder() /
+                                            "VstPlugins");
+        driver.Agent().Reset();
+        // The preferences name the default VST2 folder as the one search folder.
+        folder.MakeFile("model/global.model", std::string("<MODEL id='global'><EXPOSED_OBJECTS "
+                                                          "object_ids='vst_plugins_paths'/><STRING "
+                                                          "id='vst_plugins_paths' default='") +
+                                                  Tovik::Audio::VSTHost::GetDefaultVST2Folder() +
+                                                  "'/></MODEL>");
+        editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
+    }
+    ~HostingEndToEndTest() override {
+        editor.reset();
+        driver.Pump();
+    }
+
+    // The hosted-plug-in menu's entries, one helper each.
+    void MenuLoadVST(PH::CLoadAudioPluginAction& slot, const std::string& path) {
+        driver.Agent().QueueFile(path);
+        slot.OpenVSTPluginFile();
+        driver.Pump();
+    }
+    void MenuLoadVST3(PH::CLoadAudioPluginAction& slot, const std::string& path) {
+        driver.Agent().QueueFile(path);
+        slot.OpenVST3PluginFile();
+        driver.Pump();
+    }
+    void MenuCopy(PH::CLoadAudioPluginAction& slot) {
+        slot.CopyPlugin();
+        driver.Pump();
+    }
+    void MenuPasteWithMap(PH::CLoadAudioPluginAction& slot) {
+        slot.PastePluginWithMap();
+        driver.Pump();
+    }
+    void MenuOversampling(PH::CLoadAudioPluginAction& slot, double ratio) {
+        slot.SelectOversamplingRatio(ratio);
+        driver.Pump();
+    }
+    void MenuToggleSuspendOnSilence(PH::CLoadAudioPluginAction& slot) {
+        slot.ToggleSuspendOnSilence();
+        driver.Pump();
+    }
+    void MenuToggleLearn(PH::CLoadAudioPluginAction& slot) {
+        slot.ToggleLearnMode();
+        driver.Pump();
+    }
+    // The editor entry ("Show Editor", "Hide Editor", or "More Info" for a plug-in that did not
+    // load).
+    void MenuToggleEditor(PH::CLoadAudioPluginAction& slot) {
+        slot.ReportLoadError(!slot.IsEditorRequested(), true);
+        driver.Pump();
+    }
+
+    // Both slots loaded through their dialogs, the gain library copied into the test's folder.
+    void LoadBothSlots() {
+        gainPath = folder / "Gain.dll";
+        std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+        ASSERT_TRUE(editor->opened);
+        ASSERT_EQ(TakeBoxes(), std::vector<std::string>());
+        slotA = editor->Slot("slotA");
+        slotB = editor->Slot("slotB");
+        ASSERT_TRUE(slotA && slotB);
+        MenuLoadVST(*slotA, gainPath);
+        MenuLoadVST3(*slotB, TOVIK_TEST_VST3_GAIN_ONLY);
+    }
+    // Blocks of the hosted plug-in run on a test audio thread, as the instance's processing
+    // would run them: the parameter changes made since reach the plug-in's own state.
+    static void RunAudioBlocks(Plugin::IAudioPlugin& plugin, int blocks) {
+        std::thread audio([&] {
+            const Tovik::System::CMTEventProvider::CNeverWaitScope audioThread;
+            Tovik::Testing::CVstTestBlock block(2, 2, 64);
+            for (int i = 0; i < blocks; ++i)
+                plugin.GetAudioProcessor()->Process(block.data);
+        });
+        audio.join();
+    }
+    // Lets queued posts and the actions' timers run.
+    void Settle() {
+        for (int i = 0; i < 5; ++i) {
+            driver.AdvanceTime(100);
+            driver.Pump();
+        }
+    }
+    std::vector<std::string> TakeBoxes() {
+        std::vector<std::string> boxes;
+        for (const SAgentRequest& request : driver.Agent().TakeRequests())
+            if (request.kind == SAgentRequest::EKind::MessageBox)
+                boxes.push_back(request.messageBox.caption + ": " + request.messageBox.text);
+        return boxes;
+    }
+
+    // Libraries load in this process, without asking a scanner program.
+    std::optional<Tovik::Tests::CScopedEnvironment> noScanner{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
+    std::unique_ptr<CHostingEndToEndEditor> editor;
+    PH::CLoadAudioPluginAction* slotA = nullptr;
+    PH::CLoadAudioPluginAction* slotB = nullptr;
+    std::string gainPath;
+};
+
+TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors) {
+    LoadBothSlots();
+    const auto requests = driver.Agent().TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].file.title, "Open VST (64-bit)");
+    EXPECT_EQ(requests[1].file.title, "Open VST3 (64-bit)");
+    EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
+    EXPECT_NE(editor->String("nameB"), "No Plug-in");
+    EXPECT_EQ(editor->Param("loadedA")->GetValue(), 1.0);
+    EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+    EXPECT_EQ(editor->Param("errorB")->GetValue(), 0.0);
+    // A hosting action of the skin follows the slot.
+    EXPECT_EQ(editor->String("namesB").rfind("Gain", 0), 0u) << editor->String("namesB");
+
+    // Each editor window is shown, and the VST3 view's own resize reaches its window.
+    EXPECT_EQ(editor->Param("showB")->GetValue(), 1.0);
+    ASSERT_NE(slotB->GetEditorWindow(), nullptr);
+    const Win::HWND window = slotB->GetEditorWindow()->GetHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Win::IsWindowVisible(window));
+    EXPECT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewResize, (500 << 16) | 200),
+              Steinberg::kResultOk);
+    driver.Pump();
+    Win::RECT client{};
+    Win::GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 500);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A parameter of the VST3 plug-in learnt from its own editor, the control following the editor's
+// gestures; the slot copied and pasted with its map into the other, which gives the copy's
+// parameter the next free control; the instance's state restored into a new editor with both
+// plug-ins, their values and the assignments.
+TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    ASSERT_TRUE(slotB->IsEditorRequested()) << "a loaded plug-in shows its editor";
+    MenuToggleLearn(*slotB);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 750), 1);
+    Settle();
+    EXPECT_EQ(editor->String("k0Name"), "Gain");
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.75, 1e-9);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 250), 1);
+    Settle();
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.25, 1e-9);
+    EXPECT_EQ(editor->String("k1Name"), "") << "a second touch is no second assignment";
+    MenuToggleLearn(*slotB);
+
+    // Slot A's options and own value; the edits reach the VST3 plug-in's state through the
+    // audio thread.
+    MenuOversampling(*slotA, 2.0);
+    MenuToggleSuspendOnSilence(*slotA);
+    Plugin::IAudioPlugin* gain = editor->Hosted(0);
+    ASSERT_NE(gain, nullptr);
+    gain->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
+    RunAudioBlocks(*editor->Hosted(1), 4);
+    const std::string saved = editor->State();
+
+    // The VST3 plug-in pasted over slot A with its map.
+    MenuCopy(*slotB);
+    MenuPasteWithMap(*slotA);
+    Settle();
+    EXPECT_EQ(editor->String("nameA"), editor->String("nameB"));
+    EXPECT_NE(editor->Hosted(0), editor->Hosted(1));
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), editor->HostedValue(1, 0));
+    EXPECT_EQ(editor->String("k0Name"), "Gain");
+    EXPECT_EQ(editor->String("k1Name"), "Gain");
+    EXPECT_EQ(slotA->GetParameterMapping()->GetMappedParameterCount(), 1u);
+    EXPECT_TRUE(TakeBoxes().empty());
+
+    // The state from before the paste, restored into another editor of another instance.
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.String("nameA"), "Tovik Test Gain");
+    EXPECT_EQ(restored.String("nameB"), editor->String("nameB"));
+    EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), 0.625);
+    EXPECT_DOUBLE_EQ(restored.HostedValue(1, 0), editor->HostedValue(1, 0));
+    EXPECT_EQ(restored.String("k0Name"), "Gain");
+    EXPECT_EQ(restored.String("k1Name"), "");
+    const std::string again = restored.State();
+    const std::size_t slotAState = again.find("<obj0 ");
+    ASSERT_NE(slotAState, std::string::npos) << again;
+    const std::string options = again.substr(slotAState, again.find("<obj1 ") - slotAState);
+    EXPECT_NE(options.find("oversamplingRatio=\"2\""), std::string::npos) << options;
+    EXPECT_NE(options.find("infiniteTail=\"1\""), std::string::npos) << options;
+    // The restored assignment follows the restored plug-in's editor.
+    PH::CLoadAudioPluginAction* restoredB = restored.Slot("slotB");
+    ASSERT_NE(restoredB, nullptr);
+    ASSERT_FALSE(restoredB->IsEditorRequested());
+    MenuToggleEditor(*restoredB);
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 500), 1);
+    Settle();
+    EXPECT_NEAR(restored.Param("k0")->GetValue(), 0.5, 1e-9);
+    EXPECT_NEAR(editor->Param("k0")->GetValue(), 0.25, 1e-9) << "the first instance's is apart";
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// The impulse response of the VST3 slot's plug-in, written into the user's documents.
+TEST_F(HostingEndToEndTest, TheVST3SlotIsCapturedAsAnImpulseResponse) {
+    const Tovik::Tests::CScopedEnvironment home("HOME", folder.Path().c_str());
+    const Tovik::Tests::CScopedEnvironment documents("XDG_DOCUMENTS_DIR",
+                                                     (folder / "Documents").c_str());
+    LoadBothSlots();
+    const int number = PH::CCapturePluginAsImpulseAction::GetCaptureCounter();
+    slotB->GetCaptureAction().Execute();
+    const std::filesystem::path capture =
+        folder / ("Documents/IRCapture" + std::to_string(number) + ".wav");
+    ASSERT_TRUE(std::filesystem::exists(capture));
+    EXPECT_GT(std::filesystem::file_size(capture), 44u);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A library moved into a sub-folder of the search folders is found again when the state that
+// named it is restored.
+TEST_F(HostingEndToEndTest, AMovedLibraryIsFoundAgainBelowTheSearchFolders) {
+    ASSERT_TRUE(editor->opened);
+    const std::filesystem::path searched = Tovik::Audio::VSTHost::GetDefaultVST2Folder();
+    ASSERT_FALSE(searched.empty());
+    const std::filesystem::path original = searched / "EndToEndGain.dll";
+    const std::filesystem::path moved = searched / "Moved" / "EndToEndGain.dll";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::remove(moved);
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, original,
+                               std::filesystem::copy_options::overwrite_existing);
+    slotA = editor->Slot("slotA");
+    ASSERT_NE(slotA, nullptr);
+    MenuLoadVST(*slotA, original);
+    ASSERT_NE(editor->Hosted(0), nullptr);
+    editor->Hosted(0)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.375);
+    const std::string saved = editor->State();
+    EXPECT_NE(saved.find("path=\"EndToEndGain\""), std::string::npos) << saved;
+    std::filesystem::rename(original, moved);
+
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.String("nameA"), "Tovik Test Gain");
+    EXPECT_EQ(restored.Param("errorA")->GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), 0.375);
+    for (const std::string& box : TakeBoxes())
+        ADD_FAILURE() << box;
+    std::filesystem::remove_all(moved.parent_path());
+}
+
+// A library that the scanner refuses, named by a restored state, is reported with the reason;
+// its slot keeps the stored state, which the next save writes again.
+TEST_F(HostingEndToEndTest, AHostileLibraryIsRefusedWithItsReasonAndItsSlotKeepsItsState) {
+    const std::string library = folder / "Plugins/Gain.dll";
+    std::filesystem::create_directories(folder / "Plugins");
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, library);
+    LoadBothSlots();
+    MenuLoadVST(*slotA, library);
+    editor->Hosted(0)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.375);
+    const std::string saved = editor->State();
+    driver.Agent().TakeRequests();
+    // The library is replaced by one that crashes when loaded; the scanner program finds out.
+    // (A new file: the loaded library's pages stay those of the old one.)
+    std::filesystem::remove(library);
+    std::filesystem::copy_file(std::string(TOVIK_TEST_VST2_HOSTILE_DIR) + "/crash-entry.dll",
+                               library);
+    noScanner.reset();
+
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_EQ(restored.Hosted(0), nullptr);
+    EXPECT_EQ(restored.Param("errorA")->GetValue(), 1.0);
+    EXPECT_EQ(restored.Param("loadedA")->GetValue(), 0.0);
+    EXPECT_EQ(restored.String("nameB"), editor->String("nameB")) << "the other slot loads";
+    EXPECT_TRUE(TakeBoxes().empty()) << "a restore asks nothing of the user";
+
+    // "More Info" tells why.
+    PH::CLoadAudioPluginAction* restoredA = restored.Slot("slotA");
+    ASSERT_NE(restoredA, nullptr);
+    driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    MenuToggleEditor(*restoredA);
+    const std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error Loading Tovik Test Gain: Could not load the following "
+                             "plug-in:\n" +
+                                 library,
+                             0),
+              0u)
+        << boxes[0];
+    const std::string outro = "verify your VST plug-ins directory in the preferences.\n\n";
+    const std::size_t reason = boxes[0].find(outro);
+    ASSERT_NE(reason, std::string::npos) << boxes[0];
+    EXPECT_GT(boxes[0].size(), reason + outro.size()) << boxes[0];
+
+    // Its stored state, plug-in values included, is written again.
+    const std::string again = restored.State();
+    const std::string kept = "path=\"" + folder.Path() + "/Plugins/Gain\" pluginID";
+    EXPECT_NE(again.find(kept), std::string::npos) << again;
+    EXPECT_NE(again.find("p0=\"0.375\""), std::string::npos) << again;
+}
+
+} // namespace HostingEndToEnd
