@@ -29,6 +29,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -187,42 +188,52 @@ protected:
         driver.Pump();
     }
 
-    // The hosted-plug-in menu's entries, one helper each.
+    // The hosted-plug-in menu's entries, one helper each: the user opens the slot's menu and
+    // chooses the entry by its caption (what the entry opens is answered before).
+    void ChooseFromMenu(PH::CLoadAudioPluginAction& slot, const std::string& caption) {
+        driver.Agent().QueueMenuLabel(caption);
+        slot.Execute();
+        driver.Pump();
+        EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u) << "no entry or no question: " << caption;
+    }
     void MenuLoadVST(PH::CLoadAudioPluginAction& slot, const std::string& path) {
         driver.Agent().QueueFile(path);
-        slot.OpenVSTPluginFile();
-        driver.Pump();
+        ChooseFromMenu(slot, "Load VST...");
     }
     void MenuLoadVST3(PH::CLoadAudioPluginAction& slot, const std::string& path) {
         driver.Agent().QueueFile(path);
-        slot.OpenVST3PluginFile();
-        driver.Pump();
+        ChooseFromMenu(slot, "Load VST3...");
     }
-    void MenuCopy(PH::CLoadAudioPluginAction& slot) {
-        slot.CopyPlugin();
-        driver.Pump();
-    }
+    void MenuCopy(PH::CLoadAudioPluginAction& slot) { ChooseFromMenu(slot, "Copy"); }
     void MenuPasteWithMap(PH::CLoadAudioPluginAction& slot) {
-        slot.PastePluginWithMap();
-        driver.Pump();
+        ChooseFromMenu(slot, "Paste with Map");
     }
     void MenuOversampling(PH::CLoadAudioPluginAction& slot, double ratio) {
-        slot.SelectOversamplingRatio(ratio);
-        driver.Pump();
+        Tovik::Runtime::IDynamicObject* object = editor->Object("dsp.sample_rate");
+        ASSERT_NE(object, nullptr);
+        auto* rate = Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureParam>(*object);
+        ASSERT_NE(rate, nullptr);
+        char caption[64];
+        if (ratio == 1.0)
+            std::snprintf(caption, sizeof caption, "None (%.0f Hz)", rate->GetValue());
+        else
+            std::snprintf(caption, sizeof caption, "%.0fx (%.0f Hz)", ratio,
+                          rate->GetValue() * ratio);
+        ChooseFromMenu(slot, caption);
     }
     void MenuToggleSuspendOnSilence(PH::CLoadAudioPluginAction& slot) {
-        slot.ToggleSuspendOnSilence();
-        driver.Pump();
+        ChooseFromMenu(slot, "Suspend On Silence");
     }
     void MenuToggleLearn(PH::CLoadAudioPluginAction& slot) {
-        slot.ToggleLearnMode();
-        driver.Pump();
+        ChooseFromMenu(slot, slot.IsLearnMode() ? "Learn Mode (On)" : "Learn Mode (Off)");
     }
-    // The editor entry ("Show Editor", "Hide Editor", or "More Info" for a plug-in that did not
-    // load).
+    // The editor entry: "More Info" for a plug-in that did not load, else "Show Editor" or
+    // "Hide Editor".
     void MenuToggleEditor(PH::CLoadAudioPluginAction& slot) {
-        slot.ReportLoadError(!slot.IsEditorRequested(), true);
-        driver.Pump();
+        const char* caption = !slot.IsPluginLoaded()     ? "More Info"
+                              : slot.IsEditorRequested() ? "Hide Editor"
+                                                         : "Show Editor";
+        ChooseFromMenu(slot, caption);
     }
 
     // Both slots loaded through their dialogs, the gain library copied into the test's folder.
@@ -274,10 +285,13 @@ protected:
 
 TEST_F(HostingEndToEndTest, BothSlotsLoadThroughTheirDialogsAndShowTheirEditors) {
     LoadBothSlots();
+    // Each slot's menu, then the file dialog its entry opened.
     const auto requests = driver.Agent().TakeRequests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].file.title, "Open VST (64-bit)");
-    EXPECT_EQ(requests[1].file.title, "Open VST3 (64-bit)");
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].kind, SAgentRequest::EKind::Menu);
+    EXPECT_EQ(requests[1].file.title, "Open VST (64-bit)");
+    EXPECT_EQ(requests[2].kind, SAgentRequest::EKind::Menu);
+    EXPECT_EQ(requests[3].file.title, "Open VST3 (64-bit)");
     EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
     EXPECT_NE(editor->String("nameB"), "No Plug-in");
     EXPECT_EQ(editor->Param("loadedA")->GetValue(), 1.0);
