@@ -27,6 +27,20 @@
 // open. "repaint_ms" is one full repaint of the loaded skin (bench/EditorRepaint.cpp's goal: under
 // 1/120 s). Costs per element divide by the elements the build pass hands to handlers.
 //
+// "check_open_ms" is the warm open again with the script check's kept answers forgotten first, so
+// its program runs ("check_runs" per open); the cold open forgets them too.
+//
+// The scripted test skin of the tests (tests/data/scripting/skin/scripted.timl: build-time and
+// VARIABLE scripts, script files and inline scripts, script objects, actions and triggers, a
+// canvas and a 3D object drawn by render scripts) against its copy with every script element and
+// attribute removed (unscripted.timl, the same widgets, model and variables' values): their open,
+// cold open and repaint side by side are the scripts' cost (goals as above). The phases show
+// where it goes: the VARIABLE scripts in the pre-parse and build passes, the script steps in the
+// links (the loader's own step messages: "script_types_ms" the object types, "script_objects_ms"
+// the objects, "script_compile_ms" the module's build and the commands' compilation, with the
+// script check's answers kept), the script check's run in check_open_ms above open_ms, the first
+// render scripts in the first paint.
+//
 // BM_SkinOpenBuildTimeEngine: the warm open of BM_SkinOpen with the library's build-time script
 // engine registered (as it is once the library has loaded) against no engine, in turn within each
 // iteration. A skin without scripts must not pay for the engine: goal "ratio" at most 1.05.
@@ -46,15 +60,19 @@
 
 #include "appengine/skin/reader/BuildTimeScriptEngine.h"
 #include "datamodel/capture/Collection.h"
+#include "scripting/check/ScriptCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,8 +317,12 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
     double phases[6] = {};
     double warm = 0.0;
     double cold = 0.0;
+    double checked = 0.0;
     double repaint = 0.0;
     long long allocations = 0;
+    unsigned long long checkRuns = 0;
+    double scriptSteps[3] = {};
+    int scriptedLoads = 0;
     {
         SSkinWindow keeper(skin);
         SSkinWindow window(skin);
@@ -332,9 +354,24 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
                 error = "the breakdown's load failed or a step message is missing";
             window.widget.UnloadSkin();
 
-            // Cold: nothing of the skin left in the process-wide caches.
+            // Warm but for the script check's answers: its program runs again.
+            AngelScriptEngine::ClearScriptCheckCache();
+            const unsigned long long runs0 = AngelScriptEngine::GetScriptCheckRunCount();
+            window.FillModel();
+            const auto t5 = Clock::now();
+            const bool checkOpened = window.Open(driver);
+            const auto t6 = Clock::now();
+            checked += Milliseconds(t5, t6);
+            checkRuns += AngelScriptEngine::GetScriptCheckRunCount() - runs0;
+            window.widget.UnloadSkin();
+            if (!checkOpened)
+                error = "the skin does not load with the script check";
+
+            // Cold: nothing of the skin left in the process-wide caches, the script check's
+            // answers included.
             keeper.widget.UnloadSkin();
             GUI::GetResourcesManager().ReleaseResources(true);
+            AngelScriptEngine::ClearScriptCheckCache();
             window.FillModel();
             const auto t3 = Clock::now();
             const bool coldOpened = window.Open(driver);
@@ -345,6 +382,8 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
             if (!coldOpened || !keeper.Open(driver))
                 error = "the skin does not load cold";
         }
+        std::copy(std::begin(breakdown.scriptSteps), std::end(breakdown.scriptSteps), scriptSteps);
+        scriptedLoads = breakdown.scriptedLoads;
     }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
@@ -360,6 +399,14 @@ void BM_SkinOpen(benchmark::State& state, const SSkin& (*getSkin)()) {
     state.counters["breakdown_ms"] = sum / n;
     state.counters["cold_ms"] = cold / n;
     state.counters["cold_ratio"] = warm > 0.0 ? cold / warm : 0.0;
+    if (scriptedLoads > 0) {
+        static constexpr const char* kScriptStepNames[3] = {"script_types_ms", "script_objects_ms",
+                                                            "script_compile_ms"};
+        for (int i = 0; i < 3; ++i)
+            state.counters[kScriptStepNames[i]] = scriptSteps[i] / scriptedLoads;
+    }
+    state.counters["check_open_ms"] = checked / n;
+    state.counters["check_runs"] = static_cast<double>(checkRuns) / n;
     state.counters["repaint_ms"] = repaint / n;
     state.counters["allocs"] = static_cast<double>(allocations) / n;
     state.counters["elements"] = elements;
@@ -528,5 +575,25 @@ BENCHMARK_CAPTURE(BM_ReaderOverhead, generated, GeneratedDocument)->Unit(benchma
 BENCHMARK_CAPTURE(BM_ReaderOverhead, synthetic_skin, SyntheticSkinFiles)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SkinOpen, synthetic_skin, SyntheticSkin)->Unit(benchmark::kMillisecond);
+
+#ifdef TOVIK_TEST_DATA_DIR
+// The scripted test skin and its script-free copy, one after the other in the same run.
+const SSkin& TestSkin(const char* file) {
+    static SSkin skins[2];
+    SSkin& skin = skins[std::strcmp(file, "scripted.timl") == 0 ? 0 : 1];
+    skin.path = std::string(TOVIK_TEST_DATA_DIR) + "/scripting/skin/" + file;
+    skin.width = 200;
+    skin.height = 100;
+    return skin;
+}
+const SSkin& ScriptedTestSkin() {
+    return TestSkin("scripted.timl");
+}
+const SSkin& UnscriptedTestSkin() {
+    return TestSkin("unscripted.timl");
+}
+BENCHMARK_CAPTURE(BM_SkinOpen, scripted_skin, ScriptedTestSkin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkinOpen, unscripted_skin, UnscriptedTestSkin)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace

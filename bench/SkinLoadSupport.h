@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -78,7 +79,11 @@ public:
         errors = 0;
         std::fill(seen.begin(), seen.end(), false);
     }
-    bool Complete() const { return std::find(seen.begin(), seen.end(), false) == seen.end(); }
+    // Whether the first count markers (all by default) were seen.
+    bool Complete(std::size_t count = static_cast<std::size_t>(-1)) const {
+        const auto end = seen.begin() + static_cast<std::ptrdiff_t>(std::min(count, seen.size()));
+        return std::find(seen.begin(), end, false) == end;
+    }
     // From the stamp of one step to the next one's (ms).
     double Between(std::size_t from, std::size_t to) const {
         return Milliseconds(stamps[from], stamps[to]);
@@ -95,14 +100,35 @@ private:
 // The load's steps as the skin loader announces them in its log. The build pass ends where the
 // model's build sequence starts (its pre-link step); the links end where it cleans up; the first
 // layout runs between the clean-up and the post-open commands (enabling the root layout lays the
-// skin out).
+// skin out). A model with scripts announces its script steps within the links too (after the
+// phases; only a skin with scripts has them): the script object types, then the objects, then the
+// script compilation (the script check's run when its answers are not kept, the module's build and
+// the commands' compilation), which ends where the collections' counts are set.
 class CPhaseLog : public CStepLog {
 public:
-    enum EPhase { kBuildStart, kLinkStart, kLinkEnd, kPostOpenStart, kPostOpenEnd, kPhases };
+    enum EPhase {
+        kBuildStart,
+        kLinkStart,
+        kLinkEnd,
+        kPostOpenStart,
+        kPostOpenEnd,
+        kPhases,
+        kScriptTypesStart = kPhases,
+        kStoreStart,
+        kScriptObjectsStart,
+        kScriptCompileStart,
+        kScriptCompileEnd,
+        kSteps
+    };
 
     CPhaseLog()
-        : CStepLog({"Parsing the ", "Pre-Linking objects", "Cleaning...",
-                    "Executing Post Open Commands", "Building widgets..."}) {}
+        : CStepLog(
+              {"Parsing the ", "Pre-Linking objects", "Cleaning...", "Executing Post Open Commands",
+               "Building widgets...", "Pre-Compiling Script Model", "Storing objects information",
+               "Building Script Model", "Compiling Scripts", "Setting up collections count"}) {}
+
+    bool PhasesComplete() const { return Complete(kPhases); }
+    bool ScriptStepsComplete() const { return Complete(kSteps); }
 };
 
 // A reader that counts the elements reaching handlers, those template and REPEAT replays

@@ -111,8 +111,16 @@ struct SBreakdown {
         driver.Pump();
         Win::UpdateWindow(widget.GetHandle());
         const auto t2 = Clock::now();
-        if (!loaded || log.errors != 0 || !log.Complete())
+        if (!loaded || log.errors != 0 || !log.PhasesComplete())
             return false;
+        if (log.ScriptStepsComplete()) {
+            ++scriptedLoads;
+            scriptSteps[0] += log.Between(CPhaseLog::kScriptTypesStart, CPhaseLog::kStoreStart);
+            scriptSteps[1] +=
+                log.Between(CPhaseLog::kScriptObjectsStart, CPhaseLog::kScriptCompileStart);
+            scriptSteps[2] +=
+                log.Between(CPhaseLog::kScriptCompileStart, CPhaseLog::kScriptCompileEnd);
+        }
         sums[0] += Milliseconds(t0, log.stamps[CPhaseLog::kBuildStart]);
         sums[1] += log.Between(CPhaseLog::kBuildStart, CPhaseLog::kLinkStart);
         sums[2] += log.Between(CPhaseLog::kLinkStart, CPhaseLog::kLinkEnd);
@@ -123,6 +131,10 @@ struct SBreakdown {
     }
 
     SSkinWindow& window;
+    // The script steps' times (ms) summed over the loads that had them: object types, objects,
+    // compilation.
+    double scriptSteps[3] = {};
+    int scriptedLoads = 0;
     CPhaseLog log;
     AppEngine::CSkinParser parser;
     GUI::CResourcesManagerProxy resources;

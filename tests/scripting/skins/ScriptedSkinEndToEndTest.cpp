@@ -47,9 +47,9 @@ ScriptedWin::CImage ScriptedCanvasReference() {
     return image;
 }
 
-std::string ScriptedSkinPath() {
+std::string ScriptedSkinPath(const char* file = "scripted.timl") {
     const char* data = std::getenv("TOVIK_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/scripting/skin/scripted.timl";
+    return std::string(data ? data : "tests/data") + "/scripting/skin/" + file;
 }
 
 class ScriptedSkin : public SkinUITest::CSkinWidgetFixture {
@@ -227,6 +227,19 @@ TEST_F(ScriptedSkin, EveryScriptEntryOfTheSkinWorks) {
 
 // The values the scripts wrote go through the owner's stored state (written as text and read
 // back) into a widget of their own, and the scripts go on from them there.
+// The script-free copy the benchmark sets beside the test skin loads as cleanly, with the values
+// the VARIABLE scripts compute given as plain values.
+TEST_F(ScriptedSkin, TheScriptFreeCopyLoadsCleanly) {
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(widget->LoadSkinFile(ScriptedSkinPath("unscripted.timl").c_str(), 1.0))
+        << TakeBoxes();
+    driver.Pump();
+    EXPECT_EQ(TakeBoxes(), "");
+    EXPECT_NE(Param("knob"), nullptr);
+    EXPECT_NE(Param("knobknob2"), nullptr);
+    EXPECT_EQ(widget->GetSkinData().GetModel().GetExistingScriptEngine(), nullptr);
+}
+
 TEST_F(ScriptedSkin, TheScriptsValuesMakeAStateRoundTrip) {
     ASSERT_TRUE(Create());
     ASSERT_TRUE(LoadTestSkin()) << TakeBoxes();
