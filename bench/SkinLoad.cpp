@@ -39,7 +39,7 @@
 // links (the loader's own step messages: "script_types_ms" the object types, "script_objects_ms"
 // the objects, "script_compile_ms" the module's build and the commands' compilation, with the
 // script check's answers kept), the script check's run in check_open_ms above open_ms, the first
-// render scripts in the first paint.
+// render scripts in the first paint. BM_SkinVariableScripts times the VARIABLE scripts' part alone.
 //
 // BM_SkinOpenBuildTimeEngine: the warm open of BM_SkinOpen with the library's build-time script
 // engine registered (as it is once the library has loaded) against no engine, in turn within each
@@ -594,6 +594,46 @@ const SSkin& UnscriptedTestSkin() {
 }
 BENCHMARK_CAPTURE(BM_SkinOpen, scripted_skin, ScriptedTestSkin)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SkinOpen, unscripted_skin, UnscriptedTestSkin)->Unit(benchmark::kMillisecond);
+
+// The scripted test skin's VARIABLE scripts as one open runs them: in the pre-parse and the build
+// pass, the reader's build-time engine (started by every parse, with scripts or without) reads the
+// include, builds its module and evaluates the two scripts. "variable_scripts_ms" is their part
+// of one open.
+void BM_SkinVariableScripts(benchmark::State& state) {
+    const AppEngine::BuildTimeScriptEngineFactory factory =
+        AppEngine::GetDefaultBuildTimeScriptEngineFactory();
+    if (!factory) {
+        state.SkipWithError("no build-time script engine registered");
+        return;
+    }
+    const std::unique_ptr<AppEngine::IBuildTimeScriptEngine> engine(factory());
+    CSilentLog log;
+    const std::string include = std::string(TOVIK_TEST_DATA_DIR) + "/scripting/skin/build.as";
+    static constexpr const char* kVariableScripts[2] = {"return Name();",
+                                                        "return Twice(Name()) + 2;"};
+    double scripts = 0.0;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; ++pass) {
+            engine->Init(&log, true, true);
+            const auto t0 = Clock::now();
+            ok = engine->AddScriptFile(include.c_str(), &log) && engine->BuildModule(&log) && ok;
+            for (const char* script : kVariableScripts) {
+                char* value = nullptr;
+                ok = engine->EvaluateToString(script, value, &log) && value != nullptr && ok;
+                delete[] value;
+            }
+            scripts += Milliseconds(t0, Clock::now());
+            engine->Shutdown();
+        }
+    }
+    if (!ok || log.errors != 0) {
+        state.SkipWithError("the VARIABLE scripts failed");
+        return;
+    }
+    state.counters["variable_scripts_ms"] = scripts / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SkinVariableScripts)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
