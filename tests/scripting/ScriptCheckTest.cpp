@@ -353,12 +353,13 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
                                       0),
               0u)
         << JoinScriptCheckLog(log);
-    // The refusal is not kept: a run with time enough waits for the lock and runs the text.
-    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
-    log.lines.clear();
+    // The refusal is not kept: a run with time enough waits for the lock and runs the text (the
+    // reading of the answer is a run with a new text too: it waits as long).
     AS::SScriptLimits limits;
     limits.timeBudgetMs = 10000;
     engine.SetScriptLimits(limits);
+    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
+    log.lines.clear();
     EXPECT_TRUE(execNew->Execute(nullptr)) << JoinScriptCheckLog(log);
     EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "ran") << JoinScriptCheckLog(log);
 }
