@@ -265,7 +265,7 @@ public:
     bool IsInvokerThread() const override { return true; }
 };
 
-TEST_F(CSubSkin, AReloadWhosePostIsRefusedLoadsAtOnce) {
+TEST_F(CSubSkin, AReloadOrAHeldBackLoadWhosePostIsRefusedLoadsAtOnce) {
     const std::string inner = WriteSkin("inner.xml", "<SKIN/>");
     ASSERT_TRUE(widget->LoadSkinText(Enclosing("src=\"" + inner + "\"").c_str(), 1.0));
     ASSERT_TRUE(Create());
@@ -279,6 +279,17 @@ TEST_F(CSubSkin, AReloadWhosePostIsRefusedLoadsAtOnce) {
     EXPECT_EQ(sub->GetQueuedCount(), 0u);
     EXPECT_TRUE(sub->IsLoaded());
     EXPECT_NE(Param(*sub, "level"), nullptr);
+
+    // A load held back while loading was disabled, released when the post is refused: it runs
+    // when loading is enabled again, not lost with the refused post.
+    sub->SetLoadEnabled(false);
+    sub->SetSource(inner.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+    EXPECT_FALSE(sub->IsLoaded());
+    EXPECT_NE(Param(*sub, "level"), nullptr);
+    sub->SetLoadEnabled(true);
+    EXPECT_EQ(sub->GetQueuedCount(), 0u);
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_EQ(Param(*sub, "level"), nullptr);
     sub->GetSkinData().SetThreadInvoker(previous);
 }
 

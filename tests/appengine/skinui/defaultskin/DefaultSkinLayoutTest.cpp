@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -72,6 +73,36 @@ std::string Describe(const SBox& box) {
            std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
+// Where a scale draws the label of an axis end: its box along the axis (near edge, length),
+// placed as the scale places it, centred on the end's pixel.
+struct SLabel {
+    std::string text;
+    double from;
+    double length;
+};
+
+SLabel EndLabel(CGUIRulerGraphics& graphics,
+                const Tovik::DataModel::Controls::IParamViewerConfig& axis, double position,
+                bool vertical) {
+    Tovik::DataModel::Objects::CCaptureParam value;
+    value.m_info.Set(*axis.GetParamInfo());
+    value.SetValue(axis.PositionToValue(position));
+    char* text = nullptr;
+    graphics.GetTextViewer().GetConverter().ToText(value, text);
+    const std::unique_ptr<char[]> owned(text);
+    Tovik::DataModel::CCaptureText source(text);
+    Tovik::Graphics::CTextDrawer drawer(source, true);
+    drawer.SetFont(graphics.GetFont());
+    const auto needed = drawer.ComputeTextBoxSize(0);
+    const auto size = graphics.GetSize();
+    const int m = graphics.GetMargin();
+    const double extent = vertical ? needed.height : needed.width;
+    const int length = vertical ? size.height : size.width;
+    const double pixel = static_cast<int>(position * (length - 2 * m - 1) + 0.5);
+    const double center = vertical ? length - pixel - m : m + pixel;
+    return {owned.get(), center - static_cast<int>(extent) / 2, extent};
+}
+
 class DefaultSkinLayout : public CDefaultSkinFixture, public testing::WithParamInterface<double> {
 protected:
     // The controls, labels, value texts, graphs and scales, visible ones only.
@@ -105,8 +136,19 @@ protected:
             add(graph, "graph", true);
         for (auto* grid : FindAll<CGUICurveGridViewer>(Root()))
             add(grid, "grid", true);
-        for (auto* scale : FindAll<CGUIXCurveRuler>(Root()))
-            add(scale, "x scale");
+        // The x scale writes only the range's ends: the labels of the round frequencies lie in
+        // its rectangle, between them, so its ends' labels are what may not be overlapped.
+        for (auto* scale : FindAll<CGUIXCurveRuler>(Root())) {
+            if (!scale->IsVisible())
+                continue;
+            const SBox whole = BoxOf(*scale, "x scale");
+            for (const double end : {0.0, 1.0}) {
+                const SLabel label = EndLabel(scale->GetRulerGraphics(),
+                                              scale->GetCurveViewer().GetXConfig(), end, false);
+                boxes.push_back({whole.x + label.from, whole.y, label.length, whole.height,
+                                 "x scale label '" + label.text + "'"});
+            }
+        }
         for (auto* scale : FindAll<CGUIYCurveRuler>(Root()))
             add(scale, "y scale");
         return boxes;
@@ -283,36 +325,6 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
         EXPECT_TRUE(shown.count(text)) << text << " in " << testing::PrintToString(shown);
 }
 
-// Where a scale draws the label of an axis end: its box along the axis (near edge, length),
-// placed as the scale places it, centred on the end's pixel.
-struct SLabel {
-    std::string text;
-    double from;
-    double length;
-};
-
-SLabel EndLabel(CGUIRulerGraphics& graphics,
-                const Tovik::DataModel::Controls::IParamViewerConfig& axis, double position,
-                bool vertical) {
-    Tovik::DataModel::Objects::CCaptureParam value;
-    value.m_info.Set(*axis.GetParamInfo());
-    value.SetValue(axis.PositionToValue(position));
-    char* text = nullptr;
-    graphics.GetTextViewer().GetConverter().ToText(value, text);
-    const std::unique_ptr<char[]> owned(text);
-    Tovik::DataModel::CCaptureText source(text);
-    Tovik::Graphics::CTextDrawer drawer(source, true);
-    drawer.SetFont(graphics.GetFont());
-    const auto needed = drawer.ComputeTextBoxSize(0);
-    const auto size = graphics.GetSize();
-    const int m = graphics.GetMargin();
-    const double extent = vertical ? needed.height : needed.width;
-    const int length = vertical ? size.height : size.width;
-    const double pixel = static_cast<int>(position * (length - 2 * m - 1) + 0.5);
-    const double center = vertical ? length - pixel - m : m + pixel;
-    return {owned.get(), center - static_cast<int>(extent) / 2, extent};
-}
-
 TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
     const double zoom = GetParam();
     ASSERT_EQ(Load(zoom), std::vector<std::string>());
@@ -343,6 +355,44 @@ TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
             EXPECT_LE(label.from + label.length, length) << label.text;
         }
     }
+}
+
+// The frequency scale's labels between its ends are round values, each centred where the axis
+// puts its value (within one skin unit: the zoomed cells round one by one), in order.
+TEST_P(DefaultSkinLayout, TheFrequencyLabelsAreRoundValuesCentredOnTheirPlaces) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    const auto xScales = FindAll<CGUIXCurveRuler>(Root());
+    ASSERT_EQ(xScales.size(), 1u);
+    CGUIRulerGraphics& graphics = xScales[0]->GetRulerGraphics();
+    // The graph's axis: the scale's own snaps to the two ends it writes.
+    const auto graphs = FindAll<CGUICurveViewer>(Root());
+    ASSERT_FALSE(graphs.empty());
+    const auto& axis = graphs[0]->GetCurveViewer().GetXConfig();
+    const SBox scale = BoxOf(*xScales[0], "x scale");
+    const double pixels = scale.width - 2 * graphics.GetMargin() - 1;
+    std::vector<double> values;
+    for (auto* text : FindAll<CTextLightWidget>(Root())) {
+        const std::string shown = text->GetText().GetValue();
+        const SBox box = BoxOf(*text, shown);
+        if (box.y < scale.y || box.y + box.height > scale.y + scale.height)
+            continue;
+        double value = 0;
+        char unit[8] = {};
+        ASSERT_EQ(std::sscanf(shown.c_str(), "%lf %7s", &value, unit), 2) << shown;
+        const std::string suffix = unit;
+        ASSERT_TRUE(suffix == "Hz" || suffix == "kHz") << shown;
+        value *= suffix == "kHz" ? 1000 : 1;
+        values.push_back(value);
+        // The axis's place of the value, found from its own mapping (increasing).
+        double low = 0, high = 1;
+        for (int step = 0; step < 50; ++step)
+            (axis.PositionToValue((low + high) / 2) < value ? low : high) = (low + high) / 2;
+        const double center = scale.x + graphics.GetMargin() + low * pixels;
+        EXPECT_NEAR(box.x + box.width / 2, center, zoom) << shown;
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<double>{50, 100, 200, 500, 1000, 2000, 5000, 10000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, DefaultSkinLayout, testing::Values(1.0, 1.5));
