@@ -19,6 +19,11 @@ target_link_libraries(tovik_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(tovik_options INTERFACE -fno-devirtualize)
 endif()
+# Clang's -Wall also flags a member that hides a base class's virtual overloads; GCC's does not.
+# The descriptions' typed copies (Assign of a parameter, a bus, a product beside the base's) and
+# the widgets' opacity in double beside the light widgets' float hide on purpose: both compilers
+# judge the code by the same warnings.
+target_compile_options(tovik_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-Wno-overloaded-virtual>)
 if(TOVIK_SANITIZE)
   target_compile_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE})

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format lld
+  # The sanitizer builds compile with Clang (an unoptimised build in well under half GCC's time).
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libssl-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core

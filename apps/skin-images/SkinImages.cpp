@@ -178,9 +178,9 @@ void PaintMeter(IDrawSurface& surface, double level) {
 // centre of the panel colour that the group box stretches.
 bool WritePanel(const std::filesystem::path& folder) {
     constexpr int kPiece = 8;
-    const int side = static_cast<int>(kPiece * kDensity);
+    constexpr int side = static_cast<int>(kPiece * kDensity);
     // The whole panel drawn once on a 3 x 3 grid of pieces; each piece is a window onto it.
-    auto paintPanel = [side](IDrawSurface& surface) {
+    auto paintPanel = [](IDrawSurface& surface) {
         const double whole = 3.0 * side;
         FramedBox(surface, whole, whole, kDensity / 2, 4 * kDensity, kPanel, kPanelBorder);
     };

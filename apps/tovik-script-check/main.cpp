@@ -4,6 +4,7 @@
 // scripting/check/ScriptCheckRequest.h) and answers one line per unit on standard output. It runs
 // no script code: the functions of the configured interface have no implementation here.
 
+#include "core/Sanitizers.h"
 #include "scripting/check/ScriptCheckRequest.h"
 
 #include <angelscript.h>
@@ -24,17 +25,7 @@ using Tovik::AngelScriptEngine::SScriptCheckRequest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
+constexpr bool kUnderSanitizer = TOVIK_ADDRESS_SANITIZER || TOVIK_THREAD_SANITIZER;
 
 // String constants as the compiler sees them: only their presence and their text matter here.
 class CCheckStringFactory final : public asIStringFactory {

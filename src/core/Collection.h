@@ -80,7 +80,18 @@ public:
     int GetCount() const override { return this->GetSize(); }
 
     const I* GetItem(int index) const override { return &(*this)[index]; }
-    I* GetItem(int index) { return &(*this)[index]; }
+    // Over IVector this overrides, over IConstVector it is the collection's own: it cannot be
+    // marked for both.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
+    I* GetItem(int index) {
+        return &(*this)[index];
+    }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 };
 
 } // namespace Tovik::CoreUtilities

@@ -235,7 +235,8 @@ TEST(CharString, TextsFromTheOwnBufferActAsSeparateCopies) {
     EXPECT_EQ(Text(doubled), "abcabc");
 
     CCharString same("abc");
-    same = same;
+    const CCharString& itself = same;
+    same = itself;
     EXPECT_EQ(Text(same), "abc");
 
     CCharString suffix("hello world");

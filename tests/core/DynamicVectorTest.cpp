@@ -244,7 +244,8 @@ TEST_F(DynamicVectorElements, ConstructorsAndAssignmentCopyElements) {
     assigned = fromArray;
     EXPECT_EQ(assigned.GetSize(), 3);
     EXPECT_EQ(assigned[2].value, 12);
-    assigned = assigned;
+    const auto& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned[2].value, 12);
 
     const TrackedVector empty;

@@ -156,7 +156,8 @@ TEST(ValueVector, RefCountItemPtrCopiesAndAssignmentsBalanceTheCount) {
         RefCountItemPtr<const char*> b(a);
         RefCountItemPtr<const char*> c;
         c = b;
-        c = c;
+        const auto& itself = c;
+        c = itself;
         EXPECT_EQ(item->GetRefCount(), 4);
         EXPECT_STREQ(c.Get()->Get(), "shared");
     }

@@ -4,6 +4,7 @@
 // time, and the memory it holds does not grow (the leak checker of the sanitized build sees what
 // is never freed).
 
+#include "core/Sanitizers.h"
 #include "validation/ValidationHost.h"
 
 #include "tovik-host/ParameterSettings.h"
@@ -19,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TOVIK_ADDRESS_SANITIZER || TOVIK_THREAD_SANITIZER
 // The sanitizer's allocator keeps the books (its runtime defines this; GCC ships no header).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -30,7 +31,7 @@ using namespace Tovik;
 using namespace Tovik::Validation;
 
 std::size_t AllocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TOVIK_ADDRESS_SANITIZER || TOVIK_THREAD_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
@@ -47,7 +48,7 @@ std::size_t AllocatedBytes() {
 // nowhere, so whatever an opening fails to free is reported at exit. ThreadSanitizer's
 // interceptor adds no handler of its own beside a library's, so its books stay level, as the C
 // library's do, and are read.
-#if defined(__SANITIZE_ADDRESS__)
+#if TOVIK_ADDRESS_SANITIZER
 constexpr bool kCountHeldBytes = false;
 #else
 constexpr bool kCountHeldBytes = true;
@@ -57,7 +58,7 @@ constexpr bool kCountHeldBytes = true;
 // opens a new arena whenever a thread finds the others busy: on a loaded machine that adds a
 // few kilobytes at unforeseeable moments. No further arenas from here on (the ones open stay).
 void StopNewAllocationArenas() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !TOVIK_ADDRESS_SANITIZER && !TOVIK_THREAD_SANITIZER
     mallopt(M_ARENA_MAX, 1);
 #endif
 }

@@ -3,8 +3,7 @@
 namespace Tovik::System {
 
 CThreadedTimer::CThreadedTimer(IThreadInvoker* invoker, bool enabled)
-    : m_invoker(invoker)
-    , m_timers(static_cast<ITimerProvider*>(&m_loop), invoker)
+    : m_timers(static_cast<ITimerProvider*>(&m_loop), invoker)
     , m_enabled(enabled) {
     if (enabled)
         m_loop.Start(-1.0f);

@@ -37,7 +37,6 @@ public:
     void SetEnabled(bool enabled) override;
 
 private:
-    IThreadInvoker* m_invoker;
     CMessageLoop m_loop;
     CTimerWithThreadSynchronization m_timers;
     std::atomic<bool> m_enabled;

@@ -115,7 +115,6 @@ private:
     Core::TOwnership<IMenu> m_subMenu;
     Core::TCommand<CItemData> m_listener{this, &CItemData::FollowEnabled};
     int m_position;
-    int m_accelerator = -1;
     CMenuBase* m_owner;
     bool m_connected = false;
 };

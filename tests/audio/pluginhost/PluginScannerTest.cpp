@@ -3,6 +3,7 @@
 // process lives on; answers are kept per file as it is; stand-in programs that answer badly give
 // failures.
 
+#include "core/Sanitizers.h"
 #include "core/files/TempFolder.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "plugins/vst3/Vst3TestControl.h"
@@ -31,17 +32,7 @@ using Tovik::Audio::PluginHost::SPluginScanResult;
 using EScanStatus = Tovik::Audio::PluginHost::SPluginScanResult::EStatus;
 namespace Vst2 = Tovik::Testing::Vst2;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kScannerUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kScannerUnderSanitizer = true;
-#else
-constexpr bool kScannerUnderSanitizer = false;
-#endif
-#else
-constexpr bool kScannerUnderSanitizer = false;
-#endif
+constexpr bool kScannerUnderSanitizer = TOVIK_ADDRESS_SANITIZER || TOVIK_THREAD_SANITIZER;
 
 // An executable shell script standing in for the scanner program.
 std::string ScannerScript(const Tovik::Tests::CTempFolder& folder, const std::string& body) {

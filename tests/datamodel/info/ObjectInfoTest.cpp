@@ -139,7 +139,8 @@ TEST_F(ObjectInfoTest, CopyingFromItselfKeepsEverything) {
     CNotificationCounter counter(info.GetInfoChangedEvent());
     info.Set(info);
     info.CopyNameAndComment(info);
-    info = info;
+    const auto& itself = info;
+    info = itself;
     EXPECT_STREQ(info.GetName(), "n");
     EXPECT_STREQ(info.GetComment(), "c");
     EXPECT_EQ(FactoryTag(info.GetObjectsFactory()), 5);

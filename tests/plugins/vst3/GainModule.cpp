@@ -1254,7 +1254,8 @@ private:
     std::atomic<uint32> m_count{0};
 };
 
-CGainFactory g_gainFactory;
+// (Unused by the variant that exports no factory function.)
+[[maybe_unused]] CGainFactory g_gainFactory;
 
 // The record of module calls that the hosting test executable exports; null when the hosting
 // program is not a test.

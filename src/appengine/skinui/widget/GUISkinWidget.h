@@ -147,7 +147,7 @@ public:
     void SetRightClickAction(Core::ICommand* action) override;
     Core::ICommand* GetRightClickAction() override;
 
-    virtual Core::IEventProvider& GetOpacityChangedEvent() { return m_opacityChanged; }
+    Core::IEventProvider& GetOpacityChangedEvent() override { return m_opacityChanged; }
 
     // CWidgetBase: counts the window's messages in progress (see DeferWhileBusy).
     void HandleNativeEvent(GUI::INativeEvent& event) override;
