@@ -253,6 +253,81 @@ TEST_P(DefaultSkinLayout, PanelsKeepTheMarginAndLineUpInBands) {
     EXPECT_LE(bands[0].front().y + bands[0].front().height, bands[1].front().y);
 }
 
+// A section's content keeps the section's margin (6 units) from its panel's left and right
+// edges, whether the panel is as wide as its content (Filter, Modulation) or takes what its band
+// leaves (Pedal): the title and the first column start at the margin, the last column ends at
+// it. The Pedal panel's two columns (96 units each) centre their name, their control and their
+// value text on one line, 48 units in from each margin.
+TEST_P(DefaultSkinLayout, SectionsKeepTheirMarginsAndThePedalColumnsTheirCentres) {
+    const double zoom = GetParam();
+    ASSERT_EQ(Load(zoom), std::vector<std::string>());
+    const double margin = 6 * zoom;
+    std::vector<SBox> panels;
+    for (auto* panel : FindAll<CGUIImageGroupBox>(Root()))
+        panels.push_back(BoxOf(*panel, "panel"));
+    const std::vector<SBox> boxes = Boxes();
+    const auto named = [&boxes](const std::string& what) {
+        std::vector<SBox> found;
+        for (const SBox& box : boxes)
+            if (box.what == what)
+                found.push_back(box);
+        return found;
+    };
+    const auto panelOf = [&panels](const SBox& box) {
+        for (const SBox& panel : panels)
+            if (Inside(box, panel))
+                return panel;
+        return SBox{0, 0, 0, 0, "no panel"};
+    };
+    const auto centre = [](const SBox& box) {
+        return box.x + box.width / 2;
+    };
+
+    for (const std::string title : {"Filter", "Modulation", "Pedal"}) {
+        const auto label = named("text '" + title + "'");
+        ASSERT_EQ(label.size(), 1u) << title;
+        const SBox panel = panelOf(label[0]);
+        ASSERT_GT(panel.width, 0) << title;
+        double left = panel.x + panel.width;
+        double right = panel.x;
+        for (const SBox& box : boxes)
+            if (Inside(box, panel)) {
+                left = std::min(left, box.x);
+                right = std::max(right, box.x + box.width);
+            }
+        EXPECT_NEAR(label[0].x, panel.x + margin, 1) << title;
+        EXPECT_NEAR(left, panel.x + margin, 1) << title;
+        EXPECT_NEAR(right, panel.x + panel.width - margin, 1) << title;
+    }
+
+    const SBox pedal = panelOf(named("text 'Pedal'").at(0));
+    std::vector<SBox> values;
+    for (const SBox& box : boxes)
+        if (box.what.rfind("value ", 0) == 0 && Inside(box, pedal))
+            values.push_back(box);
+    ASSERT_EQ(values.size(), 2u);
+    std::sort(values.begin(), values.end(), [](const SBox& a, const SBox& b) { return a.x < b.x; });
+    const auto knobs = named("knob");
+    const auto knob = std::find_if(knobs.begin(), knobs.end(),
+                                   [&](const SBox& box) { return Inside(box, pedal); });
+    ASSERT_NE(knob, knobs.end());
+    const auto meters = named("meter");
+    ASSERT_EQ(meters.size(), 1u);
+    const struct {
+        SBox name;
+        SBox control;
+        SBox value;
+        double at;
+    } columns[] = {
+        {named("text 'Position'").at(0), *knob, values[0], pedal.x + margin + 48 * zoom},
+        {named("text 'Pedal Position'").at(0), meters[0], values[1],
+         pedal.x + pedal.width - margin - 48 * zoom},
+    };
+    for (const auto& column : columns)
+        for (const SBox& box : {column.name, column.control, column.value})
+            EXPECT_NEAR(centre(box), column.at, 1) << Describe(box);
+}
+
 TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
     const double zoom = GetParam();
     ASSERT_EQ(Load(zoom), std::vector<std::string>());
@@ -340,7 +415,7 @@ TEST_P(DefaultSkinLayout, BothEndLabelsOfEachScaleAreWhole) {
         const char* high;
     } scales[] = {
         {xScales[0]->GetRulerGraphics(), xScales[0]->GetCurveViewer().GetXConfig(), false, "20 Hz",
-         "22000 Hz"},
+         "22 kHz"},
         {yScales[0]->GetRulerGraphics(), yScales[0]->GetCurveViewer().GetYConfig(), true, "-40 dB",
          "40 dB"},
     };
