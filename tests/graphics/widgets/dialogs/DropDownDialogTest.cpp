@@ -87,7 +87,8 @@ TEST_F(DropDownDialog, EnterAndEscapeOnTheListReachTheDialog) {
         bool accepted;
         int selection;
     } cases[] = {{Win::VK_RETURN, true, 1}, {Win::VK_ESCAPE, false, -1}};
-    for (const auto& [key, accepted, expected] : cases) {
+    for (const auto& [pressed, accepted, expected] : cases) {
+        const int key = pressed; // (Clang 14 captures no structured binding in a lambda.)
         dialog.AddItem("a");
         dialog.AddItem("b");
         int selection = -1;
