@@ -216,6 +216,15 @@ struct VstEvents {
     VstEvent* events[2];
 };
 
+// The block's event pointers as the array they really are (indexing the declared two-element
+// array beyond its end would be out of its bounds).
+inline VstEvent** EventSlots(VstEvents& events) {
+    return events.events;
+}
+inline VstEvent* const* EventSlots(const VstEvents& events) {
+    return events.events;
+}
+
 static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32);
 static_assert(sizeof(VstMidiSysexEvent) == 48);
 static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);

@@ -32,4 +32,10 @@ target_sources(tovik_math PRIVATE ${_formula_generated_sources} ${_formula_gener
 # prints a series of "template error" warnings about its C templates for any grammar; they do not
 # affect the output, hence the log above.
 target_include_directories(tovik_math SYSTEM PRIVATE ${_formula_generated_dir})
-set_source_files_properties(${_formula_generated_sources} PROPERTIES COMPILE_OPTIONS -w)
+# Unoptimised, Clang gives each rule function of the parser a frame several times larger than
+# GCC's (every local apart, with the sanitizer's guard zones): the deepest nesting a formula may
+# have would overflow the stack of the sanitized test programs. Optimised a little, the frames
+# stay small in every build.
+# (The target's precompiled header was made unoptimised: these two go without it.)
+set_source_files_properties(${_formula_generated_sources} PROPERTIES
+  COMPILE_OPTIONS "-w;$<$<CONFIG:Debug>:-O1>" SKIP_PRECOMPILE_HEADERS ON)

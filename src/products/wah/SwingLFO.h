@@ -44,8 +44,10 @@ private:
                 index = truncated - (position < static_cast<double>(truncated) ? 1 : 0);
                 fraction = (position - static_cast<double>(index)) + 0.0;
             } else if (std::isfinite(position)) {
+                // As CLFO::Read: the table's period taken off before the index is made.
                 const double whole = std::floor(position);
-                index = static_cast<std::int64_t>(whole);
+                index =
+                    static_cast<std::int64_t>(std::fmod(whole, static_cast<double>(mask) + 1.0));
                 fraction = position - whole;
             } else {
                 return 0.0f;

@@ -237,7 +237,7 @@ TEST(VSTAudioProcessor, MIDITargetRefusesWhatItCannotHoldWithoutGrowing) {
     std::vector<std::byte> memory(offsetof(VstEvents, events) + 4 * sizeof(VstEvent*));
     auto* events = reinterpret_cast<VstEvents*>(memory.data());
     for (int i = 0; i < 4; ++i)
-        events->events[i] = reinterpret_cast<VstEvent*>(&records[static_cast<std::size_t>(i)]);
+        EventSlots(*events)[i] = reinterpret_cast<VstEvent*>(&records[static_cast<std::size_t>(i)]);
     events->numEvents = 0;
     CVSTMIDITarget target(events);
     auto send = [&](std::vector<std::uint8_t> bytes) {

@@ -68,7 +68,7 @@ protected:
 
     void ReceiveEvents(const VstEvents& events) override {
         for (VstInt32 i = 0; i < events.numEvents; ++i) {
-            const VstEvent* event = events.events[i];
+            const VstEvent* event = EventSlots(events)[i];
             if (event == nullptr || event->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

@@ -473,7 +473,7 @@ void CTestEffect::LogDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
     if (opcode == effProcessEvents && ptr != nullptr) {
         const auto* events = static_cast<const VstEvents*>(ptr);
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
-            const VstEvent* event = events->events[i];
+            const VstEvent* event = EventSlots(*events)[i];
             if (event == nullptr)
                 continue;
             SEvent entry{event->type, event->deltaFrames, {}};

@@ -43,12 +43,16 @@ float CLFO::Read(double position) const noexcept {
     if (entries == nullptr || !std::isfinite(position)) {
         return 0.0f;
     }
-    const double whole = std::floor(position);
+    double whole = std::floor(position);
     const auto fraction = static_cast<float>(position - whole);
-    // Positions stay within a few table sizes of 0, so the index fits easily; the mask wraps a
-    // negative index correctly in two's complement.
-    const auto index = static_cast<std::int64_t>(whole);
     const auto mask = static_cast<std::int64_t>(m_table.GetMask());
+    // Positions stay within a few table sizes of 0, where the index fits easily; far beyond, the
+    // table's period is taken off first (exactly: its size is a power of two). The mask wraps a
+    // negative index correctly in two's complement.
+    if (!(std::fabs(whole) < 0x1p62)) {
+        whole = std::fmod(whole, static_cast<double>(mask) + 1.0);
+    }
+    const auto index = static_cast<std::int64_t>(whole);
     const float a = entries[index & mask];
     const float b = entries[(index + 1) & mask];
     return a + (b - a) * fraction;

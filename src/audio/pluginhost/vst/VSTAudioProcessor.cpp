@@ -58,7 +58,7 @@ bool ForwardVstEventsTo(const VstEvents& events, int count, MIDI::IMIDITarget& t
     bool all = true;
     MIDI::CMIDIEvent event;
     for (int i = 0; i < count; ++i) {
-        const VstEvent* vstEvent = events.events[i];
+        const VstEvent* vstEvent = EventSlots(events)[i];
         if (vstEvent == nullptr)
             continue;
         event.SetTime(vstEvent->deltaFrames);
@@ -117,7 +117,7 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     m_events = reinterpret_cast<VstEvents*>(m_eventsMemory.get());
     m_eventRecords = std::make_unique<VstMidiSysexEvent[]>(kMaxEvents);
     for (int i = 0; i < kMaxEvents; ++i)
-        m_events->events[i] = reinterpret_cast<VstEvent*>(&m_eventRecords[i]);
+        EventSlots(*m_events)[i] = reinterpret_cast<VstEvent*>(&m_eventRecords[i]);
     m_events->numEvents = 0;
     m_midiInput = std::make_unique<TovikExt::VSTPlugin::VSTUtils::CVSTMIDITarget>(m_events);
 

@@ -20,7 +20,7 @@ CVSTMIDITarget::~CVSTMIDITarget() = default;
 bool CVSTMIDITarget::SendEvent(const IConstMIDIEvent& event) {
     if (m_events == nullptr || m_events->numEvents >= kMaxEvents || m_events->numEvents < 0)
         return false;
-    VstEvent* record = m_events->events[m_events->numEvents];
+    VstEvent* record = EventSlots(*m_events)[m_events->numEvents];
     if (record == nullptr)
         return false;
     const int size = event.GetSize();

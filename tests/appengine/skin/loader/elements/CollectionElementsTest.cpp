@@ -396,14 +396,15 @@ private:
 } // namespace
 
 TEST(CollectionElement, AFailedBeginLeavesNoPendingCollection) {
-    // The skin UI loader attaches its own item factory after the loader's begin handler.
+    // The skin UI loader attaches its own item factory after the loader's begin handler. (The
+    // flag outlives the model: the last factory goes with it.)
+    bool deleted = false;
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     Containers::CNamedAttributes good;
     good.SetAttribute("id", "a");
     EXPECT_TRUE(factory.StartCollection(good));
     EXPECT_FALSE(factory.StartCollection(Containers::CNamedAttributes()));
-    bool deleted = false;
     EXPECT_TRUE(factory.AttachCollectionItemFactory(new CEmptyFactory(deleted)));
     EXPECT_TRUE(deleted);
     auto* a = dynamic_cast<CSkinCollection*>(FindCollection(f.model, "a"));
