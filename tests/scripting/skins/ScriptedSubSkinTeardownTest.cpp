@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -298,19 +299,22 @@ TEST_F(ScriptedSubSkinTeardown, RenderedItemsAndSubSkinsGoAndComeBack) {
         CGUISubSkinLightWidget* sub = SubSkin();
         ASSERT_NE(sub, nullptr);
         Tovik::DataModel::ICaptureParam* subDrawn = SubParam(*sub, "drawn");
+        const double drawnBefore = Param("drawn")->GetValue();
         ASSERT_NE(subDrawn, nullptr);
         if (c.subSource)
             sub->SetSource(other.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
         else
             Param(c.param)->SetValue(c.value);
         driver.Pump();
-        // Drawn again, twice: what went is not reached, what came draws.
+        // Painted again, twice: what went is not reached, and the items that came draw (their
+        // canvases and OpenGL objects are new to the window).
         for (int paint = 0; paint < 2; ++paint) {
             Tovik::Platform::Win::InvalidateRect(widget->GetHandle(), nullptr, 1);
             driver.CaptureWindow(widget->GetHandle());
             driver.Pump();
         }
         EXPECT_DOUBLE_EQ(Param("list.count")->GetValue(), c.count);
+        EXPECT_GE(Param("drawn")->GetValue(), drawnBefore + 2 * std::max(c.count - 2, 0));
         sub = SubSkin();
         ASSERT_NE(sub, nullptr);
         EXPECT_TRUE(sub->IsLoaded());
