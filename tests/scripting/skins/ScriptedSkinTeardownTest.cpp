@@ -1,16 +1,27 @@
-// A skin unloaded, reloaded or destroyed from inside one of its own script runs: what the run
-// returns into stays alive until it has returned.
+// A skin unloaded, reloaded or destroyed from inside one of its own script runs (an action, a
+// timer's trigger, a run that pumps a modal loop) or while its script threads run: what a run
+// returns into stays alive until it has returned, and no thread of the skin outlives it.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "support/FunctionCommand.h"
 #include "win/Driver.h"
+#include "win/Input.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -37,6 +48,21 @@ public:
     std::function<void()> run;
 };
 
+// The threads of the process, for the check that a skin leaves none behind.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// The message box of the skin's action: its modal loop ends as Escape ends it.
+void CloseBox() {
+    namespace Win = Tovik::Platform::Win;
+    Win::PostMessageW(Win::GetFocus(), Win::WM_KEYDOWN, Win::VK_ESCAPE, 1);
+}
+
 class ScriptedSkinTeardown : public SkinUITest::CSkinWidgetFixture {
 protected:
     ScriptedSkinTeardown()
@@ -48,7 +74,29 @@ protected:
             .GetObjects()
             .GetTypedObject<Tovik::DataModel::Objects::IConstAction>(id, false);
     }
+    double Value(const char* id) {
+        Tovik::DataModel::ICaptureParam* param = widget ? Param(id) : nullptr;
+        return param ? param->GetValue() : -1.0;
+    }
+    void ExpectNoBoxes() {
+        for (const auto& request : driver.Agent().TakeRequests())
+            ADD_FAILURE() << request.messageBox.caption << ": " << request.messageBox.text;
+    }
 };
+
+// How a test tears the skin down: the skin text it loads again for a reload.
+using FTeardown = std::function<void(std::unique_ptr<Tovik::AppEngine::CGUISkinWidget>&)>;
+FTeardown Unload() {
+    return [](auto& skin) {
+        skin->UnloadSkin();
+    };
+}
+FTeardown Reload(const char* text) {
+    return [text](auto& skin) {
+        skin->UnloadSkin();
+        EXPECT_TRUE(skin->LoadSkinText(text, 1.0));
+    };
+}
 
 TEST_F(ScriptedSkinTeardown, TheSkinGoesOnlyOnceItsRunHasReturned) {
     ASSERT_TRUE(Create());
@@ -103,6 +151,205 @@ TEST_F(ScriptedSkinTeardown, TheSkinGoesOnlyOnceItsRunHasReturned) {
         // the window check of the fixture see the rest).
         driver.Pump();
     }
+}
+
+// The skin's script threads: one computes without end, two block until a message comes that
+// never does. Each tells its owner first that it runs (the threads cannot reach the skin's objects,
+// which belong to the skin's thread); "peek" takes that word into "started".
+constexpr const char* kThreadSkin =
+    "<SKIN><MODEL>"
+    "<PARAM id='started' max='1' exposed='true'/>"
+    "<SCRIPT script='Thread@ g_thread;"
+    " void Compute() { Thread::Send(any(1)); int n = 0; while (true) { n = (n + 7) % 1000; } }"
+    " void Block() { Thread::Send(any(1)); any@ message = Thread::ReceiveForever(); }"
+    " void BlockBriefly() { Thread::Send(any(1)); any@ message = Thread::Receive(-1); }"
+    " void Start(ThreadFunction@ body) { @g_thread = Thread::CreateThread(body); g_thread.run(); }"
+    " void Peek() { if (g_thread !is null and g_thread.receive(0) !is null) started = 1; }'/>"
+    "<ACTION type='Script' id='compute' script='Start(Compute);'/>"
+    "<ACTION type='Script' id='block' script='Start(Block);'/>"
+    "<ACTION type='Script' id='receive' script='Start(BlockBriefly);'/>"
+    "<ACTION type='Script' id='peek' script='Peek();'/>"
+    "<REQUIRED_OBJECTS object_ids='compute;block;receive;peek'/>"
+    "</MODEL></SKIN>";
+
+// The skin goes while its thread computes, or waits for a message: the thread is stopped and
+// joined before anything it reaches goes, and the process has no more threads than before.
+TEST_F(ScriptedSkinTeardown, TheSkinGoesWhileItsScriptThreadRuns) {
+    ASSERT_TRUE(Create());
+    // One load and unload first: what the first engine of the process starts stays.
+    ASSERT_TRUE(widget->LoadSkinText(kThreadSkin, 1.0));
+    widget->UnloadSkin();
+    driver.Pump();
+    const std::size_t threads = ThreadCount();
+    const struct {
+        const char* name;
+        FTeardown teardown;
+    } teardowns[] = {{"unload", Unload()}, {"reload", Reload(kThreadSkin)}};
+    for (const char* body : {"compute", "block", "receive"}) {
+        for (const auto& t : teardowns) {
+            SCOPED_TRACE(std::string(body) + ", " + t.name);
+            ASSERT_TRUE(widget->LoadSkinText(kThreadSkin, 1.0));
+            ASSERT_NE(Action(body), nullptr);
+            Action(body)->Execute();
+            // Real time: the thread runs on its own.
+            for (int i = 0; i < 500 && Value("started") <= 0.0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                Action("peek")->Execute();
+            }
+            ASSERT_GT(Value("started"), 0.0);
+            t.teardown(widget);
+            driver.Pump();
+            // Reloaded, the new skin has started no thread.
+            if (Param("started")) {
+                Action("peek")->Execute();
+                EXPECT_DOUBLE_EQ(Value("started"), 0.0);
+            }
+            widget->UnloadSkin();
+            driver.Pump();
+            EXPECT_EQ(ThreadCount(), threads);
+            ExpectNoBoxes();
+        }
+    }
+}
+
+// The timer's trigger writes "bye" (whose listener tears the skin down), then goes on using the
+// skin's objects, as the action of the first test does.
+constexpr const char* kTimerSkin =
+    "<SKIN><MODEL>"
+    "<PARAM id='bye' max='1' exposed='true'/><PARAM id='after' max='10' exposed='true'/>"
+    "<TIMER id='t' refresh_time_ms='10'/>"
+    "<SCRIPT script='class Late { void Go() { after = after + 1; } } Late g_late;'/>"
+    "<ACTION_TRIGGER event_id='t.elapsed' script='bye = 1; after = after + 1; g_late.Go(); "
+    "bye = 0;'/>"
+    "</MODEL></SKIN>";
+
+// The skin torn down by its timer's script, inside the window's timer message: the tick's run
+// ends with the old skin, and the unload or reload comes with the next messages.
+TEST_F(ScriptedSkinTeardown, TheSkinGoesFromItsTimersScript) {
+    const struct {
+        const char* name;
+        FTeardown teardown;
+        bool loadedAfter;
+    } cases[] = {
+        {"unload", Unload(), false},
+        {"reload", Reload(kTimerSkin), true},
+    };
+    ASSERT_TRUE(Create());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->UnloadSkin();
+        ASSERT_TRUE(widget->LoadSkinText(kTimerSkin, 1.0));
+        driver.Pump();
+        Tovik::DataModel::ICaptureParam* bye = Param("bye");
+        Tovik::DataModel::ICaptureParam* after = Param("after");
+        ASSERT_TRUE(bye && after);
+        bool tornDown = false;
+        Tovik::Testing::CFunctionCommand listener([&] {
+            if (!std::exchange(tornDown, true))
+                c.teardown(widget);
+        });
+        bye->GetValueChangedEvent().AddListener(&listener);
+        // The listeners stay with the old skin's objects, which go with them.
+        double afterSeen = 0.0;
+        Tovik::Testing::CFunctionCommand watcher([&] { afterSeen = after->GetValue(); });
+        after->GetValueChangedEvent().AddListener(&watcher);
+        driver.AdvanceTime(10);
+        driver.Pump();
+        EXPECT_TRUE(tornDown);
+        // The tick's run went on with the old skin to its end.
+        EXPECT_DOUBLE_EQ(afterSeen, 2.0);
+        if (c.loadedAfter) {
+            // The new skin, whose timer has not ticked yet.
+            ASSERT_NE(Param("bye"), nullptr);
+            EXPECT_NE(Param("bye"), bye);
+            EXPECT_DOUBLE_EQ(Value("after"), 0.0);
+        } else {
+            EXPECT_EQ(Param("bye"), nullptr);
+        }
+        ExpectNoBoxes();
+    }
+    widget->UnloadSkin();
+    driver.Pump();
+}
+
+// A reload is posted to the window, then an action's script opens a message box, whose modal loop
+// dispatches the posted reload while the script runs: the reload waits until the run has
+// returned (the run ends with the old skin), then takes place.
+TEST_F(ScriptedSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatchesIt) {
+    constexpr const char* kModalSkin =
+        "<SKIN><MODEL>"
+        "<PARAM id='asked' max='10' exposed='true'/><PARAM id='after' max='10' exposed='true'/>"
+        "<SCRIPT script='class Late { void Go() { after = after + 1; } } Late g_late;'/>"
+        "<ACTION type='DisplayMessageBox' id='box' title='Wait' message='Hold on'/>"
+        "<ACTION type='Script' id='go' script='asked = 1; box(); after = after + 1; g_late.Go();'/>"
+        "<REQUIRED_OBJECTS object_ids='go'/><EXPOSED_OBJECTS object_ids='box'/>"
+        "</MODEL></SKIN>";
+    ASSERT_TRUE(Create());
+    const struct {
+        const char* name;
+        FTeardown teardown;
+        bool loadedAfter;
+        // Whether the action runs inside a message of the window (a command the model's thread
+        // posted) rather than directly (as a model thread runs it).
+        bool inMessage;
+    } cases[] = {
+        {"reload, run directly", Reload(kModalSkin), true, false},
+        {"unload, run directly", Unload(), false, false},
+        {"reload, run in a message", Reload(kModalSkin), true, true},
+        {"unload, run in a message", Unload(), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->UnloadSkin();
+        driver.Pump();
+        if (!widget->LoadSkinText(kModalSkin, 1.0)) {
+            ExpectNoBoxes();
+            FAIL() << "not loaded";
+        }
+        driver.Pump();
+        auto* go = Action("go");
+        ASSERT_NE(go, nullptr);
+        Tovik::DataModel::ICaptureParam* after = Param("after");
+        ASSERT_NE(after, nullptr);
+        const auto post = [this](std::function<void()> run) {
+            return Tovik::System::InvokeAsyncOwned(
+                widget->GetThreadInvoker(),
+                std::make_unique<Tovik::Testing::CFunctionCommand>(std::move(run)));
+        };
+        double afterInLoop = -1.0;
+        driver.OnIdle([&] {
+            driver.Pump();
+            // Still the old skin, whose run has not returned yet.
+            afterInLoop = after->GetValue();
+            EXPECT_EQ(Param("after"), after);
+            CloseBox();
+        });
+        // The reload is posted before the box opens: only the box's loop dispatches it.
+        if (c.inMessage) {
+            ASSERT_TRUE(post([go] { go->Execute(); }));
+            ASSERT_TRUE(post([&] { c.teardown(widget); }));
+            driver.Pump();
+        } else {
+            ASSERT_TRUE(post([&] { c.teardown(widget); }));
+            go->Execute();
+        }
+        EXPECT_DOUBLE_EQ(afterInLoop, 0.0);
+        if (!c.inMessage) {
+            // The run returned into the old skin, which went on to its end.
+            EXPECT_DOUBLE_EQ(after->GetValue(), 2.0);
+        }
+        driver.Pump();
+        if (c.loadedAfter) {
+            ASSERT_NE(Param("after"), nullptr);
+            EXPECT_NE(Param("after"), after);
+            EXPECT_DOUBLE_EQ(Value("asked"), 0.0);
+        } else {
+            EXPECT_EQ(Param("after"), nullptr);
+        }
+        ExpectNoBoxes();
+    }
+    widget->UnloadSkin();
+    driver.Pump();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A sub-skin reloaded, unloaded or destroyed with its enclosing skin from inside one of the
-// sub-skin's own script runs: the engine, the action and the model objects the run returns into
-// stay alive until it has returned (AddressSanitizer sees any use after their end).
+// sub-skin's own script runs (an action, its own load, a render script): the engine, the action,
+// the model objects and the widgets the run returns into stay alive until it has returned
+// (AddressSanitizer sees any use after their end).
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
@@ -9,9 +10,15 @@
 #include "datamodel/info/Action.h"
 #include "support/FunctionCommand.h"
 #include "win/Driver.h"
+#include "win/Gdi.h"
+#include "win/Input.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +53,12 @@ public:
     bool IsInvokerThread() const override { return true; }
 };
 
+// The message box of the skin's action: its modal loop ends as Escape ends it.
+void CloseBox() {
+    namespace Win = Tovik::Platform::Win;
+    Win::PostMessageW(Win::GetFocus(), Win::WM_KEYDOWN, Win::VK_ESCAPE, 1);
+}
+
 class ScriptedSubSkinTeardown : public SkinUITest::CSkinWidgetFixture {
 protected:
     ScriptedSubSkinTeardown()
@@ -63,6 +76,12 @@ protected:
     template <class T>
     static T* SubObject(CGUISubSkinLightWidget& sub, const char* id) {
         return sub.GetSkinData().GetModel().GetObjects().GetTypedObject<T>(id, false);
+    }
+    std::string TakeBoxes() {
+        std::string boxes;
+        for (const auto& request : driver.Agent().TakeRequests())
+            boxes += request.messageBox.text + "\n";
+        return boxes;
     }
     static Tovik::DataModel::ICaptureParam* SubParam(CGUISubSkinLightWidget& sub, const char* id) {
         return SubObject<Tovik::DataModel::ICaptureParam>(sub, id);
@@ -167,6 +186,151 @@ TEST_F(ScriptedSubSkinTeardown, TheSubSkinGoesOnlyOnceItsRunHasReturned) {
         // check of the fixture see the rest).
         driver.Pump();
     }
+}
+
+// A reload of the sub-skin is posted, then the sub-skin's action opens a message box whose modal
+// loop dispatches the reload while the action's script runs: the reload waits until the run has
+// returned (the run ends with the old sub-skin), then takes place.
+TEST_F(ScriptedSubSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatchesIt) {
+    const std::string inner = WriteSkin(
+        "modal.xml",
+        "<SKIN><MODEL><PARAM id='after' max='10' exposed='true'/>"
+        "<SCRIPT script='class Late { void Go() { after = after + 1; } } Late g_late;'/>"
+        "<ACTION type='DisplayMessageBox' id='box' title='Wait' message='Hold on'/>"
+        "<ACTION type='Script' id='go' script='box(); after = after + 1; g_late.Go();'/>"
+        "<REQUIRED_OBJECTS object_ids='go'/><EXPOSED_OBJECTS object_ids='box'/></MODEL></SKIN>");
+    const std::string enclosing = "<SKIN><TIML_WIDGET id='sub' src='" + inner + "'/></SKIN>";
+    ASSERT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    driver.Pump();
+    CGUISubSkinLightWidget* sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->IsLoaded());
+    Tovik::DataModel::ICaptureParam* after = SubParam(*sub, "after");
+    auto* go = SubObject<Tovik::DataModel::Objects::IConstAction>(*sub, "go");
+    ASSERT_TRUE(after && go);
+    sub->SetSource(kSubTeardownReplacement, CGUISubSkinLightWidget::kSourceText, nullptr);
+    ASSERT_EQ(sub->GetQueuedCount(), 1u);
+    bool looped = false;
+    driver.OnIdle([&] {
+        driver.Pump();
+        looped = true;
+        // The old sub-skin, whose run has not returned yet.
+        EXPECT_EQ(SubParam(*sub, "after"), after);
+        EXPECT_EQ(SubParam(*sub, "fresh"), nullptr);
+        CloseBox();
+    });
+    go->Execute();
+    EXPECT_TRUE(looped);
+    EXPECT_DOUBLE_EQ(after->GetValue(), 2.0);
+    driver.Pump();
+    sub = SubSkin();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->IsLoaded());
+    EXPECT_EQ(SubParam(*sub, "after"), nullptr);
+    EXPECT_NE(SubParam(*sub, "fresh"), nullptr);
+    EXPECT_EQ(sub->GetQueuedCount(), 0u);
+}
+
+// Canvases and OpenGL objects of collection items and of a sub-skin, whose render scripts have
+// drawn, removed and built again between paints: the items' objects and the sub-skin's model go
+// with their widgets, in an order that leaves no render command or widget reached after its end.
+TEST_F(ScriptedSubSkinTeardown, RenderedItemsAndSubSkinsGoAndComeBack) {
+    constexpr const char* kDrawing =
+        " Tv::Graphics::Context@ c = Tv::Graphics::GetCurrentContext();"
+        " c.path.Rectangle(0, 0, 10, 10); c.FillPath();";
+    constexpr const char* kGL = "glColor3f(1, 0, 0); glBegin(GL_QUADS); glVertex3f(-5, -5, 0);"
+                                " glVertex3f(5, -5, 0); glVertex3f(5, 5, 0); glVertex3f(-5, 5, 0);"
+                                " glEnd();";
+    const std::string other =
+        WriteSkin("drawn-other.xml",
+                  std::string("<SKIN><MODEL><SCRIPT script='int g_gl = 1;'/><PARAM id='other' "
+                              "exposed='true'/></MODEL><VIEW_3D width='20' height='10'>"
+                              "<GL_OBJECT_3D render_script='") +
+                      kGL + "'/></VIEW_3D></SKIN>");
+    const std::string inner = WriteSkin(
+        "drawn-inner.xml",
+        std::string(
+            "<SKIN><MODEL><SCRIPT script='int g_gl = 0;'/>"
+            "<REQUIRED_OBJECTS object_ids='drawn'/><EXPOSED_OBJECTS object_ids='drawn'/>"
+            "</MODEL><ROW><CANVAS width='20' height='10' render_script='drawn = drawn + 1;") +
+            kDrawing +
+            "'/><VIEW_3D width='20' height='10'><GL_OBJECT_3D render_script='drawn = drawn + 1; " +
+            kGL + "'/></VIEW_3D></ROW></SKIN>");
+    const std::string enclosing =
+        std::string("<SKIN><MODEL><SCRIPT script='int g_gl = 0;'/>"
+                    "<PARAM id='drawn' max='1000000' exposed='true'/>"
+                    "<REQUIRED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
+                    "<COLLECTION id='list' count='2'><ROW>"
+                    "<CANVAS width='20' height='10' render_script='drawn = drawn + 1;") +
+        kDrawing +
+        "'/><VIEW_3D width='20' height='10'><GL_OBJECT_3D render_script='drawn = drawn + 1; " +
+        kGL + "'/></VIEW_3D></ROW></COLLECTION><TIML_WIDGET id='sub' src='" + inner +
+        "'/></COLUMN></SKIN>";
+    enum class ESub { Same, Other };
+    const struct {
+        const char* name;
+        // What the test writes between two paints: a parameter of the enclosing skin, or the
+        // sub-skin's source.
+        const char* param;
+        double value;
+        bool subSource;
+        int count;
+        ESub sub;
+    } cases[] = {
+        {"collection shrunk", "list.count", 1, false, 1, ESub::Same},
+        {"collection emptied", "list.count", 0, false, 0, ESub::Same},
+        {"collection grown", "list.count", 4, false, 4, ESub::Same},
+        {"sub-skin reloaded", nullptr, 0, true, 2, ESub::Other},
+    };
+    widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+    widget->SetSize({200, 100});
+    ASSERT_TRUE(Create());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->UnloadSkin();
+        driver.Pump();
+        ASSERT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0)) << TakeBoxes();
+        driver.Pump();
+        driver.CaptureWindow(widget->GetHandle());
+        driver.Pump();
+        // Both items' and the sub-skin's canvases and OpenGL objects drew.
+        ASSERT_GE(Param("drawn") ? Param("drawn")->GetValue() : 0.0, 6.0);
+        CGUISubSkinLightWidget* sub = SubSkin();
+        ASSERT_NE(sub, nullptr);
+        Tovik::DataModel::ICaptureParam* subDrawn = SubParam(*sub, "drawn");
+        const double drawnBefore = Param("drawn")->GetValue();
+        ASSERT_NE(subDrawn, nullptr);
+        if (c.subSource)
+            sub->SetSource(other.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+        else
+            Param(c.param)->SetValue(c.value);
+        driver.Pump();
+        // Painted again, twice: what went is not reached, and the items that came draw (their
+        // canvases and OpenGL objects are new to the window).
+        for (int paint = 0; paint < 2; ++paint) {
+            Tovik::Platform::Win::InvalidateRect(widget->GetHandle(), nullptr, 1);
+            driver.CaptureWindow(widget->GetHandle());
+            driver.Pump();
+        }
+        EXPECT_DOUBLE_EQ(Param("list.count")->GetValue(), c.count);
+        EXPECT_GE(Param("drawn")->GetValue(), drawnBefore + 2 * std::max(c.count - 2, 0));
+        sub = SubSkin();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->IsLoaded());
+        switch (c.sub) {
+        case ESub::Same:
+            EXPECT_EQ(SubParam(*sub, "drawn"), subDrawn);
+            break;
+        case ESub::Other:
+            EXPECT_NE(SubParam(*sub, "other"), nullptr);
+            break;
+        }
+        for (const auto& request : driver.Agent().TakeRequests())
+            ADD_FAILURE() << request.messageBox.caption << ": " << request.messageBox.text;
+    }
+    widget.reset();
+    driver.Pump();
 }
 
 } // namespace

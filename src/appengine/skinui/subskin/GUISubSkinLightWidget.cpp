@@ -1,6 +1,7 @@
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 
 #include "appengine/skin/model/ModelImport.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/SkinUIFactory.h"
 #include "core/threads/InvokeOwned.h"
@@ -238,6 +239,13 @@ CGUISubSkinLightWidget::Post(std::unique_ptr<ReloadRequest> request) {
 }
 
 void CGUISubSkinLightWidget::RunRequest(const ReloadRequest* request) {
+    // Dispatched by a modal loop inside a script run (a box that a script opened): the run may
+    // return into this skin, so the load waits until the thread's last run has ended.
+    System::IThreadInvoker* invoker = m_skinData.GetThreadInvoker();
+    if (CScriptRunCount::OnThisThread() > 0 && invoker) {
+        RunWhenNoScriptRuns(std::make_unique<CRequestCommand>(*this, request), *invoker);
+        return;
+    }
     auto found = std::find_if(m_queued.begin(), m_queued.end(),
                               [request](const auto& queued) { return queued.get() == request; });
     if (found == m_queued.end())

@@ -34,17 +34,22 @@ constexpr int kModelThreadPeriodMs = 50;
 // in an invoker message of its own, counted like the others: that message is not a command of
 // the skin, so it is taken off the count while the operations run. A run that lands inside
 // another command's modal loop defers them again, until that command ends.
+// The run kept for the end of the scripts under way is the only one that clears its mark: one
+// posted meanwhile by a message's end must not let a second one be kept.
 class CGUISkinWidget::CDeferredRun : public Core::ICommand {
 public:
-    explicit CDeferredRun(CGUISkinWidget& widget)
-        : m_widget(widget) {}
+    CDeferredRun(CGUISkinWidget& widget, bool afterScripts)
+        : m_widget(widget)
+        , m_afterScripts(afterScripts) {}
     void Execute() override {
-        m_widget.m_deferredAfterScripts = false;
+        if (m_afterScripts)
+            m_widget.m_deferredAfterScripts = false;
         m_widget.RunAsOwnJob([this] { m_widget.RunDeferred(); });
     }
 
 private:
     CGUISkinWidget& m_widget;
+    bool m_afterScripts;
 };
 
 CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreated)
@@ -230,7 +235,7 @@ bool CGUISkinWidget::DeferWhileBusy(CDeferred operation) {
     // the end of the last script run posts the deferred operations.
     if (m_messagesInProgress == 0 && !m_deferredAfterScripts) {
         m_deferredAfterScripts = true;
-        RunWhenNoScriptRuns(std::make_unique<CDeferredRun>(*this), GetThreadInvoker());
+        RunWhenNoScriptRuns(std::make_unique<CDeferredRun>(*this, true), GetThreadInvoker());
     }
     return true;
 }
@@ -248,9 +253,12 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         ~SEnd() {
             if (!*alive || --widget.m_messagesInProgress != 0)
                 return;
-            if (!widget.m_deferred.empty())
+            // Operations that wait for the end of the scripts under way (a modal loop inside a
+            // script run dispatched this message) have their run kept already: posting another
+            // one would only defer them again, message after message, without end.
+            if (!widget.m_deferred.empty() && !widget.m_deferredAfterScripts)
                 System::InvokeAsyncOwned(widget.GetThreadInvoker(),
-                                         std::make_unique<CDeferredRun>(widget));
+                                         std::make_unique<CDeferredRun>(widget, false));
             // A listener may delete the widget: it is the last thing done here.
             widget.m_messagesEnded.Notify();
         }
