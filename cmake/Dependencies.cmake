@@ -99,7 +99,7 @@ if(TOVIK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Xerces-C: only the skin reader's sources include it.
+# Xerces-C: only the skin reader's XML parser module links it (src/CMakeLists.txt, tovik-xml).
 find_package(XercesC REQUIRED)
 add_library(tovik_dep_xerces INTERFACE)
 target_link_libraries(tovik_dep_xerces INTERFACE XercesC::XercesC)

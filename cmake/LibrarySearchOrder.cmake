@@ -3,9 +3,8 @@
 # A host opens the library with every symbol bound at once (RTLD_NOW), and each of the some 40,000
 # symbol references of the libraries it brings is looked up along one list: the library, then its
 # dependencies breadth first in the order they are named. Most references are a dependency's
-# references to its own symbols (Xerces-C, OpenSSL's libcrypto, the C++ library, AngelScript,
-# and the GnuTLS, Kerberos and LDAP libraries under libcurl, which Xerces-C brings), and in the
-# order the linker would name them those come twenty to sixty libraries down the list: the
+# references to its own symbols (OpenSSL's libcrypto, the C++ library, AngelScript), and in the
+# order the linker would name them those come far down the list: the
 # lookups were four fifths of the instructions a fresh process spends loading the library. Named
 # first, here, in the order of how often they are looked up (a count of LD_DEBUG=bindings), they
 # are found a few libraries down instead.
@@ -13,24 +12,17 @@
 # Only the order changes, never what binds where: each library here defines no symbol that
 # another library before it in the usual order defines too (AngelScript's add-ons, which keep
 # their own copies of some C++ library templates, stay before the C++ library), and each is one
-# that the library loads anyway. A library not installed is left out; one that a dependency
+# that the library loads anyway (Xerces-C and the libraries under it are the skin reader's XML
+# parser module's, never the library's). A library not installed is left out; one that a dependency
 # stops bringing costs one library more at load, nothing else. The order's effect shows in
 # bench/LibraryLoad.cpp; LD_DEBUG=bindings of a load before and after lists the same bindings.
 set(TOVIK_LIBRARY_SEARCH_ORDER
-  libxerces-c-3.2.so
   libcrypto.so.3
   libangelscript-addon.so.2.35.1
   libstdc++.so.6
   libangelscript.so.2.35.1
   libX11.so.6
-  libgnutls.so.30
-  libnettle.so.8
-  libkrb5.so.3
   libcpp-httplib.so.0.11
-  libunistring.so.2
-  libgmp.so.10
-  libldap-2.5.so.0
-  libhogweed.so.6
   libtinyxml2.so.9
   libssl.so.3
   libpng16.so.16)

@@ -206,6 +206,13 @@ function(tovik_add_tests folder)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-script-check>
               $<TARGET_FILE_DIR:${name}>)
   endif()
+  # The skin reader opens its XML parser module from the same folder.
+  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_appengine_skin" IN_LIST libs)
+    add_dependencies(${name} tovik-xml)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-xml>
+              $<TARGET_FILE_DIR:${name}>)
+  endif()
   set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})
   if(ARG_DRAWS_TEXT)
     list(APPEND environment "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")

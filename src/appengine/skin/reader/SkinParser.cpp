@@ -129,7 +129,6 @@ CSkinParser::CSkinParser(Core::IMessageLog* log, BuildTimeScriptEngineFactory sc
     m_fileExists.max_load_factor(1.0f);
     m_beginHandlers.max_load_factor(1.0f);
     m_endHandlers.max_load_factor(1.0f);
-    InitializeXmlPlatform();
     RegisterDirectives();
 }
 

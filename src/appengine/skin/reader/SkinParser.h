@@ -33,8 +33,9 @@ namespace Tovik::AppEngine {
 // registration for a tag wins. It also offers loaders numeric attributes that may be formulas
 // and path attributes with file variants.
 //
-// One thread at a time and no lock; the XML library is set up once per process, on the first
-// construction. Allocates and reads files: never on the audio thread.
+// One thread at a time and no lock; the XML parser's module is opened once per process, with the
+// first document a reader parses (a read fails with the reason when it cannot be opened).
+// Allocates and reads files: never on the audio thread.
 class CSkinParser : public IParserElementHandler {
 public:
     using BeginHandler = Core::TIArgReturnCommand<bool, const Containers::IConstNamedAttributes&>;
@@ -287,8 +288,6 @@ private:
     // The error with the current line and the document: "Line 3: text (name)".
     void LogAtLine(int type, const char* text) const;
     void RunBuildTimeScriptInclude(const Containers::IConstNamedAttributes& attributes);
-    // Sets up the XML library once per process; false when that failed.
-    static bool InitializeXmlPlatform();
 
     void PrepareParse();
     void ClearRepeatState();
@@ -345,8 +344,8 @@ private:
     std::vector<CDocument> m_documents;
 
     CSaxAdapter* m_adapter = nullptr; // of the XML parse under way
-    // The XML library's readers, one per level of nested reads, kept from parse to parse: making
-    // one and setting it up costs about as much as parsing a small file.
+    // The XML parsers, one per level of nested reads, kept from parse to parse: making one and
+    // setting it up costs about as much as parsing a small file.
     class CXmlReaders;
     struct CXmlReadersDeleter {
         void operator()(CXmlReaders* readers) const;

@@ -1,45 +1,29 @@
-// The skin reader's side of the XML library: the SAX2 adapter, the parse of a file or a text,
-// the messages of the XML parser and the locale of a whole parse.
+// The skin reader's side of the XML parser: the adapter of its events, the parse of a file or a
+// text, the messages of the XML parser and the locale of a whole parse. The parser itself is in
+// a module of its own, opened with the first document (XmlParserModule.h).
 
 #include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skin/reader/XMLNamedAttributes.h"
+#include "appengine/skin/reader/XmlParserLoader.h"
+#include "appengine/skin/reader/XmlParserModule.h"
 #include "audio/dsp/HostGlue.h"
 #include "core/files/Files.h"
 #include "core/files/Path.h"
 #include "core/log/MessageLog.h"
 #include "core/text/LocaleRecord.h"
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/Locator.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
-#include <xercesc/util/XMLUni.hpp>
-#include <xercesc/util/XMLUniDefs.hpp>
-
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Tovik::AppEngine {
 
 namespace {
-
-// The library is set up once and never torn down while the process runs: a reader may live
-// until the very end, and the library's exit-time allocations are reachable from its globals.
-bool g_xmlPlatformReady = false;
-std::once_flag g_xmlPlatformOnce;
 
 // Switches the calling thread to the "C" locale for the lifetime of the object.
 class CScopedParseLocale {
@@ -59,85 +43,77 @@ private:
     Core::CLocaleRecord* m_previous;
 };
 
-// Thrown from the adapter's callbacks to end the XML parse of a reader that stopped.
-struct CParseStopped {};
-
 } // namespace
 
-// Forwards the SAX2 events of one parse to the reader's dispatch and keeps that parse's locator.
-class CSkinParser::CSaxAdapter : public xercesc::DefaultHandler {
+// Forwards the events of one parse to the reader's dispatch; answers false to end the parse of a
+// reader that stopped.
+class CSkinParser::CSaxAdapter final : public Xml::IXmlHandler {
 public:
-    explicit CSaxAdapter(CSkinParser& parser)
-        : m_parser(parser) {}
+    CSaxAdapter(CSkinParser& parser, const Xml::IXmlParser& xmlParser)
+        : m_parser(parser)
+        , m_xmlParser(xmlParser) {}
 
-    void setDocumentLocator(const xercesc::Locator* const locator) override { m_locator = locator; }
-
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
-                      const xercesc::Attributes& attributes) override {
+    bool StartElement(const char16_t* qname, const Xml::IXmlAttributes& attributes) override {
         // Stops before the XML parser's own cost of deep nesting grows.
         if (++m_depth > ReaderLimits::kMaxElementDepth)
-            Stop("elements nested too deep");
-        const XMLSize_t count = attributes.getLength();
-        if (count > static_cast<XMLSize_t>(ReaderLimits::kMaxAttributesPerElement)) {
+            return Stop("elements nested too deep");
+        const std::size_t count = attributes.GetCount();
+        if (count > static_cast<std::size_t>(ReaderLimits::kMaxAttributesPerElement)) {
             Core::CCharString reason;
             reason.Format("element with more than %d attributes",
                           ReaderLimits::kMaxAttributesPerElement);
-            Stop(reason);
+            return Stop(reason);
         }
         if (!m_defaultedChars.empty()) {
             const auto found = m_defaultedChars.find(qname);
             if (found != m_defaultedChars.end() &&
                 !m_parser.CountDefaultedCharacters(found->second))
-                throw CParseStopped();
+                return false;
         }
         // Handlers may keep nothing of the set beyond the call, so one set serves every element.
         m_attributes.Clear();
-        for (XMLSize_t i = 0; i < count; ++i)
-            m_attributes.SetAttribute(attributes.getQName(i), attributes.getValue(i));
+        for (std::size_t i = 0; i < count; ++i)
+            m_attributes.SetAttribute(attributes.GetName(i), attributes.GetValue(i));
         // The tag's buffer stays untouched during the call: nested reads have adapters of their
         // own.
         CXMLNamedAttributes::ConvertToUTF8(qname, m_tag, m_converter);
         m_parser.Start(m_tag.c_str(), m_attributes, &m_attributes);
-        if (m_parser.IsStopped())
-            throw CParseStopped();
+        return !m_parser.IsStopped();
     }
 
-    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override {
+    bool EndElement(const char16_t* qname) override {
         --m_depth;
         CXMLNamedAttributes::ConvertToUTF8(qname, m_tag, m_converter);
         m_parser.EndElement(m_tag.c_str());
-        if (m_parser.IsStopped())
-            throw CParseStopped();
+        return !m_parser.IsStopped();
     }
 
-    void characters(const XMLCh* const chars, const XMLSize_t length) override {
-        if (length == 0 || !m_parser.WantsCharacterData())
-            return;
+    bool Characters(const char16_t* chars, std::size_t length) override {
+        if (!m_parser.WantsCharacterData())
+            return true;
         m_text.assign(chars, length);
         CXMLNamedAttributes::ConvertToUTF8(m_text.c_str(), m_textUtf8, m_converter);
         m_parser.CharacterData(m_textUtf8.c_str());
-        if (m_parser.IsStopped())
-            throw CParseStopped();
+        return !m_parser.IsStopped();
     }
 
     // Only internal entities are read; whatever an external one names is never opened.
-    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+    bool ExternalEntity(const char16_t* systemId) override {
         Core::CCharString reason("external entity '");
-        reason.Append(systemId ? m_converter.ToUTF8(systemId) : "");
+        reason.Append(m_converter.ToUTF8(systemId));
         reason.Append("' refused");
-        Stop(reason);
-        return nullptr;
+        return Stop(reason);
     }
 
     // The expansion limit of the XML parser counts expansions, not characters: an entity's
     // expanded size (its text plus that of the entities it names) is bounded too.
-    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override {
+    bool InternalEntityDeclaration(const char16_t* name, const char16_t* value) override {
         unsigned long long size = 0;
-        for (const XMLCh* c = value; c && *c; ++c) {
+        for (const char16_t* c = value; c && *c; ++c) {
             ++size;
             if (*c != u'&')
                 continue;
-            const XMLCh* end = c + 1;
+            const char16_t* end = c + 1;
             while (*end && *end != u';')
                 ++end;
             if (!*end)
@@ -148,43 +124,34 @@ public:
             c = end;
         }
         if (size > ReaderLimits::kMaxEntityExpandedChars)
-            Stop("entity expands too far");
+            return Stop("entity expands too far");
         m_entitySizes[std::u16string(name)] = size;
+        return true;
     }
 
     // Every element of the type gets a copy of each default its DTD declares (counted whether
     // the element gives the attribute or not).
-    void attributeDecl(const XMLCh* const elementName, const XMLCh* const, const XMLCh* const,
-                       const XMLCh* const, const XMLCh* const value) override {
+    bool AttributeDeclaration(const char16_t* elementName, const char16_t* value) override {
         if (value && *value)
-            m_defaultedChars[elementName] += xercesc::XMLString::stringLen(value);
+            m_defaultedChars[elementName] +=
+                static_cast<long long>(std::char_traits<char16_t>::length(value));
+        return true;
     }
 
-    int GetLine() const { return m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0; }
+    void Problem(int severity, long line, const char16_t* message) override {
+        m_parser.ReportXmlProblem(severity, line, message);
+    }
+
+    int GetLine() const { return static_cast<int>(m_xmlParser.GetLine()); }
 
 private:
-    [[noreturn]] void Stop(const char* reason) {
+    bool Stop(const char* reason) {
         m_parser.StopParse(reason);
-        throw CParseStopped();
+        return false;
     }
 
-public:
-    void warning(const xercesc::SAXParseException& exception) override {
-        m_parser.ReportXmlProblem(1, static_cast<long>(exception.getLineNumber()),
-                                  exception.getMessage());
-    }
-    void error(const xercesc::SAXParseException& exception) override {
-        m_parser.ReportXmlProblem(2, static_cast<long>(exception.getLineNumber()),
-                                  exception.getMessage());
-    }
-    void fatalError(const xercesc::SAXParseException& exception) override {
-        m_parser.ReportXmlProblem(3, static_cast<long>(exception.getLineNumber()),
-                                  exception.getMessage());
-    }
-
-private:
     CSkinParser& m_parser;
-    const xercesc::Locator* m_locator = nullptr;
+    const Xml::IXmlParser& m_xmlParser;
     int m_depth = 0;
     std::unordered_map<std::u16string, unsigned long long> m_entitySizes;
     // Characters of the declared attribute defaults, by element name.
@@ -196,72 +163,38 @@ private:
     System::CWideCharConverter m_converter;
 };
 
-// The reader of each level of nested reads, set up once. A reader is reused only after a parse
-// that returned normally or was ended by the adapter; one that the library left by another
+// The parser of each level of nested reads, made once. A parser is reused only after a parse
+// that returned normally or was ended by the adapter; one that the XML library left by another
 // exception is replaced.
 class CSkinParser::CXmlReaders {
 public:
     // The level of a read that begins; every Enter is followed by a Leave of its level.
     std::size_t Enter() { return m_level++; }
 
-    xercesc::SAX2XMLReader& Get(std::size_t level, CSaxAdapter& adapter) {
+    // Null when the parser cannot be made.
+    Xml::IXmlParser* Get(Xml::IXmlParserFactory& factory, std::size_t level) {
         if (level >= m_readers.size())
             m_readers.resize(level + 1);
-        std::unique_ptr<xercesc::SAX2XMLReader>& reader = m_readers[level];
-        if (!reader) {
-            reader.reset(xercesc::XMLReaderFactory::createXMLReader());
-            reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-            reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-            // A schema hint in a document is ignored, never opened: skins are not validated.
-            reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
-        }
-        reader->setContentHandler(&adapter);
-        reader->setErrorHandler(&adapter);
-        reader->setEntityResolver(&adapter);
-        reader->setDeclarationHandler(&adapter);
-        // Set for every parse: setting it starts the count of entity expansions again.
-        m_security.setEntityExpansionLimit(ReaderLimits::kMaxEntityExpansions);
-        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &m_security);
-        return *reader;
+        std::unique_ptr<Xml::IXmlParser>& reader = m_readers[level];
+        if (!reader)
+            reader.reset(factory.CreateParser(ReaderLimits::kMaxEntityExpansions));
+        return reader.get();
     }
 
-    // keep: the reader may serve the next read of its level (the library did not leave it by an
-    // exception of its own).
+    // keep: the parser may serve the next read of its level.
     void Leave(std::size_t level, bool keep) {
         m_level = level;
-        if (level >= m_readers.size() || !m_readers[level])
-            return;
-        if (!keep) {
+        if (!keep && level < m_readers.size())
             m_readers[level].reset();
-            return;
-        }
-        // The adapter lives only as long as its parse.
-        xercesc::SAX2XMLReader& reader = *m_readers[level];
-        reader.setContentHandler(nullptr);
-        reader.setErrorHandler(nullptr);
-        reader.setEntityResolver(nullptr);
-        reader.setDeclarationHandler(nullptr);
     }
 
 private:
-    std::vector<std::unique_ptr<xercesc::SAX2XMLReader>> m_readers;
+    std::vector<std::unique_ptr<Xml::IXmlParser>> m_readers;
     std::size_t m_level = 0;
-    xercesc::SecurityManager m_security;
 };
 
 void CSkinParser::CXmlReadersDeleter::operator()(CXmlReaders* readers) const {
     delete readers;
-}
-
-bool CSkinParser::InitializeXmlPlatform() {
-    std::call_once(g_xmlPlatformOnce, [] {
-        try {
-            xercesc::XMLPlatformUtils::Initialize("en_US");
-            g_xmlPlatformReady = true;
-        } catch (...) {
-        }
-    });
-    return g_xmlPlatformReady;
 }
 
 int CSkinParser::GetCurrentLine() const {
@@ -351,38 +284,36 @@ bool CSkinParser::ParseTextContent(const char* text) {
 }
 
 bool CSkinParser::RunXmlParse(const char* systemId, const char* data, std::size_t size) {
-    if (!InitializeXmlPlatform()) {
-        LogError(0, "Internal error");
+    std::string problem;
+    Xml::IXmlParserFactory* const factory = Xml::OpenXmlParserModule(&problem);
+    if (!factory) {
+        LogError(0, problem.c_str());
+        m_success = false;
         return false;
     }
-    CSaxAdapter adapter(*this);
-    CSaxAdapter* const keptAdapter = std::exchange(m_adapter, &adapter);
-    const std::size_t keptStarts = m_starts.size();
     if (!m_xmlReaders)
         m_xmlReaders.reset(new CXmlReaders);
     const std::size_t level = m_xmlReaders->Enter();
-    bool result = false;
-    bool keep = false;
-    try {
-        xercesc::SAX2XMLReader& reader = m_xmlReaders->Get(level, adapter);
-        System::CWideCharConverter converter;
-        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size,
-                                                converter.ToWide(systemId), false);
-        try {
-            reader.parse(source);
-            keep = true;
-        } catch (const CParseStopped&) {
-            keep = true;
-            throw;
-        }
-        result = m_success;
-    } catch (const CParseStopped&) {
-    } catch (const xercesc::OutOfMemoryException&) {
-        LogError(0, "Out of memory");
-    } catch (...) {
+    Xml::IXmlParser* const reader = m_xmlReaders->Get(*factory, level);
+    if (!reader) {
+        m_xmlReaders->Leave(level, false);
         LogError(0, "Internal error");
+        m_success = false;
+        return false;
     }
-    m_xmlReaders->Leave(level, keep);
+    CSaxAdapter adapter(*this, *reader);
+    CSaxAdapter* const keptAdapter = std::exchange(m_adapter, &adapter);
+    const std::size_t keptStarts = m_starts.size();
+    System::CWideCharConverter converter;
+    const Xml::EXmlParseResult outcome =
+        reader->Parse(converter.ToWide(systemId), data, size, adapter);
+    const bool result = outcome == Xml::EXmlParseResult::kCompleted && m_success;
+    if (outcome == Xml::EXmlParseResult::kOutOfMemory)
+        LogError(0, "Out of memory");
+    else if (outcome == Xml::EXmlParseResult::kFailed)
+        LogError(0, "Internal error");
+    m_xmlReaders->Leave(level, outcome == Xml::EXmlParseResult::kCompleted ||
+                                   outcome == Xml::EXmlParseResult::kStopped);
     // A nested read that stopped early must not leave its open elements to the including one.
     if (m_starts.size() > keptStarts)
         UnwindStarts(keptStarts);
