@@ -3,6 +3,7 @@
 // returns into stays alive until it has returned, and no thread of the skin outlives it.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "ModalBox.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
@@ -55,12 +56,6 @@ std::size_t ThreadCount() {
          std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
-}
-
-// The message box of the skin's action: its modal loop ends as Escape ends it.
-void CloseBox() {
-    namespace Win = Tovik::Platform::Win;
-    Win::PostMessageW(Win::GetFocus(), Win::WM_KEYDOWN, Win::VK_ESCAPE, 1);
 }
 
 class ScriptedSkinTeardown : public SkinUITest::CSkinWidgetFixture {
@@ -322,7 +317,7 @@ TEST_F(ScriptedSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatches
             // Still the old skin, whose run has not returned yet.
             afterInLoop = after->GetValue();
             EXPECT_EQ(Param("after"), after);
-            CloseBox();
+            ScriptedSkinTest::CloseFocusedBox();
         });
         // The reload is posted before the box opens: only the box's loop dispatches it.
         if (c.inMessage) {

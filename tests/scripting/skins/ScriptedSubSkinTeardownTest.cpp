@@ -4,6 +4,7 @@
 // (AddressSanitizer sees any use after their end).
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "ModalBox.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -52,12 +53,6 @@ public:
     bool InvokeAsync(Tovik::Core::ICommand*, bool) override { return false; }
     bool IsInvokerThread() const override { return true; }
 };
-
-// The message box of the skin's action: its modal loop ends as Escape ends it.
-void CloseBox() {
-    namespace Win = Tovik::Platform::Win;
-    Win::PostMessageW(Win::GetFocus(), Win::WM_KEYDOWN, Win::VK_ESCAPE, 1);
-}
 
 class ScriptedSubSkinTeardown : public SkinUITest::CSkinWidgetFixture {
 protected:
@@ -218,7 +213,7 @@ TEST_F(ScriptedSubSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatc
         // The old sub-skin, whose run has not returned yet.
         EXPECT_EQ(SubParam(*sub, "after"), after);
         EXPECT_EQ(SubParam(*sub, "fresh"), nullptr);
-        CloseBox();
+        ScriptedSkinTest::CloseFocusedBox();
     });
     go->Execute();
     EXPECT_TRUE(looped);
