@@ -11,9 +11,11 @@ bash scripts/install-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
-# The sanitizer builds (the ci and tsan presets) compile with Clang, whose unoptimised builds take
-# well under half of GCC's time; the optimised pass compiles with GCC, so every library and the
-# tests of what runs audio are compiled by both.
+# The sanitizer build of every test (the ci preset) compiles with Clang, whose unoptimised builds
+# take well under half of GCC's time; the optimised pass compiles with GCC, so every library and
+# the tests of what runs audio are compiled by both. The ThreadSanitizer pass stays with GCC: Clang
+# links that sanitizer's runtime whole into each program, allocation functions included, which
+# the tests that count allocations replace.
 # A clean build keeps line tables only for its debug information (what sanitizer reports need)
 # and compiles each library's sources in batches (cmake/Tovik.cmake: the headers are parsed once
 # per batch, not once per file); the unoptimised ones also parse the common standard headers once
