@@ -273,20 +273,32 @@ TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoa
         {"its own source", self, "self", 1, false},
         {"skins that name each other", ping, "pong", 2, true},
     };
-    for (const bool created : {false, true}) {
+    // The enclosing skin loads the sub-skin (before or after its window exists), or the source is
+    // set while the enclosing skin is neither alive nor enabled, which loads it at once.
+    const std::string blank = WriteSkin("written-blank.xml", "<SKIN/>");
+    enum class EWay { Loaded, CreatedFirst, SetAtOnce };
+    for (const EWay way : {EWay::Loaded, EWay::CreatedFirst, EWay::SetAtOnce}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (created ? ", created first" : ""));
+            SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(static_cast<int>(way)));
             widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
             widget->SetSize({200, 100});
-            if (created) {
+            if (way == EWay::CreatedFirst) {
                 ASSERT_TRUE(Create());
             }
             const std::string enclosing =
-                "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/></MODEL>"
+                "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
+                "<REQUIRED_OBJECTS object_ids='sub.src;sub.innerTIML'/></MODEL>"
                 "<TIML_WIDGET id='sub' src='" +
-                c.source + "'/></SKIN>";
+                (way == EWay::SetAtOnce ? blank : c.source) + "'/></SKIN>";
             EXPECT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0)) << TakeBoxes();
-            if (!created) {
+            if (way == EWay::SetAtOnce) {
+                ASSERT_NE(SubSkin(), nullptr);
+                widget->GetSkinData().GetModel().SetEnabled(false);
+                SubSkin()->SetSource(c.source.c_str(), CGUISubSkinLightWidget::kSourceFile,
+                                     nullptr);
+                EXPECT_TRUE(SubSkin()->IsLoaded());
+            }
+            if (way != EWay::CreatedFirst) {
                 ASSERT_TRUE(Create());
             }
             driver.Pump();
