@@ -1,5 +1,7 @@
 #include "core/threads/TimerSerializer.h"
 
+#include "core/CallFrame.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -10,7 +12,10 @@ CTimerSerializer::CTimerSerializer(ITimerProvider* provider, bool enabled)
     , m_provider(provider)
     , m_enabled(enabled) {}
 
-CTimerSerializer::~CTimerSerializer() = default;
+// A tick under way may be what destroys the serializer (a timer's command tearing its owner down).
+CTimerSerializer::~CTimerSerializer() {
+    Tovik::Core::TCallFrame<CTimerSerializer>::MarkGone(*this);
+}
 
 int CTimerSerializer::RoundPeriod(int ms) {
     // Computed wide so that periods near INT_MAX cannot overflow; the largest multiple of 10 that
@@ -20,6 +25,7 @@ int CTimerSerializer::RoundPeriod(int ms) {
 }
 
 void CTimerSerializer::Tick() {
+    const Tovik::Core::TCallFrame<CTimerSerializer> frame(*this);
     m_cursor = m_entries.begin();
     while (m_cursor != m_entries.end()) {
         // Move on before running anything: the command may remove its own entry or others.
@@ -29,8 +35,11 @@ void CTimerSerializer::Tick() {
             static_cast<long long>(entry.counter) + m_basePeriod, entry.period));
         if (entry.counter >= entry.period) {
             entry.counter = 0;
-            if (entry.command)
+            if (entry.command) {
                 entry.command->Execute();
+                if (frame.IsGone())
+                    return;
+            }
         }
     }
 }

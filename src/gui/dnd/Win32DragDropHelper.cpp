@@ -90,7 +90,7 @@ private:
     ~CWin32DropSource() override = default;
 
     CWin32DragDropHelper* m_helper;
-    Win::IDataObject* m_data; // no reference: the drag holds it
+    [[maybe_unused]] Win::IDataObject* m_data; // no reference: the drag holds it
 };
 
 // ---- drop target

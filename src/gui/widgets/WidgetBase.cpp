@@ -1,5 +1,7 @@
 #include "gui/widgets/WidgetBase.h"
 
+#include "core/CallFrame.h"
+
 #include "gui/input/Win32Events.h"
 #include "gui/windows/DpiConversion.h"
 #include "gui/windows/WindowFunctions.h"
@@ -28,6 +30,8 @@ CWidgetBase::CWidgetBase()
     , m_eventsHandler(*this) {}
 
 CWidgetBase::~CWidgetBase() {
+    // One of its own messages may be what destroys it (a timer's command tearing its owner down).
+    Core::TCallFrame<CWidgetBase>::MarkGone(*this);
     Win::HWND window = m_handle;
     Unhook();
     DestroyWindowIfAny(window);

@@ -1,5 +1,6 @@
 // How a native widget turns the messages of its window into state and framework events.
 
+#include "core/CallFrame.h"
 #include "gui/input/Win32Events.h"
 #include "gui/widgets/WidgetBase.h"
 #include "gui/windows/Cursor.h"
@@ -59,9 +60,14 @@ void CWidgetBase::HandleNativeEvent(INativeEvent& event) {
         event.SetResult(0);
         return;
     }
+    // What the message runs may destroy the widget (a timer's command tearing its owner down):
+    // then the message ends where that returns.
+    const Core::TCallFrame<CWidgetBase> frame(*this);
     Core::CEventProvider* notifyFirst = nullptr;
-    if (PreProcessNativeEvent(event, notifyFirst))
+    if (PreProcessNativeEvent(event, notifyFirst) && !frame.IsGone())
         ProcessNativeEvent(event);
+    if (frame.IsGone())
+        return;
     if (notifyFirst != nullptr)
         notifyFirst->Notify();
     Dispatch(event);
@@ -188,9 +194,13 @@ bool CWidgetBase::PreProcessNativeEvent(INativeEvent& event, Core::CEventProvide
             event.SetResult(Win::SendMessageW(HandleOf(lParam), kReflectedMessageBase + message,
                                               wParam, lParam));
         break;
-    case Win::WM_TIMER:
+    case Win::WM_TIMER: {
+        const Core::TCallFrame<CWidgetBase> frame(*this);
         m_timers.Execute(wParam);
+        if (frame.IsGone())
+            return false;
         break;
+    }
     case Win::WM_CTLCOLOREDIT:
     case Win::WM_CTLCOLORSTATIC:
         if (HandleOf(lParam) != m_handle && GetWidgetBaseOfWindow(HandleOf(lParam)) != nullptr) {

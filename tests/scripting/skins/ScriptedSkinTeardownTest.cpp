@@ -219,19 +219,31 @@ constexpr const char* kTimerSkin =
     "</MODEL></SKIN>";
 
 // The skin torn down by its timer's script, inside the window's timer message: the tick's run
-// ends with the old skin, and the unload or reload comes with the next messages.
+// ends with the old skin, and the unload or reload comes with the next messages. Destroyed, the
+// widget goes at once, under the tick that runs the script: neither the tick nor the window's
+// timer message reaches it afterwards.
 TEST_F(ScriptedSkinTeardown, TheSkinGoesFromItsTimersScript) {
     const struct {
         const char* name;
         FTeardown teardown;
         bool loadedAfter;
+        // What the run's writes of "after" left: the destroyed widget's skin is disconnected at
+        // once, and its objects refuse the run's writes.
+        double afterSeen;
     } cases[] = {
-        {"unload", Unload(), false},
-        {"reload", Reload(kTimerSkin), true},
+        {"unload", Unload(), false, 2.0},
+        {"reload", Reload(kTimerSkin), true, 2.0},
+        {"destroy", [](auto& skin) { skin.reset(); }, false, 0.0},
+        // Once more after a destruction: a new widget's timer ticks as the first one's did.
+        {"unload after a destruction", Unload(), false, 2.0},
     };
-    ASSERT_TRUE(Create());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!widget) {
+            widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+            widget->SetSize({200, 100});
+        }
+        ASSERT_TRUE(widget->IsCreated() || Create());
         widget->UnloadSkin();
         ASSERT_TRUE(widget->LoadSkinText(kTimerSkin, 1.0));
         driver.Pump();
@@ -252,13 +264,13 @@ TEST_F(ScriptedSkinTeardown, TheSkinGoesFromItsTimersScript) {
         driver.Pump();
         EXPECT_TRUE(tornDown);
         // The tick's run went on with the old skin to its end.
-        EXPECT_DOUBLE_EQ(afterSeen, 2.0);
+        EXPECT_DOUBLE_EQ(afterSeen, c.afterSeen);
         if (c.loadedAfter) {
             // The new skin, whose timer has not ticked yet.
             ASSERT_NE(Param("bye"), nullptr);
             EXPECT_NE(Param("bye"), bye);
             EXPECT_DOUBLE_EQ(Value("after"), 0.0);
-        } else {
+        } else if (widget) {
             EXPECT_EQ(Param("bye"), nullptr);
         }
         ExpectNoBoxes();

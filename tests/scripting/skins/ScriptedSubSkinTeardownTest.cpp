@@ -227,6 +227,94 @@ TEST_F(ScriptedSubSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatc
     EXPECT_EQ(sub->GetQueuedCount(), 0u);
 }
 
+// A sub-skin whose own script, while the sub-skin loads (a global's initialiser), writes the
+// sub-skin's source: the load ends with the skin it was loading, then the written source loads,
+// once. A load the write itself started does not start another one from its own load (skins that
+// name each other would reload each other without end): that write is refused, and reported.
+TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoad) {
+    // A skin that counts its loads in the enclosing "loads", then runs the body.
+    const auto counting = [](const char* id, const std::string& body) {
+        return std::string("<SKIN><MODEL><PARAM id='") + id +
+               "' exposed='true'/>"
+               "<SCRIPT script='int Count() { loads = loads + 1; " +
+               body +
+               " return 1; } int g_count = Count();'/>"
+               "<REQUIRED_OBJECTS object_ids='loads;sub.src;sub.innerTIML'/>"
+               "<EXPOSED_OBJECTS object_ids='loads;sub.src;sub.innerTIML'/></MODEL></SKIN>";
+    };
+    const std::string plain = WriteSkin("written-plain.xml", counting("plain", ""));
+    const std::string self = WriteSkin("written-self.xml", "");
+    WriteSkin("written-self.xml", counting("self", "sub.src = \"" + self + "\";"));
+    const std::string ping = WriteSkin("written-ping.xml", "");
+    const std::string pong = WriteSkin("written-pong.xml", "");
+    WriteSkin("written-ping.xml", counting("ping", "sub.src = \"" + pong + "\";"));
+    WriteSkin("written-pong.xml", counting("pong", "sub.src = \"" + ping + "\";"));
+    const std::string toPlain =
+        WriteSkin("written-to-plain.xml", counting("first", "sub.src = \"" + plain + "\";"));
+    const std::string toText = WriteSkin(
+        "written-to-text.xml",
+        counting("first", "try { sub.innerTIML = \"&lt;SKIN>&lt;MODEL>&lt;PARAM id=\\\"text\\\" "
+                          "exposed=\\\"true\\\"/>&lt;/MODEL>&lt;/SKIN>\"; } catch {}"));
+    const struct {
+        const char* name;
+        std::string source;
+        // The parameter the sub-skin has in the end, and how many loads counted.
+        const char* param;
+        double loads;
+        bool reported;
+    } cases[] = {
+        {"a file source", toPlain, "plain", 2, false},
+        {"an inner text, inside try and catch", toText, "text", 1, false},
+        {"its own source", self, "self", 1, false},
+        {"skins that name each other", ping, "pong", 2, true},
+    };
+    // The enclosing skin loads the sub-skin (before or after its window exists), or the source is
+    // set while the enclosing skin is neither alive nor enabled, which loads it at once.
+    const std::string blank = WriteSkin("written-blank.xml", "<SKIN/>");
+    enum class EWay { Loaded, CreatedFirst, SetAtOnce };
+    for (const EWay way : {EWay::Loaded, EWay::CreatedFirst, EWay::SetAtOnce}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(static_cast<int>(way)));
+            widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+            widget->SetSize({200, 100});
+            if (way == EWay::CreatedFirst) {
+                ASSERT_TRUE(Create());
+            }
+            const std::string enclosing =
+                "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
+                "<REQUIRED_OBJECTS object_ids='sub.src;sub.innerTIML'/></MODEL>"
+                "<TIML_WIDGET id='sub' src='" +
+                (way == EWay::SetAtOnce ? blank : c.source) + "'/></SKIN>";
+            EXPECT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0)) << TakeBoxes();
+            if (way == EWay::SetAtOnce) {
+                ASSERT_NE(SubSkin(), nullptr);
+                widget->GetSkinData().GetModel().SetEnabled(false);
+                SubSkin()->SetSource(c.source.c_str(), CGUISubSkinLightWidget::kSourceFile,
+                                     nullptr);
+                EXPECT_TRUE(SubSkin()->IsLoaded());
+            }
+            if (way != EWay::CreatedFirst) {
+                ASSERT_TRUE(Create());
+            }
+            driver.Pump();
+            CGUISubSkinLightWidget* sub = SubSkin();
+            ASSERT_NE(sub, nullptr);
+            EXPECT_TRUE(sub->IsLoaded());
+            EXPECT_NE(SubParam(*sub, c.param), nullptr);
+            EXPECT_EQ(sub->GetQueuedCount(), 0u);
+            ASSERT_NE(Param("loads"), nullptr);
+            EXPECT_DOUBLE_EQ(Param("loads")->GetValue(), c.loads);
+            const std::string boxes = TakeBoxes();
+            if (c.reported)
+                EXPECT_NE(boxes.find("while it loads"), std::string::npos) << boxes;
+            else
+                EXPECT_EQ(boxes, "");
+            widget.reset();
+            driver.Pump();
+        }
+    }
+}
+
 // Canvases and OpenGL objects of collection items and of a sub-skin, whose render scripts have
 // drawn, removed and built again between paints: the items' objects and the sub-skin's model go
 // with their widgets, in an order that leaves no render command or widget reached after its end.

@@ -29,6 +29,11 @@ void CAppEngineTimer::Unregister() {
     }
 }
 
+void CAppEngineTimer::ReleaseProvider() {
+    Unregister();
+    m_timers = nullptr;
+}
+
 void CAppEngineTimer::SetRefreshTime(int ms) {
     const auto period = static_cast<unsigned int>(std::clamp(ms, 0, kMaxRefreshTime));
     if (period == m_refreshTime)

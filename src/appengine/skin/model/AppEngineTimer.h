@@ -40,6 +40,10 @@ public:
     void SetEnabled(bool enabled) override;
     // One period elapsed: notifies the tick event.
     void Execute() override { m_tick.Notify(); }
+    // Unregisters without announcing the stop and never registers again: the timer of a skin
+    // unloaded during one of its own script runs lives on until the run has returned, possibly
+    // longer than its provider (the skin widget that owned it destroyed meanwhile).
+    void ReleaseProvider();
 
 private:
     void Register();

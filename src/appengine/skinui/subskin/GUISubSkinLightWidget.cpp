@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tovik::AppEngine {
@@ -46,6 +47,8 @@ public:
 
 struct CGUISubSkinLightWidget::ReloadRequest {
     std::unique_ptr<CModelState> state;
+    // Written by the skin's scripts during a load.
+    bool fromWrite = false;
 };
 
 // The posted part of a request: it names the request and owns nothing, so a request is deleted
@@ -88,6 +91,7 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget() {
     *m_alive = false;
     m_queued.clear();
     m_pending.reset();
+    m_written.reset();
     Disconnect();
     Unload();
     delete GetGraphicsWrapper().SetContent(nullptr);
@@ -202,27 +206,43 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
             return;
         }
     }
+    if (m_loading && m_loadingWritten) {
+        const std::string message =
+            "A sub-skin's source written while it loads, by the skin that such a write loaded, "
+            "is ignored: " +
+            (type == kSourceFile ? source : std::string("innerTIML"));
+        m_log.LogMessage(0, message.c_str(), 0);
+        return;
+    }
     m_sourceType = type;
     m_sources[type] = source;
     m_lastLoadOk = false;
 
-    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled() && m_loadEnabled) {
-        LoadNow(state);
+    auto request = std::make_unique<ReloadRequest>();
+    request->state = state ? std::make_unique<CModelState>(*state) : nullptr;
+    if (m_loading) {
+        // The last write wins; it loads once the load under way has ended.
+        request->fromWrite = true;
+        m_written = std::move(request);
     } else {
-        auto request = std::make_unique<ReloadRequest>();
-        request->state = state ? std::make_unique<CModelState>(*state) : nullptr;
-        if (m_loadEnabled) {
-            // A post that fails keeps the load: it runs now.
-            if (auto refused = Post(std::move(request)))
-                LoadNow(refused->state.get());
-        } else {
-            m_pending = std::move(request);
-        }
+        Request(std::move(request));
     }
     if (typeChanged || type == kSourceFile)
         m_sourceFileChanged.Notify();
     if (typeChanged || type == kSourceText)
         m_sourceTextChanged.Notify();
+}
+
+void CGUISubSkinLightWidget::Request(std::unique_ptr<ReloadRequest> request) {
+    if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled() && m_loadEnabled) {
+        LoadNow(request->state.get(), request->fromWrite);
+    } else if (m_loadEnabled) {
+        // A post that fails keeps the load: it runs now.
+        if (auto refused = Post(std::move(request)))
+            LoadNow(refused->state.get(), refused->fromWrite);
+    } else {
+        m_pending = std::move(request);
+    }
 }
 
 std::unique_ptr<CGUISubSkinLightWidget::ReloadRequest>
@@ -254,7 +274,7 @@ void CGUISubSkinLightWidget::RunRequest(const ReloadRequest* request) {
     std::unique_ptr<ReloadRequest> owned = std::move(*found);
     m_queued.erase(found);
     if (m_mayLoad)
-        LoadNow(owned->state.get());
+        LoadNow(owned->state.get(), owned->fromWrite);
 }
 
 void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
@@ -265,12 +285,12 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
         return;
     std::unique_ptr<ReloadRequest> request = std::move(m_pending);
     if (!m_skinData.IsAlive() && !m_parent.GetModel().IsEnabled()) {
-        LoadNow(request->state.get());
+        LoadNow(request->state.get(), request->fromWrite);
         return;
     }
     // A post that fails keeps the load: it runs now, as SetSource does.
     if (auto refused = Post(std::move(request)))
-        LoadNow(refused->state.get());
+        LoadNow(refused->state.get(), refused->fromWrite);
 }
 
 bool CGUISubSkinLightWidget::RunOpenCommand() {
@@ -280,7 +300,7 @@ bool CGUISubSkinLightWidget::RunOpenCommand() {
         if (!m_pending)
             return LoadNow(nullptr);
         std::unique_ptr<ReloadRequest> request = std::move(m_pending);
-        return LoadNow(request->state.get());
+        return LoadNow(request->state.get(), request->fromWrite);
     }
     if (!m_pending)
         m_pending = std::make_unique<ReloadRequest>();
@@ -311,7 +331,19 @@ private:
 
 } // namespace
 
-bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
+bool CGUISubSkinLightWidget::LoadNow(const CModelState* state, bool fromWrite) {
+    // Loads do not nest: a source written during this one waits for its end (SetSource).
+    const bool outerLoading = std::exchange(m_loading, true);
+    const bool outerWritten = std::exchange(m_loadingWritten, fromWrite);
+    const bool result = LoadOnce(state);
+    m_loading = outerLoading;
+    m_loadingWritten = outerWritten;
+    if (!m_loading && m_written && m_mayLoad)
+        Request(std::move(m_written));
+    return result;
+}
+
+bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
     const CLayoutPause pause(m_declaring.rootLayoutParent);
     std::unique_ptr<CModelState> kept;
     if (!state && m_skinData.IsLoaded()) {
@@ -320,25 +352,25 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state) {
         state = kept.get();
     }
     Unload();
-    const std::string source = m_sources[m_sourceType];
+    // The skin's scripts may write another source while it builds: this load keeps its own.
+    const int type = m_sourceType;
+    const std::string source = m_sources[type];
     if (source.empty()) {
         m_lastLoadOk = true;
         return true;
     }
-    const std::string reportName = m_sourceType == kSourceFile
-                                       ? NormalizeSource(source, SourceFolder())
-                                       : std::string("innerTIML");
+    const std::string reportName =
+        type == kSourceFile ? NormalizeSource(source, SourceFolder()) : std::string("innerTIML");
     m_log.BeginLoad();
     m_parent.AddCaptureSource(&m_skinData);
     bool report = false;
-    bool result = Build(source, m_sourceType, state, report);
+    bool result = Build(source, type, state, report);
     const bool failed = !result || m_log.GetMessagesCount(0) != 0;
     if (report && failed)
         ReportLoad(m_log, nullptr, reportName.c_str());
     m_log.Clear();
 
-    if (!result && (m_sourceType == kSourceFile || m_fallbackToDefault) &&
-        !m_defaultSource.empty()) {
+    if (!result && (type == kSourceFile || m_fallbackToDefault) && !m_defaultSource.empty()) {
         Unload();
         m_parent.AddCaptureSource(&m_skinData);
         bool fallbackReport = false;

@@ -126,7 +126,12 @@ private:
     struct ReloadRequest;
     class CRequestCommand;
 
-    bool LoadNow(const CModelState* state);
+    // Loads the current source; fromWrite tells a load that a source written during the previous
+    // load started.
+    bool LoadNow(const CModelState* state, bool fromWrite = false);
+    bool LoadOnce(const CModelState* state);
+    // Step 4 of a source change: loads now, posts the request or keeps it pending.
+    void Request(std::unique_ptr<ReloadRequest> request);
     bool Build(const std::string& source, int type, const CModelState* state, bool& report);
     void Unload();
     // Lets go of the enclosing skin's gestures and objects, then unloads the skin data.
@@ -168,6 +173,14 @@ private:
     std::vector<std::string> m_preParsedNames;
     std::list<std::unique_ptr<ReloadRequest>> m_queued;
     std::unique_ptr<ReloadRequest> m_pending;
+    // Set while a load runs: a source that the skin's own scripts write then (a global's
+    // initialiser) waits in m_written until the load has ended, for the skin being built is the
+    // one those scripts run in.
+    bool m_loading = false;
+    // Set while a load that such a write started runs: its own writes are refused, or skins that
+    // name each other would reload without end.
+    bool m_loadingWritten = false;
+    std::unique_ptr<ReloadRequest> m_written;
     // Cleared at destruction: posted commands that run later then do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     CCustomActionFactoriesMap m_customActions;

@@ -1,5 +1,6 @@
 #include "appengine/skinui/widget/GUISkinData.h"
 
+#include "appengine/skin/model/AppEngineTimer.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "core/Ownership.h"
@@ -329,6 +330,12 @@ void CGUISkinData::ClearModel() {
     }
     auto kept = std::make_unique<SKeptObjects>();
     m_model.ClearInto(kept->modelObjects, kept->engine);
+    // The unloaded skin's timers tick no more, and their provider may go before them.
+    for (Core::IDestroy* object : kept->modelObjects) {
+        auto* owned = dynamic_cast<CoreUtilities::TDestroyAdapter<CAppEngineTimer>*>(object);
+        if (CAppEngineTimer* timer = owned ? owned->Get() : nullptr)
+            timer->ReleaseProvider();
+    }
     SKeptObjects::Keep(std::move(kept));
 }
 
