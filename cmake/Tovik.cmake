@@ -69,7 +69,9 @@ endfunction()
 #     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # and a whole target with set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
 option(TOVIK_UNITY "Compile the sources of each target in batches (clean builds)" OFF)
-set(TOVIK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a unity build")
+# Large batches pay: each batch generates code again for the inline functions and templates its
+# files use, so fewer batches compile less (a library of 70 files: 122 s at 8 per batch, 52 s at 32).
+set(TOVIK_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per batch of a unity build")
 set(CMAKE_UNITY_BUILD ${TOVIK_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TOVIK_UNITY_BATCH_SIZE})
 # GCC flags a class with linkage whose base or member has a type local to a file, except where

@@ -38,7 +38,7 @@ private:
     std::vector<std::unique_ptr<CWatch>> m_watches;
 };
 
-struct CCounter {
+struct CDragCallCounter {
     void Count() { ++m_count; }
     int m_count = 0;
 };
@@ -95,8 +95,8 @@ TEST(DragDropModel, SourceStatesAndResetCommandsOnMove) {
               [&] { return std::string("dragging ") + (source.IsDragging() ? "1" : "0"); });
     log.Watch(source.GetDragOperationChangedEvent(),
               [&] { return "operation " + std::to_string(source.GetDragOperation()); });
-    CCounter resets;
-    Tovik::Core::TCommand<CCounter> reset(&resets, &CCounter::Count);
+    CDragCallCounter resets;
+    Tovik::Core::TCommand<CDragCallCounter> reset(&resets, &CDragCallCounter::Count);
     source.AddResetCommand(&reset);
 
     EXPECT_EQ(source.BeginDrag({1, 2}, CMouseEvent()), kDragDropCopy | kDragDropMove);

@@ -20,7 +20,7 @@ namespace Win = Tovik::Platform::Win;
 
 namespace {
 
-struct CCounter {
+struct CCallCounter {
     void Count() { ++count; }
     int count = 0;
 };
@@ -28,8 +28,9 @@ struct CCounter {
 // An action named name that counts its executions.
 struct CCountingAction {
     explicit CCountingAction(const char* name) { action.GetActionInfo().SetName(name); }
-    CCounter executions;
-    CAction action{new Tovik::Core::TCommand<CCounter>(&executions, &CCounter::Count), true};
+    CCallCounter executions;
+    CAction action{new Tovik::Core::TCommand<CCallCounter>(&executions, &CCallCounter::Count),
+                   true};
 };
 
 class Menus : public GuiTest::CFixture {
@@ -113,10 +114,10 @@ TEST_F(Menus, AChoiceInASubMenuRunsItsActionAndNotifiesUpTheTree) {
     auto* edit = new CMenu("&Edit");
     edit->AddItem(&undo.action, false, nullptr);
     edit->AddItem(&redo.action, false, nullptr);
-    CCounter subEvents;
-    CCounter popupEvents;
-    Tovik::Core::TCommand<CCounter> subListener(&subEvents, &CCounter::Count);
-    Tovik::Core::TCommand<CCounter> popupListener(&popupEvents, &CCounter::Count);
+    CCallCounter subEvents;
+    CCallCounter popupEvents;
+    Tovik::Core::TCommand<CCallCounter> subListener(&subEvents, &CCallCounter::Count);
+    Tovik::Core::TCommand<CCallCounter> popupListener(&popupEvents, &CCallCounter::Count);
     edit->GetItemCommandEvent().AppendListener(&subListener);
     popup.GetItemCommandEvent().AppendListener(&popupListener);
     popup.AddTextItem("First", nullptr);

@@ -137,7 +137,11 @@ CFuzzBudget::CFuzzBudget(int maxCases, std::chrono::milliseconds maxTime)
     , m_end(std::chrono::steady_clock::now() + maxTime) {}
 
 bool CFuzzBudget::Next() {
-    if (m_count >= m_maxCases || std::chrono::steady_clock::now() >= m_end)
+    if (m_count >= m_maxCases)
+        return false;
+    // The first few cases run whatever the clock says: a harness that checks what its cases found
+    // must have some on a machine slow enough to spend the whole time on one.
+    if (m_count >= kMinCases && std::chrono::steady_clock::now() >= m_end)
         return false;
     ++m_count;
     return true;

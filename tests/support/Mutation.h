@@ -53,12 +53,15 @@ private:
     std::mt19937 m_random;
 };
 
-// The budget of one fuzz harness, in cases and in time; whichever ends first ends the loop. The
-// defaults keep a harness within 3 s on a 2-core machine under the sanitizers.
+// The budget of one fuzz harness, in cases and in time; whichever ends first ends the loop, though
+// the time never ends it before kMinCases. The defaults keep a harness within 3 s on a 2-core
+// machine under the sanitizers.
 class CFuzzBudget {
 public:
     static constexpr int kMaxCases = 3000;
     static constexpr std::chrono::milliseconds kMaxTime{2500};
+    // Cases run even when the time is out.
+    static constexpr int kMinCases = 8;
 
     explicit CFuzzBudget(int maxCases = kMaxCases, std::chrono::milliseconds maxTime = kMaxTime);
 

@@ -16,10 +16,10 @@ namespace {
 
 using namespace Impl;
 
-thread_local DWORD t_lastError = 0;
+thread_local DWORD t_dialogError = 0;
 
 BOOL Fail(DWORD error) {
-    t_lastError = error;
+    t_dialogError = error;
     return FALSE;
 }
 
@@ -114,7 +114,7 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
     request->nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameAt, 0xFFFF));
     request->nFileExtension = static_cast<WORD>(
         std::min<std::size_t>(dot == std::string::npos ? path.size() : dot + 1, 0xFFFF));
-    t_lastError = 0;
+    t_dialogError = 0;
     return TRUE;
 }
 
@@ -164,7 +164,7 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* request) noexcept {
 }
 
 DWORD CommDlgExtendedError() noexcept {
-    return t_lastError;
+    return t_dialogError;
 }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info) noexcept {
@@ -248,7 +248,7 @@ BOOL ChooseColorA(CHOOSECOLORA* request) noexcept {
     if (closedByHook || !answer.color)
         return Fail(0);
     request->rgbResult = *answer.color;
-    t_lastError = 0;
+    t_dialogError = 0;
     return TRUE;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using DataModel::Objects::EParamValueCurve;
 
-constexpr int kVersion = 3;
+constexpr int kMIDICCSettingVersion = 3;
 
 constexpr const char* kCurveNames[] = {"Log3", "Log2",   "Log1", "Log0",   "Square Root",
                                        "Log",  "Linear", "Exp",  "Square", "Exp0",
@@ -160,7 +160,7 @@ void CMIDICCSetting::SetMax(double max) {
 bool CMIDICCSetting::Serialize(Serialization::IWriteDataStream& stream) const {
     const SMIDICCRecord r = GetRecord();
     bool ok = stream.WriteInt("channel", r.channel);
-    ok = stream.WriteInt("version", kVersion) && ok;
+    ok = stream.WriteInt("version", kMIDICCSettingVersion) && ok;
     ok = stream.WriteInt("number", r.number) && ok;
     ok = stream.WriteBool("midiEnabled", r.midiEnabled) && ok;
     ok = stream.WriteBool("automationEnabled", r.automationEnabled) && ok;

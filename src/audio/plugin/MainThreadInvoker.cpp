@@ -59,18 +59,18 @@ private:
     std::atomic<unsigned> m_attachedThread{0};
 };
 
-std::atomic<MainThreadInvokerMaker> s_maker{nullptr};
+std::atomic<MainThreadInvokerMaker> s_invokerMaker{nullptr};
 
 } // namespace
 
 IMainThreadInvoker* CreateMainThreadInvoker() {
-    if (MainThreadInvokerMaker maker = s_maker.load())
+    if (MainThreadInvokerMaker maker = s_invokerMaker.load())
         return maker();
     return new CLoopMainThreadInvoker();
 }
 
 void SetMainThreadInvokerMaker(MainThreadInvokerMaker maker) {
-    s_maker.store(maker);
+    s_invokerMaker.store(maker);
 }
 
 } // namespace Tovik::Audio::Plugin

@@ -5,17 +5,17 @@
 namespace Tovik::DataModel::Objects {
 
 template class TFunctionInfo<Math::IFunction, Math::CConstantFunction, 2>;
-using TBase = TFunctionInfo<Math::IFunction, Math::CConstantFunction, 2>;
+using TCurveBase = TFunctionInfo<Math::IFunction, Math::CConstantFunction, 2>;
 
 CCurveInfo::CCurveInfo(const char* name, const char* comment)
-    : TBase(name, comment) {}
+    : TCurveBase(name, comment) {}
 
 CCurveInfo::CCurveInfo(const char* name, const char* comment, const IConstParamInfo& xAxis,
                        const IConstParamInfo& yAxis, const Math::IFunction* defaultFunction)
-    : TBase(CObjectInfo(name, comment, nullptr), {&xAxis, &yAxis}, defaultFunction) {}
+    : TCurveBase(CObjectInfo(name, comment, nullptr), {&xAxis, &yAxis}, defaultFunction) {}
 
 CCurveInfo::CCurveInfo(const CCurveInfo& other)
-    : TBase(other) {}
+    : TCurveBase(other) {}
 
 CCurveInfo& CCurveInfo::operator=(const CCurveInfo& other) {
     return Assign(other);

@@ -5,14 +5,14 @@
 namespace Tovik::DataModel::Objects {
 
 template class TFunctionInfo<Math::IBinaryFunction, Math::CConstantBinaryFunction, 3>;
-using TBase = TFunctionInfo<Math::IBinaryFunction, Math::CConstantBinaryFunction, 3>;
+using TSurfaceBase = TFunctionInfo<Math::IBinaryFunction, Math::CConstantBinaryFunction, 3>;
 
 CSurfaceInfo::CSurfaceInfo(const char* name, const char* comment)
-    : TBase(name, comment) {}
+    : TSurfaceBase(name, comment) {}
 
 CSurfaceInfo::CSurfaceInfo(const IConstSurfaceInfo& other)
-    : TBase(other, {&other.GetXInfo(), &other.GetYInfo(), &other.GetZInfo()}, &other.GetDefault()) {
-}
+    : TSurfaceBase(other, {&other.GetXInfo(), &other.GetYInfo(), &other.GetZInfo()},
+                   &other.GetDefault()) {}
 
 CSurfaceInfo::CSurfaceInfo(const CSurfaceInfo& other)
     : CSurfaceInfo(static_cast<const IConstSurfaceInfo&>(other)) {}

@@ -14,6 +14,7 @@
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
 #include "core/text/TextShaping.h"
+#include "ext/aax/ContextFields.h"
 #include "ext/aax/DescriptionRules.h"
 #include "ext/aax/PluginDefinition.h"
 
@@ -30,17 +31,6 @@ using Tovik::Core::CCharString;
 
 namespace {
 
-// Algorithm-context fields every component declares (the render reads them in this order).
-enum EContextField : int {
-    kBypassField = 0,
-    kAlgorithmField = 1,
-    kAudioInField = 2,
-    kAudioOutField = 3,
-    kBufferLengthField = 4,
-    kMIDIInField = 5,
-    kMIDIOutField = 6,
-    kSideChainField = 7,
-};
 constexpr std::uint32_t kAllMIDIChannels = 0xFFFF;
 constexpr std::int32_t kDataPortType = 1;
 

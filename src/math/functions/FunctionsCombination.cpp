@@ -4,6 +4,7 @@
 #include "math/functions/BinaryFunctions.h"
 #include "math/functions/Constant.h"
 #include "math/functions/MemberReader.h"
+#include "math/functions/SharedDefaults.h"
 #include "math/functions/UnaryFunctions.h"
 
 namespace Tovik::Math {
@@ -78,27 +79,15 @@ template class TNFunctionsCombination<IConstant>;
 template class TNFunctionsCombination<IFunction>;
 template class TNFunctionsCombination<IBinaryFunction>;
 
-namespace {
-
-// The shared defaults are borrowed, never changed: the combinations only evaluate them and
-// clone them before any read.
-IBinaryFunction* SharedAverage() {
-    return const_cast<IBinaryFunction*>(&GetAverageBinaryFunction());
-}
-
-} // namespace
-
 CConstantsCombination::CConstantsCombination()
-    : TNFunctionsCombination(const_cast<IConstant*>(&GetZeroConstant()),
-                             const_cast<IConstant*>(&GetZeroConstant()), SharedAverage(), 0) {}
+    : TNFunctionsCombination(SharedZero(), SharedZero(), SharedAverage(), 0) {}
 
 IConstant* CConstantsCombination::CreateDefaultFunction() const {
     return new CConstant(0.0);
 }
 
 CFunctionsCombination::CFunctionsCombination()
-    : TNFunctionsCombination(const_cast<IFunction*>(&GetIdentityFunction()),
-                             const_cast<IFunction*>(&GetIdentityFunction()), SharedAverage(), 0) {}
+    : TNFunctionsCombination(SharedIdentity(), SharedIdentity(), SharedAverage(), 0) {}
 
 IFunction* CFunctionsCombination::CreateDefaultFunction() const {
     return GetIdentityFunction().Clone();

@@ -4,6 +4,7 @@
 #include "math/functions/BinaryFunctions.h"
 #include "math/functions/Constant.h"
 #include "math/functions/MemberReader.h"
+#include "math/functions/SharedDefaults.h"
 #include "math/functions/UnaryFunctions.h"
 
 namespace Tovik::Math {
@@ -73,24 +74,6 @@ bool TIfFunction<T>::DeSerialize(const Serialization::IReadDataStream& stream) {
 template class TIfFunction<IConstant>;
 template class TIfFunction<IFunction>;
 template class TIfFunction<IBinaryFunction>;
-
-namespace {
-
-// The shared defaults are borrowed, never changed: the If functions only evaluate them and clone
-// them before any read.
-IConstant* SharedZero() {
-    return const_cast<IConstant*>(&GetZeroConstant());
-}
-
-IFunction* SharedIdentity() {
-    return const_cast<IFunction*>(&GetIdentityFunction());
-}
-
-IBinaryFunction* SharedAverage() {
-    return const_cast<IBinaryFunction*>(&GetAverageBinaryFunction());
-}
-
-} // namespace
 
 CConstantsIf::CConstantsIf()
     : TIfFunction(SharedZero(), SharedZero(), SharedZero(), 0) {}

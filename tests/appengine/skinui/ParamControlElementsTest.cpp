@@ -78,14 +78,14 @@ public:
     int count = 0;
 };
 
-const char* const kModel = "<MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
-                           "<FORMULA_PARAM id='out' formula='gain*2' max='20'/>"
-                           "<ACTION id='a1' type='Sequence' action_ids='a2'/>"
-                           "<ACTION id='a2' type='Sequence' action_ids='a1'/></MODEL>";
+const char* const kControlModel = "<MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
+                                  "<FORMULA_PARAM id='out' formula='gain*2' max='20'/>"
+                                  "<ACTION id='a1' type='Sequence' action_ids='a2'/>"
+                                  "<ACTION id='a2' type='Sequence' action_ids='a1'/></MODEL>";
 
 TEST_F(ParamControlElements, ConnectionsAreMadeAtTheLinkStepWithTheirMessages) {
     // The first knob names the parameter before the model declares it.
-    EXPECT_FALSE(Load(std::string("<SKIN><IMAGE_PARAM_KNOB param_id='gain'/>") + kModel +
+    EXPECT_FALSE(Load(std::string("<SKIN><IMAGE_PARAM_KNOB param_id='gain'/>") + kControlModel +
                       "<IMAGE_PARAM_KNOB param_id='gain'/><IMAGE_PARAM_KNOB/>"
                       "<IMAGE_PARAM_KNOB param_id='out'/><IMAGE_PARAM_METER param_id='out'/>"
                       "<IMAGE_ACTION_BUTTON action='a1' action_id='a2'/>"
@@ -153,7 +153,7 @@ TEST_F(ParamControlElements, KnobAttributesReadAsTheirRulesSay) {
     std::string skin = "<SKIN>";
     for (const SCase& c : cases)
         skin += std::string("<IMAGE_PARAM_KNOB param_id='gain' ") + c.attributes + "/>";
-    ASSERT_TRUE(Load(skin + kModel + "</SKIN>"));
+    ASSERT_TRUE(Load(skin + kControlModel + "</SKIN>"));
     const auto knobs = Widgets<CGUIImageParamKnob>();
     ASSERT_EQ(knobs.size(), std::size(cases));
     for (std::size_t i = 0; i < knobs.size(); ++i) {
@@ -170,7 +170,7 @@ TEST_F(ParamControlElements, KnobAttributesReadAsTheirRulesSay) {
 }
 
 TEST_F(ParamControlElements, ButtonAttributes) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<IMAGE_PARAM_BUTTON id='b' param_id='gain' loop.name='Wrap'/>"
                      "<IMAGE_PARAM_BUTTON param_id='gain' loop='0'/>"
                      "<IMAGE_PARAM_BUTTON param_id='gain' loop='no'/>"
@@ -190,7 +190,7 @@ TEST_F(ParamControlElements, ButtonAttributes) {
 }
 
 TEST_F(ParamControlElements, AReferredLoopSettingReadsAndWritesTheButton) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<INVISIBLE_PARAM_BUTTON id='b' param_id='gain' loop.name='Wrap'/>"
                      "<MODEL><REQUIRED_OBJECTS object_ids='b.loop'/></MODEL></SKIN>"));
     Tovik::DataModel::ICaptureParam* loop = Param("b.loop");
@@ -203,7 +203,7 @@ TEST_F(ParamControlElements, AReferredLoopSettingReadsAndWritesTheButton) {
 }
 
 TEST_F(ParamControlElements, PushedStateIsPublishedWhenReferred) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<IMAGE_PARAM_TOGGLE_SWITCH id='t' param_id='gain'/>"
                      "<IMAGE_PARAM_KNOB id='unreferred' param_id='gain'/>"
                      "<MODEL><REQUIRED_OBJECTS object_ids='t.pushed'/></MODEL></SKIN>"));
@@ -228,7 +228,7 @@ TEST_F(ParamControlElements, ASliderTakesTheSizeThatHoldsItsThumb) {
     WritePng(folder / "track.png", 100, 10);
     WritePng(folder / "off.png", 100, 10);
     WritePng(folder / "thumb.png", 20, 30);
-    ASSERT_TRUE(LoadFile(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(LoadFile(std::string("<SKIN>") + kControlModel +
                          "<IMAGE_PARAM_SLIDER param_id='gain' orientation='horizontal' "
                          "image='track.png' image_disabled='off.png' thumb_image='thumb.png' "
                          "pixel_range='40'/>"
@@ -249,7 +249,7 @@ TEST_F(ParamControlElements, ASliderTakesTheSizeThatHoldsItsThumb) {
 }
 
 TEST_F(ParamControlElements, InvisibleZonesTakeTheirSizeAndSettings) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<INVISIBLE_PARAM_KNOB param_id='gain' width='40' height='20' "
                      "reset_modifier_key='ctrl' pixel_range='80'/>"
                      "<INVISIBLE_PARAM_BUTTON param_id='gain' loop='false'/>"
@@ -271,7 +271,7 @@ TEST_F(ParamControlElements, InvisibleZonesTakeTheirSizeAndSettings) {
 }
 
 TEST_F(ParamControlElements, AMenuButtonFollowsItsDisplayInformation) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<IMAGE_PARAM_MENU_BUTTON param_id='gain' display_param_info_id='out.info' "
                      "display_positions_count='3'/></SKIN>"))
         << ::testing::PrintToString(Errors());
@@ -291,7 +291,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 TEST_F(ParamControlElements, PadsConnectTheAxesTheyName) {
     data.SetZoom(2.0);
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kControlModel +
                      "<XYZ_PARAM_SCRATCH_PAD id='s' x_param_id='gain' x_pixel_range='100'/>"
                      "<XYZ_PARAM_CLICK_PAD/>"
                      "<XY_PARAM_PAD y_param_id='gain'/>"

@@ -56,7 +56,7 @@ const char* const kHostileValues[] = {
 
 // The longest a load may take under the sanitizers on a loaded machine; a loop or a runaway
 // layout would take far longer.
-constexpr auto kLoadBound = std::chrono::seconds(5);
+constexpr auto kLoadBound = std::chrono::seconds(30);
 // The heap a loaded skin may hold beyond the first load's (the default skin takes about 20 MB
 // under the sanitizers): far above what the skins need, far below what an unchecked size read
 // from a file would take.

@@ -14,9 +14,7 @@ namespace {
 using Tovik::DataModel::Objects::CEnumToText;
 using Tovik::DataModel::Objects::IParamValueToText;
 
-std::string Text(const IParamValueToText& converter, double value) {
-    return Tovik::Testing::ConverterText(converter, value);
-}
+using Tovik::Testing::Text;
 
 TEST(EnumToTextTest, WritesTheEntryOfTheRoundedValue) {
     CEnumToText onOff("Off;On", 0);

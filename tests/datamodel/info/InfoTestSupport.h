@@ -5,6 +5,7 @@
 
 #include "core/EventProvider.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/ParamValueToText.h"
 
 #include <string>
@@ -75,6 +76,15 @@ inline std::string ConverterText(const DataModel::Objects::IParamValueToText& co
     std::string result = text ? text : "(null)";
     delete[] text;
     return result;
+}
+
+inline std::string Text(const DataModel::Objects::IParamValueToText& converter, double value) {
+    return ConverterText(converter, value);
+}
+
+// The text of the value through the description's own converter.
+inline std::string Text(const DataModel::Objects::IConstParamInfo& info, double value) {
+    return ConverterText(*info.GetValueToText(), value);
 }
 
 } // namespace Tovik::Testing

@@ -49,9 +49,7 @@ public:
     static inline int s_live = 0;
 };
 
-std::string Text(const IConstParamInfo& info, double value) {
-    return Tovik::Testing::ConverterText(*info.GetValueToText(), value);
-}
+using Tovik::Testing::Text;
 
 class ParamInfoTest : public ::testing::Test {
 protected:

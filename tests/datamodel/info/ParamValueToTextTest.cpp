@@ -15,9 +15,7 @@ using Tovik::DataModel::Objects::CParamValueToText;
 using Tovik::DataModel::Objects::IParamValueToText;
 using Tovik::Testing::CNotificationCounter;
 
-std::string Text(const IParamValueToText& converter, double value) {
-    return Tovik::Testing::ConverterText(converter, value);
-}
+using Tovik::Testing::Text;
 
 TEST(ParamValueToTextTest, ExpandsTheTemplate) {
     const struct {

@@ -35,9 +35,7 @@ CParamValueToText FrequencyText() {
     return converter;
 }
 
-std::string Text(const IConstParamInfo& info, double value) {
-    return Tovik::Testing::ConverterText(*info.GetValueToText(), value);
-}
+using Tovik::Testing::Text;
 
 std::string Display(const IConstParamInfo& info, double value) {
     char* text = Tovik::DataModel::ParamValueToText(value, info);

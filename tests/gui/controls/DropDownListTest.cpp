@@ -26,7 +26,7 @@ public:
     Log log;
 };
 
-class CCounter : public Tovik::Core::ICommand {
+class CExecutionCounter : public Tovik::Core::ICommand {
 public:
     void Execute() override { ++count; }
     int count = 0;
@@ -78,7 +78,7 @@ TEST_F(DropDownList, TheUsersChoicesReachTheHandlerInTheControlsOrder) {
 
 TEST_F(DropDownList, TheReadyListNotifiesEachChoiceOfTheUser) {
     CDropDownList list;
-    CCounter changed;
+    CExecutionCounter changed;
     list.GetSelectionChangedEvent().AppendListener(&changed);
     Create(list);
     Fill(list);

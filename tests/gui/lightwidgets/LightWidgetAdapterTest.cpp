@@ -21,7 +21,7 @@ namespace W = Tovik::Platform::Win;
 using GUI::CLightWidgetAdapter;
 using Log = std::vector<std::string>;
 
-constexpr const char* kType = "Tovik::Test::LightText";
+constexpr const char* kLightTextType = "Tovik::Test::LightText";
 
 // An adapter showing a 100 x 80 root with one logging child at (20, 10), 30 x 20, inside a
 // top-level test window.
@@ -73,8 +73,8 @@ TEST_F(LightWidgetAdapter, SizeAndEnabledStateFollowEachOtherBothWays) {
     EXPECT_EQ(root->GetSize(), (C2DSize{95, 65}));
     EXPECT_EQ(adapter->GetSize(), (C2DSize{95, 65}));
 
-    CCounter rootChanges(root->GetEnabledChangedEvent());
-    CCounter adapterChanges(adapter->GetEnabledChangedEvent());
+    LightWidgetTest::CCounter rootChanges(root->GetEnabledChangedEvent());
+    LightWidgetTest::CCounter adapterChanges(adapter->GetEnabledChangedEvent());
     root->SetEnabled(false);
     EXPECT_FALSE(adapter->IsEnabled());
     EXPECT_FALSE(W::IsWindowEnabled(window));
@@ -187,9 +187,9 @@ TEST_F(LightWidgetAdapter, DestroyingTheWindowOrClearingTheContentLeavesNoPointe
 TEST_F(LightWidgetAdapter, ADragGoesFromWidgetToWidgetOfOneAdapterAndIntoAnotherWindow) {
     // The left adapter holds the source (child) and a target at (60, 10); the right adapter, a
     // window further right, holds another target.
-    DragDropTest::CProvider provider{{kType}};
-    DragDropTest::CReceiver nearReceiver{kType};
-    DragDropTest::CReceiver farReceiver{kType};
+    DragDropTest::CProvider provider{{kLightTextType}};
+    DragDropTest::CReceiver nearReceiver{kLightTextType};
+    DragDropTest::CReceiver farReceiver{kLightTextType};
     GUI::CDragDropSourceBase source;
     GUI::CDragDropTargetBase nearTarget;
     GUI::CDragDropTargetBase farTarget;
@@ -209,11 +209,11 @@ TEST_F(LightWidgetAdapter, ADragGoesFromWidgetToWidgetOfOneAdapterAndIntoAnother
     farRoot->AddDropTarget(&farTarget);
 
     driver.Drag(adapter->GetHandle(), {25, 15}, {170, 20}, 4);
-    EXPECT_EQ(farReceiver.m_received, std::string(kType) + " data");
+    EXPECT_EQ(farReceiver.m_received, std::string(kLightTextType) + " data");
     EXPECT_EQ(nearReceiver.m_receptions, 0);
     driver.AdvanceTime(1000); // the next press is no double click
     driver.Drag(adapter->GetHandle(), {25, 15}, {70, 20}, 4);
-    EXPECT_EQ(nearReceiver.m_received, std::string(kType) + " data");
+    EXPECT_EQ(nearReceiver.m_received, std::string(kLightTextType) + " data");
     EXPECT_EQ(farReceiver.m_receptions, 1);
     EXPECT_FALSE(source.IsDragging());
 

@@ -85,14 +85,14 @@ TEST_F(LightWidgetInputManager, TheMouseSearchFindsTheDeepestAnsweringWidgetInIt
     };
     for (const SCase& c : cases) {
         c.change(*this);
-        mouse.OnLeftButtonDown(CMouseEvent(c.point));
+        mouse.OnLeftButtonDown(LightWidgetTest::CMouseEvent(c.point));
         const Log log = Take();
         auto down = std::find_if(log.begin(), log.end(), [](const std::string& entry) {
             return entry.find("LeftDown") != std::string::npos;
         });
         ASSERT_NE(down, log.end()) << c.name;
         EXPECT_EQ(*down, c.hit) << c.name;
-        mouse.OnLeftButtonUp(CMouseEvent(c.point));
+        mouse.OnLeftButtonUp(LightWidgetTest::CMouseEvent(c.point));
         for (CLoggingWidget* w : {&a, &a1, &b}) {
             w->SetVisible(true);
             w->SetEnabled(true);
@@ -140,11 +140,11 @@ TEST_F(LightWidgetInputManager, TheCapturedWidgetGetsTheDragBeyondItsAreaAndTheC
 }
 
 TEST_F(LightWidgetInputManager, TheHoverPassesBetweenSiblingsWithLeaveBeforeEnter) {
-    mouse.OnMouseEnter(CMouseEvent({20, 20}));
-    mouse.OnMouseMove(CMouseEvent({21, 20}));
-    mouse.OnMouseMove(CMouseEvent({45, 45}));
-    mouse.OnMouseMove(CMouseEvent({46, 45}));
-    mouse.OnMouseHover(CMouseEvent({46, 45}));
+    mouse.OnMouseEnter(LightWidgetTest::CMouseEvent({20, 20}));
+    mouse.OnMouseMove(LightWidgetTest::CMouseEvent({21, 20}));
+    mouse.OnMouseMove(LightWidgetTest::CMouseEvent({45, 45}));
+    mouse.OnMouseMove(LightWidgetTest::CMouseEvent({46, 45}));
+    mouse.OnMouseHover(LightWidgetTest::CMouseEvent({46, 45}));
     EXPECT_EQ(Take(), (Log{"a1:Enter(5,5)", "a1:Move(6,5)", "a1:Leave", "b:Enter(5,5)",
                            "b:Move(6,5)", "b:Hover(6,5)"}));
     EXPECT_TRUE(b.IsMouseOver());
@@ -166,8 +166,8 @@ TEST_F(LightWidgetInputManager, ALeaveHandlerThatRemovesTheNextTargetSendsTheMou
             panel = nullptr;
         }
     };
-    mouse.OnMouseEnter(CMouseEvent({20, 20}));
-    mouse.OnMouseMove(CMouseEvent({70, 70}));
+    mouse.OnMouseEnter(LightWidgetTest::CMouseEvent({20, 20}));
+    mouse.OnMouseMove(LightWidgetTest::CMouseEvent({70, 70}));
     a1.onEntry = nullptr;
     EXPECT_EQ(Take(), (Log{"a1:Enter(5,5)", "a1:Leave", "b:Enter(30,30)"}));
     EXPECT_EQ(tree.mouse.GetHoverWidget(), &b);
@@ -175,13 +175,13 @@ TEST_F(LightWidgetInputManager, ALeaveHandlerThatRemovesTheNextTargetSendsTheMou
 
 TEST_F(LightWidgetInputManager, TheFocusMovesTheNativeFocusOnlyWhenItMustAndKeysAndWheelFollowIt) {
     // A press on a widget that refuses the focus focuses the focusable widget under it.
-    mouse.OnLeftButtonDown(CMouseEvent({12, 12})); // a, at a point outside a1
+    mouse.OnLeftButtonDown(LightWidgetTest::CMouseEvent({12, 12})); // a, at a point outside a1
     EXPECT_EQ(manager.GetFocusedWidget(), nullptr);
     b.SetPosition({5, 5});
     b.BringToFront();
     a.BringToFront(); // a over b at (12, 12); b, below, takes the focus
     Take();
-    mouse.OnLeftButtonDown(CMouseEvent({12, 12}));
+    mouse.OnLeftButtonDown(LightWidgetTest::CMouseEvent({12, 12}));
     EXPECT_EQ(Take(), (Log{"a:LeftDown(2,2)", "b:Focus+"}));
     EXPECT_EQ(manager.GetMouseCapture(), &a);
     EXPECT_TRUE(tree.hostWidget.nativeFocus);
@@ -195,7 +195,7 @@ TEST_F(LightWidgetInputManager, TheFocusMovesTheNativeFocusOnlyWhenItMustAndKeys
     EXPECT_EQ(Take(), (Log{"a1:Focus+"}));
 
     // The wheel goes to the focused widget whatever lies under the cursor; so do keys.
-    mouse.OnMouseEnter(CMouseEvent({80, 80}));
+    mouse.OnMouseEnter(LightWidgetTest::CMouseEvent({80, 80}));
     mouse.OnMouseWheel(CWheelEvent());
     tree.keys.OnKeyDown(CSpaceKey());
     EXPECT_EQ(Take(), (Log{"root:Enter(80,80)", "a1:Wheel", "a1:Key"}));
@@ -245,7 +245,7 @@ TEST_F(LightWidgetInputManager, ASubtreeLeavingTheTreeTakesItsFocusCaptureAndHov
         panel->InsertChild(child, true, nullptr);
         tree.root.InsertChild(panel, true, nullptr);
         child->SetFocus(true);
-        mouse.OnMouseEnter(CMouseEvent({15, 15}));
+        mouse.OnMouseEnter(LightWidgetTest::CMouseEvent({15, 15}));
         mouse.OnLeftButtonDown(CButtonsEvent({15, 15}, true));
         ASSERT_EQ(manager.GetFocusedWidget(), child) << c.name;
         ASSERT_EQ(manager.GetMouseCapture(), child) << c.name;
@@ -310,7 +310,7 @@ TEST_F(LightWidgetInputManager, AutoFocusFollowsTheCursorOnlyInTheActiveWindowWi
     b.SetAcceptFocus(true);
     a.SetPosition({40, 40});
     a.BringToFront(); // a (no focus) above b at (50, 50)
-    mouse.OnMouseEnter(CMouseEvent({42, 42}));
+    mouse.OnMouseEnter(LightWidgetTest::CMouseEvent({42, 42}));
     EXPECT_EQ(manager.GetFocusedWidget(), &b);
     tree.hostWidget.handle = nullptr;
     W::DestroyWindow(other);

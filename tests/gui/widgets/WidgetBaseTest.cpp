@@ -42,11 +42,11 @@ protected:
     Win::HWND top = nullptr;
 };
 
-class CCounter : public Tovik::Core::ICommand {
+class CDeletionCountedCommand : public Tovik::Core::ICommand {
 public:
-    explicit CCounter(int* deleted = nullptr)
+    explicit CDeletionCountedCommand(int* deleted = nullptr)
         : m_deleted(deleted) {}
-    ~CCounter() override {
+    ~CDeletionCountedCommand() override {
         if (m_deleted != nullptr)
             ++*m_deleted;
     }
@@ -66,7 +66,7 @@ TEST_F(CWidgetBaseTest, KeepsItsStateBeforeAndAfterItsWindow) {
     EXPECT_EQ(widget.GetClientSize(), (C2DSize{40, 30}));
     EXPECT_FALSE(widget.HasFocus());
 
-    CCounter createdCounter;
+    CDeletionCountedCommand createdCounter;
     widget.GetCreatedEvent().AddListener(&createdCounter);
     Win::HWND child =
         CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 10, 20, 40, 30, top);
@@ -75,7 +75,7 @@ TEST_F(CWidgetBaseTest, KeepsItsStateBeforeAndAfterItsWindow) {
     EXPECT_EQ(GetWidgetBaseOfWindow(child), &widget);
     EXPECT_EQ(widget.GetParentHandle(), top);
 
-    CCounter sizeChanged;
+    CDeletionCountedCommand sizeChanged;
     widget.GetSizeChangedEvent().AddListener(&sizeChanged);
     widget.SetSize({50, 60});
     EXPECT_EQ(sizeChanged.runs, 1);
@@ -167,7 +167,7 @@ TEST_F(CWidgetBaseTest, ControlColoursAndNotificationsAreReflectedToOtherWidgets
 
 TEST_F(CWidgetBaseTest, TimersFollowTheWindowAndKeepTheirRecordedPeriod) {
     CTestWidget widget;
-    CCounter command;
+    CDeletionCountedCommand command;
     widget.GetTimerProvider().AddTimer(50, &command);
     driver.RunFor(200);
     EXPECT_EQ(command.runs, 0);
@@ -190,7 +190,7 @@ TEST_F(CWidgetBaseTest, TimersFollowTheWindowAndKeepTheirRecordedPeriod) {
     Win::DestroyWindow(child);
 
     int deleted = 0;
-    auto* owned = new CCounter(&deleted);
+    auto* owned = new CDeletionCountedCommand(&deleted);
     widget.GetTimerProvider().AddTimer(10, owned);
     widget.GetTimerProvider().RemoveTimer(owned, true);
     EXPECT_EQ(deleted, 1);

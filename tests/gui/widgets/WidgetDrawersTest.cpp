@@ -20,8 +20,8 @@ using namespace WidgetTest;
 using namespace Tovik::GUI;
 using Tovik::Core::C2DSize;
 
-constexpr Win::COLORREF kRed = 0x0000FF;
-constexpr Win::COLORREF kBlue = 0xFF0000;
+constexpr Win::COLORREF kRedColour = 0x0000FF;
+constexpr Win::COLORREF kBlueColour = 0xFF0000;
 
 // Windows paint their client area in the colour given to them; prints are counted.
 class CWidgetDrawersTest : public CFixture {
@@ -77,7 +77,7 @@ TEST_F(CWidgetDrawersTest, OpaqueWidgetsPrintStraightAndHalfTransparentOnesThrou
     CTestWidget widget;
     Win::HWND window =
         CreateWidgetWindow(widget, Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 40, 30, top);
-    colours[window] = kBlue;
+    colours[window] = kBlueColour;
     STarget target({40, 30});
     CWidgetDrawer& drawer = widget.GetDrawer();
 
@@ -142,11 +142,11 @@ TEST_F(CWidgetDrawersTest, RecursiveDrawingMatchesCairo) {
     Win::HWND hiddenWindow = CreateWidgetWindow(hidden, Win::WS_CHILD, 0, 60, 30, 20, host);
     Win::HWND underHidden =
         CreateTestWindow(Win::WS_CHILD | Win::WS_VISIBLE, 0, 0, 10, 10, hiddenWindow);
-    colours = {{host, kRed},
-               {fadedWindow, kBlue},
+    colours = {{host, kRedColour},
+               {fadedWindow, kBlueColour},
                {foreign, 0x00FF00},
-               {hiddenWindow, kBlue},
-               {underHidden, kBlue}};
+               {hiddenWindow, kBlueColour},
+               {underHidden, kBlueColour}};
     faded.SetOpacity(0.5f);
 
     STarget target({120, 80});

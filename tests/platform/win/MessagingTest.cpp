@@ -16,15 +16,15 @@ using Messaging = CWindowSystemTest;
 
 namespace {
 
-struct SSeen {
+struct SSeenMessage {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
-    bool operator==(const SSeen&) const = default;
+    bool operator==(const SSeenMessage&) const = default;
 };
 
-std::vector<SSeen> Drain(HWND filter = nullptr, UINT low = 0, UINT high = 0) {
-    std::vector<SSeen> seen;
+std::vector<SSeenMessage> Drain(HWND filter = nullptr, UINT low = 0, UINT high = 0) {
+    std::vector<SSeenMessage> seen;
     MSG msg;
     while (PeekMessageW(&msg, filter, low, high, PM_REMOVE)) {
         seen.push_back({msg.hwnd, msg.message, msg.wParam});
@@ -57,7 +57,7 @@ TEST_F(Messaging, RetrievalFollowsWin32sOrder) {
         if (each.post)
             PostMessageW(hwnd, WM_USER, 1, 0);
         std::vector<UINT> seen;
-        for (const SSeen& message : Drain())
+        for (const SSeenMessage& message : Drain())
             seen.push_back(message.message);
         EXPECT_EQ(seen, each.expected);
         KillTimer(hwnd, 5);
@@ -78,7 +78,7 @@ TEST_F(Messaging, FiltersSelectWindowsAndRanges) {
     const struct {
         HWND filter;
         UINT low, high;
-        std::vector<SSeen> expected;
+        std::vector<SSeenMessage> expected;
     } cases[] = {
         {nullptr, 0, 0, {{child, WM_USER, 1}, {other, WM_USER + 1, 2}, {nullptr, WM_APP, 3}}},
         {parent, 0, 0, {{child, WM_USER, 1}}}, // a window filter takes descendants too
@@ -94,7 +94,7 @@ TEST_F(Messaging, FiltersSelectWindowsAndRanges) {
     PostMessageW(gone, WM_USER, 0, 0);
     DestroyWindow(gone);
     PostQuitMessage(0);
-    EXPECT_EQ(Drain(other, WM_USER, WM_USER), (std::vector<SSeen>{{nullptr, WM_QUIT, 0}}));
+    EXPECT_EQ(Drain(other, WM_USER, WM_USER), (std::vector<SSeenMessage>{{nullptr, WM_QUIT, 0}}));
     EXPECT_TRUE(Drain().empty());
 
     MSG msg;

@@ -27,7 +27,7 @@ RECT Box(HWND hwnd) {
     return rect;
 }
 
-bool Same(const RECT& a, const RECT& b) {
+bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -57,7 +57,7 @@ const char* HighlightClass() {
     return name;
 }
 
-std::uint32_t Opaque(COLORREF colour) {
+std::uint32_t OpaquePixel(COLORREF colour) {
     return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
@@ -90,8 +90,8 @@ TEST_F(Painting, TheTopSiblingsPixelsEndOnTopOfAnOverlap) {
         else
             driver.Pump();
         const CImage image = driver.CaptureWindow(parent);
-        EXPECT_EQ(image.GetPixel(45, 45), Opaque(COLORREF{0xFF0000})) << updateNow;
-        EXPECT_EQ(image.GetPixel(15, 15), Opaque(COLORREF{0x0000FF})) << updateNow;
+        EXPECT_EQ(image.GetPixel(45, 45), OpaquePixel(COLORREF{0xFF0000})) << updateNow;
+        EXPECT_EQ(image.GetPixel(15, 15), OpaquePixel(COLORREF{0x0000FF})) << updateNow;
         DestroyWindow(parent);
     }
 }
@@ -213,11 +213,11 @@ TEST_F(Painting, BeginPaintErasesReportsTheBoxAndValidates) {
         const RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
         InvalidateRect(hwnd, &a, test.erase);
         InvalidateRect(hwnd, &b, FALSE);
-        EXPECT_TRUE(Same(Box(hwnd), RECT{10, 5, 40, 20}));
+        EXPECT_TRUE(SameRect(Box(hwnd), RECT{10, 5, 40, 20}));
         driver.Pump();
         EXPECT_EQ(erases, test.eraseSent ? 1 : 0);
         EXPECT_EQ(seen.fErase, test.fErase);
-        EXPECT_TRUE(Same(seen.rcPaint, RECT{10, 5, 40, 20}));
+        EXPECT_TRUE(SameRect(seen.rcPaint, RECT{10, 5, 40, 20}));
         EXPECT_TRUE(PaintedByPump(driver).empty());
         DestroyWindow(hwnd);
     }
@@ -231,7 +231,7 @@ TEST_F(Painting, ValidationAndDroppedInvalidation) {
     const RECT whole{0, 0, 200, 100}, left{0, 0, 100, 100};
     InvalidateRect(hwnd, nullptr, TRUE);
     ValidateRect(hwnd, &left);
-    EXPECT_TRUE(Same(Box(hwnd), RECT{100, 0, 200, 100}));
+    EXPECT_TRUE(SameRect(Box(hwnd), RECT{100, 0, 200, 100}));
     const HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(GetUpdateRgn(hwnd, rgn, FALSE), SIMPLEREGION);
     ValidateRgn(hwnd, nullptr);
@@ -272,11 +272,11 @@ TEST_F(Painting, AMovedOrHiddenChildUncoversItsParent) {
     const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, {10, 10, 30, 30});
     driver.Pump();
     MoveWindow(child, 50, 10, 20, 20, TRUE);
-    EXPECT_TRUE(Same(Box(parent), RECT{10, 10, 70, 30})); // old and new places
-    EXPECT_TRUE(Same(Box(child), RECT{0, 0, 20, 20}));
+    EXPECT_TRUE(SameRect(Box(parent), RECT{10, 10, 70, 30})); // old and new places
+    EXPECT_TRUE(SameRect(Box(child), RECT{0, 0, 20, 20}));
     driver.Pump();
     ShowWindow(child, SW_HIDE);
-    EXPECT_TRUE(Same(Box(parent), RECT{50, 10, 70, 30}));
+    EXPECT_TRUE(SameRect(Box(parent), RECT{50, 10, 70, 30}));
     EXPECT_EQ(PaintedByPump(driver), std::vector<HWND>{parent});
     DestroyWindow(parent);
 }
@@ -291,10 +291,10 @@ TEST_F(Painting, ADestroyedChildUncoversItsParentAndTheSiblingsBeneath) {
     driver.Pump();
     DestroyWindow(child);
     RECT box = Box(parent);
-    EXPECT_TRUE(Same(box, RECT{20, 20, 60, 60}))
+    EXPECT_TRUE(SameRect(box, RECT{20, 20, 60, 60}))
         << box.left << " " << box.top << " " << box.right << " " << box.bottom;
     box = Box(sibling);
-    EXPECT_TRUE(Same(box, RECT{20, 20, 40, 40}))
+    EXPECT_TRUE(SameRect(box, RECT{20, 20, 40, 40}))
         << box.left << " " << box.top << " " << box.right << " " << box.bottom;
     driver.Pump();
     // A hidden child covered nothing.
@@ -332,14 +332,14 @@ TEST_F(Painting, PaintClipIsTheVisibleRegionWithTheClipStyles) {
         driver.Pump();
         UpdateWindow(parent); // nothing pending
         RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
-        EXPECT_TRUE(Same(clip, test.parentClip));
+        EXPECT_TRUE(SameRect(clip, test.parentClip));
         HDC hdc = GetDC(parent);
         RECT box{};
         EXPECT_EQ(GetClipBox(hdc, &box),
                   test.parentStyle & WS_CLIPCHILDREN ? COMPLEXREGION : SIMPLEREGION);
         ReleaseDC(parent, hdc);
         RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        EXPECT_TRUE(Same(clip, test.lowerClip))
+        EXPECT_TRUE(SameRect(clip, test.lowerClip))
             << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
         DestroyWindow(parent);
     }
@@ -369,7 +369,7 @@ TEST_F(Painting, AChildOutsideTheStoreErasesOnlyItsVisiblePart) {
         RECT child; // in the parent's client area (100 x 80)
     };
     const SCase cases[] = {{{-30, -20, 40, 50}}, {{60, 50, 260, 190}}, {{-50, -50, -10, -10}}};
-    const std::uint32_t highlight = Opaque(GetSysColor(COLOR_HIGHLIGHT));
+    const std::uint32_t highlight = OpaquePixel(GetSysColor(COLOR_HIGHLIGHT));
     for (const SCase& test : cases) {
         const HWND parent = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 80});
         MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, parent, test.child, 0, "", HighlightClass());
@@ -412,11 +412,11 @@ TEST_F(Painting, RegionAlgebraAndItsTypes) {
         EXPECT_EQ(CombineRgn(out, a, b, test.mode), test.type) << test.mode;
         RECT box{};
         EXPECT_EQ(GetRgnBox(out, &box), test.type);
-        EXPECT_TRUE(Same(box, test.box)) << test.mode;
+        EXPECT_TRUE(SameRect(box, test.box)) << test.mode;
         EXPECT_EQ(OffsetRgn(out, 5, -5), test.type);
         GetRgnBox(out, &box);
-        EXPECT_TRUE(Same(box, RECT{test.box.left + 5, test.box.top - 5, test.box.right + 5,
-                                   test.box.bottom - 5}));
+        EXPECT_TRUE(SameRect(box, RECT{test.box.left + 5, test.box.top - 5, test.box.right + 5,
+                                       test.box.bottom - 5}));
         for (HRGN each : {a, b, out})
             EXPECT_TRUE(DeleteObject(each));
         EXPECT_FALSE(DeleteObject(a)); // stale

@@ -11,7 +11,7 @@ using Tovik::Serialization::EncodeXmlText;
 
 namespace {
 
-std::string Encode(const std::string& text) {
+std::string EncodeText(const std::string& text) {
     const std::unique_ptr<char[]> encoded(EncodeXmlText(text.c_str()));
     return encoded ? std::string(encoded.get()) : std::string("<null>");
 }
@@ -53,7 +53,7 @@ TEST(EncodeXmlText, EscapesEachByteAsAnAttributeValueNeeds) {
         {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "&#xFFFD;&#xFFFD;\xEF\xBF\xBD"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Encode(c.text), c.encoded) << c.text;
+        EXPECT_EQ(EncodeText(c.text), c.encoded) << c.text;
 }
 
 TEST(EncodeXmlText, NullOrEmptyGivesNull) {
@@ -80,7 +80,7 @@ TEST(EncodeXmlText, EveryResultIsAWellFormedAttributeValue) {
         {"\xE2\x82\xAC &#x20AC;", "\xE2\x82\xAC \xE2\x82\xAC"},
     };
     for (const auto& c : cases) {
-        const std::string encoded = Encode(c.text);
+        const std::string encoded = EncodeText(c.text);
         EXPECT_TRUE(utf8::is_valid(encoded.begin(), encoded.end())) << encoded;
         for (char byte : encoded)
             EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << encoded;

@@ -81,32 +81,6 @@ private:
     TMethod m_release;
 };
 
-// Hands the source to target's member by reference; a missing source is always reported.
-template <class TTarget, class TSource, class TMethod = void (TTarget::*)(TSource&)>
-class TConnectByRefCommand : public Core::TIReturnCommand<bool> {
-public:
-    TConnectByRefCommand(const IConstAppObjectsDictionary& objects, TTarget* target, TMethod method,
-                         const char* identifier)
-        : m_objects(objects)
-        , m_target(target)
-        , m_method(method)
-        , m_identifier(identifier) {}
-
-    bool Execute() override {
-        TSource* source = m_objects.GetTypedObject<TSource>(m_identifier.Get(), true);
-        if (!source)
-            return false;
-        (m_target->*m_method)(*source);
-        return true;
-    }
-
-private:
-    const IConstAppObjectsDictionary& m_objects;
-    TTarget* m_target;
-    TMethod m_method;
-    CCommandText m_identifier;
-};
-
 // Hands a name and the source to target's member: the alias when one is given (the name a
 // formula uses), else the identifier. A missing source is always reported.
 template <class TTarget, class TSource, class TMethod = void (TTarget::*)(const char*, TSource&)>

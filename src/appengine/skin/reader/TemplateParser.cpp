@@ -16,7 +16,7 @@ namespace {
 
 using CNamedRoot = Serialization::TSerializableNamedPointer<CTemplateRootNode>;
 
-constexpr char kCountEntry[] = "itemsCount";
+constexpr char kTemplateCountEntry[] = "itemsCount";
 
 } // namespace
 
@@ -88,7 +88,8 @@ void CTemplateParser::CTemplatesMap::CopyFrom(const CTemplatesMap& source) {
 }
 
 bool CTemplateParser::CTemplatesMap::Serialize(Serialization::IWriteDataStream& stream) const {
-    const bool countWritten = stream.WriteInt(kCountEntry, static_cast<int>(m_templates.size()));
+    const bool countWritten =
+        stream.WriteInt(kTemplateCountEntry, static_cast<int>(m_templates.size()));
     int index = 0;
     for (const auto& [name, root] : m_templates)
         if (!stream.WriteObject(Serialization::Detail::MakeItemName("item", index++).c_str(),
@@ -99,7 +100,7 @@ bool CTemplateParser::CTemplatesMap::Serialize(Serialization::IWriteDataStream& 
 
 bool CTemplateParser::CTemplatesMap::DeSerialize(const Serialization::IReadDataStream& stream) {
     int count = 0;
-    if (!stream.ReadInt(kCountEntry, count) || count < 0)
+    if (!stream.ReadInt(kTemplateCountEntry, count) || count < 0)
         return false;
     // Every template read needs its item present: a count beyond the record ends at the first
     // missing item.

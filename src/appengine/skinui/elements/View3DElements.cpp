@@ -284,7 +284,7 @@ bool StartColorSurface(CSkinUIElementsHandler& handler, const Attributes& attrib
     return result;
 }
 
-bool StartGrid(CSkinUIElementsHandler& handler, const Attributes& attributes) {
+bool StartGrid3D(CSkinUIElementsHandler& handler, const Attributes& attributes) {
     if (Refuse3DObjectOutsideView(handler))
         return false;
     auto* grid = new C3DGrid;
@@ -395,7 +395,7 @@ struct CView3DElementsRegistration {
     CView3DElementsRegistration() {
         CSkinUIElementsHandler::RegisterElement("VIEW_3D", StartView3D);
         CSkinUIElementsHandler::RegisterElement("COLOR_SURFACE_3D", StartColorSurface);
-        CSkinUIElementsHandler::RegisterElement("GRID_3D", StartGrid);
+        CSkinUIElementsHandler::RegisterElement("GRID_3D", StartGrid3D);
         CSkinUIElementsHandler::RegisterElement("XY_CURVES_3D", StartXYCurves);
         CSkinUIElementsHandler::RegisterElement("GL_OBJECT_3D", StartGLObject);
     }

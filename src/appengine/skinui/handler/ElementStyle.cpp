@@ -3,6 +3,7 @@
 #include "appengine/skinui/handler/FontSizes.h"
 
 #include "core/log/MessageLog.h"
+#include "core/text/StringUtils.h"
 #include "graphics/drawing/FontManager.h"
 #include "gui/controls/Tooltip.h"
 #include "gui/windows/FrameWindow.h"
@@ -39,10 +40,6 @@ bool ReadLeadingInteger(const char* text, long long& value) {
     if (value < -kLimit)
         value = -kLimit;
     return true;
-}
-
-bool Equals(const char* text, const char* word) {
-    return text && std::strcmp(text, word) == 0;
 }
 
 void ScaleFontSize(Graphics::IFontDescription& description, double scale) {
@@ -133,9 +130,9 @@ void CSkinUIElementsHandler::ApplyFontAttributes(CStyleRecord& record,
         description.SetFaceName(face);
 
     const char* modeText = attributes.GetAttribute("font_size_mode");
-    const int mode = Equals(modeText, "character") ? 1
-                     : Equals(modeText, "cell")    ? 0
-                                                   : record.sizeMode;
+    const int mode = Core::StringUtils::AreEqual(modeText, "character") ? 1
+                     : Core::StringUtils::AreEqual(modeText, "cell")    ? 0
+                                                                        : record.sizeMode;
     long long n = 0;
     const char* sizeText = attributes.GetAttribute("font_size");
     if (!ReadLeadingInteger(sizeText, n)) {
@@ -174,28 +171,28 @@ void CSkinUIElementsHandler::ApplyFontAttributes(CStyleRecord& record,
     record.sizeMode = mode;
 
     const char* weight = attributes.GetAttribute("font_weight");
-    if (Equals(weight, "bold"))
+    if (Core::StringUtils::AreEqual(weight, "bold"))
         description.SetWeight(700);
-    else if (Equals(weight, "normal"))
+    else if (Core::StringUtils::AreEqual(weight, "normal"))
         description.SetWeight(400);
     const char* decoration = attributes.GetAttribute("text_decoration");
-    if (Equals(decoration, "underline"))
+    if (Core::StringUtils::AreEqual(decoration, "underline"))
         description.SetUnderline(true);
-    else if (Equals(decoration, "none"))
+    else if (Core::StringUtils::AreEqual(decoration, "none"))
         description.SetUnderline(false);
     const char* style = attributes.GetAttribute("font_style");
-    if (Equals(style, "italic"))
+    if (Core::StringUtils::AreEqual(style, "italic"))
         description.SetItalic(true);
-    else if (Equals(style, "normal"))
+    else if (Core::StringUtils::AreEqual(style, "normal"))
         description.SetItalic(false);
     const char* quality = attributes.GetAttribute("font_quality");
-    if (Equals(quality, "cleartype"))
+    if (Core::StringUtils::AreEqual(quality, "cleartype"))
         description.SetAntialiasing(2);
-    else if (Equals(quality, "anti_alias"))
+    else if (Core::StringUtils::AreEqual(quality, "anti_alias"))
         description.SetAntialiasing(1);
-    else if (Equals(quality, "no_anti_alias"))
+    else if (Core::StringUtils::AreEqual(quality, "no_anti_alias"))
         description.SetAntialiasing(3);
-    else if (Equals(quality, "default"))
+    else if (Core::StringUtils::AreEqual(quality, "default"))
         description.SetAntialiasing(0);
 }
 

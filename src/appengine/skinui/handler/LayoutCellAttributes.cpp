@@ -4,6 +4,7 @@
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/log/MessageLog.h"
+#include "core/text/StringUtils.h"
 #include "datamodel/info/EnumToText.h"
 #include "datamodel/info/ParamInfo.h"
 #include "datamodel/info/ParamValueToText.h"
@@ -206,10 +207,6 @@ double RangeMax(int maximum) {
     return maximum < 0 ? kIntMax : maximum;
 }
 
-bool HasText(const char* text) {
-    return text && *text;
-}
-
 } // namespace
 
 bool CSkinUIElementsHandler::ReadElementScaling(const Attributes& attributes, double& scaling) {
@@ -256,7 +253,7 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::IGroupLayoutCell& 
                      ReadSkinLength(attributes, "min_height", -1)});
     cell.SetMaxSize({ReadSkinLength(attributes, "max_width", -1),
                      ReadSkinLength(attributes, "max_height", -1)});
-    if (!scalingRead || !HasText(attributes.GetAttribute("id")))
+    if (!scalingRead || Core::StringUtils::IsEmpty(attributes.GetAttribute("id")))
         return scalingRead;
 
     CLayoutPublisher publish(m_modelLoader, attributes);
@@ -370,7 +367,7 @@ bool CSkinUIElementsHandler::ApplyGroupLayoutAttributes(Layout::CGroupLayoutCell
     cell.SetReflow(attributes.IsAttributeTrue("reflow"));
     cell.SetFlip(attributes.IsAttributeTrue("flip"));
     cell.SetSpacingFlex(attributes.GetDoubleAttribute("spacing_flex", 0.0));
-    if (!applied || !HasText(attributes.GetAttribute("id")))
+    if (!applied || Core::StringUtils::IsEmpty(attributes.GetAttribute("id")))
         return applied;
 
     CLayoutPublisher publish(m_modelLoader, attributes);
@@ -421,7 +418,7 @@ bool CSkinUIElementsHandler::ApplyCellOptions(ILayoutOptions* options,
     if (ReadPercentage(attributes.GetAttribute("height"), ratio))
         options->SetHeightRatio(static_cast<float>(ratio));
     options->SetFlex(attributes.GetFloatAttribute("flex", 0.0f));
-    if (!HasText(attributes.GetAttribute("id")))
+    if (Core::StringUtils::IsEmpty(attributes.GetAttribute("id")))
         return true;
 
     CLayoutPublisher publish(m_modelLoader, attributes);

@@ -4,6 +4,7 @@
 #include "appengine/skinui/publish/ExposeColorAndFont.h"
 #include "appengine/skinui/widget/SkinUI.h"
 #include "core/text/Color.h"
+#include "core/text/StringUtils.h"
 #include "graphics/drawing/FontManager.h"
 #include "graphics/drawing/TextDrawer.h"
 #include "gui/WidgetInterfaces.h"
@@ -17,14 +18,6 @@
 // fitting, alignment and size, the system edit boxes and the tooltips.
 
 namespace Tovik::AppEngine {
-
-namespace {
-
-bool Equals(const char* text, const char* word) {
-    return text && std::strcmp(text, word) == 0;
-}
-
-} // namespace
 
 double CSkinUIElementsHandler::GetContainerScaleFactor() const {
     if (GUI::IWindow* window = GetCurrentWindow(); window && window->IsCreated())
@@ -54,16 +47,16 @@ bool CSkinUIElementsHandler::ApplyTextDrawerAttributes(Graphics::CTextDrawer& dr
     }
 
     const char* transform = attributes.GetAttribute("text_transform");
-    if (Equals(transform, "lowercase"))
+    if (Core::StringUtils::AreEqual(transform, "lowercase"))
         drawer.SetTextTransform(1);
-    else if (Equals(transform, "uppercase"))
+    else if (Core::StringUtils::AreEqual(transform, "uppercase"))
         drawer.SetTextTransform(2);
     const char* fit = attributes.GetAttribute("fit_text");
-    if (Equals(fit, "truncate"))
+    if (Core::StringUtils::AreEqual(fit, "truncate"))
         drawer.SetFitTextMode(1);
-    else if (Equals(fit, "ellipsis"))
+    else if (Core::StringUtils::AreEqual(fit, "ellipsis"))
         drawer.SetFitTextMode(2);
-    else if (Equals(fit, "abbreviate"))
+    else if (Core::StringUtils::AreEqual(fit, "abbreviate"))
         drawer.SetFitTextMode(3);
 
     Graphics::CTextFormat format;

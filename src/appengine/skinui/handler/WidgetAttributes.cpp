@@ -6,6 +6,7 @@
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/publish/WidgetEventAdapters.h"
 #include "appengine/skinui/widget/SkinUI.h"
+#include "core/text/StringUtils.h"
 #include "datamodel/info/EnumToText.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/ImageCatalog.h"
@@ -33,10 +34,6 @@ namespace Tovik::AppEngine {
 namespace {
 
 using DataModel::Objects::CParamInfo;
-
-bool HasText(const char* text) {
-    return text && *text;
-}
 
 // A finite number of the attribute, else the default.
 float ReadFiniteFloat(const Containers::IConstNamedAttributes& attributes, const char* name,
@@ -173,7 +170,8 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
         return false;
 
     CPropertyPublisher publisher(m_modelLoader, attributes);
-    if (const char* ids = attributes.GetAttribute("drag_source_ids"); HasText(ids))
+    if (const char* ids = attributes.GetAttribute("drag_source_ids");
+        !Core::StringUtils::IsEmpty(ids))
         result = ApplyDragSource(widget, attributes, publisher, dragImage, ids);
     if (result && attributes.GetAttribute("drop_target_ids"))
         result = ApplyDropTarget(widget, attributes, publisher);

@@ -10,8 +10,8 @@ namespace Tovik::AppEngine {
 
 namespace {
 
-constexpr int kError = 0;
-constexpr int kWarning = 1;
+constexpr int kErrorMessage = 0;
+constexpr int kWarningMessage = 1;
 
 bool IsDigit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -53,7 +53,8 @@ void CSkinLoadMessageLog::LogMessage(int type, const char* text, unsigned level)
             CMemMessageLog::LogMessage(type, text, level);
         return;
     }
-    const int line = (type == kError || type == kWarning) && !NamesLine(text) ? GetLine() : 0;
+    const int line =
+        (type == kErrorMessage || type == kWarningMessage) && !NamesLine(text) ? GetLine() : 0;
     if (line <= 0) {
         CMemMessageLog::LogMessage(type, text, level);
         return;

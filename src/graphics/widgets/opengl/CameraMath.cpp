@@ -8,7 +8,6 @@ namespace Tovik::GUI::OpenGL {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kDegreesPerRadian = 180.0 * 0.3183098861837907;
 
 float Length(const SVector3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

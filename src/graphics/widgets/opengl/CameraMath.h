@@ -12,6 +12,8 @@ struct SVector3 {
     float z = 0.0f;
 };
 
+inline constexpr double kDegreesPerRadian = 180.0 * 0.3183098861837907;
+
 // Axes and trackball vectors shorter than this count as null.
 inline constexpr float kTrackballEpsilon = 4.37114e-5f;
 

@@ -15,7 +15,6 @@ namespace Win = Platform::Win;
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 180.0 * 0.3183098861837907;
 constexpr int kShift = 1, kControl = 3;
 constexpr int kLeftButton = 0, kRightButton = 1;
 

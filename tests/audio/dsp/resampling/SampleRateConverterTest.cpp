@@ -19,9 +19,9 @@ constexpr float Untouched = 12345.0f;
 
 // Channels of exactly the given length on the heap (so that a write past one is caught), each
 // filled with a value, seen as a stream vector.
-class CChannels {
+class CConverterChannels {
 public:
-    CChannels(int count, int length, float value = Untouched, int step = 1)
+    CConverterChannels(int count, int length, float value = Untouched, int step = 1)
         : m_buffers(count) {
         m_streams.reserve(count);
         for (auto& buffer : m_buffers) {
@@ -43,8 +43,8 @@ private:
 
 // Converts `blocks` blocks of frames samples of a constant input; answers the total produced.
 int Convert(CSampleRateConverter& converter, double ratio, int frames, int blocks, float value,
-            CChannels& outputs) {
-    CChannels inputs(1, frames, value);
+            CConverterChannels& outputs) {
+    CConverterChannels inputs(1, frames, value);
     int total = 0;
     for (int block = 0; block < blocks; ++block) {
         const int produced = converter.Process(inputs.Streams(), outputs.Streams(), frames, ratio);
@@ -76,7 +76,7 @@ TEST(SampleRateConverter, LatencyIsTheOutputTheConverterHoldsBack) {
 
         // A fresh converter fed n samples gives back n * ratio less what it holds back.
         CSampleRateConverter fresh(1, 1);
-        CChannels outputs(1, 4096);
+        CConverterChannels outputs(1, 4096);
         const int produced = Convert(fresh, ratio, 64, 100, 0.0f, outputs);
         EXPECT_NEAR(produced, 6400 * ratio - latency, 2.0);
     }
@@ -85,8 +85,8 @@ TEST(SampleRateConverter, LatencyIsTheOutputTheConverterHoldsBack) {
 TEST(SampleRateConverter, ConvertsTheChannelsThatHaveStateInputAndOutput) {
     CSampleRateConverter converter(3, 0);
     ASSERT_GE(converter.GetLatency(1.5), 0.0);
-    CChannels inputs(2, 64, 0.5f);
-    CChannels outputs(4, 200);
+    CConverterChannels inputs(2, 64, 0.5f);
+    CConverterChannels outputs(4, 200);
     int produced = 0;
     for (int block = 0; block < 20; ++block)
         produced = converter.Process(inputs.Streams(), outputs.Streams(), 64, 1.5);
@@ -116,8 +116,8 @@ TEST(SampleRateConverter, OffersNoMoreRoomThanTheRatioOrTheOutputHolds) {
         SCOPED_TRACE(c.outputLength);
         CSampleRateConverter converter(1, 0);
         ASSERT_GE(converter.GetLatency(c.ratio), 0.0);
-        CChannels inputs(1, 64, 0.25f);
-        CChannels outputs(1, c.outputLength);
+        CConverterChannels inputs(1, 64, 0.25f);
+        CConverterChannels outputs(1, c.outputLength);
         int most = 0;
         for (int block = 0; block < 20; ++block)
             most =
@@ -128,9 +128,9 @@ TEST(SampleRateConverter, OffersNoMoreRoomThanTheRatioOrTheOutputHolds) {
 
 TEST(SampleRateConverter, ReportsAFailureOnAnyChannel) {
     CSampleRateConverter converter(2, 0);
-    CChannels inputs(2, 64, 0.5f);
-    CChannels outputs(2, 128);
-    CChannels strided(2, 128, Untouched, 2);
+    CConverterChannels inputs(2, 64, 0.5f);
+    CConverterChannels outputs(2, 128);
+    CConverterChannels strided(2, 128, Untouched, 2);
     EXPECT_GE(converter.Process(inputs.Streams(), outputs.Streams(), 64, 2.0), 0);
     // The first channel converts; the second cannot take a strided output.
     CAudioStream mixed[2] = {CAudioStream(outputs[0], 128, 0, 1, false),
@@ -148,8 +148,8 @@ TEST(SampleRateConverter, ReportsAFailureOnAnyChannel) {
 
 TEST(SampleRateConverter, WithoutChannelsThereIsNothingToDo) {
     CSampleRateConverter converter(0, 1);
-    CChannels inputs(1, 64, 0.5f);
-    CChannels outputs(1, 128);
+    CConverterChannels inputs(1, 64, 0.5f);
+    CConverterChannels outputs(1, 128);
     EXPECT_EQ(converter.GetLatency(2.0), 0.0);
     EXPECT_EQ(converter.Process(inputs.Streams(), outputs.Streams(), 64, 2.0), 0);
     EXPECT_EQ(outputs[0][0], Untouched);
@@ -158,8 +158,8 @@ TEST(SampleRateConverter, WithoutChannelsThereIsNothingToDo) {
 TEST(SampleRateConverter, ProcessDoesNotAllocate) {
     CSampleRateConverter converter(2, 2);
     ASSERT_GE(converter.GetLatency(0.5), 0.0);
-    CChannels inputs(2, 256, 0.5f);
-    CChannels outputs(2, 128);
+    CConverterChannels inputs(2, 256, 0.5f);
+    CConverterChannels outputs(2, 128);
     Tovik::Testing::CAllocationCounter counter;
     for (int block = 0; block < 8; ++block)
         EXPECT_GE(converter.Process(inputs.Streams(), outputs.Streams(), 256, 0.5), 0);

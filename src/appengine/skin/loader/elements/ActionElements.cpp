@@ -20,7 +20,8 @@ using Containers::IConstNamedAttributes;
 
 namespace {
 
-const char* kNoScriptEngine = "no script engine available, cannot use script actions.";
+constexpr const char* kNoScriptEngineForActions =
+    "no script engine available, cannot use script actions.";
 
 bool IsEmpty(const char* text) {
     return !text || !*text;
@@ -69,7 +70,7 @@ bool CSkinModelFactory::StartAction(const IConstNamedAttributes& attributes) {
     if (type && std::strcmp(type, "Script") == 0) {
         IAppScriptEngine* engine = GetScriptEngine();
         if (!engine) {
-            Log(0, kNoScriptEngine);
+            Log(0, kNoScriptEngineForActions);
             return false;
         }
         if (IsEmpty(id)) {
@@ -129,7 +130,7 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
             scriptAction = new DataModel::Objects::CAction(command, true);
             m_targetModel->AddDisconnectableObject(scriptAction, true);
         } else {
-            Log(0, kNoScriptEngine);
+            Log(0, kNoScriptEngineForActions);
         }
     }
     const Core::TIConstValue<double>* condition = nullptr;

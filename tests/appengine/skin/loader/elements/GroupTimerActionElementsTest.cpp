@@ -43,7 +43,7 @@ std::vector<std::string> Members(ISkinModel& model, const char* group) {
     return out;
 }
 
-const char* kParams = "<PARAM id='a' max='10'/><PARAM id='b'/><PARAM id='c'/>";
+const char* kTimerParams = "<PARAM id='a' max='10'/><PARAM id='b'/><PARAM id='c'/>";
 
 } // namespace
 
@@ -64,7 +64,7 @@ TEST(GroupElement, EntriesJoinUnderTheirAliasesByPosition) {
         CLoaderFixture f;
         CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
         EXPECT_EQ(Load(f, factory,
-                       std::string(kParams) +
+                       std::string(kTimerParams) +
                            "<GROUP id='g' name='All' object_ids='a;b;c' object_aliases='" +
                            c.aliases + "'/>"),
                   c.loads);
@@ -110,7 +110,7 @@ TEST(GroupElement, GroupsNeverHoldThemselvesThroughSingleIds) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     EXPECT_FALSE(Load(f, factory,
-                      std::string(kParams) +
+                      std::string(kTimerParams) +
                           "<GROUP id='g' object_ids='a;g'/><GROUP id='h' object_ids='g;b'/>"
                           "<GROUP id='k' object_ids='h'/><GROUP id='g2' object_ids='k;c'/>"
                           "<GROUP/>"));
@@ -124,7 +124,7 @@ TEST(GroupElement, GroupsNeverHoldThemselvesThroughSingleIds) {
     CLoaderFixture cycle;
     CSkinModelFactory cycleFactory(&cycle.log, &cycle.reader, &cycle.model, nullptr);
     EXPECT_FALSE(Load(cycle, cycleFactory,
-                      std::string(kParams) +
+                      std::string(kTimerParams) +
                           "<GROUP id='g' object_ids='a;k'/><GROUP id='h' object_ids='g'/>"
                           "<GROUP id='k' object_ids='h'/>"));
     // g takes k while k is empty and h takes g; k taking h would close the cycle.
