@@ -75,7 +75,7 @@ std::string GetHttpTransportModulePath() {
         if (!ChosenPath().empty())
             return ChosenPath();
     }
-    return System::CModule().GetPathBeside(kHttpTransportModuleName);
+    return System::CModule(nullptr).GetPathBeside(kHttpTransportModuleName);
 }
 
 } // namespace Tovik::AppEngine::Net

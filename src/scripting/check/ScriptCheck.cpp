@@ -77,7 +77,7 @@ SScriptCheckState& CheckState() {
 }
 
 std::string DefaultScriptCheckProgram() {
-    return System::CModule().GetPathBeside(kScriptCheckProgramName);
+    return System::CModule(nullptr).GetPathBeside(kScriptCheckProgramName);
 }
 
 // The key of one unit: the configuration's and the sections' hashes, then the unit itself whole.

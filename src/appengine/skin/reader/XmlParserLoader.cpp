@@ -75,7 +75,7 @@ std::string GetXmlParserModulePath() {
         if (!ChosenPath().empty())
             return ChosenPath();
     }
-    return System::CModule().GetPathBeside(kXmlParserModuleName);
+    return System::CModule(nullptr).GetPathBeside(kXmlParserModuleName);
 }
 
 } // namespace Tovik::AppEngine::Xml
