@@ -208,11 +208,18 @@ function(tovik_add_tests folder)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-script-check>
               $<TARGET_FILE_DIR:${name}>)
   endif()
-  # The skin reader opens its XML parser module from the same folder.
+  # The skin reader opens its XML parser module from the same folder, the LoadURL action its
+  # HTTP transport module.
   if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_appengine_skin" IN_LIST libs)
     add_dependencies(${name} tovik-xml)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-xml>
+              $<TARGET_FILE_DIR:${name}>)
+  endif()
+  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_appengine_actions" IN_LIST libs)
+    add_dependencies(${name} tovik-net)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-net>
               $<TARGET_FILE_DIR:${name}>)
   endif()
   set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})

@@ -58,12 +58,13 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   cmake --preset tsan "${clean_build[@]}" >/dev/null
   # Only the executables that hold concurrency tests are built a second time (with the skin
-  # reader's XML parser module, which those that read skins find beside them).
+  # reader's XML parser module and the LoadURL action's HTTP transport module, which those that
+  # read skins or make requests find beside them).
   cmake --build --preset tsan -j "$jobs" --target tovik-xml tovik_core_tests tovik_math_tests \
     tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_audio_pluginsettings_tests \
     tovik_audio_pluginhost_tests tovik_platform_system_tests tovik_platform_win_tests \
     tovik_graphics_drawing_tests tovik_appengine_workermodel_tests tovik_gui_tests \
-    tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
+    tovik-net tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
     tovik_audio_plugingui_tests tovik_validation_tests tovik_scripting_threads_tests \
     tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests
   # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:

@@ -44,9 +44,13 @@ foreach(file IN LISTS resources)
     message(FATAL_ERROR "not installed: ${PREFIX}/lib/libtovik data/${file}")
   endif()
 endforeach()
-# The skin reader opens its XML parser module from beside the library.
+# The skin reader opens its XML parser module, and the LoadURL action its HTTP transport module,
+# from beside the library.
 if(NOT EXISTS "${PREFIX}/lib/tovik-xml.so")
   message(FATAL_ERROR "no XML parser module beside ${PREFIX}/lib/libtovik.so")
+endif()
+if(NOT EXISTS "${PREFIX}/lib/tovik-net.so")
+  message(FATAL_ERROR "no HTTP transport module beside ${PREFIX}/lib/libtovik.so")
 endif()
 if(NOT EXISTS "${PREFIX}/lib/libtovik data/About/about.xml")
   message(FATAL_ERROR "no about skin in ${PREFIX}/lib/libtovik data")

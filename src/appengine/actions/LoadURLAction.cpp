@@ -313,11 +313,13 @@ void CLoadURLAction::OnRequestDone(std::uint64_t request) {
     int status;
     bool cut;
     std::string responseUrl;
+    std::string problem;
     {
         System::CScopedLock guard(m_state->lock);
         status = m_state->status;
         cut = m_state->bodyCut;
         responseUrl = m_state->responseUrl.empty() ? m_state->url.url : m_state->responseUrl;
+        problem = m_state->problem;
     }
     if (status == 1)
         PublishStatusAndHeaders();
@@ -326,13 +328,16 @@ void CLoadURLAction::OnRequestDone(std::uint64_t request) {
     m_activeRequest = 0;
     if (m_responseUrl)
         m_responseUrl->SetValue(responseUrl.c_str());
-    if (cut) {
-        if (Core::IMessageLog* log = GetMessageLog() ? GetMessageLog() : m_requestLog) {
-            const std::string text = "LoadURL: " + m_state->url.url +
-                                     ": the response body was cut to its first " +
-                                     std::to_string(kMaxBodyBytes) + " bytes.";
-            log->LogMessage(1, text.c_str(), 0);
-        }
+    Core::IMessageLog* log = GetMessageLog() ? GetMessageLog() : m_requestLog;
+    if (!problem.empty() && log) {
+        const std::string text = "LoadURL: " + m_state->url.url + ": " + problem;
+        log->LogMessage(0, text.c_str(), 0);
+    }
+    if (cut && log) {
+        const std::string text = "LoadURL: " + m_state->url.url +
+                                 ": the response body was cut to its first " +
+                                 std::to_string(kMaxBodyBytes) + " bytes.";
+        log->LogMessage(1, text.c_str(), 0);
     }
     EndCaptures();
     if (m_settings.threaded)

@@ -1,24 +1,23 @@
-// The only source that includes the HTTP client.
 #include "appengine/actions/LoadURLRequest.h"
 
+#include "appengine/actions/HttpTransportLoader.h"
+#include "appengine/actions/HttpTransportModule.h"
 #include "core/ScopedLock.h"
 #include "system/FileSystem.h"
 #include "system/Network.h"
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <regex>
 #include <thread>
 
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +71,15 @@ private:
 
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The value of the first field of that name (names compare without case); null without one.
+const char* FindHeader(const Net::IHttpHeaders& headers, const char* name) {
+    for (std::size_t i = 0; i < headers.GetCount(); ++i) {
+        if (::strcasecmp(headers.GetName(i), name) == 0)
+            return headers.GetValue(i);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -211,6 +219,7 @@ void CRequestState::Begin(const CRequestUrl& requestUrl, const std::string& outp
     responseUrl = url.url;
     received = expected = 0;
     publishPermitted = true;
+    problem.clear();
     m_running.store(true, std::memory_order_release);
 }
 
@@ -233,6 +242,16 @@ void CRequestState::CloseSockets() {
 }
 
 void CRequestState::Perform(IRequestListener& listener) {
+    // The transport's module comes with the first request; without it every request ends as
+    // one that got no response, with the reason.
+    std::string unavailable;
+    Net::IHttpTransport* transport = Net::OpenHttpTransportModule(&unavailable);
+    if (!transport) {
+        System::CScopedLock guard(lock);
+        status = 1;
+        problem = std::move(unavailable);
+        return;
+    }
     const CSigPipeBlock noSigPipe;
     // A pipe named as the output would block the transfer (and whoever waits for it) until a
     // reader came: only a regular file is written.
@@ -245,7 +264,8 @@ void CRequestState::Perform(IRequestListener& listener) {
     bool answered = false;
     for (int hop = 0; IsRunning(); ++hop) {
         std::string location;
-        answered = PerformOne(listener, target, hop < kMaxRedirects, file, headWatch, location);
+        answered = PerformOne(*transport, listener, target, hop < kMaxRedirects, file, headWatch,
+                              location);
         CRequestUrl next;
         if (location.empty() || !ResolveRedirect(target, location, next))
             break;
@@ -264,9 +284,91 @@ void CRequestState::Perform(IRequestListener& listener) {
         std::fclose(file);
 }
 
-bool CRequestState::PerformOne(IRequestListener& listener, const CRequestUrl& target,
-                               bool mayRedirect, std::FILE* file, CHeadWatch& headWatch,
-                               std::string& location) {
+// One GET's events, as the transport reports them.
+class CRequestState::CGetHandler final : public Net::IHttpGetHandler {
+public:
+    CGetHandler(CRequestState& state, IRequestListener& listener, bool mayRedirect, std::FILE* file,
+                CHeadWatch& headWatch, std::string& location)
+        : m_state(state)
+        , m_listener(listener)
+        , m_mayRedirect(mayRedirect)
+        , m_file(file)
+        , m_headWatch(headWatch)
+        , m_location(location) {}
+
+    void OnSocketOpened(int socket) override { m_state.AddSocket(socket); }
+
+    bool OnResponse(int status, const Net::IHttpHeaders& headers) override {
+        if (!m_state.IsRunning())
+            return false;
+        if (m_state.client.followRedirects && m_mayRedirect && IsRedirect(status)) {
+            if (const char* location = FindHeader(headers, "Location")) {
+                // Not the response: its body is not read and nothing of it is published.
+                m_location = location;
+                return false;
+            }
+        }
+        m_headWatch.Finish();
+        {
+            System::CScopedLock guard(m_state.lock);
+            m_state.status = status;
+            if (m_state.m_wantHeaders) {
+                m_state.headers.clear();
+                for (std::size_t i = 0; i < headers.GetCount(); ++i)
+                    m_state.headers.append(headers.GetName(i))
+                        .append("=")
+                        .append(headers.GetValue(i))
+                        .append("\r\n");
+            }
+        }
+        m_listener.OnStatusAndHeaders();
+        return m_state.IsRunning();
+    }
+
+    bool OnContent(const char* data, std::size_t length) override {
+        if (!m_state.IsRunning())
+            return false;
+        {
+            System::CScopedLock guard(m_state.lock);
+            // Counted here: a chunked body has no progress reports of its own.
+            m_state.received += length;
+            if (m_state.m_keepBody) {
+                const std::size_t room = kMaxBodyBytes - m_state.m_keptBytes;
+                const std::size_t kept = length < room ? length : room;
+                m_state.unreadBody.append(data, kept);
+                m_state.m_keptBytes += kept;
+                m_state.bodyCut = m_state.bodyCut || kept < length;
+            }
+        }
+        if (m_file && length)
+            std::fwrite(data, 1, length, m_file);
+        m_listener.OnBodyOrProgress();
+        return m_state.IsRunning();
+    }
+
+    bool OnProgress(std::uint64_t, std::uint64_t total) override {
+        if (!m_state.IsRunning())
+            return false;
+        {
+            System::CScopedLock guard(m_state.lock);
+            m_state.expected = total;
+        }
+        m_listener.OnBodyOrProgress();
+        return m_state.IsRunning();
+    }
+
+private:
+    CRequestState& m_state;
+    IRequestListener& m_listener;
+    const bool m_mayRedirect;
+    std::FILE* const m_file;
+    CHeadWatch& m_headWatch;
+    std::string& m_location;
+};
+
+bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
+                               const CRequestUrl& target, bool mayRedirect, std::FILE* file,
+                               CHeadWatch& headWatch, std::string& location) {
     // The name is looked up here, within a deadline and ending at once on Stop: the client's own
     // lookup can neither be stopped nor timed, and the thread that stops a transfer waits for it.
     std::string address;
@@ -275,80 +377,19 @@ bool CRequestState::PerformOne(IRequestListener& listener, const CRequestUrl& ta
     if (Platform::ResolveHostAddress(
             target.host, lookupSeconds, [this] { return IsRunning(); }, address) != 0)
         return false;
-    std::unique_ptr<httplib::ClientImpl> http;
-    if (target.secure) {
-        auto secure = std::make_unique<httplib::SSLClient>(target.host, target.port);
-        // Checked against the system's certificate store: a download that anyone on the path
-        // could read or change is no download to trust.
-        secure->enable_server_certificate_verification(true);
-        http = std::move(secure);
-    } else {
-        http = std::make_unique<httplib::ClientImpl>(target.host, target.port);
-    }
-    if (address != target.host)
-        http->set_hostname_addr_map({{target.host, address}});
-    http->set_follow_location(false);
-    http->set_connection_timeout(client.connectTimeoutSeconds, 0);
-    http->set_read_timeout(client.readTimeoutSeconds, 0);
-    http->set_socket_options([this](socket_t socket) { AddSocket(socket); });
-    const httplib::Headers requestHeaders{{"User-Agent", "Tovik-HttpClient"}};
-
-    const auto onResponse = [&](const httplib::Response& response) {
-        if (!IsRunning())
-            return false;
-        if (client.followRedirects && mayRedirect && IsRedirect(response.status) &&
-            response.has_header("Location")) {
-            // Not the response: its body is not read and nothing of it is published.
-            location = response.get_header_value("Location");
-            return false;
-        }
-        headWatch.Finish();
-        {
-            System::CScopedLock guard(lock);
-            status = response.status;
-            if (m_wantHeaders) {
-                headers.clear();
-                for (const auto& [name, value] : response.headers)
-                    headers.append(name).append("=").append(value).append("\r\n");
-            }
-        }
-        listener.OnStatusAndHeaders();
-        return IsRunning();
-    };
-    const auto onContent = [&](const char* data, std::size_t length) {
-        if (!IsRunning())
-            return false;
-        {
-            System::CScopedLock guard(lock);
-            // Counted here: a chunked body has no progress reports of its own.
-            received += length;
-            if (m_keepBody) {
-                const std::size_t room = kMaxBodyBytes - m_keptBytes;
-                const std::size_t kept = length < room ? length : room;
-                unreadBody.append(data, kept);
-                m_keptBytes += kept;
-                bodyCut = bodyCut || kept < length;
-            }
-        }
-        if (file && length)
-            std::fwrite(data, 1, length, file);
-        listener.OnBodyOrProgress();
-        return IsRunning();
-    };
-    const auto onProgress = [&](std::uint64_t, std::uint64_t total) {
-        if (!IsRunning())
-            return false;
-        {
-            System::CScopedLock guard(lock);
-            expected = total;
-        }
-        listener.OnBodyOrProgress();
-        return IsRunning();
-    };
-
-    const httplib::Result result =
-        http->Get(target.pathAndQuery, requestHeaders, onResponse, onContent, onProgress);
-    return static_cast<bool>(result);
+    Net::SHttpGet get;
+    get.host = target.host.c_str();
+    get.address = address.c_str();
+    get.port = target.port;
+    // Checked against the system's certificate store: a download that anyone on the path could
+    // read or change is no download to trust.
+    get.secure = target.secure;
+    get.pathAndQuery = target.pathAndQuery.c_str();
+    get.userAgent = "Tovik-HttpClient";
+    get.connectTimeoutSeconds = client.connectTimeoutSeconds;
+    get.readTimeoutSeconds = client.readTimeoutSeconds;
+    CGetHandler handler(*this, listener, mayRedirect, file, headWatch, location);
+    return transport.Get(get, handler);
 }
 
 } // namespace Tovik::AppEngine::ModelActions

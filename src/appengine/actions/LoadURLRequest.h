@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Tovik::AppEngine::Net {
+class IHttpTransport;
+}
+
 namespace Tovik::AppEngine::ModelActions {
 
 // What a LoadURL request asks the HTTP client for: the request URL (given "http://" when the
@@ -85,7 +89,9 @@ public:
 
     // Performs the GET (on the calling thread) and reports to the listener as data arrives.
     // Afterwards the status is the server's, or 1 when no response came. Every wait in it ends
-    // soon after Stop: the name lookup, the connection and each read.
+    // soon after Stop: the name lookup, the connection and each read. The HTTP transport's
+    // module is opened with the first request of the process; without it the status is 1 and
+    // problem says why.
     void Perform(IRequestListener& listener);
 
     // Any thread: shuts the request's connections down (the transfer then fails) without
@@ -104,6 +110,8 @@ public:
     std::uint64_t received = 0; // body bytes
     std::uint64_t expected = 0; // the announced length (0: none)
     bool publishPermitted = true;
+    // Why the request could not be made at all, for the action's log (empty: it was made).
+    std::string problem;
 
     // Set by Begin; read-only while the transfer runs.
     CRequestUrl url;
@@ -112,10 +120,12 @@ public:
 
 private:
     class CHeadWatch;
+    class CGetHandler;
     // One GET of the target. A redirect (when followed and allowed) leaves its location set and
     // nothing published; otherwise the response is published. False when no response came.
-    bool PerformOne(IRequestListener& listener, const CRequestUrl& target, bool mayRedirect,
-                    std::FILE* file, CHeadWatch& headWatch, std::string& location);
+    bool PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
+                    const CRequestUrl& target, bool mayRedirect, std::FILE* file,
+                    CHeadWatch& headWatch, std::string& location);
 
     // Under the lock: keeps a duplicate of a socket the client opened (shut down at once when
     // the request was stopped before), so that Stop can reach it whatever phase it is in.

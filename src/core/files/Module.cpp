@@ -20,4 +20,9 @@ const char* CModule::GetFileName() const {
     return separator ? separator + 1 : path;
 }
 
+std::string CModule::GetPathBeside(const char* fileName) const {
+    const char* path = m_path;
+    return std::string(path, static_cast<std::size_t>(GetFileName() - path)) + fileName;
+}
+
 } // namespace Tovik::System

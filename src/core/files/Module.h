@@ -2,6 +2,8 @@
 
 #include "core/CharString.h"
 
+#include <string>
+
 namespace Tovik::System {
 
 // A loaded module of the process (this library, the host program or another shared library)
@@ -21,6 +23,9 @@ public:
     // The part of the path after its last '/' (points into the path); the whole path without
     // a '/'; "" when the path ends with '/' or there is none.
     const char* GetFileName() const;
+    // The path of a file of that name in the module's folder: how the library finds the
+    // modules and programs installed beside it. The name alone when the module has no path.
+    std::string GetPathBeside(const char* fileName) const;
     // The module's load address: the same for every address inside one module, so it names the
     // module in window class and property names ("%p") and as the window system's instance
     // handle; null when no module holds the address.

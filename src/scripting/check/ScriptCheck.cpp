@@ -77,11 +77,7 @@ SScriptCheckState& CheckState() {
 }
 
 std::string DefaultScriptCheckProgram() {
-    const System::CModule module;
-    std::string path = module.GetPath();
-    const std::size_t slash = path.rfind('/');
-    path.erase(slash == std::string::npos ? 0 : slash + 1);
-    return path + kScriptCheckProgramName;
+    return System::CModule(nullptr).GetPathBeside(kScriptCheckProgramName);
 }
 
 // The key of one unit: the configuration's and the sections' hashes, then the unit itself whole.

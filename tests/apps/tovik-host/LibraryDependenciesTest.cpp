@@ -1,7 +1,9 @@
 // A host that loads the product library and runs audio through it maps none of what only the
-// skin reader needs: Xerces-C (with the network, TLS, directory and Unicode libraries under it)
-// comes with the reader's XML parser module, opened with the first skin. A fresh process (the
-// test executable started again), as a host's: this executable links neither.
+// skin reader or a URL request needs: Xerces-C (with the network, TLS, directory and Unicode
+// libraries under it) comes with the reader's XML parser module, opened with the first skin, and
+// the HTTP client with its TLS and compression libraries with the transport module, opened with
+// the first request. A fresh process (the test executable started again), as a host's: this
+// executable links none of them.
 
 #include "support/FreshProcess.h"
 #include "tovik-host/HostSession.h"
@@ -32,6 +34,8 @@ std::string MappedFiles() {
     const std::filesystem::path folder = std::filesystem::path(TOVIK_HOST_PROGRAM).parent_path();
     CheckInFreshProcess(std::filesystem::exists(folder / "tovik-xml.so"),
                         "the XML parser module lies beside the library");
+    CheckInFreshProcess(std::filesystem::exists(folder / "tovik-net.so"),
+                        "the HTTP transport module lies beside the library");
     {
         const CPluginLibrary library((folder / "libtovik.so").string());
         CHostTransport transport(48000.0, 120.0, 4, 4);
@@ -59,14 +63,28 @@ std::string MappedFiles() {
                             "Xerces-C never mapped");
         CheckInFreshProcess(mapped.find("/tovik-xml.so") == std::string::npos,
                             "the XML parser module never mapped");
-        CheckInFreshProcess(mapped.find("libcurl") == std::string::npos, "no network client");
+        // Matched at the start of a file name, after its folder.
+        const struct {
+            const char* file;
+            const char* what;
+        } unmapped[] = {
+            {"/libcurl", "no network client"},
+            {"/tovik-net.so", "the HTTP transport module never mapped"},
+            {"/libcpp-httplib", "the HTTP client never mapped"},
+            {"/libssl", "no TLS library"},
+            {"/libcrypto", "no cryptography library"},
+            // The decoder stays: the font library reads compressed fonts with it.
+            {"/libbrotlienc", "no Brotli encoder"},
+        };
+        for (const auto& library : unmapped)
+            CheckInFreshProcess(mapped.find(library.file) == std::string::npos, library.what);
     }
     PassFreshProcess();
 }
 
 using LibraryDependencies = Tovik::Testing::CFreshProcessTest;
 
-TEST_F(LibraryDependencies, AudioRunsWithoutTheSkinReadersXmlParser) {
+TEST_F(LibraryDependencies, AudioRunsWithoutTheSkinReadersXmlParserOrTheHttpClient) {
     EXPECT_EXIT(RunAudioThroughTheProduct(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -70,3 +70,17 @@ TEST(Module, TheHandleNamesTheModuleWhateverAddressInside) {
     EXPECT_NE(program.GetHandle(), library.GetHandle());
     EXPECT_EQ(CModule(heap.get()).GetHandle(), nullptr);
 }
+
+TEST(Module, APathBesideTheModuleNamesTheFileInItsFolder) {
+    // The library finds the modules and programs installed beside it this way; a module with no
+    // path leaves the name to the loader's own search.
+    for (const void* address :
+         {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(&ProgramFile)}) {
+        const CModule module(address);
+        const std::string path = module.GetPath();
+        const std::string beside = module.GetPathBeside("tovik-net.so");
+        EXPECT_EQ(beside, path.substr(0, path.rfind('/')) + "/tovik-net.so") << path;
+    }
+    auto heap = std::make_unique<int>(0);
+    EXPECT_EQ(CModule(heap.get()).GetPathBeside("tovik-net.so"), "tovik-net.so");
+}

@@ -30,14 +30,6 @@ std::string& ChosenPath() {
     return path;
 }
 
-std::string DefaultModulePath() {
-    const System::CModule module;
-    std::string path = module.GetPath();
-    const std::size_t slash = path.rfind('/');
-    path.erase(slash == std::string::npos ? 0 : slash + 1);
-    return path + kXmlParserModuleName;
-}
-
 // What is missing, or nothing.
 std::string OpenModule() {
     const std::string path = GetXmlParserModulePath();
@@ -83,7 +75,7 @@ std::string GetXmlParserModulePath() {
         if (!ChosenPath().empty())
             return ChosenPath();
     }
-    return DefaultModulePath();
+    return System::CModule(nullptr).GetPathBeside(kXmlParserModuleName);
 }
 
 } // namespace Tovik::AppEngine::Xml
