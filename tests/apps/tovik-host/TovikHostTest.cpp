@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -933,13 +934,18 @@ TEST_F(TovikHostTest, TheProductStartsFromTheUsersDefaultPreset) {
 
 TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
     const std::string in = WriteAudio("in.wav", 2, 24000);
+    // A setting that several pairs share runs once: each run loads the product afresh, which
+    // under the sanitizers is most of its time.
+    std::map<std::string, std::string> outputs;
     const auto run = [&](const std::string& setting) {
+        if (const auto known = outputs.find(setting); known != outputs.end())
+            return known->second;
         std::vector<std::string> arguments = LFOWahSettings("4/4");
         arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
         arguments.insert(arguments.end(), {"--set", setting});
         const SRun result = Host(arguments, true);
         EXPECT_EQ(result.status, 0) << setting << result.output;
-        return Bytes(PathOf("out.wav"));
+        return outputs[setting] = Bytes(PathOf("out.wav"));
     };
     const std::pair<const char*, const char*> alike[] = {
         {"Sync Rate=1/4", "Sync Rate=13"},
