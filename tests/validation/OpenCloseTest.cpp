@@ -1,8 +1,9 @@
-// The plug-in library opened and closed (dlopen, dlclose) a hundred times, as a host opens and
-// closes it, described and instantiated each time: each close really unloads it (each opening
-// starts from fresh statics), it describes itself and takes parameter values the same way every
-// time, and the memory it holds does not grow (the leak checker of the sanitized build sees what
-// is never freed).
+// The plug-in library opened and closed (dlopen, dlclose) a hundred times (twenty under
+// AddressSanitizer, which cannot count the bytes held), as a host opens and closes it, described
+// and instantiated each time: each close really unloads it (each opening starts from fresh
+// statics), it describes itself and takes parameter values the same way every time, and the
+// memory it holds does not grow (the leak checker of the sanitized build sees what is never
+// freed).
 
 #include "core/Sanitizers.h"
 #include "validation/ValidationHost.h"
@@ -132,7 +133,12 @@ std::string OpenDescribeAndClose(const std::string& path) {
 }
 
 TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
-    constexpr int kOpenings = 100;
+    // Where the bytes held are not counted (AddressSanitizer), the openings after the first few
+    // check only what the second one already does (each close unloads, each opening describes
+    // itself alike), and LeakSanitizer reports an opening's loss whichever opening it was; every
+    // opening there costs most of a second. The hundred run where the count is read (the
+    // optimised and the ThreadSanitizer passes); here the settling ones and one window.
+    constexpr int kOpenings = kCountHeldBytes ? 100 : 20;
     // Caches filled by the first openings are not leaks; the later openings are read in windows.
     constexpr int kSettled = 10;
     constexpr int kWindow = 10;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -580,16 +581,23 @@ TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
 TEST_F(TovikHostTest, ASignalRemovesTheTemporaryOutput) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
     // The input stays open without its last frames, so the run waits with its output pending.
-    // With job control the background run takes SIGINT as a foreground run does.
+    // With job control the background run takes SIGINT as a foreground run does. The input comes
+    // through a named pipe from a job of its own: "wait" waits for every process of a job, and a
+    // feeder in the run's own pipeline would hold the wait until its pause ends.
     const std::string folder = m_folder.string();
-    const std::string script =
-        "set -m\n{ head -c 20000 " + Quoted(input) + "; sleep 5 >/dev/null; } 2>/dev/null | " +
-        Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf("out.wav")) + " --plugin " +
-        Quoted(TOVIK_TEST_PLUGIN) + " &\nhost=$!\nfor i in $(seq 100); do ls -a " + Quoted(folder) +
-        " | grep -q '^\\.out\\.wav\\.' && break; sleep 0.1; done\nls -a " + Quoted(folder) + " > " +
-        Quoted(PathOf("during.txt")) + "\nkill -$1 $host\nwait $host\necho status=$?\n";
     const std::string scriptPath =
         (fs::temp_directory_path() / ("signal-" + std::to_string(getpid()) + ".sh")).string();
+    const std::string feed = scriptPath + ".feed";
+    const std::string script =
+        "set -m\nrm -f " + Quoted(feed) + "\nmkfifo " + Quoted(feed) + "\n{ head -c 20000 " +
+        Quoted(input) + "; sleep 5 >/dev/null; } >" + Quoted(feed) + " 2>/dev/null &\nfeeder=$!\n" +
+        Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf("out.wav")) + " --plugin " +
+        Quoted(TOVIK_TEST_PLUGIN) + " <" + Quoted(feed) +
+        " &\nhost=$!\nfor i in $(seq 100); do ls -a " + Quoted(folder) +
+        " | grep -q '^\\.out\\.wav\\.' && break; sleep 0.1; done\nls -a " + Quoted(folder) + " > " +
+        Quoted(PathOf("during.txt")) +
+        "\nkill -$1 $host\nwait $host\necho status=$?\nkill -- -$feeder 2>/dev/null\nrm -f " +
+        Quoted(feed) + "\n";
     std::ofstream(scriptPath) << script;
     for (const auto& [signal, status] : {std::pair{"TERM", "143"}, std::pair{"INT", "130"}}) {
         SRun run;
@@ -933,13 +941,18 @@ TEST_F(TovikHostTest, TheProductStartsFromTheUsersDefaultPreset) {
 
 TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
     const std::string in = WriteAudio("in.wav", 2, 24000);
+    // A setting that several pairs share runs once: each run loads the product afresh, which
+    // under the sanitizers is most of its time.
+    std::map<std::string, std::string> outputs;
     const auto run = [&](const std::string& setting) {
+        if (const auto known = outputs.find(setting); known != outputs.end())
+            return known->second;
         std::vector<std::string> arguments = LFOWahSettings("4/4");
         arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
         arguments.insert(arguments.end(), {"--set", setting});
         const SRun result = Host(arguments, true);
         EXPECT_EQ(result.status, 0) << setting << result.output;
-        return Bytes(PathOf("out.wav"));
+        return outputs[setting] = Bytes(PathOf("out.wav"));
     };
     const std::pair<const char*, const char*> alike[] = {
         {"Sync Rate=1/4", "Sync Rate=13"},
