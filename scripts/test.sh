@@ -28,13 +28,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
-# LeakSanitizer's own tracer now and then crashes at a program's exit after every test of it has
-# passed ("Tracer caught signal 11"), seen on the scripting executables: the failed entries run
-# once more, after the first run's report, so that fault alone does not fail the run.
-if ! ctest --preset ci -j "$jobs"; then
-  echo "Running the failed entries once more:"
-  ctest --preset ci --rerun-failed --output-on-failure
-fi
+ctest --preset ci -j "$jobs"
 
 # The build the product ships (optimised, no sanitizers, warnings as errors): every library
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
