@@ -23,6 +23,8 @@ jobs=$(nproc)
 # those headers come precompiled.)
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_PCH=ON -DTOVIK_UNITY=ON "${line_tables[@]}")
+# The test programs add AddressSanitizer defaults of their own
+# (tests/support/SanitizerDefaults.cpp).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
