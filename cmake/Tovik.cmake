@@ -173,6 +173,13 @@ set(TOVIK_TEST_TIMEOUT 300)
 # take four minutes and more.
 set(TOVIK_LONG_TEST_TIMEOUT 900)
 
+# tovik_test_program(<target>)
+# Makes <target> a test program: it gets the sanitizers' defaults of tests/support/
+# SanitizerDefaults.cpp, whatever options the run sets.
+function(tovik_test_program target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+endfunction()
+
 # tovik_add_tests(<folder> [DRAWS_TEXT] [LABELS <labels>...] [TSAN_LINK <object libraries>...]
 #                  [ENVIRONMENT <name=value>...] [EXCLUDE <sub-folders>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
@@ -192,6 +199,7 @@ function(tovik_add_tests folder)
     return()
   endif()
   add_executable(${name} ${sources})
+  tovik_test_program(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   tovik_precompile_common_headers(${name} Tests.h ${sources})
   if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread")

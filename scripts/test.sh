@@ -23,18 +23,14 @@ jobs=$(nproc)
 # those headers come precompiled.)
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_PCH=ON -DTOVIK_UNITY=ON "${line_tables[@]}")
+# The test programs add AddressSanitizer defaults of their own
+# (tests/support/SanitizerDefaults.cpp).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
-# LeakSanitizer's own tracer now and then crashes at a program's exit after every test of it has
-# passed ("Tracer caught signal 11"), seen on the scripting executables: the failed entries run
-# once more, after the first run's report, so that fault alone does not fail the run.
-if ! ctest --preset ci -j "$jobs"; then
-  echo "Running the failed entries once more:"
-  ctest --preset ci --rerun-failed --output-on-failure
-fi
+ctest --preset ci -j "$jobs"
 
 # The build the product ships (optimised, no sanitizers, warnings as errors): every library
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
