@@ -1,0 +1,224 @@
+#include "tovik-host/AudioPipeline.h"
+
+#include "tovik-host/AudioFile.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Tovik::Host {
+
+namespace {
+
+// Enough for the reader to keep ahead through the plug-in's slower chunks and for the writer to
+// catch up on a slow disk; more only takes memory.
+constexpr int kChunks = 6;
+
+struct SChunk {
+    // Channel c from c * chunkFrames: the plug-in's buffers are views into these.
+    std::vector<float> inputs;
+    std::vector<float> outputs;
+    int frames = 0;
+};
+
+// Chunks handed from one stage to the next; it never holds more than the pool, so it never grows.
+class CChunkQueue {
+public:
+    bool Empty() const { return m_count == 0; }
+    void Push(SChunk* chunk) { m_items[(m_first + m_count++) % kChunks] = chunk; }
+    SChunk* Pop() {
+        SChunk* chunk = m_items[m_first];
+        m_first = (m_first + 1) % kChunks;
+        --m_count;
+        return chunk;
+    }
+
+    // No chunk comes any more.
+    bool closed = false;
+
+private:
+    std::array<SChunk*, kChunks> m_items{};
+    int m_first = 0;
+    int m_count = 0;
+};
+
+class CAudioPipeline {
+public:
+    CAudioPipeline(CAudioFileReader& reader, CAudioFileWriter& writer, int channels,
+                   int chunkFrames)
+        : m_reader(reader)
+        , m_writer(writer)
+        , m_channels(channels)
+        , m_chunkFrames(chunkFrames)
+        , m_readBuffer(static_cast<std::size_t>(channels) * chunkFrames)
+        , m_writeBuffer(static_cast<std::size_t>(channels) * chunkFrames) {
+        for (SChunk& chunk : m_chunks) {
+            chunk.inputs.resize(m_readBuffer.size());
+            chunk.outputs.resize(m_readBuffer.size());
+            m_free.Push(&chunk);
+        }
+    }
+
+    std::int64_t Run(const ChunkProcess& process) {
+        std::int64_t done = 0;
+        std::exception_ptr processError;
+        std::thread reading, writing;
+        try {
+            reading = std::thread([this] { Read(); });
+            writing = std::thread([this] { Write(); });
+            std::array<const float*, 2> inputs{};
+            std::array<float*, 2> outputs{};
+            while (SChunk* chunk = Take(m_read, m_stopProcessing)) {
+                for (int c = 0; c < m_channels; ++c) {
+                    inputs[c] = chunk->inputs.data() + static_cast<std::size_t>(c) * m_chunkFrames;
+                    outputs[c] =
+                        chunk->outputs.data() + static_cast<std::size_t>(c) * m_chunkFrames;
+                }
+                process(inputs.data(), outputs.data(), chunk->frames);
+                done += chunk->frames;
+                Give(m_processed, chunk);
+            }
+        } catch (...) {
+            processError = std::current_exception();
+            const std::lock_guard lock(m_mutex);
+            m_stopReading = true;
+            m_changed.notify_all();
+        }
+        // The writer still writes what was processed: a failure there came first.
+        Close(m_processed);
+        if (reading.joinable())
+            reading.join();
+        if (writing.joinable())
+            writing.join();
+        for (const std::exception_ptr& error : {m_writeError, processError, m_readError}) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+        return done;
+    }
+
+private:
+    // The next chunk of the queue, once there is one; null when the queue is closed and empty, or
+    // once stop is set.
+    SChunk* Take(CChunkQueue& queue, const bool& stop) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return stop || !queue.Empty() || queue.closed; });
+        return stop || queue.Empty() ? nullptr : queue.Pop();
+    }
+
+    void Give(CChunkQueue& queue, SChunk* chunk) {
+        const std::lock_guard lock(m_mutex);
+        queue.Push(chunk);
+        m_changed.notify_all();
+    }
+
+    void Close(CChunkQueue& queue) {
+        const std::lock_guard lock(m_mutex);
+        queue.closed = true;
+        m_changed.notify_all();
+    }
+
+    // Fills each chunk whole, however many frames a read gives, so that only the last is short.
+    void Read() {
+        while (SChunk* chunk = Take(m_free, m_stopReading)) {
+            int filled = 0;
+            try {
+                while (filled < m_chunkFrames) {
+                    const int frames = m_reader.Read(m_readBuffer.data(), m_chunkFrames - filled);
+                    if (frames == 0)
+                        break;
+                    Deinterleave(m_readBuffer.data(), *chunk, filled, frames);
+                    filled += frames;
+                }
+            } catch (...) {
+                // Comes after the frames read before it, as it would reading block by block.
+                m_readError = std::current_exception();
+            }
+            chunk->frames = filled;
+            if (filled > 0)
+                Give(m_read, chunk);
+            if (filled < m_chunkFrames)
+                break;
+        }
+        Close(m_read);
+    }
+
+    void Write() {
+        static constexpr bool kNeverStops = false;
+        while (SChunk* chunk = Take(m_processed, kNeverStops)) {
+            try {
+                Interleave(*chunk, m_writeBuffer.data());
+                m_writer.Write(m_writeBuffer.data(), chunk->frames);
+            } catch (...) {
+                // Nothing after a failed write counts: the run ends here.
+                m_writeError = std::current_exception();
+                const std::lock_guard lock(m_mutex);
+                m_stopReading = m_stopProcessing = true;
+                m_changed.notify_all();
+                return;
+            }
+            Give(m_free, chunk);
+        }
+    }
+
+    void Deinterleave(const float* from, SChunk& chunk, int at, int frames) const {
+        float* first = chunk.inputs.data() + at;
+        if (m_channels == 1) {
+            std::copy(from, from + frames, first);
+            return;
+        }
+        float* second = first + m_chunkFrames;
+        for (int i = 0; i < frames; ++i) {
+            first[i] = from[2 * i];
+            second[i] = from[2 * i + 1];
+        }
+    }
+
+    void Interleave(const SChunk& chunk, float* to) const {
+        const float* first = chunk.outputs.data();
+        if (m_channels == 1) {
+            std::copy(first, first + chunk.frames, to);
+            return;
+        }
+        const float* second = first + m_chunkFrames;
+        for (int i = 0; i < chunk.frames; ++i) {
+            to[2 * i] = first[i];
+            to[2 * i + 1] = second[i];
+        }
+    }
+
+    CAudioFileReader& m_reader;
+    CAudioFileWriter& m_writer;
+    const int m_channels;
+    const int m_chunkFrames;
+    // The reading thread's, and the writing thread's.
+    std::vector<float> m_readBuffer;
+    std::vector<float> m_writeBuffer;
+    std::array<SChunk, kChunks> m_chunks;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under m_mutex: the chunks on their way (free ones go to the reader, read ones to the
+    // process, processed ones to the writer) and the stages told to stop.
+    CChunkQueue m_free;
+    CChunkQueue m_read;
+    CChunkQueue m_processed;
+    bool m_stopReading = false;
+    bool m_stopProcessing = false;
+    // Each set by its own thread only, and read once that has ended.
+    std::exception_ptr m_readError;
+    std::exception_ptr m_writeError;
+};
+
+} // namespace
+
+std::int64_t RunAudioPipeline(CAudioFileReader& reader, CAudioFileWriter& writer, int channels,
+                              int chunkFrames, const ChunkProcess& process) {
+    return CAudioPipeline(reader, writer, channels, chunkFrames).Run(process);
+}
+
+} // namespace Tovik::Host
