@@ -14,9 +14,13 @@ namespace Tovik::Host {
 
 namespace {
 
-// Enough for the reader to keep ahead through the plug-in's slower chunks and for the writer to
-// catch up on a slow disk; more only takes memory.
-constexpr int kChunks = 6;
+// Enough for the reader to keep ahead through the plug-in's slower chunks, and for the writer to
+// catch up on a slow disk, while the machine's other work holds one of the threads up.
+constexpr int kChunks = 16;
+// The file threads wake when half the pool waits for them; the plug-in's thread, the slowest,
+// at the first chunk. Two halves less a chunk each never hold the whole pool, so a stage always
+// has chunks enough coming to wake it.
+constexpr int kFileThreadsWakeAt = kChunks / 2;
 
 struct SChunk {
     // Channel c from c * chunkFrames: the plug-in's buffers are views into these.
@@ -26,9 +30,14 @@ struct SChunk {
 };
 
 // Chunks handed from one stage to the next; it never holds more than the pool, so it never grows.
+// Its stage waits while it is empty, and wakes once it holds wakeAt chunks (or is closed, or the
+// stage is told to stop): a fast stage then runs a few chunks at a go instead of waking for each.
 class CChunkQueue {
 public:
-    bool Empty() const { return m_count == 0; }
+    explicit CChunkQueue(int wakeAt)
+        : wakeAt(wakeAt) {}
+
+    int Count() const { return m_count; }
     void Push(SChunk* chunk) { m_items[(m_first + m_count++) % kChunks] = chunk; }
     SChunk* Pop() {
         SChunk* chunk = m_items[m_first];
@@ -37,8 +46,10 @@ public:
         return chunk;
     }
 
+    const int wakeAt;
     // No chunk comes any more.
     bool closed = false;
+    std::condition_variable changed;
 
 private:
     std::array<SChunk*, kChunks> m_items{};
@@ -85,8 +96,7 @@ public:
         } catch (...) {
             processError = std::current_exception();
             const std::lock_guard lock(m_mutex);
-            m_stopReading = true;
-            m_changed.notify_all();
+            StopReading();
         }
         // The writer still writes what was processed: a failure there came first.
         Close(m_processed);
@@ -102,24 +112,33 @@ public:
     }
 
 private:
-    // The next chunk of the queue, once there is one; null when the queue is closed and empty, or
-    // once stop is set.
+    // The next chunk of the queue, once there is one (see CChunkQueue); null when the queue is
+    // closed and empty, or once stop is set.
     SChunk* Take(CChunkQueue& queue, const bool& stop) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return stop || !queue.Empty() || queue.closed; });
-        return stop || queue.Empty() ? nullptr : queue.Pop();
+        if (queue.Count() == 0)
+            queue.changed.wait(
+                lock, [&] { return stop || queue.closed || queue.Count() >= queue.wakeAt; });
+        return stop || queue.Count() == 0 ? nullptr : queue.Pop();
     }
 
     void Give(CChunkQueue& queue, SChunk* chunk) {
         const std::lock_guard lock(m_mutex);
         queue.Push(chunk);
-        m_changed.notify_all();
+        if (queue.Count() >= queue.wakeAt)
+            queue.changed.notify_one();
     }
 
     void Close(CChunkQueue& queue) {
         const std::lock_guard lock(m_mutex);
         queue.closed = true;
-        m_changed.notify_all();
+        queue.changed.notify_one();
+    }
+
+    // Under m_mutex.
+    void StopReading() {
+        m_stopReading = true;
+        m_free.changed.notify_one();
     }
 
     // Fills each chunk whole, however many frames a read gives, so that only the last is short.
@@ -157,8 +176,9 @@ private:
                 // Nothing after a failed write counts: the run ends here.
                 m_writeError = std::current_exception();
                 const std::lock_guard lock(m_mutex);
-                m_stopReading = m_stopProcessing = true;
-                m_changed.notify_all();
+                StopReading();
+                m_stopProcessing = true;
+                m_read.changed.notify_one();
                 return;
             }
             Give(m_free, chunk);
@@ -201,12 +221,11 @@ private:
     std::array<SChunk, kChunks> m_chunks;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     // Under m_mutex: the chunks on their way (free ones go to the reader, read ones to the
     // process, processed ones to the writer) and the stages told to stop.
-    CChunkQueue m_free;
-    CChunkQueue m_read;
-    CChunkQueue m_processed;
+    CChunkQueue m_free{kFileThreadsWakeAt};
+    CChunkQueue m_read{1};
+    CChunkQueue m_processed{kFileThreadsWakeAt};
     bool m_stopReading = false;
     bool m_stopProcessing = false;
     // Each set by its own thread only, and read once that has ended.
