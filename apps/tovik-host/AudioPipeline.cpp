@@ -24,8 +24,8 @@ constexpr int kFileThreadsWakeAt = kChunks / 2;
 
 struct SChunk {
     // Channel c from c * chunkFrames: the plug-in's buffers are views into these.
-    std::vector<float> inputs;
-    std::vector<float> outputs;
+    float* inputs = nullptr;
+    float* outputs = nullptr;
     int frames = 0;
 };
 
@@ -66,10 +66,13 @@ public:
         , m_channels(channels)
         , m_chunkFrames(chunkFrames)
         , m_readBuffer(static_cast<std::size_t>(channels) * chunkFrames)
-        , m_writeBuffer(static_cast<std::size_t>(channels) * chunkFrames) {
+        , m_writeBuffer(m_readBuffer.size())
+        , m_samples(2 * kChunks * m_readBuffer.size()) {
+        float* at = m_samples.data();
         for (SChunk& chunk : m_chunks) {
-            chunk.inputs.resize(m_readBuffer.size());
-            chunk.outputs.resize(m_readBuffer.size());
+            chunk.inputs = at;
+            chunk.outputs = at + m_readBuffer.size();
+            at += 2 * m_readBuffer.size();
             m_free.Push(&chunk);
         }
     }
@@ -85,9 +88,8 @@ public:
             std::array<float*, 2> outputs{};
             while (SChunk* chunk = Take(m_read, m_stopProcessing)) {
                 for (int c = 0; c < m_channels; ++c) {
-                    inputs[c] = chunk->inputs.data() + static_cast<std::size_t>(c) * m_chunkFrames;
-                    outputs[c] =
-                        chunk->outputs.data() + static_cast<std::size_t>(c) * m_chunkFrames;
+                    inputs[c] = chunk->inputs + static_cast<std::size_t>(c) * m_chunkFrames;
+                    outputs[c] = chunk->outputs + static_cast<std::size_t>(c) * m_chunkFrames;
                 }
                 process(inputs.data(), outputs.data(), chunk->frames);
                 done += chunk->frames;
@@ -186,7 +188,7 @@ private:
     }
 
     void Deinterleave(const float* from, SChunk& chunk, int at, int frames) const {
-        float* first = chunk.inputs.data() + at;
+        float* first = chunk.inputs + at;
         if (m_channels == 1) {
             std::copy(from, from + frames, first);
             return;
@@ -199,7 +201,7 @@ private:
     }
 
     void Interleave(const SChunk& chunk, float* to) const {
-        const float* first = chunk.outputs.data();
+        const float* first = chunk.outputs;
         if (m_channels == 1) {
             std::copy(first, first + chunk.frames, to);
             return;
@@ -218,6 +220,9 @@ private:
     // The reading thread's, and the writing thread's.
     std::vector<float> m_readBuffer;
     std::vector<float> m_writeBuffer;
+    // The chunks' samples in one block: freeing many large blocks costs a process with threads a
+    // flush of every processor's address cache for each.
+    std::vector<float> m_samples;
     std::array<SChunk, kChunks> m_chunks;
 
     std::mutex m_mutex;

@@ -74,7 +74,7 @@ private:
 
 // The frames the file threads hand over at a time, at the least: a few hand-overs per second of
 // audio, however short the plug-in's blocks.
-constexpr int kChunkFrames = 16384;
+constexpr int kChunkFrames = 4096;
 
 void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds,
                   const SStoredLevel& level, bool wholeNumbers) {
