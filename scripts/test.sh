@@ -69,7 +69,8 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
     tovik_graphics_drawing_tests tovik_appengine_workermodel_tests tovik_gui_tests \
     tovik-net tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
     tovik_audio_plugingui_tests tovik_validation_tests tovik_scripting_threads_tests \
-    tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests
+    tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests \
+    tovik-host tovik_apps_tovik-host_tests
   # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:
   # run without it where the machine allows that.
   norandom=()

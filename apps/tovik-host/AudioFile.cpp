@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tovik::Host {
 
 namespace {
@@ -376,8 +380,78 @@ void MeasureSamples(const float* samples, std::size_t count, SStoredLevel& level
                      static_cast<std::int64_t>(beyond[2]) + static_cast<std::int64_t>(beyond[3]);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Up to 24 bits, single precision gives the same words as double: a float sample times a power of
+// two is exact in it, it holds every step, and its conversion rounds as the double path does (to
+// nearest, ties to even). Four samples at a time instead of two.
+void QuantizeSingle(const float* samples, std::size_t count, int bits, std::int32_t* words,
+                    SStoredLevel& level) {
+    const float steps = std::ldexp(1.0f, bits - 1);
+    const __m128 scale = _mm_set1_ps(steps);
+    // Past every step, and inside what converts to a whole 32-bit number.
+    const __m128 bound = _mm_set1_ps(1073741824.0f);
+    const __m128 negativeBound = _mm_set1_ps(-1073741824.0f);
+    const __m128i high = _mm_set1_epi32((1 << (bits - 1)) - 1);
+    const __m128i low = _mm_set1_epi32(-(1 << (bits - 1)));
+    const __m128i shift = _mm_cvtsi32_si128(32 - bits);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 peak = _mm_setzero_ps();
+    const auto quantize = [&](const float* in, std::int32_t* out, __m128i& clips)
+        __attribute__((always_inline)) {
+        __m128 value = _mm_mul_ps(_mm_loadu_ps(in), scale);
+        value = _mm_and_ps(value, _mm_cmpeq_ps(value, value)); // a NaN stores silence
+        value = _mm_min_ps(_mm_max_ps(value, negativeBound), bound);
+        __m128i whole = _mm_cvtps_epi32(value);
+        const __m128i over = _mm_cmpgt_epi32(whole, high);
+        const __m128i under = _mm_cmplt_epi32(whole, low);
+        clips = _mm_sub_epi32(clips, _mm_or_si128(over, under));
+        whole = _mm_or_si128(_mm_andnot_si128(over, whole), _mm_and_si128(over, high));
+        whole = _mm_or_si128(_mm_andnot_si128(under, whole), _mm_and_si128(under, low));
+        peak = _mm_max_ps(peak, _mm_andnot_ps(sign, _mm_cvtepi32_ps(whole)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sll_epi32(whole, shift));
+    };
+    // The counts of a batch fit 32-bit lanes.
+    constexpr std::size_t kBatch = std::size_t{1} << 24;
+    std::size_t i = 0;
+    while (i + 4 <= count) {
+        __m128i clips = _mm_setzero_si128();
+        for (const std::size_t end = std::min(count, i + kBatch); i + 4 <= end; i += 4)
+            quantize(samples + i, words + i, clips);
+        alignas(16) std::int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), clips);
+        level.clipped += std::int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+    if (i < count) {
+        // Silence pads the last few: it stores nothing and measures nothing.
+        float in[4] = {};
+        std::int32_t out[4];
+        std::copy(samples + i, samples + count, in);
+        __m128i clips = _mm_setzero_si128();
+        quantize(in, out, clips);
+        std::copy(out, out + (count - i), words + i);
+        alignas(16) std::int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), clips);
+        level.clipped += std::int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+    alignas(16) float peaks[4];
+    _mm_store_ps(peaks, peak);
+    level.peak = std::max(
+        {level.peak, peaks[0] / steps, peaks[1] / steps, peaks[2] / steps, peaks[3] / steps});
+}
+#endif
+
+} // namespace
+
 void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int32_t* words,
                      SStoredLevel& level) {
+#if defined(__SSE2__)
+    if (bits <= 24) {
+        QuantizeSingle(samples, count, bits, words, level);
+        return;
+    }
+#endif
     const double scale = std::ldexp(1.0, bits - 1);
     const double high = scale - 1.0;
     const double low = -scale;

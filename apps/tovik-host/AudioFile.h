@@ -40,7 +40,7 @@ bool IsWholeNumberFormat(int format);
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
-// The constructor and Read throw CHostError (EExitStatus::kInput). One thread.
+// The constructor and Read throw CHostError (EExitStatus::kInput). One thread at a time.
 class CAudioFileReader {
 public:
     explicit CAudioFileReader(const std::string& path);
@@ -80,7 +80,7 @@ struct SStoredLevel {
 // the same samples.
 //
 // The constructor, Write and Close throw CHostError (EExitStatus::kOutput). Close before the
-// pending file is committed. One thread.
+// pending file is committed. One thread at a time.
 class CAudioFileWriter {
 public:
     CAudioFileWriter(CPendingFile& file, const SAudioFormat& format);

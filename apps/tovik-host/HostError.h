@@ -19,7 +19,8 @@ enum class EExitStatus : int {
 };
 
 // A problem that ends the command: its message names the problem, its status says which kind it
-// is. Thrown only by the host's own code on its main thread; never through a call of the plug-in.
+// is. Thrown only by the host's own code, never through a call of the plug-in; one thrown on a
+// file thread of a process run reaches the main thread, which ends the command with it.
 class CHostError : public std::runtime_error {
 public:
     CHostError(EExitStatus status, const std::string& message)

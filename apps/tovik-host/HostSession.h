@@ -38,8 +38,9 @@ FindComponent(const Platform::AAXHost::CRecordingEffectDescriptor& effect, std::
 // kPlugin when the effect has no component for it, no creation procedure, or fails to initialise.
 // Destruction uninitialises and deletes the effect-parameters object.
 //
-// Threads: the host program has one thread, which plays both of a host's parts: Process is the
-// audio thread's (it allocates nothing), everything else the main thread's, between blocks.
+// Threads: the host program calls the plug-in from one thread (its file work runs on others),
+// which plays both of a host's parts: Process is the audio thread's (it allocates nothing),
+// everything else the main thread's, between blocks.
 // A host that runs the audio thread beside its other threads has each of them hold MainThread()
 // around every call of the main thread's part, so that the plug-in sees one main thread; Process
 // only tries that lock, to hand the packets posted since the last block to the algorithm, and

@@ -13,8 +13,8 @@ namespace Tovik::Host {
 // position counts quarter notes at the tempo whatever the meter (tempo / 60 of them per second);
 // bars and beats follow the meter, so a bar of 6/8 starts every three quarter notes.
 //
-// The host's one thread sets the position between blocks and the plug-in reads it during a block.
-// Queries do not allocate (the transport's call log stays switched off).
+// The host's plug-in thread sets the position between blocks and the plug-in reads it during a
+// block. Queries do not allocate (the transport's call log stays switched off).
 class CHostTransport {
 public:
     CHostTransport(double sampleRate, double tempo, int numerator, int denominator);

@@ -1,4 +1,5 @@
 #include "tovik-host/AudioFile.h"
+#include "tovik-host/AudioPipeline.h"
 #include "tovik-host/Commands.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/HostSession.h"
@@ -10,6 +11,7 @@
 #include "tovik-host/PresetFile.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -70,40 +72,9 @@ private:
     long m_figure = 0;
 };
 
-// The block buffers, sized once before the first block.
-struct SBlockBuffers {
-    SBlockBuffers(int channels, int frames)
-        : interleaved(static_cast<std::size_t>(channels) * frames)
-        , inputs(channels, std::vector<float>(frames))
-        , outputs(channels, std::vector<float>(frames)) {
-        for (int c = 0; c < channels; ++c) {
-            inputPointers.push_back(inputs[c].data());
-            outputPointers.push_back(outputs[c].data());
-        }
-    }
-
-    void Deinterleave(int frames) {
-        const std::size_t channels = inputs.size();
-        for (std::size_t c = 0; c < channels; ++c) {
-            for (int i = 0; i < frames; ++i)
-                inputs[c][i] = interleaved[i * channels + c];
-        }
-    }
-
-    void Interleave(int frames) {
-        const std::size_t channels = outputs.size();
-        for (std::size_t c = 0; c < channels; ++c) {
-            for (int i = 0; i < frames; ++i)
-                interleaved[i * channels + c] = outputs[c][i];
-        }
-    }
-
-    std::vector<float> interleaved;
-    std::vector<std::vector<float>> inputs;
-    std::vector<std::vector<float>> outputs;
-    std::vector<const float*> inputPointers;
-    std::vector<float*> outputPointers;
-};
+// The frames the file threads hand over at a time, at the least: a few hand-overs per second of
+// audio, however short the plug-in's blocks.
+constexpr int kChunkFrames = 4096;
 
 void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds,
                   const SStoredLevel& level, bool wholeNumbers) {
@@ -177,20 +148,29 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
 
     CAudioFileWriter writer(outputFile, outputFormat);
 
-    SBlockBuffers buffers(format.channels, command.blockFrames);
     CProgress progress(format.frames, format.sampleRate);
     const auto start = std::chrono::steady_clock::now();
+    // Chunks of whole blocks: the plug-in sees the blocks that reading block by block gives.
+    const int block = command.blockFrames;
+    const int chunk = block * ((kChunkFrames + block - 1) / block);
     std::int64_t done = 0;
-    while (const int frames = reader.Read(buffers.interleaved.data(), command.blockFrames)) {
-        buffers.Deinterleave(frames);
-        transport.MoveToFrame(done);
-        session.Process(buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
-        buffers.Interleave(frames);
-        writer.Write(buffers.interleaved.data(), frames);
-        done += frames;
-        session.Idle();
-        progress.Update(done);
-    }
+    RunAudioPipeline(reader, writer, format.channels, chunk,
+                     [&](const float* const* inputs, float* const* outputs, int frames) {
+                         std::array<const float*, 2> blockInputs{};
+                         std::array<float*, 2> blockOutputs{};
+                         for (int at = 0; at < frames; at += block) {
+                             const int length = std::min(block, frames - at);
+                             for (int c = 0; c < format.channels; ++c) {
+                                 blockInputs[c] = inputs[c] + at;
+                                 blockOutputs[c] = outputs[c] + at;
+                             }
+                             transport.MoveToFrame(done);
+                             session.Process(blockInputs.data(), blockOutputs.data(), length);
+                             done += length;
+                             session.Idle();
+                             progress.Update(done);
+                         }
+                     });
     writer.Close();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     progress.Clear();

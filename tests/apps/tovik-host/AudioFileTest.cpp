@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,13 +46,29 @@ TEST(AudioFileTest, StoredSamplesRoundToNearestClipAtFullScaleAndAreMeasured) {
     for (const int bits : {8, 16, 24, 32}) {
         const float step = std::ldexp(1.0f, 1 - bits);
         const std::vector<float> edges = {
-            0.0f,         -0.0f,
+            0.0f,
+            -0.0f,
             0.5f * step, // a tie: to the even step, 0
             1.5f * step, // a tie: to 2
-            -2.5f * step, 0.49f * step, 1.0f - step,  1.0f - 0.5f * step,
-            1.0f,         -1.0f,        -1.0f - step, 4.0f,
-            -1e30f,       inf,          -inf,         std::nanf(""),
-            0.3f,         -0.7f,        0.123456789f};
+            -2.5f * step,
+            0.49f * step,
+            1.0f - step,
+            1.0f - 0.5f * step,
+            1.0f,
+            -1.0f,
+            -1.0f - step,
+            4.0f,
+            -1e30f,
+            inf,
+            -inf,
+            std::nanf(""),
+            0.3f,
+            -0.7f,
+            0.123456789f,
+            -1.0f - 0.5f * step, // a tie below full scale: to the even step, -full scale
+            300.0f,
+            -300.0f, // past every whole 32-bit number once scaled
+            1e-40f}; // subnormal
         // Every length up to a few past the widest step, so that each sample takes each place.
         for (std::size_t count = 0; count <= edges.size(); ++count) {
             std::vector<float> samples(edges.begin(), edges.begin() + count);
@@ -84,6 +103,27 @@ TEST(AudioFileTest, StoredSamplesRoundToNearestClipAtFullScaleAndAreMeasured) {
             EXPECT_EQ(floats.peak, floatPeak) << count << " samples";
             EXPECT_EQ(floats.clipped, beyond) << count << " samples";
         }
+
+        // Many samples alike: any bit pattern (every class of float), and audio around full scale.
+        std::mt19937 random(bits);
+        std::vector<float> samples(4099);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::uint32_t bitsOf = random();
+            if (i % 2 == 0)
+                std::memcpy(&samples[i], &bitsOf, sizeof bitsOf);
+            else
+                samples[i] = static_cast<float>(bitsOf) * 0x1p-31f * 1.2f - 1.2f;
+        }
+        std::vector<std::int32_t> words(samples.size());
+        Tovik::Host::SStoredLevel level;
+        Tovik::Host::QuantizeSamples(samples.data(), samples.size(), bits, words.data(), level);
+        std::int64_t clipped = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const SQuantizeReference expected = QuantizeReference(samples[i], bits);
+            ASSERT_EQ(words[i], expected.word) << bits << " bits, sample " << samples[i];
+            clipped += expected.clipped;
+        }
+        EXPECT_EQ(level.clipped, clipped) << bits << " bits";
     }
 }
 

@@ -563,6 +563,63 @@ TEST_F(TovikHostTest, ATruncatedInputIsProcessedWithAWarning) {
               std::string::npos);
 }
 
+// The input is read ahead and the output written behind the plug-in: a failure on either side
+// part way through still ends the run as reading and writing block by block would, with the
+// first failure in the file's order, and leaves no output behind.
+TEST_F(TovikHostTest, AFailureMidFileEndsTheRunWithTheFirstProblemInTheFilesOrder) {
+    // 200000 frames of 16-bit stereo, 800000 bytes of output, written out 256 KiB at a time: a
+    // limit of 480000 bytes fails the write that takes the output past 512 KiB (frame 131072). A
+    // damage at 70 % of the input (frame 140000) lies a few chunks on, where the reader is before
+    // the writer fails.
+    const std::string input = WriteAudio("in.flac", 2, 200000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string whole = Bytes(input);
+    // The encoded stream gets a run of zero bytes at a fraction of its length: the decoder loses
+    // its way there.
+    const auto damaged = [&](int percent) {
+        std::string bytes = whole;
+        const std::size_t from = bytes.size() * percent / 100;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), 2000, '\0');
+        const std::string name = "damaged-" + std::to_string(percent) + ".flac";
+        WriteText(name, bytes);
+        return PathOf(name);
+    };
+    // Files grow to 937 blocks of 512 bytes; an ignored SIGXFSZ makes the write fail instead of the
+    // signal ending the program.
+    const std::string limited = "ulimit -f 937; trap '' XFSZ;";
+    const std::string out = PathOf("old.wav");
+    const struct {
+        std::string input;
+        std::string environment;
+        int status; // 3: the input's failure is told; 4: the output's
+    } cases[] = {
+        {damaged(30), "", 3},
+        {damaged(70), "", 3},
+        {input, limited, 4},
+        // Read first, yet later in the file than the output's failure.
+        {damaged(70), limited, 4},
+        {damaged(30), limited, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.input + " " + c.environment;
+        WriteText("old.wav", "an older file");
+        const std::vector<std::string> before = Listing();
+        // Short blocks keep the plug-in slowest: the reader is as far ahead as it goes.
+        for (const char* block : {"512", "7"}) {
+            const SRun run =
+                Host({"process", c.input, out, "--block", block}, false, c.environment);
+            EXPECT_EQ(run.status, c.status) << line << " block " << block << "\n" << run.output;
+            const std::string message =
+                c.status == 3 ? "input " + c.input + " cannot be read: "
+                              : "output " + out + " cannot be written: File too large";
+            EXPECT_NE(run.output.find("tovik-host: " + message), std::string::npos)
+                << line << " block " << block << "\n"
+                << run.output;
+            EXPECT_EQ(Bytes(out), "an older file") << line;
+            EXPECT_EQ(Listing(), before) << line;
+        }
+    }
+}
+
 TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
     ASSERT_EQ(Host({"process", input, PathOf("file.wav"), "--set", "Gain=-3"}).status, 0);
