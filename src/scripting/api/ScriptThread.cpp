@@ -432,6 +432,8 @@ private:
         // The runs outlive this object, which the run's release below may end.
         const std::shared_ptr<SScriptThreadRuns> runs = m_runs;
         asIScriptContext* context = nullptr;
+        asIScriptContext* unused = nullptr;
+        asIScriptEngine* engine = nullptr;
         {
             std::unique_lock lock(m_stateMutex);
             if (m_function && m_engine && !runs->stopping.load()) {
@@ -441,16 +443,24 @@ private:
                     m_engine->WriteMessage("", 0, 0, asMSGTYPE_ERROR,
                                            "Failed to start thread: no available context");
             }
+            // The engine may have begun its stop while the context was made.
             context = m_function && !runs->stopping.load() ? m_context : nullptr;
             if (context && context->Prepare(m_function) >= 0) {
                 context->SetUserData(this, kThreadContextData);
             } else {
                 context = nullptr;
+                // A context that runs nothing goes back at once: it holds the engine, and this
+                // object is often held by the engine's own globals, a cycle that would keep the
+                // whole engine alive after its wrapper let go of it.
+                std::swap(unused, m_context);
+                engine = m_engine;
                 // Every waiter learns that the run ended.
                 m_running = false;
                 m_runEnded.notify_all();
             }
         }
+        if (unused && engine)
+            engine->ReturnContext(unused);
         if (context) {
             // Whatever the result (returned, raised, aborted), the run ends the same way.
             context->Execute();

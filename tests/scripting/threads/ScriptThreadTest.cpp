@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -103,6 +104,33 @@ int ProcessThreadCount() {
     }
     return count;
 }
+
+// Contexts that the engine hands out only once a stop of the engine has begun, so that a run is
+// starting when the stop comes.
+struct SLateContexts {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool stopBegun = false;
+
+    static AngelScript::asIScriptContext* Request(AngelScript::asIScriptEngine* engine,
+                                                  void* param) {
+        auto& late = *static_cast<SLateContexts*>(param);
+        {
+            std::unique_lock lock(late.mutex);
+            late.asked = true;
+            late.changed.notify_all();
+            late.changed.wait(lock, [&] { return late.stopBegun; });
+        }
+        // The stop marks its runs at once, before it waits for their threads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return engine->CreateContext();
+    }
+    static void Return(AngelScript::asIScriptEngine*, AngelScript::asIScriptContext* context,
+                       void*) {
+        context->Release();
+    }
+};
 
 class ScriptThreads : public ::testing::Test {
 protected:
@@ -231,6 +259,26 @@ TEST_F(ScriptThreads, ShutdownStopsEveryRunAndLeavesNoThread) {
     // The wrapper starts again as new.
     Start();
     EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(Quick); t.run(); return '' + t.wait();"), "1");
+}
+
+// A run that the engine's stop meets as it starts gives back the context it was given: the
+// context holds the engine, and the thread object lives in the engine's own global, so a context
+// kept would keep the whole engine alive after its wrapper let go of it.
+TEST_F(ScriptThreads, AStopThatMeetsAStartingRunLeavesNoEngineBehind) {
+    SLateContexts late;
+    AngelScript::asIScriptEngine* scriptEngine = engine.GetScriptEngine();
+    scriptEngine->SetContextCallbacks(SLateContexts::Request, SLateContexts::Return, &late);
+    ASSERT_EQ(Run("@g_other = Thread::CreateThread(Quick); g_other.run(); return '';"), "");
+    {
+        std::unique_lock lock(late.mutex);
+        late.changed.wait(lock, [&] { return late.asked; });
+        late.stopBegun = true;
+        late.changed.notify_all();
+    }
+    scriptEngine->AddRef();
+    engine.Shutdown();
+    // The engine goes with this last reference.
+    EXPECT_EQ(scriptEngine->Release(), 0);
 }
 
 TEST_F(ScriptThreads, TheEngineThreadNeverWaitsPastItsRunsDeadline) {
