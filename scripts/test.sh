@@ -31,9 +31,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
-# fails twice. What fails once only is known: now and then under a heavy load the scripted-skin
-# tests report a script engine leaked whole (a cycle of indirect leaks, every test passed), and a
-# few scripting tests that bound a wait miss the bound.
+# fails twice. What fails once only is known: under a heavy load a few scripting tests that bound
+# a wait (an endless callback stopped, nested runs up to the library's bound) miss the bound.
 if ! ctest --preset ci -j "$jobs"; then
   echo "Running the failed entries once more:"
   ctest --preset ci --rerun-failed --output-on-failure
