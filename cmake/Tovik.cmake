@@ -42,9 +42,15 @@ endif()
 # A clean build spends a good part of its time parsing the same standard headers again for every
 # file: with TOVIK_PCH, a target with enough sources parses them once (CI's clean builds set it;
 # an incremental build gains little and a compiler cache handles precompiled headers poorly).
+# Optimised, GCC 12 reports false array bounds in std::string's inlined copies when those headers
+# come precompiled: there only the targets compiled without optimisation use them.
 option(TOVIK_PCH "Precompile the common standard headers of the larger targets" OFF)
 function(tovik_precompile_common_headers target header)
   list(LENGTH ARGN count)
+  get_target_property(unoptimised ${target} TOVIK_UNOPTIMISED)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^Rel" AND NOT unoptimised)
+    return()
+  endif()
   if(TOVIK_PCH AND count GREATER_EQUAL 10)
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
   endif()
@@ -173,25 +179,42 @@ set(TOVIK_TEST_TIMEOUT 300)
 # take four minutes and more.
 set(TOVIK_LONG_TEST_TIMEOUT 900)
 
+# An optimised build checks the libraries as they ship; the tests' own code (fixtures, reference
+# computations, comparisons) need not be optimised for that. CI's optimised pass compiles it
+# without optimisation, which takes half the time and keeps the libraries' code as it ships.
+option(TOVIK_OPTIMISE_TESTS "Optimise the test programs' own code in optimised builds" ON)
+
 # tovik_test_program(<target>)
 # Makes <target> a test program: it gets the sanitizers' defaults of tests/support/
 # SanitizerDefaults.cpp, whatever options the run sets.
 function(tovik_test_program target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  if(NOT TOVIK_OPTIMISE_TESTS AND CMAKE_BUILD_TYPE MATCHES "^Rel")
+    target_compile_options(${target} PRIVATE -O0)
+    set_target_properties(${target} PROPERTIES TOVIK_UNOPTIMISED TRUE)
+  endif()
 endfunction()
 
 # tovik_add_tests(<folder> [DRAWS_TEXT] [LABELS <labels>...] [TSAN_LINK <object libraries>...]
-#                  [ENVIRONMENT <name=value>...] [EXCLUDE <sub-folders>...])
+#                  [TSAN_SOURCES <files>...] [ENVIRONMENT <name=value>...]
+#                  [EXCLUDE <sub-folders>...])
 # One test executable for tests/<folder>, linked against the whole shared library. Under
 # ThreadSanitizer an executable that names TSAN_LINK links only those object libraries and the
-# ones below them, so that the second build compiles no more than its tests need. ENVIRONMENT is
+# ones below them, so that the second build compiles no more than its tests need; one that names
+# TSAN_SOURCES (files under tests/<folder>) compiles only those there: where the code under test
+# starts no thread of its own, only the tests that start threads can race. ENVIRONMENT is
 # set for its CTest entries beside TOVIK_TEST_DATA. An executable that DRAWS_TEXT sees only the
 # fonts and rendering options of tests/support/fonts.conf, the same on every machine. EXCLUDE
 # leaves out sub-folders that are test executables of their own.
 function(tovik_add_tests folder)
-  cmake_parse_arguments(ARG "DRAWS_TEXT" "" "LABELS;TSAN_LINK;ENVIRONMENT;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "DRAWS_TEXT" "" "LABELS;TSAN_LINK;TSAN_SOURCES;ENVIRONMENT;EXCLUDE"
+                        ${ARGN})
   string(REPLACE "/" "_" name "tovik_${folder}_tests")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(ARG_TSAN_SOURCES AND TOVIK_SANITIZE MATCHES "thread")
+    list(TRANSFORM ARG_TSAN_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/tests/${folder}/
+         OUTPUT_VARIABLE sources)
+  endif()
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${folder}/${excluded}/")
   endforeach()

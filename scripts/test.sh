@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings as errors), and runs every test; runs the tests of what runs audio again on the
-# optimised build.
+# (warnings as errors), and runs every test (the validation suite's full sweep on the optimised
+# build only); runs the tests of what runs audio again on the optimised build.
 # Concurrency tests run again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +18,8 @@ jobs=$(nproc)
 # the tests that count allocations replace.
 # A clean build keeps line tables only for its debug information (what sanitizer reports need)
 # and compiles each library's sources in batches (cmake/Tovik.cmake: the headers are parsed once
-# per batch, not once per file); the unoptimised ones also parse the common standard headers once
-# per target. (Optimised, GCC 12 reports false array bounds in std::string's inlined copies when
-# those headers come precompiled.)
+# per batch, not once per file); what they compile without optimisation also parses the common
+# standard headers once per target.
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_PCH=ON -DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
@@ -41,8 +40,10 @@ fi
 # The build the product ships (optimised, no sanitizers, warnings as errors): every library
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
 # and the validation suite) run once more, so faults and warnings that only optimisation brings
-# out cannot land there. The GUI and skin tests run above, under the sanitizers. The benchmarks
-# compile here only, over the library this pass builds anyway (they never run in the tests).
+# out cannot land there; the tests' own code compiles without optimisation. The GUI and skin tests
+# run above, under the sanitizers, and the validation suite's full sweep runs here only. The
+# benchmarks compile here only, over the library this pass builds anyway (they never run in the
+# tests).
 release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_serialization_tests
   tovik_math_tests tovik_datamodel_info_tests tovik_datamodel_capture_tests tovik_audio_dsp_tests
   tovik_products_wah_tests tovik_audio_plugin_tests tovik_audio_pluginhost_tests
@@ -51,8 +52,8 @@ release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_seriali
   tovik_test_gain_plugin tovik_benchmarks)
 release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plugin|pluginhost)'
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
-cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_UNITY=ON -DTOVIK_BUILD_BENCH=ON "${line_tables[@]}" \
-  >/dev/null
+cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
+  "${clean_build[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 ctest --preset release -j "$jobs" -R "$release_tests"
 

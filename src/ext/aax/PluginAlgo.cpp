@@ -75,12 +75,25 @@ int SelectConfiguration(const IProcessInfo& info, int hostInputs, int hostOutput
 
 // The host never gets a NaN, an infinity or a denormal from the plug-in: the bypassed path and
 // its fades pass on what the host's input held, and the host's next plug-in may not cope.
+// Without a branch, and four samples at a time: compilers then handle them in one vector.
+std::uint32_t CleanedSampleBits(std::uint32_t bits) {
+    const std::uint32_t exponent = bits & 0x7F800000u;
+    const bool kept = exponent != 0 && exponent != 0x7F800000u;
+    return bits & (0u - static_cast<std::uint32_t>(kept));
+}
+
 void CleanSamples(float* samples, int count) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(samples[i]) & 0x7F800000u;
-        if (exponent == 0 || exponent == 0x7F800000u)
-            samples[i] = 0.0f;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t bits[4];
+        std::memcpy(bits, samples + i, sizeof bits);
+        for (std::uint32_t& b : bits)
+            b = CleanedSampleBits(b);
+        std::memcpy(samples + i, bits, sizeof bits);
     }
+    for (; i < count; ++i)
+        samples[i] =
+            std::bit_cast<float>(CleanedSampleBits(std::bit_cast<std::uint32_t>(samples[i])));
 }
 
 bool HasSignal(const float* samples, int count) {
