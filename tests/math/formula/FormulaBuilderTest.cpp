@@ -1,5 +1,6 @@
 #include "math/formula/FormulaBuilder.h"
 
+#include "../functions/FunctionTestSupport.h"
 #include "FormulaBuilderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,15 @@
 #include <memory>
 #include <string>
 
-using namespace Tovik::Math;
-using Tovik::Math::Testing::CRecordingLog;
-using Tovik::Math::Testing::TreeText;
+namespace Tovik::Math {
+
+using Testing::CRecordingLog;
+using Testing::kInf;
+using Testing::kNaN;
+using Testing::TreeText;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.141592653589793;
 
 std::unique_ptr<IConstant> Constant(const char* formula) {
@@ -308,3 +310,5 @@ TEST(FormulaBuilderTest, DeepFormulasFailCleanlyInsteadOfOverflowingTheStack) {
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetValue(), 2 - 2.0 * (kLimit - 1));
 }
+
+} // namespace Tovik::Math

@@ -13,8 +13,16 @@
 #include <memory>
 #include <string>
 
-using namespace Tovik::Math;
-using namespace Tovik::Serialization;
+using Tovik::Serialization::CTypeSerializer;
+using Tovik::Serialization::CXmlBaseDataObject;
+using Tovik::Serialization::CXmlDataObject;
+using Tovik::Serialization::IDeSerialize;
+using Tovik::Serialization::IReadDataStream;
+using Tovik::Serialization::ISerialize;
+using Tovik::Serialization::IWriteDataStream;
+using Tovik::Serialization::TRuntimeDeSerializer;
+
+namespace Tovik::Math {
 
 namespace {
 
@@ -165,3 +173,5 @@ TEST(FormulaStorage, ATreeTooDeepForItsPlaceIsRefusedAndTheDocumentStaysReadable
         EXPECT_EQ(kept, 7);
     }
 }
+
+} // namespace Tovik::Math

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-using namespace Tovik::Math;
-using Tovik::Math::Testing::CRecordingLog;
-using Tovik::Math::Testing::Names;
-using Tovik::Math::Testing::TreeText;
+namespace Tovik::Math {
+
+using Testing::CRecordingLog;
+using Testing::Names;
+using Testing::TreeText;
 
 namespace {
 
@@ -20,15 +21,16 @@ using Strings = std::vector<std::string>;
 template <class T>
 using Result = std::unique_ptr<TIParametrizedFunction<T>>;
 
-Result<IConstant> Constant(const char* formula) {
+Result<IConstant> ParametrizedConstant(const char* formula) {
     return Result<IConstant>(CreateParametrizedConstantFromFormula(formula));
 }
 
-Result<IFunction> Curve(const char* formula, const char* variable = "x") {
+Result<IFunction> ParametrizedCurve(const char* formula, const char* variable = "x") {
     return Result<IFunction>(CreateParametrizedFunctionFromFormula(formula, variable));
 }
 
-Result<IBinaryFunction> Surface(const char* formula, const char* x = "x", const char* y = "y") {
+Result<IBinaryFunction> ParametrizedSurface(const char* formula, const char* x = "x",
+                                            const char* y = "y") {
     return Result<IBinaryFunction>(CreateParametrizedBinaryFunctionFromFormula(formula, x, y));
 }
 
@@ -64,22 +66,22 @@ TEST(ParametrizedFunctionFormulaBuilderTest, UnknownNamesBecomeParametersCurvesO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        const auto constant = Constant(c.formula);
+        const auto constant = ParametrizedConstant(c.formula);
         ASSERT_NE(constant, nullptr);
         ASSERT_NE(constant->GetFunction(), nullptr);
         EXPECT_EQ(AllNames(*constant), (std::vector<Strings>{c.parameters, c.curves, c.surfaces}));
     }
     // The variables of curves and surfaces never become parameters.
-    const auto curve = Curve("t * k + x", "t");
+    const auto curve = ParametrizedCurve("t * k + x", "t");
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(AllNames(*curve), (std::vector<Strings>{{"k", "x"}, {}, {}}));
-    const auto surface = Surface("x * a + y");
+    const auto surface = ParametrizedSurface("x * a + y");
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(AllNames(*surface), (std::vector<Strings>{{"a"}, {}, {}}));
 }
 
 TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByName) {
-    const auto product = Constant("gain * 2");
+    const auto product = ParametrizedConstant("gain * 2");
     ASSERT_NE(product, nullptr);
     const IConstant& value = *product->GetFunction();
     EXPECT_EQ(value.GetValue(), 0);
@@ -91,13 +93,13 @@ TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByNam
     EXPECT_EQ(value.GetValue(), 6);
 
     // Every occurrence is its own constant in the one list of the name.
-    const auto sum = Constant("gain + gain");
+    const auto sum = ParametrizedConstant("gain + gain");
     ASSERT_NE(sum, nullptr);
     EXPECT_EQ(TreeText(sum->GetFunction()), "ConstantsCombination(Constant(0), Constant(0), Sum)");
     EXPECT_TRUE(sum->SetParamValue("gain", 1.5));
     EXPECT_EQ(sum->GetFunction()->GetValue(), 3);
 
-    const auto curve = Curve("x * k + offset");
+    const auto curve = ParametrizedCurve("x * k + offset");
     ASSERT_NE(curve, nullptr);
     EXPECT_TRUE(curve->SetParamValue("k", 2));
     EXPECT_TRUE(curve->SetParamValue("offset", 1));
@@ -109,7 +111,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, ParametersStartAtZeroAndAreSetByNam
 
 TEST(ParametrizedFunctionFormulaBuilderTest, CurvesAndSurfacesForwardToWhatIsBound) {
     // Unbound, a curve is the identity and a surface the average.
-    const auto constant = Constant("curve1(0.5) + surf(1, 2)");
+    const auto constant = ParametrizedConstant("curve1(0.5) + surf(1, 2)");
     ASSERT_NE(constant, nullptr);
     EXPECT_EQ(constant->GetFunction()->GetValue(), 2);
     EXPECT_EQ(TreeText(constant->GetFunction()),
@@ -122,20 +124,20 @@ TEST(ParametrizedFunctionFormulaBuilderTest, CurvesAndSurfacesForwardToWhatIsBou
     EXPECT_FALSE(constant->SetSurface("curve1", GetProductBinaryFunction()));
 
     // A curve used twice: one binding serves both uses; the tree deletes the clone once.
-    const auto twice = Curve("c(x) + c(2 * x)");
+    const auto twice = ParametrizedCurve("c(x) + c(2 * x)");
     ASSERT_NE(twice, nullptr);
     EXPECT_EQ(twice->GetFunction()->Evaluate(1), 3);
     EXPECT_TRUE(twice->SetCurve("c", GetSquareFunction()));
     EXPECT_EQ(twice->GetFunction()->Evaluate(1), 1 + 4);
 
     // The argument is evaluated first, then the curve: c(3) is 3 until bound.
-    const auto unbound = Curve("c(3)");
+    const auto unbound = ParametrizedCurve("c(3)");
     ASSERT_NE(unbound, nullptr);
     EXPECT_EQ(unbound->GetFunction()->Evaluate(0), 3);
     EXPECT_EQ(TreeText(unbound->GetFunction()),
               "FunctionsComposition(ConstantFunction(3), FunctionProxy(Identity))");
 
-    const auto surface = Surface("s(y, x) - x");
+    const auto surface = ParametrizedSurface("s(y, x) - x");
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->GetFunction()->Evaluate(1, 5), 2);
     EXPECT_TRUE(surface->SetSurface("s", GetDifferenceBinaryFunction()));
@@ -149,13 +151,13 @@ TEST(ParametrizedFunctionFormulaBuilderTest, FormulasThatDoNotBuildYieldNull) {
         "gain + 'a'", "c(gain) * s(1, 'b')", "if(a, b, #c#)"};
     for (const char* formula : failures) {
         SCOPED_TRACE(formula != nullptr ? formula : "(null)");
-        EXPECT_EQ(Constant(formula), nullptr);
-        EXPECT_EQ(Curve(formula), nullptr);
-        EXPECT_EQ(Surface(formula), nullptr);
+        EXPECT_EQ(ParametrizedConstant(formula), nullptr);
+        EXPECT_EQ(ParametrizedCurve(formula), nullptr);
+        EXPECT_EQ(ParametrizedSurface(formula), nullptr);
     }
     // A library name with its own number of arguments keeps its meaning and its failures.
-    EXPECT_EQ(Constant("sin('a')"), nullptr);
-    EXPECT_EQ(Constant("max(1, 'a')"), nullptr);
+    EXPECT_EQ(ParametrizedConstant("sin('a')"), nullptr);
+    EXPECT_EQ(ParametrizedConstant("max(1, 'a')"), nullptr);
 }
 
 TEST(ParametrizedFunctionFormulaBuilderTest, DroppedCharactersReachTheCallersLog) {
@@ -183,5 +185,7 @@ TEST(ParametrizedFunctionFormulaBuilderTest, DeepFormulasFailCleanly) {
     for (int i = 1; i < 20000; ++i) {
         chain += "+a";
     }
-    EXPECT_EQ(Constant(("c(a) + s(a, b) + (" + chain + ")").c_str()), nullptr);
+    EXPECT_EQ(ParametrizedConstant(("c(a) + s(a, b) + (" + chain + ")").c_str()), nullptr);
 }
+
+} // namespace Tovik::Math

@@ -23,12 +23,13 @@
 #include <string>
 #include <vector>
 
-using namespace Tovik::Math;
+namespace Tovik::Math {
+
+using Testing::kInf;
+using Testing::kNaN;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A NaN with a payload and sign of its own.
 const double kOtherNaN = std::bit_cast<double>(std::uint64_t{0xFFF8000000001234});
 
@@ -292,3 +293,5 @@ TEST(FlattenedFunctionTest, TreesBeyondTheProgramsRegistersEvaluateAsTrees) {
 }
 
 } // namespace
+
+} // namespace Tovik::Math

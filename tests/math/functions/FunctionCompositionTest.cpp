@@ -13,10 +13,14 @@
 
 #include <memory>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
 using Tovik::Serialization::CTypeSerializer;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::Create;
+using Testing::Store;
 
 namespace {
 
@@ -150,3 +154,5 @@ TEST(FunctionProxies, AStoredNullMemberStandsForTheDefault) {
     EXPECT_FALSE(composition.DeSerialize(nulls));
     EXPECT_EQ(composition.Evaluate(1.0, 2.0), 1.5);
 }
+
+} // namespace Tovik::Math

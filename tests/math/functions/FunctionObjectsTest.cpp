@@ -16,11 +16,16 @@
 #include <thread>
 #include <vector>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::DataModel::Objects::CEmptyDynamicPropertyValue;
 using Tovik::DataModel::Objects::IDynamicPropertyValue;
 using Tovik::Serialization::CMemDataObject;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::Create;
+using Testing::SameDouble;
+using Testing::Store;
 
 namespace {
 
@@ -278,3 +283,5 @@ TEST(EmptyPropertyValue, EqualsOnlyEmptyValuesAndAnswersOnlyItsClassGUID) {
     EXPECT_EQ(value.GetInterface(IDynamicPropertyValue::InterfaceGUID), nullptr);
     EXPECT_EQ(value.GetConstInterface(nullptr), nullptr);
 }
+
+} // namespace Tovik::Math

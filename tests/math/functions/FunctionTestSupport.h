@@ -2,7 +2,8 @@
 
 // Fixtures shared by the function-object tests: an incremental view of a stored state, creation
 // by GUID, a curve that counts its evaluations and destructions, typed-pointer round trips
-// through a memory data object, and bitwise comparison of doubles (NaN equal to NaN).
+// through a memory data object, the infinity and NaN of their tables of values, and bitwise
+// comparison of doubles (NaN equal to NaN).
 
 #include "core/runtime/ObjectsFactory.h"
 #include "math/functions/Function.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace Tovik::Math::Testing {
@@ -108,6 +110,10 @@ bool InspectChild(const Serialization::IReadDataStream& stream, const char* name
     } inspector(check);
     return stream.ReadObject(name, inspector);
 }
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+// The quiet NaN without payload.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Equal bit patterns, or both NaN.
 inline bool SameDouble(double a, double b) {

@@ -12,18 +12,23 @@
 #include <limits>
 #include <memory>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::CTrackedFunction;
+using Testing::InspectChild;
+using Testing::Store;
 
 namespace {
 
 using CSquare = TFunction<&FunctionsLibrary::Square>;
 using CNegate = TFunction<&FunctionsLibrary::Negate>;
-using CSum = TFunctionsOperation<&FunctionsLibrary::Sum>;
-using CDifference = TFunctionsOperation<&FunctionsLibrary::Difference>;
-using CProduct = TFunctionsOperation<&FunctionsLibrary::Product>;
-using CDivision = TFunctionsOperation<&FunctionsLibrary::Division>;
+using CFunctionsSum = TFunctionsOperation<&FunctionsLibrary::Sum>;
+using CFunctionsDifference = TFunctionsOperation<&FunctionsLibrary::Difference>;
+using CFunctionsProduct = TFunctionsOperation<&FunctionsLibrary::Product>;
+using CFunctionsDivision = TFunctionsOperation<&FunctionsLibrary::Division>;
 
 // A composition whose entries the test can see.
 class CInspectableComposition : public CFunctionsComposition {
@@ -60,16 +65,16 @@ TEST(FunctionsOperation, FoldsTheValuesLeftToRightSkippingNulls) {
     CConstantFunction two(2.0);
     CConstantFunction zero(0.0);
     constexpr double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(Borrowing<CSum>({&six, &two, &two})->Evaluate(0.0), 10.0);
-    EXPECT_EQ(Borrowing<CDifference>({&six, &two, &two})->Evaluate(0.0), 2.0);
-    EXPECT_EQ(Borrowing<CDifference>({nullptr, &six})->Evaluate(0.0), -6.0);
-    EXPECT_EQ(Borrowing<CDifference>({&six, nullptr, &two})->Evaluate(0.0), 4.0);
-    EXPECT_EQ(Borrowing<CProduct>({&six, &two})->Evaluate(0.0), 12.0);
-    EXPECT_EQ(Borrowing<CDivision>({&six, &two})->Evaluate(0.0), 3.0);
-    EXPECT_EQ(Borrowing<CDivision>({&six, &zero})->Evaluate(0.0), inf);
-    EXPECT_TRUE(std::isnan(Borrowing<CDivision>({&zero, &zero})->Evaluate(0.0)));
-    EXPECT_EQ(Borrowing<CSum>({})->Evaluate(5.0), 0.0);
-    EXPECT_EQ(Borrowing<CProduct>({&six})->Evaluate(5.0), 6.0);
+    EXPECT_EQ(Borrowing<CFunctionsSum>({&six, &two, &two})->Evaluate(0.0), 10.0);
+    EXPECT_EQ(Borrowing<CFunctionsDifference>({&six, &two, &two})->Evaluate(0.0), 2.0);
+    EXPECT_EQ(Borrowing<CFunctionsDifference>({nullptr, &six})->Evaluate(0.0), -6.0);
+    EXPECT_EQ(Borrowing<CFunctionsDifference>({&six, nullptr, &two})->Evaluate(0.0), 4.0);
+    EXPECT_EQ(Borrowing<CFunctionsProduct>({&six, &two})->Evaluate(0.0), 12.0);
+    EXPECT_EQ(Borrowing<CFunctionsDivision>({&six, &two})->Evaluate(0.0), 3.0);
+    EXPECT_EQ(Borrowing<CFunctionsDivision>({&six, &zero})->Evaluate(0.0), inf);
+    EXPECT_TRUE(std::isnan(Borrowing<CFunctionsDivision>({&zero, &zero})->Evaluate(0.0)));
+    EXPECT_EQ(Borrowing<CFunctionsSum>({})->Evaluate(5.0), 0.0);
+    EXPECT_EQ(Borrowing<CFunctionsProduct>({&six})->Evaluate(5.0), 6.0);
 }
 
 TEST(FunctionsOperation, EveryFoldOverEverySlotLayoutWithoutAllocating) {
@@ -96,8 +101,8 @@ TEST(FunctionsOperation, EveryFoldOverEverySlotLayoutWithoutAllocating) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slots.size());
         const std::unique_ptr<IFunction> operations[] = {
-            Borrowing<CSum>(c.slots), Borrowing<CDifference>(c.slots), Borrowing<CProduct>(c.slots),
-            Borrowing<CDivision>(c.slots)};
+            Borrowing<CFunctionsSum>(c.slots), Borrowing<CFunctionsDifference>(c.slots),
+            Borrowing<CFunctionsProduct>(c.slots), Borrowing<CFunctionsDivision>(c.slots)};
         const double expected[] = {c.sum, c.difference, c.product, c.division};
         double results[4] = {};
         {
@@ -262,7 +267,9 @@ TEST(FunctionsAggregate, AnUnreadableEntryFailsTheReadAndLeaksNothing) {
     CNegate negate;
     CTrackedFunction unknown;
     auto stored = Store(*Borrowing<CFunctionsComposition>({&negate, &unknown}));
-    CSum sum(0, 0);
+    CFunctionsSum sum(0, 0);
     EXPECT_FALSE(sum.DeSerialize(*stored));
     EXPECT_EQ(sum.GetCount(), 0);
 }
+
+} // namespace Tovik::Math

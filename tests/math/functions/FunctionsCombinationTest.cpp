@@ -11,10 +11,14 @@
 
 #include <memory>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
 using Tovik::Serialization::CTypeSerializer;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::Create;
+using Testing::Store;
 
 namespace {
 
@@ -127,3 +131,5 @@ TEST(FunctionsCombination, AStoredNullNeverMakesASharedMemberOwned) {
     EXPECT_EQ(GetAverageBinaryFunction().Evaluate(2.0, 4.0), 3.0);
     EXPECT_EQ(GetZeroConstant().GetValue(), 0.0);
 }
+
+} // namespace Tovik::Math

@@ -8,13 +8,13 @@
 #include <limits>
 #include <vector>
 
-using namespace Tovik::Math;
-using Tovik::Math::Testing::SameDouble;
+namespace Tovik::Math {
+
+using Testing::kInf;
+using Testing::kNaN;
+using Testing::SameDouble;
 
 namespace {
-
-constexpr double Inf = std::numeric_limits<double>::infinity();
-const double NaN = std::nan("");
 
 struct SUnaryCase {
     const char* name;
@@ -157,9 +157,9 @@ const std::vector<SUnaryCase>& UnaryCases() {
 }
 
 const std::vector<double>& UnarySamples() {
-    static const std::vector<double> samples = {-1e300, -3.5, -2.5,  -1.0,  -0.5, -0.0, 0.0,
-                                                1e-300, 0.25, 0.375, 0.5,   0.75, 1.0,  2.5,
-                                                3.0,    10.0, 20.0,  1e300, Inf,  -Inf, NaN};
+    static const std::vector<double> samples = {-1e300, -3.5, -2.5,  -1.0,  -0.5, -0.0,  0.0,
+                                                1e-300, 0.25, 0.375, 0.5,   0.75, 1.0,   2.5,
+                                                3.0,    10.0, 20.0,  1e300, kInf, -kInf, kNaN};
     return samples;
 }
 
@@ -275,7 +275,7 @@ TEST(FunctionsLibrary, EveryUnaryFunctionGivesTheMathematicsLibraryResult) {
 }
 
 TEST(FunctionsLibrary, EveryBinaryFunctionGivesTheMathematicsLibraryResult) {
-    const double samples[] = {-7.0, -2.5, -0.0, 0.0, 0.001, 0.5, 2.0, 3.0, 7.0, Inf, -Inf, NaN};
+    const double samples[] = {-7.0, -2.5, -0.0, 0.0, 0.001, 0.5, 2.0, 3.0, 7.0, kInf, -kInf, kNaN};
     for (const auto& c : BinaryCases()) {
         SCOPED_TRACE(c.name);
         for (const double x : samples)
@@ -288,14 +288,14 @@ TEST(FunctionsLibrary, EveryBinaryFunctionGivesTheMathematicsLibraryResult) {
 
 TEST(FunctionsLibrary, UnaryValuesAtTheirNotablePoints) {
     using namespace FunctionsLibrary;
-    EXPECT_EQ(Log(0.0), -Inf);
+    EXPECT_EQ(Log(0.0), -kInf);
     EXPECT_TRUE(std::isnan(Log(-1.0)));
-    EXPECT_EQ(TodB(0.0), -Inf);
+    EXPECT_EQ(TodB(0.0), -kInf);
     EXPECT_EQ(TodB(10.0), 20.0);
     EXPECT_EQ(FromdB(20.0), 10.0);
     EXPECT_EQ(FromdB(0.0), 1.0);
     EXPECT_EQ(SquareRoot(-4.0), 0.0);
-    EXPECT_EQ(SquareRoot(NaN), 0.0);
+    EXPECT_EQ(SquareRoot(kNaN), 0.0);
     EXPECT_EQ(SquareRoot(9.0), 3.0);
     EXPECT_FALSE(std::signbit(Abs(-0.0)));
     EXPECT_TRUE(std::signbit(Negate(0.0)));
@@ -318,7 +318,7 @@ TEST(FunctionsLibrary, NotIsTrueOnlyForZeroAndNaN) {
     using FunctionsLibrary::Not;
     EXPECT_EQ(Not(0.0), 1.0);
     EXPECT_EQ(Not(-0.0), 1.0);
-    EXPECT_EQ(Not(NaN), 1.0);
+    EXPECT_EQ(Not(kNaN), 1.0);
     EXPECT_EQ(Not(1e-300), 0.0);
     EXPECT_EQ(Not(-2.0), 0.0);
 }
@@ -339,24 +339,24 @@ TEST(FunctionsLibrary, RoundGoesHalfAwayFromZeroAndStaysDefinedBeyondIntegers) {
                  {3e9, 3e9},
                  {-3e9 - 0.5, -3e9 - 1.0},
                  {1e300, 1e300},
-                 {Inf, Inf},
-                 {-Inf, -Inf}};
+                 {kInf, kInf},
+                 {-kInf, -kInf}};
     for (const auto& c : cases)
         EXPECT_EQ(FunctionsLibrary::Round(c.x), c.rounded) << c.x;
-    EXPECT_TRUE(std::isnan(FunctionsLibrary::Round(NaN)));
+    EXPECT_TRUE(std::isnan(FunctionsLibrary::Round(kNaN)));
 }
 
 TEST(FunctionsLibrary, NormalizeDividesOnlyByAnUnequalRange) {
     EXPECT_EQ(FunctionsLibrary::Normalize(5.0, 0.0, 10.0), 0.5);
     EXPECT_EQ(FunctionsLibrary::Normalize(5.0, 2.0, 2.0), 3.0);
-    EXPECT_EQ(FunctionsLibrary::Normalize(5.0, 2.0, NaN), 3.0);
-    EXPECT_TRUE(std::isnan(FunctionsLibrary::Normalize(5.0, NaN, 2.0)));
+    EXPECT_EQ(FunctionsLibrary::Normalize(5.0, 2.0, kNaN), 3.0);
+    EXPECT_TRUE(std::isnan(FunctionsLibrary::Normalize(5.0, kNaN, 2.0)));
 }
 
 TEST(FunctionsLibrary, BinaryValuesAtTheirNotablePoints) {
     using namespace FunctionsLibrary;
-    EXPECT_EQ(Division(1.0, 0.0), Inf);
-    EXPECT_EQ(Division(-1.0, 0.0), -Inf);
+    EXPECT_EQ(Division(1.0, 0.0), kInf);
+    EXPECT_EQ(Division(-1.0, 0.0), -kInf);
     EXPECT_TRUE(std::isnan(Division(0.0, 0.0)));
     EXPECT_EQ(Modulo(7.0, 3.0), 1.0);
     EXPECT_EQ(Modulo(-7.0, 3.0), -1.0);
@@ -369,18 +369,18 @@ TEST(FunctionsLibrary, BinaryValuesAtTheirNotablePoints) {
     EXPECT_EQ(Power(2.0, 10.0), 1024.0);
     EXPECT_TRUE(std::isnan(Power(-8.0, 1.0 / 3.0)));
     EXPECT_EQ(Equality(0.1 + 0.2, 0.3), 0.0);
-    EXPECT_EQ(Equality(NaN, 5.0), 1.0);
-    EXPECT_EQ(NotEqual(NaN, 5.0), 0.0);
+    EXPECT_EQ(Equality(kNaN, 5.0), 1.0);
+    EXPECT_EQ(NotEqual(kNaN, 5.0), 0.0);
     EXPECT_EQ(GreaterThanEqual(2.0, 2.0), 1.0);
     EXPECT_EQ(GreaterThan(2.0, 2.0), 0.0);
-    EXPECT_EQ(Min(NaN, 1.0), 1.0);
-    EXPECT_TRUE(std::isnan(Min(1.0, NaN)));
-    EXPECT_EQ(Max(NaN, 1.0), 1.0);
-    EXPECT_TRUE(std::isnan(Max(1.0, NaN)));
+    EXPECT_EQ(Min(kNaN, 1.0), 1.0);
+    EXPECT_TRUE(std::isnan(Min(1.0, kNaN)));
+    EXPECT_EQ(Max(kNaN, 1.0), 1.0);
+    EXPECT_TRUE(std::isnan(Max(1.0, kNaN)));
     EXPECT_EQ(And(2.0, -3.0), 1.0);
-    EXPECT_EQ(And(NaN, 1.0), 0.0);
+    EXPECT_EQ(And(kNaN, 1.0), 0.0);
     EXPECT_EQ(Or(0.0, 0.001), 1.0);
-    EXPECT_EQ(Or(NaN, 0.0), 0.0);
+    EXPECT_EQ(Or(kNaN, 0.0), 0.0);
 }
 
 TEST(FunctionsLibrary, BitValueTestsTwiceTheTruncatedIndexAsAMask) {
@@ -398,13 +398,15 @@ TEST(FunctionsLibrary, BitValueTestsTwiceTheTruncatedIndexAsAMask) {
         {-4294967296.0, 1073741824.0, 1.0},
         // Arguments that no integer holds are defined too: NaN counts as 0, huge values are
         // saturated.
-        {NaN, 1.0, 0.0},
-        {6.0, NaN, 0.0},
+        {kNaN, 1.0, 0.0},
+        {6.0, kNaN, 0.0},
         {1e300, 1.0, 1.0},
         {-1e300, 1.0, 0.0},
         {2.0, 1e300, 1.0},
-        {Inf, 4.0, 1.0},
+        {kInf, 4.0, 1.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FunctionsLibrary::BitValue(c.x, c.y), c.bit) << c.x << ", " << c.y;
 }
+
+} // namespace Tovik::Math

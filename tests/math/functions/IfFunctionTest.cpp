@@ -13,10 +13,15 @@
 #include <cmath>
 #include <memory>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
 using Tovik::Serialization::CTypeSerializer;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::Create;
+using Testing::CTrackedFunction;
+using Testing::Store;
 
 namespace {
 
@@ -110,3 +115,5 @@ TEST(IfFunctions, AStoredNullNeverMakesASharedPartOwned) {
     EXPECT_EQ(GetAverageBinaryFunction().Evaluate(2.0, 4.0), 3.0);
     EXPECT_EQ(GetZeroConstant().GetValue(), 0.0);
 }
+
+} // namespace Tovik::Math

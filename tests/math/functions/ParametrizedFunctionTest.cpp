@@ -18,8 +18,7 @@
 #include <set>
 #include <string>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
+namespace Tovik::Math {
 
 namespace {
 
@@ -27,7 +26,8 @@ IBinaryFunction* Owned(const IBinaryFunction& shared) {
     return shared.Clone();
 }
 
-std::set<std::string> Names(Tovik::Containers::IConstValueIterator<const char*>* iterator) {
+// The names an iterator walks, which then stands on null; the iterator is deleted.
+std::set<std::string> NameSet(Tovik::Containers::IConstValueIterator<const char*>* iterator) {
     std::unique_ptr<Tovik::Containers::IConstValueIterator<const char*>> owner(iterator);
     std::set<std::string> names;
     for (iterator->First(); !iterator->IsEnd(); iterator->Next())
@@ -78,8 +78,8 @@ TEST(ParametrizedFunction, ParametersStartAtZeroAndSetEveryOccurrence) {
     EXPECT_FALSE(gain->SetParamValue(nullptr, 1.0));
     EXPECT_FALSE(gain->SetCurve("gain", GetSquareFunction()));
     EXPECT_EQ(gain->GetFunction()->GetValue(), 9.0);
-    EXPECT_EQ(Names(gain->CreateParamNamesIterator()), std::set<std::string>{"gain"});
-    EXPECT_TRUE(Names(gain->CreateCurveNamesIterator()).empty());
+    EXPECT_EQ(NameSet(gain->CreateParamNamesIterator()), std::set<std::string>{"gain"});
+    EXPECT_TRUE(NameSet(gain->CreateCurveNamesIterator()).empty());
 }
 
 TEST(ParametrizedFunction, ACurveUsedTwiceSharesOneCloneOwnedOnce) {
@@ -94,7 +94,7 @@ TEST(ParametrizedFunction, ACurveUsedTwiceSharesOneCloneOwnedOnce) {
     EXPECT_TRUE(curve->SetCurve("c", GetNegateFunction()));
     EXPECT_EQ(curve->GetFunction()->Evaluate(3.0), -9.0);
     EXPECT_FALSE(curve->SetCurve("d", GetNegateFunction()));
-    EXPECT_EQ(Names(curve->CreateCurveNamesIterator()), std::set<std::string>{"c"});
+    EXPECT_EQ(NameSet(curve->CreateCurveNamesIterator()), std::set<std::string>{"c"});
     // Destroying the function deletes the shared clone once (the sanitizer checks).
     curve.reset();
     EXPECT_EQ(GetNegateFunction().Evaluate(1.0), -1.0);
@@ -110,5 +110,7 @@ TEST(ParametrizedFunction, SurfacesBindByName) {
     EXPECT_EQ(surface.GetFunction()->Evaluate(1.0, 3.0), 4.0) << "unbound: the average";
     EXPECT_TRUE(surface.SetSurface("s", GetProductBinaryFunction()));
     EXPECT_EQ(surface.GetFunction()->Evaluate(2.0, 3.0), 36.0);
-    EXPECT_EQ(Names(surface.CreateSurfaceNamesIterator()), std::set<std::string>{"s"});
+    EXPECT_EQ(NameSet(surface.CreateSurfaceNamesIterator()), std::set<std::string>{"s"});
 }
+
+} // namespace Tovik::Math

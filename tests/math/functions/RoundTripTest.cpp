@@ -22,8 +22,11 @@
 #include <memory>
 #include <vector>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
+namespace Tovik::Math {
+
+using Testing::LoadTyped;
+using Testing::SameDouble;
+using Testing::StoreTyped;
 
 namespace {
 
@@ -243,3 +246,5 @@ TEST(FunctionRoundTrips, EveryConstantClassAndTheEmptyPropertyValueReadBackAsThe
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->IsEqual(empty));
 }
+
+} // namespace Tovik::Math

@@ -9,10 +9,16 @@
 
 #include <cmath>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
 using Tovik::Serialization::CTypeSerializer;
+
+namespace Tovik::Math {
+
+using Testing::CIncrementalView;
+using Testing::CTrackedFunction;
+using Testing::LoadTyped;
+using Testing::Store;
+using Testing::StoreTyped;
 
 namespace {
 
@@ -144,3 +150,5 @@ TEST(SweptCurvesFunction, ARetainedSampleWithoutItsCurveDiscardsTheRing) {
     EXPECT_EQ(surface.Evaluate(0.0, 3.0), 0.0) << "no ring and a constant 0 as default";
     EXPECT_FALSE(surface.AddCurve(5.0, CSquare()));
 }
+
+} // namespace Tovik::Math

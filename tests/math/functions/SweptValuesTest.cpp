@@ -11,13 +11,15 @@
 #include <random>
 #include <vector>
 
-using namespace Tovik::Math;
-using namespace Tovik::Math::Testing;
 using Tovik::Serialization::CMemDataObject;
 
-namespace {
+namespace Tovik::Math {
 
-constexpr double Inf = std::numeric_limits<double>::infinity();
+using Testing::CIncrementalView;
+using Testing::kInf;
+using Testing::Store;
+
+namespace {
 
 int StoredInt(const CSweptValues& values, const char* name) {
     int value = -100;
@@ -82,7 +84,7 @@ TEST(SweptValues, InterpolatesBetweenTheSamplesAroundTheOffset) {
         EXPECT_TRUE(values.AddPoint(i, 10.0 * i));
     const struct {
         double x, y;
-    } cases[] = {{0.0, 20.0}, {-0.5, 15.0}, {-1.5, 5.0}, {-2.0, 0.0}, {-2.5, -1.0}, {Inf, 20.0}};
+    } cases[] = {{0.0, 20.0}, {-0.5, 15.0}, {-1.5, 5.0}, {-2.0, 0.0}, {-2.5, -1.0}, {kInf, 20.0}};
     for (const auto& c : cases)
         EXPECT_EQ(values.Evaluate(c.x), c.y) << c.x;
     EXPECT_EQ(StoredDouble(values, "pointsPerSecond"), 1.0);
@@ -145,7 +147,7 @@ TEST(SweptValues, OffsetsAndRatesThatNoIntegerHoldsStayInsideTheRing) {
     values.SetBufferSize(8);
     for (int i = 0; i < 5; ++i)
         values.AddPoint(i, i);
-    for (const double x : {std::nan(""), -Inf, -1e300, -3e9})
+    for (const double x : {std::nan(""), -kInf, -1e300, -3e9})
         EXPECT_EQ(values.Evaluate(x), -1.0) << x;
     EXPECT_EQ(values.Evaluate(-1e-300), 4.0) << "too small to leave the newest sample";
 
@@ -273,3 +275,5 @@ TEST(Constant, HoldsItsValueAndReadsItLikeTheConstantFunctions) {
     EXPECT_FALSE(read.DeSerialize(empty));
     EXPECT_EQ(read.GetValue(), 0.0);
 }
+
+} // namespace Tovik::Math
