@@ -40,7 +40,7 @@ struct CCountingSurfaceViewer : Controls::CSurfaceViewer {
 
 using SSurfaceMapPaint = SColorMapPicture;
 
-std::uint32_t Opaque(const CColor& c) {
+std::uint32_t OpaquePixel(const CColor& c) {
     return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
 }
 
@@ -61,9 +61,9 @@ TEST(SurfaceColorMap, ColoursAreInterpolatedInHSV) {
         drawer.SetLowColor(c.low);
         drawer.SetHighColor(c.high);
         SSurfaceMapPaint paint(drawer, C2DSize(3, 1));
-        EXPECT_EQ(paint.Pixel(0, 0), Opaque(c.low));
-        EXPECT_EQ(paint.Pixel(1, 0), Opaque(c.middle));
-        EXPECT_EQ(paint.Pixel(2, 0), Opaque(c.high));
+        EXPECT_EQ(paint.Pixel(0, 0), OpaquePixel(c.low));
+        EXPECT_EQ(paint.Pixel(1, 0), OpaquePixel(c.middle));
+        EXPECT_EQ(paint.Pixel(2, 0), OpaquePixel(c.high));
     }
 }
 
