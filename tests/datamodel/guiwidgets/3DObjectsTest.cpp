@@ -15,7 +15,8 @@
 // The surface, grid and curves objects of the 3D views, read back through OpenGL's feedback.
 namespace {
 
-using namespace Tovik::DataModel;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
 using GlFeedback::SPrimitives;
 using GlFeedback::SVertex;
 using Objects::CParamInfo;

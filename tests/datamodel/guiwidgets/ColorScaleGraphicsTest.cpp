@@ -26,8 +26,8 @@ struct CCountingConfig : Controls::CParamViewerConfig {
 };
 
 // One paint of a colour scale of the given size.
-struct SPaint : SColorMapPicture {
-    SPaint(CColorScaleGraphics& graphics, C2DSize size)
+struct SColorScalePaint : SColorMapPicture {
+    SColorScalePaint(CColorScaleGraphics& graphics, C2DSize size)
         : SColorMapPicture(graphics, size) {}
 };
 
@@ -40,7 +40,7 @@ TEST(ColorScale, AContinuousScaleShowsOneGreyPerPixelAcrossItsThickness) {
     CParamInfo info(2, 0, 1);
     Controls::CParamViewerConfig config(&info);
     CColorScaleGraphics graphics(config);
-    SPaint paint(graphics, C2DSize(100, 8));
+    SColorScalePaint paint(graphics, C2DSize(100, 8));
     for (int i = 0; i < 100; ++i) {
         const auto level = static_cast<int>(i / 99.0 * 255);
         EXPECT_EQ(paint.Pixel(i, 0), Grey(level)) << i;
@@ -55,13 +55,13 @@ TEST(ColorScale, ADiscreteScaleStretchesOneColourPerPosition) {
     config.SetPositionsCount(5);
     CColorScaleGraphics graphics(config);
     {
-        SPaint paint(graphics, C2DSize(5, 1));
+        SColorScalePaint paint(graphics, C2DSize(5, 1));
         const int levels[] = {0, 63, 127, 191, 255};
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(paint.Pixel(i, 0), Grey(levels[i])) << i;
     }
     // Stretched with bilinear filtering: the ends keep their colours, the rest blends.
-    SPaint paint(graphics, C2DSize(100, 4));
+    SColorScalePaint paint(graphics, C2DSize(100, 4));
     EXPECT_EQ(paint.Pixel(0, 3), Grey(0));
     EXPECT_EQ(paint.Pixel(99, 3), Grey(255));
     int blends = 0;
@@ -80,7 +80,7 @@ TEST(ColorScale, AVerticalScalePutsTheHighColourAtTheTop) {
     graphics.SetLowColor(CColor(255, 0, 0));
     graphics.SetHighColor(CColor(0, 0, 255));
     graphics.SetOrientation(1);
-    SPaint paint(graphics, C2DSize(6, 101));
+    SColorScalePaint paint(graphics, C2DSize(6, 101));
     EXPECT_EQ(paint.Pixel(3, 0), 0xFF0000FFu);
     EXPECT_EQ(paint.Pixel(3, 100), 0xFFFF0000u);
     EXPECT_EQ(paint.Pixel(0, 50), 0xFF00FF00u); // halfway through hue: green, not purple
@@ -94,7 +94,7 @@ TEST(ColorScale, TheColourIndexIsTheValueNotThePosition) {
     const double value = config.PositionToValue(0.5);
     ASSERT_NE(value, 15.0);
     CColorScaleGraphics graphics(config);
-    SPaint paint(graphics, C2DSize(3, 1));
+    SColorScalePaint paint(graphics, C2DSize(3, 1));
     EXPECT_EQ(paint.Pixel(1, 0), Grey(static_cast<int>((value - 10) / 10 * 255)));
 
     // Equal bounds: one colour, the low one.
@@ -102,7 +102,7 @@ TEST(ColorScale, TheColourIndexIsTheValueNotThePosition) {
     Controls::CParamViewerConfig flatConfig(&flat);
     CColorScaleGraphics flatGraphics(flatConfig);
     flatGraphics.SetLowColor(CColor(10, 20, 30));
-    SPaint flatPaint(flatGraphics, C2DSize(10, 1));
+    SColorScalePaint flatPaint(flatGraphics, C2DSize(10, 1));
     EXPECT_EQ(flatPaint.Pixel(0, 0), 0xFF0A141Eu);
     EXPECT_EQ(flatPaint.Pixel(9, 0), 0xFF0A141Eu);
 }
@@ -112,7 +112,7 @@ TEST(ColorScale, AWideIntegerScaleComputesOneColourPerPixel) {
     CCountingConfig config(&info);
     ASSERT_GT(config.GetVisiblePositionsCount(), 1e9);
     CColorScaleGraphics graphics(config);
-    SPaint paint(graphics, C2DSize(200, 2));
+    SColorScalePaint paint(graphics, C2DSize(200, 2));
     EXPECT_LE(config.conversions, 200);
     EXPECT_EQ(paint.Pixel(0, 0), Grey(0));
     EXPECT_EQ(paint.Pixel(199, 1), Grey(255));
@@ -126,7 +126,7 @@ TEST(ColorScale, FadedPixelsArePremultiplied) {
     graphics.SetHighColor(CColor(255, 255, 255));
     EXPECT_TRUE(graphics.SetOpacity(0.5));
     EXPECT_TRUE(graphics.IsTransparent());
-    SPaint paint(graphics, C2DSize(64, 1));
+    SColorScalePaint paint(graphics, C2DSize(64, 1));
     EXPECT_EQ(paint.Pixel(0, 0), 0x80800000u);
     EXPECT_EQ(paint.Pixel(63, 0), 0x80808080u);
     for (int i = 0; i < 64; ++i) {
@@ -142,12 +142,12 @@ TEST(ColorScale, UnboundOrEmptyScalesDrawNothing) {
     Controls::CParamViewerConfig config;
     CColorScaleGraphics graphics(config);
     EXPECT_TRUE(graphics.IsTransparent());
-    SPaint unbound(graphics, C2DSize(20, 4));
+    SColorScalePaint unbound(graphics, C2DSize(20, 4));
     EXPECT_EQ(unbound.Pixel(10, 2), 0u);
 
     config.Connect(&info);
-    SPaint empty(graphics, C2DSize(0, 4));
-    SPaint bound(graphics, C2DSize(20, 4));
+    SColorScalePaint empty(graphics, C2DSize(0, 4));
+    SColorScalePaint bound(graphics, C2DSize(20, 4));
     EXPECT_EQ(bound.Pixel(19, 2), Grey(255));
 }
 

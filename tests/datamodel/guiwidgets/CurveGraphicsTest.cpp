@@ -20,7 +20,7 @@ using Core::C2DSize;
 using Objects::CParamInfo;
 
 // A viewer that counts the curve evaluations a paint makes.
-struct CCountingViewer : Controls::CCurveViewer {
+struct CCountingCurveViewer : Controls::CCurveViewer {
     using CCurveViewer::CCurveViewer;
     double EvaluatePosition(double x, bool clip) const override {
         ++evaluations;
@@ -100,7 +100,7 @@ TEST(CurveGraphics, BarsAndAreaFillFromTheOrigin) {
 
 TEST(CurveGraphics, APartialRepaintSamplesOnlyItsPart) {
     CSquareCurve curve;
-    CCountingViewer viewer(&curve);
+    CCountingCurveViewer viewer(&curve);
     CCurveGraphics graphics(viewer);
     graphics.SetSize(C2DSize(200, 50));
     viewer.evaluations = 0;
@@ -129,7 +129,7 @@ TEST(CurveGraphics, DegenerateLayoutsDrawNothing) {
 
 TEST(CurveGraphics, SamplesAFewTimesPerDevicePixelAtMost) {
     CSquareCurve curve;
-    CCountingViewer viewer(&curve);
+    CCountingCurveViewer viewer(&curve);
     CCurveGraphics graphics(viewer);
     struct SCase {
         int positions; // the x axis's discrete positions (-1: continuous)

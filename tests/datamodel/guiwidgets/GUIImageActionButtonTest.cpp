@@ -11,9 +11,13 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace Keys = Tovik::GUI::Keys;
+using KnobInput::CGestures;
+using KnobInput::CKey;
+using KnobInput::CMouse;
 using Tovik::DataModel::GUIWidgets::CGUIImageActionButton;
 using Tovik::DataModel::Objects::CAction;
+using WidgetInputTest::CButtonDriver;
 namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;
 using Log = std::vector<std::string>;
 

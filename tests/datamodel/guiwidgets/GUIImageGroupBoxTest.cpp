@@ -10,7 +10,11 @@
 
 namespace {
 
-using namespace Tovik::DataModel::GUIWidgets;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+using GUIWidgets::CGUIImageGroupBox;
+using GUIWidgets::CImageGroupBoxGraphics;
+using GUIWidgets::CRedrawLog;
+using GUIWidgets::CRendered;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
@@ -23,7 +27,9 @@ std::uint8_t TagOf(int cell) {
 // The cells whose bits are set get a 10 x 10 image tagged with the cell's number.
 void GiveImages(CImageGroupBoxGraphics& box, std::bitset<9> present = 0x1FF, int side = 10) {
     for (int cell = 0; cell < 9; ++cell)
-        box.SetImage(cell, present[cell] ? TaggedImage(side, side, TagOf(cell)) : nullptr, nullptr);
+        box.SetImage(cell,
+                     present[cell] ? GUIWidgets::TaggedImage(side, side, TagOf(cell)) : nullptr,
+                     nullptr);
 }
 
 TEST(ImageGroupBox, CornersKeepTheirSizeAndEdgesAndCentreFillTheRest) {

@@ -8,8 +8,16 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace Keys = Tovik::GUI::Keys;
+using KnobInput::CGestures;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::kAlt;
+using KnobInput::kCtrl;
+using KnobInput::kShift;
 using Tovik::DataModel::GUIWidgets::CGUIImageParamButton;
+using WidgetInputTest::CButtonDriver;
 namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;
 
 struct SButtonCase {
@@ -91,12 +99,12 @@ TEST(ImageParamButton, InputStepsOrResetsAsTheCaseSays) {
          },
          0.5},
         {"space is no button key", 3, 0, [](auto&, auto& d) { d.Key(CKey(Keys::kSpace)); }, 0},
-        {"D resets", 3, 1, [](auto&, auto& d) { d.Key(Char('D')); }, 0.5},
+        {"D resets", 3, 1, [](auto&, auto& d) { d.Key(WidgetInputTest::Char('D')); }, 0.5},
         {"keys switched off", 3, 0,
          [](auto& b, auto& d) {
              b.GetUserControl().GetDefaultKeys().SetEnabled(false);
              d.Key(CKey(Keys::kEnter));
-             d.Key(Char('d'));
+             d.Key(WidgetInputTest::Char('d'));
              EXPECT_FALSE(d.Keys().WantsKey(CKey(Keys::kEnter)));
              d.Click(); // the mouse still works
          },
@@ -146,8 +154,9 @@ TEST(ImageParamButton, AClickIsOneGestureShowingThePushedFrameWhileHeld) {
     EXPECT_EQ(gestures.begins, 4);
     EXPECT_EQ(gestures.ends, 4);
     EXPECT_NE(drawer.GetImageIndex(), PushableWidget::kPushed);
-    EXPECT_TRUE(driver.Keys().WantsKey(Char('d')));
-    EXPECT_FALSE(driver.Keys().WantsKey(Char('D'))); // the next target's answer, though D resets
+    EXPECT_TRUE(driver.Keys().WantsKey(WidgetInputTest::Char('d')));
+    EXPECT_FALSE(driver.Keys().WantsKey(
+        WidgetInputTest::Char('D'))); // the next target's answer, though D resets
 }
 
 // The state's value reads "disabled" while the widget is disabled: a release still ends the

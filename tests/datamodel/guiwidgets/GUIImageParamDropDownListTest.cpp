@@ -14,8 +14,15 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace Keys = Tovik::GUI::Keys;
+using KnobInput::CGestures;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::CTestTimers;
 using Tovik::DataModel::GUIWidgets::CGUIImageParamDropDownList;
+using WidgetInputTest::CButtonDriver;
+using WidgetInputTest::CTestImage;
 namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;
 namespace Win = Tovik::Platform::Win;
 
@@ -223,14 +230,14 @@ TEST(ImageParamMenuButtonInput, KeysWheelAndRightClickStepOrReset) {
         {"arrow down: next", 5, false, [](auto& d) { d.Key(CKey(Keys::kArrowDown)); }, 0.75},
         {"arrow up: previous", 5, false, [](auto& d) { d.Key(CKey(Keys::kArrowUp)); }, 0.25},
         {"repeat count", 5, false, [](auto& d) { d.Key(CKey(Keys::kArrowRight, 0, 2)); }, 1},
-        {"plus", 5, false, [](auto& d) { d.Key(Char('+')); }, 0.75},
+        {"plus", 5, false, [](auto& d) { d.Key(WidgetInputTest::Char('+')); }, 0.75},
         // Reversed, the arrows follow the list; "+" and "-" still raise and lower the value.
         {"arrow down, reversed", 5, true, [](auto& d) { d.Key(CKey(Keys::kArrowDown)); }, 0.25},
-        {"plus, reversed", 5, true, [](auto& d) { d.Key(Char('+')); }, 0.75},
-        {"minus, reversed", 5, true, [](auto& d) { d.Key(Char('-')); }, 0.25},
+        {"plus, reversed", 5, true, [](auto& d) { d.Key(WidgetInputTest::Char('+')); }, 0.75},
+        {"minus, reversed", 5, true, [](auto& d) { d.Key(WidgetInputTest::Char('-')); }, 0.25},
         {"continuous: keys do nothing", -1, false, [](auto& d) { d.Key(CKey(Keys::kArrowDown)); },
          0.5},
-        {"D resets", 5, false, [](auto& d) { d.Key(Char('d')); }, 0.2},
+        {"D resets", 5, false, [](auto& d) { d.Key(WidgetInputTest::Char('d')); }, 0.2},
         {"right click resets", 5, false, [](auto& d) { d.RightClick(); }, 0.2},
         {"wheel notch", 5, false,
          [](auto& d) {
@@ -250,8 +257,8 @@ TEST(ImageParamMenuButtonInput, KeysWheelAndRightClickStepOrReset) {
          0},
         {"other characters do nothing", 5, false,
          [](auto& d) {
-             EXPECT_TRUE(d.Keys().WantsKey(Char('+')));
-             d.Key(Char('q')); // not a key of the menu
+             EXPECT_TRUE(d.Keys().WantsKey(WidgetInputTest::Char('+')));
+             d.Key(WidgetInputTest::Char('q')); // not a key of the menu
          },
          0.5},
     };

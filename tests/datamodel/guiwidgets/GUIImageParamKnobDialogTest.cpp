@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ControlTest;
+using ControlTest::CControlFixture;
 using Tovik::DataModel::GUIWidgets::CGUIImageParamKnob;
 
 struct CKnobDialogParam : Tovik::DataModel::Objects::CCaptureParam {

@@ -6,15 +6,19 @@
 
 namespace {
 
-using namespace KnobInput;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 using GUIWidgets::CGUIImageParamKnob;
+using KnobInput::CGestures;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::CTestTimers;
 
-void Wheel(CGUIImageParamKnob& knob, int notches) {
+void WheelKnob(CGUIImageParamKnob& knob, int notches) {
     knob.GetMouseControl().OnMouseWheel(CMouse({}, 0, notches));
 }
 
 TEST(ImageParamKnob, InputMovesThePositionAsTheCaseSays) {
-    RunCases<CGUIImageParamKnob>([](CGUIImageParamKnob& knob, int positions) {
+    KnobInput::RunCases<CGUIImageParamKnob>([](CGUIImageParamKnob& knob, int positions) {
         knob.GetKnobGraphics().SetImagesCount(positions);
         if (positions == 0)
             knob.GetParamControl().SetPositionsCount(-1);
@@ -28,7 +32,7 @@ TEST(ImageParamKnob, AWheelBurstIsOneGestureEndedByTheIdleTimer) {
     knob.GetKnobGraphics().SetImagesCount(11);
     CGestures gestures(knob.GetParamControl(), timers);
     for (int i = 0; i < 5; ++i) {
-        Wheel(knob, 1);
+        WheelKnob(knob, 1);
         timers.Advance(50);
     }
     EXPECT_NEAR(param.GetValue(), 0.5, 1e-9);
@@ -41,8 +45,8 @@ TEST(ImageParamKnob, AWheelBurstIsOneGestureEndedByTheIdleTimer) {
 
     // Without a delay every notch is a gesture of its own.
     knob.GetMouseControl().SetWheelEndCaptureDelay(0);
-    Wheel(knob, 1);
-    Wheel(knob, -1);
+    WheelKnob(knob, 1);
+    WheelKnob(knob, -1);
     EXPECT_EQ(gestures.begins, 3);
     EXPECT_EQ(gestures.ends, 3);
     EXPECT_EQ(timers.Running(), 0u);
@@ -53,7 +57,7 @@ TEST(ImageParamKnob, ADestroyedKnobEndsItsWheelGestureAndStopsItsTimer) {
     CTestTimers timers;
     auto* knob = new CGUIImageParamKnob(&param, &timers);
     knob->GetKnobGraphics().SetImagesCount(11);
-    Wheel(*knob, 1);
+    WheelKnob(*knob, 1);
     EXPECT_EQ(timers.Running(), 1u);
     EXPECT_TRUE(param.IsCapturing());
     delete knob;

@@ -1,7 +1,7 @@
 #include "datamodel/guiwidgets/GUIImageParamLinearMeter.h"
 
-#include "datamodel/capture/CaptureParam.h"
 #include "datamodel/guiwidgets/ImageWidgetTestSupport.h"
+#include "datamodel/guiwidgets/MeterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,14 @@
 
 namespace {
 
-using namespace Tovik::DataModel;
-using namespace Tovik::DataModel::GUIWidgets;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+using GUIWidgets::CMeterParam;
+namespace InactiveWidget = GUIWidgets::InactiveWidget;
+using GUIWidgets::CGUIImageParamLinearMeter;
+using GUIWidgets::CGUIImageParamLinearMeterGraphics;
+using GUIWidgets::CMultiBitmapLinearDrawer;
+using GUIWidgets::CRedrawLog;
+using GUIWidgets::CRendered;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
@@ -22,14 +28,6 @@ constexpr std::uint8_t kOffDisabled = 0x30;
 constexpr std::uint8_t kOnDisabled = 0x40;
 constexpr std::uint8_t kThumb = 0x50;
 constexpr std::uint8_t kThumbDisabled = 0x60;
-
-// A real parameter over 0..1.
-struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
-        m_info.Set(Objects::CParamInfo(2, 0, 1));
-        SetValue(value);
-    }
-};
 
 // Pixels [from, to) along the bar come from the image tagged so, from source x (or y) shifted by
 // the offset.
@@ -85,10 +83,12 @@ TEST(MultiBitmapLinearDrawer, CutsTheOnAndOffImagesAtTheFillEdgeAndLightsTheCaps
         const int onLength = test.onLength != 0 ? test.onLength : length;
         bar.GetOffImages().SetImagesCount(1);
         bar.GetOnImages().SetImagesCount(1);
-        bar.GetOffImages().SetNormalImage(0, TaggedImage(size.width, size.height, kOff), nullptr);
+        bar.GetOffImages().SetNormalImage(0, GUIWidgets::TaggedImage(size.width, size.height, kOff),
+                                          nullptr);
         bar.GetOnImages().SetNormalImage(0,
-                                         test.horizontal ? TaggedImage(onLength, size.height, kOn)
-                                                         : TaggedImage(size.width, onLength, kOn),
+                                         test.horizontal
+                                             ? GUIWidgets::TaggedImage(onLength, size.height, kOn)
+                                             : GUIWidgets::TaggedImage(size.width, onLength, kOn),
                                          nullptr);
         bar.SetHorizontal(test.horizontal);
         bar.FitSizeToImages();
@@ -118,14 +118,14 @@ protected:
         meter.GetViewer().SetPositionsCount(-1);
         auto& bar = graphics.GetBar();
         bar.SetHorizontal(true);
-        bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(100, 10, kOff),
-                                          nullptr);
-        bar.GetOnImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(100, 10, kOn),
-                                         nullptr);
+        bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal,
+                                          GUIWidgets::TaggedImage(100, 10, kOff), nullptr);
+        bar.GetOnImages().SetNormalImage(InactiveWidget::kNormal,
+                                         GUIWidgets::TaggedImage(100, 10, kOn), nullptr);
         bar.GetOffImages().SetNormalImage(InactiveWidget::kDisabled,
-                                          TaggedImage(100, 10, kOffDisabled), nullptr);
+                                          GUIWidgets::TaggedImage(100, 10, kOffDisabled), nullptr);
         bar.GetOnImages().SetNormalImage(InactiveWidget::kDisabled,
-                                         TaggedImage(100, 10, kOnDisabled), nullptr);
+                                         GUIWidgets::TaggedImage(100, 10, kOnDisabled), nullptr);
     }
     // As the skin loader sizes a meter.
     void Fit() {
@@ -136,12 +136,13 @@ protected:
     void AddThumb(C2DSize size) {
         auto& catalog = graphics.GetThumb().GetImageCatalog();
         catalog.SetNormalImage(InactiveWidget::kNormal,
-                               TaggedImage(size.width, size.height, kThumb), nullptr);
+                               GUIWidgets::TaggedImage(size.width, size.height, kThumb), nullptr);
         catalog.SetNormalImage(InactiveWidget::kDisabled,
-                               TaggedImage(size.width, size.height, kThumbDisabled), nullptr);
+                               GUIWidgets::TaggedImage(size.width, size.height, kThumbDisabled),
+                               nullptr);
     }
 
-    CParam param{0.25};
+    CMeterParam param{0.25};
     CGUIImageParamLinearMeter meter{&param};
     CGUIImageParamLinearMeterGraphics& graphics = meter.GetMeterGraphics();
 };
@@ -210,8 +211,10 @@ TEST_F(LinearMeter, TheThumbRidesOnTheFillEdgeInsideTheRoomLeftForIt) {
 TEST_F(LinearMeter, AVerticalBarEndsWithTheThumbAtItsBottomEdge) {
     auto& bar = graphics.GetBar();
     bar.SetHorizontal(false);
-    bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(10, 100, kOff), nullptr);
-    bar.GetOnImages().SetNormalImage(InactiveWidget::kNormal, TaggedImage(10, 100, kOn), nullptr);
+    bar.GetOffImages().SetNormalImage(InactiveWidget::kNormal,
+                                      GUIWidgets::TaggedImage(10, 100, kOff), nullptr);
+    bar.GetOnImages().SetNormalImage(InactiveWidget::kNormal, GUIWidgets::TaggedImage(10, 100, kOn),
+                                     nullptr);
     bar.GetOffImages().SetNormalImage(InactiveWidget::kDisabled, nullptr, nullptr);
     bar.GetOnImages().SetNormalImage(InactiveWidget::kDisabled, nullptr, nullptr);
     bar.SetStartMargin(0);

@@ -1,6 +1,6 @@
 #include "datamodel/guiwidgets/GUIImageParamMeter.h"
 
-#include "datamodel/capture/CaptureParam.h"
+#include "datamodel/guiwidgets/MeterTestSupport.h"
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/SharedImageResource.h"
 
@@ -11,20 +11,13 @@
 
 namespace {
 
-using namespace Tovik::DataModel;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 using GUIWidgets::CGUIImageParamMeter;
+using GUIWidgets::CMeterParam;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 using Rect = Tovik::Geometry::Rectangle<double>;
-
-// A real parameter over 0..1.
-struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
-        m_info.Set(Objects::CParamInfo(2, 0, 1));
-        SetValue(value);
-    }
-};
 
 // A strip image that records the part of it each drawing shows (in its own coordinates).
 class CRecordingStrip : public Tovik::Graphics::ISharedImageResource {
@@ -84,7 +77,7 @@ protected:
         return strip.drawn.empty() ? Rect() : strip.drawn.back();
     }
 
-    CParam param{0.5};
+    CMeterParam param{0.5};
     CGUIImageParamMeter meter{&param};
     CRecordingStrip* normal = nullptr;
     CRecordingStrip* disabled = nullptr;
@@ -117,7 +110,7 @@ TEST_F(ImageParamMeter, RedrawsOnlyWhenTheFrameChangesAndTakesNoClicks) {
 TEST(ImageParamMeterCounts, CountsBelowTwoShowTheFirstFrame) {
     for (const int count : {1, 0, -3}) {
         SCOPED_TRACE(count);
-        CParam param(0.8);
+        CMeterParam param(0.8);
         CGUIImageParamMeter meter(&param);
         meter.GetMeterGraphics().SetImagesCount(count);
         EXPECT_EQ(meter.GetMeterGraphics().GetImagesCount(), 1);

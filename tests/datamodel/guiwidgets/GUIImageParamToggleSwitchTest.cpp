@@ -9,8 +9,13 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace Keys = Tovik::GUI::Keys;
+using KnobInput::CGestures;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
 using Tovik::DataModel::GUIWidgets::CGUIImageParamToggleSwitch;
+using WidgetInputTest::CButtonDriver;
 namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;
 
 // A switch on a parameter 0..1, with the values the parameter took and its gestures.

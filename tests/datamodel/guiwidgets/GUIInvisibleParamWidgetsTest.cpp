@@ -28,11 +28,30 @@
 
 namespace {
 
-using namespace WidgetInputTest;
-using namespace Tovik::DataModel::GUIWidgets;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+using GUIWidgets::CGUIImageActionButton;
+using GUIWidgets::CGUIImageParamButton;
+using GUIWidgets::CGUIImageParamDropDownList;
+using GUIWidgets::CGUIImageParamKnob;
+using GUIWidgets::CGUIImageParamToggleSwitch;
+using GUIWidgets::CGUIInvisibleActionButton;
+using GUIWidgets::CGUIInvisibleParamButton;
+using GUIWidgets::CGUIInvisibleParamDropDownList;
+using GUIWidgets::CGUIInvisibleParamKnob;
+using GUIWidgets::CGUIInvisibleParamLinearSlider;
+using GUIWidgets::CGUIInvisibleParamPad;
+using GUIWidgets::CGUIInvisibleParamToggleSwitch;
+using GUIWidgets::CParamKnobGraphics;
+using GUIWidgets::CParamScratchPad;
+using GUIWidgets::CPushableImageWidgetGraphics;
+using GUIWidgets::CSkinLinearParamSlider;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::SInput;
 using Tovik::Core::C2DSize;
 using Tovik::GUI::CLightWidget;
 using Tovik::GUI::IWidgetBase;
+using WidgetInputTest::CTestImage;
 namespace Win = Tovik::Platform::Win;
 using Button = Win::CTestDriver::EButton;
 using Log = std::vector<std::string>;
@@ -98,9 +117,10 @@ void FitBar(CSkinLinearParamSlider& slider) {
     slider.SetHorizontal(true);
     auto& bar = slider.GetSliderGraphics().GetBar();
     for (int state = IWidgetBase::kStateDisabled; state <= IWidgetBase::kStateMouseOver; ++state) {
-        bar.GetOffImages().SetNormalImage(state, TaggedImage(kZone.width, kZone.height, 1),
-                                          nullptr);
-        bar.GetOnImages().SetNormalImage(state, TaggedImage(kZone.width, kZone.height, 2), nullptr);
+        bar.GetOffImages().SetNormalImage(
+            state, GUIWidgets::TaggedImage(kZone.width, kZone.height, 1), nullptr);
+        bar.GetOnImages().SetNormalImage(
+            state, GUIWidgets::TaggedImage(kZone.width, kZone.height, 2), nullptr);
     }
     bar.FitSizeToImages();
     slider.GetSliderGraphics().SetSize(slider.GetSliderGraphics().ComputeSize());
@@ -365,7 +385,7 @@ TEST_F(InvisibleParamWidgets, ZonesDrawNothingAndThePictureBeneathTakesTheMouseO
         new Tovik::Core::TCommand<CPictureClick>(&click, &CPictureClick::Run), true};
     CGUIImageActionButton picture(&pictureAction);
     for (int state = 0; state < CPushableImageWidgetGraphics::kStateImagesCount; ++state)
-        picture.GetImageGraphics().SetImage(state, TaggedImage(120, 60, 7));
+        picture.GetImageGraphics().SetImage(state, GUIWidgets::TaggedImage(120, 60, 7));
     picture.GetImageGraphics().FitSizeToImages();
     picture.SetPosition({10, 5});
     root->InsertChild(&picture, false, nullptr);
@@ -487,7 +507,7 @@ TEST(InvisibleParamKnob, DragsOverSixtyPixelsWhateverItsSizeUntilTold) {
     knob.GetParamControl().SetPositionsCount(-1);
     knob.SetSize({300, 300});
     SInput input{knob.GetMouseControl(), knob.GetKeyboardControl()};
-    Drag(input, {{70, 0}}); // 30 pixels up
+    KnobInput::Drag(input, {{70, 0}}); // 30 pixels up
     EXPECT_NEAR(param.GetValue(), 0.5, 1e-9);
     knob.SetPixelRange(120);
     knob.SetHorizontal(true);

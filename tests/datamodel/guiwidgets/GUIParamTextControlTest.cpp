@@ -10,14 +10,20 @@
 
 namespace {
 
-using namespace KnobInput;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Keys = Tovik::GUI::Keys;
 using GUIWidgets::CGUIParamTextControl;
 using GUIWidgets::SRedrawCounter;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::CTestTimers;
+using KnobInput::SInput;
 using Tovik::Core::CColor;
 namespace PushableWidget = GUIWidgets::PushableWidget;
 
 TEST(GUIParamTextControl, InputMovesThePositionAsTheKnobsDoes) {
-    RunCases<CGUIParamTextControl>([](CGUIParamTextControl& control, int positions) {
+    KnobInput::RunCases<CGUIParamTextControl>([](CGUIParamTextControl& control, int positions) {
         control.GetParamControl().SetPositionsCount(positions == 0 ? -1 : positions);
     });
 }
@@ -106,14 +112,14 @@ TEST(GUIParamTextControl, AFixedSizeStaysAndAControlWithoutParameterChangesNothi
     CGUIParamTextControl empty;
     EXPECT_STREQ(empty.GetViewer().GetValue(), "");
     SInput input{empty.GetMouseControl(), empty.GetKeyboardControl()};
-    Drag(input, {{40, 0}});
-    Key(input, CKey(Keys::kCharacter, 'd'));
+    KnobInput::Drag(input, {{40, 0}});
+    KnobInput::Key(input, CKey(Keys::kCharacter, 'd'));
     EXPECT_STREQ(empty.GetViewer().GetValue(), "");
 
     // Binding reaches both the control and the text.
     empty.Connect(&param);
     EXPECT_STRNE(empty.GetViewer().GetValue(), "");
-    Drag(input, {{40, 0}});
+    KnobInput::Drag(input, {{40, 0}});
     EXPECT_NEAR(param.GetValue(), 1, 1e-9);
     empty.Connect(nullptr);
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-using namespace Tovik::DataModel;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
 using GUIWidgets::CGUIParamTextWidget;
 using GUIWidgets::SRedrawCounter;
 

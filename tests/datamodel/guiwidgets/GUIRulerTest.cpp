@@ -16,8 +16,8 @@ using Core::C2DSize;
 using Objects::CParamInfo;
 
 // Which pixel columns (or rows) of a paint hold text.
-struct SPaint {
-    SPaint(CGUIRulerGraphics& graphics, C2DSize size)
+struct SRulerPaint {
+    SRulerPaint(CGUIRulerGraphics& graphics, C2DSize size)
         : image(size.width, size.height)
         , surface(image.cairo) {
         graphics.SetSize(size);
@@ -42,13 +42,13 @@ TEST(GUIRuler, LabelsSitAtTheAxisPositions) {
     CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
     graphics.SetCentered(false);
     {
-        SPaint unbound(graphics, C2DSize(201, 20)); // no parameter information: nothing
+        SRulerPaint unbound(graphics, C2DSize(201, 20)); // no parameter information: nothing
         EXPECT_FALSE(unbound.Inked(0, 201, 0, 20));
         EXPECT_TRUE(graphics.GetDrawnLabels().empty());
     }
     ruler.GetConfig().Connect(&info);
     ruler.GetConfig().SetPositionsCount(3); // labels from x = 0, 100 and 200
-    SPaint paint(graphics, C2DSize(201, 20));
+    SRulerPaint paint(graphics, C2DSize(201, 20));
     EXPECT_TRUE(paint.Inked(0, 8, 0, 20));
     EXPECT_FALSE(paint.Inked(40, 98, 0, 20));
     EXPECT_TRUE(paint.Inked(100, 108, 0, 20));
@@ -58,7 +58,7 @@ TEST(GUIRuler, LabelsSitAtTheAxisPositions) {
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_NE(labels[0], labels[1]);
     EXPECT_NE(labels[1], labels[2]);
-    SPaint again(graphics, C2DSize(201, 20));
+    SRulerPaint again(graphics, C2DSize(201, 20));
     EXPECT_EQ(graphics.GetDrawnLabels(), labels);
 }
 
@@ -69,7 +69,7 @@ TEST(GUIRuler, CurveYScaleWritesUpwards) {
     ruler.GetCurveViewer().GetYConfig().SetPositionsCount(2);
     CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
     graphics.SetCentered(true);
-    SPaint paint(graphics, C2DSize(40, 201)); // position 0 at the bottom, 1 at the top
+    SRulerPaint paint(graphics, C2DSize(40, 201)); // position 0 at the bottom, 1 at the top
     EXPECT_TRUE(paint.Inked(0, 40, 180, 201));
     EXPECT_FALSE(paint.Inked(0, 40, 30, 170));
     EXPECT_TRUE(paint.Inked(0, 40, 0, 20));
@@ -81,7 +81,7 @@ TEST(GUIRuler, AWideIntegerAxisLabelsEachPixelOnce) {
     ruler.GetConfig().Connect(&info);
     ruler.GetConfig().SetPositionsCount(10000001);
     const auto start = std::chrono::steady_clock::now();
-    SPaint paint(ruler.GetRulerGraphics(), C2DSize(50, 20));
+    SRulerPaint paint(ruler.GetRulerGraphics(), C2DSize(50, 20));
     EXPECT_TRUE(paint.Inked(0, 50, 0, 20));
     EXPECT_LE(ruler.GetRulerGraphics().GetDrawnLabels().size(), 50u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -15,9 +15,12 @@
 
 namespace {
 
-using namespace ControlTest;
-using namespace Tovik::DataModel;
+namespace Controls = Tovik::DataModel::Controls;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Win = Tovik::Platform::Win;
 using Controls::CEventLog;
+using ControlTest::CControlFixture;
 using GUIWidgets::CGUIStringEditableViewer;
 using GUIWidgets::CGUIStringViewer;
 using GUIWidgets::SRedrawCounter;

@@ -13,7 +13,8 @@
 
 namespace {
 
-using namespace ControlTest;
+namespace Win = Tovik::Platform::Win;
+using ControlTest::CControlFixture;
 using Tovik::DataModel::Controls::CEventLog;
 using Tovik::DataModel::GUIWidgets::CGUISysParamTextEditBox;
 using Tovik::DataModel::GUIWidgets::CGUISysStringEditBox;
@@ -22,8 +23,8 @@ using Tovik::DataModel::Objects::CCaptureString;
 using Tovik::DataModel::Objects::CParamInfo;
 
 // An integer parameter over 0..10.
-struct CParam : CCaptureParam {
-    explicit CParam(double value) {
+struct CEditBoxParam : CCaptureParam {
+    explicit CEditBoxParam(double value) {
         m_info.Set(CParamInfo(1, 0, 10));
         SetValue(value);
     }
@@ -62,7 +63,7 @@ protected:
     }
 
     CCaptureString string{"abc"};
-    CParam param{3};
+    CEditBoxParam param{3};
     CGUISysStringEditBox stringBox{&string};
     CGUISysParamTextEditBox paramBox{&param};
     Tovik::GUI::Widgets::CButton other;

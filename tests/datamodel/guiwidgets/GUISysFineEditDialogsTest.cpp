@@ -18,17 +18,20 @@
 
 namespace {
 
-using namespace ControlTest;
-using namespace Tovik::DataModel;
+namespace Controls = Tovik::DataModel::Controls;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Win = Tovik::Platform::Win;
 using Controls::CEventLog;
+using ControlTest::CControlFixture;
 using GUIWidgets::CGUISysFineEditDialogBase;
 using GUIWidgets::CGUISysParamFineEditDialog;
 using GUIWidgets::CGUISysStringFineEditDialog;
 using Objects::CParamInfo;
 
 // An integer parameter over 0..10 with a name.
-struct CParam : Objects::CCaptureParam {
-    CParam(const char* name, double value) {
+struct CDialogParam : Objects::CCaptureParam {
+    CDialogParam(const char* name, double value) {
         CParamInfo info(1, 0, 10);
         info.SetName(name);
         m_info.Set(info);
@@ -66,7 +69,7 @@ protected:
     }
     void ClickOutside() { Focus(other); }
 
-    CParam param{"Cutoff", 3};
+    CDialogParam param{"Cutoff", 3};
     Controls::CParamControl control{&param};
     Objects::CCaptureString string{"abc"};
     Tovik::GUI::Widgets::CButton other;
@@ -185,7 +188,7 @@ TEST_F(FineEditDialogs, DeletingAnOpenDialogEndsItsGesture) {
 TEST_F(FineEditDialogs, TheParamDialogFollowsTheControlsParameter) {
     CGUISysParamFineEditDialog dialog(control);
     Open(dialog);
-    CParam next("Resonance", 5);
+    CDialogParam next("Resonance", 5);
     control.Connect(&next);
     EXPECT_EQ(Text(dialog.GetEditBox()), "5");
     EXPECT_EQ(Title(dialog), "Cutoff");
@@ -200,7 +203,7 @@ TEST_F(FineEditDialogs, TheParamDialogFollowsTheControlsParameter) {
 // A skin lets go of its model before its widgets: the open dialog's box lets go of the
 // parameter when the control is disconnected, so nothing touches it once it has gone.
 TEST_F(FineEditDialogs, AnOpenDialogLetsGoOfTheParameterWithItsControl) {
-    auto next = std::make_unique<CParam>("Resonance", 5);
+    auto next = std::make_unique<CDialogParam>("Resonance", 5);
     control.Connect(next.get());
     auto* dialog = new CGUISysParamFineEditDialog(control);
     Open(*dialog);

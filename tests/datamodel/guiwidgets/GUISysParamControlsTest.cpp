@@ -15,23 +15,26 @@
 
 namespace {
 
-using namespace ControlTest;
-using namespace Tovik::DataModel;
+namespace Controls = Tovik::DataModel::Controls;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Win = Tovik::Platform::Win;
 using Controls::CEventLog;
+using ControlTest::CControlFixture;
 using GUIWidgets::CGUISysActionButton;
 using GUIWidgets::CGUISysParamCheckBox;
 using GUIWidgets::CGUISysParamDropDownList;
 
 // A parameter of a type over a range, logged by the fixture.
-struct CParam : Objects::CCaptureParam {
-    CParam(int type, double min, double max, double value) {
+struct CTypedParam : Objects::CCaptureParam {
+    CTypedParam(int type, double min, double max, double value) {
         m_info.Set(Objects::CParamInfo(type, min, max, min));
         SetValue(value);
     }
 };
 
 // Counts the executions of an action's target.
-struct CCounter : Tovik::Core::ICommand {
+struct CActionCounter : Tovik::Core::ICommand {
     void Execute() override { ++count; }
     int count = 0;
 };
@@ -40,7 +43,7 @@ class GUISysParamControls : public CControlFixture {
 protected:
     void SetUp() override { MakeParent(); }
     // The log goes before the parameter it watches.
-    static void Watch(CEventLog& log, CParam& param) {
+    static void Watch(CEventLog& log, CTypedParam& param) {
         log.Watch(param.GetBeginCaptureEvent(), "begin");
         log.Watch(param.GetValueChangedEvent(), "value");
         log.Watch(param.GetEndCaptureEvent(), "end");
@@ -70,7 +73,7 @@ protected:
 
 TEST_F(GUISysParamControls, TheCheckBoxIsTickedAboveOneHalf) {
     const std::pair<double, bool> cases[] = {{0, false}, {0.5, false}, {0.5001, true}, {1, true}};
-    CParam param(2, 0, 1, 0);
+    CTypedParam param(2, 0, 1, 0);
     CGUISysParamCheckBox box(&param);
     Create(box);
     for (const auto& [value, ticked] : cases) {
@@ -84,7 +87,7 @@ TEST_F(GUISysParamControls, TheCheckBoxIsTickedAboveOneHalf) {
 }
 
 TEST_F(GUISysParamControls, AClickWritesOneOrZeroInOneGestureThroughTheConfiguration) {
-    CParam param(3, 0, 1, 0);
+    CTypedParam param(3, 0, 1, 0);
     CGUISysParamCheckBox box(&param);
     Create(box);
     CEventLog log;
@@ -118,7 +121,7 @@ TEST_F(GUISysParamControls, AClickWritesOneOrZeroInOneGestureThroughTheConfigura
 }
 
 TEST_F(GUISysParamControls, TheListShowsEachPositionAsTextAndAChoiceWritesItInOneGesture) {
-    CParam param(1, 10, 14, 11);
+    CTypedParam param(1, 10, 14, 11);
     CGUISysParamDropDownList list(&param);
     list.GetTextViewer().GetConverter().SetContent("<{value}>");
     Create(list);
@@ -166,7 +169,7 @@ TEST_F(GUISysParamControls, TheListShowsEachPositionAsTextAndAChoiceWritesItInOn
 
 TEST_F(GUISysParamControls, AValueBetweenPositionsSelectsTheNearestItem) {
     const std::pair<double, int> cases[] = {{0.1, 0}, {0.125, 1}, {0.3, 1}, {0.375, 2}, {1, 4}};
-    CParam param(2, 0, 1, 0);
+    CTypedParam param(2, 0, 1, 0);
     CGUISysParamDropDownList list(&param);
     list.GetParamControl().SetPositionsCount(5);
     Create(list);
@@ -193,7 +196,7 @@ TEST_F(GUISysParamControls, OnlyAListOfAFewPositionsIsFilled) {
         {"automatic fill off", 1, 4, 0, false, 0},
     };
     for (const Case& c : cases) {
-        CParam param(c.type, 0, c.max, 0.6 * c.max);
+        CTypedParam param(c.type, 0, c.max, 0.6 * c.max);
         CGUISysParamDropDownList list(&param, c.autoFill);
         if (c.positions != 0)
             list.GetParamControl().SetPositionsCount(c.positions);
@@ -214,7 +217,7 @@ TEST_F(GUISysParamControls, TheListFollowsALateBinding) {
     CGUISysParamDropDownList list;
     Create(list);
     EXPECT_EQ(list.GetCount(), 0);
-    CParam param(0, 0, 1, 1);
+    CTypedParam param(0, 0, 1, 1);
     list.Connect(&param);
     EXPECT_EQ(Items(list), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(list.GetSelection(), 1);
@@ -222,7 +225,7 @@ TEST_F(GUISysParamControls, TheListFollowsALateBinding) {
 }
 
 TEST_F(GUISysParamControls, TheActionButtonFollowsAndRunsItsAction) {
-    auto* target = new CCounter;
+    auto* target = new CActionCounter;
     Objects::CAction action(target);
     action.GetActionInfo().SetName("Reset all");
     CGUISysActionButton button(&action);

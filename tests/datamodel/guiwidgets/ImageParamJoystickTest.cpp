@@ -7,12 +7,19 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Keys = Tovik::GUI::Keys;
 using GUIWidgets::CGUIImageParamJoystick;
 using GUIWidgets::CRendered;
 using GUIWidgets::TaggedImage;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::CTestTimers;
+using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
+using WidgetInputTest::CButtonDriver;
 
 constexpr std::uint8_t kNormalTag = 1;
 constexpr std::uint8_t kPushedTag = 4;
@@ -30,8 +37,10 @@ struct SJoystick {
         for (auto* control :
              {&stick.GetXParamControl(), &stick.GetYParamControl(), &stick.GetZParamControl()})
             control->SetPositionsCount(-1);
-        graphics.SetImage(GUIWidgets::PushableWidget::kNormal, TaggedImage(10, 6, kNormalTag));
-        graphics.SetImage(GUIWidgets::PushableWidget::kPushed, TaggedImage(10, 6, kPushedTag));
+        graphics.SetImage(GUIWidgets::PushableWidget::kNormal,
+                          GUIWidgets::TaggedImage(10, 6, kNormalTag));
+        graphics.SetImage(GUIWidgets::PushableWidget::kPushed,
+                          GUIWidgets::TaggedImage(10, 6, kPushedTag));
         graphics.SetThumbSize(-1, -1);
         graphics.SetHorizontalMargin(10);
         graphics.SetVerticalMargin(5);

@@ -3,6 +3,9 @@
 // The knob's input rules as a table of cases, run on every widget that takes its input through
 // the knob's mouse and keyboard controls (the image knob, the param text control), with the
 // events, timers and gesture log those cases need.
+// Test files name what they take from here (using-declarations, qualified calls) rather than
+// the whole namespace: their anonymous namespaces are one namespace in a unity batch, so a
+// using-directive there would bring these helpers, overloads included, into every later file.
 
 #include "core/Command.h"
 #include "core/threads/TimerProvider.h"

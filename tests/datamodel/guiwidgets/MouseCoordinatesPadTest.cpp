@@ -6,8 +6,13 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 using GUIWidgets::CGUIParamMouseCoordinates;
+using KnobInput::CGestures;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using Tovik::Core::C2DPoint;
+using WidgetInputTest::CButtonDriver;
 
 struct SCoordinatesCase {
     C2DPoint at;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace ControlTest;
+using ControlTest::CControlFixture;
 using Tovik::Core::C2DPoint;
 using Tovik::DataModel::GUIWidgets::CGUISysParamFineEditDialog;
 using Tovik::DataModel::GUIWidgets::CParamScratchPad;

@@ -8,8 +8,19 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Keys = Tovik::GUI::Keys;
 using GUIWidgets::CParamScratchPad;
+using KnobInput::CGestures;
+using KnobInput::CKey;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::CTestTimers;
+using KnobInput::kAlt;
+using KnobInput::kCtrl;
+using KnobInput::kShift;
+using Tovik::Core::C2DPoint;
+using WidgetInputTest::CButtonDriver;
 
 constexpr unsigned kShiftHeld = 1u << kShift;
 
@@ -148,16 +159,16 @@ TEST(ParamScratchPad, InputMovesTheParametersAsTheCaseSays) {
         {"plus on reversed z",
          [](SPad& p) {
              p.pad.GetZParamControl().SetReverse(true);
-             p.Key(Char('+'));
+             p.Key(WidgetInputTest::Char('+'));
          },
          0.2, 0.2, 0.225},
-        {"minus", [](SPad& p) { p.Key(Char('-', 2)); }, 0.2, 0.2, 0.15},
-        {"D resets", [](SPad& p) { p.Key(Char('D')); }, 0.5, 0.5, 0.5},
+        {"minus", [](SPad& p) { p.Key(WidgetInputTest::Char('-', 2)); }, 0.2, 0.2, 0.15},
+        {"D resets", [](SPad& p) { p.Key(WidgetInputTest::Char('D')); }, 0.5, 0.5, 0.5},
         {"keys disabled pass on",
          [](SPad& p) {
              p.Keys().SetEnabled(false);
              p.Key(CKey(Keys::kArrowRight));
-             p.Key(Char('d'));
+             p.Key(WidgetInputTest::Char('d'));
              EXPECT_FALSE(p.Keys().WantsKey(CKey(Keys::kArrowRight)));
          },
          0.2, 0.2, 0.2},
@@ -197,7 +208,7 @@ TEST(ParamScratchPad, ADragIsOneGestureOfXAndYAndShowsThePushedState) {
     p.Keys().OnKeyUp(CKey(Keys::kArrowRight));
     EXPECT_EQ(x.begins, 2);
     EXPECT_EQ(x.ends, 2);
-    p.Keys().OnKeyDown(Char('+'));
+    p.Keys().OnKeyDown(WidgetInputTest::Char('+'));
     p.Keys().OnFocusLost(CKey(Keys::kArrowRight));
     EXPECT_EQ(z.begins, 1);
     EXPECT_EQ(z.ends, 1);

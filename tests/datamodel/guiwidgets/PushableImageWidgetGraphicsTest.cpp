@@ -9,9 +9,13 @@
 
 namespace {
 
-using namespace Tovik::DataModel::GUIWidgets;
-using namespace WidgetInputTest;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace PushableWidget = GUIWidgets::PushableWidget;
+using GUIWidgets::CPushableImageWidgetGraphics;
+using GUIWidgets::CPushableWidgetStateValue;
+using GUIWidgets::SRedrawCounter;
 using Tovik::Core::C2DSize;
+using WidgetInputTest::CTestImage;
 
 // The graphics over a state value, with a counting image in each of the five slots.
 class PushableImageWidgetGraphics : public ::testing::Test {
@@ -39,7 +43,7 @@ TEST_F(PushableImageWidgetGraphics, EachStateShowsTheImageOfItsSlot) {
         {PushableWidget::kPushed, 4},   {PushableWidget::kHover, 3},  {PushableWidget::kFocused, 2},
         {PushableWidget::kDisabled, 0}, {PushableWidget::kNormal, 1},
     };
-    DrawOnce(graphics); // from the start, the state it was built with
+    WidgetInputTest::DrawOnce(graphics); // from the start, the state it was built with
     EXPECT_EQ(images[PushableWidget::kNormal]->draws, 1);
     EXPECT_EQ(images[PushableWidget::kDisabled]->draws, 0);
     int expectedRedraws = 0;
@@ -50,7 +54,7 @@ TEST_F(PushableImageWidgetGraphics, EachStateShowsTheImageOfItsSlot) {
         std::array<int, 5> before{};
         for (int i = 0; i < 5; ++i)
             before[i] = images[i]->draws;
-        DrawOnce(graphics);
+        WidgetInputTest::DrawOnce(graphics);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(images[i]->draws - before[i], i == test.slot ? 1 : 0) << i;
     }
@@ -79,7 +83,7 @@ TEST_F(PushableImageWidgetGraphics, AnEmptySlotDrawsNothingAndIsNeverHit) {
     graphics.FitSizeToImages();
     graphics.SetImage(4, nullptr);
     state.SetValue(PushableWidget::kPushed);
-    DrawOnce(graphics);
+    WidgetInputTest::DrawOnce(graphics);
     for (int i = 0; i < 4; ++i) // the fifth image went with its slot
         EXPECT_EQ(images[i]->draws, 0);
     EXPECT_FALSE(graphics.HitTest({1, 1}));

@@ -13,8 +13,15 @@
 
 namespace {
 
-using namespace Tovik::DataModel;
-using namespace Tovik::DataModel::GUIWidgets;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
+namespace Objects = Tovik::DataModel::Objects;
+namespace Controls = Tovik::DataModel::Controls;
+using GUIWidgets::CGUIImageParamKnob;
+using GUIWidgets::CParamSliderMouseTarget;
+using GUIWidgets::CRendered;
+using GUIWidgets::CSkinLinearParamSlider;
+using GUIWidgets::CTestKey;
+using GUIWidgets::CTestMouse;
 using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DSize;
 using Tovik::GUI::IWidgetBase;
@@ -22,8 +29,8 @@ using Tovik::GUI::IWidgetBase;
 constexpr unsigned kAltHeld = 1u << 0;
 
 // A real parameter over 0..1 with default 0.3.
-struct CParam : Objects::CCaptureParam {
-    explicit CParam(double value) {
+struct CSliderParam : Objects::CCaptureParam {
+    explicit CSliderParam(double value) {
         m_info.Set(Objects::CParamInfo(2, 0, 1, 0.3));
         SetValue(value);
     }
@@ -65,13 +72,14 @@ void SizeLikeTheLoader(CSkinLinearParamSlider& slider, bool horizontal, C2DSize 
     auto& drawer = graphics.GetBar();
     drawer.SetStartMargin(start);
     drawer.SetEndMargin(end);
-    drawer.GetOffImages().SetNormalImage(IWidgetBase::kStateNormal,
-                                         TaggedImage(bar.width, bar.height, 1), nullptr);
+    drawer.GetOffImages().SetNormalImage(
+        IWidgetBase::kStateNormal, GUIWidgets::TaggedImage(bar.width, bar.height, 1), nullptr);
     drawer.GetOnImages().SetNormalImage(IWidgetBase::kStateNormal,
-                                        TaggedImage(bar.width, bar.height, 2), nullptr);
+                                        GUIWidgets::TaggedImage(bar.width, bar.height, 2), nullptr);
     if (thumb.width > 0)
         graphics.GetThumb().GetImageCatalog().SetNormalImage(
-            IWidgetBase::kStateNormal, TaggedImage(thumb.width, thumb.height, 3), nullptr);
+            IWidgetBase::kStateNormal, GUIWidgets::TaggedImage(thumb.width, thumb.height, 3),
+            nullptr);
     drawer.FitSizeToImages();
     graphics.GetThumb().FitSizeToImages();
     graphics.SetSize(graphics.ComputeSize());
@@ -108,7 +116,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
     };
     for (const SSliderCase& test : cases) {
         SCOPED_TRACE(test.name);
-        CParam param(test.start);
+        CSliderParam param(test.start);
         CSkinLinearParamSlider slider(&param);
         if (test.horizontal)
             SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
@@ -128,7 +136,7 @@ TEST(ImageParamSlider, APressOnTheTrackJumpsThereAndDragsOnInOneGesture) {
 }
 
 TEST(ImageParamSlider, ResizingTheBarResetsBothPixelRangesToTheTrackLength) {
-    CParam param(0);
+    CSliderParam param(0);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
     EXPECT_DOUBLE_EQ(slider.GetKeyboardControl().GetStepSize(), 1.0 / 180);
@@ -147,7 +155,7 @@ TEST(ImageParamSlider, ResizingTheBarResetsBothPixelRangesToTheTrackLength) {
 
 TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards) {
     // Margins that eat the whole bar.
-    CParam param(0.5);
+    CSliderParam param(0.5);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {20, 10}, 15, 15, {});
     EXPECT_EQ(slider.GetKeyboardControl().GetStepSize(), 0);
@@ -164,7 +172,7 @@ TEST(ImageParamSlider, AZeroLengthTrackSetsZeroAndNeitherDragsNorStepsBackwards)
 }
 
 TEST(ImageParamSlider, TakesInputThroughItsLightWidgetAndShowsItsOwnState) {
-    CParam param(0.1);
+    CSliderParam param(0.1);
     CSkinLinearParamSlider slider(&param);
     SizeLikeTheLoader(slider, true, {200, 10}, 10, 10, {21, 10});
     const auto& graphics = slider.GetSliderGraphics();
@@ -197,7 +205,7 @@ TEST(ParamSliderMouseTarget, WithoutGraphicsTheWholeWidgetIsTheTrack) {
         {false, {100, 0}, {25, 10}, 0},
     };
     for (const auto& test : cases) {
-        CParam param(0.5);
+        CSliderParam param(0.5);
         CGUIImageParamKnob widget; // any widget: its content's size is the track
         widget.GetKnobGraphics().SetSize(test.size);
         Controls::CParamControl control(&param);

@@ -29,7 +29,7 @@ struct CTestSurface : Objects::CCaptureSurface {
 };
 
 // A viewer that counts the surface evaluations a paint makes.
-struct CCountingViewer : Controls::CSurfaceViewer {
+struct CCountingSurfaceViewer : Controls::CSurfaceViewer {
     using CSurfaceViewer::CSurfaceViewer;
     double EvaluatePosition(double x, double y, bool clip) const override {
         ++evaluations;
@@ -38,9 +38,9 @@ struct CCountingViewer : Controls::CSurfaceViewer {
     mutable int evaluations = 0;
 };
 
-using SPaint = SColorMapPicture;
+using SSurfaceMapPaint = SColorMapPicture;
 
-std::uint32_t Opaque(const CColor& c) {
+std::uint32_t OpaquePixel(const CColor& c) {
     return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
 }
 
@@ -60,10 +60,10 @@ TEST(SurfaceColorMap, ColoursAreInterpolatedInHSV) {
     for (const auto& c : cases) {
         drawer.SetLowColor(c.low);
         drawer.SetHighColor(c.high);
-        SPaint paint(drawer, C2DSize(3, 1));
-        EXPECT_EQ(paint.Pixel(0, 0), Opaque(c.low));
-        EXPECT_EQ(paint.Pixel(1, 0), Opaque(c.middle));
-        EXPECT_EQ(paint.Pixel(2, 0), Opaque(c.high));
+        SSurfaceMapPaint paint(drawer, C2DSize(3, 1));
+        EXPECT_EQ(paint.Pixel(0, 0), OpaquePixel(c.low));
+        EXPECT_EQ(paint.Pixel(1, 0), OpaquePixel(c.middle));
+        EXPECT_EQ(paint.Pixel(2, 0), OpaquePixel(c.high));
     }
 }
 
@@ -79,7 +79,7 @@ TEST(SurfaceColorMap, AKnownSurfaceWithZoomAndOrientation) {
         return static_cast<int>((x - y + 1) / 2 * 255);
     };
     {
-        SPaint paint(drawer, C2DSize(256, 256));
+        SSurfaceMapPaint paint(drawer, C2DSize(256, 256));
         for (int c = 0; c < 256; c += 15) {
             for (int r = 0; r < 256; r += 17) {
                 const double u = c / 255.0, v = (255 - r) / 255.0; // y runs upward
@@ -88,7 +88,7 @@ TEST(SurfaceColorMap, AKnownSurfaceWithZoomAndOrientation) {
         }
     }
     drawer.SetOrientation(1); // x runs upward, y to the right
-    SPaint paint(drawer, C2DSize(256, 256));
+    SSurfaceMapPaint paint(drawer, C2DSize(256, 256));
     for (int c = 0; c < 256; c += 15) {
         for (int r = 0; r < 256; r += 17) {
             const double u = c / 255.0, v = (255 - r) / 255.0;
@@ -99,14 +99,14 @@ TEST(SurfaceColorMap, AKnownSurfaceWithZoomAndOrientation) {
 
 TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget) {
     CTestSurface surface(Math::GetDifferenceBinaryFunction(), -1, 1);
-    CCountingViewer viewer(&surface);
+    CCountingSurfaceViewer viewer(&surface);
     viewer.GetXConfig().SetPositionsCount(5);
     viewer.GetYConfig().SetPositionsCount(3);
     CGUISurfaceColorMapDrawer drawer(viewer);
     for (float rate : {1.0f, 3.0f}) {
         drawer.SetSampleRate(rate);
         viewer.evaluations = 0;
-        SPaint paint(drawer, C2DSize(100, 60));
+        SSurfaceMapPaint paint(drawer, C2DSize(100, 60));
         EXPECT_EQ(viewer.evaluations, 15) << rate;
         // The corners keep their samples up to the edges: top left x = 0, y = 1; bottom right
         // x = 1, y = 0.
@@ -121,7 +121,7 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
     for (int orientation : {0, 1}) {
         drawer.SetOrientation(orientation);
         viewer.evaluations = 0;
-        SPaint paint(drawer, C2DSize(40, 10));
+        SSurfaceMapPaint paint(drawer, C2DSize(40, 10));
         EXPECT_EQ(viewer.evaluations, 400) << orientation;
         // Along the bottom row, u runs over 40 samples: x - y in one orientation, its
         // negation (x = 0, y = u) in the other.
@@ -135,7 +135,7 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
     viewer.GetXConfig().ResetPositionsCount();
     ASSERT_GT(viewer.GetXConfig().GetVisiblePositionsCount(), 1e9);
     viewer.evaluations = 0;
-    SPaint paint(drawer, C2DSize(40, 10));
+    SSurfaceMapPaint paint(drawer, C2DSize(40, 10));
     EXPECT_LE(viewer.evaluations, 400);
     EXPECT_NE(paint.Grey(39, 5), -1);
 }
@@ -145,14 +145,14 @@ TEST(SurfaceColorMap, UnboundMapsShowTheLowColourAndFadedPixelsArePremultiplied)
     CGUISurfaceColorMapDrawer drawer(viewer);
     drawer.SetLowColor(CColor(255, 128, 0));
     {
-        SPaint paint(drawer, C2DSize(8, 8));
+        SSurfaceMapPaint paint(drawer, C2DSize(8, 8));
         EXPECT_EQ(paint.Pixel(0, 0), 0xFFFF8000u);
         EXPECT_EQ(paint.Pixel(7, 7), 0xFFFF8000u);
         EXPECT_FALSE(drawer.IsTransparent());
     }
     EXPECT_TRUE(drawer.SetOpacity(0.5));
     EXPECT_TRUE(drawer.IsTransparent());
-    SPaint paint(drawer, C2DSize(8, 8));
+    SSurfaceMapPaint paint(drawer, C2DSize(8, 8));
     EXPECT_EQ(paint.Pixel(3, 3), 0x80804000u);
 
     const struct {

@@ -8,7 +8,12 @@
 
 namespace {
 
-using namespace LightWidgetTest;
+using LightWidgetTest::CCounter;
+using LightWidgetTest::CFakeHostWidget;
+using LightWidgetTest::CFakeInputManager;
+using LightWidgetTest::CMouseEvent;
+using LightWidgetTest::CPlainEvent;
+using LightWidgetTest::CTestLightWidget;
 using Tovik::DataModel::GUIWidgets::CInactiveWidgetState;
 using Tovik::DataModel::GUIWidgets::CPushableWidgetState;
 namespace PushableWidget = Tovik::DataModel::GUIWidgets::PushableWidget;

@@ -28,8 +28,8 @@ struct CFunctionViewer : Controls::CCurveViewer {
 };
 
 // One 11 x 11 paint, opaque white without antialiasing.
-struct SPaint {
-    SPaint(CXYCurvesGraphics& graphics)
+struct SXYCurvesPaint {
+    SXYCurvesPaint(CXYCurvesGraphics& graphics)
         : image(11, 11)
         , surface(image.cairo) {
         graphics.SetSize(C2DSize(11, 11));
@@ -58,13 +58,13 @@ TEST(XYCurvesGraphics, DotsAndSegments) {
     graphics.SetPositionsCount(2); // the two ends only: (0, 0) at the bottom left, (1, 1) top right
     graphics.SetLineWidth(2);      // 2 x 2 squares centred on the points, cut by the edges
     {
-        SPaint paint(graphics);
+        SXYCurvesPaint paint(graphics);
         for (auto [px, py] : {std::pair{0, 10}, {0, 9}, {10, 0}, {9, 0}})
             EXPECT_TRUE(paint.Lit(px, py)) << px << "," << py;
         EXPECT_EQ(paint.LitCount(), 4);
     }
     graphics.SetGraphStyle(CXYCurvesGraphics::kCurve);
-    SPaint paint(graphics); // the segment joins them across the diagonal
+    SXYCurvesPaint paint(graphics); // the segment joins them across the diagonal
     EXPECT_GE(paint.LitCount(), 20);
     EXPECT_FALSE(paint.Lit(0, 0));
     EXPECT_FALSE(paint.Lit(10, 10));
@@ -74,10 +74,10 @@ TEST(XYCurvesGraphics, CountsOutOfRangeDrawSafely) {
     CFunctionViewer x(kIdentity), y(kIdentity);
     CXYCurvesGraphics graphics(x, y);
     graphics.SetPositionsCount(1);
-    EXPECT_EQ(SPaint(graphics).LitCount(), 0);
+    EXPECT_EQ(SXYCurvesPaint(graphics).LitCount(), 0);
     EXPECT_EQ(x.evaluations, 0);
     graphics.SetPositionsCount(2147483647); // capped: no gigantic buffer, no endless paint
-    EXPECT_GT(SPaint(graphics).LitCount(), 0);
+    EXPECT_GT(SXYCurvesPaint(graphics).LitCount(), 0);
     EXPECT_EQ(x.evaluations, CXYCurvesGraphics::kMaxPointsPerPaint);
 }
 
@@ -88,7 +88,7 @@ TEST(XYCurvesGraphics, NonFinitePointsLandOutsideTheGraph) {
     CXYCurvesGraphics graphics(x, y);
     graphics.SetPositionsCount(3);
     graphics.SetLineWidth(2);
-    SPaint paint(graphics);
+    SXYCurvesPaint paint(graphics);
     EXPECT_TRUE(paint.Lit(0, 5));
     EXPECT_FALSE(paint.Lit(5, 5));
     EXPECT_TRUE(paint.Lit(10, 5));
@@ -104,7 +104,7 @@ TEST(XYCurvesGraphics, HugeFinitePointsAndLineWidthsLeaveThePaintWhole) {
     graphics.SetGraphStyle(CXYCurvesGraphics::kCurve);
     for (const double width : {2.0, std::nan(""), -3.0, 1e300}) {
         graphics.SetLineWidth(width);
-        SPaint paint(graphics);
+        SXYCurvesPaint paint(graphics);
         EXPECT_EQ(cairo_status(paint.image.cairo), CAIRO_STATUS_SUCCESS) << width;
         if (width == 2.0) {
             EXPECT_TRUE(paint.Lit(0, 5));

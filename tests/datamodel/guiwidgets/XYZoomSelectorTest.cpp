@@ -7,9 +7,16 @@
 
 namespace {
 
-using namespace WidgetInputTest;
+namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 using GUIWidgets::CGUIXYZoomSelector;
+using KnobInput::CGestures;
+using KnobInput::CMouse;
+using KnobInput::CParam;
+using KnobInput::kAlt;
+using KnobInput::kCtrl;
+using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
+using WidgetInputTest::CButtonDriver;
 
 // A hosted 201 x 101 selector over x and y, zooms from 1 to 100 and offsets from 0 to 1, all at
 // their defaults (1 and 0) unless a test moves them.
