@@ -17,19 +17,19 @@ using Tovik::Core::RefCountItemPtr;
 
 namespace {
 
-class IShape {
+class IPolygon {
 public:
     virtual int GetCorners() const = 0;
-    virtual ~IShape() = default;
+    virtual ~IPolygon() = default;
 };
 
 // Reports its destruction so tests can see when the last reference went.
-class CShape : public IShape {
+class CPolygon : public IPolygon {
 public:
-    CShape(int corners, int* destroyed)
+    CPolygon(int corners, int* destroyed)
         : m_corners(corners)
         , m_destroyed(destroyed) {}
-    ~CShape() override { ++*m_destroyed; }
+    ~CPolygon() override { ++*m_destroyed; }
     int GetCorners() const override { return m_corners; }
 
 private:
@@ -37,13 +37,13 @@ private:
     int* m_destroyed;
 };
 
-using ShapeItem = IRefCountItem<const IShape&>;
-using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IShape&>>;
+using ShapeItem = IRefCountItem<const IPolygon&>;
+using ShapeValues = ValueVector<ShapeItem*, RefCountItemPtr<const IPolygon&>>;
 using TextValues = ValueVector<const char*, CCharString>;
 
 ShapeItem* NewShapeItem(int corners, int* destroyed) {
-    return new MTRefCountItem<const IShape&, OwnedPtr<const IShape>>(
-        new CShape(corners, destroyed));
+    return new MTRefCountItem<const IPolygon&, OwnedPtr<const IPolygon>>(
+        new CPolygon(corners, destroyed));
 }
 
 } // namespace
@@ -168,21 +168,21 @@ TEST(ValueVector, RefCountItemPtrCopiesAndAssignmentsBalanceTheCount) {
 TEST(ValueVector, PointersVectorStartsNullAndNeverDeletesItsObjects) {
     int destroyed = 0;
     {
-        CShape triangle(3, &destroyed);
-        CShape square(4, &destroyed);
+        CPolygon triangle(3, &destroyed);
+        CPolygon square(4, &destroyed);
         {
-            TPointersValueVector<IShape> pointers(2);
+            TPointersValueVector<IPolygon> pointers(2);
             EXPECT_EQ(pointers.GetCount(), 2);
             EXPECT_EQ(pointers.GetPointer(0), nullptr);
             EXPECT_EQ(pointers.GetPointer(1), nullptr);
             pointers.SetPointer(0, &triangle);
             pointers.SetPointer(1, &square);
-            const IConstValueVector<const IShape&>& view = pointers;
+            const IConstValueVector<const IPolygon&>& view = pointers;
             EXPECT_EQ(&view.GetValue(1), &square);
             EXPECT_EQ(view.GetValue(0).GetCorners(), 3);
         }
         EXPECT_EQ(destroyed, 0);
     }
-    const TPointersValueVector<IShape> empty;
+    const TPointersValueVector<IPolygon> empty;
     EXPECT_EQ(empty.GetCount(), 0);
 }

@@ -1,3 +1,4 @@
+#include "DocumentTextSupport.h"
 #include "ModelDocumentsDouble.h"
 #include "audio/dsp/filter/TestFilter.h"
 #include "audio/plugin/AudioPluginConfig.h"
@@ -25,6 +26,9 @@
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
+using Tovik::Testing::DocumentText;
+using Tovik::Testing::FileText;
+using Tovik::Testing::TakeText;
 using Tovik::Tests::CTempFolder;
 
 namespace {
@@ -130,23 +134,6 @@ void WriteFile(const std::string& path, const std::string& text = "<Preset versi
     std::ofstream(path) << text;
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string Text(const Serialization::CXmlDataObject& document) {
-    char* text = nullptr;
-    document.ToString(text);
-    const std::unique_ptr<char[]> owned(text);
-    return text ? text : "";
-}
-
-std::string Take(char* text) {
-    const std::unique_ptr<char[]> owned(text);
-    return text ? text : "(null)";
-}
-
 // An editor that logs what the instance tells it. Each connection call reads through the
 // connections given and through the ones it held until then, so a model not loaded yet, or a
 // member the instance let go already (AddressSanitizer), shows. Its settings are one number.
@@ -212,7 +199,7 @@ struct Instance {
     std::string Write(const char* context = nullptr) const {
         CPluginStateDocument document(context);
         EXPECT_TRUE(internals->Serialize(document));
-        return Text(document);
+        return DocumentText(document);
     }
     void Read(const std::string& text, const char* context = nullptr,
               bool hostControllerLocked = false) {
@@ -226,7 +213,7 @@ struct Instance {
     const PluginGUITable& Table() { return internals->GetGUIConnections(params.get()).GetTable(); }
     double Param(int index) const { return params->GetItem(index)->GetValue(); }
     void SetParam(int index, double value) { params->GetItem(index)->SetValue(value); }
-    std::string String() { return Take(internals->GetInputStrings().GetElement(0).GetValue()); }
+    std::string String() { return TakeText(internals->GetInputStrings().GetElement(0).GetValue()); }
     double Curve() {
         std::unique_ptr<Math::IFunction> curve(
             internals->GetInputCurves().GetElement(0).GetValue());
@@ -317,8 +304,8 @@ TEST_F(AudioPluginInternalsStateTest, TheChunkRoundTripsByteForByteIntoAFreshIns
     EXPECT_EQ(target.String(), "edited");
     EXPECT_EQ(target.Curve(), 3.5);
     EXPECT_EQ(target.filter->state.number, 42);
-    EXPECT_EQ(Take(target.internals->GetProgramName()), "Warm");
-    EXPECT_EQ(Take(target.internals->GetCurrentPresetFilePath()), User("Bank/Warm.preset"));
+    EXPECT_EQ(TakeText(target.internals->GetProgramName()), "Warm");
+    EXPECT_EQ(TakeText(target.internals->GetCurrentPresetFilePath()), User("Bank/Warm.preset"));
     EXPECT_EQ(target.internals->GetCurrentPreset(), 0);
     EXPECT_TRUE(target.internals->GetCycleNextPrevPresetInBank().GetValue());
     EXPECT_EQ(target.internals->GetMIDIProgramChangeChannel().GetValue(), 5);
@@ -341,7 +328,7 @@ TEST_F(AudioPluginInternalsStateTest, ContextsSelectTheEntriesAndTheLocksHoldFor
     EXPECT_EQ(target.Param(0), 0.0) << "the master bypass is locked against presets";
     EXPECT_EQ(target.Param(1), 7.5);
     EXPECT_EQ(target.String(), "edited");
-    EXPECT_EQ(Take(target.internals->GetProgramName()), "Default Settings");
+    EXPECT_EQ(TakeText(target.internals->GetProgramName()), "Default Settings");
     EXPECT_EQ(target.internals->GetMIDIProgramChangeChannel().GetValue(), 9);
 
     target.Read(init, StateDocument::kInitContext);
@@ -489,7 +476,7 @@ TEST_F(AudioPluginInternalsStateTest, PresetsWithBanksLoadSaveAndStep) {
     manager.SelectPreviousPreset();
     EXPECT_EQ(manager.GetCurrentPreset(), 3);
     EXPECT_EQ(instance.Param(1), 7.5);
-    EXPECT_EQ(Take(manager.GetProgramName()), "1");
+    EXPECT_EQ(TakeText(manager.GetProgramName()), "1");
 
     // The user's default preset: saved as "Init", then the default preset, then gone again.
     instance.SetParam(1, 6.0);
@@ -521,7 +508,7 @@ TEST_F(AudioPluginInternalsStateTest, ADisabledStateWritesNothing) {
     Instance instance(statics, false, options);
     CPluginStateDocument chunk;
     EXPECT_TRUE(instance.internals->SerializeIfEnabled(chunk));
-    EXPECT_EQ(Text(chunk).find("version=\"4\""), std::string::npos);
+    EXPECT_EQ(DocumentText(chunk).find("version=\"4\""), std::string::npos);
     EXPECT_TRUE(instance.internals->SavePresetFile(User("Empty.preset").c_str(), nullptr));
     EXPECT_EQ(FileText(User("Empty.preset")).find("version=\"4\""), std::string::npos);
 }

@@ -117,10 +117,10 @@ public:
     static inline Core::TIArgCommand<IDynamicPropertyValue*>* s_listener = nullptr;
 };
 
-struct Instance {
-    explicit Instance(int params = 2, int strings = 0, const char* hostName = "AAX",
-                      AudioPluginOptions options = {}, int properties = 0,
-                      bool referenceProperties = false) {
+struct SCountedInstance {
+    explicit SCountedInstance(int params = 2, int strings = 0, const char* hostName = "AAX",
+                              AudioPluginOptions options = {}, int properties = 0,
+                              bool referenceProperties = false) {
         AudioPluginDescription description;
         description.filter =
             new CCountedFilter(params, strings, &deletions, properties, referenceProperties);
@@ -161,7 +161,7 @@ double Locked(const DataModel::IConstObjectInfo& info) {
 } // namespace
 
 TEST(AudioPluginInternals, TheMasterBypassIsLockedAndTheMIDISettingsAreNot) {
-    Instance instance(1);
+    SCountedInstance instance(1);
     EXPECT_EQ(Locked(*instance.internals->GetParamsInfo().GetItem(0)), 1.0);
     EXPECT_EQ(Locked(instance.internals->GetMIDIControllerInfo()), 0.0);
     EXPECT_STREQ(instance.internals->GetMIDIControllerInfo().GetName(), "MIDIController");
@@ -169,7 +169,7 @@ TEST(AudioPluginInternals, TheMasterBypassIsLockedAndTheMIDISettingsAreNot) {
 
 TEST(AudioPluginInternals, TheMasterBypassComesBeforeTheFilterParameters) {
     for (int params : {0, 3}) {
-        Instance instance(params);
+        SCountedInstance instance(params);
         const auto& infos = instance.internals->GetParamsInfo();
         ASSERT_EQ(infos.GetCount(), params + 1);
         const auto& bypass = *infos.GetItem(0);
@@ -201,15 +201,15 @@ TEST(AudioPluginInternals, TheHostNameKeepsRoomForItsTerminator) {
         connections.SetHostName(c.name);
         EXPECT_EQ(connections.GetHostName(), c.expected);
     }
-    Instance instance(1, 0, longName.c_str());
+    SCountedInstance instance(1, 0, longName.c_str());
     EXPECT_EQ(std::string(instance.internals->GetGUIConnections().GetHostName()).size(), 255u);
 }
 
 TEST(AudioPluginInternals, TheEditorTableFollowsTheOptions) {
     AudioPluginOptions options;
     options.ioConfigurationSelectable = true;
-    Instance selectable(1, 0, "AAX", options);
-    Instance plain(1);
+    SCountedInstance selectable(1, 0, "AAX", options);
+    SCountedInstance plain(1);
     const auto& table = plain.internals->GetGUIConnections().GetTable();
     EXPECT_EQ(table.ioConfigurationParam, nullptr);
     EXPECT_EQ(table.cpuLoad, nullptr);
@@ -280,7 +280,7 @@ TEST(AudioPluginInternals, ACopyOfTheConnectionsLimitsTheFormatName) {
 }
 
 TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
-    Instance instance(1, 1);
+    SCountedInstance instance(1, 1);
     instance.internals->Shutdown();
     EXPECT_TRUE(instance.internals->IsShutDown());
     EXPECT_EQ(instance.deletions, 1);
@@ -288,7 +288,7 @@ TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
     instance.internals.reset();
     EXPECT_EQ(instance.deletions, 1);
 
-    Instance neverShutDown(1);
+    SCountedInstance neverShutDown(1);
     neverShutDown.internals.reset();
     EXPECT_EQ(neverShutDown.deletions, 1);
 }
@@ -298,7 +298,7 @@ TEST(AudioPluginInternals, ShutdownIsIdempotentAndTheFilterIsDeletedOnce) {
 TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
     AudioPluginOptions options;
     options.customPropertiesOnMainThread = true;
-    Instance instance(1, 0, "AAX", options, 1);
+    SCountedInstance instance(1, 0, "AAX", options, 1);
     auto& internals = *instance.internals;
     auto& element = internals.GetInputProperties().GetElement(0);
     element.SetValue(Testing::CNumberProperty(1));
@@ -329,7 +329,7 @@ TEST(AudioPluginInternals, TheCustomPropertiesReleaseGoesThroughTheMainThread) {
 // A property value read from a state that finishes loading later reaches its property when it
 // does; after shutdown it no longer listens.
 TEST(AudioPluginInternals, AStateValueThatLoadsLaterReachesItsProperty) {
-    Instance instance(1, 0, "AAX", {}, 1, true);
+    SCountedInstance instance(1, 0, "AAX", {}, 1, true);
     auto& internals = *instance.internals;
     auto& element = internals.GetInputProperties().GetElement(0);
     element.SetValue(CDelayedProperty(1));
@@ -356,7 +356,7 @@ TEST(AudioPluginInternals, AStateValueThatLoadsLaterReachesItsProperty) {
 
 // Without a filter (shut down) the product information is the process-wide empty one.
 TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
-    Instance instance(1);
+    SCountedInstance instance(1);
     instance.internals->Shutdown();
     const auto* info = instance.internals->GetProductInfo();
     ASSERT_NE(info, nullptr);
@@ -368,7 +368,7 @@ TEST(AudioPluginInternals, AShutDownInstanceDescribesAnEmptyProduct) {
 // (the initialiser the instance installs on each property), and the editor's table hands out
 // initialisers that do the same for the values it makes.
 TEST(AudioPluginInternals, NewCustomPropertyValuesMeetTheAudioSettings) {
-    Instance instance(1, 0, "AAX", {}, 1);
+    SCountedInstance instance(1, 0, "AAX", {}, 1);
     auto& internals = *instance.internals;
     instance.ConnectAndInit(44100.0, 256);
 
@@ -390,8 +390,8 @@ TEST(AudioPluginInternals, NewCustomPropertyValuesMeetTheAudioSettings) {
 }
 
 TEST(AudioPluginInternals, OnlyAFilterWithInputObjectsGetsTheReleaseTimer) {
-    Instance withoutObjects(1, 0);
-    Instance withString(1, 1);
+    SCountedInstance withoutObjects(1, 0);
+    SCountedInstance withString(1, 1);
     EXPECT_FALSE(withoutObjects.internals->HasGarbageTimer());
     EXPECT_TRUE(withString.internals->HasGarbageTimer());
 }
@@ -400,8 +400,8 @@ TEST(AudioPluginInternals, InstancesShareOneMessageLoopThread) {
     using Loop = Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginInternalsBase,
                                           System::CCriticalSection>;
     const int before = Loop::GetHoldersCount();
-    auto first = std::make_unique<Instance>(1);
-    auto second = std::make_unique<Instance>(1);
+    auto first = std::make_unique<SCountedInstance>(1);
+    auto second = std::make_unique<SCountedInstance>(1);
     EXPECT_EQ(Loop::GetHoldersCount(), before + 2);
     first.reset();
     EXPECT_EQ(Loop::GetHoldersCount(), before + 1);
@@ -410,7 +410,7 @@ TEST(AudioPluginInternals, InstancesShareOneMessageLoopThread) {
 }
 
 TEST(AudioPluginInternals, StateChangesOfInputsReachTheHostUntilShutdown) {
-    Instance instance(1, 1);
+    SCountedInstance instance(1, 1);
     Testing::CListener changes(instance.internals->GetStateChangedEvent());
     instance.internals->GetInputStrings().GetElement(0).SetValue("changed");
     EXPECT_EQ(changes.GetCount(), 1);
@@ -420,7 +420,7 @@ TEST(AudioPluginInternals, StateChangesOfInputsReachTheHostUntilShutdown) {
 }
 
 TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefaults) {
-    Instance instance(1, 0, "AAX", {}, 1);
+    SCountedInstance instance(1, 0, "AAX", {}, 1);
     auto& element = instance.internals->GetInputProperties().GetElement(0);
     element.SetValue(CConnectedProperty(3));
     // A reader keeps the value past the next store: it is disconnected too.
@@ -439,7 +439,7 @@ TEST(AudioPluginInternals, ShutdownDisconnectsPropertyValuesAndRestoresTheirDefa
 // leaves it; an editor thread writes inputs, ticks and reports its connection while the shared
 // loop runs its timers, and goes on doing so while the main thread shuts the instance down.
 TEST(AudioPluginInternalsConcurrency, ShutdownWhileTheEditorAndTheTimersRun) {
-    Instance instance(1, 1);
+    SCountedInstance instance(1, 1);
     auto& internals = *instance.internals;
     instance.ConnectAndInit(48000.0, 512);
 

@@ -1,5 +1,7 @@
 #include "audio/plugin/PluginStateDocument.h"
 
+#include "DocumentTextSupport.h"
+
 #include "audio/plugin/PresetLists.h"
 #include "core/CriticalSection.h"
 #include "core/files/TempFolder.h"
@@ -20,6 +22,8 @@
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
+using Tovik::Testing::DocumentText;
+using Tovik::Testing::FileText;
 using Tovik::Tests::CTempFolder;
 
 namespace {
@@ -96,20 +100,6 @@ public:
     bool LoadPresetFile(const char*, const char*, int) override { return false; }
 };
 
-std::string Text(const Serialization::CXmlDataObject& document) {
-    char* text = nullptr;
-    document.ToString(text);
-    const std::unique_ptr<char[]> owned(text);
-    return text;
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 class PluginStateDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,7 +125,7 @@ TEST_F(PluginStateDocumentTest, StateRoundTripsByteForByteThroughTheChunkText) {
     lists.SetCurrentPresetFilePath((user / "Bank/Lead.preset").c_str());
     CPluginStateDocument chunk;
     ASSERT_TRUE(state.Serialize(chunk));
-    const std::string text = Text(chunk);
+    const std::string text = DocumentText(chunk);
     EXPECT_NE(text.find("currentPresetFilePath=\"Bank/Lead.preset\" currentPresetFileRoot=\"1\""),
               std::string::npos)
         << text;
@@ -153,7 +143,7 @@ TEST_F(PluginStateDocumentTest, StateRoundTripsByteForByteThroughTheChunkText) {
 
     CPluginStateDocument again;
     ASSERT_TRUE(restored.Serialize(again));
-    EXPECT_EQ(Text(again), text);
+    EXPECT_EQ(DocumentText(again), text);
 }
 
 TEST_F(PluginStateDocumentTest, ValuesReadAreKeptInRangeAndNonFiniteOnesChangeNothing) {

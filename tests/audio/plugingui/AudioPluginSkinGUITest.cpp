@@ -34,7 +34,7 @@ public:
 };
 
 // The editor with a way to run a command of its own, as its actions do.
-class CTestEditor : public CAudioPluginSkinGUI {
+class CCommandRunningEditor : public CAudioPluginSkinGUI {
 public:
     void RunCommand(const std::function<void()>& command) {
         CCommandScope scope(*this);
@@ -54,7 +54,7 @@ protected:
         skin =
             WriteSkin("sized.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\"/>"
                                     "<REQUIRED_OBJECTS object_ids=\"gain\"/></MODEL></SKIN>");
-        editor = std::make_unique<CTestEditor>();
+        editor = std::make_unique<CCommandRunningEditor>();
         editor->ChangeSkinFile(skin.c_str());
         editor->GetSkinWidget().GetAliveChangedEvent().AddListener(&m_aliveChanged);
         editor->GetSizeChangedEvent()->AddListener(&m_sizeChanged);
@@ -86,7 +86,7 @@ protected:
 
     Win::HWND tops[2] = {};
     std::string skin;
-    std::unique_ptr<CTestEditor> editor;
+    std::unique_ptr<CCommandRunningEditor> editor;
     int loads = 0;
     std::vector<Tovik::Core::C2DSize> notified;
 

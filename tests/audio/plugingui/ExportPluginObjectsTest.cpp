@@ -46,7 +46,7 @@ using Tovik::Testing::CManualTimers;
 using Tovik::Testing::CQueueInvoker;
 
 template <class I>
-I* Find(AppEngine::CSkinModel& model, const std::string& id) {
+I* FindInModel(AppEngine::CSkinModel& model, const std::string& id) {
     Runtime::IDynamicObject* object = model.GetObjects().GetObject(id.c_str());
     return object ? Runtime::QueryInterface<I>(*object) : nullptr;
 }
@@ -56,25 +56,25 @@ std::string KindOf(AppEngine::CSkinModel& model, const std::string& id) {
     using namespace DataModel;
     if (!model.GetObjects().GetObject(id.c_str()))
         return "absent";
-    if (Find<ICaptureParam>(model, id))
+    if (FindInModel<ICaptureParam>(model, id))
         return "w param";
-    if (Find<IConstCaptureParam>(model, id))
+    if (FindInModel<IConstCaptureParam>(model, id))
         return "param";
-    if (Find<ICaptureCurve>(model, id))
+    if (FindInModel<ICaptureCurve>(model, id))
         return "w curve";
-    if (Find<IConstCaptureCurve>(model, id))
+    if (FindInModel<IConstCaptureCurve>(model, id))
         return "curve";
-    if (Find<ICaptureString>(model, id))
+    if (FindInModel<ICaptureString>(model, id))
         return "w string";
-    if (Find<IConstCaptureString>(model, id))
+    if (FindInModel<IConstCaptureString>(model, id))
         return "string";
-    if (Find<ICaptureSurface>(model, id))
+    if (FindInModel<ICaptureSurface>(model, id))
         return "w surface";
-    if (Find<IConstCaptureSurface>(model, id))
+    if (FindInModel<IConstCaptureSurface>(model, id))
         return "surface";
-    if (Find<ICaptureCustomProperty>(model, id))
+    if (FindInModel<ICaptureCustomProperty>(model, id))
         return "w property";
-    if (Find<IConstCaptureCustomProperty>(model, id))
+    if (FindInModel<IConstCaptureCustomProperty>(model, id))
         return "property";
     return "other";
 }
@@ -84,7 +84,7 @@ std::string IndexedName(const char* prefix, int index) {
 }
 
 const char* InfoNameOf(AppEngine::CSkinModel& model, const std::string& id) {
-    auto* param = Find<DataModel::IConstCaptureParam>(model, id);
+    auto* param = FindInModel<DataModel::IConstCaptureParam>(model, id);
     return param ? param->GetInfo().GetName() : nullptr;
 }
 
@@ -278,8 +278,8 @@ TEST(ExportPluginObjects, OnlyWhatTheFilterAccepts) {
 TEST(ExportPluginObjects, CompanionPausesItsProxy) {
     SExport f;
     f.Export();
-    auto* pause = Find<DataModel::ICaptureParam>(f.model, "dsp.input1.paused");
-    auto* gain = Find<DataModel::IConstCaptureParam>(f.model, "dsp.input1");
+    auto* pause = FindInModel<DataModel::ICaptureParam>(f.model, "dsp.input1.paused");
+    auto* gain = FindInModel<DataModel::IConstCaptureParam>(f.model, "dsp.input1");
     ASSERT_NE(pause, nullptr);
     ASSERT_NE(gain, nullptr);
     pause->SetValue(1);
@@ -295,13 +295,13 @@ TEST(ExportPluginObjects, CompanionPausesItsProxy) {
     using CWritable = DataModel::CCaptureCustomPropertyTimerProxy;
     using CReadOnly = DataModel::CConstCaptureCustomPropertyTimerProxy;
     auto* writable = dynamic_cast<CWritable*>(
-        Find<DataModel::IConstCaptureCustomProperty>(f.model, "dsp.input_property0.rw"));
+        FindInModel<DataModel::IConstCaptureCustomProperty>(f.model, "dsp.input_property0.rw"));
     auto* readOnly = dynamic_cast<CReadOnly*>(
-        Find<DataModel::IConstCaptureCustomProperty>(f.model, "dsp.input_property0"));
+        FindInModel<DataModel::IConstCaptureCustomProperty>(f.model, "dsp.input_property0"));
     ASSERT_NE(writable, nullptr);
     ASSERT_NE(readOnly, nullptr);
     EXPECT_NE(static_cast<CReadOnly*>(writable), readOnly);
-    Find<DataModel::ICaptureParam>(f.model, "dsp.input_property0.paused")->SetValue(1);
+    FindInModel<DataModel::ICaptureParam>(f.model, "dsp.input_property0.paused")->SetValue(1);
     EXPECT_TRUE(writable->IsPaused());
     EXPECT_FALSE(readOnly->IsPaused());
 }
@@ -330,7 +330,7 @@ TEST(ExportPluginObjects, ChangeCommandsFollowWhatTheStateSaves) {
     }
     // The unsaved parameter's description carries a "locked" switch: its change runs both, once.
     f.ResetCounts();
-    auto* unsaved = Find<DataModel::IConstCaptureParam>(f.model, "dsp.input5");
+    auto* unsaved = FindInModel<DataModel::IConstCaptureParam>(f.model, "dsp.input5");
     ASSERT_NE(unsaved, nullptr);
     auto* metadata =
         const_cast<Runtime::IClonableNamedObjectsFactory*>(unsaved->GetInfo().GetObjectsFactory());
@@ -367,7 +367,7 @@ TEST(ExportPluginObjects, PollingReachesTheInputParameters) {
         f.Export(nullptr, polling);
         params.param.silent = 3.0;
         f.Turn();
-        EXPECT_EQ(Find<DataModel::IConstCaptureParam>(f.model, "dsp.input0")->GetValue(),
+        EXPECT_EQ(FindInModel<DataModel::IConstCaptureParam>(f.model, "dsp.input0")->GetValue(),
                   polling ? 3.0 : 0.0);
         f.model.Clear();
     }
@@ -424,13 +424,14 @@ TEST(ExportPluginObjects, TheWahsPedalPositionAndResponsesFollowTheFilter) {
     model.SetEnabled(true);
     ExportPluginObjects(connections, model, nullptr, nullptr, nullptr, nullptr, nullptr, false);
 
-    auto* pedal = Find<DataModel::IConstCaptureParam>(model, "dsp.private_output0");
+    auto* pedal = FindInModel<DataModel::IConstCaptureParam>(model, "dsp.private_output0");
     ASSERT_NE(pedal, nullptr);
     EXPECT_STREQ(pedal->GetInfo().GetName(), "Pedal Position");
     EXPECT_EQ(KindOf(model, "dsp.private_output0.paused"), "w param");
     DataModel::IConstCaptureCurve* curves[3] = {};
     for (int k = 0; k < 3; ++k) {
-        curves[k] = Find<DataModel::IConstCaptureCurve>(model, IndexedName("dsp.output_curve", k));
+        curves[k] =
+            FindInModel<DataModel::IConstCaptureCurve>(model, IndexedName("dsp.output_curve", k));
         ASSERT_NE(curves[k], nullptr) << k;
     }
     EXPECT_EQ(KindOf(model, "dsp.output_curve3"), "absent");
@@ -623,15 +624,16 @@ TEST(ExportPluginObjects, WholePluginInTheRegistrationOrder) {
                            "dsp.sample_rate", "midi.input0.cc", "dsp.state"})
         EXPECT_EQ(KindOf(f.run->model, std::string(id) + ".paused"), "absent") << id;
     // A min or max shows the parameter's own range and units.
-    auto* min = Find<DataModel::IConstCaptureParam>(f.run->model, "midi.input1.min");
+    auto* min = FindInModel<DataModel::IConstCaptureParam>(f.run->model, "midi.input1.min");
     EXPECT_EQ(min->GetInfo().GetMax(), 10.0);
     // Sources without a change event are read on every tick.
     f.transport.position = 4096;
     f.run->Turn();
-    EXPECT_EQ(
-        Find<DataModel::IConstCaptureParam>(f.run->model, "dsp.transport.position")->GetValue(),
-        4096.0);
-    EXPECT_EQ(Find<DataModel::IConstCaptureParam>(f.run->model, "dsp.load")->GetValue(), 0.25);
+    EXPECT_EQ(FindInModel<DataModel::IConstCaptureParam>(f.run->model, "dsp.transport.position")
+                  ->GetValue(),
+              4096.0);
+    EXPECT_EQ(FindInModel<DataModel::IConstCaptureParam>(f.run->model, "dsp.load")->GetValue(),
+              0.25);
 }
 
 // The configuration's texts and range, and the counts' ranges, by what the plug-in offers.
@@ -650,11 +652,12 @@ TEST(ExportPluginObjects, ConfigurationTextsAndRanges) {
     for (const Case& c : cases) {
         std::unique_ptr<SExport> f(NewSelectableExport(c.alternatives, c.processInfo));
         f->Export();
-        EXPECT_EQ(Find<DataModel::IConstCaptureParam>(f->model, "dsp.connected_inputs_count")
+        EXPECT_EQ(FindInModel<DataModel::IConstCaptureParam>(f->model, "dsp.connected_inputs_count")
                       ->GetInfo()
                       .GetMax(),
                   c.inputsMax);
-        auto* config = Find<DataModel::ICaptureParam>(f->model, "dsp.audio_io_configuration");
+        auto* config =
+            FindInModel<DataModel::ICaptureParam>(f->model, "dsp.audio_io_configuration");
         if (!c.texts) {
             EXPECT_EQ(config, nullptr);
             continue;
@@ -742,7 +745,7 @@ TEST(ExportPluginObjects, AssignmentAndConfigurationCommands) {
     };
     for (const Case& c : cases) {
         f.run->ResetCounts();
-        auto* object = Find<DataModel::ICaptureParam>(f.run->model, c.id);
+        auto* object = FindInModel<DataModel::ICaptureParam>(f.run->model, c.id);
         ASSERT_NE(object, nullptr) << c.id;
         object->SetValue(c.value);
         f.run->Turn();
@@ -760,8 +763,9 @@ TEST(ExportPluginObjects, AssignmentAndConfigurationCommands) {
 TEST(ExportPluginObjects, LastMessageChannelAndNumberFromOneMessage) {
     SExport f;
     f.Export();
-    auto* channel = Find<DataModel::IConstCaptureParam>(f.model, "midi.last_message.channel");
-    auto* number = Find<DataModel::IConstCaptureParam>(f.model, "midi.last_message.cc");
+    auto* channel =
+        FindInModel<DataModel::IConstCaptureParam>(f.model, "midi.last_message.channel");
+    auto* number = FindInModel<DataModel::IConstCaptureParam>(f.model, "midi.last_message.cc");
     ASSERT_NE(channel, nullptr);
     ASSERT_NE(number, nullptr);
     std::atomic<bool> stop{false};

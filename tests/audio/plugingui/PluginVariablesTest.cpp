@@ -48,7 +48,7 @@ AudioPluginOptions Metered() {
     return options;
 }
 
-class CEngineWithoutTransport : public Testing::CEngineDouble {
+class CEngineWithoutTransport : public Tovik::Testing::CEngineDouble {
 public:
     ITransportControl* GetTransportControl() override { return nullptr; }
 };
@@ -58,12 +58,12 @@ public:
 // Each case changes the test instance's connections and names the variables it expects to see
 // differ from the full set (absent ones as "-").
 TEST(PluginVariables, EachSourceMissingOrPresent) {
-    Testing::CPluginTestHost host(Metered());
-    Testing::CHostParams outputs(host.internals->GetOutputParamsInfo());
+    Tovik::Testing::CPluginTestHost host(Metered());
+    Tovik::Testing::CHostParams outputs(host.internals->GetOutputParamsInfo());
     const CGUIConnections& instance =
         host.internals->GetGUIConnections(host.params.get(), &outputs);
     CTestPaths paths("/data");
-    Testing::CEngineDouble engine;
+    Tovik::Testing::CEngineDouble engine;
     CEngineWithoutTransport engineWithoutTransport;
     Core::TValue<int> configuration;
 

@@ -1,19 +1,16 @@
 #include "core/files/Path.h"
 
+#include "core/files/FilesTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 using Tovik::System::CPath;
+using Tovik::Tests::TakeText;
 
 namespace {
-
-// Takes a new[] result over, so the checks read naturally and nothing leaks.
-std::string Take(char* text) {
-    std::unique_ptr<char[]> owned(text);
-    return text ? std::string(text) : std::string("<null>");
-}
 
 struct CCase {
     const char* path;
@@ -66,23 +63,23 @@ TEST(Path, IsAbsoluteWhenStartingWithASeparator) {
 }
 
 TEST(Path, SplitsIntoFolderNameAndExtension) {
-    EXPECT_EQ(Take(CPath("/a/x.tar.gz").GetExtension()), ".gz");
-    EXPECT_EQ(Take(CPath("/a.b/file").GetExtension()), ".b/file"); // the last '.' of the text
-    EXPECT_EQ(Take(CPath("/a/name").GetExtension()), "");
+    EXPECT_EQ(TakeText(CPath("/a/x.tar.gz").GetExtension()), ".gz");
+    EXPECT_EQ(TakeText(CPath("/a.b/file").GetExtension()), ".b/file"); // the last '.' of the text
+    EXPECT_EQ(TakeText(CPath("/a/name").GetExtension()), "");
 
-    EXPECT_EQ(Take(CPath("/a/b/").GetFileName()), "b");
-    EXPECT_EQ(Take(CPath("a\\b.txt").GetFileName()), "b.txt");
-    EXPECT_EQ(Take(CPath("b").GetFileName()), "b");
-    EXPECT_EQ(Take(CPath("/").GetFileName()), "<null>");
-    EXPECT_EQ(Take(CPath("").GetFileName()), "<null>");
+    EXPECT_EQ(TakeText(CPath("/a/b/").GetFileName()), "b");
+    EXPECT_EQ(TakeText(CPath("a\\b.txt").GetFileName()), "b.txt");
+    EXPECT_EQ(TakeText(CPath("b").GetFileName()), "b");
+    EXPECT_EQ(TakeText(CPath("/").GetFileName()), "<null>");
+    EXPECT_EQ(TakeText(CPath("").GetFileName()), "<null>");
 
-    EXPECT_EQ(Take(CPath("/a/b.txt").GetFileNameWithoutExtension()), "b");
-    EXPECT_EQ(Take(CPath("/a.d/b").GetFileNameWithoutExtension()), "b");
-    EXPECT_EQ(Take(CPath("/").GetFileNameWithoutExtension()), "");
+    EXPECT_EQ(TakeText(CPath("/a/b.txt").GetFileNameWithoutExtension()), "b");
+    EXPECT_EQ(TakeText(CPath("/a.d/b").GetFileNameWithoutExtension()), "b");
+    EXPECT_EQ(TakeText(CPath("/").GetFileNameWithoutExtension()), "");
 
-    EXPECT_EQ(Take(CPath("/a/b.txt").GetFolder()), "/a/");
-    EXPECT_EQ(Take(CPath("a\\b").GetFolder()), "a\\");
-    EXPECT_EQ(Take(CPath("b.txt").GetFolder()), "");
+    EXPECT_EQ(TakeText(CPath("/a/b.txt").GetFolder()), "/a/");
+    EXPECT_EQ(TakeText(CPath("a\\b").GetFolder()), "a\\");
+    EXPECT_EQ(TakeText(CPath("b.txt").GetFolder()), "");
 }
 
 TEST(Path, EditsTheText) {

@@ -1,6 +1,7 @@
 #include "core/files/SpecialFolders.h"
 
 #include "core/files/Files.h"
+#include "core/files/FilesTestSupport.h"
 #include "core/files/Module.h"
 #include "core/files/Path.h"
 #include "core/files/TempFolder.h"
@@ -13,13 +14,9 @@
 using namespace Tovik::System;
 using Tovik::Tests::CScopedEnvironment;
 using Tovik::Tests::CTempHome;
+using Tovik::Tests::TakeText;
 
 namespace {
-
-std::string Take(char* text) {
-    std::unique_ptr<char[]> owned(text);
-    return text ? std::string(text) : std::string("<null>");
-}
 
 // Points HOME and the XDG folders at a temporary home for one test.
 class SpecialFolders : public ::testing::Test {
@@ -28,7 +25,7 @@ protected:
 };
 
 std::string LibraryBaseName() {
-    return Take(CPath(CModule(nullptr).GetPath()).GetFileNameWithoutExtension());
+    return TakeText(CPath(CModule(nullptr).GetPath()).GetFileNameWithoutExtension());
 }
 
 } // namespace
@@ -36,11 +33,11 @@ std::string LibraryBaseName() {
 TEST_F(SpecialFolders, UserFoldersDefaultUnderHomeAndAreCreated) {
     char* path = nullptr;
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "home/.config");
+    EXPECT_EQ(TakeText(path), m_temp / "home/.config");
     EXPECT_TRUE(IsFolder((m_temp / "home/.config").c_str()));
 
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "home/Documents");
+    EXPECT_EQ(TakeText(path), m_temp / "home/Documents");
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents").c_str()));
 }
 
@@ -49,13 +46,13 @@ TEST_F(SpecialFolders, XdgVariablesWinWhenAbsolute) {
     CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
     char* path = nullptr;
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "cfg");
+    EXPECT_EQ(TakeText(path), m_temp / "cfg");
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "docs");
+    EXPECT_EQ(TakeText(path), m_temp / "docs");
 
     CScopedEnvironment relative("XDG_CONFIG_HOME", "relative/cfg");
     EXPECT_EQ(GetAppDataFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "home/.config");
+    EXPECT_EQ(TakeText(path), m_temp / "home/.config");
 }
 
 TEST_F(SpecialFolders, DocumentsFollowTheDesktopsUserDirsFile) {
@@ -77,14 +74,14 @@ TEST_F(SpecialFolders, DocumentsFollowTheDesktopsUserDirsFile) {
                         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
         char* path = nullptr;
         EXPECT_EQ(GetDocumentsFolder(path), 0) << c.line;
-        EXPECT_EQ(Take(path), c.expected) << c.line;
+        EXPECT_EQ(TakeText(path), c.expected) << c.line;
     }
 
     // An explicit variable still wins.
     CScopedEnvironment documents("XDG_DOCUMENTS_DIR", (m_temp / "docs").c_str());
     char* path = nullptr;
     EXPECT_EQ(GetDocumentsFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "docs");
+    EXPECT_EQ(TakeText(path), m_temp / "docs");
 }
 
 TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
@@ -92,43 +89,43 @@ TEST_F(SpecialFolders, FailureGivesAnErrorCodeAndAnEmptyPath) {
     CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
     char* path = nullptr;
     EXPECT_NE(GetAppDataFolder(path), 0);
-    EXPECT_EQ(Take(path), "");
+    EXPECT_EQ(TakeText(path), "");
 }
 
 TEST_F(SpecialFolders, ProgramFilesIsOptOrEmpty) {
     char* path = nullptr;
     const int result = GetProgramFilesFolder(path);
-    EXPECT_EQ(Take(path), result == 0 ? "/opt" : "");
+    EXPECT_EQ(TakeText(path), result == 0 ? "/opt" : "");
     EXPECT_EQ(GetProgramFilesX86Folder(path), result);
-    Take(path);
+    TakeText(path);
     EXPECT_EQ(GetProgramFilesX64Folder(path), result);
-    Take(path);
+    TakeText(path);
 }
 
 TEST_F(SpecialFolders, ProgramFilesFollowTheVariableWhenAbsolute) {
     CScopedEnvironment programs("TOVIK_PROGRAMS_FOLDER", (m_temp / "programs").c_str());
     char* path = nullptr;
     EXPECT_EQ(GetProgramFilesFolder(path), 0);
-    EXPECT_EQ(Take(path), m_temp / "programs");
+    EXPECT_EQ(TakeText(path), m_temp / "programs");
     EXPECT_TRUE(IsFolder((m_temp / "programs").c_str()));
 
     CScopedEnvironment relative("TOVIK_PROGRAMS_FOLDER", "relative/programs");
     const int result = GetProgramFilesFolder(path);
-    EXPECT_EQ(Take(path), result == 0 ? "/opt" : "");
+    EXPECT_EQ(TakeText(path), result == 0 ? "/opt" : "");
 }
 
 TEST_F(SpecialFolders, BuildFolderPathJoinsAndCreatesOneLevelEach) {
     char* path = nullptr;
     BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, false);
-    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
+    EXPECT_EQ(TakeText(path), m_temp / "Maker/Product");
     EXPECT_FALSE(FileExists((m_temp / "Maker").c_str()));
 
     BuildFolderPath(m_temp.Path().c_str(), "Maker", "Product", path, true);
-    EXPECT_EQ(Take(path), m_temp / "Maker/Product");
+    EXPECT_EQ(TakeText(path), m_temp / "Maker/Product");
     EXPECT_TRUE(IsFolder((m_temp / "Maker/Product").c_str()));
 
     BuildFolderPath(m_temp.Path().c_str(), "", "Solo", path, true);
-    EXPECT_EQ(Take(path), m_temp / "Solo");
+    EXPECT_EQ(TakeText(path), m_temp / "Solo");
     EXPECT_TRUE(IsFolder((m_temp / "Solo").c_str()));
 }
 
@@ -136,14 +133,14 @@ TEST_F(SpecialFolders, ModulePathsUseTheLibraryName) {
     const std::string name = LibraryBaseName();
     char* path = nullptr;
     GetAppDataModulePath("Maker", path, true);
-    EXPECT_EQ(Take(path), m_temp / ("home/.config/Maker/" + name));
+    EXPECT_EQ(TakeText(path), m_temp / ("home/.config/Maker/" + name));
     EXPECT_TRUE(IsFolder((m_temp / ("home/.config/Maker/" + name)).c_str()));
 
     GetDocumentsModulePath("Maker", path, false);
-    EXPECT_EQ(Take(path), m_temp / ("home/Documents/Maker/" + name));
+    EXPECT_EQ(TakeText(path), m_temp / ("home/Documents/Maker/" + name));
 
     GetDocumentsSubPath("Maker", "Captures", path, true);
-    EXPECT_EQ(Take(path), m_temp / "home/Documents/Maker/Captures");
+    EXPECT_EQ(TakeText(path), m_temp / "home/Documents/Maker/Captures");
     EXPECT_TRUE(IsFolder((m_temp / "home/Documents/Maker/Captures").c_str()));
 }
 
@@ -152,18 +149,18 @@ TEST_F(SpecialFolders, ModulePathsStayEmptyWithoutTheUserFolders) {
     CScopedEnvironment home("HOME", (m_temp / "blocker").c_str()); // a file, not a folder
     char* path = nullptr;
     GetAppDataModulePath("Maker", path, true);
-    EXPECT_EQ(Take(path), "");
+    EXPECT_EQ(TakeText(path), "");
     GetDocumentsSubPath("Maker", "Captures", path, true);
-    EXPECT_EQ(Take(path), "");
+    EXPECT_EQ(TakeText(path), "");
     EXPECT_FALSE(FileExists("Maker")); // nothing beside the working folder
 }
 
 TEST(ModuleDataFolder, SitsBesideTheLibraryAndCarriesItsName) {
     CModule library(nullptr);
-    std::string expected = Take(CPath(library.GetPath()).GetFolder());
-    expected += Take(CPath(library.GetPath()).GetFileNameWithoutExtension()) + " data";
+    std::string expected = TakeText(CPath(library.GetPath()).GetFolder());
+    expected += TakeText(CPath(library.GetPath()).GetFileNameWithoutExtension()) + " data";
     char* path = nullptr;
     GetModuleDataFolderPath(path);
-    EXPECT_EQ(Take(path), expected);
+    EXPECT_EQ(TakeText(path), expected);
     EXPECT_NE(expected.find("/libtovik data"), std::string::npos);
 }

@@ -16,9 +16,9 @@ using Tovik::Runtime::IDynamicObject;
 namespace {
 
 // An object that knows whether it is alive, so a callback can prove it ran before the delete.
-class CTracked : public CDynamicObject {
+class CWatchedObject : public CDynamicObject {
 public:
-    ~CTracked() override { alive = false; }
+    ~CWatchedObject() override { alive = false; }
     bool alive = true;
 };
 
@@ -26,7 +26,7 @@ class TargetWatcherTest : public testing::Test {
 protected:
     TargetWatcherTest() {
         for (const char* name : {"a", "b", "c"}) {
-            objects.push_back(new CTracked());
+            objects.push_back(new CWatchedObject());
             dictionary->AddObject(name, objects.back(), true);
         }
     }
@@ -35,7 +35,7 @@ protected:
     CTargetWatcher::DropCallback Drop(const char* end, const char* name) {
         IDynamicObject* object = dictionary->GetObject(name);
         return [this, end, name, object, objects = dictionary.get()] {
-            const auto* tracked = dynamic_cast<const CTracked*>(object);
+            const auto* tracked = dynamic_cast<const CWatchedObject*>(object);
             dropped.push_back(std::string(end) + (tracked && tracked->alive ? "" : " dead") +
                               (objects->GetObject(name) == object ? "" : " gone"));
         };
@@ -43,7 +43,7 @@ protected:
 
     std::unique_ptr<CDynamicObjectsDictionary> dictionary =
         std::make_unique<CDynamicObjectsDictionary>();
-    std::vector<CTracked*> objects;
+    std::vector<CWatchedObject*> objects;
     std::vector<std::string> dropped;
 };
 
@@ -63,7 +63,7 @@ TEST_F(TargetWatcherTest, EachRemovalOfAWatchedObjectDropsItsEndsOnceWhileTheObj
     EXPECT_TRUE(watcher.IsWatchingAny());
 
     // The same object entered again is a new entry the watcher was never asked about.
-    auto* again = new CTracked();
+    auto* again = new CWatchedObject();
     dictionary->AddObject("a", again, true);
     dictionary->RemoveObject("a");
     EXPECT_EQ(dropped.size(), 2u);
@@ -83,7 +83,7 @@ TEST_F(TargetWatcherTest, ClearingAndDestroyingTheDictionaryDropEveryEndAndLeave
     for (const std::string& end : dropped)
         EXPECT_EQ(end.find(' '), std::string::npos) << end;
 
-    dictionary->AddObject("d", new CTracked(), true);
+    dictionary->AddObject("d", new CWatchedObject(), true);
     watcher->Watch("d", Drop("d", "d"));
     dictionary.reset();
     EXPECT_EQ(dropped.back(), "d");

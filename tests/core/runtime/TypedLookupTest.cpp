@@ -36,8 +36,8 @@ public:
 };
 
 // Stands in for a capture object, a widget or any other interface: lookups only hand pointers on.
-struct CPart {
-    virtual ~CPart() = default;
+struct CLookedUpPart {
+    virtual ~CLookedUpPart() = default;
 };
 
 // A dictionary holding "knob", a dynamic object that answers one interface, under that
@@ -47,11 +47,11 @@ class TOneObjectDictionary {
 public:
     TOneObjectDictionary() {
         auto* knob = new CDynamicObject;
-        knob->AddInterface(new Core::TOwnership<CPart>(&part, false),
+        knob->AddInterface(new Core::TOwnership<CLookedUpPart>(&part, false),
                            TTypeInfo<T>::GetInstance().GetGUID());
         dictionary.AddObject("knob", knob, true);
     }
-    CPart part;
+    CLookedUpPart part;
     CDynamicObjectsDictionary dictionary;
 };
 

@@ -20,8 +20,8 @@ using namespace Tovik::Graphics;
 using DrawingTest::SImage;
 using Rect = Tovik::Geometry::Rectangle<double>;
 
-constexpr std::uint32_t kRed = 0xFFFF0000;
-constexpr std::uint32_t kBlue = 0xFF0000FF;
+using DrawingTest::kBlue;
+using DrawingTest::kRed;
 
 struct SSurface {
     explicit SSurface(int width = 20, int height = 20)

@@ -17,8 +17,8 @@ using namespace Tovik;
 using Core::C2DSize;
 using Graphics::CCurvePlotter;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using DrawingTest::kInf;
+using DrawingTest::kNaN;
 
 // A curve given by a function of the normalised position; it records every position asked for.
 struct SCurve : Graphics::ICurvePlotSource {

@@ -3,8 +3,18 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace DrawingTest {
+
+// Opaque pixels as SImage reads them.
+inline constexpr std::uint32_t kRed = 0xFFFF0000;
+inline constexpr std::uint32_t kGreen = 0xFF00FF00;
+inline constexpr std::uint32_t kBlue = 0xFF0000FF;
+
+// Values that no position, range or level can take.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // An ARGB32 image surface with its own context; pixels read as 0xAARRGGBB.
 struct SImage {

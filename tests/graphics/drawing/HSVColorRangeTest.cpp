@@ -1,5 +1,7 @@
 #include "graphics/drawing/HSVColorRange.h"
 
+#include "graphics/drawing/DrawingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,8 +12,8 @@ namespace {
 using Tovik::Core::CColor;
 using namespace Tovik::Graphics;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using DrawingTest::kInf;
+using DrawingTest::kNaN;
 
 using RGB = std::array<int, 3>;
 

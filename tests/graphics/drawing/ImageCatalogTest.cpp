@@ -18,7 +18,7 @@ using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 using Tovik::Core::CColor;
 
-constexpr std::uint32_t kRed = 0xFFFF0000;
+using DrawingTest::kRed;
 constexpr CColor kRedColor{255, 0, 0};
 
 TEST(ImageCatalog, EmptyEntriesAndBadIndicesAnswerWithoutImages) {

@@ -18,9 +18,9 @@ using Tovik::Core::C2DPoint;
 using Tovik::Core::C2DRectangle;
 using Tovik::Core::C2DSize;
 
-constexpr std::uint32_t kRed = 0xFFFF0000;
-constexpr std::uint32_t kBlue = 0xFF0000FF;
-constexpr std::uint32_t kGreen = 0xFF00FF00;
+using DrawingTest::kBlue;
+using DrawingTest::kGreen;
+using DrawingTest::kRed;
 
 // A 4 x 4 bitmap: red with a blue bottom-right 2 x 2 quarter.
 struct SQuarters {
@@ -38,8 +38,8 @@ struct SQuarters {
     CCairoBitmap bitmap;
 };
 
-struct SCanvas {
-    SCanvas()
+struct SHelperCanvas {
+    SHelperCanvas()
         : image(20, 20)
         , surface(image.cairo) {}
     SImage image;
@@ -52,7 +52,7 @@ TEST(SurfaceHelpers, PixelLinesRunThroughPixelCentres) {
         double x1, y1, x2, y2;
     } cases[] = {{{0, 5}, {10, 5}, 0.0, 5.5, 10.5, 5.5}, {{5, 0}, {5, 10}, 5.5, 0.5, 5.5, 10.5}};
     for (const SCase& c : cases) {
-        SCanvas canvas;
+        SHelperCanvas canvas;
         canvas.surface.DrawPixelLine(c.p, c.q);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         canvas.surface.GetPath().GetExtents(x1, y1, x2, y2); // the path stays
@@ -65,7 +65,7 @@ TEST(SurfaceHelpers, PixelLinesRunThroughPixelCentres) {
 
 TEST(SurfaceHelpers, BitmapPartsLandAtTheDestination) {
     SQuarters quarters;
-    SCanvas canvas;
+    SHelperCanvas canvas;
     canvas.surface.DrawBitmapPart(quarters.bitmap, C2DPoint(1, 1), C2DPoint(10, 10), C2DSize(2, 2),
                                   255);
     EXPECT_EQ(canvas.image.Pixel(10, 10), kRed);  // source (1, 1)
@@ -78,7 +78,7 @@ TEST(SurfaceHelpers, BitmapPartsLandAtTheDestination) {
 
 TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
     SQuarters quarters;
-    SCanvas canvas;
+    SHelperCanvas canvas;
     canvas.surface.DrawBitmapScaled(quarters.bitmap, C2DRectangle(2, 2, 2, 2),
                                     C2DRectangle(4, 4, 8, 8), kFilterNearest, 1.0, false);
     EXPECT_EQ(canvas.image.Pixel(4, 4), kBlue);
@@ -98,7 +98,7 @@ TEST(SurfaceHelpers, ScaledBitmapsAndEmptyRectanglesKeepLaterDrawing) {
 }
 
 TEST(SurfaceHelpers, ClipOutRectangleRemovesOnlyTheRectangle) {
-    SCanvas canvas;
+    SHelperCanvas canvas;
     canvas.surface.ClipToRectangle(C2DRectangle(0, 0, 10, 10));
     canvas.surface.ClipOutRectangle(C2DRectangle(2, 2, 4, 4));
     canvas.surface.ClipOutRectangle(C2DRectangle(15, 15, 3, 3)); // outside the clip: no change
@@ -132,10 +132,10 @@ TEST(SurfaceHelpers, ABatchOfClipOutsLeavesTheClipOfSingleOnes) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SCanvas single;
-        SCanvas batched;
-        SCanvas other;
-        for (SCanvas* canvas : {&single, &batched}) {
+        SHelperCanvas single;
+        SHelperCanvas batched;
+        SHelperCanvas other;
+        for (SHelperCanvas* canvas : {&single, &batched}) {
             canvas->surface.GetTransform().Scale(c.scale, c.scale);
             canvas->surface.ClipToRectangle(C2DRectangle(0, 0, 10, 10));
         }
@@ -152,7 +152,7 @@ TEST(SurfaceHelpers, ABatchOfClipOutsLeavesTheClipOfSingleOnes) {
         }
         EXPECT_EQ(batched.surface.IsClipEmpty(), c.empty);
         EXPECT_EQ(single.surface.IsClipEmpty(), c.empty);
-        for (SCanvas* canvas : {&single, &batched}) {
+        for (SHelperCanvas* canvas : {&single, &batched}) {
             canvas->surface.GetSource().SetRGB(1, 0, 0);
             canvas->surface.Paint();
         }

@@ -1,3 +1,4 @@
+#include "BitmapTestSupport.h"
 #include "WinTestSupport.h"
 
 #include "support/WindowSystemTest.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace Tovik::Platform::Win;
+using namespace WinTest::Colours;
 using WinTest::MakeWindow;
 
 using Images = CWindowSystemTest;
@@ -23,8 +25,7 @@ using Images = CWindowSystemTest;
 namespace {
 
 // COLORREF values: red in the low byte.
-constexpr COLORREF kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF,
-                   kBlack = 0x000000, kYellow = 0x00FFFF;
+constexpr COLORREF kYellow = 0x00FFFF;
 // 3 x 2 pixels, top row first; every channel 0 or 255 so that each depth keeps the colours.
 using Grid = std::array<COLORREF, 6>;
 constexpr Grid kColours = {kRed, kGreen, kBlue, kWhite, kBlack, kYellow};

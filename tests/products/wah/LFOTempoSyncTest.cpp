@@ -14,14 +14,14 @@ using Tovik::Testing::SWahSettings;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kLfoSampleRate = 48000.0;
 
 // Runs a synced wah for `seconds` against a transport at the given meter and returns the frames
 // at which the LFO's read position starts a cycle (crosses a multiple of the table size).
 std::vector<long> CycleStarts(int numerator, int denominator, int blockSize, double seconds,
                               double phasePercent = 0.0) {
     CFennoWahDSP dsp;
-    dsp.Init(kRate, 2);
+    dsp.Init(kLfoSampleRate, 2);
     CTestTransport transport;
     transport.numerator = numerator;
     transport.denominator = denominator;
@@ -40,9 +40,9 @@ std::vector<long> CycleStarts(int numerator, int denominator, int blockSize, dou
     const double size = lfo.GetTableSize();
     std::vector<long> starts;
     double previous = -1.0;
-    const long total = static_cast<long>(seconds * kRate);
+    const long total = static_cast<long>(seconds * kLfoSampleRate);
     for (long start = 0; start < total; start += blockSize) {
-        transport.quarterNotes = start * (transport.tempo / 60.0) / kRate;
+        transport.quarterNotes = start * (transport.tempo / 60.0) / kLfoSampleRate;
         dsp.BeginBlock(&transport);
         for (long f = start; f < start + blockSize; ++f) {
             const double read = lfo.GetPhase() + lfo.GetOffset() +
@@ -73,7 +73,7 @@ TEST(LFOTempoSyncTest, SyncedLFOLocksToTheHostGridAtEveryMeter) {
                 CycleStarts(meter.numerator, meter.denominator, blockSize, 8.0);
             int checked = 0;
             for (std::size_t i = 1; i < starts.size(); ++i) {
-                if (starts[i - 1] < static_cast<long>(kRate)) {
+                if (starts[i - 1] < static_cast<long>(kLfoSampleRate)) {
                     continue; // the glide takes well under a second
                 }
                 const long length = starts[i] - starts[i - 1];
@@ -102,21 +102,21 @@ TEST(LFOTempoSyncTest, CycleRateFollowsTempoAndMeter) {
     CTestTransport transport;
     transport.playing = false;
     CLFOTempoSync sync;
-    sync.SetSampleRate(kRate);
-    EXPECT_TRUE(sync.Update(kRate, 0.0, &transport, 1.0));
+    sync.SetSampleRate(kLfoSampleRate);
+    EXPECT_TRUE(sync.Update(kLfoSampleRate, 0.0, &transport, 1.0));
     EXPECT_DOUBLE_EQ(sync.GetBeatsPerSecond(), 2.0);
-    EXPECT_FALSE(sync.Update(kRate, 0.0, &transport, 1.0));
+    EXPECT_FALSE(sync.Update(kLfoSampleRate, 0.0, &transport, 1.0));
     transport.denominator = 8;
-    EXPECT_TRUE(sync.Update(kRate, 0.0, &transport, 1.0));
+    EXPECT_TRUE(sync.Update(kLfoSampleRate, 0.0, &transport, 1.0));
     EXPECT_DOUBLE_EQ(sync.GetBeatsPerSecond(), 1.0);
     // Without a transport the last tempo stays; a tempo that is not a number counts as none.
-    EXPECT_FALSE(sync.Update(kRate, 0.0, nullptr, 1.0));
+    EXPECT_FALSE(sync.Update(kLfoSampleRate, 0.0, nullptr, 1.0));
     EXPECT_DOUBLE_EQ(sync.GetBeatsPerSecond(), 1.0);
     transport.tempo = std::nan("");
-    EXPECT_TRUE(sync.Update(kRate, 0.0, &transport, 1.0));
+    EXPECT_TRUE(sync.Update(kLfoSampleRate, 0.0, &transport, 1.0));
     EXPECT_EQ(sync.GetBeatsPerSecond(), 0.0);
     // The glide covers 90 % of the distance in 20 ms.
-    EXPECT_NEAR(sync.GetSmoothing(), 1.0 - std::pow(10.0, -50.0 / kRate), 1e-15);
+    EXPECT_NEAR(sync.GetSmoothing(), 1.0 - std::pow(10.0, -50.0 / kLfoSampleRate), 1e-15);
 }
 
 TEST(LFOTempoSyncTest, SyncedRateFollowsTheBeatInTheWah) {
@@ -126,7 +126,7 @@ TEST(LFOTempoSyncTest, SyncedRateFollowsTheBeatInTheWah) {
     } cases[] = {{4, 24000.0}, {8, 48000.0}};
     for (const auto& c : cases) {
         CFennoWahDSP dsp;
-        dsp.Init(kRate, 2);
+        dsp.Init(kLfoSampleRate, 2);
         dsp.OnParamsChanged(SWahSettings()
                                 .Set(kWahAutoMode, 1.0)
                                 .Set(kWahAutoType, 1.0)

@@ -17,7 +17,7 @@ using Tovik::Testing::SWahSettings;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kDspSampleRate = 48000.0;
 
 using Stereo = std::vector<std::vector<double>>;
 
@@ -32,7 +32,7 @@ Stereo MakeInput(int frames) {
 }
 
 void Prepare(CFennoWahDSP& dsp, const SWahSettings& settings) {
-    dsp.Init(kRate, 2);
+    dsp.Init(kDspSampleRate, 2);
     dsp.OnParamsChanged(settings.Block());
     dsp.ClearState();
 }
@@ -250,7 +250,7 @@ TEST(WahDSPTest, EnvelopeRisesWithTheAttackAndFallsWithTheRelease) {
 
 TEST(WahDSPTest, EnvelopeWithoutChannelsStaysAndStaysFinite) {
     CFennoWahDSP dsp;
-    dsp.Init(kRate, 0);
+    dsp.Init(kDspSampleRate, 0);
     dsp.OnParamsChanged(SWahSettings().Set(kWahAutoMode, 1.0).Set(kWahDepth, 50.0).Block());
     double none[1] = {0.0};
     dsp.ProcessFrame(none);
@@ -264,14 +264,16 @@ TEST(WahDSPTest, ValuesOutsideTheirRangesAreKeptInsideAndNaNBecomesTheDefault) {
         wild.Set(i, (i % 3 == 0) ? std::nan("") : ((i % 3 == 1) ? 1e308 : -INFINITY));
     }
     CFennoWahDSP dsp;
-    dsp.Init(kRate, 2);
+    dsp.Init(kDspSampleRate, 2);
     dsp.OnParamsChanged(wild.Block());
     const CWahParamTable& params = dsp.GetParams();
-    EXPECT_EQ(params[kWahInGain], 1.0);                                       // NaN: 0 dB
-    EXPECT_DOUBLE_EQ(params[kWahOutGain], 10.0);                              // +20 dB at most
-    EXPECT_DOUBLE_EQ(params[kWahLoFreq], 20.0 * 6.283185307179586 / kRate);   // -inf: minimum
-    EXPECT_DOUBLE_EQ(params[kWahHiFreq], 2200.0 * 6.283185307179586 / kRate); // NaN: default
-    EXPECT_DOUBLE_EQ(params[kWahRelease], 2000.0 * kRate * 0.001);            // the maximum
+    EXPECT_EQ(params[kWahInGain], 1.0);          // NaN: 0 dB
+    EXPECT_DOUBLE_EQ(params[kWahOutGain], 10.0); // +20 dB at most
+    EXPECT_DOUBLE_EQ(params[kWahLoFreq],
+                     20.0 * 6.283185307179586 / kDspSampleRate); // -inf: minimum
+    EXPECT_DOUBLE_EQ(params[kWahHiFreq],
+                     2200.0 * 6.283185307179586 / kDspSampleRate);          // NaN: default
+    EXPECT_DOUBLE_EQ(params[kWahRelease], 2000.0 * kDspSampleRate * 0.001); // the maximum
     const Stereo out = RunWah(wild, MakeInput(2000), {2000}, false);
     for (double s : out[0]) {
         ASSERT_TRUE(std::isfinite(s));
@@ -293,7 +295,8 @@ TEST(WahDSPTest, RampsMoveTheFilterFrameByFrameAndStayInRange) {
         dsp.RampParams(0);
         dsp.UpdateCoefficients();
     }
-    EXPECT_NEAR(dsp.GetParams()[kWahLoFreq], start + 1000.0 * 6.283185307179586 / kRate, 1e-12);
+    EXPECT_NEAR(dsp.GetParams()[kWahLoFreq], start + 1000.0 * 6.283185307179586 / kDspSampleRate,
+                1e-12);
     EXPECT_EQ(dsp.GetParams()[kWahPosition], 1.0);
     EXPECT_DOUBLE_EQ(dsp.GetFilter().GetAngularFrequency().lo, dsp.GetParams()[kWahLoFreq]);
 }

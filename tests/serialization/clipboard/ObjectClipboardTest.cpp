@@ -1,6 +1,7 @@
 #include "serialization/clipboard/ObjectClipboard.h"
 
 #include "../TestStreams.h"
+#include "../xml/XmlTestSupport.h"
 #include "core/CharString.h"
 #include "core/clipboard/Clipboard.h"
 #include "core/clipboard/ConstBuffer.h"
@@ -48,8 +49,6 @@ protected:
     CObjectClipboard objects{system};
 };
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 } // namespace
 
 TEST_F(ObjectClipboard, FormatNamesCarryCategoryAndType) {
@@ -61,12 +60,12 @@ TEST_F(ObjectClipboard, FormatNamesCarryCategoryAndType) {
 TEST_F(ObjectClipboard, CopyPutsTheDocumentTextAndItsTerminator) {
     ASSERT_TRUE(objects.CopyObject(CTestSquare(2.5), "Settings", "preset"));
     EXPECT_EQ(Fetch("_OrvalisAudio_-[preset]-Settings"),
-              std::string(kDeclaration) + "<ClipboardData><Data side=\"2.5\"/></ClipboardData>" +
+              std::string(kXmlDeclaration) + "<ClipboardData><Data side=\"2.5\"/></ClipboardData>" +
                   std::string(1, '\0'));
 
     ASSERT_TRUE(objects.CopyTypedObject(CTestCircle(), nullptr, "shapes"));
     EXPECT_EQ(Fetch(FormatName(CTestCircle::ClassGUID, "shapes")),
-              std::string(kDeclaration) + "<ClipboardData DataType=\"" + CTestCircle::ClassGUID +
+              std::string(kXmlDeclaration) + "<ClipboardData DataType=\"" + CTestCircle::ClassGUID +
                   "\"><Data radius=\"0\"/></ClipboardData>" + std::string(1, '\0'));
     // Copies add formats; only Clear removes them.
     EXPECT_TRUE(system->HasFormat("_OrvalisAudio_-[preset]-Settings"));

@@ -1,6 +1,7 @@
 #include "serialization/xml/XmlDataObject.h"
 
 #include "../TestStreams.h"
+#include "XmlTestSupport.h"
 #include "core/text/NamedAttributes.h"
 
 #include <tinyxml2.h>
@@ -26,21 +27,11 @@ using namespace Tovik::Serialization::Testing;
 
 namespace {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string ToText(const CXmlDataObject& object) {
-    char* text = nullptr;
-    EXPECT_TRUE(object.ToString(text));
-    std::string result(text);
-    delete[] text;
-    return result;
-}
-
 // Writes text, parses it into a fresh object and returns what that prints.
 std::string Reprinted(const std::string& text, int mode = 0) {
     CXmlDataObject copy("Other", mode);
     EXPECT_TRUE(copy.Parse(text.c_str()));
-    return ToText(copy);
+    return XmlText(copy);
 }
 
 // The serializer of the worked example: one value of every kind and an object.
@@ -113,19 +104,19 @@ TEST(XmlDataObject, EveryModeWritesTheDocumentedTextAndReadsItBack) {
         SCOPED_TRACE(c.mode);
         CXmlDataObject written("Preset", c.mode);
         WriteExample(written);
-        const std::string text = ToText(written);
-        EXPECT_EQ(text, std::string(kDeclaration) + c.text);
+        const std::string text = XmlText(written);
+        EXPECT_EQ(text, std::string(kXmlDeclaration) + c.text);
 
         CXmlDataObject read("Root", c.mode);
         ASSERT_TRUE(read.Parse(text.c_str()));
         ExpectExample(read);
-        EXPECT_EQ(ToText(read), text);
+        EXPECT_EQ(XmlText(read), text);
     }
 }
 
 TEST(XmlDataObject, NewDocumentIsTheDeclarationAndAnEmptyRoot) {
-    const std::string text = ToText(CXmlDataObject("Preset", 0));
-    EXPECT_EQ(text, std::string(kDeclaration) + "<Preset/>");
+    const std::string text = XmlText(CXmlDataObject("Preset", 0));
+    EXPECT_EQ(text, std::string(kXmlDeclaration) + "<Preset/>");
     EXPECT_EQ(text.size(), 47u);
 }
 
@@ -134,7 +125,7 @@ TEST(XmlDataObject, RewritingAnEntryReplacesItAndMovesItToTheEnd) {
     object.WriteString("a", "first");
     object.WriteInt("b", 7);
     object.WriteString("a", "second");
-    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<Preset b=\"7\" a=\"second\"/>");
+    EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + "<Preset b=\"7\" a=\"second\"/>");
 
     // A value replaces an object of the same name, whatever the mode.
     for (int mode : {0, 1, 2}) {
@@ -155,7 +146,7 @@ TEST(XmlDataObject, RewritingAnEntryReplacesItAndMovesItToTheEnd) {
     object2.WriteObject("o", MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 1); }));
     int value = 9;
     EXPECT_FALSE(object2.ReadInt("o", value));
-    EXPECT_EQ(ToText(object2), std::string(kDeclaration) + "<R><o x=\"1\"/></R>");
+    EXPECT_EQ(XmlText(object2), std::string(kXmlDeclaration) + "<R><o x=\"1\"/></R>");
 }
 
 TEST(XmlDataObject, ValuesAreEscapedAsAttributesOrAsContent) {
@@ -170,7 +161,7 @@ TEST(XmlDataObject, ValuesAreEscapedAsAttributesOrAsContent) {
     for (const ModeCase& c : cases) {
         CXmlDataObject object("R", c.mode);
         object.WriteString("v", value);
-        EXPECT_EQ(ToText(object), std::string(kDeclaration) + c.text) << c.mode;
+        EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + c.text) << c.mode;
     }
 }
 
@@ -223,7 +214,7 @@ TEST(XmlDataObject, NumbersRoundTripExactlyThroughTheText) {
         written.WriteDouble(("d" + std::to_string(i)).c_str(), doubles[i]);
     for (std::size_t i = 0; i < std::size(floats); ++i)
         written.WriteFloat(("f" + std::to_string(i)).c_str(), floats[i]);
-    const std::string text = ToText(written);
+    const std::string text = XmlText(written);
 
     CXmlDataObject read("Preset", 0);
     ASSERT_TRUE(read.Parse(text.c_str()));
@@ -254,7 +245,7 @@ TEST(XmlDataObject, NumbersRoundTripExactlyThroughTheText) {
         read.ReadFloat(name.c_str(), value);
         rewritten.WriteFloat(name.c_str(), value);
     }
-    EXPECT_EQ(ToText(rewritten), text);
+    EXPECT_EQ(XmlText(rewritten), text);
 }
 
 TEST(XmlDataObject, NumberTextsAreReadAsTheirLeadingNumber) {
@@ -344,7 +335,7 @@ TEST(XmlDataObject, BooleansAreStoredAsOneAndZero) {
     EXPECT_TRUE(object.ReadBool("f", f));
     EXPECT_TRUE(t);
     EXPECT_FALSE(f);
-    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R t=\"1\" f=\"0\"/>");
+    EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + "<R t=\"1\" f=\"0\"/>");
 }
 
 TEST(XmlDataObject, AttributeModeTellsValuesFromObjects) {
@@ -385,13 +376,13 @@ TEST(XmlDataObject, TypedModeFindsEntriesByNameWhateverTheirKind) {
     // In typed mode a name is an attribute value: any text will do.
     EXPECT_TRUE(object.WriteString("two words & more", "x"));
     EXPECT_EQ(ReadText(object, "two words & more"), "x");
-    EXPECT_EQ(Reprinted(ToText(object), 2), ToText(object));
+    EXPECT_EQ(Reprinted(XmlText(object), 2), XmlText(object));
 }
 
 TEST(XmlDataObject, NamesThatCannotBeWrittenAreRefused) {
     for (int mode : {0, 1}) {
         CXmlDataObject object("R", mode);
-        const std::string before = ToText(object);
+        const std::string before = XmlText(object);
         auto writer = MakeWriter([](IWriteDataStream& s) { return s.WriteInt("x", 1); });
         for (const char* name : {"two words", "1st", "a<b", "", "-x", "a\"b"}) {
             SCOPED_TRACE(name);
@@ -401,11 +392,11 @@ TEST(XmlDataObject, NamesThatCannotBeWrittenAreRefused) {
         }
         EXPECT_FALSE(object.WriteInt(nullptr, 1));
         EXPECT_FALSE(object.WriteData(nullptr, "a", 1));
-        EXPECT_EQ(ToText(object), before);
+        EXPECT_EQ(XmlText(object), before);
         // XML names that look unusual are fine.
         for (const char* name : {"_a", "a.b-c", "ns:x", "x1", "\xC3\xA9t\xC3\xA9"})
             EXPECT_TRUE(object.WriteInt(name, 1)) << name;
-        EXPECT_EQ(Reprinted(ToText(object), mode), ToText(object));
+        EXPECT_EQ(Reprinted(XmlText(object), mode), XmlText(object));
     }
     CXmlDataObject typed("R", 2);
     EXPECT_FALSE(typed.WriteInt(nullptr, 1));
@@ -438,7 +429,7 @@ TEST(XmlDataObject, TrickyTextsRoundTripByteForByte) {
             written.WriteString(("t" + std::to_string(i)).c_str(), texts[i].c_str());
         written.WriteString("empty", "");
         written.WriteString("null", nullptr);
-        const std::string text = ToText(written);
+        const std::string text = XmlText(written);
 
         CXmlDataObject read("R", mode);
         ASSERT_TRUE(read.Parse(text.c_str()));
@@ -449,12 +440,12 @@ TEST(XmlDataObject, TrickyTextsRoundTripByteForByte) {
         ASSERT_TRUE(read.ReadString("null", empty));
         EXPECT_STREQ(empty, "");
         delete[] empty;
-        EXPECT_EQ(ToText(read), text) << "mode " << mode;
+        EXPECT_EQ(XmlText(read), text) << "mode " << mode;
 
         ASSERT_TRUE(written.SaveFile(path.c_str()));
         CXmlDataObject loaded("R", mode);
         ASSERT_TRUE(loaded.LoadFile(path.c_str()));
-        EXPECT_EQ(ToText(loaded), text) << "mode " << mode;
+        EXPECT_EQ(XmlText(loaded), text) << "mode " << mode;
     }
     std::filesystem::remove(path);
 }
@@ -521,7 +512,7 @@ TEST(XmlDataObject, AFailingObjectLeavesWhatItWrote) {
                                         s.WriteInt("x", 1);
                                         return false;
                                     })));
-    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R><o x=\"1\"/></R>");
+    EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + "<R><o x=\"1\"/></R>");
 }
 
 TEST(XmlDataObject, RemoveClearAndHasValueFollowTheMode) {
@@ -540,7 +531,7 @@ TEST(XmlDataObject, RemoveClearAndHasValueFollowTheMode) {
         object.Clear();
         EXPECT_FALSE(object.HasValue("o"));
         EXPECT_FALSE(object.HasValue("s"));
-        EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R/>");
+        EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + "<R/>");
     }
 }
 
@@ -557,7 +548,7 @@ TEST(XmlDataObject, ChildStreamsShareModeMetadataAndIncrementalFlag) {
                            return s.WriteInt("x", 2);
                        }));
     EXPECT_EQ(seen, &metadata);
-    EXPECT_EQ(ToText(object), std::string(kDeclaration) + "<R><o><x>2</x></o></R>");
+    EXPECT_EQ(XmlText(object), std::string(kXmlDeclaration) + "<R><o><x>2</x></o></R>");
 
     bool incremental = true;
     seen = nullptr;
@@ -602,7 +593,7 @@ TEST(XmlDataObject, AFailedParseLeavesNoElementUntilTheNextParse) {
     ASSERT_TRUE(object.Parse("<Other x=\"5\"/>"));
     EXPECT_EQ(ReadIntOr(object, "x", 0), 5);
     EXPECT_TRUE(object.WriteInt("y", 6));
-    EXPECT_EQ(ToText(object), "<Other x=\"5\" y=\"6\"/>");
+    EXPECT_EQ(XmlText(object), "<Other x=\"5\" y=\"6\"/>");
 }
 
 TEST(XmlDataObject, ParseReadsOnlyTheGivenLength) {
@@ -617,9 +608,9 @@ TEST(XmlDataObject, ParseReadsOnlyTheGivenLength) {
 TEST(XmlDataObject, AByteOrderMarkIsKeptOnlyWhenTheTextHadOne) {
     CXmlDataObject object("R", 0);
     ASSERT_TRUE(object.Parse("\xEF\xBB\xBF<R a=\"1\"/>"));
-    EXPECT_EQ(ToText(object), "\xEF\xBB\xBF<R a=\"1\"/>");
+    EXPECT_EQ(XmlText(object), "\xEF\xBB\xBF<R a=\"1\"/>");
     ASSERT_TRUE(object.Parse("<R a=\"1\"/>"));
-    EXPECT_EQ(ToText(object), "<R a=\"1\"/>");
+    EXPECT_EQ(XmlText(object), "<R a=\"1\"/>");
 }
 
 TEST(XmlDataObject, CopyHasItsOwnDocument) {
@@ -629,7 +620,7 @@ TEST(XmlDataObject, CopyHasItsOwnDocument) {
     WriteExample(original);
 
     CXmlDataObject copy(original);
-    EXPECT_EQ(ToText(copy), ToText(original));
+    EXPECT_EQ(XmlText(copy), XmlText(original));
     EXPECT_EQ(copy.GetMode(), 1);
     EXPECT_EQ(copy.GetMetadata(), &metadata);
     copy.WriteInt("i", 1);
@@ -652,16 +643,16 @@ TEST(XmlDataObject, FilesAreIndentedAndLoadBackToTheSameDocument) {
     std::ifstream file(path);
     std::stringstream content;
     content << file.rdbuf();
-    EXPECT_EQ(content.str(), std::string(kDeclaration) + "\n<Preset name=\"a &quot;b&quot;\">\n"
-                                                         "    <outer x=\"1\">\n"
-                                                         "        <inner y=\"2\"/>\n"
-                                                         "    </outer>\n"
-                                                         "</Preset>\n");
+    EXPECT_EQ(content.str(), std::string(kXmlDeclaration) + "\n<Preset name=\"a &quot;b&quot;\">\n"
+                                                            "    <outer x=\"1\">\n"
+                                                            "        <inner y=\"2\"/>\n"
+                                                            "    </outer>\n"
+                                                            "</Preset>\n");
 
     CXmlDataObject read("Root", 0);
     ASSERT_TRUE(read.LoadFile(path.c_str()));
     EXPECT_EQ(ReadText(read, "name"), "a \"b\"");
-    EXPECT_EQ(ToText(read), ToText(written));
+    EXPECT_EQ(XmlText(read), XmlText(written));
     std::filesystem::remove(path);
 
     EXPECT_FALSE(read.LoadFile(path.c_str()));
@@ -701,12 +692,12 @@ TEST(XmlDataObject, FilesKeepAValuesTextOnTheLineOfItsElement) {
         std::ifstream file(path);
         std::stringstream content;
         content << file.rdbuf();
-        EXPECT_EQ(content.str(), std::string(kDeclaration) + "\n" + c.text);
+        EXPECT_EQ(content.str(), std::string(kXmlDeclaration) + "\n" + c.text);
 
         // The indentation is not read back as text.
         CXmlDataObject read("Root", c.mode);
         ASSERT_TRUE(read.LoadFile(path.c_str()));
-        EXPECT_EQ(ToText(read), ToText(written));
+        EXPECT_EQ(XmlText(read), XmlText(written));
         int x = 0;
         auto reader = MakeReader([&](const IReadDataStream& s) { return s.ReadInt("x", x); });
         EXPECT_TRUE(read.ReadObject("outer", reader));

@@ -5,6 +5,7 @@
 #include "serialization/xml/XmlDataObject.h"
 
 #include "../TestStreams.h"
+#include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,6 @@ namespace {
 constexpr int kModes[] = {CXmlBaseDataObject::kAttributeMode, CXmlBaseDataObject::kElementMode,
                           CXmlBaseDataObject::kTypedMode};
 
-std::string ToText(const CXmlDataObject& object) {
-    char* text = nullptr;
-    object.ToString(text);
-    std::string result(text);
-    delete[] text;
-    return result;
-}
-
 class CTempFile {
 public:
     CTempFile()
@@ -57,7 +50,7 @@ private:
 void ForEachReload(const CXmlDataObject& written,
                    const std::function<void(const CXmlDataObject&, const char*)>& check) {
     CXmlDataObject parsed("Other", written.GetMode());
-    ASSERT_TRUE(parsed.Parse(ToText(written).c_str()));
+    ASSERT_TRUE(parsed.Parse(XmlText(written).c_str()));
     check(parsed, "text");
     const CTempFile file;
     ASSERT_TRUE(written.SaveFile(file.Path()));
@@ -477,7 +470,7 @@ TEST(XmlRoundTrip, EveryValueKindObjectAndTypedPointerReadsBackEqual) {
             ForEachReload(written, [&](const CXmlDataObject& read, const char* how) {
                 SCOPED_TRACE(how);
                 ExpectTree(read, tree, "");
-                EXPECT_EQ(ToText(read), ToText(written));
+                EXPECT_EQ(XmlText(read), XmlText(written));
             });
         }
     }

@@ -22,7 +22,7 @@ using Tovik::Serialization::IReadDataStream;
 using Tovik::Serialization::IWriteDataStream;
 using Tovik::Testing::CIncrementalView;
 
-constexpr double kRate = 44100.0;
+constexpr double kCascadeSampleRate = 44100.0;
 
 const SSection kSections[] = {
     {0.2, 0.4, 0.2, 1.1, -0.4}, {1.0, -2.0, 1.0, 1.5, -0.7}, {0.9, 0.1, -0.3, -0.2, -0.1}};
@@ -32,11 +32,11 @@ CFilterCascadeGainResponse MakeCascade(int count, bool odd) {
     CFilterCascadeGainResponse cascade;
     cascade.GetSections().SetSize(count, false);
     for (int i = 0; i < count; ++i) {
-        cascade.GetSections()[i] = MakeSection<CBiquadGain>(kSections[i], 1.0 / kRate);
+        cascade.GetSections()[i] = MakeSection<CBiquadGain>(kSections[i], 1.0 / kCascadeSampleRate);
     }
     cascade.SetUseOddStage(odd);
     cascade.GetOddStage().SetCoefficients(0.5, 0.5, 0.3);
-    cascade.GetOddStage().SetInverseSampleRate(1.0 / kRate);
+    cascade.GetOddStage().SetInverseSampleRate(1.0 / kCascadeSampleRate);
     return cascade;
 }
 
@@ -70,9 +70,10 @@ TEST(FilterCascadeGainResponseTest, AnswersTheProductOfItsStages) {
     for (bool odd : {false, true}) {
         const CFilterCascadeGainResponse cascade = MakeCascade(3, odd);
         for (double f : {0.0, 300.0, 3000.0, 15000.0, 22050.0}) {
-            std::complex<double> h = odd ? Response({0.5, 0.5}, {0.3}, f, 1.0 / kRate) : 1.0;
+            std::complex<double> h =
+                odd ? Response({0.5, 0.5}, {0.3}, f, 1.0 / kCascadeSampleRate) : 1.0;
             for (const SSection& s : kSections)
-                h *= Response(s, f, 1.0 / kRate);
+                h *= Response(s, f, 1.0 / kCascadeSampleRate);
             EXPECT_NEAR(cascade.Evaluate(f), std::abs(h), 1e-9 * (1.0 + std::abs(h))) << f;
         }
     }

@@ -16,13 +16,13 @@ using Tovik::Math::IFunction;
 using Tovik::Serialization::CMemDataObject;
 using Tovik::Testing::CIncrementalView;
 
-constexpr double kRate = 48000.0;
+constexpr double kQuadSampleRate = 48000.0;
 
 template <class C>
 C Make(double b0, double b1, double a1) {
     C response;
     response.SetCoefficients(b0, b1, a1);
-    response.SetInverseSampleRate(1.0 / kRate);
+    response.SetInverseSampleRate(1.0 / kQuadSampleRate);
     return response;
 }
 
@@ -34,7 +34,7 @@ TEST(MonoQuadResponseTest, GainAndPhaseMatchTheTransferFunction) {
         const CMonoQuadGain gain = Make<CMonoQuadGain>(s.b0, s.b1, s.a1);
         const CMonoQuadPhaseShift phase = Make<CMonoQuadPhaseShift>(s.b0, s.b1, s.a1);
         for (double f : {0.0, 50.0, 1000.0, 9000.0, 23999.0, 24000.0}) {
-            const std::complex<double> h = Response({s.b0, s.b1}, {s.a1}, f, 1.0 / kRate);
+            const std::complex<double> h = Response({s.b0, s.b1}, {s.a1}, f, 1.0 / kQuadSampleRate);
             EXPECT_NEAR(gain.Evaluate(f), std::abs(h), 1e-9 * (1.0 + std::abs(h)));
             EXPECT_NEAR(TurnsDistance(phase.Evaluate(f), LagInTurns(h)), 0.0, 1e-9);
         }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <string>
 
-using namespace Tovik;
 using Tovik::Audio::DSP::CProcessorIOMap;
 
 namespace {
@@ -127,7 +126,7 @@ TEST(ProcessorIOMapTest, CopiesCompareEqualAndRebuildTheirWorkingData) {
 
 TEST(ProcessorIOMapTest, StoredFormRoundTripsAndSkipsAutomaticMaps) {
     const CProcessorIOMap original = MakeMap();
-    Serialization::CMemDataObject stored;
+    Tovik::Serialization::CMemDataObject stored;
     EXPECT_TRUE(original.Serialize(stored));
     CProcessorIOMap read;
     EXPECT_TRUE(read.DeSerialize(stored));
@@ -135,12 +134,12 @@ TEST(ProcessorIOMapTest, StoredFormRoundTripsAndSkipsAutomaticMaps) {
     EXPECT_EQ(read.GetPluginInput(5), 1);
 
     int entry = 0;
-    class CReadInt : public Serialization::IDeSerialize {
+    class CReadInt : public Tovik::Serialization::IDeSerialize {
     public:
         CReadInt(const char* name, int& value)
             : m_name(name)
             , m_value(value) {}
-        bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        bool DeSerialize(const Tovik::Serialization::IReadDataStream& stream) override {
             return stream.ReadInt(m_name, m_value);
         }
 
@@ -152,7 +151,7 @@ TEST(ProcessorIOMapTest, StoredFormRoundTripsAndSkipsAutomaticMaps) {
     EXPECT_TRUE(stored.ReadObject("inputsMap", reader));
     EXPECT_EQ(entry, 5);
 
-    Serialization::CMemDataObject automatic;
+    Tovik::Serialization::CMemDataObject automatic;
     CProcessorIOMap().Serialize(automatic);
     EXPECT_FALSE(automatic.HasValue("inputsMap"));
     EXPECT_FALSE(automatic.HasValue("outputsMap"));
@@ -162,11 +161,11 @@ TEST(ProcessorIOMapTest, StoredFormRoundTripsAndSkipsAutomaticMaps) {
     EXPECT_TRUE(overwritten == CProcessorIOMap());
 
     // Incremental: only what is stored changes; missing "outputsCount" fails a complete read.
-    Serialization::CMemDataObject partial;
+    Tovik::Serialization::CMemDataObject partial;
     partial.WriteBool("muteUnusedChannels", true);
     CProcessorIOMap incremental = MakeMap();
     incremental.SetMuteUnusedChannels(false);
-    EXPECT_TRUE(incremental.DeSerialize(Testing::CIncrementalView(partial)));
+    EXPECT_TRUE(incremental.DeSerialize(Tovik::Testing::CIncrementalView(partial)));
     EXPECT_TRUE(incremental == MakeMap());
     CProcessorIOMap complete;
     EXPECT_FALSE(complete.DeSerialize(partial));
@@ -188,12 +187,12 @@ TEST(ProcessorIOMapTest, OutOfRangeRecordsFailAndLeaveADefaultMap) {
     };
     for (const SCase& test : cases) {
         // The map with the one bad value written in place.
-        class CPatched : public Serialization::ISerialize {
+        class CPatched : public Tovik::Serialization::ISerialize {
         public:
             CPatched(const CProcessorIOMap& map, const SCase& patch)
                 : m_map(map)
                 , m_patch(patch) {}
-            bool Serialize(Serialization::IWriteDataStream& stream) const override {
+            bool Serialize(Tovik::Serialization::IWriteDataStream& stream) const override {
                 stream.WriteInt("inputsCount", m_map.GetInputsCount());
                 stream.WriteInt("outputsCount", m_map.GetOutputsCount());
                 const std::string key = m_patch.key;
@@ -205,14 +204,14 @@ TEST(ProcessorIOMapTest, OutOfRangeRecordsFailAndLeaveADefaultMap) {
             }
 
         private:
-            void WriteMap(Serialization::IWriteDataStream& stream, const char* name,
+            void WriteMap(Tovik::Serialization::IWriteDataStream& stream, const char* name,
                           const char* prefix, int count, bool inputs) const {
-                struct SMap : Serialization::ISerialize {
+                struct SMap : Tovik::Serialization::ISerialize {
                     const CPatched* self;
                     std::string prefix;
                     int count;
                     bool inputs;
-                    bool Serialize(Serialization::IWriteDataStream& s) const override {
+                    bool Serialize(Tovik::Serialization::IWriteDataStream& s) const override {
                         s.WriteInt((prefix + "Count").c_str(), count);
                         for (int i = 0; i < count; ++i) {
                             const std::string key = prefix + std::to_string(i);
@@ -235,22 +234,22 @@ TEST(ProcessorIOMapTest, OutOfRangeRecordsFailAndLeaveADefaultMap) {
             const CProcessorIOMap& m_map;
             const SCase& m_patch;
         };
-        Serialization::CMemDataObject stored;
+        Tovik::Serialization::CMemDataObject stored;
         CPatched(MakeMap(), test).Serialize(stored);
         CProcessorIOMap read = MakeMap();
         EXPECT_FALSE(read.DeSerialize(stored)) << test.what;
         EXPECT_TRUE(read == CProcessorIOMap()) << test.what;
         // An incremental read of the same record changes nothing.
         CProcessorIOMap kept = MakeMap();
-        EXPECT_FALSE(kept.DeSerialize(Testing::CIncrementalView(stored))) << test.what;
+        EXPECT_FALSE(kept.DeSerialize(Tovik::Testing::CIncrementalView(stored))) << test.what;
         EXPECT_TRUE(kept == MakeMap()) << test.what;
     }
 }
 
 TEST(ProcessorIOMapTest, MutatedRecordsReadWithinRange) {
-    Testing::ForEachMutatedRecord(
-        MakeMap(), "m", 3, Testing::CFuzzBudget(600, std::chrono::milliseconds(1000)),
-        [](const Serialization::IReadDataStream& record, const std::string& text) {
+    Tovik::Testing::ForEachMutatedRecord(
+        MakeMap(), "m", 3, Tovik::Testing::CFuzzBudget(600, std::chrono::milliseconds(1000)),
+        [](const Tovik::Serialization::IReadDataStream& record, const std::string& text) {
             CProcessorIOMap read;
             read.DeSerialize(record);
             ExpectInRange(read, text);

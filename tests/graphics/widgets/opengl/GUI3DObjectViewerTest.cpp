@@ -22,11 +22,6 @@ using Tovik::GUI::OpenGL::C3DCompositeObject;
 using Tovik::GUI::OpenGL::C3DObjectBase;
 using Tovik::GUI::OpenGL::CGUI3DObjectViewer;
 
-struct SCounter : Tovik::Core::ICommand {
-    void Execute() override { ++count; }
-    int count = 0;
-};
-
 // Writes its name into the log when drawn.
 class CNamed : public C3DObjectBase {
 public:
@@ -43,7 +38,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-using ThreeDObject = CFixture;
+using ThreeDObject = OpenGLTest::CFixture;
 
 TEST_F(ThreeDObject, OpacityIsClampedAndHiddenObjectsAskForNoRedraw) {
     std::vector<std::string> log;
@@ -142,7 +137,7 @@ double ToPixel(double coordinate, bool vertical) {
     return vertical ? (1 - ndc) * kSide / 2 : (1 + ndc) * kSide / 2;
 }
 
-using ThreeDObjectViewer = CFixture;
+using ThreeDObjectViewer = OpenGLTest::CFixture;
 
 TEST_F(ThreeDObjectViewer, FlatTopViewMatchesCairoFillingTheProjectedQuads) {
     auto* quad = new CTwoColourQuad;

@@ -2,6 +2,7 @@
 
 #include "gui/GuiTestSupport.h"
 
+#include "core/Command.h"
 #include "gl/FakeGlContextProvider.h"
 #include "gl/Wgl.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -55,6 +56,12 @@ protected:
 
 private:
     std::vector<Win::HWND> m_windows;
+};
+
+// Counts the events it is told of.
+struct SCounter : Tovik::Core::ICommand {
+    void Execute() override { ++count; }
+    int count = 0;
 };
 
 } // namespace OpenGLTest

@@ -44,7 +44,7 @@ private:
 const Gl::SGlPixelFormat kClassic{24, 8, 24, 0, 0};
 const Gl::SGlPixelFormat kTwoSamples{24, 8, 24, 0, 2};
 
-using OpenGLWidgetBase = CFixture;
+using OpenGLWidgetBase = OpenGLTest::CFixture;
 
 TEST_F(OpenGLWidgetBase, MultisampleSearchCreatesTheWindowAgainWithTheFoundFormat) {
     fake.SetFormats({kClassic, kTwoSamples});

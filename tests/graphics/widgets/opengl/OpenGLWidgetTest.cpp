@@ -7,6 +7,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <numbers>
 
 // The 3D view's camera: setters and their events, and the mouse gestures through real input.
 namespace {
@@ -15,13 +16,7 @@ using namespace OpenGLTest;
 using Tovik::GUI::OpenGL::COpenGLWidget;
 using Driver = Win::CTestDriver;
 
-constexpr double kPi = 3.14159265358979323846;
-const double kTanHalfFov = std::tan(22.5 * kPi / 180);
-
-struct SCounter : Tovik::Core::ICommand {
-    void Execute() override { ++count; }
-    int count = 0;
-};
+const double kTanHalfFov = std::tan(22.5 * std::numbers::pi / 180);
 
 // Counts the six camera events and the gestures.
 struct SWatched {
@@ -41,7 +36,7 @@ struct SWatched {
     SCounter ends;
 };
 
-using OpenGLWidget = CFixture;
+using OpenGLWidget = OpenGLTest::CFixture;
 
 TEST_F(OpenGLWidget, SettersStoreAndNotifyOnlyChanges) {
     COpenGLWidget widget;
@@ -153,9 +148,12 @@ TEST_F(OpenGLWidget, LeftDragTurnsTheSceneWithTheTrackball) {
     // transpose of what OpenGL applies.
     const Eigen::Matrix3d expected = turn.toRotationMatrix().transpose();
     const Eigen::Matrix3d actual =
-        (Eigen::AngleAxisd(widget.GetRotationZ() * kPi / 180, Eigen::Vector3d::UnitZ()) *
-         Eigen::AngleAxisd(widget.GetRotationY() * kPi / 180, Eigen::Vector3d::UnitY()) *
-         Eigen::AngleAxisd(widget.GetRotationX() * kPi / 180, Eigen::Vector3d::UnitX()))
+        (Eigen::AngleAxisd(widget.GetRotationZ() * std::numbers::pi / 180,
+                           Eigen::Vector3d::UnitZ()) *
+         Eigen::AngleAxisd(widget.GetRotationY() * std::numbers::pi / 180,
+                           Eigen::Vector3d::UnitY()) *
+         Eigen::AngleAxisd(widget.GetRotationX() * std::numbers::pi / 180,
+                           Eigen::Vector3d::UnitX()))
             .toRotationMatrix();
     EXPECT_TRUE(actual.isApprox(expected, 1e-4)) << actual << "\n\n" << expected;
     for (int i = 3; i < 6; ++i)
