@@ -33,8 +33,6 @@ using Tovik::AppEngine::Testing::CTextLog;
 using Tovik::AppEngine::Testing::ModelFixture;
 using Tovik::Testing::CFreeParam;
 using Tovik::Testing::CListener;
-using Tovik::Testing::CManualTimers;
-using Tovik::Testing::CQueueInvoker;
 
 namespace {
 

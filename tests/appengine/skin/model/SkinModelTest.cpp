@@ -37,8 +37,6 @@ using Tovik::Testing::CFakeScriptEngine;
 using Tovik::Testing::CFakeScriptEngineFactory;
 using Tovik::Testing::CFreeParam;
 using Tovik::Testing::CListener;
-using Tovik::Testing::CManualTimers;
-using Tovik::Testing::CQueueInvoker;
 
 namespace {
 
