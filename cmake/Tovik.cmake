@@ -62,13 +62,13 @@ endfunction()
 # file (CI's clean builds set it; an incremental build recompiles a whole batch for one file, so
 # the dev preset leaves it off). CMake leaves out by itself the files that carry their own compile
 # options (the generated formula recognizers). The test executables batch too (they are more
-# files than the libraries, each parsing gtest and the headers under test); tests/CMakeLists.txt
-# lists the test files that compile on their own.
+# files than the libraries, each parsing gtest and the headers under test).
 #
 # Files of one batch share one translation unit: two names at file scope that are local to their
 # files (static functions and variables, anonymous namespaces, file-local macros, using
 # directives) may clash, or one file may silently call the other's helper. Give such a name a
-# name of its own where it is the project's code. Where that is not possible (generated code, a
+# name of its own where it is the project's code (a using-directive reaches the files after it
+# even from inside an anonymous namespace: name what is used instead). Where that is not possible (generated code, a
 # file that defines macros for what it includes), take the file out of the batches, in the
 # CMakeLists.txt that makes its target:
 #   set_source_files_properties(<file> TARGET_DIRECTORY <target>

@@ -18,6 +18,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The client library brings the resolver's header, whose macro "_res" would rewrite a parameter of
+// that name in the headers a later file of the same batch includes (Eigen's matrix products).
+#undef _res
+
 namespace Tovik::Testing {
 
 namespace {

@@ -13,8 +13,15 @@
 
 namespace {
 
-using namespace Tovik::DataModel::GUIWidgets;
 using Tovik::Core::CColor;
+using Tovik::DataModel::GUIWidgets::CGridGraphics;
+using Tovik::DataModel::GUIWidgets::CGUIColorScaleViewer;
+using Tovik::DataModel::GUIWidgets::CGUICurveGridViewer;
+using Tovik::DataModel::GUIWidgets::CGUIGrid;
+using Tovik::DataModel::GUIWidgets::CGUIRuler;
+using Tovik::DataModel::GUIWidgets::CGUIRulerGraphics;
+using Tovik::DataModel::GUIWidgets::CGUIXCurveRuler;
+using Tovik::DataModel::GUIWidgets::CGUIYCurveRuler;
 using Tovik::Graphics::CTextFormat;
 
 class GridElements : public SkinUITest::CElementsFixture {
@@ -22,13 +29,13 @@ protected:
     std::vector<std::string> Warnings() const { return Messages(1); }
 };
 
-const char* const kModel = "<MODEL><PARAM id='p' min='-10' max='10'/><PARAM id='q' max='100'/>"
-                           "<CURVE id='c' y_max='1'/></MODEL>";
+const char* const kGridModel = "<MODEL><PARAM id='p' min='-10' max='10'/><PARAM id='q' max='100'/>"
+                               "<CURVE id='c' y_max='1'/></MODEL>";
 
 TEST_F(GridElements, GridLinesFollowTheNamedAxesAndTheirStyles) {
     data.SetZoom(1.5);
     ASSERT_TRUE(
-        Load(std::string("<SKIN text_color='#0000ff'>") + kModel +
+        Load(std::string("<SKIN text_color='#0000ff'>") + kGridModel +
              "<GRID y_param_info_id='p.info' color='#ff0000' line_width='2'"
              " subdiv_pen_style='dot' y_subdiv_count='4'/>"
              "<GRID x_param_info_id='q.info' y_param_info_id='p.info' origin_color='#00ff00'"
@@ -71,7 +78,7 @@ TEST_F(GridElements, GridLinesFollowTheNamedAxesAndTheirStyles) {
 }
 
 TEST_F(GridElements, AnUnconnectedGridWarnsAndPublishesItsCounts) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kGridModel +
                      "<GRID id='g' x_subdiv_count='2' y_subdiv_count.max='8'/>"
                      "<MODEL><REQUIRED_OBJECTS object_ids='g.x_subdiv_count;g.y_subdiv_count;"
                      "g.x_extra_pixels'/></MODEL></SKIN>"))
@@ -116,7 +123,7 @@ TEST_F(GridElements, RulerMarginsAlignmentAndScales) {
         {"orientation='vertical' text_h_align='left' text_v_align='center'", true, 0, true,
          CTextFormat::kLeft, CTextFormat::kCenter},
     };
-    std::string skin = std::string("<SKIN text_color='#00ff00'>") + kModel;
+    std::string skin = std::string("<SKIN text_color='#00ff00'>") + kGridModel;
     for (const SCase& c : cases)
         skin += std::string("<RULER param_info_id='p.info' ") + c.attributes + "/>";
     skin += "<CURVE_XSCALE curve_id='c' h_margin='3' text_h_align='center' color='#ff0000'/>"
@@ -150,7 +157,7 @@ TEST_F(GridElements, RulerMarginsAlignmentAndScales) {
 }
 
 TEST_F(GridElements, ASkinReferringToARulersFontLoads) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kGridModel +
                      "<RULER id='r' param_info_id='p.info' text_color='#ff0000'/>"
                      "<MODEL><REQUIRED_OBJECTS object_ids='r.font_size;r.font_weight'/></MODEL>"
                      "</SKIN>"))
@@ -164,7 +171,7 @@ TEST_F(GridElements, ASkinReferringToARulersFontLoads) {
 }
 
 TEST_F(GridElements, ColorScaleRunsFromBlackToWhiteByDefault) {
-    ASSERT_TRUE(Load(std::string("<SKIN>") + kModel +
+    ASSERT_TRUE(Load(std::string("<SKIN>") + kGridModel +
                      "<COLOR_SCALE param_info_id='p.info'/>"
                      "<COLOR_SCALE param_info_id='p.info' low_color='#ff0000' high_color='#0000ff'"
                      " orientation='vertical'/></SKIN>"))

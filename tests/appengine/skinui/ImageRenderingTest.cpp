@@ -19,8 +19,8 @@ namespace {
 
 namespace Win = Tovik::Platform::Win;
 
-constexpr int kWidth = 40;
-constexpr int kHeight = 20;
+constexpr int kImageWidth = 40;
+constexpr int kImageHeight = 20;
 
 // The tile the repeated image is made of: blue on the left half, green on the right.
 void DrawTile(cairo_t* cr) {
@@ -44,7 +44,7 @@ protected:
         std::filesystem::create_directories(folder);
         top = GuiTest::CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 300, 200);
         widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
-        widget->SetSize({kWidth, kHeight});
+        widget->SetSize({kImageWidth, kImageHeight});
     }
     ~ImageRendering() override {
         widget.reset();
@@ -80,7 +80,8 @@ TEST_F(ImageRendering, AnSvgInTheTextColourAndARepeatedImageMatchTheirReferences
     driver.Pump();
     const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
 
-    cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* reference =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kImageWidth, kImageHeight);
     cr = cairo_create(reference);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -106,11 +107,11 @@ TEST_F(ImageRendering, AnSvgInTheTextColourAndARepeatedImageMatchTheirReferences
     cairo_destroy(cr);
     const Win::CImage expected = ImageOfCairoSurface(reference);
 
-    ASSERT_EQ(captured.Width(), kWidth);
-    ASSERT_EQ(captured.Height(), kHeight);
+    ASSERT_EQ(captured.Width(), kImageWidth);
+    ASSERT_EQ(captured.Height(), kImageHeight);
     int largest = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kImageHeight; ++y)
+        for (int x = 0; x < kImageWidth; ++x)
             largest = std::max(largest, LargestChannelDifference(captured.GetPixel(x, y),
                                                                  expected.GetPixel(x, y)));
     if (largest > 2) {

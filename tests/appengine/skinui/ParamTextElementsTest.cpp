@@ -19,22 +19,28 @@
 
 namespace {
 
-using namespace Tovik::DataModel::GUIWidgets;
 using Tovik::Core::CColor;
+using Tovik::DataModel::GUIWidgets::CGUIParamTextControl;
+using Tovik::DataModel::GUIWidgets::CGUIParamTextWidget;
+using Tovik::DataModel::GUIWidgets::CGUISysActionButton;
+using Tovik::DataModel::GUIWidgets::CGUISysParamCheckBox;
+using Tovik::DataModel::GUIWidgets::CGUISysParamDropDownList;
+using Tovik::DataModel::GUIWidgets::CGUISysParamTextEditBox;
+using Tovik::DataModel::GUIWidgets::CTextControlGraphics;
 using Tovik::GUI::Widgets::CTooltipBase;
 
 class ParamTextElements : public SkinUITest::CSkinElementsFixture {};
 
-const std::string kModel = "<MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
-                           "<ACTION id='go' type='Sequence' action_ids='go2'/>"
-                           "<ACTION id='go2' type='Sequence' action_ids='go'/></MODEL>";
+const std::string kParamTextModel = "<MODEL><PARAM id='gain' min='0' max='10' default='5'/>"
+                                    "<ACTION id='go' type='Sequence' action_ids='go2'/>"
+                                    "<ACTION id='go2' type='Sequence' action_ids='go'/></MODEL>";
 
 bool SameColor(const CColor& a, const CColor& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
 TEST_F(ParamTextElements, TextsShowTheParameterAndTakeTheMouseAsTheirDefaultsSay) {
-    ASSERT_TRUE(LoadFile("<SKIN>" + kModel +
+    ASSERT_TRUE(LoadFile("<SKIN>" + kParamTextModel +
                          "<PARAM_TEXT param_id='gain'/>"
                          "<PARAM_TEXT param_id='gain' mouse_sensitive='true'/>"
                          "<PARAM_TEXT_CONTROL param_id='gain'/>"
@@ -56,7 +62,7 @@ TEST_F(ParamTextElements, TextsShowTheParameterAndTakeTheMouseAsTheirDefaultsSay
 }
 
 TEST_F(ParamTextElements, StateColoursFallBackAlongTheStates) {
-    ASSERT_TRUE(LoadFile("<SKIN>" + kModel +
+    ASSERT_TRUE(LoadFile("<SKIN>" + kParamTextModel +
                          "<PARAM_TEXT_CONTROL param_id='gain' text_color='#0000ff' "
                          "text_color_hover='#ff0000'/>"
                          "<PARAM_TEXT_CONTROL param_id='gain' text_color='#0000ff' "
@@ -114,7 +120,7 @@ TEST_F(ParamTextElements, ValueFormatsShapeTheValuePlaceholder) {
 }
 
 TEST_F(ParamTextElements, ParamTooltipsShareTheContainersTooltipUnlessToldNot) {
-    ASSERT_TRUE(LoadFile("<SKIN>" + kModel +
+    ASSERT_TRUE(LoadFile("<SKIN>" + kParamTextModel +
                          "<PARAM_TEXT_CONTROL param_id='gain'>"
                          "<PARAM_TOOLTIP param_id='gain' tip_style='balloon'/>"
                          "<PARAM_TOOLTIP param_id='gain' value_format='%.3f'/>"
@@ -131,7 +137,7 @@ TEST_F(ParamTextElements, ParamTooltipsShareTheContainersTooltipUnlessToldNot) {
 }
 
 TEST_F(ParamTextElements, SystemControlsBindTheirParameterAndAction) {
-    ASSERT_TRUE(LoadFile("<SKIN>" + kModel +
+    ASSERT_TRUE(LoadFile("<SKIN>" + kParamTextModel +
                          "<SYSTEM_PARAM_CHECKBOX param_id='gain' button_style='1'/>"
                          "<SYSTEM_PARAM_CHECKBOX param_id='gain' button_style='yes'/>"
                          "<SYSTEM_PARAM_DROPDOWN_LIST param_id='gain'/>"

@@ -11,15 +11,15 @@ namespace {
 using Objects::CParamInfo;
 
 // A parameter over 0..10 of the given type with its type's own converter.
-struct CParam : Objects::CCaptureParam {
-    CParam(int type, double value) {
+struct CTypedParam : Objects::CCaptureParam {
+    CTypedParam(int type, double value) {
         m_info.Set(CParamInfo(type, 0, 10));
         SetValue(value);
     }
 };
 
 TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
-    CParam param(1, 3);
+    CTypedParam param(1, 3);
     CParamTextViewer viewer(&param);
     CEventLog log;
     log.Watch(viewer.GetValueChangedEvent(), "changed");
@@ -44,7 +44,7 @@ TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
     EXPECT_STREQ(viewer.GetValue(), "4 dB");
     EXPECT_EQ(log.Take(), "");
 
-    CParam real(2, 2.5);
+    CTypedParam real(2, 2.5);
     CParamTextViewer realViewer(&real);
     EXPECT_STREQ(realViewer.GetValue(), "2.50"); // the parameter's converter
     realViewer.GetConverter().SetContent("{value}");
@@ -53,7 +53,7 @@ TEST(ParamTextViewer, ShowsTheParametersOwnTextAndFollowsIt) {
 }
 
 TEST(ParamTextControl, SetsTheParameterFromTypedTextAndShowsWhatItTook) {
-    CParam param(1, 3);
+    CTypedParam param(1, 3);
     CParamTextControl control(&param);
     CEventLog log;
     log.Watch(control.GetValueChangedEvent(), "changed");
@@ -81,7 +81,7 @@ TEST(ParamTextControl, SetsTheParameterFromTypedTextAndShowsWhatItTook) {
 }
 
 TEST(ParamTextControl, BracketsTheParametersGestureUntilDisconnected) {
-    CParam param(2, 1);
+    CTypedParam param(2, 1);
     CParamTextControl control(&param);
     CEventLog log;
     log.Watch(control.GetBeginCaptureEvent(), "control-begin");

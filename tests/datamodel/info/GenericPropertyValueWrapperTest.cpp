@@ -19,8 +19,8 @@ using Math::CConstantFunction;
 using Math::IBinaryFunction;
 using Math::IFunction;
 using Serialization::CMemDataObject;
-using Testing::CEntries;
-using Testing::CIncrementalView;
+using Tovik::Testing::CEntries;
+using Tovik::Testing::CIncrementalView;
 
 // A property value as the class registry makes it when a stored value of that class is read.
 template <class W>

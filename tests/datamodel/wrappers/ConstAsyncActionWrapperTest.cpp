@@ -72,7 +72,7 @@ private:
 };
 
 // The object whose member function the action publishes.
-class CTarget {
+class CAsyncTarget {
 public:
     void Run() {
         ++runs;
@@ -87,19 +87,19 @@ public:
     std::function<void()> during;
 };
 
-using CAsyncAction = TConstAsyncActionWrapper<CTarget>;
+using CAsyncAction = TConstAsyncActionWrapper<CAsyncTarget>;
 
 // Records, at each executing-changed notification, the executing state and whether it came on
 // the invoker's thread.
-class CExecutingRecorder {
+class CExecutingThreadRecorder {
 public:
-    CExecutingRecorder(Tovik::DataModel::Objects::IConstAction& action,
-                       const Tovik::System::IThreadInvoker& invoker)
+    CExecutingThreadRecorder(Tovik::DataModel::Objects::IConstAction& action,
+                             const Tovik::System::IThreadInvoker& invoker)
         : m_action(action)
         , m_invoker(invoker) {
         m_action.GetExecutingChangedEvent().AddListener(&m_listener);
     }
-    ~CExecutingRecorder() { m_action.GetExecutingChangedEvent().RemoveListener(&m_listener); }
+    ~CExecutingThreadRecorder() { m_action.GetExecutingChangedEvent().RemoveListener(&m_listener); }
 
     std::vector<bool> seen;
     int offThread = 0;
@@ -113,25 +113,25 @@ private:
 
     Tovik::DataModel::Objects::IConstAction& m_action;
     const Tovik::System::IThreadInvoker& m_invoker;
-    TCommand<CExecutingRecorder> m_listener{this, &CExecutingRecorder::OnChanged};
+    TCommand<CExecutingThreadRecorder> m_listener{this, &CExecutingThreadRecorder::OnChanged};
 };
 
 struct AsyncActionWrapper : ::testing::Test {
     std::vector<std::string> log;
     CWindowQueueInvoker invoker;
     CCountingCapture capture{log};
-    CTarget target;
+    CAsyncTarget target;
 
     std::unique_ptr<CAsyncAction> MakeAction() {
         target.log = &log;
-        return std::make_unique<CAsyncAction>(&invoker, &target, &CTarget::Run, nullptr, nullptr,
-                                              &capture);
+        return std::make_unique<CAsyncAction>(&invoker, &target, &CAsyncTarget::Run, nullptr,
+                                              nullptr, &capture);
     }
 };
 
 TEST_F(AsyncActionWrapper, PendingRunsKeepTheActionExecutingUntilTheLastHasRun) {
     auto action = MakeAction();
-    CExecutingRecorder recorder(*action, invoker);
+    CExecutingThreadRecorder recorder(*action, invoker);
 
     for (int i = 0; i < 3; ++i)
         action->Execute();
@@ -164,9 +164,9 @@ TEST_F(AsyncActionWrapper, AGestureInProgressEndsOnlyAfterTheRunsItStarted) {
 TEST_F(AsyncActionWrapper, ExecutionsFromAnotherThreadTakeNoLevelAndAreAnnouncedOnTheWindowThread) {
     target.during = [] {
     };
-    auto action = std::make_unique<CAsyncAction>(&invoker, &target, &CTarget::Run, nullptr, nullptr,
-                                                 &capture);
-    CExecutingRecorder recorder(*action, invoker);
+    auto action = std::make_unique<CAsyncAction>(&invoker, &target, &CAsyncTarget::Run, nullptr,
+                                                 nullptr, &capture);
+    CExecutingThreadRecorder recorder(*action, invoker);
     capture.BeginCapture(); // a gesture on the window thread does not reach other threads' runs
 
     constexpr int kExecutions = 200;
@@ -196,7 +196,7 @@ TEST_F(AsyncActionWrapper, ARefusedPostLeavesTheActionIdleAndTheGestureFreeToEnd
         SCOPED_TRACE(fromOtherThread ? "from another thread" : "on the window thread");
         log.clear();
         auto action = MakeAction();
-        CExecutingRecorder recorder(*action, invoker);
+        CExecutingThreadRecorder recorder(*action, invoker);
         invoker.SetRefusing(true);
         capture.BeginCapture();
         if (fromOtherThread)
@@ -251,8 +251,8 @@ TEST_F(AsyncActionWrapper, NoRunReachesAWrapperThatIsGone) {
 
 TEST_F(AsyncActionWrapper, RunsTheInvokerDropsUnrunEndTheirExecution) {
     auto window = std::make_unique<CWindowQueueInvoker>();
-    CAsyncAction action(window.get(), &target, &CTarget::Run, nullptr, nullptr, &capture);
-    CExecutingRecorder recorder(action, *window);
+    CAsyncAction action(window.get(), &target, &CAsyncTarget::Run, nullptr, nullptr, &capture);
+    CExecutingThreadRecorder recorder(action, *window);
     capture.BeginCapture();
     action.Execute();
     capture.EndCapture();

@@ -32,10 +32,24 @@
 
 namespace {
 
-using namespace TovikExt::AAXPlugin;
-using namespace Tovik::Platform::AAXHost;
+using Tovik::Platform::AAXHost::CCallLog;
+using Tovik::Platform::AAXHost::CHostInstance;
+using Tovik::Platform::AAXHost::CRecordingComponentDescriptor;
+using Tovik::Platform::AAXHost::CRecordingController;
+using Tovik::Platform::AAXHost::CRecordingMIDINode;
+using Tovik::Platform::AAXHost::CRecordingPropertyMap;
+using Tovik::Platform::AAXHost::CRecordingTransport;
+using TovikExt::AAXPlugin::CAAXPluginAlgo;
+using TovikExt::AAXPlugin::CAAXPluginParameters;
+using TovikExt::AAXPlugin::GetCreateEffectParametersProc;
+using TovikExt::AAXPlugin::GetProcessProc;
+using TovikExt::AAXPlugin::kAlgorithmField;
+using TovikExt::AAXPlugin::kMIDIInField;
+using TovikExt::AAXPlugin::kMIDIOutField;
+using TovikExt::AAXPlugin::SAAXPluginDefinition;
 
-constexpr AAX_CTypeID kOrvl = AAX_FourCC("orvl");
+// The manufacturer code, which is the id of the state chunk too.
+constexpr AAX_CTypeID kManufacturer = AAX_FourCC("orvl");
 constexpr int kFrames = 1024;
 
 // Two inputs to two outputs, output = gain * input + offset, parameters "Gain" (0 to 10,
@@ -82,7 +96,7 @@ const char* Bundle() {
     return "com.example";
 }
 std::uint32_t Manufacturer() {
-    return kOrvl;
+    return kManufacturer;
 }
 std::uint32_t Product() {
     return AAX_FourCC("Levl");
@@ -417,14 +431,15 @@ TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {
 TEST_F(PluginParametersTest, StateChunkRestoresTheValuesIntoANewInstance) {
     Start();
     ASSERT_EQ(parameters->SetParameterNormalizedValue("Gain", 0.3), AAX_SUCCESS);
-    const AAX_CChunkBuffer chunk = Save(kOrvl);
+    const AAX_CChunkBuffer chunk = Save(kManufacturer);
     EXPECT_STREQ(chunk.Record()->name, "Orvalis Audio Plugin State");
 
     instance.reset();
     parameters->Uninitialize();
     parameters.reset();
     Start();
-    ASSERT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()), AAX_SUCCESS);
+    ASSERT_EQ(parameters->SetChunk(kManufacturer, chunk.Record(), chunk.DataCapacity()),
+              AAX_SUCCESS);
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12); // without waiting for the host
     Idle();
     EXPECT_NEAR(Normalized("Gain"), 0.3, 1e-12);
@@ -473,11 +488,11 @@ TEST_F(PluginParametersTest, AChunkThatDoesNotReadIsRefusedAndChangesNothing) {
     Start();
     const std::string text = "<Preset><broken";
     AAX_CChunkBuffer chunk(static_cast<std::uint32_t>(text.size() + 61));
-    chunk.Record()->id = kOrvl;
+    chunk.Record()->id = kManufacturer;
     AAX_SetChunkName(chunk.Record(), "Orvalis Audio Plugin State");
     chunk.Record()->size = static_cast<std::int32_t>(text.size()) + 61;
     std::memcpy(AAX_ChunkData(chunk.Record()), text.c_str(), text.size() + 1);
-    EXPECT_EQ(parameters->SetChunk(kOrvl, chunk.Record(), chunk.DataCapacity()),
+    EXPECT_EQ(parameters->SetChunk(kManufacturer, chunk.Record(), chunk.DataCapacity()),
               AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_DOUBLE_EQ(Normalized("Gain"), 0.1);
 }
@@ -495,7 +510,7 @@ TEST_F(PluginParametersTest, TheFirstStateRestoreMovesTheMainThreadWorkToTheHost
         ASSERT_NE(invoker, nullptr);
         restored.SetChunk(AAX_FourCC("othr"), broken.Record(), broken.DataCapacity());
         EXPECT_FALSE(invoker->IsInvokerThread());
-        restored.SetChunk(kOrvl, broken.Record(), broken.DataCapacity());
+        restored.SetChunk(kManufacturer, broken.Record(), broken.DataCapacity());
         EXPECT_EQ(invoker->IsInvokerThread(), hostThread);
         restored.Uninitialize();
     }

@@ -28,9 +28,19 @@
 
 namespace {
 
-using namespace TovikExt::AAXPlugin;
-using namespace Tovik::Platform::AAXHost;
 using Tovik::Audio::Plugin::IPluginGUI;
+using Tovik::Platform::AAXHost::CCallLog;
+using Tovik::Platform::AAXHost::CRecordingCollection;
+using Tovik::Platform::AAXHost::CRecordingController;
+using Tovik::Platform::AAXHost::CRecordingEffectDescriptor;
+using Tovik::Platform::AAXHost::CRecordingHostServices;
+using Tovik::Platform::AAXHost::CRecordingViewContainer;
+using TovikExt::AAXPlugin::CAAXPluginGUI;
+using TovikExt::AAXPlugin::CAAXPluginParametersBase;
+using TovikExt::AAXPlugin::DescribeEffects;
+using TovikExt::AAXPlugin::GetPluginDefinition;
+using TovikExt::AAXPlugin::SAAXPluginDefinition;
+using TovikExt::AAXPlugin::SetPluginDefinition;
 namespace Win = Tovik::Platform::Win;
 
 // An editor of fixed size that records where it was opened and the format it was connected
@@ -72,15 +82,15 @@ public:
 
 CTestEditor* g_editor = nullptr;
 
-void Options(Tovik::Audio::Plugin::AudioPluginOptions& options) {
+void EditorOptions(Tovik::Audio::Plugin::AudioPluginOptions& options) {
     options.defaultPresetMode = 0;
 }
 IPluginGUI* CreateEditor() {
     return g_editor = new CTestEditor();
 }
 
-const SAAXPluginDefinition kDefinition =
-    Tovik::Testing::TestProductDefinition(&Options, &CreateEditor);
+const SAAXPluginDefinition kEditorDefinition =
+    Tovik::Testing::TestProductDefinition(&EditorOptions, &CreateEditor);
 
 const Win::HWND kHostWindow = reinterpret_cast<Win::HWND>(0x4711);
 
@@ -91,7 +101,7 @@ protected:
     PluginGUITest() {
         log.SetEnabled(false);
         registered = GetPluginDefinition();
-        SetPluginDefinition(&kDefinition);
+        SetPluginDefinition(&kEditorDefinition);
         ACFStartup(&services);
         EXPECT_EQ(DescribeEffects(&collection), AAX_SUCCESS);
         const CRecordingEffectDescriptor& effect = *collection.Effects().at(0).descriptor;

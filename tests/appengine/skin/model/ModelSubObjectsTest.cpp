@@ -1,6 +1,7 @@
 #include "appengine/skin/SkinParserTestSupport.h"
 #include "appengine/skin/model/ResetCommand.h"
 #include "appengine/skin/model/SkinModel.h"
+#include "appengine/skin/model/SkinModelTestSupport.h"
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
@@ -29,33 +30,11 @@
 using namespace Tovik;
 using namespace Tovik::AppEngine;
 using Tovik::AppEngine::Testing::CTextLog;
+using Tovik::AppEngine::Testing::ModelFixture;
 using Tovik::Testing::CFreeParam;
 using Tovik::Testing::CListener;
-using Tovik::Testing::CManualTimers;
-using Tovik::Testing::CQueueInvoker;
 
 namespace {
-
-struct ModelFixture {
-    CManualTimers timers;
-    CQueueInvoker invoker;
-    CTextLog log;
-    CSkinModel model{&timers, &invoker, nullptr, &log};
-
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        std::unique_ptr<Containers::IConstValueIterator<const char*>> it(
-            model.GetObjects().CreateNamesIterator());
-        for (it->First(); !it->IsEnd(); it->Next())
-            names.insert(it->GetValue());
-        return names;
-    }
-    DataModel::Objects::IConstAction* Action(const char* name) {
-        Runtime::IDynamicObject* object = model.GetObjects().GetObject(name);
-        return object ? Runtime::QueryInterface<DataModel::Objects::IConstAction>(*object)
-                      : nullptr;
-    }
-};
 
 // A parameter whose default differs from its value.
 struct CDefaultedParam : CFreeParam {

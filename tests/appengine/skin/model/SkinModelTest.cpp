@@ -3,6 +3,7 @@
 #include "appengine/skin/SkinParserTestSupport.h"
 #include "appengine/skin/collections/SkinCollection.h"
 #include "appengine/skin/model/EventConnectors.h"
+#include "appengine/skin/model/SkinModelTestSupport.h"
 #include "core/Ownership.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObject.h"
@@ -29,14 +30,13 @@
 using namespace Tovik;
 using namespace Tovik::AppEngine;
 using Tovik::AppEngine::Testing::CTextLog;
+using Tovik::AppEngine::Testing::ModelFixture;
 using Tovik::Serialization::CXmlBaseDataObject;
 using Tovik::Serialization::CXmlDataObject;
 using Tovik::Testing::CFakeScriptEngine;
 using Tovik::Testing::CFakeScriptEngineFactory;
 using Tovik::Testing::CFreeParam;
 using Tovik::Testing::CListener;
-using Tovik::Testing::CManualTimers;
-using Tovik::Testing::CQueueInvoker;
 
 namespace {
 
@@ -86,13 +86,6 @@ double ValueOf(CSkinModel& model, const char* name) {
         object ? Runtime::QueryInterface<DataModel::IConstCaptureParam>(*object) : nullptr;
     return param ? param->GetValue() : -1.0;
 }
-
-struct ModelFixture {
-    CManualTimers timers;
-    CQueueInvoker invoker;
-    CTextLog log;
-    CSkinModel model{&timers, &invoker, nullptr, &log};
-};
 
 } // namespace
 

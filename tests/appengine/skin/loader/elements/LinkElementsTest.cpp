@@ -35,13 +35,8 @@ std::string Text(const DataModel::IConstCaptureParam& param) {
     return result;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-const char* const kParams = "<PARAM id='a' min='0' max='1'/><PARAM id='b' min='0' max='1'/>"
-                            "<PARAM id='c' min='0' max='10'/>";
+const char* const kLinkParams = "<PARAM id='a' min='0' max='1'/><PARAM id='b' min='0' max='1'/>"
+                                "<PARAM id='c' min='0' max='10'/>";
 
 } // namespace
 
@@ -68,8 +63,8 @@ TEST(LinkElements, MissingEndsAreNamedAndCreateNothing) {
         const std::vector<std::string> errors = f.Messages(0);
         ASSERT_EQ(errors.size(), 3u) << c.element;
         EXPECT_EQ(errors[2], "Fatal error: model parsing failed");
-        EXPECT_TRUE(EndsWith(errors[0], c.message)) << errors[0];
-        EXPECT_TRUE(EndsWith(errors[1], c.message)) << errors[1];
+        EXPECT_TRUE(errors[0].ends_with(c.message)) << errors[0];
+        EXPECT_TRUE(errors[1].ends_with(c.message)) << errors[1];
     }
 }
 
@@ -77,7 +72,7 @@ TEST(LinkElements, ParamLinkModeFormulaAndPublishedMode) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     ASSERT_TRUE(Load(f, factory,
-                     std::string(kParams) +
+                     std::string(kLinkParams) +
                          "<PARAM_LINK id='l1' from='a' to='c' formula='x*2' response_curve='exp'/>"
                          "<PARAM_LINK id='l2' from='a' to='b' mode='Diff'/>"));
     DataModel::ICaptureParam& a = Param(f, "a");
@@ -106,7 +101,7 @@ TEST(LinkElements, InvalidResponseFormulaFailsTheElement) {
     CLoaderFixture f;
     CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
     EXPECT_FALSE(
-        Load(f, factory, std::string(kParams) + "<PARAM_LINK from='a' to='c' formula='x*'/>"));
+        Load(f, factory, std::string(kLinkParams) + "<PARAM_LINK from='a' to='c' formula='x*'/>"));
     const std::vector<std::string> errors = f.Messages(0);
     EXPECT_NE(
         std::find(errors.begin(), errors.end(), "Cannot create curve for link, invalid formula."),
