@@ -175,8 +175,8 @@ endfunction()
 set(TOVIK_TEST_TIMEOUT 300)
 # The suites that load a whole plug-in library many times (the host program's, the validation
 # suite and its sweeps) or open whole editors, skins and hosted plug-ins again and again (the
-# plug-in hosting's, the wah editor's, the scripting's): under the sanitizers on busy cores they
-# take four minutes and more.
+# plug-in hosting's, the wah editor's, the scripting's, the skin elements'): under the sanitizers
+# on busy cores they take four minutes and more.
 set(TOVIK_LONG_TEST_TIMEOUT 900)
 
 # An optimised build checks the libraries as they ship; the tests' own code (fixtures, reference
