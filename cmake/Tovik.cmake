@@ -174,7 +174,7 @@ endfunction()
 # running into CI's limit. Every test gets it (tests added by hand name it too).
 set(TOVIK_TEST_TIMEOUT 300)
 # The suites that load a whole plug-in library many times (the host program's, the validation
-# suite and its sweeps) or open whole editors, skins and hosted plug-ins again and again (the
+# suite's) or open whole editors, skins and hosted plug-ins again and again (the
 # plug-in hosting's, the wah editor's, the scripting's, the skin elements'): under the sanitizers
 # on busy cores they take four minutes and more.
 set(TOVIK_LONG_TEST_TIMEOUT 900)
