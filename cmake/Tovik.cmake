@@ -40,7 +40,7 @@ if(TOVIK_LLD)
 endif()
 
 # A clean build spends a good part of its time parsing the same standard headers again for every
-# file: with TOVIK_PCH, a target with enough sources parses them once (CI's clean builds set it;
+# file: with TOVIK_PCH, a target with enough sources parses them once (CI's Clang build sets it;
 # an incremental build gains little and a compiler cache handles precompiled headers poorly).
 # Optimised, GCC 12 reports false array bounds in std::string's inlined copies when those headers
 # come precompiled: there only the targets compiled without optimisation use them.

@@ -17,17 +17,18 @@ jobs=$(nproc)
 # links that sanitizer's runtime whole into each program, allocation functions included, which
 # the tests that count allocations replace.
 # A clean build keeps line tables only for its debug information (what sanitizer reports need)
-# and compiles each library's sources in batches (cmake/Tovik.cmake: the headers are parsed once
-# per batch, not once per file); what they compile without optimisation also parses the common
-# standard headers once per target.
+# and compiles each target's sources in batches of 32 (cmake/Tovik.cmake: the headers are parsed
+# once per batch, not once per file). Clang's build also parses the common standard headers once
+# per target; GCC's precompiled headers do not pay with batches this large (making one costs more
+# than a target's few batches save in loading it), so the GCC passes parse them in each batch.
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-clean_build=(-DTOVIK_PCH=ON -DTOVIK_UNITY=ON "${line_tables[@]}")
+clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
 # (tests/support/SanitizerDefaults.cpp).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset ci -DTOVIK_BUILD_BENCH=OFF "${clean_build[@]}" >/dev/null
+cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
 # fails twice. What fails once only is known: under a heavy load a few scripting tests that bound
