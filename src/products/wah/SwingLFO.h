@@ -34,7 +34,7 @@ private:
             , increment(lfo.GetIncrement())
             , offset(lfo.GetOffset()) {}
 
-        float Read(double position) const noexcept {
+        [[gnu::always_inline]] float Read(double position) const noexcept {
             std::int64_t index;
             double fraction;
             if (std::fabs(position) < 0x1p62) {
@@ -59,7 +59,7 @@ private:
             const float b = entries[(index + 1) & mask];
             return a + (b - a) * static_cast<float>(fraction);
         }
-        double Step(double phase) const noexcept {
+        [[gnu::always_inline]] double Step(double phase) const noexcept {
             phase += increment;
             return phase >= size && size > 0.0 ? std::fmod(phase, size) : phase;
         }
@@ -97,7 +97,7 @@ public:
             , m_reader2(pair.m_lfo2)
             , m_phase1(pair.m_lfo1.GetPhase())
             , m_phase2(pair.m_lfo2.GetPhase()) {}
-        float Next(double x) noexcept {
+        [[gnu::always_inline]] float Next(double x) noexcept {
             const float u1 = m_reader1.Read(m_phase1 + m_reader1.offset + m_reader1.increment * x);
             const float u2 = m_reader2.Read(m_phase2 + m_reader2.offset + m_reader2.increment * x);
             m_phase1 = m_reader1.Step(m_phase1);
@@ -129,7 +129,7 @@ public:
     const Algorithm::CLFO& GetLFO2() const noexcept { return m_lfo2; }
 
 private:
-    float Mix(float u1, float u2) const noexcept {
+    [[gnu::always_inline]] float Mix(float u1, float u2) const noexcept {
         return (1.0f - std::fabs(m_swing)) * u1 - m_swing * u2;
     }
     static float Read(const Algorithm::CLFO& lfo, double position) noexcept {
