@@ -35,6 +35,9 @@ wah=(--set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth
 # Nanoseconds of one run of the command.
 elapsed() {
   local start end
+  # Every command starts with the page cache clean: the last command's 170 MB written back while
+  # the next one runs would be timed with it.
+  sync
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1
   end=$(date +%s%N)

@@ -167,9 +167,11 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
                              transport.MoveToFrame(done);
                              session.Process(blockInputs.data(), blockOutputs.data(), length);
                              done += length;
-                             session.Idle();
-                             progress.Update(done);
                          }
+                         // The main thread's turn comes once a chunk, as a host's idle comes a few
+                         // times a second and not after every block.
+                         session.Idle();
+                         progress.Update(done);
                      });
     writer.Close();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
