@@ -10,6 +10,9 @@
 # defaults is timed: the wah's settings are the wah's); TOVIK_BENCH_LENGTHS the lengths in
 # seconds ("10 600"). TOVIK_HOST_BEFORE names a second program (an older build, with its library
 # beside it) that runs in turn with the others: its ratios come last, as "before".
+# Each command writes a new file (the last run's output is removed untimed); with
+# TOVIK_BENCH_REPLACE=1 each replaces the last run's output instead (the host then makes the new
+# file durable before it replaces the old one, the copy does not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +21,7 @@ before=${TOVIK_HOST_BEFORE:-}
 programs=("$host")
 [ -z "$before" ] || programs+=("$before")
 runs=${1:-5}
+replace=${TOVIK_BENCH_REPLACE:-0}
 lengths=${TOVIK_BENCH_LENGTHS:-10 600}
 [ -x "$host" ] || { echo "no $host: build it with cmake --build --preset release" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "no $before" >&2; exit 1; }
@@ -35,6 +39,13 @@ wah=(--set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth
 # Nanoseconds of one run of the command.
 elapsed() {
   local start end
+  # The outputs: the command's .wav files in the work folder but the inputs.
+  if [ "$replace" != 1 ]; then
+    local argument
+    for argument in "$@"; do
+      case $argument in "$work"/*.wav) [[ $argument == "$work"/in-* ]] || rm -f "$argument" ;; esac
+    done
+  fi
   # Every command starts with the page cache clean: the last command's 170 MB written back while
   # the next one runs would be timed with it.
   sync

@@ -126,9 +126,33 @@ void CPendingFile::Commit() {
     const int descriptor = m_descriptor;
     m_descriptor = -1;
     RemovePending(m_slot);
-    // On disk before it replaces what the path names: after a crash the path holds the old file
-    // or the whole new one, never an empty one.
-    int error = fsync(descriptor) == 0 ? 0 : errno;
+    // A file that names a new path goes in place as it is: nothing older can be lost, and its
+    // bytes reach the disk as the kernel writes them back (on their way since they were written).
+    // One that replaces a file is on disk first: after a crash the path then holds the old file
+    // or the whole new one, never an empty one. Syncing costs a flush of the disk's cache, which
+    // waits for every other program's writes too: a large share of a run on a busy machine.
+    int error = 0;
+    bool replaces = true;
+#if defined(RENAME_NOREPLACE)
+    if (renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        replaces = false;
+    } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error = errno;
+        close(descriptor);
+        unlink(m_temporaryPath.c_str());
+        Fail("cannot be put in place", error);
+    }
+#endif
+    if (!replaces) {
+        if (close(descriptor) != 0) {
+            error = errno;
+            unlink(m_path.c_str());
+            Fail("cannot be written", error);
+        }
+        return;
+    }
+    error = fsync(descriptor) == 0 ? 0 : errno;
     if (close(descriptor) != 0 && error == 0)
         error = errno;
     if (error != 0) {

@@ -26,7 +26,8 @@ public:
     // The open temporary file, for writers that take a descriptor; it stays owned here.
     int Descriptor() const { return m_descriptor; }
     void Write(const void* data, std::size_t size);
-    // Puts the file on disk, closes it and renames it to its path.
+    // Closes the file and renames it to its path; a file that replaces another is put on disk
+    // first.
     void Commit();
     // Copies what the temporary file holds to the descriptor (standard output), instead of
     // putting it in place; the temporary file goes with the object.
