@@ -134,8 +134,8 @@ void CPendingFile::Commit() {
     int error = 0;
     bool replaces = true;
 #if defined(RENAME_NOREPLACE)
-    if (renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_path.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+    if (renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) ==
+        0) {
         replaces = false;
     } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         error = errno;
