@@ -134,13 +134,13 @@ void CPendingFile::Commit() {
     int error = 0;
     bool replaces = true;
 #if defined(RENAME_NOREPLACE)
-    if (renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    const char* from = m_temporaryPath.c_str();
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0) {
         replaces = false;
     } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         error = errno;
         close(descriptor);
-        unlink(m_temporaryPath.c_str());
+        unlink(from);
         Fail("cannot be put in place", error);
     }
 #endif
