@@ -3,6 +3,7 @@
 // of the framework's library, and exports nothing but its factory.
 
 #include "appengine/skin/reader/XmlParserModule.h"
+#include "system/ModuleBoundary.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -161,11 +162,8 @@ private:
 class CXercesParserFactory final : public IXmlParserFactory {
 public:
     IXmlParser* CreateParser(unsigned entityExpansions) override {
-        try {
-            return new CXercesParser(entityExpansions);
-        } catch (...) {
-            return nullptr;
-        }
+        return Platform::GuardModuleCall<IXmlParser*>(
+            nullptr, [entityExpansions] { return new CXercesParser(entityExpansions); });
     }
 };
 
@@ -184,11 +182,10 @@ TovikXmlParserFactory(int interfaceVersion) {
     if (interfaceVersion != Xml::kXmlParserInterfaceVersion)
         return nullptr;
     std::call_once(Xml::g_xercesOnce, [] {
-        try {
+        Xml::g_xercesReady = Tovik::Platform::GuardModuleCall(false, [] {
             xercesc::XMLPlatformUtils::Initialize("en_US");
-            Xml::g_xercesReady = true;
-        } catch (...) {
-        }
+            return true;
+        });
     });
     return Xml::g_xercesReady ? &Xml::g_factory : nullptr;
 }
