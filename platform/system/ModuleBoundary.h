@@ -18,4 +18,13 @@ Result GuardModuleCall(Result failed, const Call& call) noexcept {
     }
 }
 
+// What a module's entry answers: when the library asks for the interface version the module was
+// built with, what start answers (null when the module cannot start); otherwise null.
+template <typename Interface, typename Start>
+Interface* AnswerModuleEntry(int askedVersion, int builtVersion, const Start& start) noexcept {
+    if (askedVersion != builtVersion)
+        return nullptr;
+    return GuardModuleCall<Interface*>(nullptr, start);
+}
+
 } // namespace Tovik::Platform

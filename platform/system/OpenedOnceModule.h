@@ -27,7 +27,10 @@ public:
     // feature: what the module serves, named by every problem ("the XML parser").
     constexpr COpenedOnceModule(const char* fileName, const char* entry, int version,
                                 const char* feature) noexcept
-        : m_fileName(fileName), m_entry(entry), m_version(version), m_feature(feature) {}
+        : m_fileName(fileName)
+        , m_entry(entry)
+        , m_version(version)
+        , m_feature(feature) {}
 
     // The module's file: by default fileName in the folder of the module that holds this
     // library's code. A path puts another in its place (tests name a missing one) until the

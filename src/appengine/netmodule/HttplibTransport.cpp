@@ -82,5 +82,6 @@ CHttplibTransport g_transport;
 extern "C" __attribute__((visibility("default"))) Tovik::AppEngine::Net::IHttpTransport*
 TovikHttpTransport(int interfaceVersion) {
     namespace Net = Tovik::AppEngine::Net;
-    return interfaceVersion == Net::kHttpTransportInterfaceVersion ? &Net::g_transport : nullptr;
+    return Tovik::Platform::AnswerModuleEntry<Net::IHttpTransport>(
+        interfaceVersion, Net::kHttpTransportInterfaceVersion, [] { return &Net::g_transport; });
 }
