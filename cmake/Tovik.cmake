@@ -184,6 +184,37 @@ set(TOVIK_LONG_TEST_TIMEOUT 900)
 # without optimisation, which takes half the time and keeps the libraries' code as it ships.
 option(TOVIK_OPTIMISE_TESTS "Optimise the test programs' own code in optimised builds" ON)
 
+# tovik_add_module(<name> <source> LIBS <targets>... SYMBOLS <version script>)
+# One of the library's optional modules (platform/system/OpenedOnceModule.h): <name>.so beside
+# the library, built from <source> alone and linked against LIBS, exporting only what the version
+# script names. It needs no symbol of the library (only virtual calls cross), so it loads the
+# same beside the library as beside a program that links the object libraries itself.
+function(tovik_add_module name source)
+  cmake_parse_arguments(ARG "" "SYMBOLS" "LIBS" ${ARGN})
+  add_library(${name} MODULE ${source})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE tovik_options ${ARG_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${ARG_SYMBOLS}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_SYMBOLS})
+  # A symbol of the library left unresolved would fail only when a host loads the module; the
+  # sanitizers' runtimes come with the program, so only the other builds can check it at link
+  # time.
+  if(NOT TOVIK_SANITIZE)
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
+
+# tovik_copy_beside(<program> <target>)
+# Builds <target> before <program> and copies its file into the program's folder: what the
+# library finds beside the module that holds its code, it then finds beside a program linked
+# from the object libraries.
+function(tovik_copy_beside program target)
+  add_dependencies(${program} ${target})
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}>
+            $<TARGET_FILE_DIR:${program}>)
+endfunction()
+
 # tovik_test_program(<target>)
 # Makes <target> a test program: it gets the sanitizers' defaults of tests/support/
 # SanitizerDefaults.cpp, whatever options the run sets.
@@ -232,26 +263,19 @@ function(tovik_add_tests folder)
   endif()
   target_link_libraries(${name} PRIVATE ${libs} tovik_test_support GTest::gtest GTest::gmock)
   # The script engine looks for its check program beside the module that holds its code: linked
-  # from object libraries, that is the test executable, which gets a copy of its own.
-  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_scripting" IN_LIST libs)
-    add_dependencies(${name} tovik-script-check)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-script-check>
-              $<TARGET_FILE_DIR:${name}>)
-  endif()
-  # The skin reader opens its XML parser module from the same folder, the LoadURL action its
-  # HTTP transport module.
-  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_appengine_skin" IN_LIST libs)
-    add_dependencies(${name} tovik-xml)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-xml>
-              $<TARGET_FILE_DIR:${name}>)
-  endif()
-  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread" AND "tovik_appengine_actions" IN_LIST libs)
-    add_dependencies(${name} tovik-net)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovik-net>
-              $<TARGET_FILE_DIR:${name}>)
+  # from object libraries, that is the test executable, which gets a copy of its own. The skin
+  # reader opens its XML parser module from the same folder, the LoadURL action its HTTP
+  # transport module.
+  if(ARG_TSAN_LINK AND TOVIK_SANITIZE MATCHES "thread")
+    foreach(user_and_file tovik_scripting:tovik-script-check tovik_appengine_skin:tovik-xml
+                          tovik_appengine_actions:tovik-net)
+      string(REPLACE ":" ";" user_and_file ${user_and_file})
+      list(GET user_and_file 0 user)
+      list(GET user_and_file 1 file)
+      if(user IN_LIST libs)
+        tovik_copy_beside(${name} ${file})
+      endif()
+    endforeach()
   endif()
   set(environment "TOVIK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_ENVIRONMENT})
   if(ARG_DRAWS_TEXT)

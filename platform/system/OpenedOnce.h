@@ -15,8 +15,13 @@ public:
     // every call answers whether it succeeded, and on failure gives problem (when given) its
     // answer. Any thread may call it; later calls wait for the first.
     bool Open(std::string (*open)(), std::string* problem);
+    // The same, for an open that needs its caller's state: it is given context.
+    bool Open(std::string (*open)(void* context), void* context, std::string* problem);
 
 private:
+    template <typename Opener>
+    bool OpenWith(const Opener& open, std::string* problem);
+
     std::once_flag m_once;
     char m_problem[512] = {};
 };

@@ -4,6 +4,7 @@
 // exports nothing but its entry.
 
 #include "appengine/actions/HttpTransportModule.h"
+#include "system/ModuleBoundary.h"
 
 #include <httplib.h>
 
@@ -33,12 +34,8 @@ private:
 class CHttplibTransport final : public IHttpTransport {
 public:
     bool Get(const SHttpGet& request, IHttpGetHandler& handler) override {
-        try {
-            return Perform(request, handler);
-        } catch (...) {
-            // Neither the client's exceptions nor a handler's leave the module.
-            return false;
-        }
+        // Neither the client's exceptions nor a handler's leave the module.
+        return Platform::GuardModuleCall(false, [&] { return Perform(request, handler); });
     }
 
 private:
@@ -85,5 +82,6 @@ CHttplibTransport g_transport;
 extern "C" __attribute__((visibility("default"))) Tovik::AppEngine::Net::IHttpTransport*
 TovikHttpTransport(int interfaceVersion) {
     namespace Net = Tovik::AppEngine::Net;
-    return interfaceVersion == Net::kHttpTransportInterfaceVersion ? &Net::g_transport : nullptr;
+    return Tovik::Platform::AnswerModuleEntry<Net::IHttpTransport>(
+        interfaceVersion, Net::kHttpTransportInterfaceVersion, [] { return &Net::g_transport; });
 }

@@ -3,6 +3,7 @@
 // of the framework's library, and exports nothing but its factory.
 
 #include "appengine/skin/reader/XmlParserModule.h"
+#include "system/ModuleBoundary.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -161,11 +162,8 @@ private:
 class CXercesParserFactory final : public IXmlParserFactory {
 public:
     IXmlParser* CreateParser(unsigned entityExpansions) override {
-        try {
-            return new CXercesParser(entityExpansions);
-        } catch (...) {
-            return nullptr;
-        }
+        return Platform::GuardModuleCall<IXmlParser*>(
+            nullptr, [entityExpansions] { return new CXercesParser(entityExpansions); });
     }
 };
 
@@ -175,20 +173,23 @@ bool g_xercesReady = false;
 std::once_flag g_xercesOnce;
 CXercesParserFactory g_factory;
 
+// The factory, once the library is set up (with the first call); null when it cannot be.
+IXmlParserFactory* SetUpFactory() {
+    std::call_once(g_xercesOnce, [] {
+        g_xercesReady = Platform::GuardModuleCall(false, [] {
+            xercesc::XMLPlatformUtils::Initialize("en_US");
+            return true;
+        });
+    });
+    return g_xercesReady ? &g_factory : nullptr;
+}
+
 } // namespace
 } // namespace Tovik::AppEngine::Xml
 
 extern "C" __attribute__((visibility("default"))) Tovik::AppEngine::Xml::IXmlParserFactory*
 TovikXmlParserFactory(int interfaceVersion) {
     namespace Xml = Tovik::AppEngine::Xml;
-    if (interfaceVersion != Xml::kXmlParserInterfaceVersion)
-        return nullptr;
-    std::call_once(Xml::g_xercesOnce, [] {
-        try {
-            xercesc::XMLPlatformUtils::Initialize("en_US");
-            Xml::g_xercesReady = true;
-        } catch (...) {
-        }
-    });
-    return Xml::g_xercesReady ? &Xml::g_factory : nullptr;
+    return Tovik::Platform::AnswerModuleEntry<Xml::IXmlParserFactory>(
+        interfaceVersion, Xml::kXmlParserInterfaceVersion, &Xml::SetUpFactory);
 }

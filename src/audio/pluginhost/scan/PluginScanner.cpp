@@ -237,12 +237,10 @@ std::string CPluginScanner::GetProgram() {
     if (named != nullptr && *named != '\0')
         return named;
     const System::CModule module;
-    std::string path = module.GetPath();
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    // A library that knows no folder of its own has no program to run beside it.
+    if (std::strchr(module.GetPath(), '/') == nullptr)
         return {};
-    path.erase(slash + 1);
-    return path + kPluginScanProgramName;
+    return module.GetPathBeside(kPluginScanProgramName);
 }
 
 long long CPluginScanner::GetTimeLimitMs() {
