@@ -256,8 +256,10 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     const std::string first = AS::Testing::Evaluate(
         engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";");
     EXPECT_TRUE(first == "refused" || (first == "<failed>" && log.lines.size() == 2)) << first;
+    // Left alone the program answers after 30 s: half of that tells a kill at the deadline, and
+    // leaves a busy machine room to start and end the program.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_LT(elapsed, std::chrono::seconds(15));
     // The run's own time is spent by then too: on a loaded machine its stop may be reported after.
     ASSERT_GE(log.lines.size(), 1u) << JoinScriptCheckLog(log);
     ASSERT_LE(log.lines.size(), 2u) << JoinScriptCheckLog(log);
@@ -290,7 +292,8 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
     AS::SScriptCheckRequest module;
     module.sections.push_back({false, "main", "int g = 1;", 0});
     std::vector<AS::SScriptCheckUnit> units = {{true, "main", "", 0}};
-    for (int i = 0; i < 5; ++i)
+    // Enough fragments that a whole limit each would take far longer than the bound below.
+    for (int i = 0; i < 15; ++i)
         units.push_back({false, "fragment", "void f() { g = " + std::to_string(i) + "; }", 0});
     const long long limitMs = 300;
     for (int round = 0; round < 2; ++round) {
@@ -301,7 +304,7 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
             AS::CheckScriptUnits("", AS::HashScriptCheckConfig(""), module,
                                  AS::HashScriptCheckSections(module), units, limitMs);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 3));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 10));
         // The build's answer is kept after the first round.
         EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
         ASSERT_EQ(outcomes.size(), units.size());
@@ -321,7 +324,7 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     const std::string slow =
         MakeScriptCheckStandIn(folder, "slow",
                                ("if grep -q SLOWMARK \"$1\"; then touch '" + started +
-                                "'; sleep 2; fi\nfor i in 1 2 3 4; do echo compiled; done")
+                                "'; sleep 5; fi\nfor i in 1 2 3 4; do echo compiled; done")
                                    .c_str());
     const CScriptCheckProgramScope scope(slow);
     AS::CASEngine engine;
@@ -345,8 +348,9 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     ASSERT_TRUE(std::filesystem::exists(started)) << JoinScriptCheckLog(log);
     const auto start = std::chrono::steady_clock::now();
     execNew->Execute(nullptr);
+    // Waiting for the lock would take the rest of the other check's 5 s.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
     ASSERT_GE(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].text.rfind("Error: the script compiler stopped on this text: no answer "
                                       "within ",
@@ -356,7 +360,7 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     // The refusal is not kept: a run with time enough waits for the lock and runs the text (the
     // reading of the answer is a run with a new text too: it waits as long).
     AS::SScriptLimits limits;
-    limits.timeBudgetMs = 10000;
+    limits.timeBudgetMs = 30000;
     engine.SetScriptLimits(limits);
     EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
     log.lines.clear();

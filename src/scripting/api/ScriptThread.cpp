@@ -122,7 +122,8 @@ void DeleteThreadRuns(asIScriptEngine* engine) {
 
 } // namespace
 
-// A first-in-first-out queue of "any" messages; each entry owns one reference.
+// A first-in-first-out queue of "any" messages; each entry is an object of the queue's own, whose
+// one reference the queue holds until a receiver takes it over.
 class ASThreadMessageQueue {
 public:
     ASThreadMessageQueue() = default;
@@ -130,14 +131,31 @@ public:
     ASThreadMessageQueue& operator=(const ASThreadMessageQueue&) = delete;
     ~ASThreadMessageQueue() { Clear(); }
 
-    void Push(CScriptAny* message) {
-        if (!message)
+    // Queues a copy of the message. The sender's own object stays with the sender: a receiver
+    // that took it could let it go while the sender's run still uses it (the sender's argument
+    // is released by its run, and the collector, on whichever thread makes objects, frees an
+    // object it alone holds). The copy is whole, with its reference counted, before a receiver
+    // can see it, and from then on only the receiver touches it.
+    void Push(asIScriptEngine* engine, const CScriptAny* message) {
+        if (!engine || !message)
             return;
-        {
+        CScriptAny* copy =
+            Contained("send", static_cast<CScriptAny*>(nullptr), [&]() -> CScriptAny* {
+                auto* made = new CScriptAny(engine);
+                made->CopyFrom(message);
+                return made;
+            });
+        if (!copy)
+            return;
+        const bool queued = Contained("send", false, [&] {
             const std::lock_guard lock(m_mutex);
-            m_messages.push_back(message);
+            m_messages.push_back(copy);
+            return true;
+        });
+        if (!queued) {
+            copy->Release();
+            return;
         }
-        message->AddRef();
         m_arrived.notify_one();
     }
 
@@ -367,7 +385,7 @@ public:
         return m_running;
     }
 
-    void Send(CScriptAny* message) { m_inbox.Push(message); }
+    void Send(CScriptAny* message) { m_inbox.Push(ActiveEngine(), message); }
     CScriptAny* Receive(asINT64 timeout) { return m_outbox.Pop(ActiveEngine(), *m_runs, timeout); }
     CScriptAny* ReceiveForever() { return m_outbox.PopForever(ActiveEngine(), *m_runs); }
 
@@ -520,7 +538,7 @@ CScriptAny* ScriptThreadReceiveForever() {
 
 void ScriptThreadSend(CScriptAny* message) {
     if (ASThread* thread = ThreadOfActiveRun())
-        thread->Outbox().Push(message);
+        thread->Outbox().Push(asGetActiveContext()->GetEngine(), message);
 }
 
 ASThread* ScriptCreateThread(asIScriptFunction* function) {

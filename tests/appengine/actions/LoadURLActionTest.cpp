@@ -20,6 +20,13 @@ std::string Answer(const std::string& head, const std::string& body) {
     return "HTTP/1.1 200 OK\r\n" + head + "\r\n" + body;
 }
 
+// A request to a listener that never answers ends by itself only at its time-out, which the tests
+// that end one set to kStalledTimeout. A call that returns within kHangGuard, far less, ended the
+// request itself, and the guard leaves room for any load on the machine: the tests check the end
+// by the state the call leaves, never by how fast it came.
+const std::string kStalledTimeout = "600";
+constexpr std::chrono::seconds kHangGuard{60};
+
 TEST(LoadURLAction, PublishesStatusHeadersTextAndKeepsTheRawBytesInItsFile) {
     const std::string bytes = "ok \xFF\xFE end";
     CRawServer server([&](const std::string&) {
@@ -183,7 +190,7 @@ TEST(LoadURLAction, SupersedingOrUnlinkingEndsAStalledRequestAtOnceAndItsGesture
     for (const char* scheme : {"http", "https"}) {
         const std::string stalled =
             std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.GetPort()) + "/";
-        CLoadURLFixture f;
+        CLoadURLFixture f(Overrides{{"timeout_seconds", kStalledTimeout}});
         const auto start = std::chrono::steady_clock::now();
         f.Start(stalled);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -205,7 +212,7 @@ TEST(LoadURLAction, SupersedingOrUnlinkingEndsAStalledRequestAtOnceAndItsGesture
         EXPECT_EQ(f.ends, 3);
         EXPECT_FALSE(f.AnyCapturing());
         EXPECT_FALSE(f.wrapper->IsExecuting());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << scheme;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard) << scheme;
     }
 }
 
@@ -235,13 +242,14 @@ TEST(LoadURLAction, UnlinkEndsARequestRedirectedToAListenerThatNeverAnswers) {
         return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
                std::to_string(silent.GetPort()) + "/\r\nContent-Length: 0\r\n\r\n";
     });
-    CLoadURLFixture f;
+    CLoadURLFixture f(Overrides{{"timeout_seconds", kStalledTimeout}});
     const auto start = std::chrono::steady_clock::now();
     f.Start(server.Url("/"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     f.wrapper->Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(f.ends, 1);
+    EXPECT_FALSE(f.wrapper->IsExecuting());
 }
 
 TEST(LoadURLAction, KeepsABoundedBodyButTheWholeFileAndTheServersStatus) {

@@ -59,6 +59,17 @@ void Echo() {
         Thread::Send(any(v * 10));
     }
 }
+// Polls its inbox and hands every message straight back until a negative one.
+void Bounce() {
+    for (;;) {
+        any@ m = Thread::Receive(0);
+        if (m is null) continue;
+        int v = 0;
+        m.retrieve(v);
+        Thread::Send(m);
+        if (v < 0) return;
+    }
+}
 void SendThree() { Thread::Send(any(1)); Thread::Send(any(2)); Thread::Send(any(3)); }
 Thread@ g_other;
 void WaitOther() { g_other.wait(); }
@@ -137,7 +148,9 @@ protected:
     void SetUp() override { Start(); }
     void TearDown() override { engine.Shutdown(); }
 
-    void Start(long long timeBudgetMs = 2000) {
+    // The runs' time budget only guards against a hang: a run that waits for threads on a busy
+    // machine may take seconds.
+    void Start(long long timeBudgetMs = 60000) {
         as::SScriptLimits limits;
         limits.timeBudgetMs = timeBudgetMs;
         engine.SetScriptLimits(limits);
@@ -213,9 +226,41 @@ TEST_F(ScriptThreads, MessagesKeepTheirOrderAndDirection) {
               "null,10,20,30,1,null");
     // A receive without time-out blocks until the thread sends.
     EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(SendThree); t.run();
-        string s = Text(t.receive()) + Text(t.receive(1000)) + Text(t.receiveForever());
+        string s = Text(t.receive()) + Text(t.receive(30000)) + Text(t.receiveForever());
         return s + t.wait();)"),
               "1231");
+}
+
+// A message crosses while its sender still runs: the receiver may take it, use it and let it go at
+// once, while the collector runs on any thread that makes objects, so a message that the queue did
+// not fully own before the receiver could see it was freed under its sender.
+TEST_F(ScriptThreads, MessagesCrossingBusyThreadsBothWaysArriveIntact) {
+    EXPECT_EQ(Run(R"(const int threads = 4;
+        const int rounds = 250;
+        array<Thread@> all;
+        for (int i = 0; i < threads; ++i) {
+            all.insertLast(Thread::CreateThread(Bounce));
+            all[i].run();
+        }
+        int wrong = 0;
+        for (int n = 0; n < rounds; ++n) {
+            for (int i = 0; i < threads; ++i) all[i].send(any(n * threads + i));
+            for (int i = 0; i < threads; ++i) {
+                any@ m = null;
+                while (m is null) @m = all[i].receive(0);
+                int v = -1;
+                m.retrieve(v);
+                if (v != n * threads + i) ++wrong;
+            }
+        }
+        int ended = 0;
+        for (int i = 0; i < threads; ++i) {
+            all[i].send(any(-1));
+            all[i].receive();
+            ended += all[i].wait();
+        }
+        return wrong + "," + ended;)"),
+              "0,4");
 }
 
 TEST_F(ScriptThreads, GlobalMessagingOutsideARunRaises) {
@@ -252,9 +297,10 @@ TEST_F(ScriptThreads, ShutdownStopsEveryRunAndLeavesNoThread) {
         return "" + spin.isRunning() + g_other.isRunning();)"),
               "truetrue");
     EXPECT_GT(ProcessThreadCount(), threadsBefore);
+    // A waiter that the stop failed to wake would only see it at the end of its ten-second turn.
     const auto start = std::chrono::steady_clock::now();
     engine.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(ProcessThreadCount(), threadsBefore);
     // The wrapper starts again as new.
     Start();
