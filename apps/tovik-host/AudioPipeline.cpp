@@ -1,6 +1,7 @@
 #include "tovik-host/AudioPipeline.h"
 
 #include "tovik-host/AudioFile.h"
+#include "tovik-host/ZeroedBuffer.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace Tovik::Host {
 
@@ -218,11 +218,11 @@ private:
     const int m_channels;
     const int m_chunkFrames;
     // The reading thread's, and the writing thread's.
-    std::vector<float> m_readBuffer;
-    std::vector<float> m_writeBuffer;
+    TZeroedBuffer<float> m_readBuffer;
+    TZeroedBuffer<float> m_writeBuffer;
     // The chunks' samples in one block: freeing many large blocks costs a process with threads a
     // flush of every processor's address cache for each.
-    std::vector<float> m_samples;
+    TZeroedBuffer<float> m_samples;
     std::array<SChunk, kChunks> m_chunks;
 
     std::mutex m_mutex;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tovik-host/ZeroedBuffer.h"
+
 #include <cstdint>
 #include <sys/types.h>
-#include <vector>
 
 namespace Tovik::Host {
 
@@ -38,7 +39,7 @@ private:
     int m_descriptor;
     off_t m_start;
     std::int64_t m_position = 0;
-    std::vector<char> m_buffer;
+    TZeroedBuffer<char> m_buffer;
     // Reading: the file's bytes from m_bufferAt; writing: the bytes that go there.
     std::int64_t m_bufferAt = 0;
     std::int64_t m_filled = 0;
