@@ -316,26 +316,37 @@ TEST_F(CSkinBuildTest, TheCurrentPresetObjectsFollowAndSetThePreset) {
 }
 
 // A skin's own control picks another skin: the skin stays until the control's command has
-// returned, then the new one is built once.
+// returned, then the new one is built once; the undo point is posted, as the zoom's is, not
+// recorded inside the command.
 TEST_F(CSkinBuildTest, ASkinFileWrittenByTheSkinsOwnCommandRebuildsAfterIt) {
+    Tovik::Testing::CRecordingHistory history;
+    Plugin::CGUIConnections connections;
+    connections.GetTable().historyManager = &history;
+    editor->SetGUIConnections(&connections);
     ASSERT_TRUE(OpenWith("gui.skin_file"));
+    history.records = 0;
     const std::string other = WriteSkin("other.timl", SkinBuildSkinText("gui.zoom"));
     bool keptInside = false;
+    int recordsInside = -1;
     SkinBuildCall pick([&] {
         auto* file = Find<Tovik::DataModel::ICaptureString>("gui.skin_file");
         ASSERT_NE(file, nullptr);
         file->SetValue(other.c_str());
+        recordsInside = history.records;
         driver.Pump();
         keptInside = editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0);
     });
     SkinUITest::RightClickRunning(driver, editor->GetSkinWidget(), pick);
     EXPECT_TRUE(keptInside);
+    EXPECT_EQ(recordsInside, 0);
     editor->GetSkinWidget().SetRightClickAction(nullptr, false);
     driver.Pump();
     EXPECT_EQ(loads, 2);
+    EXPECT_EQ(history.records, 1);
     EXPECT_STREQ(editor->GetSkinFile(), other.c_str());
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(other.c_str(), 1.0));
     EXPECT_NE(Model().GetObjects().GetObject("gui.zoom"), nullptr);
+    editor->SetGUIConnections(nullptr);
 }
 
 TEST_F(CSkinBuildTest, TheScreenScaleIsTheEditorsWindowsDPI) {

@@ -118,9 +118,10 @@ class CMainMenuPaths : public Tovik::Audio::Plugin::CAudioPluginFilePathsBase {
 public:
     explicit CMainMenuPaths(const fs::path& folder) {
         m_dataFolder = folder.c_str();
-        m_factorySkinsFolder = (folder / "Skins").c_str();
+        // The skins folders end with '/', as the product's do.
+        m_factorySkinsFolder = (folder / "Skins/").c_str();
         m_defaultSkinFile = (folder / "Skins/default.xml").c_str();
-        m_userSkinsFolder = (folder / "user/Skins").c_str();
+        m_userSkinsFolder = (folder / "user/Skins/").c_str();
         m_manualFile = (folder / "manual.pdf").c_str();
         m_legalFolder = (folder / "Legal").c_str();
         m_aboutFile = (folder / "About/about.xml").c_str();

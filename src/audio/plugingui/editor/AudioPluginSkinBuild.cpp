@@ -97,8 +97,8 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& us
     if (m_connections.GetTable().midiController != nullptr)
         actions["gui.Reload"] = &m_reloadSkinAction;
     AddMIDISetupActions(used, actions);
-    actions["OpenMenu"] = &m_openMenuAction;
-    actions["DisplayAbout"] = &m_aboutAction;
+    actions["OpenMenu"] = m_openMenuAction.get();
+    actions["DisplayAbout"] = m_aboutAction.get();
     actions["OpenManual"] = &m_manualAction;
     actions["OpenWebsite"] = &m_websiteAction;
     if (m_undoAction)
@@ -250,10 +250,11 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
 
 void CAudioPluginSkinGUI::SetSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
-    const Core::CCharString before = m_skinFile;
-    ChangeSkinFile(path != nullptr ? path : "");
-    if (m_skinFile != before)
-        ScheduleSkinReload();
+    if (!ReplaceSkinFile(path != nullptr ? path : ""))
+        return;
+    ScheduleSkinReload();
+    // Recorded once the skin's gesture that wrote it has ended, as the zoom is.
+    RecordUndoPoint();
 }
 
 void CAudioPluginSkinGUI::OnMIDIInputOwnSettings() {

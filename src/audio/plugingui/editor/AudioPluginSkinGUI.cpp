@@ -3,6 +3,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugingui/editor/GUISettingsDocument.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "audio/plugingui/export/PluginVariables.h"
 #include "core/ScopedLock.h"
@@ -58,7 +59,11 @@ bool TakeDefaultSettingsSkin(IAudioPluginDefaultSettings* settings,
         return false;
     char* path = nullptr;
     (settings->*get)(path);
-    file = Core::CCharString(path, true);
+    // Normalised, as every skin path the editor keeps: one file, one text.
+    System::CPath normalized;
+    normalized.Attach(path);
+    normalized.Normalize();
+    file = normalized.GetString();
     return true;
 }
 
@@ -125,6 +130,16 @@ CAudioPluginSkinGUI::CCommandScope::~CCommandScope() {
         m_editor.OnWidgetMessagesEnded();
 }
 
+CAudioPluginSkinGUI::CSkinCommandScope::CSkinCommandScope(CAudioPluginSkinGUI& editor)
+    : m_editor(editor)
+    , m_command(editor) {
+    ++m_editor.m_skinCommandsRunning;
+}
+
+CAudioPluginSkinGUI::CSkinCommandScope::~CSkinCommandScope() {
+    --m_editor.m_skinCommandsRunning;
+}
+
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     : m_modelRefreshCommand(this, &CAudioPluginSkinGUI::OnModelRefresh)
     , m_sizeChangedCommand(this, &CAudioPluginSkinGUI::OnSkinWidgetSizeChanged)
@@ -152,7 +167,6 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
     NamePresetActions();
     m_reloadSkinAction.GetActionInfo().SetName("Reload Skin");
-    m_aboutAction.GetActionInfo().SetName("About");
     m_manualAction.GetActionInfo().SetName("User Manual");
     m_websiteAction.GetActionInfo().SetName("Check for Updates");
     m_legalAction.GetActionInfo().SetName("Legal Information");
@@ -177,8 +191,9 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget) {
         m_skinWidget = std::make_unique<AppEngine::CGUISkinWidget>();
+        CreateMainMenuActions(*m_skinWidget);
         // Before any load: the skin's mouse chain takes the action when it is built.
-        m_skinWidget->SetFallbackRightClickAction(&m_openMenuAction, false);
+        m_skinWidget->SetFallbackRightClickAction(m_openMenuAction.get(), false);
         m_skinWidget->GetCreatedEvent().AddListener(&m_windowCreatedCommand);
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
@@ -585,6 +600,11 @@ double CAudioPluginSkinGUI::GetSkinLoadScale() const {
 
 bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     System::CScopedLock lock(m_lock);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this, parent] { BuildAndLoadSkin(parent); });
+        return false;
+    }
+    const CSkinCommandScope scope(*this);
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
     const double scale = SkinLoadScale(m_hostScaleFactor, m_skinZoom);
     const bool hasFile = m_skinFile != "";
@@ -654,6 +674,64 @@ bool CAudioPluginSkinGUI::IsCommandInProgress() const {
     return m_skinWidget->GetMessagesInProgress() > 1 || m_commandsInProgress > 0;
 }
 
+bool CAudioPluginSkinGUI::CanBuildSkinNow() const {
+    if (!m_skinWidget || !m_skinWidget->IsCreated())
+        return true;
+    return m_skinWidget->GetThreadInvoker().IsInvokerThread() && !m_skinWidget->WouldDeferLoads() &&
+           (m_commandsInProgress == 0 || m_skinCommandsRunning > 0);
+}
+
+void CAudioPluginSkinGUI::DeferSkinCommand(std::function<void()> command) {
+    // A non-empty queue has its run posted, or waiting for the commands in progress.
+    const bool idle = m_skinCommands.empty();
+    m_skinCommands.push_back(std::move(command));
+    if (idle && !PostSkinCommands())
+        m_skinCommands.clear();
+}
+
+bool CAudioPluginSkinGUI::PostSkinCommands() {
+    if (!m_skinWidget)
+        return false;
+    System::IThreadInvoker& invoker = m_skinWidget->GetThreadInvoker();
+    auto run = std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunSkinCommands);
+    // A script under way here would have the skin replaced under it: the run is posted once the
+    // thread's last script run has ended.
+    if (invoker.IsInvokerThread() && AppEngine::CScriptRunCount::OnThisThread() > 0) {
+        AppEngine::RunWhenNoScriptRuns(std::move(run), invoker);
+        return true;
+    }
+    return System::InvokeAsyncOwned(invoker, std::move(run));
+}
+
+void CAudioPluginSkinGUI::RunSkinCommands() {
+    System::CScopedLock lock(m_lock);
+    if (m_skinCommands.empty())
+        return;
+    if (!HasWindowOnThisThread()) {
+        // Run by the window's destruction: nothing to load into.
+        m_skinCommands.clear();
+        m_skinCommandsWaiting = false;
+        return;
+    }
+    if (IsCommandInProgress()) {
+        m_skinCommandsWaiting = true;
+        return;
+    }
+    m_skinCommandsWaiting = false;
+    if (AppEngine::CScriptRunCount::OnThisThread() > 0) {
+        if (!PostSkinCommands())
+            m_skinCommands.clear();
+        return;
+    }
+    std::deque<std::function<void()>> commands;
+    commands.swap(m_skinCommands);
+    // Each command checks the rule again: one that finds a build under way defers itself anew.
+    m_skinWidget->RunAsOwnJob([&commands] {
+        for (std::function<void()>& command : commands)
+            command();
+    });
+}
+
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
     // An editor never opened has no widget, so no reload or state step to wait for.
@@ -662,6 +740,11 @@ void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     if (m_reloadWaiting) {
         m_reloadWaiting = false;
         PostSkinReload();
+    }
+    if (m_skinCommandsWaiting) {
+        m_skinCommandsWaiting = false;
+        if (!PostSkinCommands())
+            m_skinCommands.clear();
     }
     if (m_stateStepsWaiting) {
         m_stateStepsWaiting = false;
@@ -694,6 +777,11 @@ void CAudioPluginSkinGUI::OnWindowDestroyed() {
     System::CScopedLock lock(m_lock);
     if (m_stateStepsWaiting)
         RunStateSteps();
+    // Skin commands that waited have no window left to load into.
+    if (m_skinCommandsWaiting) {
+        m_skinCommandsWaiting = false;
+        m_skinCommands.clear();
+    }
 }
 
 void CAudioPluginSkinGUI::OnParentChanged() {

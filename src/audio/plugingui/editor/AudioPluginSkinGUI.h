@@ -68,6 +68,12 @@ public:
 // posted through the widget's invoker. A reload never runs inside one of the skin's commands or
 // the editor's own: it waits until both have ended (see ScheduleSkinReload).
 //
+// Skin builds: every build the editor starts (opening, a reload, a state's or a preset's skin,
+// the skin commands of the menus and dialogs) runs whole as the window thread's own work: never
+// inside a message of the skin widget, a command of the editor or a script run, whose skin it
+// would replace while they run. A skin command or build asked for there is deferred whole, and
+// runs once they have all ended (see CanBuildSkinNow).
+//
 // State loads: the plug-in core brackets each with BeginStateLoad and EndStateLoad and hands the
 // stored settings to DeSerialize, from any thread. From another thread than the window's, the
 // calls return at once: the settings members are read before DeSerialize returns, and what
@@ -182,9 +188,9 @@ public:
     // The skin build: when the skin is not shown at the scale yet (or a reload is forced), the
     // skin's variables, then the pre-parse that tells which names the skin refers to, then only
     // those of the editor's actions and objects and of the plug-in's, then the load. The
-    // widget's window is made inside the parent when there is none. Runs from the window
-    // thread's own work only (see ScheduleSkinReload), never inside a command of the skin,
-    // whose model it replaces. False when the skin cannot be read or loaded.
+    // widget's window is made inside the parent when there is none. False when the skin cannot
+    // be read or loaded, and when it is asked for where no build may run (see CanBuildSkinNow):
+    // it is then deferred whole, and nothing of the skin shown changes now.
     bool BuildAndLoadSkin(Platform::Win::HWND__* parent);
     // Posts one skin reload to the window's thread unless one is pending already; several
     // changes before that thread runs give one reload. The reload waits while a command of the
@@ -232,15 +238,18 @@ public:
     void SetSkinFile(const char* path);
 
     // Skin selection. Each command that changes the preset's choice marks the preset modified
-    // and records an undo state; the commands that load do so at once (they run from the
-    // editor's menus, outside the skin's commands).
+    // and records an undo state. The commands that load do so at once when a build may run
+    // (see CanBuildSkinNow); asked for inside a message of the skin widget (a menu's item, a
+    // skin's button) or a command of the editor, each is deferred whole and runs once those
+    // have ended. Paths are taken normalised: one skin file has one path.
     //
     // The choose-skin dialog, again after each file that does not load, until one loads (true)
-    // or the user cancels (false, the skin file left at the last failed choice).
+    // or the user cancels (false, the skin file left at the last failed choice). Deferred, false.
     bool ChooseSkinFile();
     // Stores the path as the global skin and saves the global settings; nothing without them.
     void SetGlobalSkinFile(const char* path);
-    // A skin of the installed lists becomes the preset's own.
+    // A skin of the installed lists becomes the preset's own; the preset's own skin picked again
+    // while it is shown changes nothing.
     void SelectSkinFile(const char* path);
     // "Load...": a file the user chooses becomes the preset's own skin. Cancelling keeps the
     // preset's choice as it was and shows its skin again.
@@ -323,6 +332,29 @@ private:
     void PostSkinReload();
     void RunScheduledReload();
     bool IsCommandInProgress() const;
+    // The rule of every skin build and skin command: on the window's thread, outside every
+    // message of the skin widget, script run and command of the editor (the skin command under
+    // way aside), or while there is no window yet (opening makes it here).
+    bool CanBuildSkinNow() const;
+    // Queues a skin command asked for where no build may run; its run is posted to the window
+    // thread (kept for the end of the scripts under way on this one), where it waits for the
+    // messages and commands in progress. Dropped without a window.
+    void DeferSkinCommand(std::function<void()> command);
+    bool PostSkinCommands();
+    void RunSkinCommands();
+    // Brackets a skin command under way: the builds it runs are its own, and a reload or a
+    // deferred command waits for its end as for any command of the editor.
+    class CSkinCommandScope {
+    public:
+        explicit CSkinCommandScope(CAudioPluginSkinGUI& editor);
+        ~CSkinCommandScope();
+        CSkinCommandScope(const CSkinCommandScope&) = delete;
+        CSkinCommandScope& operator=(const CSkinCommandScope&) = delete;
+
+    private:
+        CAudioPluginSkinGUI& m_editor;
+        CCommandScope m_command;
+    };
     // The build's steps between the pre-parse and the load: the editor's objects, the
     // plug-in's, the actions and the plug-in model's models join the skin's model.
     bool BuildSkinModel(Platform::Win::HWND__* parent, double scale);
@@ -368,6 +400,9 @@ private:
     DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
     // Skin selection: its error boxes, and the action skins run as "gui.Reload".
     void ShowSkinSelectionError(const char* text);
+    // The normalised path as the preset's own skin, the preset marked modified; false (nothing
+    // changed) when it is the skin file already.
+    bool ReplaceSkinFile(const char* path);
     DataModel::Objects::CAction m_reloadSkinAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ReloadSkin)};
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
@@ -393,6 +428,11 @@ private:
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
     bool m_stateStepsWaiting = false;
+    // The same for the skin commands deferred (DeferSkinCommand), and the skin commands under
+    // way.
+    std::deque<std::function<void()>> m_skinCommands;
+    bool m_skinCommandsWaiting = false;
+    int m_skinCommandsRunning = 0;
     // The view state each settings dialog left, for its next opening.
     std::unique_ptr<Serialization::CMemDataObject> m_presetSettingsView;
     std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
@@ -654,11 +694,12 @@ private:
     // The load scale: the host's times the zoom, bounded.
     double GetSkinLoadScale() const;
 
-    // The right click a skin leaves to the editor; set before any load, not owned by the widget.
-    DataModel::Objects::CAction m_openMenuAction{
-        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenMenu)};
-    DataModel::Objects::CAction m_aboutAction{
-        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::DisplayAbout)};
+    // Made with the skin widget: the menu and the about box run on its window's thread, from
+    // whichever thread a skin, a MIDI trigger or a script runs them. The menu action is the right
+    // click a skin leaves to the editor, set before any load and not owned by the widget.
+    void CreateMainMenuActions(AppEngine::CGUISkinWidget& widget);
+    std::unique_ptr<CPresetAsyncAction> m_openMenuAction;
+    std::unique_ptr<CPresetAsyncAction> m_aboutAction;
     // Enabled while the manual exists (set at each connect).
     DataModel::Objects::CAction m_manualAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenManual)};

@@ -45,6 +45,16 @@ DataModel::Objects::CAction* NewMainMenuAction(CAudioPluginSkinGUI& editor, cons
 
 } // namespace
 
+void CAudioPluginSkinGUI::CreateMainMenuActions(AppEngine::CGUISkinWidget& widget) {
+    m_openMenuAction = std::make_unique<CPresetAsyncAction>(&widget.GetThreadInvoker(), this,
+                                                            &CAudioPluginSkinGUI::OpenMenu, nullptr,
+                                                            nullptr, widget.GetSkinUI());
+    m_aboutAction = std::make_unique<CPresetAsyncAction>(&widget.GetThreadInvoker(), this,
+                                                         &CAudioPluginSkinGUI::DisplayAbout,
+                                                         nullptr, nullptr, widget.GetSkinUI());
+    m_aboutAction->GetEditableInfo().SetName("About");
+}
+
 void CAudioPluginSkinGUI::OpenMenu() {
     System::CScopedLock lock(m_lock);
     if (m_skinWidget && m_skinWidget->IsCreated())
@@ -113,8 +123,9 @@ void CAudioPluginSkinGUI::AddSkinSubMenu(GUI::IMenu& menu) {
 void CAudioPluginSkinGUI::RunMainMenu() {
     if (!HasWindowOnThisThread())
         return;
-    // A reload that comes due while the menu is open waits for it; a skin chosen in it loads at
-    // once, outside every command of the skin.
+    // A reload that comes due while the menu is open waits for it. The menu runs as a message of
+    // the skin widget: a skin chosen in it is loaded after that message has ended, as the window
+    // thread's own work (a skin command defers itself until then).
     CCommandScope scope(*this);
     const PluginGUITable table = GetConnectionsTable();
     GUI::CPopupMenu menu;
@@ -140,7 +151,7 @@ void CAudioPluginSkinGUI::RunMainMenu() {
     }
     if (paths != nullptr && System::IsFolder(paths->GetLegalFolder()))
         menu.AddItem(&m_legalAction, false, nullptr);
-    menu.AddItem(&m_aboutAction, false, nullptr);
+    menu.AddItem(m_aboutAction.get(), false, nullptr);
     menu.TrackAt(m_skinWidget->GetHandle(), GUI::GetMouseScreenPosition());
 }
 
