@@ -392,6 +392,29 @@ TEST_F(EditorMainMenu, TheAboutSkinShowsTheProductAndTheSkin) {
     EXPECT_FALSE(Win::IsWindow(about));
 }
 
+// The host deletes the editor from another of its windows while the main menu or the about box
+// is open: the menu closes with nothing chosen, the box goes, and neither touches the editor or
+// its actions afterwards (AddressSanitizer).
+TEST_F(EditorMainMenu, TheEditorGoesWhileTheMenuOrTheAboutBoxIsOpen) {
+    data.Write("About/about.xml", kMainMenuAboutSkin);
+    for (const bool about : {false, true}) {
+        SCOPED_TRACE(about ? "about box" : "main menu");
+        if (!editor)
+            editor = std::make_unique<CAudioPluginSkinGUI>();
+        Open();
+        driver.OnIdle([&] {
+            editor.reset();
+            Win::PostMessageW(top, Win::WM_NULL, 0, 0);
+        });
+        if (about)
+            editor->DisplayAbout();
+        else
+            editor->OpenMenu();
+        driver.Pump();
+        EXPECT_EQ(editor, nullptr);
+    }
+}
+
 // Without a usable about skin: the information box, with no report of the skin's failure.
 TEST_F(EditorMainMenu, WithoutAnAboutSkinAnInformationBoxTellsTheSame) {
     const std::string engine = "\nTIML engine version: ";

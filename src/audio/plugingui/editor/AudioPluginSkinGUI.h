@@ -122,8 +122,13 @@ public:
     // Enables the model again on the window's thread (behind the work of the load still
     // pending there); without a window the model stays disabled until the skin opens.
     void EndStateLoad() override;
-    // The editor's settings (SerializeGUISettings), under the lock; always true.
+    // The editor's settings (SerializeGUISettings), under the lock; always true. From another
+    // thread with the window open, the skin's state is taken on the window's thread (marshalled:
+    // the caller waits at most kSaveWaitMs, without the editor's lock, so a window thread that
+    // waits for the caller meanwhile costs the wait, never a deadlock); when the window's thread
+    // does not answer in time, the state the last save took is written instead.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    static constexpr int kSaveWaitMs = 1000;
     // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
     // the members now, and the reload and the skin's state on the window's thread (at once, and
     // without a reload, when there is no window). Always true.
@@ -161,8 +166,9 @@ public:
     }
     void GetFactoryDefaultSkinFile(Core::CCharString& file);
     // Whether the user changed the state since the current preset was loaded; its event
-    // notifies each change.
-    bool IsModified() const { return m_modified; }
+    // notifies each change, on the window's thread (a state read on another thread has its
+    // change told with the state's other steps there).
+    bool IsModified() const { return m_modified.load(); }
     void SetModified(bool modified);
     Core::IEventProvider& GetModifiedChangedEvent() { return m_modifiedChanged; }
 
@@ -276,6 +282,12 @@ protected:
     // Brackets a command of the editor that a skin reload must not interrupt (its actions and
     // setup commands, which reach the window's thread as jobs the skin widget cannot tell from
     // others). Window thread.
+    //
+    // A command that runs a modal loop (a dialog, a menu) lets the host's other windows work
+    // meanwhile, and one of them may delete the editor or the whole instance: the editor's
+    // destructor then runs the scope's end of run (which destroys the dialog, ending its loop,
+    // and lets go of what refers to the editor's models and the instance), and the command,
+    // once its loop has returned, asks IsEditorGone before it touches the editor again.
     class CCommandScope {
     public:
         explicit CCommandScope(CAudioPluginSkinGUI& editor);
@@ -283,8 +295,14 @@ protected:
         CCommandScope(const CCommandScope&) = delete;
         CCommandScope& operator=(const CCommandScope&) = delete;
 
+        bool IsEditorGone() const { return m_editor == nullptr; }
+        // Run at most once, by the editor's destructor; references what the command holds.
+        void SetEndOfRun(std::function<void()> end) { m_endOfRun = std::move(end); }
+
     private:
-        CAudioPluginSkinGUI& m_editor;
+        friend class CAudioPluginSkinGUI;
+        CAudioPluginSkinGUI* m_editor;
+        std::function<void()> m_endOfRun;
     };
 
 private:
@@ -293,6 +311,7 @@ private:
     class CSettingsJob;
     class CSkinStateReader;
     class CSkinStateWriter;
+    class CSkinStateCapture;
 
     // Settings read on another thread for the window's: whether they ask for a reload, and the
     // skin's state, when the document held one.
@@ -321,6 +340,13 @@ private:
     void ApplyTempState(CTempState& temp, bool withWindow);
     std::unique_ptr<CTempState> ReadTempState(const Serialization::IReadDataStream& stream,
                                               bool reloadNeeded);
+    // A change of the modified flag told to its listeners: at once on the window's thread (or
+    // without a widget), else with the state steps there (ApplyTempState). Under the lock.
+    void NotifyModifiedChanged();
+    // The skin's state to save, taken on the window's thread (see Serialize); null when the
+    // state is not taken there (no window, or the window's own thread).
+    std::unique_ptr<AppEngine::CModelState>
+    TakeSkinStateForSave(const Serialization::IWriteDataStream& stream) const;
     bool HasWindowOnThisThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
@@ -379,8 +405,15 @@ private:
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
     double m_skinZoom = 1.0;
-    bool m_modified = false;
+    // Read without the lock by the skin's view of the flag.
+    std::atomic<bool> m_modified{false};
+    // A change of the flag read on another thread, told on the window's thread.
+    bool m_modifiedNotifyPending = false;
     Core::CEventProvider m_modifiedChanged;
+    // The skin's state as the last marshalled save took it (under the lock).
+    std::unique_ptr<AppEngine::CModelState> m_lastSavedSkinState;
+    // The state Serialize took for SerializeGUISettings to write, set under the lock.
+    const AppEngine::CModelState* m_skinStateForSave = nullptr;
     double m_hostScaleFactor = 1.0;
     Core::CCharString m_dataFolder;
     Core::TCommand<CAudioPluginSkinGUI> m_sizeChangedCommand;
@@ -424,6 +457,8 @@ private:
     // The pending reload found a command running and waits for the last one to end.
     bool m_reloadWaiting = false;
     int m_commandsInProgress = 0;
+    // The scopes of the commands in progress, innermost last (window thread).
+    std::vector<CCommandScope*> m_commandScopes;
     Core::TCommand<CAudioPluginSkinGUI> m_messagesEndedCommand;
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
@@ -562,10 +597,17 @@ public:
     // Builds the presets menu into a new pop-up menu and shows it at the mouse cursor, owned by
     // the editor's window; the chosen item runs once the menu closed. Window thread.
     void ShowPresetsMenu();
-    // Appends the presets menu's items to the menu. Its preset and setting items own their
-    // commands; the file commands are the editor's actions, borrowed: a menu kept past them
-    // disconnects its items first.
+    // Appends the presets menu's items to the menu, each owned by the menu with its command (the
+    // file commands and the trigger settings as copies of the editor's actions, see
+    // AddActionItem), so the menu outlives whatever a reconnect or the editor's end deletes.
     void BuildPresetsMenu(GUI::IMenu& menu);
+    // Adds a menu-owned item showing the editor's action as it is now (caption, enabled state);
+    // choosing it runs the action that find answers then, while the editor lives (a reconnect
+    // may have replaced the one shown). The item's position.
+    using ActionFinder = DataModel::Objects::IConstAction* (*)(CAudioPluginSkinGUI& editor,
+                                                               int key);
+    int AddActionItem(GUI::IMenu& menu, const DataModel::Objects::IConstAction& shown,
+                      ActionFinder find, int key = 0);
     // "Presets": the menu on the window's thread; null before the skin widget exists.
     DataModel::Objects::IConstAction* GetPresetsMenuAction() const {
         return m_presetsMenuAction.get();
