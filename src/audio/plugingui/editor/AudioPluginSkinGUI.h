@@ -386,6 +386,9 @@ private:
     bool BuildSkinModel(Platform::Win::HWND__* parent, double scale);
     void RegisterEditorObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
     void RegisterPresetObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
+    // "global" whatever the plug-in ships: over the global model (null: an empty factory)
+    // unless the model already has it.
+    static void AddGlobalFactory(AppEngine::ISkinModel& model, AppEngine::ISkinModel* globalModel);
     void RegisterSkinActions(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used,
                              const SkinActionsMap& actions);
     // Run by the skin's MIDI setup when an assignment becomes the preset's own.
