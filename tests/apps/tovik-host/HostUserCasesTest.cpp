@@ -296,4 +296,39 @@ TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {
     RunCases(cases, true);
 }
 
+// The helper programs answer a person: their usage with --help, a missing file by name.
+TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
+    const fs::path folder = fs::path(TOVIK_HOST_PROGRAM).parent_path();
+    const std::string scan = Quoted((folder / "tovik-plugin-scan").string());
+    const std::string check = Quoted((folder / "tovik-script-check").string());
+    // Run in the test's folder, where an answer that drew images would leave a folder.
+    const std::string images =
+        "cd " + Quoted(m_folder.string()) + " && " + Quoted(TOVIK_SKIN_IMAGES_PROGRAM);
+    const std::string missing = PathOf("missing.so");
+    const struct {
+        std::string command;
+        int status;
+        std::string says;
+    } cases[] = {
+        {scan + " --help", 0, "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]"},
+        {scan + " list vst2 " + Quoted(missing), 2, "refused no such file: " + missing},
+        {scan + " list", 1, "a command line it does not know"},
+        {check + " --help", 0, "Usage: tovik-script-check REQUEST"},
+        {check + " " + Quoted(missing), 2, missing + ": no such file"},
+        {check + " " + Quoted(PathOf("in.wav")), 2, "is not a request file"},
+        {images + " --help", 0, "Usage: tovik-skin-images FOLDER"},
+    };
+    WriteText("in.wav", "not a request");
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.command);
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand((each.command + " 2>&1").c_str(), &run.output,
+                                                     run.status));
+        EXPECT_EQ(run.status, each.status) << run.output;
+        EXPECT_NE(run.output.find(each.says), std::string::npos) << run.output;
+    }
+    // --help made no folder of that name.
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+}
+
 } // namespace
