@@ -11,8 +11,9 @@
 //   tovik-plugin-scan try vst3 PATH ID    makes the class's plug-in and runs it once
 //
 // Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why: a missing
-// file, a library that offers nothing, one that ends the program or does not answer within the
-// program's own time limit), 1 for a command line it does not know. --help prints the usage.
+// file, a library that offers nothing or does not answer within the program's own time limit),
+// 1 for a command line it does not know. --help prints the usage. A library that ends the
+// program ends it with its own code, and standard error says so.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/streams/AudioStreams.h"
@@ -54,26 +55,29 @@ const char* const kUsage =
     "  tovik-plugin-scan check vst2|vst3 PATH ID  whether the plug-in or class ID is there\n"
     "  tovik-plugin-scan try vst2|vst3 PATH ID    makes it and runs it once, as a first load\n"
     "ID: a VST 2 plug-in's number, or a VST 3 class's 32 hexadecimal digits.\n"
-    "A plug-in that does not answer within 60 s, or ends the program, is refused.\n"
+    "A plug-in that does not answer within 60 s is refused; one that ends the program is named\n"
+    "on standard error.\n"
     "Exit status: 0 answered, 1 command line, 2 not a plug-in (the answer says why).\n";
 
-// The answer that refuses the plug-in for ending the program or for its time, made before the
-// library is loaded so that an exit handler or a signal handler only writes it.
+// What is said of a library that ends the program, and the answer that refuses one for its time,
+// made before the library is loaded so that an exit handler or a signal handler only writes it.
 std::string g_endedAnswer;
 std::string g_timeAnswer;
 int g_answerFd = -1;
 bool g_answered = false;
 
-void WriteWhole(int fd, const std::string& text) {
+// False when the text could not be written whole.
+bool WriteWhole(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t count = write(fd, text.data() + written, text.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
-            return;
+            return false;
         written += static_cast<std::size_t>(count);
     }
+    return true;
 }
 
 std::string RefusingAnswer(std::string_view reason) {
@@ -82,11 +86,12 @@ std::string RefusingAnswer(std::string_view reason) {
            "\n";
 }
 
+// The host's client tells a program that ended before its answer by its exit code: the person
+// who runs the program reads why on standard error, and the code stays the library's.
 extern "C" void AnswerForAnEndedProgram() {
     if (g_answered || g_answerFd < 0)
         return;
-    WriteWhole(g_answerFd, g_endedAnswer);
-    _exit(PluginHost::kPluginScanNotAPlugin);
+    WriteWhole(STDERR_FILENO, g_endedAnswer);
 }
 
 extern "C" void AnswerForTheTime(int) {
@@ -95,15 +100,17 @@ extern "C" void AnswerForTheTime(int) {
 }
 
 // The answer's own descriptor: standard output is pointed at standard error before any library
-// is loaded, so that what a plug-in prints never mixes with the answer. A plug-in that ends the
-// program (exit) or takes longer than the time limit is refused in the answer.
+// is loaded, so that what a plug-in prints never mixes with the answer. A plug-in that takes
+// longer than the time limit is refused in the answer; one that ends the program (exit) is named
+// on standard error.
 class CScanAnswer {
 public:
     CScanAnswer() {
         m_fd = dup(STDOUT_FILENO);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Line(PluginHost::kPluginScanHeader);
-        g_endedAnswer = RefusingAnswer("the library ended the program while it was asked");
+        g_endedAnswer = "tovik-plugin-scan: the library ended the program while it was asked, "
+                        "before the answer: it is not a plug-in a host can use\n";
         g_timeAnswer = RefusingAnswer("the library did not answer within " +
                                       std::to_string(kScanTimeLimitSeconds) + " s");
         g_answerFd = m_fd;
@@ -125,16 +132,7 @@ public:
         alarm(0);
         g_answered = true;
         Line(PluginHost::kPluginScanEnd);
-        std::size_t written = 0;
-        while (written < m_text.size()) {
-            const ssize_t count = write(m_fd, m_text.data() + written, m_text.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return 1;
-            written += static_cast<std::size_t>(count);
-        }
-        return code;
+        return WriteWhole(m_fd, m_text) ? code : 1;
     }
     int NotAPlugin(std::string_view reason) {
         m_text.clear();
