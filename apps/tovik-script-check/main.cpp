@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -85,27 +86,8 @@ void Answer(bool compiled) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovik-script-check <request file>\n");
-        return 2;
-    }
-    // A text that makes the compiler allocate without end fails here, not on the machine.
-    if (!kUnderSanitizer) {
-        const rlim_t bytes = rlim_t{2} << 30;
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    SScriptCheckRequest request;
-    {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
-            std::fprintf(stderr, "tovik-script-check: malformed request\n");
-            return 2;
-        }
-    }
+// Compiles the request's units, answering each: the program's exit code.
+int CheckRequest(const SScriptCheckRequest& request) {
     asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (!engine)
         return 3;
@@ -155,4 +137,54 @@ int main(int argc, char** argv) {
     }
     engine->ShutDownAndRelease();
     return 0;
+}
+
+struct SCheckThread {
+    const SScriptCheckRequest* request;
+    int result;
+};
+
+void* RunCheckThread(void* data) {
+    auto& check = *static_cast<SCheckThread*>(data);
+    check.result = CheckRequest(*check.request);
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tovik-script-check <request file>\n");
+        return 2;
+    }
+    // A text that makes the compiler allocate without end fails here, not on the machine.
+    if (!kUnderSanitizer) {
+        const rlim_t bytes = rlim_t{2} << 30;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    SScriptCheckRequest request;
+    {
+        std::ifstream file(argv[1], std::ios::binary);
+        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
+            std::fprintf(stderr, "tovik-script-check: malformed request\n");
+            return 2;
+        }
+    }
+    // The library's compiler recurses with the nesting of a text: it compiles here on a stack far
+    // smaller than that of any thread of the framework that compiles, so that a text deep enough
+    // to overflow one of those stops this program first, and is never compiled there.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, Tovik::AngelScriptEngine::kScriptCheckStackBytes);
+    SCheckThread check{&request, 3};
+    pthread_t thread;
+    const int started = pthread_create(&thread, &attributes, RunCheckThread, &check);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        std::fprintf(stderr, "tovik-script-check: no thread to compile on\n");
+        return 3;
+    }
+    pthread_join(thread, nullptr);
+    return check.result;
 }
