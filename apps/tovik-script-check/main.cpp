@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -86,46 +87,8 @@ void Answer(bool compiled) {
     }
 }
 
-} // namespace
-
-const char* const kUsage =
-    "Usage: tovik-script-check REQUEST\n"
-    "Compiles the script texts of a request file (written by the product's script engine) as the\n"
-    "engine would, and answers one line per text on standard output. It runs no script code.\n"
-    "Exit status: 0 answered, 2 command line or request, 3 the script library failed.\n";
-
-int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fprintf(stderr, "tovik-script-check: one request file is needed\n%s", kUsage);
-        return 2;
-    }
-    if (access(argv[1], R_OK) != 0) {
-        std::fprintf(stderr, "tovik-script-check: %s: %s\n", argv[1],
-                     errno == ENOENT ? "no such file" : std::strerror(errno));
-        return 2;
-    }
-    // A text that makes the compiler allocate without end fails here, not on the machine.
-    if (!kUnderSanitizer) {
-        const rlim_t bytes = rlim_t{2} << 30;
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    SScriptCheckRequest request;
-    {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
-            std::fprintf(stderr,
-                         "tovik-script-check: %s is not a request file that the product's script "
-                         "engine writes\n",
-                         argv[1]);
-            return 2;
-        }
-    }
+// Compiles the request's units, answering each: the program's exit code.
+int CheckRequest(const SScriptCheckRequest& request) {
     asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (!engine)
         return 3;
@@ -175,4 +138,73 @@ int main(int argc, char** argv) {
     }
     engine->ShutDownAndRelease();
     return 0;
+}
+
+struct SCheckThread {
+    const SScriptCheckRequest* request;
+    int result;
+};
+
+void* RunCheckThread(void* data) {
+    auto& check = *static_cast<SCheckThread*>(data);
+    check.result = CheckRequest(*check.request);
+    return nullptr;
+}
+
+} // namespace
+
+const char* const kUsage =
+    "Usage: tovik-script-check REQUEST\n"
+    "Compiles the script texts of a request file (written by the product's script engine) as the\n"
+    "engine would, and answers one line per text on standard output. It runs no script code.\n"
+    "Exit status: 0 answered, 2 command line or request, 3 the script library failed.\n";
+
+int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "tovik-script-check: one request file is needed\n%s", kUsage);
+        return 2;
+    }
+    if (access(argv[1], R_OK) != 0) {
+        std::fprintf(stderr, "tovik-script-check: %s: %s\n", argv[1],
+                     errno == ENOENT ? "no such file" : std::strerror(errno));
+        return 2;
+    }
+    // A text that makes the compiler allocate without end fails here, not on the machine.
+    if (!kUnderSanitizer) {
+        const rlim_t bytes = rlim_t{2} << 30;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    SScriptCheckRequest request;
+    {
+        std::ifstream file(argv[1], std::ios::binary);
+        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
+            std::fprintf(stderr,
+                         "tovik-script-check: %s is not a request file that the product's script "
+                         "engine writes\n",
+                         argv[1]);
+            return 2;
+        }
+    }
+    // The library's compiler recurses with the nesting of a text: it compiles here on a stack far
+    // smaller than that of any thread of the framework that compiles, so that a text deep enough
+    // to overflow one of those stops this program first, and is never compiled there.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, Tovik::AngelScriptEngine::kScriptCheckStackBytes);
+    SCheckThread check{&request, 3};
+    pthread_t thread;
+    const int started = pthread_create(&thread, &attributes, RunCheckThread, &check);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        std::fprintf(stderr, "tovik-script-check: no thread to compile on\n");
+        return 3;
+    }
+    pthread_join(thread, nullptr);
+    return check.result;
 }

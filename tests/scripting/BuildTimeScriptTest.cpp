@@ -114,6 +114,22 @@ TEST(BuildTimeScript, AFailedScriptKeepsTheVariable) {
     }
 }
 
+// An include whose global's destructor never ends: the parse's engine goes at the parse's end
+// all the same, with the stop reported at the destructor's row.
+TEST(BuildTimeScript, AnIncludedDestructorThatNeverEndsIsStoppedAtTheParsesEnd) {
+    SBuildTimeReader reader;
+    reader.folder.MakeFile("d.as", "class C {\n  ~C() { while (true) {} }\n}\nC g;\n"
+                                   "string name() { return \"knob\"; }\n");
+    EXPECT_TRUE(reader.Parse("<R build_time_script_include='d.as'>"
+                             "<VARIABLE id='a' script='return name();'/><A v='$a$'/></R>"))
+        << reader.log.Joined();
+    EXPECT_EQ(reader.values, std::vector<std::string>{"knob"});
+    ASSERT_EQ(reader.log.lines.size(), 1u) << reader.log.Joined();
+    EXPECT_TRUE(reader.log.Has("0:Error: script stopped: it ran longer than 2000 ms in " +
+                               (reader.folder / "d.as") + "(2:"))
+        << reader.log.Joined();
+}
+
 // An include that names a FIFO, a device or a missing file is refused with its path and line;
 // the parse goes on.
 TEST(BuildTimeScript, AnUnreadableIncludeIsNamedWithItsLine) {

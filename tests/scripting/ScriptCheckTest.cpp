@@ -100,6 +100,41 @@ TEST(ScriptCheck, StoppingTextsAreRefusedAndTheEngineGoesOn) {
     }
 }
 
+// The library's compiler recurses with a text's nesting: a text nested thousands deep is refused
+// by the check, as a module and as a fragment, before it could overflow the stack of the thread
+// that compiles here; a shallow one compiles and runs. The process and the engine go on.
+TEST(ScriptCheck, DeeplyNestedTextsAreRefusedAndShallowOnesRun) {
+    for (const int depth : {100, 3000, 8000, 20000}) {
+        SCOPED_TRACE(depth);
+        const std::string expression = std::string(depth, '(') + "1" + std::string(depth, ')');
+        AS::CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        engine.SetMessageLog(&log);
+        const std::string module = "int Deep() { return " + expression + "; }";
+        ASSERT_TRUE(engine.AddScriptCode("deep", module.c_str(), nullptr, 0));
+        const bool refused = depth >= 3000;
+        EXPECT_EQ(engine.Build(nullptr), !refused);
+        EXPECT_EQ(AS::Testing::Evaluate(engine, ("return \"\" + " + expression + ";").c_str()),
+                  refused ? "<failed>" : "1");
+        if (refused) {
+            ASSERT_EQ(log.lines.size(), 2u) << JoinScriptCheckLog(log);
+            const char* sections[] = {" in deep(0:0)", " in _LocalScript_(0:0)"};
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(
+                    log.lines[i].text.rfind("Error: the script compiler stopped on this text: ", 0),
+                    0u);
+                EXPECT_NE(log.lines[i].text.find(sections[i]), std::string::npos)
+                    << log.lines[i].text;
+            }
+        } else {
+            EXPECT_TRUE(log.lines.empty()) << JoinScriptCheckLog(log);
+        }
+        log.lines.clear();
+        EXPECT_EQ(AS::Testing::Evaluate(engine, "return \"alive\";"), "alive");
+    }
+}
+
 // A text the compiler refuses gives the compiler's own messages, the same as with a program that
 // passes every text on (the wrapper as it was before the check), through every entry.
 TEST(ScriptCheck, AFailingTextGivesTheCompilersMessages) {

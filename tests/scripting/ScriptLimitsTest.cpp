@@ -83,6 +83,10 @@ struct SHostile {
     const char* message; // the start of the one message that reports the stop
     // Cases that the stack or the heap must stop get the full time, so no timeout hides them.
     bool fullTime = false;
+    // How far the heap may grow, in budgets. A string asks the C++ allocator, whose requests are
+    // not weighed one by one: the guard sees a doubling only once its statement took three
+    // times what the string held.
+    int heapBudgets = 2;
 };
 
 const SHostile kHostile[] = {
@@ -93,16 +97,24 @@ const SHostile kHostile[] = {
     {"function recursion", "recurse();", "Exception: Stack overflow", true},
     {"method recursion", "Node n; n.recurse();", "Exception: Stack overflow", true},
     {"string doubled", "string s = \"x\"; while (true) s += s;",
-     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true, 3},
+    // The array's growth asks for a buffer past the budget in one native call: refused there.
     {"array grown", "array<int> a = {1}; while (true) a.resize(a.length() * 2);",
-     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+     "Exception: Out of memory", true},
     {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
     {"exec nesting itself", "nest();", "Error: script stopped: it ran longer than 30 ms"},
+    // One statement whose native call would take gigabytes before the guard's next look.
+    {"huge array", "array<int8> a(1500000000);", "Exception: Out of memory", true},
+    {"nested arrays", "array<array<int8>> x(100, array<int8>(100000000));",
+     "Exception: Out of memory", true},
+    {"nested arrays of a budget's part each", "array<array<int8>> x(100, array<int8>(3000000));",
+     "Exception: Out of memory", true},
 };
 
 // Every hostile body through every entry: the operation fails, one message names the stop with
-// its section and row, and the engine runs the next script.
+// its section and row, the heap stays within twice its budget, and the engine runs the next
+// script.
 TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
     for (const SEntry& entry : kEntries) {
@@ -122,7 +134,9 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 ASSERT_TRUE(engine.Build(nullptr));
             }
 
+            CHeapHighWater heap;
             EXPECT_FALSE(entry.run(engine, hostile.body));
+            EXPECT_LE(heap.Growth(), hostile.heapBudgets * limits.heapBudgetBytes);
 
             int stops = 0;
             for (const SLogLine& line : log.lines) {
@@ -248,6 +262,114 @@ TEST(ScriptLimits, RunsAreCountedOnTheirThread) {
     EXPECT_EQ(g_runsSeen, 1);
     EXPECT_EQ(Evaluate(engine, "noteRuns(); return \"\" + 1;"), "1");
     EXPECT_EQ(g_runsSeen, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The destructor of a script object that never ends, where the library runs it outside every run
+// of the wrapper: it is stopped with one message naming its row, and the engine goes on (or goes).
+TEST(ScriptLimits, DestructorsThatNeverEndAreStoppedWhereverTheLibraryRunsThem) {
+    // A script class with a handle of its own type is collected; one without is not.
+    constexpr const char* kLooping = "class Looping {\n"
+                                     "    Looping@ self;\n"
+                                     "    ~Looping() { while (true) {} }\n"
+                                     "}\n"
+                                     "class Plain {\n"
+                                     "    ~Plain() { while (true) {} }\n"
+                                     "}\n";
+    const struct {
+        const char* name;
+        const char* globals;
+        const char* row;
+        std::function<void(CASEngine&)> run;
+    } cases[] = {
+        {"engine released", "Looping g;", "(3:",
+         [](CASEngine& engine) {
+             engine.Shutdown();
+         }},
+        {"full collection", "void Cycle() { Looping l; @l.self = l; }", "(3:",
+         [](CASEngine& engine) {
+             engine.Exec("Cycle();");
+             engine.CollectGarbage();
+         }},
+        {"collection steps", "void Cycle() { Looping l; @l.self = l; }", "(3:",
+         [](CASEngine& engine) {
+             engine.Exec("Cycle();");
+             for (int i = 0; i < 20; ++i)
+                 engine.CollectGarbageStep();
+         }},
+        {"last handle let go by native code", "", "(6:",
+         [](CASEngine& engine) {
+             AngelScript::asIScriptEngine& script = *engine.GetScriptEngine();
+             const int typeId = script.GetModuleByIndex(0)->GetTypeIdByDecl("Plain@");
+             std::unique_ptr<IASScript> make(
+                 engine.CompileExpression("return Plain();", typeId, nullptr));
+             ASSERT_TRUE(make);
+             void* plain = nullptr;
+             ASSERT_TRUE(make->Evaluate(&plain, typeId, nullptr));
+             // The context lets go of the value it returned at its next run.
+             ASSERT_TRUE(engine.Exec(""));
+             script.ReleaseScriptObject(plain, script.GetTypeInfoById(typeId));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Init(nullptr, false, false));
+        engine.SetScriptLimits(SmallLimits());
+        engine.SetMessageLog(&log);
+        const std::string code = std::string(kLooping) + c.globals;
+        ASSERT_TRUE(engine.AddScriptCode("dtors", code.c_str(), nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        c.run(engine);
+        std::string all;
+        for (const SLogLine& line : log.lines)
+            all += line.text + "\n";
+        ASSERT_EQ(log.lines.size(), 1u) << all;
+        EXPECT_EQ(
+            log.lines[0].text.rfind(
+                std::string("Error: script stopped: it ran longer than 30 ms in dtors") + c.row, 0),
+            0u)
+            << all;
+        log.lines.clear();
+        if (engine.GetScriptEngine()) {
+            EXPECT_EQ(Evaluate(engine, "return \"ok\";"), "ok");
+            engine.Shutdown();
+        }
+        EXPECT_EQ(engine.GetScriptEngine(), nullptr);
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
+
+// A run that its budget stopped answers its failure also when the stop came in its last native
+// call, with no suspension point left before its end.
+TEST(ScriptLimits, ARunStoppedInItsLastCallFails) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(engine.AddScriptCode("last", "bytecode@ g_spin;\nvoid Spin() { while (true) {} }",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    // Compiled under the default budget, so that the runs below compile nothing.
+    ASSERT_TRUE(engine.Exec("@g_spin = compile(\"Spin();\");"));
+    std::unique_ptr<IASScript> fragment(engine.CompileScript("exec(g_spin);", nullptr, "f", 0));
+    ASSERT_TRUE(fragment);
+    engine.SetScriptLimits(SmallLimits());
+    // The nested run is stopped; the statement that ran it is the outer run's last.
+    EXPECT_FALSE(engine.Exec("exec(g_spin);"));
+    EXPECT_FALSE(fragment->Execute(nullptr));
+    std::string all;
+    for (const SLogLine& line : log.lines)
+        all += line.text + "\n";
+    ASSERT_EQ(log.lines.size(), 2u) << all;
+    for (const SLogLine& line : log.lines)
+        EXPECT_EQ(line.text.rfind("Error: script stopped: it ran longer than 30 ms in last(2:", 0),
+                  0u)
+            << all;
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include "core/log/MessageLog.h"
 #include "scripting/engine/ASEngine.h"
+#include "system/HeapBytes.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tovik::AngelScriptEngine::Testing {
@@ -39,5 +43,42 @@ inline std::string Evaluate(CASEngine& engine, const char* code, Core::IMessageL
     delete[] result;
     return text;
 }
+
+// The most the process's heap held above its start while it was watched, sampled on a thread of
+// its own (a peak shorter than a sample's interval can pass unseen).
+class CHeapHighWater {
+public:
+    CHeapHighWater()
+        : m_start(System::HeapBytesInUse())
+        , m_peak(m_start)
+        , m_sampler([this] {
+            while (!m_done.load()) {
+                const long long now = System::HeapBytesInUse();
+                if (now > m_peak.load())
+                    m_peak.store(now);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }) {}
+    ~CHeapHighWater() { Stop(); }
+    CHeapHighWater(const CHeapHighWater&) = delete;
+    CHeapHighWater& operator=(const CHeapHighWater&) = delete;
+
+    long long Growth() {
+        Stop();
+        return m_peak.load() - m_start;
+    }
+
+private:
+    void Stop() {
+        m_done.store(true);
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+
+    long long m_start;
+    std::atomic<long long> m_peak;
+    std::atomic<bool> m_done{false};
+    std::thread m_sampler;
+};
 
 } // namespace Tovik::AngelScriptEngine::Testing

@@ -452,11 +452,19 @@ private:
         asIScriptContext* context = nullptr;
         asIScriptContext* unused = nullptr;
         asIScriptEngine* engine = nullptr;
+        CASEngine* wrapper = nullptr;
         {
             std::unique_lock lock(m_stateMutex);
             if (m_function && m_engine && !runs->stopping.load()) {
-                if (!m_context)
+                wrapper = CASEngine::FromScriptEngine(m_engine);
+                if (!m_context) {
                     m_context = m_engine->RequestContext();
+                    // What the run leaves uncaught reaches the engine's log as the engine's own
+                    // runs' exceptions do.
+                    if (m_context && wrapper)
+                        m_context->SetExceptionCallback(asFUNCTION(CASEngine::OnScriptException),
+                                                        wrapper, asCALL_CDECL);
+                }
                 if (!m_context)
                     m_engine->WriteMessage("", 0, 0, asMSGTYPE_ERROR,
                                            "Failed to start thread: no available context");
@@ -481,7 +489,10 @@ private:
             engine->ReturnContext(unused);
         if (context) {
             // Whatever the result (returned, raised, aborted), the run ends the same way.
-            context->Execute();
+            {
+                const CASEngine::CThreadRunBudget budget(wrapper);
+                context->Execute();
+            }
             const std::lock_guard lock(m_stateMutex);
             m_running = false;
             context->SetUserData(nullptr, kThreadContextData);

@@ -72,12 +72,16 @@ void CASAppScriptEngine::SetMessageLog(Core::IMessageLog* log) {
 }
 
 CASAppScriptEngine::~CASAppScriptEngine() {
+    // The scripts' threads reach the model through the holders' objects: they stop first.
+    m_wrapper.StopThreads();
     Disconnect();
     ReleaseHolders();
     m_wrapper.Shutdown();
 }
 
 void CASAppScriptEngine::ReleaseHolders() {
+    // The holders may hold the last handles of script objects, whose destructors run now.
+    const AngelScriptEngine::CASEngine::CLibraryWork work(m_wrapper);
     if (m_rootHolder) {
         m_rootHolder->Release();
         m_rootHolder = nullptr;
@@ -88,6 +92,7 @@ void CASAppScriptEngine::ReleaseHolders() {
 }
 
 bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
+    m_wrapper.StopThreads();
     Disconnect();
     ReleaseHolders();
     m_wrapper.Shutdown();

@@ -51,5 +51,9 @@ inline constexpr const char* kScriptCheckCompiled = "compiled";
 inline constexpr const char* kScriptCheckFailed = "failed";
 // The limit of the program's output that the wrapper reads (its messages stay in the process).
 inline constexpr std::size_t kScriptCheckOutputLimit = 1u << 20;
+// The stack the program compiles on: an eighth of the 8 MiB that the framework's threads that
+// compile have (the main thread's and std::thread's default on this platform), so that a text
+// the program compiled never overflows theirs.
+inline constexpr std::size_t kScriptCheckStackBytes = std::size_t{1} << 20;
 
 } // namespace Tovik::AngelScriptEngine

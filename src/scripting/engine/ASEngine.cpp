@@ -13,6 +13,7 @@
 #include "scripting/api/ScriptXml.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
 #include "scriptjit/ScriptJit.h"
 #include "system/Clock.h"
 #include "system/HeapBytes.h"
@@ -70,6 +71,7 @@ SScriptThreadsRelease g_scriptThreadsRelease;
 
 void PrepareScriptThreads() {
     std::call_once(g_scriptThreadsOnce, [] {
+        InstallBoundedScriptMemory();
         asPrepareMultithread(nullptr);
         g_scriptThreadsPrepared.store(true);
     });
@@ -168,7 +170,13 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
     } pop{nested ? &context : nullptr};
     int answer = context.Prepare(&function);
     if (answer >= 0) {
+        CASEngine::ForgetLoggedException(context);
         answer = context.Execute();
+        // A stop made in the run's last native call, or in a run nested in it, finds no
+        // suspension point left before the end: the run still failed.
+        const SRunBudget* budget = FindRunBudget(CASEngine::FromScriptEngine(&engine));
+        if (answer == asEXECUTION_FINISHED && budget && budget->stopped)
+            answer = asEXECUTION_ABORTED;
         if (answer == asEXECUTION_FINISHED && result && typeId &&
             !CopyReturnValue(engine, context, result, typeId))
             answer = -1;
@@ -218,33 +226,6 @@ std::string WrapExpression(const std::string& code) {
     return text;
 }
 
-// The budget of one outermost run of one engine on this thread. Budgets of different engines that
-// run inside each other on one thread are chained; a thread without a budget for an engine (a
-// script thread) runs without limits of time and heap. Times are counts of the steady clock.
-struct SRunBudget {
-    const CASEngine* owner = nullptr;
-    SRunBudget* previous = nullptr;
-    long long deadline = 0;
-    long long heapStart = 0;
-    // Looks at the clock that come closer than this let the stops between them grow.
-    long long quickLook = 0;
-    long long lastLook = 0;
-    long long nextHeapProbe = 0;
-    unsigned stopsBetweenLooks = 1;
-    unsigned looksToHeapProbe = 1;
-    bool stopped = false;
-};
-
-thread_local SRunBudget* t_runBudget = nullptr;
-
-SRunBudget* FindRunBudget(const void* owner) {
-    for (SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
-        if (budget->owner == owner)
-            return budget;
-    }
-    return nullptr;
-}
-
 // Clock counts in which the heap could fill the bytes at the limits' fill rate.
 long long TimeToFill(long long bytes, const SScriptLimits& limits, long long frequency) {
     const double rate = static_cast<double>(std::max(limits.heapFillBytesPerSecond, 1ll));
@@ -266,7 +247,18 @@ constexpr asPWORD kEngineWrapperData = 0x54765357;
 struct CASEngine::SContextGuard {
     const CASEngine* engine;
     unsigned countdown = 1;
+    // The budget of script code that the library runs in this context on the engine's thread
+    // outside any run (started at its first look).
+    SRunBudget outside;
+    // Whether the exception being raised was logged: the add-ons raise theirs again for every
+    // request that fails within one native call (each element of a nested array).
+    bool exceptionLogged = false;
 };
+
+void CASEngine::ForgetLoggedException(asIScriptContext& context) {
+    if (auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData)))
+        guard->exceptionLogged = false;
+}
 
 void CASEngine::DeleteContextGuard(asIScriptContext* context) {
     delete static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
@@ -372,30 +364,44 @@ private:
     bool m_active;
 };
 
+namespace {
+
+// Fills a budget that starts now with the engine's limits; a script thread's has no deadline.
+void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThread) {
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long frequency = clock.GetFrequency();
+    const long long now = clock.GetCounter();
+    const SScriptLimits& limits = engine.GetScriptLimits();
+    const long long fill = TimeToFill(limits.heapBudgetBytes, limits, frequency);
+    const long long time = limits.timeBudgetMs * (frequency / 1000);
+    budget.owner = &engine;
+    budget.scriptThread = scriptThread;
+    budget.deadline = scriptThread ? SRunBudget::kNoDeadline : now + time;
+    budget.heapStart = System::HeapBytesInUse();
+    budget.heapBudgetBytes = limits.heapBudgetBytes;
+    budget.nextHeapProbe = now + fill;
+    budget.looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
+    // Looks far apart let a run pass its deadline, or the heap its budget, by much.
+    budget.quickLook = scriptThread ? fill / 4 : std::min(time / 64, fill / 4);
+    budget.lastLook = now;
+}
+
+} // namespace
+
 // Starts the budget of an outermost run of the engine on this thread; a nested run shares it.
 // Every run counts as one under way on the thread, for the skin that must not destroy what the
-// script stands on. A run on a script thread has no budget (the engine's stop ends it).
+// script stands on. A run on a script thread has the budget of its thread (CThreadRunBudget).
+// The collection that ends an outermost run runs under its budget.
 class CASEngine::CRunScope {
 public:
-    explicit CRunScope(CASEngine& engine)
-        : m_engine(engine) {
+    explicit CRunScope(CASEngine& engine, bool collectAfter = true)
+        : m_engine(engine)
+        , m_collectAfter(collectAfter) {
         if (!engine.OnOwnerThread() || FindRunBudget(&engine))
             return;
-        const System::IClock& clock = System::GetSteadyClock();
-        const long long frequency = clock.GetFrequency();
-        const long long now = clock.GetCounter();
-        const SScriptLimits& limits = engine.m_limits;
-        m_budget.owner = &engine;
-        m_budget.previous = t_runBudget;
-        m_budget.deadline = now + limits.timeBudgetMs * (frequency / 1000);
-        m_budget.heapStart = System::HeapBytesInUse();
-        m_budget.nextHeapProbe = now + TimeToFill(limits.heapBudgetBytes, limits, frequency);
-        m_budget.looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
-        // Looks far apart let a run pass its deadline, or the heap its budget, by much.
-        m_budget.quickLook = std::min(limits.timeBudgetMs * (frequency / 1000) / 64,
-                                      TimeToFill(limits.heapBudgetBytes, limits, frequency) / 4);
-        m_budget.lastLook = now;
-        t_runBudget = &m_budget;
+        StartRunBudget(m_budget, engine, false);
+        m_budget.previous = CurrentRunBudget();
+        SetCurrentRunBudget(&m_budget);
         m_outermost = true;
         // The engine's own context looks at the new budget at its first stop.
         if (engine.m_contextGuard)
@@ -404,9 +410,9 @@ public:
     ~CRunScope() {
         if (!m_outermost)
             return;
-        t_runBudget = m_budget.previous;
-        if (m_engine.m_collectAfterRuns)
+        if (m_collectAfter && m_engine.m_collectAfterRuns)
             m_engine.CollectAfterRun();
+        SetCurrentRunBudget(m_budget.previous);
     }
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
@@ -415,11 +421,32 @@ private:
     CASEngine& m_engine;
     AppEngine::CScriptRunCount m_running;
     SRunBudget m_budget;
+    bool m_collectAfter;
     bool m_outermost = false;
 };
 
+CASEngine::CLibraryWork::CLibraryWork(CASEngine& engine)
+    : m_scope(std::make_unique<CRunScope>(engine, false)) {}
+
+CASEngine::CLibraryWork::~CLibraryWork() = default;
+
+CASEngine::CThreadRunBudget::CThreadRunBudget(const CASEngine* engine) {
+    if (!engine)
+        return;
+    m_budget = std::make_unique<SRunBudget>();
+    StartRunBudget(*m_budget, *engine, true);
+    m_budget->previous = CurrentRunBudget();
+    SetCurrentRunBudget(m_budget.get());
+}
+
+CASEngine::CThreadRunBudget::~CThreadRunBudget() {
+    if (m_budget)
+        SetCurrentRunBudget(m_budget->previous);
+}
+
 void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
     auto& state = *static_cast<SContextGuard*>(guard);
+    state.exceptionLogged = false;
     if (--state.countdown == 0 && context)
         state.engine->LookAtBudget(*context, state);
 }
@@ -428,13 +455,21 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const SScriptLimits& limits = m_limits;
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
+    // Script code that the library runs on the engine's thread outside every run and every
+    // library work (a last handle that native code let go) has its context's budget.
+    if (!budget && OnOwnerThread()) {
+        if (!guard.outside.owner)
+            StartRunBudget(guard.outside, *this, false);
+        budget = &guard.outside;
+    }
+    // A script thread's run ends at the engine's stop.
+    if ((!budget || budget->scriptThread) && m_stoppingThreads.load()) {
+        guard.countdown = 1;
+        context.Abort();
+        return;
+    }
     if (!budget) {
         guard.countdown = mostStops;
-        // A script thread's run: only the engine's stop ends it.
-        if (m_stoppingThreads.load()) {
-            guard.countdown = 1;
-            context.Abort();
-        }
         return;
     }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
@@ -456,10 +491,10 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
         const long long growth = System::HeapBytesInUse() - budget->heapStart;
         // Growing the heap takes time too: when both are past, the heap is the telling reason.
-        if (growth > limits.heapBudgetBytes)
+        if (growth > budget->heapBudgetBytes)
             reason = EReason::Heap;
         budget->nextHeapProbe =
-            now + TimeToFill(limits.heapBudgetBytes - growth, limits, clock.GetFrequency());
+            now + TimeToFill(budget->heapBudgetBytes - growth, limits, clock.GetFrequency());
         budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
     }
     if (reason == EReason::None && late)
@@ -469,14 +504,15 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     budget->stopped = true;
     guard.countdown = 1;
     context.Abort();
-    if (!m_messageLog)
+    // A script thread hands its line to the engine's thread; only that thread reads the log.
+    if (!budget->scriptThread && !m_messageLog)
         return;
     char text[4608] = "Error: script stopped: ";
     std::size_t length = std::strlen(text);
     const int written = reason == EReason::Heap
                             ? std::snprintf(text + length, sizeof text - length,
                                             "the heap grew by more than %lld MiB while it ran",
-                                            limits.heapBudgetBytes >> 20)
+                                            budget->heapBudgetBytes >> 20)
                             : std::snprintf(text + length, sizeof text - length,
                                             "it ran longer than %lld ms", limits.timeBudgetMs);
     length += static_cast<std::size_t>(std::max(written, 0));
@@ -491,14 +527,17 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     if (section && *section && length < sizeof text)
         std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row, column);
     try {
-        m_messageLog->LogMessage(0, text, 0);
+        if (budget->scriptThread)
+            const_cast<CASEngine*>(this)->LogFromAnyThread(0, text, false);
+        else
+            m_messageLog->LogMessage(0, text, 0);
     } catch (...) {
         // A log that cannot take the line drops it: the stop stands.
     }
 }
 
 void CASEngine::GuardContext(asIScriptContext& context) const {
-    auto* guard = new SContextGuard{this};
+    auto* guard = new SContextGuard{this, 1, {}};
     delete static_cast<SContextGuard*>(context.SetUserData(guard, kContextGuardData));
     context.SetLineCallback(asFUNCTION(OnScriptStop), guard, asCALL_CDECL);
 }
@@ -550,7 +589,7 @@ CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* engine) {
 
 long long CASEngine::GetRunTimeLeftMs() const {
     const SRunBudget* budget = FindRunBudget(this);
-    if (!budget)
+    if (!budget || budget->scriptThread)
         return -1;
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
@@ -772,24 +811,42 @@ bool CASEngine::RegisterBuiltIns(bool generic) {
     return result >= 0;
 }
 
+void CASEngine::StopThreads() {
+    if (!m_engine)
+        return;
+    m_stoppingThreads.store(true);
+    StopScriptThreads(m_engine);
+    m_stoppingThreads.store(false);
+    FlushThreadMessages();
+}
+
 void CASEngine::Shutdown() {
     // Every run of the engine's script threads ends before anything they use goes.
-    if (m_engine) {
-        m_stoppingThreads.store(true);
-        StopScriptThreads(m_engine);
-        m_stoppingThreads.store(false);
-        FlushThreadMessages();
-    }
-    ReleaseFragments();
-    if (m_context) {
-        m_context->Release();
-        m_context = nullptr;
-        m_contextGuard = nullptr;
-    }
-    if (m_engine) {
-        m_engine->Release();
-        m_engine = nullptr;
-        g_liveScriptEngines.fetch_sub(1);
+    StopThreads();
+    {
+        // The destructors of the scripts' objects run as the engine goes, under one budget: one
+        // that never ends is stopped, and those after it end at their first suspension point.
+        const CLibraryWork work(*this);
+        ReleaseFragments();
+        if (m_context) {
+            m_context->Release();
+            m_context = nullptr;
+            m_contextGuard = nullptr;
+        }
+        if (m_engine) {
+            // The library lets go of the context callbacks, and so of the guard, as it is
+            // released: the modules' globals and the garbage go first, here.
+            std::vector<asIScriptModule*> modules;
+            for (asUINT i = 0; i < m_engine->GetModuleCount(); ++i)
+                modules.push_back(m_engine->GetModuleByIndex(i));
+            for (asIScriptModule* module : modules)
+                module->Discard();
+            m_mainModule = nullptr;
+            m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+            m_engine->Release();
+            m_engine = nullptr;
+            g_liveScriptEngines.fetch_sub(1);
+        }
     }
     delete m_builder;
     m_builder = nullptr;
@@ -849,13 +906,17 @@ bool CASEngine::RegisterAPI(const char* apiName) {
 }
 
 void CASEngine::CollectGarbageStep() {
-    if (m_engine)
-        m_engine->GarbageCollect(asGC_ONE_STEP, 1);
+    if (!m_engine)
+        return;
+    const CLibraryWork work(*this);
+    m_engine->GarbageCollect(asGC_ONE_STEP, 1);
 }
 
 void CASEngine::CollectGarbage() {
-    if (m_engine)
-        m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+    if (!m_engine)
+        return;
+    const CLibraryWork work(*this);
+    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
 }
 
 void CASEngine::CollectAfterRun() {
@@ -1071,21 +1132,23 @@ const std::string& CASEngine::GetCheckConfig() {
 
 long long CASEngine::GetCheckTimeLimitMs() const {
     long long limit = kScriptCheckTimeLimitMs;
-    if (!t_runBudget)
+    if (!HasTimedRunBudget())
         return limit;
     // The wait blocks every run under way on the thread, those of other engines that this one's
     // run is nested in too.
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
     const long long now = clock.GetCounter();
-    for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous)
-        limit = std::min(limit, std::max((budget->deadline - now) / perMs, 1ll));
+    for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous) {
+        if (!budget->scriptThread)
+            limit = std::min(limit, std::max((budget->deadline - now) / perMs, 1ll));
+    }
     return limit;
 }
 
 std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {
     std::unique_lock lock(m_checkMutex, std::defer_lock);
-    if (!t_runBudget) {
+    if (!HasTimedRunBudget()) {
         lock.lock();
         return lock;
     }
@@ -1287,12 +1350,23 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
         auto& engine = *static_cast<CASEngine*>(wrapper);
         if (engine.OnOwnerThread() && !engine.m_messageLog)
             return;
+        auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+        if (guard) {
+            if (guard->exceptionLogged)
+                return;
+            guard->exceptionLogged = true;
+        }
         std::string text = "Exception: ";
         const char* exception = context->GetExceptionString();
         text += exception ? exception : "";
         int column = 0;
         const char* section = nullptr;
-        const int line = context->GetExceptionLineNumber(&column, &section);
+        int line = context->GetExceptionLineNumber(&column, &section);
+        // An exception that a native call raises (an add-on's failed allocation) is reported while
+        // the call is under way: the script frames below it name where the script was.
+        const asUINT frames = context->GetCallstackSize();
+        for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
+            line = context->GetLineNumber(frame, &column, &section);
         if (section && *section) {
             text += " in ";
             text += section;

@@ -32,6 +32,7 @@ class IMessageLog;
 namespace Tovik::AngelScriptEngine {
 
 struct SScriptCheckOutcome;
+struct SRunBudget;
 
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
@@ -97,6 +98,8 @@ bool UsesGenericCalls(const char* libraryOptions);
 // no memory sandbox. What it never gets: a hung skin thread, a native stack overflow, an unbounded
 // heap during a run.
 class CASEngine {
+    class CRunScope;
+
 public:
     class CASScript;
 
@@ -116,6 +119,41 @@ public:
     // with a full cycle instead.
     void SetCollectAfterRuns(bool collect) { m_collectAfterRuns = collect; }
     static constexpr unsigned kCollectFloor = 512;
+
+    // Stops and joins every run of the engine's script threads; no thread starts after it until
+    // the next Init. Owners stop them before anything the threads' scripts reach goes.
+    void StopThreads();
+
+    // Holds a budget on the engine's thread while native code has the library run script code
+    // outside any run (a last handle let go, the collector's work, an engine or a module
+    // released): a destructor that never ends is stopped as a run is, and the script code after
+    // it under the same budget ends at its first suspension point. Inside a run it shares that
+    // run's budget; on other threads it does nothing.
+    class CLibraryWork {
+    public:
+        explicit CLibraryWork(CASEngine& engine);
+        ~CLibraryWork();
+        CLibraryWork(const CLibraryWork&) = delete;
+        CLibraryWork& operator=(const CLibraryWork&) = delete;
+
+    private:
+        std::unique_ptr<CRunScope> m_scope;
+    };
+
+    // The heap bound of one script thread's run, held on that thread while the run lasts: once
+    // the heap has grown by the engine's heap budget since the run began, the guard stops the run
+    // ("script stopped", handed to the engine's thread) and bounded requests are refused. It has
+    // no deadline: only the engine's stop ends a script thread. Nothing for a null engine.
+    class CThreadRunBudget {
+    public:
+        explicit CThreadRunBudget(const CASEngine* engine);
+        ~CThreadRunBudget();
+        CThreadRunBudget(const CThreadRunBudget&) = delete;
+        CThreadRunBudget& operator=(const CThreadRunBudget&) = delete;
+
+    private:
+        std::unique_ptr<SRunBudget> m_budget;
+    };
 
     // Drops the previous engine, then makes a new one with the add-ons and built-in functions,
     // its context and script builder. False when the library refuses the version, the message
@@ -189,6 +227,8 @@ public:
     // The engine's callbacks (plain C convention, the wrapper as their object).
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
     static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
+    // Lets the next exception raised in the context be logged again (a run starts in it).
+    static void ForgetLoggedException(AngelScript::asIScriptContext& context);
     // Puts the guard of the runs' limits on a context of this engine (every context it runs
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
@@ -238,7 +278,6 @@ protected:
 private:
     struct SFragments;
     class CLogScope;
-    class CRunScope;
     struct SContextGuard;
     struct SCheckRecord;
     friend class CASScript;

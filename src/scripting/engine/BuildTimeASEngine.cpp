@@ -33,7 +33,12 @@ public:
     }
 
     void Shutdown() override {
+        // The destructors of the scripts' globals run as the engine goes: what stops one is the
+        // parse's to report.
+        if (m_started)
+            m_engine.SetMessageLog(m_log);
         m_engine.Shutdown();
+        m_engine.SetMessageLog(nullptr);
         m_started = false;
         m_startedWell = false;
     }

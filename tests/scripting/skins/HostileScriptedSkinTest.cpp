@@ -3,6 +3,7 @@
 // the load reports, in the skin's message log, the section and row of the script.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "../ScriptTestSupport.h"
 #include "appengine/skinui/widget/SkinLoadMessageLog.h"
 #include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -210,6 +211,15 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<MODEL><ACTION type='Script' id='go' script='string s = &quot;x&quot;; "
          "while (true) s += s;'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "(2:"},
+        // One statement that would take gigabytes in one native call.
+        {"huge array",
+         "<MODEL><ACTION type='Script' id='go' script='array&lt;int8&gt; a(1500000000);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
+        {"nested arrays",
+         "<MODEL><ACTION type='Script' id='go' script='array&lt;array&lt;int8&gt;&gt; "
+         "x(100, array&lt;int8&gt;(100000000));'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
@@ -245,7 +255,9 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
         ShortenRuns();
         driver.Pump();
+        Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         RunEntries();
+        EXPECT_LE(heap.Growth(), 2 * (32ll << 20));
         const std::string messages = RunMessages();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         if (*c.message) {
@@ -256,6 +268,56 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
     }
     // The thread that never ends goes with its skin.
     widget->UnloadSkin();
+}
+
+// Script code that the library runs as a skin goes: the destructor that never ends, of a global at
+// unload and of a cycle collected at the disconnect of a model without automatic collection, is
+// stopped (the latter with one message naming its row); the unload ends and the next skin loads.
+TEST_F(HostileScriptedSkin, DestructorsThatNeverEndAreStoppedAsTheSkinGoes) {
+    ASSERT_TRUE(Create());
+    // The model lets go of its log before its engine goes (a run under way may outlive the log):
+    // the stop at unload is made, and reported only where the log is still the model's.
+    const struct {
+        const char* name;
+        const char* content;
+        int stops;
+    } cases[] = {
+        {"global", "<MODEL><SCRIPT script='class C { ~C() { while (true) {} } } C g;'/></MODEL>",
+         0},
+        {"collected cycle",
+         "<MODEL script_gc_enabled='false'><SCRIPT script='class C { C@ self;"
+         " ~C() { while (true) {} } } void Make() { C c; @c.self = c; }'/>\n"
+         "<ACTION type='Script' id='go' script='Make();'/><REQUIRED_OBJECTS object_ids='go'/>"
+         "</MODEL>",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            WriteSkin("dtors.timl", std::string("<SKIN>\n") + c.content + "\n</SKIN>");
+        ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+        ShortenRuns();
+        RunEntries();
+        auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+            widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+        ASSERT_NE(log, nullptr);
+        widget->UnloadSkin();
+        driver.Pump();
+        std::string messages;
+        int stops = 0;
+        for (const auto& message : log->GetMessages()) {
+            const std::string text = static_cast<const char*>(message.text);
+            messages += text + "\n";
+            if (text.find("script stopped") != std::string::npos) {
+                ++stops;
+                EXPECT_NE(text.find(path + "#1(2:"), std::string::npos) << text;
+            }
+        }
+        EXPECT_EQ(stops, c.stops) << messages;
+        EXPECT_EQ(TakeBoxes(), "");
+        EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
+        widget->UnloadSkin();
+    }
 }
 
 // A script that fails at every tick of its timer: the skin's log keeps the first reports only,

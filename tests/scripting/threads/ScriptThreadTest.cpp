@@ -1,3 +1,4 @@
+#include "../ScriptTestSupport.h"
 #include "core/log/MessageLog.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ScriptLimits.h"
@@ -99,6 +100,9 @@ void Travel() {
     Thread::Send(any(@code));
     Thread::Send(any(@tree));
 }
+void HugeArray() { array<int8> a(1500000000); }
+void NestedArrays() { array<array<int8>> x(100, array<int8>(100000000)); }
+void Doubling() { string s = "x"; while (true) s += s; }
 string Text(any@ m) {
     if (m is null) return "null";
     int v = 0;
@@ -150,9 +154,11 @@ protected:
 
     // The runs' time budget only guards against a hang: a run that waits for threads on a busy
     // machine may take seconds.
-    void Start(long long timeBudgetMs = 60000) {
+    void Start(long long timeBudgetMs = 60000,
+               long long heapBudgetBytes = as::SScriptLimits().heapBudgetBytes) {
         as::SScriptLimits limits;
         limits.timeBudgetMs = timeBudgetMs;
+        limits.heapBudgetBytes = heapBudgetBytes;
         engine.SetScriptLimits(limits);
         ASSERT_TRUE(engine.Init(&log, true, false));
         engine.SetMessageLog(&log);
@@ -406,6 +412,40 @@ TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
         t.receive().retrieve(@treeBack);
         return s + "," + (codeBack is code) + "," + treeBack.name + "," + t.wait();)"),
               "7,true,changed,1");
+}
+
+// A script thread's run has a heap bound of its own: one request past it is refused with the
+// array's exception, a run that keeps growing is stopped; either ends the run, reaches the log on
+// the engine's thread with its row, and leaves the heap within twice the bound.
+TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
+    engine.Shutdown();
+    constexpr long long kBound = 16ll << 20;
+    Start(60000, kBound);
+    // A string asks the C++ allocator, whose requests are not weighed one by one: the guard sees
+    // a doubling once its statement took three times what the string held.
+    const struct {
+        const char* body;
+        const char* message;
+        int bounds;
+    } cases[] = {
+        {"HugeArray", "0 Exception: Out of memory in threads(", 2},
+        {"NestedArrays", "0 Exception: Out of memory in threads(", 2},
+        {"Doubling",
+         "0 Error: script stopped: the heap grew by more than 16 MiB while it ran in threads(", 3},
+        {"Throws", "0 Exception: thread failed in threads(", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        as::Testing::CHeapHighWater heap;
+        EXPECT_EQ(Run(std::string("Thread@ t = Thread::CreateThread(") + c.body +
+                      "); t.run(); return '' + t.wait();"),
+                  "1");
+        EXPECT_LE(heap.Growth(), c.bounds * kBound);
+        // Handed over at the engine's next operation.
+        Run("return '';");
+        EXPECT_TRUE(log.Has(c.message));
+        EXPECT_TRUE(log.AllOn(owner));
+    }
 }
 
 TEST_F(ScriptThreads, RandomDrawsFromSeveralThreadsStayInRange) {

@@ -1,0 +1,73 @@
+#include "scripting/engine/RunBudget.h"
+
+#include "system/HeapBytes.h"
+
+#include <angelscript.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace Tovik::AngelScriptEngine {
+
+namespace {
+
+thread_local SRunBudget* t_runBudget = nullptr;
+
+bool RefusesScriptRequest(std::size_t size) {
+    const SRunBudget* budget = t_runBudget;
+    if (!budget)
+        return false;
+    const long long inUse = System::HeapBytesInUse();
+    const auto requested = static_cast<long long>(size);
+    for (; budget; budget = budget->previous) {
+        if (inUse - budget->heapStart + requested > budget->heapBudgetBytes)
+            return true;
+    }
+    return false;
+}
+
+void* BoundedScriptAlloc(std::size_t size) {
+    if (size >= kBoundedScriptRequestBytes && RefusesScriptRequest(size))
+        return nullptr;
+    return std::malloc(size);
+}
+
+void FreeScriptMemory(void* memory) {
+    std::free(memory);
+}
+
+} // namespace
+
+SRunBudget* CurrentRunBudget() {
+    return t_runBudget;
+}
+
+void SetCurrentRunBudget(SRunBudget* budget) {
+    t_runBudget = budget;
+}
+
+SRunBudget* FindRunBudget(const void* owner) {
+    for (SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
+        if (budget->owner == owner)
+            return budget;
+    }
+    return nullptr;
+}
+
+bool HasTimedRunBudget() {
+    for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
+        if (!budget->scriptThread)
+            return true;
+    }
+    return false;
+}
+
+void InstallBoundedScriptMemory() {
+    // The library's own functions are malloc and free: memory it took before is freed alike.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AngelScript::asSetGlobalMemoryFunctions(BoundedScriptAlloc, FreeScriptMemory);
+    });
+}
+
+} // namespace Tovik::AngelScriptEngine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Tovik::AngelScriptEngine {
+
+class CASEngine;
+
+// The budget of one outermost run of one engine on this thread, or of one script thread's run.
+// Budgets of different engines that run inside each other on one thread are chained, innermost
+// first. Times are counts of the steady clock. Engine-internal: only the wrapper and the script
+// threads make budgets.
+struct SRunBudget {
+    const CASEngine* owner = nullptr;
+    SRunBudget* previous = nullptr;
+    // kNoDeadline on a script thread: only the engine's stop ends its run in time.
+    long long deadline = 0;
+    long long heapStart = 0;
+    long long heapBudgetBytes = 0;
+    // Looks at the clock that come closer than this let the stops between them grow.
+    long long quickLook = 0;
+    long long lastLook = 0;
+    long long nextHeapProbe = 0;
+    unsigned stopsBetweenLooks = 1;
+    unsigned looksToHeapProbe = 1;
+    bool stopped = false;
+    bool scriptThread = false;
+
+    static constexpr long long kNoDeadline = 0x7fffffffffffffffll;
+};
+
+// The innermost budget of the calling thread (null: none), and its replacement.
+SRunBudget* CurrentRunBudget();
+void SetCurrentRunBudget(SRunBudget* budget);
+// The innermost budget of the engine on the calling thread, or null.
+SRunBudget* FindRunBudget(const void* owner);
+// Whether a run with a deadline (not a script thread's) is under way on the calling thread.
+bool HasTimedRunBudget();
+
+// Requests of at least this many bytes through the script library's memory functions (arrays,
+// script objects, context stacks) are weighed against the budgets of the calling thread: a
+// single native call (an array's constructor) may not take gigabytes between two looks of the
+// guard. Smaller ones are left to the guard's probes, so that most allocations pay nothing.
+inline constexpr std::size_t kBoundedScriptRequestBytes = std::size_t{1} << 20;
+
+// Makes the script library and its add-ons allocate through a function that refuses a bounded
+// request which would take the heap past the remaining budget of any run under way on the
+// calling thread (the library and the array add-on then raise their "Out of memory" script
+// exception). Once per process, before the first engine; the memory stays malloc's.
+void InstallBoundedScriptMemory();
+
+} // namespace Tovik::AngelScriptEngine
