@@ -86,19 +86,22 @@ TEST(BuildTimeScript, TheIncludeServesTheVariablesOfItsParse) {
                               "<VARIABLE id='a' script='return name();' override='1'/>"
                               "<A v='$a$'/></R>"));
     EXPECT_EQ(reader.values, std::vector<std::string>{"kept"});
-    EXPECT_TRUE(reader.log.Has("0:Error: No matching symbol 'name'")) << reader.log.Joined();
+    EXPECT_TRUE(reader.log.Has("0:Line 1: a: the variable's script: Error: No matching symbol "
+                               "'name'"))
+        << reader.log.Joined();
 }
 
 // A script that fails to compile, loops or recurses is stopped and leaves the variable as it was,
-// and the parse reports failure with the script's own message.
+// and the parse reports failure with the script's own message after the line and the variable.
 TEST(BuildTimeScript, AFailedScriptKeepsTheVariable) {
     const struct {
         const char* script;
         const char* message;
     } cases[] = {
-        {"1+2", "0:Error: "},
-        {"while (true) {} return &quot;x&quot;;", "0:Error: script stopped: it ran longer than"},
-        {"return &quot;&quot; + deeper(0);", "0:E"},
+        {"1+2", "0:Line 1: a: the variable's script: Error: "},
+        {"while (true) {} return &quot;x&quot;;",
+         "0:Line 1: a: the variable's script: Error: script stopped: it ran longer than"},
+        {"return &quot;&quot; + deeper(0);", "0:Line 1: a: the variable's script: E"},
     };
     SBuildTimeReader reader;
     reader.folder.MakeFile("r.as", "int deeper(int n) { return deeper(n + 1) + 1; }\n");
@@ -128,6 +131,22 @@ TEST(BuildTimeScript, AnIncludedDestructorThatNeverEndsIsStoppedAtTheParsesEnd) 
     EXPECT_TRUE(reader.log.Has("0:Error: script stopped: it ran longer than 2000 ms in " +
                                (reader.folder / "d.as") + "(2:"))
         << reader.log.Joined();
+}
+
+// The compiler's words for a script that gives no value name the variable and the skin's line,
+// as the reader's other messages do.
+TEST(BuildTimeScript, AScriptThatDoesNotCompileNamesItsVariableAndLine) {
+    SBuildTimeReader reader;
+    EXPECT_FALSE(
+        reader.Parse("<R>\n<VARIABLE id='sv' value='kept'/>\n"
+                     "<VARIABLE id=\"sv\" script=\"1\" override=\"1\"/><A v='$sv$'/></R>"));
+    EXPECT_EQ(reader.values, std::vector<std::string>{"kept"});
+    ASSERT_FALSE(reader.log.lines.empty());
+    const std::string& message = reader.log.lines.front();
+    EXPECT_EQ(message.rfind("0:Line 3: sv: the variable's script: ", 0), 0u) << message;
+    EXPECT_NE(message.find("Not all paths return a value"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(message.size() - std::string(" (content)").size()), " (content)")
+        << message;
 }
 
 // An include that names a FIFO, a device or a missing file is refused with its path and line;

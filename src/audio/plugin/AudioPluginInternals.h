@@ -66,6 +66,7 @@ class CAudioPluginInternalsBase : public virtual IConnectNotify,
                                   public virtual ICpuMeter,
                                   public virtual Serialization::ISerializable,
                                   public virtual IPresetsManager,
+                                  public virtual IPresetsMessages,
                                   public virtual IPresetFileLoader,
                                   public virtual ICustomPropertyFactory,
                                   public virtual IMIDIProgramSelector {
@@ -170,9 +171,14 @@ public:
 
     // The host adapter's connection call (main thread): the host's parameter objects (master
     // bypass first) become the instance's input parameters; both commands are optional and
-    // borrowed. Also fills the editor's table with the parameter vectors.
-    void Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
-                 Core::ICommand* hostDirtyCommand, Core::ICommand* outputsChangedCommand);
+    // borrowed. Also fills the editor's table with the parameter vectors, loads the plug-in
+    // model with them and connects the editor.
+    // An instance is connected once: the model's documents are built over the first step's
+    // objects, so a later step is refused (false, an error in the log when one is given) and
+    // the instance, its model and its editor keep the first step's objects.
+    bool Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
+                 Core::ICommand* hostDirtyCommand, Core::ICommand* outputsChangedCommand,
+                 Core::IMessageLog* log = nullptr);
     // Prepares for processing (host main thread); ReInit repeats it with the stored settings.
     void Init(double sampleRate, const DSP::CAudioInitSettings& settings);
     void ReInit();
@@ -291,8 +297,10 @@ public:
 
     CPresetLists& GetPresets() { return m_presets; }
     // What the presets manager reports while it reads presets and states: each value a document
-    // held that could not be stored as it was (a warning per value). Main thread.
+    // held that could not be stored as it was (a warning per value), for the last read only.
+    // Written and taken under the inputs lock.
     CoreUtilities::CMemMessageLog& GetPresetsMessageLog() { return m_presetsLog; }
+    void TakePresetsMessages(Core::IMessageLog& into) override;
     Serialization::CIncrementalHistoryManager& GetHistory() { return m_history; }
     int GetDefaultPresetMode() const { return m_options.defaultPresetMode; }
     StateValue<bool>& GetCycleNextPrevPresetInBank() { return m_cycleNextPrevPresetInBank; }
@@ -438,8 +446,8 @@ private:
     Core::CEventProvider m_stateChangedEvent;
     System::CLockableBool m_processingLock{true};
     std::atomic<bool> m_shutDown{false};
-    // The first connection loaded the models (main thread only).
-    bool m_modelConnected = false;
+    // The one connection step was made (main thread only).
+    bool m_connected = false;
 
     // ---- Running the instance ----
     using Command = Core::TCommand<CAudioPluginInternalsBase>;

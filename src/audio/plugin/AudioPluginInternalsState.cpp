@@ -204,10 +204,18 @@ ICaptureParams* CAudioPluginInternalsBase::InputParams() const {
 void CAudioPluginInternalsBase::FillStateTable(PluginGUITable& table) {
     table.pluginState = this;
     table.presetsManager = this;
+    table.presetsMessages = this;
     table.historyManager = &m_history;
     table.dspStateProperty = nullptr;
     if (m_filter && m_filter->GetInternalDSPState())
         table.dspStateProperty = this;
+}
+
+void CAudioPluginInternalsBase::TakePresetsMessages(Core::IMessageLog& into) {
+    System::CScopedLock inputs(m_inputsLock);
+    for (const auto& message : m_presetsLog.GetMessages())
+        into.LogMessage(message.type, message.text, message.level);
+    m_presetsLog.Clear();
 }
 
 void CAudioPluginInternalsBase::ConnectSelfPlugins() {
@@ -352,6 +360,7 @@ bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
     bool dspStateRead = false;
     {
         System::CScopedLock inputs(m_inputsLock);
+        m_presetsLog.Clear(); // the report is this read's
         DeSerializeMIDISettings(stream);
         if (ICaptureParams* params = InputParams(); params && params->GetCount() > 0)
             ReadCollection(stream, "inputParams", CInputParamsSerializer(params, &m_presetsLog),

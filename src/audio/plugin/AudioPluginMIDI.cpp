@@ -96,9 +96,10 @@ bool CAudioPluginMIDI::HandleMIDIEvent(const MIDI::IConstMIDIEvent& event, MIDIC
     const int data2 = size >= 3 ? bytes[2] & 0x7F : 0;
     HandleProgramChannel(status, channel, data1, data2);
 
-    const int paramsCount = GetParamsCount();
-    if (paramsCount == 0 || status != kControlChange || size < 3)
+    // A plug-in without input parameters still learns and still steps its presets.
+    if (status != kControlChange || size < 3)
         return false;
+    const int paramsCount = GetParamsCount();
     lastCC = MIDICCRecord{channel, data1, data2};
 
     const IMIDICCSettings& settings = m_controller.GetInputCCSettings();

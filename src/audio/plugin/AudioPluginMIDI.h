@@ -76,7 +76,7 @@ public:
     void SetHoldSamples(int samples) { m_holdSamples = samples > 1 ? samples : 1; }
     int GetHoldSamples() const { return m_holdSamples; }
 
-    // Handles one event: true when it was a control change and there are input parameters.
+    // Handles one event: true when it was a control change, with or without input parameters.
     // lastCC receives the control change.
     bool HandleMIDIEvent(const MIDI::IConstMIDIEvent& event, MIDICCRecord& lastCC);
     // Appends the own buffer's events that fall in the block to the block's list, then moves the

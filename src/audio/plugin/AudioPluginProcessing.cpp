@@ -13,6 +13,7 @@
 #include "audio/plugin/UpdateTriggers.h"
 #include "core/Dirty.h"
 #include "core/ScopedLock.h"
+#include "core/log/MessageLog.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/MetadataItems.h"
 #include "datamodel/info/ObjectInfo.h"
@@ -142,18 +143,25 @@ void CAudioPluginInternalsBase::StopRunning() {
     m_filterReady.store(false);
 }
 
-void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
+bool CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICaptureParams* outputParams,
                                         Core::ICommand* hostDirtyCommand,
-                                        Core::ICommand* outputsChangedCommand) {
+                                        Core::ICommand* outputsChangedCommand,
+                                        Core::IMessageLog* log) {
+    if (m_connected) {
+        if (log)
+            log->LogMessage(0,
+                            "The plug-in instance is already connected: a second connection "
+                            "step is refused, the instance keeps the parameters of the first.",
+                            0);
+        return false;
+    }
+    m_connected = true;
     {
         System::CScopedLock guard(m_processingLock);
         GetGUIConnections(inputParams, outputParams);
-        // The models load once, with the instance's connections (their documents may name the
-        // instance's state objects); shutting down unloads them.
-        if (!m_modelConnected) {
-            m_model.Connect(&m_guiConnections);
-            m_modelConnected = true;
-        }
+        // The models load with the instance's connections (their documents name the instance's
+        // state objects and the parameters of this step); shutting down unloads them.
+        m_model.Connect(&m_guiConnections);
         m_inputParams = inputParams;
         m_midi.SetInputParams(inputParams);
         m_updateTriggerCallbacks.clear();
@@ -162,11 +170,11 @@ void CAudioPluginInternalsBase::Connect(ICaptureParams* inputParams, ICapturePar
         m_hostDirtyCommand.store(hostDirtyCommand);
         ConnectSelfPlugins();
     }
-    // The editor follows the model, with the connections of this step: parameters the host
-    // adapter may have replaced are never left in its copy. It rebuilds its skin and reads the
+    // The editor follows the model, with the same connections. It builds its skin and reads the
     // presets, so the audio side is not kept waiting on the processing lock meanwhile.
     if (m_editor)
         m_editor->SetGUIConnections(&m_guiConnections);
+    return true;
 }
 
 void CAudioPluginInternalsBase::ConnectUpdateTriggers(Core::ICommand* hostDirtyCommand) {

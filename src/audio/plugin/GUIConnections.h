@@ -35,6 +35,7 @@ namespace Tovik::Audio::Plugin {
 
 class IAudioPluginModel;
 class IPresetsManager;
+class IPresetsMessages;
 class ICustomPropertyFactory;
 class IMIDIController;
 class IAudioPluginDataPath;
@@ -57,6 +58,15 @@ using IOutputSurfaces =
 using IOutputProperties = IOutputFactories<const DataModel::Objects::IDynamicPropertyValue&,
                                            DataModel::Objects::IConstCustomPropertyInfo>;
 using ICaptureParams = Containers::IVector<DataModel::ICaptureParam>;
+
+// The settings record of connections that reach no instance (new, or assigned null): the
+// options' defaults but for the third editor switch, which is off until an instance's copy says
+// what its product chose.
+constexpr AudioPluginOptions UnconnectedGUISettings() {
+    AudioPluginOptions options;
+    options.editorOption3 = false;
+    return options;
+}
 
 // Everything the editor may reach of a plug-in instance: pointers to the instance's members,
 // valid while the instance lives and the editor is connected. Absent members read as null.
@@ -95,10 +105,12 @@ struct PluginGUITable {
     const IAudioPluginDataPath* dataPaths = nullptr;
     Core::TIConstValue<double>* sampleRate = nullptr;
     Core::TIConstValue<double>* maxBlockSize = nullptr;
-    AudioPluginOptions guiSettings;
+    AudioPluginOptions guiSettings = UnconnectedGUISettings();
     Core::ICommand* editorTickCommand = nullptr;
     DataModel::Objects::ICustomPropertyInitFactory* customPropertyInitFactory = nullptr;
     IPresetsManager* presetsManager = nullptr;
+    // What the last read of a preset or state reported, for the editor to show.
+    IPresetsMessages* presetsMessages = nullptr;
     Serialization::IHistoryManager* historyManager = nullptr;
     // Makes the DSP state property; null when the filter keeps no internal DSP state.
     ICustomPropertyFactory* dspStateProperty = nullptr;

@@ -8,9 +8,20 @@
 
 namespace Tovik::Core {
 class IEventProvider;
+class IMessageLog;
 } // namespace Tovik::Core
 
 namespace Tovik::Audio::Plugin {
+
+// What the instance's last read of a preset or state reported: a warning for each value that the
+// document held and that could not be stored as it was. Each read starts the report anew. Any
+// thread but the audio thread.
+class IPresetsMessages {
+public:
+    // Moves the messages into the log, in their order, and forgets them.
+    virtual void TakePresetsMessages(Core::IMessageLog& into) = 0;
+    virtual ~IPresetsMessages() = default;
+};
 
 // One entry of a preset list: its name and a way to load it into the instance that listed it.
 class IPreset {

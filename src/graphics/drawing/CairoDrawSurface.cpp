@@ -110,6 +110,34 @@ double UsableScale(double scale) {
     return (scale == 0.0 || std::isnan(scale)) ? 1.0 : scale;
 }
 
+// The widest transform a surface draws with: cairo's device coordinates hold 24 integer bits,
+// so a unit scaled past that, or squeezed below its inverse, draws nothing useful, and a singular
+// or non-finite transform puts the context in an error state that blanks the rest of the paint.
+constexpr double kMaxTransformScale = 16777216.0;    // 2^24
+constexpr double kMaxTransformOffset = 1073741824.0; // 2^30
+constexpr double kMinTransformDeterminant = 1.0 / (kMaxTransformScale * kMaxTransformScale);
+
+bool IsDrawableTransform(const cairo_matrix_t& m) {
+    const double determinant = m.xx * m.yy - m.yx * m.xy;
+    const auto within = [](double value, double bound) {
+        return std::abs(value) <= bound;
+    };
+    return within(m.xx, kMaxTransformScale) && within(m.yx, kMaxTransformScale) &&
+           within(m.xy, kMaxTransformScale) && within(m.yy, kMaxTransformScale) &&
+           within(m.x0, kMaxTransformOffset) && within(m.y0, kMaxTransformOffset) &&
+           std::abs(determinant) >= kMinTransformDeterminant;
+}
+
+// Applies the step before the current transform, unless the result would not draw: steps add
+// up (many large scales each fine alone), so the result is what is checked.
+void ApplyTransformStep(cairo_t* cairo, const cairo_matrix_t& step) {
+    cairo_matrix_t next;
+    cairo_get_matrix(cairo, &next);
+    cairo_matrix_multiply(&next, &step, &next);
+    if (IsDrawableTransform(next))
+        cairo_transform(cairo, &step);
+}
+
 } // namespace
 
 // ---- path
@@ -353,10 +381,14 @@ void CairoDrawSurface::SetDash(const double* dashes, int count, double offset) {
 // ---- transform
 
 void CairoDrawSurface::Translate(double dx, double dy) {
-    cairo_translate(m_cairo, dx, dy);
+    cairo_matrix_t step;
+    cairo_matrix_init_translate(&step, dx, dy);
+    ApplyTransformStep(m_cairo, step);
 }
 void CairoDrawSurface::Scale(double sx, double sy) {
-    cairo_scale(m_cairo, sx, sy);
+    cairo_matrix_t step;
+    cairo_matrix_init_scale(&step, sx, sy);
+    ApplyTransformStep(m_cairo, step);
 }
 void CairoDrawSurface::Rotate(double degrees) {
     double a = std::fmod(degrees, 360.0);
@@ -373,7 +405,7 @@ void CairoDrawSurface::Rotate(double degrees) {
         cairo_matrix_init(&matrix, 0, -1, 1, 0, 0, 0);
     else
         cairo_matrix_init_rotate(&matrix, a * kRadiansPerDegree);
-    cairo_transform(m_cairo, &matrix);
+    ApplyTransformStep(m_cairo, matrix);
 }
 
 // ---- clipping

@@ -88,6 +88,9 @@ public:
     virtual ~IDrawPath() = default;
 };
 
+// Each step comes before the current transform. A step after which the transform would no
+// longer draw (a coefficient not finite or past 2^24, an offset past 2^30, a scale squeezed below
+// the inverse of that) is ignored, however the earlier steps added up.
 class IDrawTransform {
 public:
     virtual void Translate(double dx, double dy) = 0;

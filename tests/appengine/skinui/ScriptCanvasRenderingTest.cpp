@@ -47,9 +47,39 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
+    // Loads a skin of one 120 x 40 CANVAS on white whose render script is the script, run by the
+    // script engine's graphics API, and captures the widget; answer is what the last run
+    // returned, runs how many there were.
+    CanvasWin::CImage RenderCanvas(const char* script) {
+        EXPECT_TRUE(scripts.Init(nullptr, true, false));
+        EXPECT_TRUE(scripts.RegisterAPI("Tv::Graphics"));
+        engines.script->commands["render()"] = [this, script] {
+            ++runs;
+            char* result = nullptr;
+            answer =
+                scripts.EvaluateString(script, &result, nullptr) && result ? result : "<failed>";
+            delete[] result;
+        };
+        widget->GetSkinData().GetModel().SetScriptEngineFactory(&engines);
+        parent.SetSize({300, 200});
+        parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
+        EXPECT_TRUE(widget->CreateInParentWidget(parent));
+        const std::filesystem::path skin = folder / "canvas.timl";
+        std::ofstream(skin) << "<SKIN background_color='#ffffff' width='120' height='40'>"
+                               "<CANVAS render_script='render()' width='120' height='40'/></SKIN>";
+        EXPECT_TRUE(widget->LoadSkinFile(skin.c_str(), 1.0));
+        driver.Pump();
+        return driver.CaptureWindow(widget->GetHandle());
+    }
+
     std::filesystem::path folder;
     CanvasWin::HWND top = nullptr;
     WidgetTest::CChildWidget parent;
+    // The engines outlive the skin, which the destructor lets go first.
+    Tovik::AngelScriptEngine::CASEngine scripts;
+    Tovik::Testing::CFakeScriptEngineFactory engines;
+    std::string answer;
+    int runs = 0;
     std::unique_ptr<Tovik::AppEngine::CGUISkinWidget> widget;
 };
 
@@ -87,31 +117,7 @@ const char* const kCanvasRenderScript = R"(
     return "" + box.origin.x + " " + box.origin.y + " " + box.size.x + " " + box.size.y;)";
 
 TEST_F(ScriptCanvasRendering, ARenderScriptDrawsAsBareCairo) {
-    Tovik::AngelScriptEngine::CASEngine scripts;
-    ASSERT_TRUE(scripts.Init(nullptr, true, false));
-    ASSERT_TRUE(scripts.RegisterAPI("Tv::Graphics"));
-    Tovik::Testing::CFakeScriptEngineFactory engines;
-    std::string answer;
-    int runs = 0;
-    engines.script->commands["render()"] = [&] {
-        ++runs;
-        char* result = nullptr;
-        answer = scripts.EvaluateString(kCanvasRenderScript, &result, nullptr) && result
-                     ? result
-                     : "<failed>";
-        delete[] result;
-    };
-    widget->GetSkinData().GetModel().SetScriptEngineFactory(&engines);
-
-    parent.SetSize({300, 200});
-    parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
-    ASSERT_TRUE(widget->CreateInParentWidget(parent));
-    const std::filesystem::path skin = folder / "canvas.timl";
-    std::ofstream(skin) << "<SKIN background_color='#ffffff' width='120' height='40'>"
-                           "<CANVAS render_script='render()' width='120' height='40'/></SKIN>";
-    ASSERT_TRUE(widget->LoadSkinFile(skin.c_str(), 1.0));
-    driver.Pump();
-    const CanvasWin::CImage captured = driver.CaptureWindow(widget->GetHandle());
+    const CanvasWin::CImage captured = RenderCanvas(kCanvasRenderScript);
     ASSERT_GT(runs, 0);
     double boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
     ASSERT_EQ(std::sscanf(answer.c_str(), "%lf %lf %lf %lf", &boxX, &boxY, &boxWidth, &boxHeight),
@@ -165,8 +171,26 @@ TEST_F(ScriptCanvasRendering, ARenderScriptDrawsAsBareCairo) {
     EXPECT_EQ(strays, 0) << answer;
     EXPECT_GT(boxWidth, 0);
     cairo_surface_destroy(reference);
-    // The skin goes while its script engine and the commands' engine still exist.
-    widget.reset();
+}
+
+// A render script starts from an empty path, whatever the canvas's clip left; scales that add
+// up past what the surface can draw are left out, so what the script draws next still shows.
+TEST_F(ScriptCanvasRendering, AScriptStartsWithNoPathAndItsScalesStayDrawable) {
+    const CanvasWin::CImage captured = RenderCanvas(R"(
+        Tv::Graphics::Context@ c = Tv::Graphics::GetCurrentContext();
+        c.source.SetRGB(1, 0, 0);
+        c.FillPath();
+        for (int i = 0; i < 8; ++i)
+            c.transform.Scale(1e40, 1e40);
+        c.transform.Scale(1e-9, 1e-9);
+        c.source.SetRGB(0, 0, 1);
+        c.path.Rectangle(0, 0, 20, 20);
+        c.FillPath();
+        return "drawn";)");
+    EXPECT_EQ(answer, "drawn");
+    // The square at the canvas's corner, the rest as the background left it.
+    EXPECT_LE(LargestChannelDifference(captured.GetPixel(10, 10), 0xFF0000FF), 2);
+    EXPECT_LE(LargestChannelDifference(captured.GetPixel(60, 30), 0xFFFFFFFF), 2);
 }
 
 } // namespace

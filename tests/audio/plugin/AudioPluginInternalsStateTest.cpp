@@ -6,6 +6,7 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "core/files/TempFolder.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/capture/MetadataItems.h"
@@ -683,9 +684,10 @@ TEST_F(AudioPluginInternalsStateTest, TheDescriptionsRefreshRateIsTheDefault) {
     internals.Shutdown();
 }
 
-// The editor hears of every connection step after the model has loaded, with the host's
-// parameters; shutdown disconnects it once, while the model it held is still loaded, and its
-// settings changes reach the host until then.
+// The editor hears of the connection step after the model has loaded, with the host's
+// parameters; a second step is refused with a message and changes nothing that the model, the
+// editor or the instance hold; shutdown disconnects the editor once, while the model it held is
+// still loaded, and its settings changes reach the host until then.
 TEST_F(AudioPluginInternalsStateTest, TheEditorIsConnectedAfterTheModelAndLetGoFirst) {
     Testing::CTestDocuments documents;
     SetPluginModelDocuments(&documents);
@@ -698,11 +700,14 @@ TEST_F(AudioPluginInternalsStateTest, TheEditorIsConnectedAfterTheModelAndLetGoF
         EXPECT_EQ(editor->Held().inputParams, instance.params.get());
 
         CPrivateOutputParams replaced(instance.internals->GetParamsInfo());
-        instance.internals->Connect(&replaced, nullptr, nullptr, nullptr);
-        EXPECT_EQ(editor->log.size(), 2u);
-        EXPECT_EQ(editor->log.back(), "connect AAX loaded");
-        EXPECT_EQ(editor->Held().inputParams, &replaced);
-        instance.internals->Connect(instance.params.get(), nullptr, nullptr, nullptr);
+        CoreUtilities::CMemMessageLog refusal;
+        const int created = documents.created;
+        EXPECT_FALSE(instance.internals->Connect(&replaced, nullptr, nullptr, nullptr, &refusal));
+        EXPECT_EQ(refusal.GetMessagesCount(0), 1u);
+        EXPECT_FALSE(instance.internals->Connect(&replaced, nullptr, nullptr, nullptr));
+        EXPECT_EQ(editor->log.size(), 1u);
+        EXPECT_EQ(editor->Held().inputParams, instance.params.get());
+        EXPECT_EQ(documents.created, created);
 
         int heard = 0;
         Testing::CFunctionCommand count([&heard] { ++heard; });
@@ -715,7 +720,7 @@ TEST_F(AudioPluginInternalsStateTest, TheEditorIsConnectedAfterTheModelAndLetGoF
         editor->stateChanged.Notify();
         EXPECT_EQ(heard, 1);
         instance.internals->GetStateChangedEvent().RemoveListener(&count);
-        EXPECT_EQ(editor->log.size(), 4u);
+        EXPECT_EQ(editor->log.size(), 2u);
         EXPECT_EQ(CRecordingEditor::s_deleted, deleted);
     }
     // The instance's end shuts down no second time, and deletes the editor.

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
@@ -240,6 +241,7 @@ TEST(AudioPluginInternals, TheProcessingStatusAndTheCpuMeterReachTheTableAndItsC
     EXPECT_EQ(copy.GetTable().cpuLoad, connections.GetTable().cpuLoad);
     EXPECT_EQ(copy.GetTable().model, connections.GetTable().model);
     EXPECT_EQ(copy.GetTable().guiSettings.undoHistorySize, 7);
+    EXPECT_TRUE(copy.GetTable().guiSettings.editorOption3);
     EXPECT_STREQ(copy.GetHostName(), "AAX");
 
     copy.Assign(nullptr);
@@ -255,6 +257,25 @@ TEST(AudioPluginInternals, TheProcessingStatusAndTheCpuMeterReachTheTableAndItsC
     EXPECT_FALSE(empty.guiSettings.hasCpuMeter);
     EXPECT_STREQ(copy.GetHostName(), "");
     internals.Shutdown();
+}
+
+// Connections that reach no instance, new or emptied, hold the empty record's switches (true,
+// false, true, false, false), where a product's options start from (true, true, true, false,
+// false).
+TEST(AudioPluginInternals, EmptyConnectionsHoldTheEmptyRecordsEditorSwitches) {
+    SCountedInstance instance(1);
+    CGUIConnections emptied;
+    emptied.Assign(&instance.internals->GetGUIConnections());
+    emptied.Assign(nullptr);
+    const CGUIConnections fresh;
+    for (const CGUIConnections* connections : {&fresh, &std::as_const(emptied)}) {
+        const AudioPluginOptions& settings = connections->GetTable().guiSettings;
+        EXPECT_EQ((std::vector<bool>{settings.editorOption2, settings.editorOption3,
+                                     settings.editorOption4, settings.editorOption5,
+                                     settings.editorOption6}),
+                  (std::vector<bool>{true, false, true, false, false}));
+    }
+    EXPECT_TRUE(AudioPluginOptions().editorOption3);
 }
 
 // A copy keeps at most 255 characters of the source's format name and none of a null one,

@@ -154,6 +154,28 @@ TEST(AudioPluginMIDI, StepTriggersAddUpUntilTheRequestsAreApplied) {
     EXPECT_FALSE(host.internals->ProcessMIDIRequests());
 }
 
+// Without input parameters a control change still is the last message, and the preset and bank
+// triggers still fire.
+TEST(AudioPluginMIDI, WithoutInputParametersAControlChangeIsStoredAndTriggers) {
+    MIDIHost host;
+    auto& controller = host.internals->GetMIDIController();
+    controller.GetNextPresetSetting().SetMIDIEnabled(true);
+    controller.GetNextPresetSetting().SetNumber(20);
+    controller.GetNextBankSetting().SetMIDIEnabled(true);
+    controller.GetNextBankSetting().SetNumber(22);
+    host.internals->GetMIDI().SetInputParams(nullptr);
+    host.Queue(0xB2, 20, 5);
+    host.Queue(0xB2, 22, 9);
+    host.RunBlock(64);
+    auto& last = controller.GetLastMessage();
+    EXPECT_EQ(last.GetChannel(), 3);
+    EXPECT_EQ(last.GetNumber(), 22);
+    EXPECT_EQ(last.GetValue(), 9);
+    EXPECT_TRUE(host.internals->ProcessMIDIRequests());
+    EXPECT_EQ(host.selector.presetSteps, std::vector<int>{1});
+    EXPECT_EQ(host.selector.bankSteps, std::vector<int>{1});
+}
+
 TEST(AudioPluginMIDI, OmniProgramOutputSendsOncePerChannelInOrder) {
     MIDIHost host;
     host.internals->GetMIDIProgramChangeChannel().SetValue(0);

@@ -108,7 +108,6 @@ TEST(AudioPluginProcessing, AnUpdateTriggerDeliversOneUpdateWithoutAChange) {
 }
 
 TEST(AudioPluginProcessing, TheWatchdogTakesOverWhenTheHostStopsProcessing) {
-    CPluginTestHost host;
     std::atomic<int> refreshes{0};
     struct CCount : Core::ICommand {
         explicit CCount(std::atomic<int>& count)
@@ -116,7 +115,7 @@ TEST(AudioPluginProcessing, TheWatchdogTakesOverWhenTheHostStopsProcessing) {
         void Execute() override { ++count; }
         std::atomic<int>& count;
     } outputsChanged(refreshes);
-    host.internals->Connect(host.params.get(), nullptr, nullptr, &outputsChanged);
+    CPluginTestHost host({}, new Testing::CRunFilter(), &outputsChanged);
     host.Init();
     host.RunBlock(64);
     EXPECT_TRUE(host.internals->IsRunning());

@@ -65,20 +65,23 @@ class CPluginTestHost {
 public:
     static constexpr int kMaxBlock = 512;
 
+    // The instance is connected once, with the outputs-changed command when one is given.
     explicit CPluginTestHost(Audio::Plugin::AudioPluginOptions options = {},
-                             CRunFilter* filter = new CRunFilter())
-        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter)) {
+                             CRunFilter* filter = new CRunFilter(),
+                             Core::ICommand* outputsChanged = nullptr)
+        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), outputsChanged) {
         this->filter = filter;
     }
     // Any filter (a product's); filter then stays null.
-    CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter) {
+    CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter,
+                    Core::ICommand* outputsChanged = nullptr) {
         Audio::Plugin::AudioPluginDescription description;
         description.filter = anyFilter;
         description.options = options;
         internals =
             std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);
         params = std::make_unique<CHostParams>(internals->GetParamsInfo());
-        internals->Connect(params.get(), nullptr, nullptr, nullptr);
+        internals->Connect(params.get(), nullptr, nullptr, outputsChanged);
         events.SetGrowWhenFull(false);
         sent.SetGrowWhenFull(false);
     }

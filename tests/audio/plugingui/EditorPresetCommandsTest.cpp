@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,29 @@ TEST_F(EditorPresetCommands, FailuresKeepTheEditsMarkedAndSayWhatFailed) {
     EXPECT_EQ(boxes[0].messageBox.caption, "Save Preset Error");
     EXPECT_EQ(editor->GetCurrentPresetFile(), User("U1.preset"));
     EXPECT_TRUE(Enabled(EAction::kSave));
+}
+
+// What the instance reports of a preset's values it could not store as they are is shown once,
+// after the load, in one box; a preset that holds no such value shows none.
+TEST_F(EditorPresetCommands, ValuesNotStoredAsThePresetHoldsThemAreShownAfterTheLoad) {
+    std::string text = PresetsTestFileText(User("U1.preset"));
+    const std::regex gain("p1=\"[^\"]*\"");
+    const std::string damaged = std::regex_replace(text, gain, "p1=\"1e300\"");
+    ASSERT_NE(damaged, text);
+    const std::string preset = other.Path() + "/Damaged.preset";
+    std::ofstream(preset) << damaged;
+    driver.Agent().TakeRequests();
+
+    LoadFile(preset);
+    std::vector<SAgentRequest> boxes = Requests(SAgentRequest::EKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].messageBox.caption, "Load Preset");
+    EXPECT_NE(boxes[0].messageBox.text.find("(p1): the document holds 1e+300"), std::string::npos)
+        << boxes[0].messageBox.text;
+
+    LoadFile(User("U2.preset"));
+    EXPECT_EQ(instance->Gain(), 4.0);
+    EXPECT_TRUE(Requests(SAgentRequest::EKind::MessageBox).empty());
 }
 
 // "Copy" puts the state under the plug-in's preset category; "Paste" in a second instance is

@@ -205,17 +205,12 @@ void HandOverValueChangedEventProvider(ISkinModel& model,
         new CoreUtilities::TDestroyAdapter<Core::IValueChangedEventProvider>(provider));
 }
 
-namespace {
-
-// The value's change event, notified on the client's thread when the metadata set can do so.
-void* CreateEventProvider(Runtime::IClonableNamedObjectsFactory& factory, const char* name,
-                          IThreadInvoker* client) {
+void* CreateClientMetadataItem(Runtime::INamedObjectsFactory& factory, const char* name,
+                               const char* interfaceGUID, IThreadInvoker* client) {
     if (auto* shared = dynamic_cast<DataModel::Objects::CMTSharedMetadata*>(&factory))
-        return shared->CreateClientObject(name, kEventProviderGUID, client);
-    return factory.CreateObject(name, kEventProviderGUID);
+        return shared->CreateClientObject(name, interfaceGUID, client);
+    return factory.CreateObject(name, interfaceGUID);
 }
-
-} // namespace
 
 void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObjectInfo& info,
                                    Core::ICommand* first, Core::ICommand* second) {
@@ -239,8 +234,9 @@ void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObj
 
         // The commands are the model's: they run on its thread, whichever thread changes the
         // value (a state read on the host's thread, a filter renaming itself).
-        if (auto* provider = static_cast<Core::IValueChangedEventProvider*>(
-                CreateEventProvider(*factory, name, model.GetThreadInvoker()))) {
+        if (auto* provider =
+                static_cast<Core::IValueChangedEventProvider*>(CreateClientMetadataItem(
+                    *factory, name, kEventProviderGUID, model.GetThreadInvoker()))) {
             HandOverValueChangedEventProvider(model, provider);
             ConnectCommand(model, *provider, first);
             ConnectCommand(model, *provider, second);

@@ -9,6 +9,14 @@ namespace Tovik::DataModel {
 class IConstObjectInfo;
 } // namespace Tovik::DataModel
 
+namespace Tovik::Runtime {
+class INamedObjectsFactory;
+} // namespace Tovik::Runtime
+
+namespace Tovik::System {
+class IThreadInvoker;
+} // namespace Tovik::System
+
 namespace Tovik::AppEngine {
 
 class ISkinModel;
@@ -42,6 +50,11 @@ void RemoveModelObjects(ISkinModel& target, ISkinModel& source);
 // both when it is cleared. Nothing happens when both commands are null. The model's thread.
 void ConnectMetadataChangeCommands(ISkinModel& model, const DataModel::IConstObjectInfo& info,
                                    Core::ICommand* first, Core::ICommand* second);
+// A metadata item for a model on the client invoker's thread: when the metadata set can, the
+// item notifies its listeners on that thread, whichever thread changes the value; otherwise the
+// factory's plain item. Given back with the factory's DestroyObject.
+void* CreateClientMetadataItem(Runtime::INamedObjectsFactory& factory, const char* name,
+                               const char* interfaceGUID, System::IThreadInvoker* client);
 // The model deletes the provider (through its virtual destructor) when it is cleared; null is
 // held and ignored.
 void HandOverValueChangedEventProvider(ISkinModel& model,

@@ -2,6 +2,7 @@
 // values, text, length, capture state and controls, reset action, change event and metadata.
 
 #include "appengine/skin/model/EventConnectors.h"
+#include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/ResetCommand.h"
 #include "appengine/skin/model/SkinModel.h"
 #include "appengine/skin/model/SubObjectWrappers.h"
@@ -452,7 +453,11 @@ bool CSkinModel::ExposeMetadataItem(const char* fullName, Runtime::INamedObjects
                                     const char* itemName,
                                     bool (CSkinModel::*add)(const char*, I*, Filter*, bool),
                                     Filter* filter, bool& result) {
-    Serialization::TMetadataItem<I> item(metadata, itemName);
+    // Made for the model's thread: a value changed elsewhere notifies the model's listeners
+    // there, as every other object of the model does (a worker model's included).
+    Serialization::TMetadataItem<I> item(
+        metadata, static_cast<I*>(CreateClientMetadataItem(
+                      *metadata, itemName, Runtime::TTypeInfoTraits<I>::GUID, m_invoker)));
     if (!item)
         return false;
     I* object = item.Get();

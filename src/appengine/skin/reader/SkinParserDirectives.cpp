@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -44,6 +47,16 @@ constexpr const char* kOverride = "override";
 } // namespace Names
 
 constexpr const char* kRepeatTemplateId = "RepeatTemplate";
+
+// What a script engine reports while it evaluates one variable, kept until the reader can say
+// which variable and which line it belongs to.
+class CScriptMessages : public Core::IMessageLog {
+public:
+    void LogMessage(int type, const char* text, unsigned) override {
+        messages.emplace_back(type, text ? text : "");
+    }
+    std::vector<std::pair<int, std::string>> messages;
+};
 
 // A number as a variable's text: whole numbers an int holds in decimal, anything else (fractions,
 // values beyond int, infinities, NaN) in general notation, never through a truncating cast.
@@ -206,8 +219,14 @@ bool CSkinParser::OnVariableBegin(const Containers::IConstNamedAttributes& attri
             return false;
         }
         char* text = nullptr;
-        const bool evaluated = m_scriptEngine->EvaluateToString(script, text, m_log);
+        CScriptMessages engineMessages;
+        const bool evaluated = m_scriptEngine->EvaluateToString(script, text, &engineMessages);
         const std::unique_ptr<char[]> owned(text);
+        const std::string prefix = std::string(id) + ": the variable's script: ";
+        for (const auto& [type, message] : engineMessages.messages)
+            LogAtLine(type, (prefix + message).c_str());
+        if (!evaluated && engineMessages.messages.empty())
+            LogAtLine(0, (prefix + "no value, the variable keeps its own").c_str());
         if (!evaluated || !CheckVariableLength(id, text))
             return false;
         m_context.variables.SetAttribute(id, text ? text : "");

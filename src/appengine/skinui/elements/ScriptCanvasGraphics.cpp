@@ -52,6 +52,9 @@ void CScriptCanvasGraphics::Draw(Graphics::IDrawSurface& surface) {
         surface.GetFont().SetFont(m_font.get());
     surface.GetSource().SetRGB(m_textColor.r / 255.0, m_textColor.g / 255.0, m_textColor.b / 255.0);
     surface.GetTransform().Scale(m_scale, m_scale);
+    // The canvas's clip leaves its rectangle as the path: a script starts from an empty one, so
+    // that a fill it makes without a path of its own fills nothing.
+    surface.GetPath().Clear();
     CCurrentSurfaceScope current(surface);
     m_renderScript->Execute();
 }

@@ -22,9 +22,10 @@ namespace Tovik::AppEngine {
 std::string ReplaceScriptThis(const std::string& script, const char* id);
 
 // The content of a CANVAS: each draw runs the skin's render script on the surface, with the
-// canvas font and text colour selected and the surface scaled to skin units; the surface is this
-// thread's current draw surface for the script's duration, and the previous one comes back even
-// when the script throws.
+// canvas font and text colour selected, the surface scaled to skin units and an empty path; the
+// surface (whose transform steps stay within what it can draw) is this thread's current draw
+// surface for the script's duration, and the previous one comes back even when the script
+// throws.
 //
 // Borrows the render script (owned by the skin model, which disconnects the canvas before it
 // lets the script go: Disconnect forgets it, so later draws do nothing); owns its font. GUI

@@ -542,6 +542,9 @@ private:
     bool RunLoadBracket(TLoad&& load, bool refreshModel);
     bool SavePresetTo(const char* path);
     void ShowPresetError(const char* text, const char* caption);
+    // Shows in one box what the instance reported of the last read (values it could not store
+    // as the preset held them), when it reported anything; caption as the command's.
+    void ShowPresetMessages(const char* caption);
     void OnPresetsNotified();
     void OnSkinModelChanged();
     void OnSkinStateChanged();

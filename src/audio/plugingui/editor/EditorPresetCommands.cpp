@@ -7,12 +7,14 @@
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
+#include "core/log/MemMessageLog.h"
 #include "gui/dialogs/FileDialog.h"
 #include "gui/windows/MessageBoxes.h"
 #include "serialization/clipboard/ObjectClipboard.h"
 #include "serialization/history/HistoryManager.h"
 
 #include <memory>
+#include <string>
 
 namespace Tovik::Audio::Plugin {
 
@@ -158,6 +160,7 @@ bool CAudioPluginSkinGUI::RunLoadBracket(TLoad&& load, bool refreshModel) {
     m_presetLoading = false;
     if (!loaded)
         SetModified(wasModified);
+    ShowPresetMessages("Load Preset");
     return loaded;
 }
 
@@ -309,6 +312,8 @@ void CAudioPluginSkinGUI::PastePresetCommand() {
     Serialization::CObjectClipboard clipboard(System::GetClipboard());
     if (!clipboard.PasteObject(*state, nullptr, category))
         ShowPresetError("Could not paste preset from clipboard.", "Paste Preset Error");
+    else
+        ShowPresetMessages("Paste Preset");
     RecordUndoPoint();
 }
 
@@ -336,6 +341,27 @@ void CAudioPluginSkinGUI::GetPresetClipboardCategory(Core::CCharString& category
 
 void CAudioPluginSkinGUI::ShowPresetError(const char* text, const char* caption) {
     GUI::ShowErrorMessage(GetWindowHandle(), text, caption);
+}
+
+void CAudioPluginSkinGUI::ShowPresetMessages(const char* caption) {
+    IPresetsMessages* source = m_connections.GetTable().presetsMessages;
+    if (source == nullptr)
+        return;
+    CoreUtilities::CMemMessageLog log;
+    source->TakePresetsMessages(log);
+    const auto& messages = log.GetMessages();
+    if (messages.empty())
+        return;
+    // A damaged preset may hold many: the box stays readable.
+    constexpr std::size_t kShownMessages = 20;
+    std::string text = "The preset holds values that were not stored as they are:";
+    for (std::size_t i = 0; i < messages.size() && i < kShownMessages; ++i) {
+        text += "\n";
+        text += static_cast<const char*>(messages[i].text);
+    }
+    if (messages.size() > kShownMessages)
+        text += "\n(" + std::to_string(messages.size() - kShownMessages) + " more)";
+    GUI::ShowWarningMessage(GetWindowHandle(), text.c_str(), caption);
 }
 
 // The job is the window's alone: the window's invoker runs what is pending as the window goes,

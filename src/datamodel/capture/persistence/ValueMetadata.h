@@ -47,6 +47,10 @@ public:
         if (m_factory && name)
             m_item = static_cast<I*>(m_factory->CreateObject(name, Guid()));
     }
+    // Takes an item that the factory created under I's GUID (null holds nothing).
+    TMetadataItem(Runtime::INamedObjectsFactory* factory, I* item)
+        : m_factory(factory)
+        , m_item(item) {}
     TMetadataItem(TMetadataItem&& other) noexcept
         : m_factory(other.m_factory)
         , m_item(std::exchange(other.m_item, nullptr)) {}

@@ -442,13 +442,17 @@ TEST(ModelSubObjects, MetadataItemsArePublishedWithTheirOwnSubObjects) {
     auto* event = Runtime::QueryInterface<Core::IEventProvider>(changed);
     ASSERT_NE(event, nullptr);
     EXPECT_NE(f.model.GetObjects().GetObject("gain.meta.locked.ResetValue"), nullptr);
-    // The published item is a view of the shared set.
+    // The published item is a view of the shared set, made for the model's thread: a change
+    // made on another thread (the queue invoker's thread is never the caller's) reaches the
+    // item's listeners only when the model's thread runs, as a worker model needs.
     CListener heard(*event);
-    locked->SetValue(1.0);
-    Serialization::TMetadataItem<DataModel::IConstCaptureParam> reader(
+    Serialization::TMetadataItem<DataModel::ICaptureParam> elsewhere(
         gain.GetInfo().GetObjectsFactory(), "locked");
-    ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->GetValue(), 1.0);
+    ASSERT_TRUE(elsewhere);
+    elsewhere->SetValue(1.0);
+    EXPECT_EQ(locked->GetValue(), 1.0);
+    EXPECT_EQ(heard.GetCount(), 0);
+    f.invoker.RunQueue();
     EXPECT_EQ(heard.GetCount(), 1);
 
     // A filter that asks for one item name creates only that item.
