@@ -12,6 +12,9 @@
 #include "serialization/DataStream.h"
 #include "serialization/xml/XmlDataObject.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Tovik::Audio::PluginHost {
 
 namespace {
@@ -46,21 +49,25 @@ IAudioPlugin* CreateBuiltInPlugin(const char* identifier) {
         Runtime::CreateObject(identifier, CAudioPluginPropertyValue::PluginGUID));
 }
 
-// Marks a value as writing for the time of a call, and restores the mark it found.
+// Marks a value as writing on this thread for the time of a call. A value met again inside its
+// own writing (the running instance's document holds it) is refused at once; other threads (two
+// captures of one plug-in) write it alongside.
 class CEntryMark {
 public:
-    explicit CEntryMark(bool& mark)
-        : m_mark(mark)
-        , m_previous(mark) {
-        m_mark = true;
-    }
-    ~CEntryMark() { m_mark = m_previous; }
+    explicit CEntryMark(const void* value) { Writing().push_back(value); }
+    ~CEntryMark() { Writing().pop_back(); }
     CEntryMark(const CEntryMark&) = delete;
     CEntryMark& operator=(const CEntryMark&) = delete;
 
+    static bool IsWriting(const void* value) {
+        return std::find(Writing().begin(), Writing().end(), value) != Writing().end();
+    }
+
 private:
-    bool& m_mark;
-    bool m_previous;
+    static std::vector<const void*>& Writing() {
+        thread_local std::vector<const void*> writing;
+        return writing;
+    }
 };
 
 } // namespace
@@ -192,7 +199,7 @@ bool CBuiltInPluginPropertyValue::WritePluginState(Core::CCharString& text) cons
     if (!item)
         return false;
     // The plug-in's state may hold this value again (the running instance's does).
-    const CEntryMark mark(m_serializing);
+    const CEntryMark mark(this);
     Serialization::CXmlDataObject document(kBuiltInRoot, 0);
     if (!item->Get()->Serialize(document))
         return false;
@@ -214,9 +221,9 @@ bool CBuiltInPluginPropertyValue::ReadPluginState(
 
 bool CBuiltInPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const {
     // The running instance's document holds this value again: an inner call fails at once.
-    if (m_serializing)
+    if (CEntryMark::IsWriting(this))
         return false;
-    const CEntryMark mark(m_serializing);
+    const CEntryMark mark(this);
 
     const bool self = HoldsRunningInstance();
     bool ok = WriteSettings(stream);
