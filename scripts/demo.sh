@@ -4,13 +4,14 @@
 # 4/4, and runs them through the wah in auto mode: an LFO wah synced to that tempo, sweeping an
 # 18 dB peak between 400 Hz and 2.2 kHz once per beat (a quarter note, 0.5 s), so the sweep and
 # the chords keep time. Leaves demo/input.wav, demo/output.wav and their spectrograms,
-# demo/input.png and demo/output.png.
+# demo/input.png and demo/output.png, and demo/editor.png: the plug-in's editor with the demo's
+# settings, as a host shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tovik-host tovik
+cmake --build --preset release -j "$(nproc)" --target tovik-host tovik-host-screen tovik
 
 # Shows a command, then runs it.
 run() {
@@ -29,10 +30,10 @@ run sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
 
 # The peaks are what makes the wah heard (at their 0 dB defaults it leaves the sound as it is);
 # Out Gain keeps the raised peaks below full scale, as the summary shows (it counts what clips).
-summary=$(run build/release/tovik-host process demo/input.wav demo/output.wav --tempo 120 \
-  --meter 4/4 --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" \
-  --set "Sync Rate=1/4" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" \
+settings=(--tempo 120 --meter 4/4 --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On"
+  --set "Sync Rate=1/4" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18"
   --set "Out Gain=-12")
+summary=$(run build/release/tovik-host process demo/input.wav demo/output.wav "${settings[@]}")
 echo "$summary"
 if [[ "$summary" == *clipped* ]]; then
   echo "demo/output.wav clips" >&2
@@ -45,5 +46,9 @@ run sox demo/input.wav -n rate 12k spectrogram -x 1600 -t "demo/input.wav: the c
 run sox demo/output.wav -n rate 12k spectrogram -x 1600 \
   -t "demo/output.wav: the synced wah sweeps once per beat" -o demo/output.png
 
+# The editor as a host shows it with those settings, its meters and graph after the demo's input.
+run build/release/tovik-host editor demo/editor.png --input demo/input.wav "${settings[@]}"
+
 echo "Input:  demo/input.wav (spectrogram demo/input.png)"
 echo "Output: demo/output.wav (spectrogram demo/output.png)"
+echo "Editor: demo/editor.png"

@@ -323,8 +323,17 @@ bool WriteIconButtons(const std::filesystem::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovik-skin-images <output folder>\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs("Usage: tovik-skin-images FOLDER\n"
+                   "Draws the factory skin's images (knob strips, meters, backgrounds) into\n"
+                   "FOLDER, made when missing. The build runs it. Exit status 0 when every file\n"
+                   "was written.\n",
+                   stdout);
+        return 0;
+    }
+    if (argc != 2 || (first.size() > 1 && first[0] == '-')) {
+        std::fprintf(stderr, "usage: tovik-skin-images FOLDER (--help tells more)\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];

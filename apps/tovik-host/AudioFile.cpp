@@ -167,6 +167,27 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
     return dataSize / (static_cast<std::int64_t>(bytes) * channels);
 }
 
+// The frames an AIFF file's header promises (its COMM chunk: libsndfile reports those the file
+// holds); -1 when the header does not tell. The header starts at offset of the descriptor.
+std::int64_t PromisedAIFFFrames(int descriptor, off_t offset) {
+    unsigned char header[4096];
+    const ssize_t size = pread(descriptor, header, sizeof header, offset);
+    if (size < 12 || std::memcmp(header, "FORM", 4) != 0 ||
+        (std::memcmp(header + 8, "AIFF", 4) != 0 && std::memcmp(header + 8, "AIFC", 4) != 0))
+        return -1;
+    const auto big32 = [](const unsigned char* bytes) {
+        return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
+               bytes[3];
+    };
+    for (std::size_t at = 12; at + 8 <= static_cast<std::size_t>(size);) {
+        const std::uint32_t body = big32(header + at + 4);
+        if (std::memcmp(header + at, "COMM", 4) == 0)
+            return at + 8 + 6 <= static_cast<std::size_t>(size) ? big32(header + at + 10) : -1;
+        at += 8 + static_cast<std::size_t>(body) + (body & 1);
+    }
+    return -1;
+}
+
 // Standard input as a descriptor that every decoder can seek in: itself when it is a file (a
 // redirection), else a copy of all it holds in an unnamed temporary file (a pipe), so that both
 // ways of giving it read alike. Throws CHostError (EExitStatus::kInput).
@@ -320,9 +341,13 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read: " + problem);
     }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && info.channels > 0)
+    // sox writes 24-bit and multi-channel WAV files with the extensible format chunk.
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && info.channels > 0)
         m_format.frames = std::max(
             info.frames, PromisedWAVFrames(m_descriptor, start, info.format, info.channels));
+    if (major == SF_FORMAT_AIFF)
+        m_format.frames = std::max(info.frames, PromisedAIFFFrames(m_descriptor, start));
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         if (m_descriptor != STDIN_FILENO)
@@ -338,10 +363,22 @@ CAudioFileReader::~CAudioFileReader() {
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
+    if (m_ended)
+        return 0;
     const sf_count_t read = sf_readf_float(m_file, interleaved, frames);
     if (read < frames && m_io->Error() != 0)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
+    m_framesRead += read;
+    // A FLAC stream cut short loses the decoder's sync where the file ends: the frames before
+    // the cut are the file's, as a WAV file cut short gives them (the run warns of the cut). A
+    // stream damaged before its end stays an error.
+    if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR &&
+        (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+        m_framesRead < m_format.frames && m_io->Tell() >= m_io->Length()) {
+        m_ended = true;
+        return static_cast<int>(read);
+    }
     if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
@@ -496,9 +533,6 @@ void QuantizeSamples(const float* samples, std::size_t count, int bits, std::int
     level.clipped += static_cast<std::int64_t>(clips[0] + clips[1]);
 }
 
-namespace {
-
-// The bits of a linear whole-number encoding; 0 for the others (floating point, companded).
 int WholeNumberBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
@@ -514,8 +548,6 @@ int WholeNumberBits(int format) {
         return 0;
     }
 }
-
-} // namespace
 
 CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& format)
     : m_pending(file)

@@ -35,8 +35,13 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
 // Whether the format stores whole-number samples (which clip at full scale).
 bool IsWholeNumberFormat(int format);
 
+// The bits of a linear whole-number encoding; 0 for the others (floating point, companded).
+int WholeNumberBits(int format);
+
 // Reads an audio file (WAV, or what else libsndfile reads; "-" reads standard input) as
-// interleaved 32-bit float frames.
+// interleaved 32-bit float frames. The format's frames are those the header promises (WAV,
+// extensible WAV, AIFF, FLAC): a file cut short holds fewer, and a FLAC file cut short reads up
+// to the cut.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -62,6 +67,8 @@ private:
     std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
     SAudioFormat m_format;
+    std::int64_t m_framesRead = 0;
+    bool m_ended = false; // at a cut that ends what can be read
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

@@ -2,6 +2,7 @@
 
 #include "tovik-host/HostError.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -67,7 +68,11 @@ SMeter ParseMeter(const std::string& text) {
     return {*numerator, *denominator};
 }
 
-EOutputSamples ParseBits(const std::string& text) {
+EOutputSamples ParseBits(const std::string& given) {
+    // Choices are read in any case, as everywhere else ("Float").
+    std::string text = given;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (text == "16")
         return EOutputSamples::kInt16;
     if (text == "24")
@@ -76,7 +81,17 @@ EOutputSamples ParseBits(const std::string& text) {
         return EOutputSamples::kInt32;
     if (text == "float")
         return EOutputSamples::kFloat;
-    Refuse("--bits takes 16, 24, 32 or float, not \"" + text + "\"");
+    Refuse("--bits takes 16, 24, 32 or float, not \"" + given + "\"");
+}
+
+int ParseZoom(const std::string& text) {
+    if (text == "1")
+        return 100;
+    if (text == "1.5")
+        return 150;
+    if (text == "2")
+        return 200;
+    Refuse("--zoom takes 1, 1.5 or 2, not \"" + text + "\"");
 }
 
 SParameterSetting ParseSetting(const std::string& text) {
@@ -153,18 +168,25 @@ struct SOptionSpec {
 const std::vector<SOptionSpec>& OptionsOf(SHostCommand::EKind kind) {
     static const std::vector<SOptionSpec> describe = {{"--plugin", true}, {"--raw", false}};
     static const std::vector<SOptionSpec> presets = {{"--plugin", true}};
+    static const std::vector<SOptionSpec> editor = {
+        {"--plugin", true},   {"--set", true},   {"--preset", true}, {"--zoom", true},
+        {"--state-in", true}, {"--input", true}, {"--tempo", true},  {"--meter", true}};
     static const std::vector<SOptionSpec> process = {
         {"--plugin", true},    {"--set", true},    {"--block", true},      {"--tempo", true},
         {"--meter", true},     {"--preset", true}, {"--preset-out", true}, {"--state-in", true},
         {"--state-out", true}, {"--bits", true}};
     if (kind == SHostCommand::EKind::kDescribe)
         return describe;
+    if (kind == SHostCommand::EKind::kEditor)
+        return editor;
     return kind == SHostCommand::EKind::kPresets ? presets : process;
 }
 
 const char* CommandName(SHostCommand::EKind kind) {
     if (kind == SHostCommand::EKind::kDescribe)
         return "describe";
+    if (kind == SHostCommand::EKind::kEditor)
+        return "editor";
     return kind == SHostCommand::EKind::kPresets ? "presets" : "process";
 }
 
@@ -176,10 +198,19 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
         Refuse("no command given");
     const std::string& name = arguments[0];
     if (name == "help" || name == "--help" || name == "-h" || name == "--version") {
-        if (arguments.size() > 1)
-            Refuse(name + " takes no arguments");
+        // "help COMMAND" answers as "COMMAND --help" does.
+        const bool topic = name == "help" && arguments.size() == 2;
+        if (arguments.size() > 1 && !topic)
+            Refuse(name +
+                   (name == "help" ? " takes at most a command's name" : " takes no arguments"));
         if (name == "--version")
             command.kind = SHostCommand::EKind::kVersion;
+        if (topic) {
+            const std::string& of = arguments[1];
+            if (of != "describe" && of != "presets" && of != "process" && of != "editor")
+                Refuse("help knows no command \"" + of + "\"");
+            command.helpTopic = of;
+        }
         return command;
     }
     if (name == "describe")
@@ -188,6 +219,8 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
         command.kind = SHostCommand::EKind::kPresets;
     else if (name == "process")
         command.kind = SHostCommand::EKind::kProcess;
+    else if (name == "editor")
+        command.kind = SHostCommand::EKind::kEditor;
     else
         Refuse("unknown command \"" + name + "\"");
     const bool process = command.kind == SHostCommand::EKind::kProcess;
@@ -204,11 +237,12 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> files;
     bool seenPlugin = false, seenBlock = false, seenTempo = false, seenMeter = false;
     bool seenPreset = false, seenPresetOut = false, seenStateIn = false, seenStateOut = false;
-    bool seenBits = false;
+    bool seenBits = false, seenZoom = false, seenInput = false;
     const std::vector<SOptionSpec>& options = OptionsOf(command.kind);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+        // A file whose name starts with '-' is given as "./-name"; "-" alone is a stream.
+        if (argument.size() < 2 || argument[0] != '-') {
             files.push_back(argument);
             continue;
         }
@@ -251,11 +285,26 @@ SHostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
             TakeOnce(command.presetOut, seenPresetOut, argument, value);
         } else if (argument == "--state-in") {
             TakeOnce(command.stateIn, seenStateIn, argument, value);
+        } else if (argument == "--zoom") {
+            TakeOnce(text, seenZoom, argument, value);
+            command.zoomPercent = ParseZoom(value);
+        } else if (argument == "--input") {
+            TakeOnce(command.input, seenInput, argument, value);
         } else {
             TakeOnce(command.stateOut, seenStateOut, argument, value);
         }
     }
 
+    if (command.kind == SHostCommand::EKind::kEditor) {
+        if (files.size() != 1)
+            Refuse("editor takes the picture's file, " + std::to_string(files.size()) + " given");
+        command.output = files[0];
+        for (const std::string* file : {&command.output, &command.preset, &command.stateIn})
+            if (*file == kStandardStream)
+                Refuse("only --input can be \"-\" for editor");
+        RefuseOverlaps(command);
+        return command;
+    }
     if (!process) {
         if (!files.empty())
             Refuse(name + " takes no file, but \"" + files[0] + "\" was given");
@@ -302,7 +351,9 @@ std::string UsageText(const std::string& topic) {
       --block N           frames per block, 1 to 8192 (default 512)
       --tempo BPM         the tempo of the transport, which always plays from the start
                           (default 120 quarter notes per minute)
-      --meter N/D         the meter of the transport (default 4/4)
+      --meter N/D         the meter of the transport (default 4/4). A synced rate counts in
+                          the meter's beats: under 6/8 or 7/8 the wah's "Sync Rate=1/4" counts
+                          eighth notes, one cycle a second at 120
       --preset PRESET     loads a preset file, or a factory or user preset by the name that
                           tovik-host presets lists ("Manual Wah"), as the plug-in does (locked
                           parameters, such as In Gain and Out Gain, keep their values), before
@@ -316,14 +367,25 @@ std::string UsageText(const std::string& topic) {
       --plugin PATH       the plug-in library (default: libtovik.so beside this program, else
                           the one installed with it)
 )";
+    static const char* const editor = R"(  tovik-host editor OUT.png [options]
+      Opens the plug-in's editor as a host opens it (headless, with its factory skin or the
+      skin its settings choose) and writes what it shows as a PNG picture: the settings
+      applied, the meters and the graph as the plug-in computes them after a short run of
+      silence, or of --input.
+      --zoom 1|1.5|2      the editor's zoom (default 1)
+      --input FILE        runs FILE ("-": standard input) through the effect first
+      --set, --preset, --state-in, --tempo, --meter, --plugin
+                          as process takes them
+)";
     static const char* const wah = R"(
 The wah's defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise
 them to hear it, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or
-with "Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below
-full scale. For example:
+with "Auto Type=LFO Wah" a sweep synced to the tempo). Raised peaks lift what meets them by up
+to their height; "Out Gain" takes it back (a run that clips names the Out Gain that would not).
+With both peaks at 18 dB, "Out Gain=-13" keeps material that peaks at -6 dBFS below full scale:
   tovik-host process in.wav out.wav --set "Auto Mode=On" --set "Auto Type=LFO Wah" \
       --set "Sync=On" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" \
-      --set "Out Gain=-12"
+      --set "Out Gain=-13"
 The describe command tells which parameters act in which mode.
 )";
     if (topic == "describe")
@@ -332,10 +394,12 @@ The describe command tells which parameters act in which mode.
         return std::string("Usage:\n") + presets;
     if (topic == "process")
         return std::string("Usage:\n") + process + wah;
-    return std::string("Usage:\n") + describe + presets + process +
-           "  tovik-host help | --help | --version, and COMMAND --help\n" + wah + R"(
+    if (topic == "editor")
+        return std::string("Usage:\n") + editor;
+    return std::string("Usage:\n") + describe + presets + process + editor +
+           "  tovik-host help [COMMAND] | --help | --version, and COMMAND --help\n" + wah + R"(
 Exit status: 0 success, 1 unexpected failure, 2 command line, 3 input audio, 4 output file,
-5 plug-in library, 6 parameter name or value, 7 preset or state file.
+5 plug-in library, 6 parameter name or value, 7 preset or state file, 8 editor.
 )";
 }
 

@@ -34,17 +34,21 @@ inline constexpr const char* kStandardStream = "-";
 //   tovik-host process IN OUT [--set "NAME=VALUE"]... [--block N] [--tempo BPM] [--meter N/D]
 //                      [--preset FILE] [--preset-out FILE] [--state-in FILE] [--state-out FILE]
 //                      [--bits 16|24|32|float] [--plugin PATH]
+//   tovik-host editor OUT.png [--zoom 1|1.5|2] [--input FILE] [--set "NAME=VALUE"]...
+//                     [--preset FILE] [--state-in FILE] [--tempo BPM] [--meter N/D]
+//                     [--plugin PATH]
 //   tovik-host help | --help | --version, and COMMAND --help
 struct SHostCommand {
-    enum class EKind { kHelp, kVersion, kDescribe, kPresets, kProcess };
+    enum class EKind { kHelp, kVersion, kDescribe, kPresets, kProcess, kEditor };
     EKind kind = EKind::kHelp;
     // For kHelp: the command whose usage is asked for (empty: all of them).
     std::string helpTopic;
 
-    std::string plugin; // empty: the default library
-    bool raw = false;   // describe: the plug-in's own view (identifiers, normalized values)
-    std::string input;
-    std::string output;
+    std::string plugin;    // empty: the default library
+    bool raw = false;      // describe: the plug-in's own view (identifiers, normalized values)
+    std::string input;     // editor: empty for silence
+    std::string output;    // editor: the picture
+    int zoomPercent = 100; // editor
     std::vector<SParameterSetting> settings; // in command-line order
     int blockFrames = 512;
     // The transport always plays, from position 0.
@@ -62,7 +66,7 @@ struct SHostCommand {
 SHostCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text that "help" prints: commands, options and exit statuses; with a topic ("describe",
-// "presets", "process"), that command's part.
+// "presets", "process", "editor"), that command's part.
 std::string UsageText(const std::string& topic = {});
 
 // "tovik-host VERSION".

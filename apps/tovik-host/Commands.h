@@ -21,4 +21,8 @@ void RunPresets(const SHostCommand& command, std::FILE* out);
 // appear only when everything succeeded.
 void RunProcess(const SHostCommand& command, std::FILE* out);
 
+// Opens the plug-in's editor headless as a host opens it, with the settings applied and after a
+// short run of silence (or of the input file), and writes what it shows as a PNG file.
+void RunEditor(const SHostCommand& command, std::FILE* out);
+
 } // namespace Tovik::Host

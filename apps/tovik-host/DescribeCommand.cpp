@@ -90,25 +90,6 @@ void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& compone
     std::fprintf(out, "  %s\n", text.c_str());
 }
 
-// "Auto Mode is On and Auto Type is LFO Wah": the state of each switch, by its entry's text.
-std::string ConditionsText(const std::vector<SModeCondition>& conditions,
-                           const std::vector<SParameterView>& views) {
-    std::vector<std::string> parts;
-    for (const SModeCondition& condition : conditions) {
-        if (condition.parameter < 0 || condition.parameter >= static_cast<int>(views.size()))
-            continue;
-        const SParameterView& view = views[condition.parameter];
-        std::string state = condition.on ? "above 0.5" : "at most 0.5";
-        if (!view.isNumber && view.entries.size() == 2)
-            state = view.entries[condition.on ? 1 : 0].text;
-        parts.push_back(view.name + " is " + state);
-    }
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return text;
-}
-
 // The parameters as --set takes them, each with the mode it acts in when the plug-in's factory
 // skin tells.
 void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters,
@@ -195,7 +176,12 @@ void RunDescribe(const SHostCommand& command, std::FILE* out) {
 
     std::fprintf(out, "Plug-in     %s\n", library.Path().c_str());
     std::fprintf(out, "Effect      %s\n", effect.identifier.c_str());
-    std::fprintf(out, "Names       %s\n", Joined(descriptor.Names()).c_str());
+    // The plug-in's own view lists its names as it gives them; a user's, each name once.
+    std::vector<std::string> names;
+    for (const std::string& name : descriptor.Names())
+        if (command.raw || std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    std::fprintf(out, "Names       %s\n", Joined(names).c_str());
     std::fprintf(out, "Maker       %s\n", collection.ManufacturerName().c_str());
     if (command.raw) {
         std::vector<std::string> categories;

@@ -16,6 +16,7 @@ enum class EExitStatus : int {
     kPlugin = 5,    // the plug-in library cannot be loaded, describes nothing usable or fails
     kParameter = 6, // an unknown parameter name, or a value its converter cannot read
     kState = 7,     // a preset or state file that is unreadable, malformed or refused
+    kEditor = 8,    // the plug-in has no editor, or its editor does not open or show
 };
 
 // A problem that ends the command: its message names the problem, its status says which kind it

@@ -1,5 +1,7 @@
 #include "tovik-host/ModeConditions.h"
 
+#include "tovik-host/ParameterView.h"
+
 #include <tinyxml2.h>
 
 #include <filesystem>
@@ -113,6 +115,24 @@ std::map<int, std::vector<SModeCondition>> ReadModeConditions(const std::string&
             conditions[parameter] = std::move(found);
     }
     return conditions;
+}
+
+std::string ConditionsText(const std::vector<SModeCondition>& conditions,
+                           const std::vector<SParameterView>& views) {
+    std::vector<std::string> parts;
+    for (const SModeCondition& condition : conditions) {
+        if (condition.parameter < 0 || condition.parameter >= static_cast<int>(views.size()))
+            continue;
+        const SParameterView& view = views[condition.parameter];
+        std::string state = condition.on ? "above 0.5" : "at most 0.5";
+        if (!view.isNumber && view.entries.size() == 2)
+            state = view.entries[condition.on ? 1 : 0].text;
+        parts.push_back(view.name + " is " + state);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 } // namespace Tovik::Host

@@ -22,4 +22,11 @@ struct SModeCondition {
 // gives nothing. Main thread.
 std::map<int, std::vector<SModeCondition>> ReadModeConditions(const std::string& skinFile);
 
+struct SParameterView;
+
+// "Auto Mode is On and Auto Type is LFO Wah": the state of each switch, by its entry's text (the
+// views are the parameters' in the plug-in's order).
+std::string ConditionsText(const std::vector<SModeCondition>& conditions,
+                           const std::vector<SParameterView>& views);
+
 } // namespace Tovik::Host

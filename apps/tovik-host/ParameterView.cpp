@@ -221,6 +221,14 @@ std::string SParameterView::DefaultText() const {
     return isNumber ? WithUnit(NumberText(defaultValue), unit) : defaultText;
 }
 
+std::optional<double> ShownValue(const AAX_IEffectParameters& parameters,
+                                 const std::string& identifier) {
+    double normalized = 0.0;
+    parameters.GetParameterNormalizedValue(identifier.c_str(), &normalized);
+    const auto shown = ReadShownNumber(ShownText(parameters, identifier, normalized));
+    return shown ? std::optional<double>(shown->value) : std::nullopt;
+}
+
 SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
                              const std::string& identifier) {
     SParameterView view;

@@ -43,6 +43,10 @@ struct SParameterView {
 SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
                              const std::string& identifier);
 
+// The parameter's current value in its unit, as the plug-in shows it; nothing for a choice.
+std::optional<double> ShownValue(const AAX_IEffectParameters& parameters,
+                                 const std::string& identifier);
+
 // A whole finite decimal number: optional sign, digits with an optional point, an optional
 // exponent ("400", "-6.5", "1e3", "1000."). Nothing else: no hexadecimal, no "nan" or "inf", no
 // comma, nothing after it.

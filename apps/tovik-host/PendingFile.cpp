@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -60,13 +63,79 @@ void RemovePending(int& slot) {
 
 } // namespace
 
-CPendingFile::CPendingFile(std::string path)
-    : m_path(std::move(path)) {
+CPendingFile::CPendingFile(std::string path, bool scratch)
+    : m_path(std::move(path))
+    , m_target(m_path) {
     const auto slash = m_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
+    const std::string given = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    if (given.empty() || given == "." || given == "..")
         Fail("names no file", 0);
+    // A link is written through: its target is what the run replaces.
+    struct stat link {};
+    if (!scratch && lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code error;
+        const auto target =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(m_path, error), error);
+        if (error)
+            Fail("is a link whose target cannot be found", error.value());
+        m_target = target.string();
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat existing {};
+    const bool replaces = !scratch && stat(m_target.c_str(), &existing) == 0;
+    if (replaces) {
+        if (S_ISDIR(existing.st_mode))
+            Fail("is a folder, not a file; nothing was changed", 0);
+        if (!S_ISREG(existing.st_mode))
+            Fail(std::string("is ") +
+                     (S_ISFIFO(existing.st_mode)                               ? "a FIFO"
+                      : S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) ? "a device"
+                                                                               : "a socket") +
+                     ", not a regular file; only regular files are replaced, nothing was changed",
+                 0);
+        // A file that no one may write is read-only for the superuser too.
+        const bool writable = access(m_target.c_str(), W_OK) == 0;
+        if (!writable && errno != EACCES && errno != EROFS)
+            Fail("cannot be replaced", errno);
+        if (!writable || (existing.st_mode & 0222) == 0)
+            Fail("is read-only; nothing was changed", 0);
+        mode = existing.st_mode & 07777;
+    }
+
+    const auto targetSlash = m_target.rfind('/');
+    const std::string folder =
+        targetSlash == std::string::npos ? "" : m_target.substr(0, targetSlash + 1);
+    const std::string name =
+        targetSlash == std::string::npos ? m_target : m_target.substr(targetSlash + 1);
+#if defined(O_TMPFILE)
+    // The unnamed file is given its name through /proc (linkat of the descriptor itself takes a
+    // privilege): without /proc, the named way.
+    if (access("/proc/self/fd", X_OK) == 0) {
+        m_descriptor =
+            open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (m_descriptor >= 0) {
+            m_unnamed = true;
+            m_temporaryPath = "/proc/self/fd/" + std::to_string(m_descriptor);
+        }
+    }
+#endif
+    if (!m_unnamed)
+        CreateNamed(folder, name);
+    // Neither way gives the permissions asked for (the mask, mkstemp's private file).
+    fchmod(m_descriptor, mode);
+    if (replaces && fchown(m_descriptor, existing.st_uid, existing.st_gid) != 0) {
+        // Not the owner's to give: the group, where the user belongs to it.
+        if (fchown(m_descriptor, static_cast<uid_t>(-1), existing.st_gid) == 0)
+            fchmod(m_descriptor, mode);
+    } else if (replaces) {
+        // A change of owner clears the set-user and set-group bits.
+        fchmod(m_descriptor, mode);
+    }
+}
+
+void CPendingFile::CreateNamed(const std::string& folder, const std::string& name) {
     m_temporaryPath = folder + "." + name + ".XXXXXX";
     std::vector<char> pattern(m_temporaryPath.begin(), m_temporaryPath.end());
     pattern.push_back('\0');
@@ -75,16 +144,12 @@ CPendingFile::CPendingFile(std::string path)
         Fail("cannot be created", errno);
     m_temporaryPath = pattern.data();
     m_slot = AddPending(m_temporaryPath.c_str());
-    // mkstemp makes the file private; the result gets the permissions of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(m_descriptor, 0666 & ~mask);
 }
 
 CPendingFile::~CPendingFile() {
     if (m_descriptor >= 0)
         close(m_descriptor);
-    if (m_slot >= 0 || m_descriptor >= 0)
+    if (m_slot >= 0 || (m_descriptor >= 0 && !m_unnamed))
         unlink(m_temporaryPath.c_str());
     RemovePending(m_slot);
 }
@@ -122,7 +187,46 @@ void CPendingFile::SendTo(int descriptor) {
     }
 }
 
+void CPendingFile::NameBesideTarget() {
+    const auto slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : m_target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    const std::string from = m_temporaryPath;
+    for (int attempt = 0;; ++attempt) {
+        m_temporaryPath =
+            folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, m_temporaryPath.c_str(), AT_SYMLINK_FOLLOW) ==
+            0)
+            break;
+        if (errno != EEXIST || attempt == 100)
+            Fail("cannot be put in place", errno);
+    }
+    m_unnamed = false;
+    m_slot = AddPending(m_temporaryPath.c_str());
+}
+
 void CPendingFile::Commit() {
+    if (m_unnamed) {
+        // A new path takes the file at once (a link never replaces): nothing older can be lost.
+        // One that replaces a file is on disk first, named beside it and renamed over it.
+        if (linkat(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_target.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0) {
+            const int descriptor = m_descriptor;
+            m_descriptor = -1;
+            m_unnamed = false;
+            if (close(descriptor) != 0) {
+                const int error = errno;
+                unlink(m_target.c_str());
+                Fail("cannot be written", error);
+            }
+            return;
+        }
+        if (errno != EEXIST)
+            Fail("cannot be put in place", errno);
+        if (fsync(m_descriptor) != 0)
+            Fail("cannot be written", errno);
+        NameBesideTarget();
+    }
     const int descriptor = m_descriptor;
     m_descriptor = -1;
     RemovePending(m_slot);
@@ -135,7 +239,7 @@ void CPendingFile::Commit() {
     bool replaces = true;
 #if defined(RENAME_NOREPLACE)
     const char* from = m_temporaryPath.c_str();
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0) {
         replaces = false;
     } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         error = errno;
@@ -147,7 +251,7 @@ void CPendingFile::Commit() {
     if (!replaces) {
         if (close(descriptor) != 0) {
             error = errno;
-            unlink(m_path.c_str());
+            unlink(m_target.c_str());
             Fail("cannot be written", error);
         }
         return;
@@ -159,7 +263,7 @@ void CPendingFile::Commit() {
         unlink(m_temporaryPath.c_str());
         Fail("cannot be written", error);
     }
-    if (std::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+    if (std::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
         error = errno;
         unlink(m_temporaryPath.c_str());
         Fail("cannot be put in place", error);

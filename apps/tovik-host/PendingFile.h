@@ -2,26 +2,37 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 namespace Tovik::Host {
 
-// A file written under a temporary name beside its final path and put in place only by Commit,
-// so that a run that fails leaves no file behind (and an older file of that name untouched).
+// A file written out of sight and put in place only by Commit, so that a run that fails leaves no
+// file behind (and an older file of that name untouched). Where the file system allows it the
+// file has no name until Commit (O_TMPFILE), so that even a run killed outright leaves nothing;
+// elsewhere it is written under a hidden temporary name beside its path.
 //
-// The constructor throws CHostError (EExitStatus::kOutput) when the folder takes no new file;
-// Write and Commit throw it when writing fails. Destruction without Commit removes the temporary
-// file, and so does SIGINT, SIGTERM, SIGHUP or SIGPIPE while the file is pending (the signal then
-// ends the program as it would have; a signal the program ignores stays ignored). One thread.
+// An output replaces what is there as sox replaces it: a symbolic link is written through (its
+// target is replaced), an existing file keeps its permissions and, where the user may keep them,
+// its owner and group; a read-only file, and anything that is not a regular file (a folder, a
+// device, a FIFO), is refused before anything is written.
+//
+// The constructor throws CHostError (EExitStatus::kOutput) when the path is refused or its folder
+// takes no new file; Write and Commit throw it when writing fails. Destruction without Commit
+// removes the temporary file, and so does SIGINT, SIGTERM, SIGHUP or SIGPIPE while a named
+// temporary file is pending (the signal then ends the program as it would have; a signal the
+// program ignores stays ignored). One thread.
 class CPendingFile {
 public:
-    explicit CPendingFile(std::string path);
+    // A scratch file is never put in place (SendTo): its path only names the folder it is
+    // written in, and nothing there is checked or replaced.
+    explicit CPendingFile(std::string path, bool scratch = false);
     ~CPendingFile();
 
     CPendingFile(const CPendingFile&) = delete;
     CPendingFile& operator=(const CPendingFile&) = delete;
 
     const std::string& Path() const { return m_path; }
-    // Where the file is written until Commit.
+    // A path that opens the file being written until Commit (for writers that take a path).
     const std::string& TemporaryPath() const { return m_temporaryPath; }
     // The open temporary file, for writers that take a descriptor; it stays owned here.
     int Descriptor() const { return m_descriptor; }
@@ -36,8 +47,15 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
     void WriteAll(int descriptor, const void* data, std::size_t size) const;
+    // The file as the present way writes it: a hidden temporary name beside the target.
+    void CreateNamed(const std::string& folder, const std::string& name);
+    // Gives the unnamed file a temporary name beside the target, from which the named way
+    // renames it over the file it replaces.
+    void NameBesideTarget();
 
     std::string m_path;
+    std::string m_target; // where the file goes: the path, or what the link at the path names
+    bool m_unnamed = false;
     std::string m_temporaryPath;
     int m_descriptor = -1;
     int m_slot = -1; // in the list of files a signal removes

@@ -33,7 +33,8 @@ CPluginLibrary::CPluginLibrary(const std::string& path)
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* reason = dlerror();
-        Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));
+        Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason") +
+                         " (--plugin PATH names the plug-in library)");
     }
     // A bare name was found on the library path: name the file it found.
     if (link_map* map = nullptr; path.find('/') == std::string::npos &&

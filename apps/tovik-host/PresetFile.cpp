@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace Tovik::Host {
@@ -24,6 +27,8 @@ namespace {
 // Presets larger than this are not the plug-in's.
 constexpr std::size_t kLargestPreset = 64u << 20;
 constexpr const char* kPresetExtension = ".preset";
+// The layout of the plug-in's preset documents that this host knows.
+constexpr const char* kPresetVersion = "4";
 
 AAX_Result Notify(CHostSession& session, AAX_CTypeID type, const std::string& path) {
     return session.Parameters().NotificationReceived(type, path.c_str(),
@@ -32,7 +37,52 @@ AAX_Result Notify(CHostSession& session, AAX_CTypeID type, const std::string& pa
 
 } // namespace
 
-void LoadPresetFile(CHostSession& session, const std::string& path) {
+namespace {
+
+// The "inputParams" element of a preset document; null for bytes that are no such document.
+const tinyxml2::XMLElement* PresetValuesElement(const tinyxml2::XMLDocument& document) {
+    const tinyxml2::XMLElement* root = document.RootElement();
+    return root && std::string_view(root->Name()) == "Preset"
+               ? root->FirstChildElement("inputParams")
+               : nullptr;
+}
+
+// The number N of a "pN" attribute; none for "count" and what else the plug-in may write there.
+std::optional<std::size_t> ValueNumber(std::string_view name) {
+    std::size_t index = 0;
+    const char* digits = name.data() + 1;
+    const char* end = name.data() + name.size();
+    if (name.size() < 2 || name[0] != 'p' || std::from_chars(digits, end, index).ptr != end)
+        return std::nullopt;
+    return index;
+}
+
+void Warn(const std::string& text) {
+    std::fprintf(stderr, "tovik-host: warning: %s\n", text.c_str());
+}
+
+// A preset whose version or count the host does not know is read as the plug-in reads it: its
+// values are checked one by one, and the user is told what did not match.
+void WarnOfUnknownLayout(const tinyxml2::XMLDocument& document, const std::string& path) {
+    const tinyxml2::XMLElement* values = PresetValuesElement(document);
+    if (!values)
+        return;
+    const char* version = document.RootElement()->Attribute("version");
+    if (!version || std::string_view(version) != kPresetVersion)
+        Warn(path + ": version \"" + (version ? version : "") + "\" is not the preset version " +
+             kPresetVersion + " that this host knows; its values are read as that version's");
+    std::size_t held = 0;
+    for (const tinyxml2::XMLAttribute* attribute = values->FirstAttribute(); attribute;
+         attribute = attribute->Next())
+        held += ValueNumber(attribute->Name()) ? 1 : 0;
+    if (const char* count = values->Attribute("count"); count && std::to_string(held) != count)
+        Warn(path + ": count=\"" + count + "\" but the preset holds " + std::to_string(held) +
+             " values; the values it holds are read");
+}
+
+} // namespace
+
+std::map<std::size_t, std::string> LoadPresetFile(CHostSession& session, const std::string& path) {
     const std::vector<char> bytes = ReadWholeFile(path, kLargestPreset);
     const auto refuse = [&path](const std::string& problem) {
         throw CHostError(EExitStatus::kState, path + ": " + problem);
@@ -42,32 +92,36 @@ void LoadPresetFile(CHostSession& session, const std::string& path) {
     if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end())
         refuse("is not a preset (it holds binary data)");
     CheckPresetValues(session, bytes, path);
+    if (tinyxml2::XMLDocument document;
+        document.Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS)
+        WarnOfUnknownLayout(document, path);
     if (Notify(session, kLoadPresetFileNotification, path) != AAX_SUCCESS)
         refuse("the plug-in refused the preset: it is not a preset document the plug-in reads");
     session.Idle();
+    return PresetValues(bytes);
+}
+
+std::map<std::size_t, std::string> PresetValues(const std::vector<char>& bytes) {
+    std::map<std::size_t, std::string> found;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
+        return found;
+    const tinyxml2::XMLElement* values = PresetValuesElement(document);
+    for (const tinyxml2::XMLAttribute* attribute = values ? values->FirstAttribute() : nullptr;
+         attribute; attribute = attribute->Next())
+        if (const std::optional<std::size_t> index = ValueNumber(attribute->Name()))
+            found.emplace(*index, attribute->Value());
+    return found;
 }
 
 void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
                        const std::string& path) {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
-        return;
-    const tinyxml2::XMLElement* root = document.RootElement();
-    const tinyxml2::XMLElement* values = root && std::string_view(root->Name()) == "Preset"
-                                             ? root->FirstChildElement("inputParams")
-                                             : nullptr;
-    if (!values)
+    const std::map<std::size_t, std::string> values = PresetValues(bytes);
+    if (values.empty())
         return;
     const std::vector<SParameterInfo> parameters = ListParameters(session.Parameters());
-    for (const tinyxml2::XMLAttribute* attribute = values->FirstAttribute(); attribute;
-         attribute = attribute->Next()) {
-        const std::string_view name = attribute->Name();
-        std::size_t index = 0;
-        const char* digits = name.data() + 1;
-        const char* end = name.data() + name.size();
-        if (name.size() < 2 || name[0] != 'p' || std::from_chars(digits, end, index).ptr != end)
-            continue; // "count", and what else the plug-in may write there
-        const std::string where = path + ": attribute " + std::string(name);
+    for (const auto& [index, text] : values) {
+        const std::string where = path + ": attribute p" + std::to_string(index);
         if (index >= parameters.size())
             throw CHostError(EExitStatus::kState, where + " names no parameter: the plug-in has " +
                                                       std::to_string(parameters.size()) +
@@ -75,7 +129,6 @@ void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
                                                       std::to_string(parameters.size() - 1) + ")");
         const SParameterView view =
             ViewParameter(session.Parameters(), parameters[index].identifier);
-        const std::string text = attribute->Value();
         const std::optional<double> value = ReadDecimal(text);
         const std::string problem = value ? ValueProblem(view, *value) : "not a number";
         if (!problem.empty())
@@ -85,10 +138,28 @@ void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
     }
 }
 
-void SavePresetFile(CHostSession& session, const std::string& path, const std::string& what) {
-    if (Notify(session, kSavePresetFileNotification, path) != AAX_SUCCESS)
-        throw CHostError(EExitStatus::kOutput,
-                         what + " cannot be written: the plug-in did not save its preset");
+std::vector<char> SavePresetBytes(CHostSession& session, const std::string& name,
+                                  const std::string& what) {
+    const auto fail = [&what](const std::string& problem) {
+        throw CHostError(EExitStatus::kOutput, what + " cannot be written: " + problem);
+    };
+    // The plug-in writes its file its own way (beside it, then renamed): in a folder of the
+    // run's own, under the preset's name, which the document records.
+    std::error_code error;
+    std::string folder =
+        (std::filesystem::temp_directory_path(error) / "tovik-host-preset-XXXXXX").string();
+    if (error || !mkdtemp(folder.data()))
+        fail("no temporary folder for it");
+    const std::string path =
+        (std::filesystem::path(folder) / std::filesystem::path(name).filename()).string();
+    const bool saved = Notify(session, kSavePresetFileNotification, path) == AAX_SUCCESS;
+    std::vector<char> bytes;
+    if (saved)
+        bytes = ReadWholeFile(path, kLargestPreset);
+    std::filesystem::remove_all(folder, error);
+    if (!saved)
+        fail("the plug-in did not save its preset");
+    return bytes;
 }
 
 std::string FactoryPresetsFolder(const std::string& libraryPath) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,16 @@ class CPluginLibrary;
 // Preset files are the plug-in's own: the host asks the plug-in to load or save one, the way the
 // plug-in's preset menu does, so a load keeps the parameters the plug-in locks against presets.
 
-// Loads the preset file at path. Throws CHostError (EExitStatus::kState) naming the file when it
-// cannot be read, is empty or binary, holds a value that is wrong for its parameter (as
-// CheckPresetValues finds), or the plug-in refuses it.
-void LoadPresetFile(CHostSession& session, const std::string& path);
+// Loads the preset file at path and gives its parameter values (PresetValues). Throws CHostError
+// (EExitStatus::kState) naming the file when it cannot be read, is empty or binary, holds a value
+// that is wrong for its parameter (as CheckPresetValues finds), or the plug-in refuses it. A
+// document of another version than the one the host knows, or whose count disagrees with the
+// values it holds, is read with a warning on standard error.
+std::map<std::size_t, std::string> LoadPresetFile(CHostSession& session, const std::string& path);
+
+// The parameter values of a preset document, the text of each "pN" attribute of its
+// "inputParams" element by N; none for bytes that are no such document.
+std::map<std::size_t, std::string> PresetValues(const std::vector<char>& bytes);
 
 // Checks every parameter value of a preset document (the "inputParams" element's "p0", "p1", ...,
 // in the order of the plug-in's parameters) as strictly as --set: each must be a finite decimal
@@ -24,9 +32,11 @@ void LoadPresetFile(CHostSession& session, const std::string& path);
 void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
                        const std::string& path);
 
-// Has the plug-in save its preset document for the current settings at path. Throws CHostError
+// Has the plug-in save its preset document for the current settings, named as name (a path:
+// its file name counts), and gives the document's bytes. Throws CHostError
 // (EExitStatus::kOutput) naming what (the option, for the message) when the plug-in does not.
-void SavePresetFile(CHostSession& session, const std::string& path, const std::string& what);
+std::vector<char> SavePresetBytes(CHostSession& session, const std::string& name,
+                                  const std::string& what);
 
 // A factory or user preset as the presets command lists it.
 struct SFactoryPreset {

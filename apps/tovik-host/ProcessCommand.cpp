@@ -1,3 +1,4 @@
+#include "aax/EffectParameters.h"
 #include "tovik-host/AudioFile.h"
 #include "tovik-host/AudioPipeline.h"
 #include "tovik-host/Commands.h"
@@ -5,10 +6,12 @@
 #include "tovik-host/HostSession.h"
 #include "tovik-host/HostTransport.h"
 #include "tovik-host/ParameterSettings.h"
+#include "tovik-host/ParameterView.h"
 #include "tovik-host/PendingFile.h"
 #include "tovik-host/PluginLibrary.h"
 #include "tovik-host/PluginState.h"
 #include "tovik-host/PresetFile.h"
+#include "tovik-host/RunSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +29,6 @@
 namespace Tovik::Host {
 
 namespace {
-
-// Preset and state files larger than this are not what the host wrote.
-constexpr std::size_t kLargestStateFile = 64u << 20;
 
 // A progress line on standard error, only when that is a terminal, redrawn when the figure moves.
 class CProgress {
@@ -76,8 +76,47 @@ private:
 // audio, however short the plug-in's blocks.
 constexpr int kChunkFrames = 4096;
 
+// The parameter that sets the level of a plug-in's output, where it has one.
+constexpr const char* kOutGainName = "Out Gain";
+
+// The largest sample magnitude below which an output format stores nothing clipped: a
+// whole-number sample clips once it rounds past the largest step.
+double ClipLimit(int format) {
+    const int bits = WholeNumberBits(format);
+    if (bits == 0)
+        return 1.0;
+    const double steps = std::ldexp(1.0, bits - 1);
+    return (steps - 0.5) / steps;
+}
+
+// What would have kept a clipping run below full scale: the Out Gain that would have (when the
+// plug-in has one, and its range reaches it), else the headroom missing.
+std::string ClipAdvice(const AAX_IEffectParameters& parameters, float rawPeak, int format) {
+    const double missing = 20.0 * std::log10(static_cast<double>(rawPeak) / ClipLimit(format));
+    // A tenth of a decibel beyond what was missing, so that rounding cannot bring it back.
+    const double lower = std::ceil(missing * 10.0 + 1e-6) / 10.0;
+    char text[160];
+    std::snprintf(text, sizeof text, "%.1f dB of headroom missing", lower);
+    std::string advice = text;
+    std::optional<std::string> outGain;
+    try {
+        outGain = FindParameter(parameters, kOutGainName);
+    } catch (const CHostError&) {
+    }
+    if (!outGain)
+        return advice;
+    const SParameterView view = ViewParameter(parameters, *outGain);
+    const std::optional<double> current = ShownValue(parameters, *outGain);
+    if (!view.isNumber || !current)
+        return advice;
+    const double wanted = std::floor((*current - lower) * 10.0 + 1e-6) / 10.0;
+    if (wanted < view.low)
+        return advice + " (more than " + kOutGainName + " can take away)";
+    return advice + ": " + kOutGainName + "=" + NumberText(wanted) + " or lower would not clip";
+}
+
 void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double wallSeconds,
-                  const SStoredLevel& level, bool wholeNumbers) {
+                  const SStoredLevel& level, bool wholeNumbers, const std::string& advice) {
     const double audioSeconds = static_cast<double>(frames) / sampleRate;
     std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s",
                  static_cast<long long>(frames), audioSeconds, wallSeconds);
@@ -94,6 +133,8 @@ void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double
         std::fprintf(out,
                      wholeNumbers ? ", %lld samples clipped" : ", %lld samples above full scale",
                      static_cast<long long>(level.clipped));
+    if (level.clipped > 0 && !advice.empty())
+        std::fprintf(out, " (%s)", advice.c_str());
     std::fputc('\n', out);
 }
 
@@ -110,7 +151,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     const bool toStream = command.output == kStandardStream;
     // The files the run writes are pending from the start: a run that ends early, a signal
     // included (while standard input still streams in), leaves none of them behind.
-    CPendingFile outputFile(toStream ? StreamBufferPath() : command.output);
+    CPendingFile outputFile(toStream ? StreamBufferPath() : command.output, toStream);
     std::optional<CPendingFile> stateFile, presetFile;
     if (!command.stateOut.empty())
         stateFile.emplace(command.stateOut);
@@ -133,18 +174,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     CHostSession session(*library.Effect().descriptor, format.sampleRate, format.channels,
                          &transport.Transport());
 
-    // The plug-in keeps the preset's path in its state: an absolute one, so that the state
-    // restores from any folder.
-    if (!command.preset.empty())
-        LoadPresetFile(session, FindPresetFile(command.preset, FactoryPresetsFolder(library.Path()),
-                                               UserPresetsFolder(library)));
-    if (!command.stateIn.empty())
-        RestoreState(
-            session,
-            DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn),
-            command.stateIn);
-    ApplySettings(session.Parameters(), command.settings);
-    session.Idle();
+    ApplyCommandSettings(session, library, command);
 
     CAudioFileWriter writer(outputFile, outputFormat);
 
@@ -154,6 +184,10 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     const int block = command.blockFrames;
     const int chunk = block * ((kChunkFrames + block - 1) / block);
     std::int64_t done = 0;
+    std::int64_t nonFinite = 0;
+    // The plug-in's output before the file stores it: its peak beyond full scale tells how much
+    // headroom a clipping run lacked.
+    SStoredLevel raw;
     RunAudioPipeline(reader, writer, format.channels, chunk,
                      [&](const float* const* inputs, float* const* outputs, int frames) {
                          std::array<const float*, 2> blockInputs{};
@@ -167,6 +201,11 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
                              transport.MoveToFrame(done);
                              session.Process(blockInputs.data(), blockOutputs.data(), length);
                              done += length;
+                         }
+                         for (int c = 0; c < format.channels; ++c) {
+                             for (int i = 0; i < frames; ++i)
+                                 nonFinite += std::isfinite(inputs[c][i]) ? 0 : 1;
+                             MeasureSamples(outputs[c], static_cast<std::size_t>(frames), raw);
                          }
                          // The main thread's turn comes once a chunk, as a host's idle comes a few
                          // times a second and not after every block.
@@ -184,12 +223,20 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
                      reader.Name().c_str(), static_cast<long long>(format.frames),
                      static_cast<long long>(done), static_cast<long long>(done));
 
+    if (nonFinite > 0)
+        Note("input " + reader.Name() + " holds " + std::to_string(nonFinite) +
+             " samples that are not finite numbers (NaN or infinite); the effect took them as "
+             "they are");
+
     if (stateFile) {
         const std::vector<char> state = EncodeState(SaveState(session));
         stateFile->Write(state.data(), state.size());
     }
-    if (presetFile)
-        SavePresetFile(session, presetFile->TemporaryPath(), "--preset-out " + command.presetOut);
+    if (presetFile) {
+        const std::vector<char> preset =
+            SavePresetBytes(session, command.presetOut, "--preset-out " + command.presetOut);
+        presetFile->Write(preset.data(), preset.size());
+    }
 
     // All files or none: what is in place already goes again when a later one fails.
     std::vector<std::string> committed;
@@ -213,7 +260,10 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     }
     // The summary never mixes with audio on standard output.
     PrintSummary(toStream ? stderr : out, done, format.sampleRate, wall.count(), writer.Level(),
-                 wholeNumbers);
+                 wholeNumbers,
+                 writer.Level().clipped > 0
+                     ? ClipAdvice(session.Parameters(), raw.peak, outputFormat.format)
+                     : std::string());
 }
 
 } // namespace Tovik::Host

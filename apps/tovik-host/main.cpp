@@ -1,5 +1,5 @@
-// tovik-host: loads the plug-in library, describes it, and runs audio files through it
-// (tovik-host help prints the usage).
+// tovik-host: loads the plug-in library, describes it, runs audio files through it and shows its
+// editor (tovik-host help prints the usage).
 
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/Commands.h"
@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
             break;
         case SHostCommand::EKind::kProcess:
             RunProcess(command, stdout);
+            break;
+        case SHostCommand::EKind::kEditor:
+            RunEditor(command, stdout);
             break;
         }
         return static_cast<int>(EExitStatus::kSuccess);

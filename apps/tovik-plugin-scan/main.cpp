@@ -10,8 +10,10 @@
 //   tovik-plugin-scan check vst3 PATH ID  whether the module has the class
 //   tovik-plugin-scan try vst3 PATH ID    makes the class's plug-in and runs it once
 //
-// Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why), 1 for a
-// command line it does not know.
+// Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why: a missing
+// file, a library that offers nothing or does not answer within the program's own time limit),
+// 1 for a command line it does not know. --help prints the usage. A library that ends the
+// program ends it with its own code, and standard error says so.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/streams/AudioStreams.h"
@@ -23,11 +25,14 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,14 +42,81 @@ namespace PluginHost = Tovik::Audio::PluginHost;
 using Tovik::Audio::VST3Host::CVST3PluginAdapter;
 using Tovik::Audio::VSTHost::CVSTPluginAdapter;
 
+// A plug-in that does not answer in this many seconds is refused (the host's client has a limit
+// of its own; this one serves a person who runs the program).
+constexpr unsigned kScanTimeLimitSeconds = 60;
+
+const char* const kUsage =
+    "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]\n"
+    "Asks the plug-in library at PATH, in this process, what a host asks it, and answers on\n"
+    "standard output in the scanner's line format (what the library prints goes to standard\n"
+    "error).\n"
+    "  tovik-plugin-scan list vst2|vst3 PATH      the plug-ins (VST 2) or audio classes (VST 3)\n"
+    "  tovik-plugin-scan check vst2|vst3 PATH ID  whether the plug-in or class ID is there\n"
+    "  tovik-plugin-scan try vst2|vst3 PATH ID    makes it and runs it once, as a first load\n"
+    "ID: a VST 2 plug-in's number, or a VST 3 class's 32 hexadecimal digits.\n"
+    "A plug-in that does not answer within 60 s is refused; one that ends the program is named\n"
+    "on standard error.\n"
+    "Exit status: 0 answered, 1 command line, 2 not a plug-in (the answer says why).\n";
+
+// What is said of a library that ends the program, and the answer that refuses one for its time,
+// made before the library is loaded so that an exit handler or a signal handler only writes it.
+std::string g_endedAnswer;
+std::string g_timeAnswer;
+int g_answerFd = -1;
+bool g_answered = false;
+
+// False when the text could not be written whole.
+bool WriteWhole(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::string RefusingAnswer(std::string_view reason) {
+    return std::string(PluginHost::kPluginScanHeader) + "\n" + PluginHost::kPluginScanRefused +
+           ' ' + PluginHost::EscapePluginScanText(reason) + "\n" + PluginHost::kPluginScanEnd +
+           "\n";
+}
+
+// The host's client tells a program that ended before its answer by its exit code: the person
+// who runs the program reads why on standard error, and the code stays the library's.
+extern "C" void AnswerForAnEndedProgram() {
+    if (g_answered || g_answerFd < 0)
+        return;
+    WriteWhole(STDERR_FILENO, g_endedAnswer);
+}
+
+extern "C" void AnswerForTheTime(int) {
+    WriteWhole(g_answerFd, g_timeAnswer);
+    _exit(PluginHost::kPluginScanNotAPlugin);
+}
+
 // The answer's own descriptor: standard output is pointed at standard error before any library
-// is loaded, so that what a plug-in prints never mixes with the answer.
+// is loaded, so that what a plug-in prints never mixes with the answer. A plug-in that takes
+// longer than the time limit is refused in the answer; one that ends the program (exit) is named
+// on standard error.
 class CScanAnswer {
 public:
     CScanAnswer() {
         m_fd = dup(STDOUT_FILENO);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Line(PluginHost::kPluginScanHeader);
+        g_endedAnswer = "tovik-plugin-scan: the library ended the program while it was asked, "
+                        "before the answer: it is not a plug-in a host can use\n";
+        g_timeAnswer = RefusingAnswer("the library did not answer within " +
+                                      std::to_string(kScanTimeLimitSeconds) + " s");
+        g_answerFd = m_fd;
+        std::atexit(&AnswerForAnEndedProgram);
+        std::signal(SIGALRM, &AnswerForTheTime);
+        alarm(kScanTimeLimitSeconds);
     }
     void Line(std::string_view line) {
         m_text.append(line);
@@ -57,17 +129,10 @@ public:
     void Plugin(int id, std::string_view name) { Plugin(std::to_string(id), name); }
     // Writes the answer with its last line; returns the exit code.
     int End(int code) {
+        alarm(0);
+        g_answered = true;
         Line(PluginHost::kPluginScanEnd);
-        std::size_t written = 0;
-        while (written < m_text.size()) {
-            const ssize_t count = write(m_fd, m_text.data() + written, m_text.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return 1;
-            written += static_cast<std::size_t>(count);
-        }
-        return code;
+        return WriteWhole(m_fd, m_text) ? code : 1;
     }
     int NotAPlugin(std::string_view reason) {
         m_text.clear();
@@ -230,6 +295,10 @@ bool ParseScanID(const char* text, int& id) {
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (mode == "--help" || mode == "-h" || mode == "help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const bool withID = mode == "check" || mode == "try";
     const std::string_view format = argc > 2 ? argv[2] : "";
     int id = 0;
@@ -237,11 +306,12 @@ int main(int argc, char** argv) {
     if ((mode != "list" && !withID) || argc != (withID ? 5 : 4) ||
         !PluginHost::IsPluginScanFormat(format) ||
         (withID && (format == "vst3" ? !classId.fromString(argv[4]) : !ParseScanID(argv[4], id)))) {
-        std::fprintf(stderr, "usage: tovik-plugin-scan list vst2|vst3 PATH\n"
-                             "       tovik-plugin-scan check|try vst2|vst3 PATH ID\n");
+        std::fprintf(stderr, "tovik-plugin-scan: a command line it does not know\n%s", kUsage);
         return 1;
     }
     CScanAnswer answer;
+    if (struct stat status{}; stat(argv[3], &status) != 0)
+        return answer.NotAPlugin(std::string("no such file: ") + argv[3]);
     if (format == "vst3") {
         if (mode == "list")
             return ListVst3(answer, argv[3]);

@@ -11,6 +11,7 @@
 #include <angelscript/scriptbuilder.h>
 #include <angelscript/scripthelper.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -87,9 +88,25 @@ void Answer(bool compiled) {
 
 } // namespace
 
+const char* const kUsage =
+    "Usage: tovik-script-check REQUEST\n"
+    "Compiles the script texts of a request file (written by the product's script engine) as the\n"
+    "engine would, and answers one line per text on standard output. It runs no script code.\n"
+    "Exit status: 0 answered, 2 command line or request, 3 the script library failed.\n";
+
 int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tovik-script-check <request file>\n");
+        std::fprintf(stderr, "tovik-script-check: one request file is needed\n%s", kUsage);
+        return 2;
+    }
+    if (access(argv[1], R_OK) != 0) {
+        std::fprintf(stderr, "tovik-script-check: %s: %s\n", argv[1],
+                     errno == ENOENT ? "no such file" : std::strerror(errno));
         return 2;
     }
     // A text that makes the compiler allocate without end fails here, not on the machine.
@@ -102,7 +119,10 @@ int main(int argc, char** argv) {
     {
         std::ifstream file(argv[1], std::ios::binary);
         if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
-            std::fprintf(stderr, "tovik-script-check: malformed request\n");
+            std::fprintf(stderr,
+                         "tovik-script-check: %s is not a request file that the product's script "
+                         "engine writes\n",
+                         argv[1]);
             return 2;
         }
     }

@@ -11,7 +11,7 @@ endif()
 
 set(program "${PREFIX}/bin/tovik-host")
 file(READ_ELF "${program}" RUNPATH runpath)
-if(NOT runpath STREQUAL "$ORIGIN/../lib")
+if(NOT runpath STREQUAL "$ORIGIN/../lib/tovik")
   message(FATAL_ERROR "installed tovik-host has the run path '${runpath}'")
 endif()
 
@@ -30,9 +30,9 @@ function(expect_output arguments)
 endfunction()
 
 # The installed factory skin tells when each parameter acts.
-expect_output(describe "Plug-in     ${PREFIX}/lib/libtovik.so" "Sync Rate"
+expect_output(describe "Plug-in     ${PREFIX}/lib/tovik/libtovik.so" "Sync Rate"
   "acts only when Auto Mode is On, Auto Type is LFO Wah and Sync is On")
-expect_output(presets "${PREFIX}/lib/libtovik data/Presets: 3" "Envelope Wah" "Manual Wah"
+expect_output(presets "${PREFIX}/lib/tovik/libtovik data/Presets: 3" "Envelope Wah" "Manual Wah"
   "Synced LFO Wah")
 # The rest of the data folder lies beside the installed library, as the repository lays it out.
 file(GLOB_RECURSE resources RELATIVE "${SOURCE_DIR}/resources" "${SOURCE_DIR}/resources/*")
@@ -40,19 +40,31 @@ if(NOT resources)
   message(FATAL_ERROR "no resources in ${SOURCE_DIR}/resources")
 endif()
 foreach(file IN LISTS resources)
-  if(NOT EXISTS "${PREFIX}/lib/libtovik data/${file}")
-    message(FATAL_ERROR "not installed: ${PREFIX}/lib/libtovik data/${file}")
+  if(NOT EXISTS "${PREFIX}/lib/tovik/libtovik data/${file}")
+    message(FATAL_ERROR "not installed: ${PREFIX}/lib/tovik/libtovik data/${file}")
   endif()
 endforeach()
 # The skin reader opens its XML parser module, and the LoadURL action its HTTP transport module,
 # from beside the library.
-if(NOT EXISTS "${PREFIX}/lib/tovik-xml.so")
-  message(FATAL_ERROR "no XML parser module beside ${PREFIX}/lib/libtovik.so")
+if(NOT EXISTS "${PREFIX}/lib/tovik/tovik-xml.so")
+  message(FATAL_ERROR "no XML parser module beside ${PREFIX}/lib/tovik/libtovik.so")
 endif()
-if(NOT EXISTS "${PREFIX}/lib/tovik-net.so")
-  message(FATAL_ERROR "no HTTP transport module beside ${PREFIX}/lib/libtovik.so")
+if(NOT EXISTS "${PREFIX}/lib/tovik/tovik-net.so")
+  message(FATAL_ERROR "no HTTP transport module beside ${PREFIX}/lib/tovik/libtovik.so")
 endif()
-if(NOT EXISTS "${PREFIX}/lib/libtovik data/About/about.xml")
-  message(FATAL_ERROR "no about skin in ${PREFIX}/lib/libtovik data")
+if(NOT EXISTS "${PREFIX}/lib/tovik/libtovik data/About/about.xml")
+  message(FATAL_ERROR "no about skin in ${PREFIX}/lib/tovik/libtovik data")
 endif()
+# Nothing of the plug-in's lies loose in PREFIX/lib: its programs and modules are in its folder,
+# where the library runs them from, and the installed host shows the editor.
+file(GLOB loose LIST_DIRECTORIES false "${PREFIX}/lib/*")
+if(loose)
+  message(FATAL_ERROR "loose in ${PREFIX}/lib: ${loose}")
+endif()
+foreach(file tovik-plugin-scan tovik-script-check tovik-host-screen.so)
+  if(NOT EXISTS "${PREFIX}/lib/tovik/${file}")
+    message(FATAL_ERROR "not installed: ${PREFIX}/lib/tovik/${file}")
+  endif()
+endforeach()
+expect_output("editor;${PREFIX}/editor.png" "${PREFIX}/editor.png: the editor at zoom 1")
 file(REMOVE_RECURSE "${PREFIX}")

@@ -12,9 +12,6 @@
 #include "serialization/DataStream.h"
 #include "serialization/xml/XmlDataObject.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace Tovik::Audio::PluginHost {
 
 namespace {
@@ -49,26 +46,35 @@ IAudioPlugin* CreateBuiltInPlugin(const char* identifier) {
         Runtime::CreateObject(identifier, CAudioPluginPropertyValue::PluginGUID));
 }
 
-// Marks a value as writing on this thread for the time of a call. A value met again inside its
-// own writing (the running instance's document holds it) is refused at once; other threads (two
-// captures of one plug-in) write it alongside.
+// Marks a value as being written by this thread for the time of a call. The marks of a thread
+// form a stack of its own, so a value written on one thread is never taken for a re-entry on
+// another that writes it at the same time.
 class CEntryMark {
 public:
-    explicit CEntryMark(const void* value) { Writing().push_back(value); }
-    ~CEntryMark() { Writing().pop_back(); }
+    explicit CEntryMark(const void* value)
+        : m_value(value)
+        , m_outer(t_innermost) {
+        t_innermost = this;
+    }
+    ~CEntryMark() { t_innermost = m_outer; }
     CEntryMark(const CEntryMark&) = delete;
     CEntryMark& operator=(const CEntryMark&) = delete;
 
-    static bool IsWriting(const void* value) {
-        return std::find(Writing().begin(), Writing().end(), value) != Writing().end();
+    // This thread is inside a call that marked the value.
+    static bool IsEntered(const void* value) {
+        for (const CEntryMark* mark = t_innermost; mark != nullptr; mark = mark->m_outer)
+            if (mark->m_value == value)
+                return true;
+        return false;
     }
 
 private:
-    static std::vector<const void*>& Writing() {
-        thread_local std::vector<const void*> writing;
-        return writing;
-    }
+    const void* m_value;
+    const CEntryMark* m_outer;
+    static thread_local const CEntryMark* t_innermost;
 };
+
+thread_local const CEntryMark* CEntryMark::t_innermost = nullptr;
 
 } // namespace
 
@@ -221,7 +227,7 @@ bool CBuiltInPluginPropertyValue::ReadPluginState(
 
 bool CBuiltInPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const {
     // The running instance's document holds this value again: an inner call fails at once.
-    if (CEntryMark::IsWriting(this))
+    if (CEntryMark::IsEntered(this))
         return false;
     const CEntryMark mark(this);
 

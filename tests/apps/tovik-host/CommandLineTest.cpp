@@ -93,6 +93,8 @@ TEST(CommandLineTest, ReadsTheOtherCommandsAndTheirHelp) {
         {{"process", "a.wav", "--block", "0", "-h"}, SHostCommand::EKind::kHelp, "process", false},
         {{"describe", "--help"}, SHostCommand::EKind::kHelp, "describe", false},
         {{"process", "-", "-"}, SHostCommand::EKind::kProcess, "", false},
+        {{"help", "process"}, SHostCommand::EKind::kHelp, "process", false},
+        {{"editor", "e.png", "--zoom", "1.5"}, SHostCommand::EKind::kEditor, "", false},
     };
     for (const SCase& c : cases) {
         const SHostCommand command = ParseCommandLine(c.arguments);
@@ -129,7 +131,9 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
         {"process", "a.wav", "b.wav", "--loud"},
         {"describe", "--set", "Depth=1"},
         {"describe", "a.wav"},
-        {"help", "process"},
+        {"help", "process", "process"},
+        {"help", "nothing"},
+        {"process", "a.wav", "b.wav", "-q"},
         {"--version", "x"},
         {"presets", "--raw"},
         {"describe", "--raw", "--raw"},
@@ -144,7 +148,6 @@ TEST(CommandLineTest, RefusesWhatItCannotRun) {
         {"process", "a.wav", "b.wav", "--state-in", "s", "--preset-out", "./s"},
         {"process", "a.wav", "b.wav", "--state-out", "-"},
         {"process", "a.wav", "b.wav", "--bits", "8"},
-        {"process", "a.wav", "b.wav", "--bits", "Float"},
         {"process", "a.wav", "b.wav", "--bits", "16", "--bits", "24"},
     };
     for (const auto& arguments : cases) {

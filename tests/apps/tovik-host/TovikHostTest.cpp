@@ -1,6 +1,8 @@
 // The host program end to end: tovik-host runs as a user runs it, against the test plug-in
 // library (a gain effect, tests/apps/gain-plugin), on files made here.
 
+#include "HostRun.h"
+
 #include "core/files/TempFolder.h"
 #include "system/Process.h"
 
@@ -22,129 +24,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct SRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// A test signal: a different value on every frame and channel, inside [-0.9, 0.9].
-float Sample(std::int64_t frame, int channel) {
-    return 0.9f * std::sin(0.013f * static_cast<float>(frame) + 1.7f * channel);
-}
-
-class TovikHostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path() /
-                   ("tovik-host-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
-
-    // Runs tovik-host with the arguments; the test plug-in unless the arguments name another
-    // (or leavePluginOut). The environment (NAME=VALUE ...) comes before the program.
-    SRun Host(const std::vector<std::string>& arguments, bool leavePluginOut = false,
-              const std::string& environment = "") const {
-        std::string command = environment + " " + Quoted(TOVIK_HOST_PROGRAM);
-        for (const std::string& argument : arguments)
-            command += " " + Quoted(argument);
-        const bool named =
-            std::find(arguments.begin(), arguments.end(), "--plugin") != arguments.end();
-        if (!leavePluginOut && !named)
-            command += " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
-        SRun run;
-        EXPECT_TRUE(Tovik::Platform::RunShellCommand(command.c_str(), &run.output, run.status));
-        return run;
-    }
-
-    std::string WriteAudio(const std::string& name, int channels, std::int64_t frames,
-                           int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT, int rate = 48000) const {
-        const std::string path = PathOf(name);
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = format;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        std::vector<float> samples(static_cast<std::size_t>(frames * channels));
-        for (std::int64_t i = 0; i < frames; ++i) {
-            for (int c = 0; c < channels; ++c)
-                samples[i * channels + c] = Sample(i, c);
-        }
-        sf_writef_float(file, samples.data(), frames);
-        sf_close(file);
-        return path;
-    }
-
-    struct SAudio {
-        SF_INFO info{};
-        std::vector<float> samples;
-    };
-    static SAudio ReadAudio(const std::string& path) {
-        SAudio audio;
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-        EXPECT_NE(file, nullptr) << path;
-        if (!file)
-            return audio;
-        audio.samples.resize(static_cast<std::size_t>(audio.info.frames * audio.info.channels));
-        sf_readf_float(file, audio.samples.data(), audio.info.frames);
-        sf_close(file);
-        return audio;
-    }
-
-    static std::string Bytes(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-
-    void WriteText(const std::string& name, const std::string& text) const {
-        std::ofstream(PathOf(name), std::ios::binary) << text;
-    }
-
-    // Every sample of the output is the input's times the gain.
-    static void ExpectGain(const SAudio& output, double gain, const std::string& what) {
-        ASSERT_GT(output.info.channels, 0) << what;
-        for (std::size_t i = 0; i < output.samples.size(); ++i) {
-            const float expected = static_cast<float>(gain) *
-                                   Sample(static_cast<std::int64_t>(i) / output.info.channels,
-                                          static_cast<int>(i) % output.info.channels);
-            ASSERT_NEAR(output.samples[i], expected, 1e-6) << what << " at sample " << i;
-        }
-    }
-
-    // The names in the folder (temporary files included).
-    std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path m_folder;
-};
-
-double Decibels(double dB) {
-    return std::pow(10.0, dB / 20.0);
-}
-
-// The product library the build puts beside the program.
-std::string Product() {
-    return (fs::path(TOVIK_HOST_PROGRAM).parent_path() / "libtovik.so").string();
-}
+using namespace HostRun;
 
 TEST_F(TovikHostTest, DescribeListsNamesComponentsAndParameters) {
     const SRun run = Host({"describe", "--raw"});
@@ -493,14 +373,16 @@ TEST_F(TovikHostTest, TheSummaryGivesThePeakAndCountsClippedSamples) {
     }
     ASSERT_GT(beyond, 100);
     char expected[96];
-    std::snprintf(expected, sizeof expected, ", peak %+.1f dBFS, %d samples above full scale\n",
-                  20.0 * std::log10(peak), beyond);
+    // The summary says how much headroom was missing.
+    std::snprintf(expected, sizeof expected,
+                  ", peak %+.1f dBFS, %d samples above full scale (%.1f dB of headroom missing)\n",
+                  20.0 * std::log10(peak), beyond, std::ceil(200.0 * std::log10(peak)) / 10.0);
     EXPECT_NE(run.output.find(expected), std::string::npos) << expected << run.output;
 
     // Whole numbers clip at full scale; quiet audio has nothing to count.
     const std::string pcm = WriteAudio("pcm.wav", 1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     run = Host({"process", pcm, PathOf("pcm-loud.wav"), "--set", "Gain=12"});
-    EXPECT_NE(run.output.find(std::to_string(beyond) + " samples clipped\n"), std::string::npos)
+    EXPECT_NE(run.output.find(std::to_string(beyond) + " samples clipped ("), std::string::npos)
         << run.output;
     run = Host({"process", pcm, PathOf("pcm-quiet.wav"), "--set", "Gain=-6"});
     EXPECT_NE(run.output.find(", peak -6.9 dBFS\n"), std::string::npos) << run.output;
@@ -635,7 +517,7 @@ TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
     EXPECT_NE(Bytes(PathOf("summary.txt")).find("5000 frames"), std::string::npos);
 }
 
-TEST_F(TovikHostTest, ASignalRemovesTheTemporaryOutput) {
+TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
     // The input stays open without its last frames, so the run waits with its output pending.
     // With job control the background run takes SIGINT as a foreground run does. The input comes
@@ -650,9 +532,9 @@ TEST_F(TovikHostTest, ASignalRemovesTheTemporaryOutput) {
         Quoted(input) + "; sleep 5 >/dev/null; } >" + Quoted(feed) + " 2>/dev/null &\nfeeder=$!\n" +
         Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf("out.wav")) + " --plugin " +
         Quoted(TOVIK_TEST_PLUGIN) + " <" + Quoted(feed) +
-        " &\nhost=$!\nfor i in $(seq 100); do ls -a " + Quoted(folder) +
-        " | grep -q '^\\.out\\.wav\\.' && break; sleep 0.1; done\nls -a " + Quoted(folder) + " > " +
-        Quoted(PathOf("during.txt")) +
+        " &\nhost=$!\nfor i in $(seq 100); do ls -l /proc/$host/fd 2>/dev/null | grep -q " +
+        Quoted(folder + "/#") + " && break; sleep 0.1; done\n{ ls -l /proc/$host/fd; ls -a " +
+        Quoted(folder) + "; } > " + Quoted(PathOf("during.txt")) +
         "\nkill -$1 $host\nwait $host\necho status=$?\nkill -- -$feeder 2>/dev/null\nrm -f " +
         Quoted(feed) + "\n";
     std::ofstream(scriptPath) << script;
@@ -661,8 +543,12 @@ TEST_F(TovikHostTest, ASignalRemovesTheTemporaryOutput) {
         ASSERT_TRUE(Tovik::Platform::RunShellCommand(
             ("bash " + Quoted(scriptPath) + " " + signal + " 2>&1").c_str(), &run.output,
             run.status));
-        EXPECT_NE(Bytes(PathOf("during.txt")).find(".out.wav."), std::string::npos)
-            << signal << ": no pending output to remove";
+        // The pending output is open without a name: nothing shows in the folder.
+        const std::string during = Bytes(PathOf("during.txt"));
+        EXPECT_NE(during.find(folder + "/#"), std::string::npos)
+            << signal << ": no pending output\n"
+            << during;
+        EXPECT_EQ(during.find(".out.wav."), std::string::npos) << signal << during;
         EXPECT_NE(run.output.find(std::string("status=") + status), std::string::npos)
             << signal << run.output;
         fs::remove(PathOf("during.txt"));
@@ -1182,7 +1068,7 @@ TEST_F(TovikHostTest, EveryWholeNumberOutputRoundsTheFloatResultAlike) {
         }
         // The summary counts what the file clipped, at a peak of full scale.
         EXPECT_NE(
-            run.output.find(", peak +0.0 dBFS, " + std::to_string(clipped) + " samples clipped\n"),
+            run.output.find(", peak +0.0 dBFS, " + std::to_string(clipped) + " samples clipped ("),
             std::string::npos)
             << what << run.output;
         fs::remove(PathOf(c.name));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tovik-host/CommandLine.h"
+
+#include <string>
+
+namespace Tovik::Host {
+
+class CHostSession;
+class CPluginLibrary;
+
+// Sets a new instance up as the command line asks, in a host's order: the preset (--preset),
+// the state (--state-in), then every --set; then the main thread's turn. Throws CHostError as
+// each step does. Says in a note each thing the run did not apply or chose for the user: the
+// user's default preset it starts from, the factory preset taken over a user preset of that
+// name, the preset's values the plug-in keeps against presets, a preset the state replaces, and
+// settings that the modes leave without effect. Main thread.
+void ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
+                          const SHostCommand& command);
+
+// A remark on standard error: "tovik-host: note: TEXT".
+void Note(const std::string& text);
+
+} // namespace Tovik::Host

@@ -1,0 +1,334 @@
+// The host program as a user meets it: what a run says it did not apply or chose, the advice of
+// a run that clips, outputs replaced as sox replaces them, a killed run, inputs cut short and the
+// command line's small forms. One row per case: the command, the exit status, the key words of
+// what the run says, and what the output holds.
+
+#include "HostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace HostRun;
+
+struct SCase {
+    std::vector<std::string> arguments; // "process" and the files included
+    int status;
+    std::vector<std::string> says;         // key words of what the run prints
+    std::function<void()> holds = nullptr; // checks what the output holds
+};
+
+class HostUserCases : public TovikHostTest {
+protected:
+    void RunCases(const std::vector<SCase>& cases, bool product) {
+        for (const SCase& each : cases) {
+            std::string command;
+            for (const std::string& argument : each.arguments)
+                command += argument + " ";
+            SCOPED_TRACE(command);
+            const SRun run = Host(each.arguments, product);
+            EXPECT_EQ(run.status, each.status) << run.output;
+            for (const std::string& words : each.says)
+                EXPECT_NE(run.output.find(words), std::string::npos)
+                    << "missing \"" << words << "\" in\n"
+                    << run.output;
+            if (each.holds)
+                each.holds();
+        }
+    }
+
+    mode_t Mode(const std::string& name) const {
+        struct stat status {};
+        lstat(PathOf(name).c_str(), &status);
+        return status.st_mode;
+    }
+};
+
+// Each thing a run did not apply or chose for the user gets a line of its own.
+TEST_F(HostUserCases, ARunSaysWhatItDidNotApplyOrChose) {
+    const Tovik::Tests::CTempHome home;
+    const std::string in = WriteAudio("in.wav", 2, 4800);
+    const std::string out = PathOf("out.wav");
+    // A preset saved with the gains set: loading it keeps the gains the run has.
+    ASSERT_EQ(Host({"process", in, out, "--set", "Out Gain=-12", "--set", "In Gain=3", "--set",
+                    "Lo Peak=12", "--preset-out", PathOf("gains.preset")},
+                   true)
+                  .status,
+              0);
+    ASSERT_EQ(Host({"process", in, out, "--state-out", PathOf("s.state")}, true).status, 0);
+    const std::string preset = Bytes(PathOf("gains.preset"));
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = preset;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    WriteText("v99.preset", edited("version=\"4\"", "version=\"99\""));
+    WriteText("count.preset", edited("count=\"", "count=\"1"));
+    const fs::path user =
+        fs::path(home / "home") / "Documents" / "Orvalis Audio" / "Orvalis's Fenno Wah" / "Presets";
+    const std::string userManual = (user / "Manual Wah.preset").string();
+
+    const std::vector<SCase> cases = {
+        {{"process", in, out, "--preset", PathOf("gains.preset")},
+         0,
+         {"note: the preset's In Gain 3 dB, Out Gain -12 dB not applied: the plug-in keeps them "
+          "against presets (add --set \"In Gain=3\" --set \"Out Gain=-12\" to apply them)"}},
+        {{"process", in, out, "--preset", "Manual Wah", "--state-in", PathOf("s.state")},
+         0,
+         {"note: --preset Manual Wah is not applied: --state-in " + PathOf("s.state")}},
+        {{"process", in, out, "--set", "Rate=5"},
+         0,
+         {"note: \"Rate\" does nothing in this run: it acts only when Auto Mode is On, Auto Type "
+          "is LFO Wah and Sync is Off"}},
+        {{"process", in, out, "--preset", PathOf("v99.preset")},
+         0,
+         {"warning: " + PathOf("v99.preset") + ": version \"99\" is not the preset version 4"}},
+        {{"process", in, out, "--preset", PathOf("count.preset")},
+         0,
+         {"values; the values it holds are read"}},
+    };
+    RunCases(cases, true);
+    // Nothing to say of a plain run.
+    SRun run = Host({"process", in, out, "--set", "Auto Mode=On", "--set", "Depth=50"}, true);
+    EXPECT_EQ(run.output.find("note:"), std::string::npos) << run.output;
+
+    // A user preset named as a factory one, and the user's default preset.
+    fs::copy_file(PathOf("gains.preset"), userManual);
+    fs::copy_file(PathOf("gains.preset"), user / "Default.preset");
+    RunCases(
+        {{{"process", in, out, "--preset", "Manual Wah"},
+          0,
+          {"note: the run starts from your default preset " + (user / "Default.preset").string(),
+           "your preset of that name is taken by its path: --preset \"" + userManual + "\""}}},
+        true);
+}
+
+TEST_F(HostUserCases, NonFiniteInputSamplesAreNamed) {
+    const std::string in = PathOf("nan.wav");
+    SF_INFO info{0, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+    SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(1000, 0.25f);
+    samples[10] = std::numeric_limits<float>::quiet_NaN();
+    samples[500] = std::numeric_limits<float>::infinity();
+    sf_writef_float(file, samples.data(), 1000);
+    sf_close(file);
+    RunCases({{{"process", in, PathOf("out.wav")},
+               0,
+               {"note: input " + in + " holds 2 samples that are not finite numbers"}}},
+             false);
+}
+
+// The summary of a run that clips names what would not have: following it gives a run that
+// does not clip.
+TEST_F(HostUserCases, AClippingRunNamesTheOutGainThatWouldNotClip) {
+    const Tovik::Tests::CTempHome home;
+    // The README's example on a -6 dBFS tone at the low peak's frequency.
+    const std::string in = PathOf("tone.wav");
+    SF_INFO info{0, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, 0};
+    SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(2 * 48000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            0.5f * std::sin(2.0f * 3.14159265f * 400.0f * static_cast<float>(i / 2) / 48000.0f);
+    sf_writef_float(file, samples.data(), 48000);
+    sf_close(file);
+    const std::vector<std::string> wah = {"--set", "Lo Peak=18", "--set", "Hi Peak=18"};
+    std::vector<std::string> arguments = {"process", in, PathOf("out.wav")};
+    arguments.insert(arguments.end(), wah.begin(), wah.end());
+    arguments.insert(arguments.end(), {"--set", "Out Gain=-6"});
+    SRun run = Host(arguments, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::smatch advice;
+    ASSERT_TRUE(std::regex_search(run.output, advice,
+                                  std::regex("samples clipped \\(([0-9.]+) dB of headroom "
+                                             "missing: Out Gain=(-[0-9.]+) or lower would not "
+                                             "clip\\)")))
+        << run.output;
+    arguments.back() = "Out Gain=" + advice[2].str();
+    run = Host(arguments, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("clipped"), std::string::npos) << run.output;
+    // The test plug-in has no Out Gain: the headroom alone.
+    RunCases({{{"process", WriteAudio("in.wav", 1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+                PathOf("loud.wav"), "--set", "Gain=12"},
+               0,
+               {"samples clipped (", " dB of headroom missing)\n"}}},
+             false);
+}
+
+// An existing output is replaced as sox replaces it, and only a regular file is.
+TEST_F(HostUserCases, OutputsAreReplacedAsSoxReplacesThem) {
+    const std::string in = WriteAudio("in.wav", 2, 1000);
+    const std::string fresh = Bytes(in);
+    WriteText("private.wav", "old");
+    fs::permissions(PathOf("private.wav"), fs::perms::owner_read | fs::perms::owner_write);
+    WriteText("readonly.wav", "old");
+    fs::permissions(PathOf("readonly.wav"), fs::perms::owner_read | fs::perms::group_read);
+    WriteText("real.wav", "old");
+    fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
+    ASSERT_EQ(mkfifo(PathOf("fifo.wav").c_str(), 0644), 0);
+    fs::create_directory(PathOf("folder.wav"));
+    const auto unchanged = [this](const std::string& name) {
+        return [this, name] {
+            EXPECT_EQ(Bytes(PathOf(name)), "old") << name;
+        };
+    };
+    const std::vector<SCase> cases = {
+        {{"process", in, PathOf("private.wav")},
+         0,
+         {"1000 frames"},
+         [&] {
+             EXPECT_EQ(Mode("private.wav") & 0777, 0600u);
+             EXPECT_EQ(ReadAudio(PathOf("private.wav")).info.frames, 1000);
+         }},
+        {{"process", in, PathOf("readonly.wav")},
+         4,
+         {"output " + PathOf("readonly.wav") + " is read-only; nothing was changed"},
+         unchanged("readonly.wav")},
+        {{"process", in, PathOf("link.wav")},
+         0,
+         {"1000 frames"},
+         [&] {
+             EXPECT_TRUE(S_ISLNK(Mode("link.wav")));
+             EXPECT_EQ(ReadAudio(PathOf("real.wav")).info.frames, 1000);
+         }},
+        {{"process", in, PathOf("fifo.wav")},
+         4,
+         {"is a FIFO, not a regular file; only regular files are replaced, nothing was changed"},
+         [&] {
+             EXPECT_TRUE(S_ISFIFO(Mode("fifo.wav")));
+         }},
+        {{"process", in, PathOf("folder.wav")},
+         4,
+         {"is a folder, not a file; nothing was changed"},
+         [&] {
+             EXPECT_TRUE(fs::is_empty(PathOf("folder.wav")));
+         }},
+        {{"process", in, PathOf("out.wav"), "--state-out", "/dev/full"},
+         4,
+         {"output /dev/full is a device"},
+         [&] {
+             EXPECT_TRUE(fs::is_character_file("/dev/full"));
+             EXPECT_FALSE(fs::exists(PathOf("out.wav")));
+         }},
+    };
+    RunCases(cases, false);
+    EXPECT_EQ(Bytes(in), fresh);
+}
+
+// A run killed outright leaves nothing: its output has no name until the run succeeds.
+TEST_F(HostUserCases, AKilledRunLeavesNothing) {
+    const std::string input = WriteAudio("in.wav", 2, 48000);
+    const std::string folder = m_folder.string();
+    const std::string feed = PathOf("feed");
+    ASSERT_EQ(mkfifo(feed.c_str(), 0600), 0);
+    // The run waits for the rest of its input with its output and its state open; the script
+    // waits until both are open (as unnamed files in the folder), then kills it.
+    const std::string script =
+        "{ head -c 20000 " + Quoted(input) + "; sleep 30; } >" + Quoted(feed) +
+        " 2>/dev/null &\nfeeder=$!\n" + Quoted(TOVIK_HOST_PROGRAM) + " process - " +
+        Quoted(PathOf("out.wav")) + " --state-out " + Quoted(PathOf("s.state")) + " --plugin " +
+        Quoted(TOVIK_TEST_PLUGIN) + " <" + Quoted(feed) +
+        " &\nhost=$!\nfor i in $(seq 300); do [ \"$(ls -l /proc/$host/fd 2>/dev/null | grep -c " +
+        Quoted(folder + "/#") +
+        ")\" = 2 ] && break; sleep 0.1; done\nls -l /proc/$host/fd | grep -c " +
+        Quoted(folder + "/#") + "\nkill -KILL $host\nwait $host\necho status=$?\nkill $feeder\n";
+    SRun run;
+    ASSERT_TRUE(Tovik::Platform::RunShellCommand(("bash -c " + Quoted(script) + " 2>&1").c_str(),
+                                                 &run.output, run.status));
+    EXPECT_NE(run.output.find("2\n"), std::string::npos) << "not waiting with both files open\n"
+                                                         << run.output;
+    EXPECT_NE(run.output.find("status=137"), std::string::npos) << run.output;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"feed", "in.wav"}));
+}
+
+// Every container whose header promises a length names an input cut short, and the run keeps
+// what the file holds.
+TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
+    struct SContainer {
+        const char* name;
+        int format;
+    };
+    const SContainer containers[] = {
+        {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    };
+    for (const SContainer& container : containers) {
+        SCOPED_TRACE(container.name);
+        const std::string input = WriteAudio(container.name, 2, 48000, container.format);
+        fs::resize_file(input, fs::file_size(input) * 3 / 4);
+        const SRun run = Host({"process", input, PathOf("out.wav")});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("warning: input " + input +
+                                  " is cut short: its header promises 48000 frames"),
+                  std::string::npos)
+            << run.output;
+        const std::int64_t frames = ReadAudio(PathOf("out.wav")).info.frames;
+        EXPECT_GT(frames, 48000 / 2);
+        EXPECT_LT(frames, 48000);
+        fs::remove(PathOf("out.wav"));
+    }
+}
+
+TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {
+    const std::string in = WriteAudio("in.wav", 2, 100);
+    const std::vector<SCase> cases = {
+        {{"process", in, PathOf("out.wav"), "-q"}, 2, {"unknown option -q for process"}},
+        {{"help", "process"}, 0, {"tovik-host process IN OUT"}},
+        {{"help", "editor"}, 0, {"tovik-host editor OUT.png"}},
+        {{"help", "nothing"}, 2, {"help knows no command \"nothing\""}},
+    };
+    RunCases(cases, true);
+}
+
+// The helper programs answer a person: their usage with --help, a missing file by name.
+TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
+    const fs::path folder = fs::path(TOVIK_HOST_PROGRAM).parent_path();
+    const std::string scan = Quoted((folder / "tovik-plugin-scan").string());
+    const std::string check = Quoted((folder / "tovik-script-check").string());
+    // Run in the test's folder, where an answer that drew images would leave a folder.
+    const std::string images =
+        "cd " + Quoted(m_folder.string()) + " && " + Quoted(TOVIK_SKIN_IMAGES_PROGRAM);
+    const std::string missing = PathOf("missing.so");
+    const struct {
+        std::string command;
+        int status;
+        std::string says;
+    } cases[] = {
+        {scan + " --help", 0, "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]"},
+        {scan + " list vst2 " + Quoted(missing), 2, "refused no such file: " + missing},
+        {scan + " list", 1, "a command line it does not know"},
+        {check + " --help", 0, "Usage: tovik-script-check REQUEST"},
+        {check + " " + Quoted(missing), 2, missing + ": no such file"},
+        {check + " " + Quoted(PathOf("in.wav")), 2, "is not a request file"},
+        {images + " --help", 0, "Usage: tovik-skin-images FOLDER"},
+    };
+    WriteText("in.wav", "not a request");
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.command);
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand((each.command + " 2>&1").c_str(), &run.output,
+                                                     run.status));
+        EXPECT_EQ(run.status, each.status) << run.output;
+        EXPECT_NE(run.output.find(each.says), std::string::npos) << run.output;
+    }
+    // --help made no folder of that name.
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+}
+
+} // namespace
