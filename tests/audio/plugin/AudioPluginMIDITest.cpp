@@ -98,6 +98,28 @@ TEST(AudioPluginMIDI, AnotherChannelMovesNothingButIsTheLastMessage) {
     EXPECT_EQ(last.GetValue(), 64);
 }
 
+// Numbers outside 0 to 127 assign nothing: no controller moves the parameter (200 is not read as
+// its low seven bits, 72), and neither its value nor an output value is sent.
+TEST(AudioPluginMIDI, ControlNumbersOutsideTheMIDIRangeMoveAndSendNothing) {
+    for (const int number : {-1, 200}) {
+        MIDIHost host;
+        auto& controller = host.internals->GetMIDIController();
+        controller.GetInputCCSettings().GetItem(1)->SetNumber(number);
+        controller.SetMIDIOutForInputParamsEnabled(true);
+        auto& output = *controller.GetOutputCCSettings().GetItem(0);
+        output.SetMIDIEnabled(true);
+        output.SetNumber(number);
+        output.SetMax(10.0);
+        host.filter->gain = 5.0;
+        for (int control = 0; control < 128; ++control)
+            host.Queue(0xB0, control, 127);
+        for (int block = 0; block < 4; ++block)
+            host.RunBlock(512);
+        EXPECT_DOUBLE_EQ(host.params->operator[](1).GetValue(), 1.0) << number;
+        EXPECT_TRUE(host.Sent().empty()) << number;
+    }
+}
+
 TEST(AudioPluginMIDI, AReceivedValueIsNotEchoedOnItsChannel) {
     MIDIHost host;
     host.internals->GetMIDIController().SetMIDIOutForInputParamsEnabled(true);

@@ -119,9 +119,9 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
-    void OpenEditor(const char* hostName = "AAX") {
+    void OpenEditor(const char* hostName = "AAX", bool stateEnabled = true) {
         editor = new CAudioPluginSkinGUI();
-        instance = std::make_unique<SPresetsMenuInstance>(statics, editor, hostName);
+        instance = std::make_unique<SPresetsMenuInstance>(statics, editor, hostName, stateEnabled);
         editor->ChangeSkinFile(skin.c_str());
         ASSERT_TRUE(editor->Open(top));
         Refresh();
@@ -262,6 +262,19 @@ TEST_F(EditorPresetsMenu, ListsTheTreesNumberedAsBanksAndPrograms) {
 
 // The program-change items set the channel (the global settings follow only in the stand-alone
 // application), the output switches and cycling in the bank.
+// A plug-in without a preset state saves nothing: the three saving items stay disabled, also
+// with a user preset loaded, while loading and copying stay offered.
+TEST_F(EditorPresetsMenu, WithoutAPresetStateTheSavingItemsAreDisabled) {
+    WritePreset(User("U.preset"), 0.5);
+    OpenEditor("AAX", false);
+    ASSERT_TRUE(instance->internals->LoadPresetFile(User("U.preset").c_str(), nullptr));
+    Refresh();
+    const std::vector<std::string> lines = ShowMenu();
+    for (const char* line :
+         {"Save [-]", "Save As... [-]", "Save As User Default [-]", "Load...", "Copy"})
+        EXPECT_TRUE(Has(lines, line)) << line;
+}
+
 TEST_F(EditorPresetsMenu, SettingItemsChangeTheProgramChangeSettings) {
     const std::string settingsFile = other.Path() + "/settings/GlobalSettings.xml";
     for (const char* hostName : {"AAX", "App"}) {

@@ -40,11 +40,12 @@ private:
 // host format's name.
 struct SPresetsTestInstance {
     SPresetsTestInstance(Plugin::IStaticSettings& statics, Plugin::CAudioPluginSkinGUI* withEditor,
-                         const char* hostName = "AAX")
+                         const char* hostName = "AAX", bool stateEnabled = true)
         : editor(withEditor) {
         Plugin::AudioPluginDescription description;
         description.filter = new Tovik::Testing::CRunFilter();
         description.editor = editor;
+        description.options.stateEnabled = stateEnabled;
         internals =
             std::make_unique<Plugin::CAudioPluginInternalsBase>(description, hostName, &statics);
         params = std::make_unique<Tovik::Testing::CHostParams>(internals->GetParamsInfo());

@@ -113,11 +113,12 @@ TEST_F(BuiltInPluginPropertyValueTest, SameIdentifierReloadsOnlyWhenTheSettingsC
     value.Init(Rate(1000.0));
     const int created = CRegisteredTestPlugin::s_created;
     EXPECT_TRUE(Read(value, same));
-    EXPECT_EQ(CRegisteredTestPlugin::s_created, created);
+    EXPECT_EQ(CRegisteredTestPlugin::s_created.load(), created);
     EXPECT_EQ(Held(value)->number, 3);
 
     EXPECT_TRUE(Read(value, oversampled));
-    EXPECT_GT(CRegisteredTestPlugin::s_created, created) << "the oversampling changed: reloaded";
+    EXPECT_GT(CRegisteredTestPlugin::s_created.load(), created)
+        << "the oversampling changed: reloaded";
     EXPECT_EQ(value.GetOversamplingRatio(), 2.0);
 }
 
@@ -160,7 +161,7 @@ TEST_F(BuiltInPluginPropertyValueTest, ReloadCarriesTheStateAndKeepsAPluginItCan
     ASSERT_NE(Held(value), nullptr);
     EXPECT_NE(Held(value), old);
     EXPECT_EQ(Held(value)->number, 11);
-    EXPECT_EQ(CRegisteredTestPlugin::s_alive, alive) << "the old plug-in went";
+    EXPECT_EQ(CRegisteredTestPlugin::s_alive.load(), alive) << "the old plug-in went";
     EXPECT_EQ(value.GetKeptState(), nullptr);
 
     // An identifier the registry cannot create: the installed plug-in stays.

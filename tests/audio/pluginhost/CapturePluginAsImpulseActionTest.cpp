@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tovik;
@@ -264,6 +265,25 @@ TEST_F(CapturePluginAsImpulseActionTest, ExecuteCapturesAPrivateCopyIntoTheNextF
     action->Execute();
     EXPECT_TRUE(ReadWave(Capture(first + 4)));
     EXPECT_EQ(CCapturePluginAsImpulseAction::GetCaptureCounter(), first + 5);
+}
+
+// Two threads capture the one hosted plug-in at once: each renders a copy of its own into a file
+// of its own, and the running plug-in is not touched.
+TEST_F(CapturePluginAsImpulseActionTest, TwoThreadsCapturingOnePluginWriteAFileEach) {
+    SModel model;
+    CRegisteredTestPlugin* running = model.Load(5, CShapingProcessor::kDelay);
+    std::unique_ptr<CCapturePluginAsImpulseAction> action = model.Linked();
+    const int first = CCapturePluginAsImpulseAction::GetCaptureCounter();
+    std::thread other([&] { action->Execute(); });
+    action->Execute();
+    other.join();
+    for (const int number : {first, first + 1}) {
+        const std::optional<SWave> wave = ReadWave(Capture(number));
+        ASSERT_TRUE(wave) << number;
+        EXPECT_EQ(NonZero(*wave, 0), std::vector<std::int64_t>{5}) << number;
+    }
+    EXPECT_EQ(CCapturePluginAsImpulseAction::GetCaptureCounter(), first + 2);
+    EXPECT_EQ(running->Shaping().processed, 0);
 }
 
 TEST_F(CapturePluginAsImpulseActionTest, WithoutAPluginOrALinkNothingIsWritten) {

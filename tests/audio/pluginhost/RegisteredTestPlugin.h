@@ -7,6 +7,7 @@
 #include "core/runtime/ObjectsFactory.h"
 #include "serialization/DataStream.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -131,8 +132,10 @@ public:
 
     int number = 0;
     bool lockedOnLastRead = false;
-    static inline int s_alive = 0;
-    static inline int s_created = 0; // a reload shows here, whatever address it lands at
+    // Counted atomically: captures make their copies on threads of their own.
+    static inline std::atomic<int> s_alive{0};
+    static inline std::atomic<int> s_created{
+        0}; // a reload shows here, whatever address it lands at
 
 private:
     void Apply() {
