@@ -466,9 +466,10 @@ protected:
                     "dark.xml")
                        .lexically_normal()
                        .string()) {
-            std::ofstream(path) << "<SKIN width='320' height='200'><MODEL><REQUIRED_OBJECTS "
-                                   "object_ids='gui.zoom;current_preset.modified;dsp.input0'/>"
-                                   "</MODEL></SKIN>";
+            std::ofstream(path)
+                << "<SKIN width='320' height='200'><MODEL><REQUIRED_OBJECTS "
+                   "object_ids='gui.zoom;current_preset.modified;dsp.input0;dsp.input3'/>"
+                   "</MODEL></SKIN>";
         }
         ~SFlowUserSkin() { std::filesystem::remove(path); }
         SFlowUserSkin(const SFlowUserSkin&) = delete;
@@ -476,8 +477,8 @@ protected:
         const std::string path;
     };
     // The skin shows as one path and its objects are the editor's and the plug-in's: the zoom
-    // and the mark (when it names them) read the editor's values, and the first input goes both
-    // ways between the skin and the host.
+    // and the mark (when it names them) read the editor's values, and an input goes both ways
+    // between the skin and the host.
     void ExpectSkinShownAndConnected(FlowHost::CWahInstance& wah, CFlowAudio& audio,
                                      const std::string& skin, bool editorObjects) {
         FlowEditor& editor = *wah.Editor();
@@ -493,9 +494,13 @@ protected:
             EXPECT_EQ(zoom->GetValue(), editor.GetZoomPercent());
             EXPECT_EQ(mark->GetValue() != 0.0, editor.IsModified());
         }
-        auto* input = Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input0");
+        EXPECT_NE(Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input0"), nullptr);
+        // "Position": a parameter that the render call takes without packets, which the
+        // recording host posts on the thread that sets them.
+        auto* input = Named<Tovik::DataModel::ICaptureParam>(
+            editor, "dsp.input" + std::to_string(kFlowPosition));
         ASSERT_NE(input, nullptr);
-        const std::string id = wah.ParameterIDs().at(0);
+        const std::string id = wah.ParameterIDs().at(kFlowPosition);
         const bool toMax = wah.Normalized(id) < 0.5;
         input->SetValue(toMax ? input->GetInfo().GetMax() : input->GetInfo().GetMin());
         Settle(wah, audio);
