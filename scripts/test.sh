@@ -66,7 +66,7 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   # read skins or make requests find beside them).
   cmake --build --preset tsan -j "$jobs" --target tovik-xml tovik_core_tests tovik_math_tests \
     tovik_datamodel_capture_tests tovik_audio_plugin_tests tovik_audio_pluginsettings_tests \
-    tovik_audio_pluginhost_tests tovik_platform_system_tests tovik_platform_win_tests \
+    tovik_audio_pluginhost_tests tovik_platform_vst_tests tovik_platform_system_tests tovik_platform_win_tests \
     tovik_graphics_drawing_tests tovik_appengine_workermodel_tests tovik_gui_tests \
     tovik-net tovik_appengine_actions_tests tovik_datamodel_wrappers_tests \
     tovik_audio_plugingui_tests tovik_validation_tests tovik_scripting_threads_tests \

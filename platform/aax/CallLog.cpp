@@ -5,9 +5,21 @@
 namespace Tovik::Platform::AAXHost {
 
 void CCallLog::Record(std::string call) {
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_enabled)
+            return;
+        m_entries.push_back(call);
+        observer = m_observer;
+    }
+    if (observer)
+        observer(call);
+}
+
+void CCallLog::SetObserver(std::function<void(const std::string& call)> observer) {
     std::lock_guard lock(m_mutex);
-    if (m_enabled)
-        m_entries.push_back(std::move(call));
+    m_observer = std::move(observer);
 }
 
 void CCallLog::SetEnabled(bool enabled) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ inline std::string CallText(const char* text) {
 class CCallLog {
 public:
     void Record(std::string call);
+    // Runs after each call recorded, on the recording thread, outside the log's lock (null: none):
+    // a test makes something happen at that point of the call, such as another thread's turn.
+    void SetObserver(std::function<void(const std::string& call)> observer);
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
 
@@ -58,6 +62,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_entries;
+    std::function<void(const std::string&)> m_observer;
     std::map<std::string, AAX_Result, std::less<>> m_failures;
     std::atomic<bool> m_enabled{true};
     std::atomic<std::size_t> m_failureCount{0};

@@ -1,11 +1,11 @@
 #include "system/Network.h"
 
 #include <arpa/inet.h>
-#include <linux/tcp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -73,11 +73,13 @@ bool IsNumeric(const std::string& host) {
 
 } // namespace
 
-int ResolveHostAddress(const std::string& host, double timeoutSeconds,
-                       const std::function<bool()>& keepWaiting, std::string& address) {
+int ResolveHostAddresses(const std::string& host, double timeoutSeconds,
+                         const std::function<bool()>& keepWaiting,
+                         std::vector<std::string>& addresses) {
     ReapAbandoned();
+    addresses.clear();
     if (IsNumeric(host)) {
-        address = host;
+        addresses.push_back(host);
         return 0;
     }
     auto lookup = std::make_unique<SLookup>();
@@ -117,24 +119,15 @@ int ResolveHostAddress(const std::string& host, double timeoutSeconds,
                     : static_cast<const void*>(
                           &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr);
             if ((entry->ai_family == AF_INET || entry->ai_family == AF_INET6) &&
-                inet_ntop(entry->ai_family, raw, text, sizeof text)) {
-                address = text;
+                inet_ntop(entry->ai_family, raw, text, sizeof text) &&
+                std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+                addresses.emplace_back(text);
                 error = 0;
-                break;
             }
         }
     }
     Release(*lookup);
     return error;
-}
-
-std::uint64_t GetSocketBytesReceived(int socket) noexcept {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
-        return 0;
-    return info.tcpi_bytes_received;
 }
 
 } // namespace Tovik::Platform

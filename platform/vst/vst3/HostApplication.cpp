@@ -3,22 +3,44 @@
 #include "vst/vst3/String128.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Steinberg::Vst {
 
+namespace {
+
+// The length of a plug-in's text, read up to its terminator but never past limit units: -1 for
+// a null text or one without a terminator within the limit.
+template <class Char>
+std::ptrdiff_t BoundedTextLength(const Char* text, std::size_t limit) {
+    if (text == nullptr) {
+        return -1;
+    }
+    for (std::size_t i = 0; i <= limit; ++i) {
+        if (text[i] == 0) {
+            return static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 tresult HostAttributeList::set(AttrID id, Value value) {
-    if (id == nullptr) {
+    const std::ptrdiff_t length = BoundedTextLength(id, kMaxIdLength);
+    if (length < 0) {
         return kInvalidArgument;
     }
-    m_values.insert_or_assign(std::string(id), std::move(value));
+    m_values.insert_or_assign(std::string(id, static_cast<std::size_t>(length)), std::move(value));
     return kResultOk;
 }
 
 const HostAttributeList::Value* HostAttributeList::find(AttrID id) const {
-    if (id == nullptr) {
+    const std::ptrdiff_t length = BoundedTextLength(id, kMaxIdLength);
+    if (length < 0) {
         return nullptr;
     }
-    const auto it = m_values.find(std::string_view(id));
+    const auto it = m_values.find(std::string_view(id, static_cast<std::size_t>(length)));
     return it == m_values.end() ? nullptr : &it->second;
 }
 
@@ -49,10 +71,11 @@ tresult HostAttributeList::getFloat(AttrID id, double& value) {
 }
 
 tresult HostAttributeList::setString(AttrID id, const TChar* string) {
-    if (string == nullptr) {
+    const std::ptrdiff_t length = BoundedTextLength(string, kMaxStringLength);
+    if (length < 0) {
         return kInvalidArgument;
     }
-    return set(id, std::u16string(string));
+    return set(id, std::u16string(string, static_cast<std::size_t>(length)));
 }
 
 tresult HostAttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes) {

@@ -3,6 +3,7 @@
 #include "vst/vst3/Controller.h"
 #include "vst/vst3/FObject.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <variant>
@@ -11,9 +12,14 @@
 namespace Steinberg::Vst {
 
 // The named values of a message: integers, floating-point numbers, UTF-16 texts and blocks of
-// bytes, each name holding one value (a new one replaces it).
+// bytes, each name holding one value (a new one replaces it). A plug-in's texts are read up to
+// their terminator within a bound: a name or a text without one there is refused
+// (kInvalidArgument) rather than read on.
 class HostAttributeList : public FObjectWith<IAttributeList> {
 public:
+    static constexpr std::size_t kMaxIdLength = 1024;
+    static constexpr std::size_t kMaxStringLength = std::size_t{1} << 20;
+
     FClassID isA() const override { return "HostAttributeList"; }
 
     tresult setInt(AttrID id, int64 value) override;

@@ -4,33 +4,6 @@
 #include "vst/vst3/FObject.h"
 #include "vst/vst3/FUID.h"
 
-#include <cstdio>
-
-namespace Steinberg {
-
-// A byte stream over an open file; the file is closed when the stream goes.
-class FileStream : public FObjectWith<IBStream> {
-public:
-    explicit FileStream(std::FILE* file) noexcept
-        : m_file(file) {}
-    ~FileStream() override;
-
-    FClassID isA() const override { return "FileStream"; }
-
-    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override;
-    tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
-    tresult seek(int64 pos, int32 mode, int64* result) override;
-    tresult tell(int64* pos) override;
-
-    // Flushes and closes the file now; false when a write could not be completed.
-    bool close();
-
-private:
-    std::FILE* m_file;
-};
-
-} // namespace Steinberg
-
 namespace Steinberg::Vst {
 
 // The preset file of one plug-in class: the header (the four characters "VST3", the format

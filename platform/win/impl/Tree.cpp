@@ -189,9 +189,16 @@ HWND SetParent(HWND hwnd, HWND newParent) noexcept {
         }
     }
     const HWND previous = window->parent->handle;
+    // As Win32 does, a shown window uncovers its place in the old parent and is drawn whole in
+    // the new one: moving it changes nothing else that would paint it.
+    const bool shown = (window->style & WS_VISIBLE) != 0;
+    if (shown)
+        InvalidateParentAreaLocked(*window, window->rect);
     std::shared_ptr<CWindowRecord> self = UnlinkLocked(*window);
     window->parent = target;
     InsertInZOrderLocked(std::move(self), HWND_TOP);
+    if (shown)
+        InvalidateWholeLocked(*window);
     return previous;
 }
 

@@ -1,9 +1,11 @@
 // The user agent in force, the default agent, and what surrounds every request.
 #include "win/UserAgent.h"
 
+#include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
+#include "win/impl/Focus.h"
 #include "win/impl/Internal.h"
 #include "win/impl/Tree.h"
 #include "win/impl/UserAgentCall.h"
@@ -106,6 +108,7 @@ CModalOwner::CModalOwner(HWND owner) {
         if (!top || !top->handle)
             return;
         m_top = top->handle;
+        m_activateAfter = top->thread && top->thread->active == m_top;
     }
     m_enableAfter = IsWindowEnabled(m_top);
     if (m_enableAfter)
@@ -113,8 +116,14 @@ CModalOwner::CModalOwner(HWND owner) {
 }
 
 CModalOwner::~CModalOwner() {
-    if (m_enableAfter && IsWindow(m_top))
+    if (!IsWindow(m_top))
+        return;
+    if (m_enableAfter)
         EnableWindow(m_top, TRUE);
+    // Disabling the owner gave activation to another window; the dialog's end gives it back,
+    // as the system does when a modal dialog closes, so the next click lands where it did.
+    if (m_activateAfter && GetActiveWindow() != m_top)
+        ActivateWindow(m_top, WA_ACTIVE);
 }
 
 } // namespace Impl

@@ -18,7 +18,8 @@ std::string MenuLabelOf(const std::string& text);
 bool RunWhileRequestOpen(HWND owner);
 
 // Disables the top-level ancestor of a dialog's owner for its lifetime, and enables it again
-// afterwards only when it was enabled before and still exists.
+// afterwards only when it was enabled before and still exists; when it was the active window
+// before, it is activated again.
 class CModalOwner {
 public:
     explicit CModalOwner(HWND owner);
@@ -29,6 +30,7 @@ public:
 private:
     HWND m_top = nullptr;
     bool m_enableAfter = false;
+    bool m_activateAfter = false;
 };
 
 } // namespace Tovik::Platform::Win::Impl

@@ -16,8 +16,11 @@ namespace Tovik::AppEngine::Net {
 
 // One GET. The strings are terminated and live during the call that passes them.
 struct SHttpGet {
-    const char* host = "";    // the server's name, for the Host header and TLS
-    const char* address = ""; // what the connection goes to: the host's looked-up address
+    const char* host = ""; // the server's name, for the Host header and TLS
+    // What the connection goes to: the host's looked-up addresses, tried in order while the
+    // connection to one fails (none: the name itself).
+    const char* const* addresses = nullptr;
+    std::size_t addressCount = 0;
     int port = 0;
     bool secure = false;           // TLS, the server's certificate checked against the system's
     const char* pathAndQuery = ""; // the request target
@@ -44,6 +47,11 @@ public:
     // A connection's socket, as soon as it is open (before TLS and the request): shutting it
     // down ends whatever wait the transfer is in. The transport closes its own socket.
     virtual void OnSocketOpened(int socket) = 0;
+    // The connection to an address failed and another is left: true tries it.
+    virtual bool OnConnectFailed() = 0;
+    // Bytes the connection has received, as they are read and before the client parses them
+    // (over TLS, each record as it arrives).
+    virtual bool OnReceived(std::size_t length) = 0;
     // The status line and header fields have arrived; no redirect is followed.
     virtual bool OnResponse(int status, const IHttpHeaders& headers) = 0;
     // Body bytes, decoded as the response's content encoding asks.
@@ -68,7 +76,7 @@ protected:
 };
 
 // What the two sides agree on; a change of any interface above changes the version.
-inline constexpr int kHttpTransportInterfaceVersion = 1;
+inline constexpr int kHttpTransportInterfaceVersion = 2;
 inline constexpr const char* kHttpTransportModuleName = "tovik-net.so";
 // The module's one exported function: answers the transport, or null when the version is not
 // the module's.

@@ -8,12 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <regex>
-#include <thread>
 
 #include <pthread.h>
 #include <signal.h>
@@ -84,50 +80,6 @@ const char* FindHeader(const Net::IHttpHeaders& headers, const char* name) {
 
 } // namespace
 
-// Watches the connections of one transfer until its response starts: the client keeps every
-// header line it reads, without a bound, so a server that never ends its head would fill the
-// process. Past kMaxHeadBytes received (on all its connections, redirects included) the
-// connections are shut down and the transfer fails as one without a response.
-class CRequestState::CHeadWatch {
-public:
-    explicit CHeadWatch(CRequestState& state)
-        : m_state(state)
-        , m_thread([this] { Watch(); }) {}
-    ~CHeadWatch() {
-        Finish();
-        m_thread.join();
-    }
-    CHeadWatch(const CHeadWatch&) = delete;
-    CHeadWatch& operator=(const CHeadWatch&) = delete;
-
-    // The response has started (or the transfer ended): nothing more to watch.
-    void Finish() {
-        {
-            std::lock_guard guard(m_mutex);
-            m_finished = true;
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    void Watch() {
-        std::unique_lock guard(m_mutex);
-        while (
-            !m_wake.wait_for(guard, std::chrono::milliseconds(10), [this] { return m_finished; })) {
-            if (m_state.GetReceivedBytes() > kMaxHeadBytes) {
-                m_state.ShutdownSockets();
-                return;
-            }
-        }
-    }
-
-    CRequestState& m_state;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_finished = false;
-    std::thread m_thread;
-};
-
 bool ResolveRedirect(const CRequestUrl& from, const std::string& location, CRequestUrl& to) {
     if (location.empty())
         return false;
@@ -195,14 +147,6 @@ void CRequestState::ShutdownSockets() {
         ::shutdown(socket, SHUT_RDWR);
 }
 
-std::uint64_t CRequestState::GetReceivedBytes() {
-    System::CScopedLock guard(lock);
-    std::uint64_t bytes = 0;
-    for (int socket : m_sockets)
-        bytes += Platform::GetSocketBytesReceived(socket);
-    return bytes;
-}
-
 void CRequestState::Begin(const CRequestUrl& requestUrl, const std::string& output,
                           const CClientSettings& settings, bool keepBody, bool wantHeaders) {
     System::CScopedLock guard(lock);
@@ -257,15 +201,16 @@ void CRequestState::Perform(IRequestListener& listener) {
     // reader came: only a regular file is written.
     std::FILE* file =
         outputPath.empty() ? nullptr : Platform::CreateRegularFile(outputPath.c_str());
-    CHeadWatch headWatch(*this);
+    // The head bytes are counted over every hop, until a response starts.
+    SHeadCount head;
     // Redirects are followed here rather than by the client, so that each new host's name is
     // looked up as the first one is.
     CRequestUrl target = url;
     bool answered = false;
     for (int hop = 0; IsRunning(); ++hop) {
         std::string location;
-        answered = PerformOne(*transport, listener, target, hop < kMaxRedirects, file, headWatch,
-                              location);
+        answered =
+            PerformOne(*transport, listener, target, hop < kMaxRedirects, file, head, location);
         CRequestUrl next;
         if (location.empty() || !ResolveRedirect(target, location, next))
             break;
@@ -273,7 +218,6 @@ void CRequestState::Perform(IRequestListener& listener) {
         System::CScopedLock guard(lock);
         responseUrl = target.url;
     }
-    headWatch.Finish();
     {
         System::CScopedLock guard(lock);
         if (!answered)
@@ -288,15 +232,25 @@ void CRequestState::Perform(IRequestListener& listener) {
 class CRequestState::CGetHandler final : public Net::IHttpGetHandler {
 public:
     CGetHandler(CRequestState& state, IRequestListener& listener, bool mayRedirect, std::FILE* file,
-                CHeadWatch& headWatch, std::string& location)
+                SHeadCount& head, std::string& location)
         : m_state(state)
         , m_listener(listener)
         , m_mayRedirect(mayRedirect)
         , m_file(file)
-        , m_headWatch(headWatch)
+        , m_head(head)
         , m_location(location) {}
 
     void OnSocketOpened(int socket) override { m_state.AddSocket(socket); }
+
+    bool OnConnectFailed() override { return m_state.IsRunning(); }
+
+    bool OnReceived(std::size_t length) override {
+        if (m_head.done)
+            return true;
+        // Past the bound the transfer ends as one without a response.
+        m_head.bytes += length;
+        return m_head.bytes <= kMaxHeadBytes && m_state.IsRunning();
+    }
 
     bool OnResponse(int status, const Net::IHttpHeaders& headers) override {
         if (!m_state.IsRunning())
@@ -308,7 +262,7 @@ public:
                 return false;
             }
         }
-        m_headWatch.Finish();
+        m_head.done = true;
         {
             System::CScopedLock guard(m_state.lock);
             m_state.status = status;
@@ -362,24 +316,28 @@ private:
     IRequestListener& m_listener;
     const bool m_mayRedirect;
     std::FILE* const m_file;
-    CHeadWatch& m_headWatch;
+    SHeadCount& m_head;
     std::string& m_location;
 };
 
 bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
                                const CRequestUrl& target, bool mayRedirect, std::FILE* file,
-                               CHeadWatch& headWatch, std::string& location) {
+                               SHeadCount& head, std::string& location) {
     // The name is looked up here, within a deadline and ending at once on Stop: the client's own
     // lookup can neither be stopped nor timed, and the thread that stops a transfer waits for it.
-    std::string address;
+    std::vector<std::string> addresses;
     const double lookupSeconds =
         std::min(static_cast<double>(client.connectTimeoutSeconds), kMaxLookupSeconds);
-    if (Platform::ResolveHostAddress(
-            target.host, lookupSeconds, [this] { return IsRunning(); }, address) != 0)
+    if (Platform::ResolveHostAddresses(
+            target.host, lookupSeconds, [this] { return IsRunning(); }, addresses) != 0)
         return false;
+    std::vector<const char*> addressTexts;
+    for (const std::string& address : addresses)
+        addressTexts.push_back(address.c_str());
     Net::SHttpGet get;
     get.host = target.host.c_str();
-    get.address = address.c_str();
+    get.addresses = addressTexts.data();
+    get.addressCount = addressTexts.size();
     get.port = target.port;
     // Checked against the system's certificate store: a download that anyone on the path could
     // read or change is no download to trust.
@@ -388,7 +346,7 @@ bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener&
     get.userAgent = "Tovik-HttpClient";
     get.connectTimeoutSeconds = client.connectTimeoutSeconds;
     get.readTimeoutSeconds = client.readTimeoutSeconds;
-    CGetHandler handler(*this, listener, mayRedirect, file, headWatch, location);
+    CGetHandler handler(*this, listener, mayRedirect, file, head, location);
     return transport.Get(get, handler);
 }
 

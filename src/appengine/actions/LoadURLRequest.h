@@ -97,8 +97,6 @@ public:
     // Any thread: shuts the request's connections down (the transfer then fails) without
     // marking it stopped.
     void ShutdownSockets();
-    // Any thread: what the request's connections have received so far.
-    std::uint64_t GetReceivedBytes();
 
     // The lock and the results it guards.
     System::CCriticalSection lock;
@@ -119,13 +117,19 @@ public:
     CClientSettings client;
 
 private:
-    class CHeadWatch;
+    // The bytes received before the response starts, on all the transfer's connections
+    // (redirects included): the client keeps every header line it reads, without a bound, so a
+    // server that never ends its head would fill the process. The transfer's thread only.
+    struct SHeadCount {
+        std::uint64_t bytes = 0;
+        bool done = false;
+    };
     class CGetHandler;
     // One GET of the target. A redirect (when followed and allowed) leaves its location set and
     // nothing published; otherwise the response is published. False when no response came.
     bool PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
-                    const CRequestUrl& target, bool mayRedirect, std::FILE* file,
-                    CHeadWatch& headWatch, std::string& location);
+                    const CRequestUrl& target, bool mayRedirect, std::FILE* file, SHeadCount& head,
+                    std::string& location);
 
     // Under the lock: keeps a duplicate of a socket the client opened (shut down at once when
     // the request was stopped before), so that Stop can reach it whatever phase it is in.

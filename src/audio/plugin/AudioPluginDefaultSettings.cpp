@@ -35,13 +35,15 @@ void SetDefaultMapping(IMIDICCSettings& settings, const IConstParamsInfo& infos,
         const DataModel::Objects::IConstParamInfo* info = infos.GetItem(i);
         if (!setting || !info)
             continue;
-        setting->SetChannel(channel);
-        setting->SetNumber(number);
-        setting->SetMIDIEnabled(false);
-        setting->SetAutomationEnabled(automation);
+        SMIDICCRecord record = setting->GetRecord();
+        record.channel = channel;
+        record.number = number;
+        record.midiEnabled = false;
+        record.automationEnabled = automation;
         const DataModel::Objects::IParamPositionMapper& mapper = *info->GetPositionMapper();
-        setting->SetMin(mapper.PositionToValue(0.0));
-        setting->SetMax(mapper.PositionToValue(1.0));
+        record.min = mapper.PositionToValue(0.0);
+        record.max = mapper.PositionToValue(1.0);
+        setting->SetRecord(record);
         if (++number == kControllersPerChannel) {
             number = 0;
             if (++channel > kChannels)

@@ -120,7 +120,7 @@ void CMIDICCSetting::Store(T SMIDICCRecord::*field, T value) {
         m_changedEvent.Notify();
 }
 
-void CMIDICCSetting::Publish(const SMIDICCRecord& record) {
+void CMIDICCSetting::SetRecord(const SMIDICCRecord& record) {
     if (m_record.Update([&](SMIDICCRecord& current) { current = record; }, SameRecord))
         m_changedEvent.Notify();
 }
@@ -222,7 +222,7 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream) {
         ok = type >= 0 && ok;
     }
 
-    Publish(r);
+    SetRecord(r);
     return ok;
 }
 
@@ -231,12 +231,11 @@ CMIDIActionTriggerSetting::CMIDIActionTriggerSetting(const IMIDIActionTriggerSet
     , Serialization::ISerialize()
     , Serialization::IDeSerialize()
     , Serialization::ISerializable()
-    , m_record(
-          SRecord{other.GetType(), other.GetChannel(), other.GetNumber(), other.IsMIDIEnabled()}) {}
+    , m_record(other.GetRecord()) {}
 
 CMIDIActionTriggerSetting&
 CMIDIActionTriggerSetting::operator=(const IMIDIActionTriggerSetting& other) {
-    m_record.Store({other.GetType(), other.GetChannel(), other.GetNumber(), other.IsMIDIEnabled()});
+    m_record.Store(other.GetRecord());
     return *this;
 }
 
@@ -246,7 +245,7 @@ void CMIDIActionTriggerSetting::Store(T SRecord::*field, T value) {
         m_changedEvent.Notify();
 }
 
-void CMIDIActionTriggerSetting::Publish(const SRecord& record) {
+void CMIDIActionTriggerSetting::SetRecord(const SRecord& record) {
     if (m_record.Update([&](SRecord& current) { current = record; }, std::equal_to<>()))
         m_changedEvent.Notify();
 }
@@ -296,7 +295,7 @@ bool CMIDIActionTriggerSetting::DeSerialize(const Serialization::IReadDataStream
         r.type = readType;
     ok = readType >= 0 && ok;
 
-    Publish(r);
+    SetRecord(r);
     return ok;
 }
 
@@ -307,14 +306,7 @@ void CopyMIDICCSettings(const IConstMIDICCSettings& from, IMIDICCSettings& to) {
         IMIDICCSetting* destination = to.GetItem(i);
         if (!source || !destination)
             continue;
-        destination->SetType(source->GetType());
-        destination->SetChannel(source->GetChannel());
-        destination->SetMIDIEnabled(source->IsMIDIEnabled());
-        destination->SetAutomationEnabled(source->IsAutomationEnabled());
-        destination->SetNumber(source->GetNumber());
-        destination->SetCurve(source->GetCurve());
-        destination->SetMax(source->GetMax());
-        destination->SetMin(source->GetMin());
+        destination->SetRecord(source->GetRecord());
     }
 }
 

@@ -44,6 +44,7 @@ public:
     ~CMIDICCSetting() override = default;
 
     SMIDICCRecord GetRecord() const override { return m_record.Load(); }
+    void SetRecord(const SMIDICCRecord& record) override;
     void SetMIDIEnabled(bool enabled) override;
     bool IsMIDIEnabled() const override { return GetRecord().midiEnabled; }
     int GetType() const override { return GetRecord().type; }
@@ -68,8 +69,6 @@ public:
 private:
     template <class T>
     void Store(T SMIDICCRecord::*field, T value);
-    // Publishes the record and notifies when it differs from the current one.
-    void Publish(const SMIDICCRecord& record);
 
     System::TLatchedRecord<SMIDICCRecord> m_record;
     bool m_automationDefault;
@@ -86,16 +85,36 @@ public:
 using IMIDICCSettings = Containers::IVector<IMIDICCSetting>;
 using IConstMIDICCSettings = Containers::IConstVector<IMIDICCSetting>;
 
-// Copies the records over the smaller count (the longer list's extra records stay), field by
-// field through the setters in the order type, channel, MIDI enabled, automation enabled,
-// number, curve, maximum, minimum, so that each destination record notifies its own listeners.
+// Copies the records over the smaller count (the longer list's extra records stay), each read
+// whole and written whole (SetRecord), so that a reader of a destination on another thread never
+// sees a mix of two records and each destination that changes notifies its own listeners once.
 void CopyMIDICCSettings(const IConstMIDICCSettings& from, IMIDICCSettings& to);
+
+// One reading of every value of a trigger, taken together.
+struct SMIDITriggerRecord {
+    int type = 0;
+    int channel = 0;
+    int number = 0;
+    bool midiEnabled = false;
+    bool operator==(const SMIDITriggerRecord&) const = default;
+};
 
 // The MIDI trigger of one action (next or previous preset or bank): a controller on a channel
 // (0 any, 1 to 16), with a switch. Types: 0 control change, 1 note on. Setters store and notify
 // only when the value changes.
 class IMIDIActionTriggerSetting {
 public:
+    // Every value at once, as IMIDICCSetting's record: an implementation that other threads
+    // read publishes it whole; these defaults go value by value.
+    virtual SMIDITriggerRecord GetRecord() const {
+        return {GetType(), GetChannel(), GetNumber(), IsMIDIEnabled()};
+    }
+    virtual void SetRecord(const SMIDITriggerRecord& record) {
+        SetType(record.type);
+        SetChannel(record.channel);
+        SetNumber(record.number);
+        SetMIDIEnabled(record.midiEnabled);
+    }
     virtual void SetMIDIEnabled(bool enabled) = 0;
     virtual bool IsMIDIEnabled() const = 0;
     virtual int GetType() const = 0;
@@ -127,6 +146,8 @@ public:
     }
     ~CMIDIActionTriggerSetting() override = default;
 
+    SMIDITriggerRecord GetRecord() const override { return m_record.Load(); }
+    void SetRecord(const SMIDITriggerRecord& record) override;
     void SetMIDIEnabled(bool enabled) override;
     bool IsMIDIEnabled() const override { return m_record.Load().midiEnabled; }
     int GetType() const override { return m_record.Load().type; }
@@ -141,16 +162,9 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    struct SRecord {
-        int type = 0;
-        int channel = 0;
-        int number = 0;
-        bool midiEnabled = false;
-        bool operator==(const SRecord&) const = default;
-    };
+    using SRecord = SMIDITriggerRecord;
     template <class T>
     void Store(T SRecord::*field, T value);
-    void Publish(const SRecord& record);
 
     System::TLatchedRecord<SRecord> m_record;
     System::CMTEventProvider m_changedEvent;

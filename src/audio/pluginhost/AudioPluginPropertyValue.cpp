@@ -199,7 +199,12 @@ void CAudioPluginPropertyValue::SetIOMap(const DSP::CProcessorIOMap& map) {
     InitPlugin(false);
 }
 
+double CAudioPluginPropertyValue::UsableOversamplingRatio(double ratio) noexcept {
+    return std::isfinite(ratio) && ratio >= 1.0 && ratio <= kMaxOversamplingRatio ? ratio : 1.0;
+}
+
 void CAudioPluginPropertyValue::SetOversampling(double ratio, int quality) {
+    ratio = UsableOversamplingRatio(ratio);
     if (ratio == m_oversamplingRatio && quality == m_oversamplingQuality)
         return;
     m_oversamplingRatio = ratio;
@@ -231,8 +236,8 @@ bool CAudioPluginPropertyValue::ReadSettings(const Serialization::IReadDataStrea
     if (!stream.ReadDouble("oversamplingRatio", ratio)) {
         if (!incremental)
             ratio = 1.0;
-    } else if (!std::isfinite(ratio) || ratio < 1.0 || ratio > kMaxOversamplingRatio) {
-        ratio = 1.0;
+    } else {
+        ratio = UsableOversamplingRatio(ratio);
     }
     int quality = m_oversamplingQuality;
     if (!stream.ReadInt("oversamplingQuality", quality) && !incremental)

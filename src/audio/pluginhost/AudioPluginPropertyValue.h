@@ -80,7 +80,7 @@ public:
     static constexpr const char* ClassGUID = "{5E522DDD-C426-466f-ACBD-6CBAA35C2FE6}";
     static constexpr const char* PluginGUID = "{E900AD5C-B0A3-480f-A963-328411029EE6}";
     static constexpr const char* IOMapGUID = "{9CBE95AB-0FFA-4D53-BDC3-E36467C9CCC0}";
-    // A stored oversampling ratio outside this range reads as 1.0.
+    // An oversampling ratio outside this range (stored or set) is taken as 1.0.
     static constexpr double kMaxOversamplingRatio = 16.0;
     // Bounds an endless shell.
     static constexpr int kMaxShellEntries = 4096;
@@ -103,6 +103,7 @@ public:
     PluginItem* GetPlugin() const override { return m_plugin; }
     const DSP::CProcessorIOMap& GetIOMap() const override { return m_ioMap; }
     void SetIOMap(const DSP::CProcessorIOMap& map) override;
+    // A ratio that is not finite or lies outside 1 to kMaxOversamplingRatio becomes 1.0.
     void SetOversampling(double ratio, int quality) override;
     double GetOversamplingRatio() const override { return m_oversamplingRatio; }
     int GetOversamplingQuality() const override { return m_oversamplingQuality; }
@@ -129,6 +130,8 @@ public:
 
 protected:
     CAudioPluginPropertyValue();
+    // The ratio itself when it is finite and within 1 to kMaxOversamplingRatio, else 1.0.
+    static double UsableOversamplingRatio(double ratio) noexcept;
     // Shares both holders with other.
     CAudioPluginPropertyValue(const CAudioPluginPropertyValue& other);
 

@@ -46,22 +46,35 @@ IAudioPlugin* CreateBuiltInPlugin(const char* identifier) {
         Runtime::CreateObject(identifier, CAudioPluginPropertyValue::PluginGUID));
 }
 
-// Marks a value as writing for the time of a call, and restores the mark it found.
+// Marks a value as being written by this thread for the time of a call. The marks of a thread
+// form a stack of its own, so a value written on one thread is never taken for a re-entry on
+// another that writes it at the same time.
 class CEntryMark {
 public:
-    explicit CEntryMark(bool& mark)
-        : m_mark(mark)
-        , m_previous(mark) {
-        m_mark = true;
+    explicit CEntryMark(const void* value)
+        : m_value(value)
+        , m_outer(t_innermost) {
+        t_innermost = this;
     }
-    ~CEntryMark() { m_mark = m_previous; }
+    ~CEntryMark() { t_innermost = m_outer; }
     CEntryMark(const CEntryMark&) = delete;
     CEntryMark& operator=(const CEntryMark&) = delete;
 
+    // This thread is inside a call that marked the value.
+    static bool IsEntered(const void* value) {
+        for (const CEntryMark* mark = t_innermost; mark != nullptr; mark = mark->m_outer)
+            if (mark->m_value == value)
+                return true;
+        return false;
+    }
+
 private:
-    bool& m_mark;
-    bool m_previous;
+    const void* m_value;
+    const CEntryMark* m_outer;
+    static thread_local const CEntryMark* t_innermost;
 };
+
+thread_local const CEntryMark* CEntryMark::t_innermost = nullptr;
 
 } // namespace
 
@@ -192,7 +205,7 @@ bool CBuiltInPluginPropertyValue::WritePluginState(Core::CCharString& text) cons
     if (!item)
         return false;
     // The plug-in's state may hold this value again (the running instance's does).
-    const CEntryMark mark(m_serializing);
+    const CEntryMark mark(this);
     Serialization::CXmlDataObject document(kBuiltInRoot, 0);
     if (!item->Get()->Serialize(document))
         return false;
@@ -214,9 +227,9 @@ bool CBuiltInPluginPropertyValue::ReadPluginState(
 
 bool CBuiltInPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const {
     // The running instance's document holds this value again: an inner call fails at once.
-    if (m_serializing)
+    if (CEntryMark::IsEntered(this))
         return false;
-    const CEntryMark mark(m_serializing);
+    const CEntryMark mark(this);
 
     const bool self = HoldsRunningInstance();
     bool ok = WriteSettings(stream);

@@ -78,7 +78,6 @@ private:
     std::unique_ptr<Core::CCharString> m_keptState;
     LockItem* m_lock = nullptr;
     bool m_holdsRunningInstance = false;
-    mutable bool m_serializing = false;
 };
 
 } // namespace Tovik::Audio::PluginHost

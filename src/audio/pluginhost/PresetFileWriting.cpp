@@ -2,22 +2,44 @@
 
 #include "core/files/Files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace Tovik::Audio::PluginHost {
 
+namespace {
+
+// A new file beside the target, made exclusively ("x": it never opens one that exists, a link
+// included), so two saves never write into one temporary file, whichever processes they run in.
+std::FILE* CreatePresetTemporaryFile(const std::string& target, std::string& temporary) {
+    constexpr int kAttempts = 16;
+    thread_local std::mt19937_64 names{std::random_device{}()};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".saving-%016llx",
+                      static_cast<unsigned long long>(names()));
+        temporary = target + suffix;
+        if (std::FILE* file = std::fopen(temporary.c_str(), "wbx"))
+            return file;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool WritePresetFileAtomically(const void* bytes, std::size_t size, const char* path) {
-    if (path == nullptr || *path == '\0')
+    if (path == nullptr || *path == '\0' || size > kMaxPluginFileSize)
         return false;
     const std::string target = System::ToNativePath(path).operator const char*();
-    // Unique per call, so two saves of the same file never share a temporary file.
-    const std::string temporary =
-        target + ".saving-" + std::to_string(reinterpret_cast<std::uintptr_t>(&target));
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::string temporary;
+    std::FILE* file = CreatePresetTemporaryFile(target, temporary);
     if (file == nullptr)
         return false;
     bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;

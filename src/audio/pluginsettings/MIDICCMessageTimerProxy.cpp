@@ -18,10 +18,18 @@ CConstMIDICCMessageTimerProxy::CConstMIDICCMessageTimerProxy(IConstMIDICCMessage
 }
 
 CConstMIDICCMessageTimerProxy::~CConstMIDICCMessageTimerProxy() {
+    Disconnect();
+}
+
+void CConstMIDICCMessageTimerProxy::Disconnect() {
+    m_timer.Stop();
+    if (m_source == nullptr)
+        return;
     // Once detached, no listener runs on the storing thread any more: nothing it could reach
     // goes away under it.
     m_source->GetReceivedEvent().DetachListener(m_receivedListener, true);
     m_source->GetChangedEvent().DetachListener(m_changedListener, true);
+    m_source = nullptr;
 }
 
 void CConstMIDICCMessageTimerProxy::OnTimer() {
@@ -31,7 +39,7 @@ void CConstMIDICCMessageTimerProxy::OnTimer() {
     // them again, and the next tick reports it.
     const bool received = m_receivedPending.exchange(false, std::memory_order_acq_rel);
     const bool changed = m_changedPending.exchange(false, std::memory_order_acq_rel);
-    if (!received && !changed)
+    if ((!received && !changed) || m_source == nullptr)
         return;
     m_message = m_source->GetRecord();
     if (received)

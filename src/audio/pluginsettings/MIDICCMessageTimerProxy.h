@@ -19,7 +19,8 @@ namespace Tovik::Audio::Plugin {
 // construction), so a channel and a number always belong to one message; a message stored after
 // a tick's read is reported by the next tick.
 //
-// Ownership: the source and the timer provider are borrowed and outlive the proxy.
+// Ownership: the source and the timer provider are borrowed and outlive the proxy, or its
+// Disconnect.
 // Threads: construct, destroy, read, tick and switch on the timer provider's thread. The source
 // may notify on any thread, the audio thread included: its listeners store one atomic flag each,
 // without lock or allocation. The proxy's own events run their listeners on the timer's thread.
@@ -52,6 +53,10 @@ public:
     // A paused proxy delivers nothing on its ticks; what arrived meanwhile comes with the first
     // tick after resuming. Returns the new running state.
     bool SetPaused(bool paused) { return m_timer.SetPaused(paused); }
+    // Lets go of the source and the timer provider before they go (the owner of both is
+    // destroyed while something that reads the proxy still holds it): the proxy keeps its last
+    // message and delivers nothing more.
+    void Disconnect();
 
 private:
     // The source's listeners, on its storing thread.

@@ -22,9 +22,13 @@ void TMIDILearner<TSetting>::OnMessage() {
         return;
     // One reading: the number and the channel belong to the same message.
     const MIDICCRecord message = m_source.GetRecord();
-    m_setting.SetType(0); // control change, "CC" in both kinds of setting
-    m_setting.SetNumber(message.number);
-    m_setting.SetChannel(message.channel);
+    // Published whole: a reader on another thread (the audio thread matching messages) never
+    // sees the number of one message with the channel of another.
+    auto record = m_setting.GetRecord();
+    record.type = 0; // control change, "CC" in both kinds of setting
+    record.number = message.number;
+    record.channel = message.channel;
+    m_setting.SetRecord(record);
     if (m_oneShot)
         m_enabled.SetEnabled(false);
 }

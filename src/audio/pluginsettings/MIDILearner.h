@@ -8,8 +8,9 @@
 namespace Tovik::Audio::Plugin {
 
 // MIDI learn: while enabled, every message that the source announces through its changed event
-// is copied into the setting (type control change, then the message's controller number, then
-// its channel, each step notifying the setting on its own when it changes a value). A one-shot
+// is copied into the setting: type control change, the message's controller number and its
+// channel in one record (SetRecord, one notification when it changes), so that a reader on
+// another thread never sees the number of one message with the channel of another. A one-shot
 // learner switches itself off after the first message; a continuous one follows every message
 // until switched off. Learning never touches the setting's MIDI switch, curve, range or
 // automation flag: the caller decides about those. Starts disabled.

@@ -27,7 +27,7 @@ public:
         , m_tick(tick) {
         Add(kDefaultPeriodMs);
     }
-    ~TRefreshTimer() { m_timers->RemoveTimer(m_command, true); }
+    ~TRefreshTimer() { Stop(); }
 
     TRefreshTimer(const TRefreshTimer&) = delete;
     TRefreshTimer& operator=(const TRefreshTimer&) = delete;
@@ -35,7 +35,7 @@ public:
     // Replaces the timer, even with the same period; false when the period is refused (the timer
     // and its period stay).
     bool SetPeriod(int ms) {
-        if (ms <= 0)
+        if (ms <= 0 || m_timers == nullptr)
             return false;
         m_timers->RemoveTimer(m_command, true);
         Add(ms);
@@ -50,6 +50,14 @@ public:
     bool SetPaused(bool paused) {
         m_paused.store(paused);
         return !paused;
+    }
+
+    // Takes the timer off the provider for good, before the provider goes: no tick comes any more,
+    // and later periods are refused.
+    void Stop() {
+        if (m_timers != nullptr)
+            m_timers->RemoveTimer(m_command, true);
+        m_timers = nullptr;
     }
 
 private:

@@ -53,10 +53,14 @@ T TConstCaptureObjectTimerProxy<T, TInfo>::GetValue() const {
 
 template <class T, class TInfo>
 void TConstCaptureObjectTimerProxy<T, TInfo>::UpdateValue() {
-    System::CScopedLock lock(m_lock);
-    if (!m_updatesEnabled.load() || !m_pending.exchange(false, std::memory_order_acq_rel))
-        return;
-    m_copy.Drop();
+    {
+        System::CScopedLock lock(m_lock);
+        if (!m_updatesEnabled.load() || !m_pending.exchange(false, std::memory_order_acq_rel))
+            return;
+        m_copy.Drop();
+    }
+    // Outside the lock: a listener may change the skin model, whose proxy list lock a switch of
+    // the proxies holds while it takes this one.
     m_valueChanged.Notify();
 }
 

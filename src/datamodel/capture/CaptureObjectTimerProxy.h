@@ -86,8 +86,9 @@ private:
 // that GetValue hands out is valid until the next tick that delivers a change.
 // Threads: construct, destroy, read, write and tick on the timer provider's thread. The source
 // may notify on any thread, a real-time one included: its listeners store one atomic flag each,
-// without lock or allocation. Listeners of the proxy's value event run under its lock (a
-// recursive one), so they may read the proxy or switch its updates.
+// without lock or allocation. Listeners of the proxy's value event run after its lock is released
+// (the lock only decides what to deliver), so they may read the proxy, switch its updates or
+// change the skin model whose proxy list lock a switch of the proxies holds while taking it.
 template <class T, class TInfo>
 class TConstCaptureObjectTimerProxy
     : public virtual TIConstCaptureObjectTimerProxy<TIConstCaptureObject<T, TInfo>> {

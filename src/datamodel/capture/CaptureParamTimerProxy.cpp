@@ -42,21 +42,30 @@ bool CConstCaptureParamTimerProxy::CopySource() {
 }
 
 void CConstCaptureParamTimerProxy::UpdateValue() {
-    System::CScopedLock lock(m_lock);
-    if (!m_updatesEnabled.load())
-        return;
-    const bool capturing = m_sourceCapturing.load(std::memory_order_acquire);
-    const bool captureChanged = m_capturing.exchange(capturing) != capturing;
-    if (captureChanged && capturing)
-        m_beginCapture.Notify();
-    const bool polling = m_polling.load();
-    // The flag is cleared before the source is read, so a change made meanwhile stays announced
-    // for the next update.
-    if (m_sourceChanged.exchange(false, std::memory_order_acq_rel) || polling) {
-        if (CopySource() || !polling)
-            m_valueChanged.Notify();
+    bool begin = false;
+    bool value = false;
+    bool end = false;
+    {
+        System::CScopedLock lock(m_lock);
+        if (!m_updatesEnabled.load())
+            return;
+        const bool capturing = m_sourceCapturing.load(std::memory_order_acquire);
+        const bool captureChanged = m_capturing.exchange(capturing) != capturing;
+        begin = captureChanged && capturing;
+        end = captureChanged && !capturing;
+        const bool polling = m_polling.load();
+        // The flag is cleared before the source is read, so a change made meanwhile stays
+        // announced for the next update.
+        if (m_sourceChanged.exchange(false, std::memory_order_acq_rel) || polling)
+            value = CopySource() || !polling;
     }
-    if (captureChanged && !capturing)
+    // Outside the lock: a listener may change the skin model, whose proxy list lock a switch of
+    // the proxies (SetUpdateEnabled, from a state-loading thread) holds while it takes this one.
+    if (begin)
+        m_beginCapture.Notify();
+    if (value)
+        m_valueChanged.Notify();
+    if (end)
         m_endCapture.Notify();
 }
 

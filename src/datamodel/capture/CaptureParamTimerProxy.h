@@ -48,10 +48,11 @@ public:
     // The text of the source's current value, which may be newer than the copy.
     char* GetValueAsText() const override { return m_source->GetValueAsText(); }
 
-    // Listeners run under the proxy's lock.
+    // Listeners run after the proxy's lock is released: the lock is never held while anything
+    // else is called, so a skin model may take it under its proxy list lock.
     void UpdateValue() override;
     // While off, updates change nothing, so the first one after switching on delivers what has
-    // accumulated.
+    // accumulated. Waits for an update deciding what to deliver, not for its listeners.
     void SetUpdateEnabled(bool enabled) override;
 
     // Replaces the timer, paused or not, even with the same period. A period of 0 or below is

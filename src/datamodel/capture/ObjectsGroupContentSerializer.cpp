@@ -12,20 +12,27 @@ namespace Tovik::DataModel {
 
 namespace {
 
-// The groups whose content is being written (or read) on this thread. A group met again inside
-// its own content (it holds itself, directly or through other groups) adds nothing more, so
-// the walk ends.
+// One walk of group contents on this thread: the groups whose content is being written (or
+// read) and those done since the walk began with its outermost group. A group met again, inside
+// its own content (it holds itself, directly or through other groups) or after its content was
+// done (two groups of the walk hold it), adds nothing more: each group's content is stored once,
+// where the walk first meets it, and read from there. Stores that hold it more than once still
+// read, from its first place.
+struct SGroupWalk {
+    std::vector<const IConstObjectsGroup*> visiting;
+    std::vector<const IConstObjectsGroup*> done;
+};
+
 class CGroupVisit {
 public:
-    CGroupVisit(std::vector<const IConstObjectsGroup*>& visiting, const IConstObjectsGroup* group)
-        : m_visiting(visiting)
-        , m_entered(std::find(visiting.begin(), visiting.end(), group) == visiting.end()) {
-        if (m_entered)
-            m_visiting.push_back(group);
-    }
+    // marksDone: whether entering counts as doing the group's content (a reset from a missing
+    // entry does not: the content may still come from another place of the walk).
+    CGroupVisit(SGroupWalk& walk, const IConstObjectsGroup* group, bool marksDone = true)
+        : m_walk(walk)
+        , m_entered(Enter(walk, group, marksDone)) {}
     ~CGroupVisit() {
         if (m_entered)
-            m_visiting.pop_back();
+            m_walk.visiting.pop_back();
     }
     CGroupVisit(const CGroupVisit&) = delete;
     CGroupVisit& operator=(const CGroupVisit&) = delete;
@@ -33,12 +40,27 @@ public:
     bool Entered() const { return m_entered; }
 
 private:
-    std::vector<const IConstObjectsGroup*>& m_visiting;
+    static bool Contains(const std::vector<const IConstObjectsGroup*>& groups,
+                         const IConstObjectsGroup* group) {
+        return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+    static bool Enter(SGroupWalk& walk, const IConstObjectsGroup* group, bool marksDone) {
+        if (walk.visiting.empty())
+            walk.done.clear(); // a new walk
+        if (Contains(walk.visiting, group) || Contains(walk.done, group))
+            return false;
+        walk.visiting.push_back(group);
+        if (marksDone)
+            walk.done.push_back(group);
+        return true;
+    }
+
+    SGroupWalk& m_walk;
     const bool m_entered;
 };
 
-thread_local std::vector<const IConstObjectsGroup*> t_writing;
-thread_local std::vector<const IConstObjectsGroup*> t_reading;
+thread_local SGroupWalk t_writing;
+thread_local SGroupWalk t_reading;
 
 } // namespace
 
@@ -53,6 +75,12 @@ bool CObjectsGroupContentDeSerializer::DeSerialize(const Serialization::IReadDat
     if (visit.Entered())
         ReadObjectsDictionary(stream, m_group->GetObjects(), m_policy);
     return true;
+}
+
+void CObjectsGroupContentDeSerializer::ReadMissing(const Serialization::IReadDataStream& empty) {
+    const CGroupVisit visit(t_reading, m_group, false);
+    if (visit.Entered())
+        ReadObjectsDictionary(empty, m_group->GetObjects(), m_policy);
 }
 
 } // namespace Tovik::DataModel
@@ -77,7 +105,7 @@ bool CObjectsGroupContentValueDeSerializer::DeSerializeValue(
     const bool read = holder.ReadObject(content);
     if (!content.WasCalled()) {
         Tovik::Serialization::CEmptyDataObject empty(holder.IsIncremental(), holder.GetMetadata());
-        content.DeSerialize(empty);
+        content.ReadMissing(empty);
     }
     return read;
 }

@@ -5,7 +5,9 @@
 
 // Saving and restoring an objects group as one entry of a document: the entry holds, for each
 // member, what documents hold for any model object (its ".meta" metadata entry and its value
-// under its name), filtered by a persistency policy; the group adds no entry of its own.
+// under its name), filtered by a persistency policy; the group adds no entry of its own. A group
+// that the walk from the outermost group meets again (it holds itself, or two groups hold it)
+// is stored once, where the walk first meets it, with an empty entry at its other places.
 //
 // The group and the policy are borrowed and outlive the serializers; a null policy lets
 // everything through. No lock: the document's thread, with the members' own synchronisation.
@@ -43,6 +45,9 @@ public:
     // group's entry unreadable.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
     bool WasCalled() const { return m_called; }
+    // The group's entry is missing: the members read from empty (back to their defaults on a
+    // complete read), unless the walk has read the group's content already.
+    void ReadMissing(const Serialization::IReadDataStream& empty);
 
 private:
     bool m_called = false;

@@ -66,8 +66,13 @@ void CAAXPluginParamAdapter::PostPendingHostValue() {
     if (m_hostPending.exchange(false, std::memory_order_acq_rel))
         m_parameter->SetValue(m_value.load());
     // While a gesture runs, the release stays pending: that gesture took over the touch.
-    if (!m_capturing && m_releasePending.exchange(false, std::memory_order_acq_rel) &&
-        m_touched.exchange(false))
+    const unsigned before = ChangeGesture([](unsigned& state) {
+        if ((state & kCapturing) != 0 || (state & kReleasePending) == 0)
+            return false;
+        state &= ~(kReleasePending | kTouched);
+        return true;
+    });
+    if ((before & kCapturing) == 0 && (before & kReleasePending) != 0 && (before & kTouched) != 0)
         m_parameter->Release();
 }
 
@@ -87,35 +92,60 @@ void CAAXPluginParamAdapter::SetValueFromText(const char* text) {
     Tovik::DataModel::TCaptureKind<IConstParamInfo>::SetValueFromText(*this, text);
 }
 
-void CAAXPluginParamAdapter::BeginCapture() {
-    if (m_capturing)
-        return;
-    m_capturing = true;
-    // The deferred value of a render call's gesture touches and releases by itself.
-    if (m_parameter && !CAAXPluginAlgo::IsRenderThread()) {
-        // The host still holds the touch of a gesture that a render call ended (its release waits
-        // for the main thread's turn): this gesture continues it, so touches and releases pair.
-        if (!m_releasePending.exchange(false, std::memory_order_acq_rel))
-            m_parameter->Touch();
-        m_touched = true;
+template <class Change>
+unsigned CAAXPluginParamAdapter::ChangeGesture(Change&& change) {
+    unsigned before = m_gesture.load(std::memory_order_acquire);
+    for (;;) {
+        unsigned after = before;
+        if (!change(after) ||
+            m_gesture.compare_exchange_weak(before, after, std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+            return before;
     }
+}
+
+void CAAXPluginParamAdapter::BeginCapture() {
+    // The deferred value of a render call's gesture touches and releases by itself.
+    const bool touching = m_parameter && !CAAXPluginAlgo::IsRenderThread();
+    const unsigned before = ChangeGesture([touching](unsigned& state) {
+        if ((state & kCapturing) != 0)
+            return false;
+        state |= kCapturing;
+        // The host still holds the touch of a gesture that a render call ended (its release
+        // waits for the main thread's turn): this gesture continues it, so touches and releases
+        // pair.
+        if (touching)
+            state = (state & ~kReleasePending) | kTouched;
+        return true;
+    });
+    if ((before & kCapturing) != 0)
+        return;
+    // The touch is marked before the host hears of it: a render call that ends the gesture
+    // meanwhile leaves its release pending for this thread, which releases only after touching.
+    if (touching && (before & kReleasePending) == 0)
+        m_parameter->Touch();
     m_beginCapture.Notify();
 }
 
 void CAAXPluginParamAdapter::EndCapture() {
-    if (!m_capturing)
-        return;
-    if (m_parameter && m_touched) {
-        if (!CAAXPluginAlgo::IsRenderThread()) {
-            m_parameter->Release();
-            m_touched = false;
-        } else {
-            // Before the gesture ends: a gesture the main thread begins once it has ended finds
-            // the release waiting.
-            m_releasePending.store(true, std::memory_order_release);
+    const bool rendering = CAAXPluginAlgo::IsRenderThread();
+    const bool releasing = m_parameter && !rendering;
+    const unsigned before = ChangeGesture([releasing, rendering](unsigned& state) {
+        if ((state & kCapturing) == 0)
+            return false;
+        state &= ~kCapturing;
+        if ((state & kTouched) != 0) {
+            if (releasing)
+                state &= ~kTouched;
+            else if (rendering)
+                state |= kReleasePending; // a gesture the main thread begins next finds it
         }
-    }
-    m_capturing = false;
+        return true;
+    });
+    if ((before & kCapturing) == 0)
+        return;
+    if (releasing && (before & kTouched) != 0)
+        m_parameter->Release();
     m_endCapture.Notify();
 }
 

@@ -65,7 +65,9 @@ public:
     void SetValueFromText(const char* text) override;
     Tovik::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_beginCapture; }
     Tovik::Core::IEventProvider& GetEndCaptureEvent() const override { return m_endCapture; }
-    bool IsCapturing() const override { return m_capturing; }
+    bool IsCapturing() const override {
+        return (m_gesture.load(std::memory_order_acquire) & kCapturing) != 0;
+    }
     // A gesture touches the host parameter once and releases it once.
     void BeginCapture() override;
     void EndCapture() override;
@@ -79,14 +81,20 @@ private:
     friend class CAAXPluginParameter;
     void AttachParameter(CAAXPluginParameter* parameter) { m_parameter = parameter; }
 
+    // The gesture's state as one atomic word, so that a render call that ends a gesture and the
+    // main thread that begins, ends or releases one each move it in a single step: kCapturing
+    // while a gesture runs; kTouched while the host holds a touch of ours (gestures of a render
+    // call never touch); kReleasePending when a render call ended a touched gesture and the
+    // release waits for the main thread.
+    enum : unsigned { kCapturing = 1, kTouched = 2, kReleasePending = 4 };
+    // Moves the state by change (which answers false to leave it as it is); the state before.
+    template <class Change>
+    unsigned ChangeGesture(Change&& change);
+
     Tovik::DataModel::Objects::CParamInfo m_info;
     // Written on the host's thread, read by the audio thread when it collects the block's values.
     std::atomic<double> m_value{0.0};
-    std::atomic<bool> m_capturing{false};
-    // A gesture that touched the host parameter (gestures of a render call do not); a release
-    // that a render call ended it with waits for the main thread.
-    std::atomic<bool> m_touched{false};
-    std::atomic<bool> m_releasePending{false};
+    std::atomic<unsigned> m_gesture{0};
     std::atomic<bool> m_hostPending{false};
     Tovik::Core::CCharString m_identifier;
     CAAXPluginParameter* m_parameter = nullptr;

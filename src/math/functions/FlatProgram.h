@@ -43,6 +43,8 @@ public:
     bool IsCompiled() const;
     // The value at (x, y); a curve ignores y and a constant both.
     double Run(double x, double y) const;
+    // Run of a compiled program, inlined where FlatProgramExecute.h is included.
+    inline double RunCompiled(double x, double y) const;
     // out[i] = Run(x[i], y ? y[i] : 0) for count arguments; out may be x or y.
     void RunBatch(const double* x, const double* y, double* out, int count) const;
 
@@ -62,6 +64,8 @@ private:
     bool CompileWith(const std::vector<const void*>& live, CompileRoot compile);
 
     std::vector<SInstruction> m_code;
+    // No jumps: every step runs for every argument, so a batch runs a column at a time.
+    bool m_straight = false;
 };
 
 // One step of a program: an operation on registers a and b (or the constant value) into
@@ -71,8 +75,6 @@ struct CFlatProgram::SInstruction {
     std::uint8_t dst = 0;
     std::uint8_t a = 0;
     std::uint8_t b = 0;
-    // Set on a last step that returns its value instead of storing it.
-    std::uint8_t returns = 0;
     std::int32_t target = 0;
     double value = 0.0;
     union {
@@ -85,6 +87,7 @@ struct CFlatProgram::SInstruction {
 // Defined once the instruction is complete: a vector's members need its element type.
 inline void CFlatProgram::Clear() {
     m_code.clear();
+    m_straight = false;
 }
 inline bool CFlatProgram::IsCompiled() const {
     return !m_code.empty();

@@ -193,8 +193,9 @@ public:
 
     void Finish(const SOperand& result) {
         if (!result.constant && !m_code.empty() && m_code.back().dst == result.reg &&
-            m_code.back().op >= kAddRR && m_code.back().op <= kGeCR && !IsJumpedTo(m_code.size())) {
-            m_code.back().returns = 1;
+            m_code.back().op >= kAddRR && m_code.back().op <= kSubMulRC &&
+            !IsJumpedTo(m_code.size())) {
+            m_code.back().op |= kReturning;
             return;
         }
         SInstruction& ret = Emit(result.constant ? kReturnConstant : kReturn, 0);
@@ -357,12 +358,33 @@ private:
             if (entry.function == function)
                 first = entry.first;
         const int form = b.constant ? 1 : a.constant ? 2 : 0;
+        if (form == 0 && (first == kAddRR || first == kSubRR) && FuseScaledOperand(first, a, b, h))
+            return SOperand::Register(h);
         SInstruction& instruction = Emit(static_cast<EOp>(first + form), h);
         instruction.a = a.constant ? 0 : Register(a);
         instruction.b = b.constant ? 0 : Register(b);
         instruction.value = a.constant ? a.value : b.value;
         instruction.binary = function;
         return SOperand::Register(h);
+    }
+
+    // a + (c * r) or a - (c * r) where the product is the step just made (its register read
+    // by nothing else, as every intermediate value of a tree) and no jump lands after it: the
+    // product's step becomes the sum's (or difference's), one dispatch less.
+    bool FuseScaledOperand(EOp first, const SOperand& a, const SOperand& b, int h) {
+        if (m_code.empty() || IsJumpedTo(m_code.size()))
+            return false;
+        SInstruction& product = m_code.back();
+        if ((product.op != kMulCR && product.op != kMulRC) || product.dst != b.reg ||
+            b.reg == a.reg || h >= kRegisterCount)
+            return false;
+        const bool constantFirst = product.op == kMulCR;
+        product.b = constantFirst ? product.b : product.a;
+        product.op = first == kAddRR ? (constantFirst ? kAddMulCR : kAddMulRC)
+                                     : (constantFirst ? kSubMulCR : kSubMulRC);
+        product.a = Register(a);
+        product.dst = static_cast<std::uint8_t>(h);
+        return true;
     }
 
     // Only the chosen part runs: a jump over the then-part, and one over the else-part. Both
@@ -431,10 +453,7 @@ private:
 
     bool IsJumpedTo(std::size_t index) const {
         for (const SInstruction& instruction : m_code) {
-            const bool jump =
-                instruction.op == kJump || instruction.op == kJumpIfFalse ||
-                (instruction.op >= kJumpUnlessLtRR && instruction.op <= kJumpUnlessGeCR);
-            if (jump && instruction.target == static_cast<std::int32_t>(index))
+            if (IsJump(instruction.op) && instruction.target == static_cast<std::int32_t>(index))
                 return true;
         }
         return false;
@@ -478,6 +497,8 @@ bool CFlatProgram::CompileWith(const std::vector<const void*>& live, CompileRoot
     compiler.Finish(compile(compiler));
     if (compiler.HasFailed())
         m_code.clear();
+    m_straight = !m_code.empty() && std::none_of(m_code.begin(), m_code.end(),
+                                                 [](const auto& step) { return IsJump(step.op); });
     return !m_code.empty();
 }
 

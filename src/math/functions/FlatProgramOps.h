@@ -28,6 +28,12 @@ enum EOp : std::uint8_t {
     TOVIK_FLAT_FORMS(Gt),
     TOVIK_FLAT_FORMS(Le),
     TOVIK_FLAT_FORMS(Ge),
+    // A sum or difference whose right operand is a product of a register and the constant,
+    // made by the step just before: both operations in their order, in one step.
+    kAddMulCR, // r[a] + value * r[b]
+    kAddMulRC, // r[a] + r[b] * value
+    kSubMulCR, // r[a] - value * r[b]
+    kSubMulRC, // r[a] - r[b] * value
     TOVIK_FLAT_FORMS(JumpUnlessLt),
     TOVIK_FLAT_FORMS(JumpUnlessGt),
     TOVIK_FLAT_FORMS(JumpUnlessLe),
@@ -47,5 +53,14 @@ enum EOp : std::uint8_t {
 };
 
 #undef TOVIK_FLAT_FORMS
+
+// Marks the last step of a program (an operation or comparison that stores a value) as one that
+// returns its value instead, which saves the round trip of the value through its register.
+constexpr std::uint8_t kReturning = 0x80;
+static_assert(kOpaqueSurface < kReturning);
+
+inline bool IsJump(std::uint8_t op) {
+    return op == kJump || op == kJumpIfFalse || (op >= kJumpUnlessLtRR && op <= kJumpUnlessGeCR);
+}
 
 } // namespace Tovik::Math::FlatProgramOps

@@ -1,5 +1,7 @@
 #include "math/functions/FlattenedFunction.h"
 
+#include "math/functions/FlatProgramExecute.h"
+
 #include "serialization/DataStream.h"
 
 #include <utility>
@@ -77,6 +79,10 @@ std::unique_ptr<IFunction> Flatten(std::unique_ptr<IFunction> tree, std::vector<
 std::unique_ptr<IBinaryFunction> Flatten(std::unique_ptr<IBinaryFunction> tree,
                                          std::vector<const void*> live) {
     return MakeFlattened<CFlattenedBinaryFunction>(std::move(tree), std::move(live));
+}
+
+double CFlattenedFunction::Evaluate(double x) const {
+    return m_program.IsCompiled() ? m_program.RunCompiled(x, 0.0) : m_tree->Evaluate(x);
 }
 
 void CFlattenedFunction::EvaluateBatch(const double* x, double* y, int count) const {

@@ -72,9 +72,8 @@ class CFlattenedFunction final : public TFlattenedFunction<IFunction> {
 public:
     using TFlattenedFunction::TFlattenedFunction;
 
-    double Evaluate(double x) const override {
-        return m_program.IsCompiled() ? m_program.Run(x, 0.0) : m_tree->Evaluate(x);
-    }
+    // The program runs inline here: one call for each evaluation.
+    double Evaluate(double x) const override;
     void EvaluateBatch(const double* x, double* y, int count) const override;
     IFunction* Clone() const override { return new CFlattenedFunction(*this); }
 };

@@ -3,9 +3,13 @@
 
 #include "ActionTestSupport.h"
 #include "LoadURLFixture.h"
+#include "appengine/actions/HttpTransportLoader.h"
+#include "appengine/actions/HttpTransportModule.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include <sys/stat.h>
@@ -290,6 +294,93 @@ TEST(LoadURLAction, AResponseHeadWithoutEndEndsTheRequestWithoutAResponse) {
         EXPECT_LT(server.GetSentBytes(), 64ll << 20);
         EXPECT_EQ(f.begins, f.ends);
     }
+}
+
+// The bound counts what the client reads as it reads it: a head just past it that ends at once
+// (read faster than anything could watch from outside) is refused, and one just under it read,
+// also when a redirect's head comes first.
+TEST(LoadURLAction, TheHeadBoundCountsEveryByteTheClientReads) {
+    const std::string line = "X-Line: " + std::string(90, 'h') + "\r\n";
+    const auto headOf = [&](std::uint64_t bytes) {
+        std::string head;
+        while (head.size() + line.size() <= bytes)
+            head += line;
+        return head;
+    };
+    const std::string redirect = "HTTP/1.1 302 Found\r\nLocation: /next\r\n" +
+                                 headOf(ModelActions::kMaxHeadBytes / 2) +
+                                 "Content-Length: 0\r\n\r\n";
+    struct Case {
+        std::uint64_t headBytes;
+        bool redirectFirst;
+        int status;
+    };
+    const Case cases[] = {
+        {ModelActions::kMaxHeadBytes + 4096, false, 1},
+        {ModelActions::kMaxHeadBytes - 4096, false, 200},
+        {ModelActions::kMaxHeadBytes / 2 + 4096, true, 1},
+        {ModelActions::kMaxHeadBytes / 4, true, 200},
+    };
+    for (const Case& c : cases) {
+        const std::string head = headOf(c.headBytes);
+        CRawServer server([&](const std::string& request) {
+            if (c.redirectFirst && request.rfind("GET /next ", 0) != 0)
+                return redirect;
+            return Answer(head + "Content-Length: 2\r\n", "ok");
+        });
+        CLoadURLFixture f;
+        ASSERT_TRUE(f.Run(server.Url("/head")));
+        EXPECT_EQ(f.Value("status"), c.status) << c.headBytes << " " << c.redirectFirst;
+        EXPECT_EQ(f.Text("body"), c.status == 200 ? "ok" : "");
+    }
+}
+
+// A host whose first address refuses the connection is reached at the next one.
+TEST(LoadURLAction, TheTransportTriesTheNextAddressWhenOneRefuses) {
+    CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
+    Net::IHttpTransport* transport = Net::OpenHttpTransportModule();
+    ASSERT_NE(transport, nullptr);
+    class CHandler final : public Net::IHttpGetHandler {
+    public:
+        void OnSocketOpened(int) override { ++sockets; }
+        bool OnConnectFailed() override { return tryNext; }
+        bool OnReceived(std::size_t) override { return true; }
+        bool OnResponse(int code, const Net::IHttpHeaders&) override {
+            status = code;
+            return true;
+        }
+        bool OnContent(const char* data, std::size_t length) override {
+            body.append(data, length);
+            return true;
+        }
+        bool OnProgress(std::uint64_t, std::uint64_t) override { return true; }
+        bool tryNext = true;
+        int sockets = 0;
+        int status = 0;
+        std::string body;
+    };
+    // Loopback answers on every 127.x address; the server listens on 127.0.0.1 only.
+    const char* addresses[] = {"127.0.0.2", "127.0.0.1"};
+    Net::SHttpGet get;
+    get.host = "localhost";
+    get.addresses = addresses;
+    get.addressCount = 2;
+    get.port = server.GetPort();
+    get.pathAndQuery = "/";
+    get.userAgent = "test";
+    get.connectTimeoutSeconds = 60;
+    get.readTimeoutSeconds = 60;
+    CHandler answered;
+    EXPECT_TRUE(transport->Get(get, answered));
+    EXPECT_EQ(answered.sockets, 2);
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_EQ(answered.body, "hi");
+    // A handler that wants no other address (a stopped request) ends at the first.
+    CHandler stopped;
+    stopped.tryNext = false;
+    EXPECT_FALSE(transport->Get(get, stopped));
+    EXPECT_EQ(stopped.sockets, 1);
+    EXPECT_EQ(stopped.status, 0);
 }
 
 TEST(LoadURLAction, ChunkedBodiesShowTheirProgressAndAPipeIsNoOutputFile) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace Tovik::AppEngine::Testing {
 namespace {
 
@@ -53,10 +56,13 @@ TEST(SkinParserFiles, XmlErrorsCarryTheirLineAndFile) {
     ASSERT_FALSE(log.messages.empty());
     EXPECT_TRUE(StartsWith(log.messages[0], "0:Fatal error line 1: ")) << log.messages[0];
 
-    for (const std::string& missing : {folder / "none.xml", folder / "folder.xml"}) {
+    const std::pair<std::string, const char*> refused[] = {
+        {folder / "none.xml", ": file does not exist"},
+        {folder / "folder.xml", ": not a regular file, not read"}};
+    for (const auto& [path, message] : refused) {
         log.Take();
-        EXPECT_FALSE(parser.ParseFile(missing.c_str()));
-        EXPECT_EQ(log.messages, Events{"0:" + missing + ": file does not exist"});
+        EXPECT_FALSE(parser.ParseFile(path.c_str()));
+        EXPECT_EQ(log.messages, Events{"0:" + path + message});
     }
 }
 

@@ -90,9 +90,9 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
          "external entity 'http://127.0.0.1:1/e' refused"},
         {"file:big.xml", folder / "big.xml: file too large, not read"},
         {"<R>\n<INCLUDE file='" + folder / "big.xml'/></R>", folder / "big.xml: file too large"},
-        {"file:pipe", pipe + ": file does not exist"},
-        {"<R>\n<INCLUDE file='" + pipe + "'/></R>", pipe + ": file does not exist"},
-        {"<R>\n<INCLUDE file='/dev/zero'/></R>", "/dev/zero: file does not exist"},
+        {"file:pipe", pipe + ": not a regular file, not read"},
+        {"<R>\n<INCLUDE file='" + pipe + "'/></R>", pipe + ": not a regular file, not read"},
+        {"<R>\n<INCLUDE file='/dev/zero'/></R>", "/dev/zero: not a regular file, not read"},
         {"file:self.xml", "0:Line 2: " +
                               folder / "self.xml: the document includes itself, "
                                        "not read (" +

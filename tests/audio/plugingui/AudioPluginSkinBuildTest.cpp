@@ -14,10 +14,12 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "products/wah/WahProduct.h"
+#include "serialization/MemDataObject.h"
 #include "support/DataPathDouble.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -315,27 +317,123 @@ TEST_F(CSkinBuildTest, TheCurrentPresetObjectsFollowAndSetThePreset) {
     editor->SetGUIConnections(nullptr);
 }
 
+// A host reads a state on its own thread while the skin shows the modified flag and whether
+// "Revert" is enabled: the flag is stored at once, and its change reaches the skin on the
+// window's thread, with the state's other steps, never on the host's (ThreadSanitizer).
+TEST_F(CSkinBuildTest, AStateReadOnAnotherThreadTellsTheModifiedFlagOnTheWindowThread) {
+    Tovik::Tests::CTempFolder user;
+    std::filesystem::create_directories(user.Path());
+    const std::string file = user.Path() + "/U.preset";
+    std::ofstream(file) << "user";
+    Tovik::Testing::CDataPathDouble paths;
+    paths.userPresetsFolder = user.Path() + "/";
+    Tovik::Testing::CPluginTestHost host;
+    Plugin::CGUIConnections connections =
+        host.internals->GetGUIConnections(host.params.get(), nullptr);
+    connections.GetTable().dataPaths = &paths;
+    editor->SetGUIConnections(&connections);
+    ASSERT_TRUE(OpenWith("current_preset.absolute_path;current_preset.modified;"
+                         "RevertCurrentPreset.enabled;RevertCurrentPreset"));
+    auto* absolute = Find<Tovik::DataModel::ICaptureString>("current_preset.absolute_path");
+    auto* modified = Find<Tovik::DataModel::IConstCaptureParam>("current_preset.modified");
+    auto* canRevert = Find<Tovik::DataModel::IConstCaptureParam>("RevertCurrentPreset.enabled");
+    ASSERT_TRUE(absolute && modified && canRevert);
+    absolute->SetValue(file.c_str());
+    editor->SetModified(false);
+    Tovik::Serialization::CMemDataObject unmodified;
+    ASSERT_TRUE(editor->Serialize(unmodified));
+    editor->SetModified(true);
+    ASSERT_EQ(canRevert->GetValue(), 1.0);
+
+    std::vector<std::thread::id> heardOn;
+    SkinBuildCall hear([&] { heardOn.push_back(std::this_thread::get_id()); });
+    modified->GetValueChangedEvent().AddListener(&hear);
+    canRevert->GetValueChangedEvent().AddListener(&hear);
+    std::thread([&] { editor->DeSerialize(unmodified); }).join();
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_TRUE(heardOn.empty());
+    driver.Pump();
+    EXPECT_EQ(heardOn, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+    EXPECT_EQ(modified->GetValue(), 0.0);
+    EXPECT_EQ(canRevert->GetValue(), 0.0);
+    modified->GetValueChangedEvent().RemoveListener(&hear);
+    canRevert->GetValueChangedEvent().RemoveListener(&hear);
+    editor->Close();
+    editor->SetGUIConnections(nullptr);
+}
+
+// A host saves the state on its own thread while the editor is open and the user moves a
+// control: the skin's state is taken on the window's thread (ThreadSanitizer watches the model),
+// and a window thread that waits for the host meanwhile only delays the save, which then writes
+// the state the last save took.
+TEST_F(CSkinBuildTest, AHostThreadSavesWhileTheEditorIsOpen) {
+    skin = WriteSkin("saved.timl",
+                     "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\" min=\"0\" "
+                     "max=\"1\" default=\"0.5\" persistent=\"true\"/><REQUIRED_OBJECTS "
+                     "object_ids=\"gain\"/></MODEL></SKIN>");
+    editor->ChangeSkinFile(skin.c_str());
+    ASSERT_TRUE(editor->Open(top));
+    auto* gain = Find<Tovik::DataModel::ICaptureParam>("gain");
+    ASSERT_NE(gain, nullptr);
+    const auto savedGain = [&](const Tovik::Serialization::CMemDataObject& document) {
+        gain->SetValue(0.5);
+        editor->DeSerialize(document);
+        return gain->GetValue();
+    };
+
+    Tovik::Serialization::CMemDataObject document;
+    std::atomic<bool> saved{false};
+    std::thread saving([&] {
+        editor->Serialize(document);
+        saved = true;
+    });
+    for (int move = 0; !saved.load(); ++move) {
+        gain->SetValue(move % 2 == 0 ? 0.25 : 0.75);
+        driver.Pump();
+    }
+    saving.join();
+    const double first = savedGain(document);
+    EXPECT_TRUE(first == 0.25 || first == 0.75) << first;
+
+    gain->SetValue(first == 0.25 ? 0.75 : 0.25);
+    Tovik::Serialization::CMemDataObject unanswered;
+    std::thread([&] { editor->Serialize(unanswered); }).join();
+    driver.Pump();
+    EXPECT_EQ(savedGain(unanswered), first);
+}
+
 // A skin's own control picks another skin: the skin stays until the control's command has
-// returned, then the new one is built once.
+// returned, then the new one is built once; the undo point is posted, as the zoom's is, not
+// recorded inside the command.
 TEST_F(CSkinBuildTest, ASkinFileWrittenByTheSkinsOwnCommandRebuildsAfterIt) {
+    Tovik::Testing::CRecordingHistory history;
+    Plugin::CGUIConnections connections;
+    connections.GetTable().historyManager = &history;
+    editor->SetGUIConnections(&connections);
     ASSERT_TRUE(OpenWith("gui.skin_file"));
+    history.records = 0;
     const std::string other = WriteSkin("other.timl", SkinBuildSkinText("gui.zoom"));
     bool keptInside = false;
+    int recordsInside = -1;
     SkinBuildCall pick([&] {
         auto* file = Find<Tovik::DataModel::ICaptureString>("gui.skin_file");
         ASSERT_NE(file, nullptr);
         file->SetValue(other.c_str());
+        recordsInside = history.records;
         driver.Pump();
         keptInside = editor->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0);
     });
     SkinUITest::RightClickRunning(driver, editor->GetSkinWidget(), pick);
     EXPECT_TRUE(keptInside);
+    EXPECT_EQ(recordsInside, 0);
     editor->GetSkinWidget().SetRightClickAction(nullptr, false);
     driver.Pump();
     EXPECT_EQ(loads, 2);
+    EXPECT_EQ(history.records, 1);
     EXPECT_STREQ(editor->GetSkinFile(), other.c_str());
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(other.c_str(), 1.0));
     EXPECT_NE(Model().GetObjects().GetObject("gui.zoom"), nullptr);
+    editor->SetGUIConnections(nullptr);
 }
 
 TEST_F(CSkinBuildTest, TheScreenScaleIsTheEditorsWindowsDPI) {

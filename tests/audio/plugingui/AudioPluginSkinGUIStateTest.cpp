@@ -392,6 +392,48 @@ TEST_F(CStateLoadTest, TheProxyListGrowsOnTheWindowThreadWhileAnotherThreadLoads
     DropEditor();
 }
 
+// A proxy's listener changes the model (adds an object, as a collection that grows with a value
+// does) on the window thread while another thread begins and ends loads, which switch the
+// proxies: neither takes the proxy list's lock and a proxy's in the other's order
+// (ThreadSanitizer's lock-order check; without it, a deadlock).
+TEST_F(CStateLoadTest, AProxysListenerChangesTheModelWhileAnotherThreadLoads) {
+    ASSERT_TRUE(editor->Open(top));
+    using Tovik::DataModel::Objects::CConstCaptureParamTimerProxy;
+    using Tovik::DataModel::Objects::CMTCaptureParam;
+    CMTCaptureParam driving;
+    driving.m_info.SetMax(1.0);
+    auto* proxy = new CConstCaptureParamTimerProxy(&driving, Model().GetTimerProvider());
+    ASSERT_TRUE(Model().AddConstParamTimerProxy("driving", proxy, nullptr, true));
+    std::deque<CMTCaptureParam> sources;
+    StateCall grow([&] {
+        const std::string name = "grown" + std::to_string(sources.size());
+        Model().AddConstParamTimerProxy(
+            name.c_str(),
+            new CConstCaptureParamTimerProxy(&sources.emplace_back(), Model().GetTimerProvider()),
+            nullptr, true);
+    });
+    proxy->GetValueChangedEvent().AddListener(&grow);
+    constexpr int kRounds = 300;
+    std::thread loader([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            editor->BeginStateLoad();
+            editor->EndStateLoad();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        driving.SetValue(i % 2 ? 0.25 : 0.75);
+        proxy->UpdateValue();
+        driver.Pump();
+    }
+    loader.join();
+    driver.Pump();
+    proxy->GetValueChangedEvent().RemoveListener(&grow);
+    EXPECT_FALSE(sources.empty());
+    EXPECT_TRUE(Model().IsEnabled());
+    // The proxies go with the editor, before their sources.
+    DropEditor();
+}
+
 // Attributes given to the editor are the variables of every later build, the plug-in's own
 // among them; action and widget types given to it reach the skins it loads.
 TEST_F(CStateLoadTest, AttributesAndCustomTypesReachTheSkinsTheEditorLoads) {

@@ -118,9 +118,10 @@ class CMainMenuPaths : public Tovik::Audio::Plugin::CAudioPluginFilePathsBase {
 public:
     explicit CMainMenuPaths(const fs::path& folder) {
         m_dataFolder = folder.c_str();
-        m_factorySkinsFolder = (folder / "Skins").c_str();
+        // The skins folders end with '/', as the product's do.
+        m_factorySkinsFolder = (folder / "Skins/").c_str();
         m_defaultSkinFile = (folder / "Skins/default.xml").c_str();
-        m_userSkinsFolder = (folder / "user/Skins").c_str();
+        m_userSkinsFolder = (folder / "user/Skins/").c_str();
         m_manualFile = (folder / "manual.pdf").c_str();
         m_legalFolder = (folder / "Legal").c_str();
         m_aboutFile = (folder / "About/about.xml").c_str();
@@ -389,6 +390,29 @@ TEST_F(EditorMainMenu, TheAboutSkinShowsTheProductAndTheSkin) {
     EXPECT_TRUE(MenusShown().empty());
     // The dialog's window went with the command.
     EXPECT_FALSE(Win::IsWindow(about));
+}
+
+// The host deletes the editor from another of its windows while the main menu or the about box
+// is open: the menu closes with nothing chosen, the box goes, and neither touches the editor or
+// its actions afterwards (AddressSanitizer).
+TEST_F(EditorMainMenu, TheEditorGoesWhileTheMenuOrTheAboutBoxIsOpen) {
+    data.Write("About/about.xml", kMainMenuAboutSkin);
+    for (const bool about : {false, true}) {
+        SCOPED_TRACE(about ? "about box" : "main menu");
+        if (!editor)
+            editor = std::make_unique<CAudioPluginSkinGUI>();
+        Open();
+        driver.OnIdle([&] {
+            editor.reset();
+            Win::PostMessageW(top, Win::WM_NULL, 0, 0);
+        });
+        if (about)
+            editor->DisplayAbout();
+        else
+            editor->OpenMenu();
+        driver.Pump();
+        EXPECT_EQ(editor, nullptr);
+    }
 }
 
 // Without a usable about skin: the information box, with no report of the skin's failure.

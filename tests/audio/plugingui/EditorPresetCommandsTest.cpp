@@ -227,6 +227,13 @@ TEST_F(EditorPresetCommands, OnlyASkinGestureMarksThePresetAndEnablesRevert) {
     instance->Presets().ReloadUserPresets();
     Refresh();
     EXPECT_FALSE(Enabled(EAction::kRevert));
+    // A folder of the preset's name is nothing to revert to.
+    std::filesystem::create_directory(User("U1.preset"));
+    editor->SetModified(false);
+    DragKnob();
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_FALSE(Enabled(EAction::kRevert));
+    std::filesystem::remove(User("U1.preset"));
 }
 
 // A preset whose settings ask for another skin, loaded by a command on the window's thread: the

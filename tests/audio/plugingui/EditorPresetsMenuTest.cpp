@@ -349,4 +349,36 @@ TEST_F(EditorPresetsMenu, ChosenPresetsLoadByIndexAndNameAcrossRescans) {
     EXPECT_EQ(std::string(editor->GetCurrentPresetFile()), User("U2.preset"));
 }
 
+// The menu owns what it shows: a reconnect while it is open deletes the editor's trigger
+// settings and file actions that its items show, and the instance going while it is open takes
+// the editor with it; either way the menu closes with nothing chosen and nothing it showed or
+// the editor is touched afterwards (AddressSanitizer).
+TEST_F(EditorPresetsMenu, TheMenuOutlivesAReconnectAndTheInstance) {
+    const struct {
+        const char* what;
+        std::function<void()> whileOpen;
+    } cases[] = {
+        {"reconnect",
+         [&] {
+             const Tovik::Audio::Plugin::CGUIConnections again = editor->GetGUIConnections();
+             editor->SetGUIConnections(&again);
+         }},
+        {"instance",
+         [&] {
+             instance.reset();
+             editor = nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenEditor();
+        CPresetsMenuHookAgent hook(driver.Agent(), c.whileOpen);
+        Win::SetUserAgent(&hook);
+        const std::vector<std::string> shown = ShowMenu();
+        Win::SetUserAgent(&driver.Agent());
+        EXPECT_TRUE(Has(shown, "Next/Previous Navigation > Next Preset MIDI Settings..."));
+    }
+    EXPECT_EQ(instance, nullptr);
+}
+
 } // namespace EditorPresetsMenuTest

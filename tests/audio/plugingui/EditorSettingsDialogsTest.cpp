@@ -443,6 +443,40 @@ TEST_F(EditorSettingsDialogs, SkinsSwitchedOffHideTheSkinAndNeverReload) {
     EXPECT_EQ(history.records, 1);
 }
 
+// The host deletes the editor, or the whole instance (its MIDI controller going right after),
+// from another of its windows while a form runs: the form's loop ends, and nothing of the editor,
+// of its skin model's timers or of the controller is touched afterwards (AddressSanitizer).
+TEST_F(EditorSettingsDialogs, TheEditorOrTheInstanceGoesWhileAFormRuns) {
+    for (const bool preset : {true, false}) {
+        for (const bool instance : {false, true}) {
+            SCOPED_TRACE(std::string(preset ? "preset form" : "global form") +
+                         (instance ? ", instance" : ", editor"));
+            auto instanceController =
+                std::make_unique<CMIDIController>(kSettingsParams, kSettingsParams);
+            connections.GetTable().midiController = instanceController.get();
+            editor = std::make_unique<CAudioPluginSkinGUI>();
+            editor->ChangeSkinFile(first.c_str());
+            editor->SetGUIConnections(&connections);
+            ASSERT_TRUE(editor->Open(top));
+            driver.Pump();
+            bool dialogGone = false;
+            const SOpened opened =
+                RunForm(preset, preset ? "Current Preset Settings" : "Global Settings",
+                        [&](Win::HWND dialog, Win::HWND) {
+                            editor.reset();
+                            if (instance)
+                                instanceController.reset();
+                            dialogGone = !Win::IsWindow(dialog);
+                        });
+            EXPECT_TRUE(opened.shown);
+            EXPECT_TRUE(dialogGone);
+            EXPECT_EQ(history.records, 0);
+            editor.reset(); // when the form never ran, before the controller
+            connections.GetTable().midiController = &controller;
+        }
+    }
+}
+
 // Without the MIDI controller neither form opens and the two copies do nothing.
 TEST_F(EditorSettingsDialogs, WithoutAMIDIControllerNothingOpens) {
     connections.GetTable().midiController = nullptr;

@@ -8,6 +8,8 @@
 #include "../../support/RecordingHistory.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/threads/InvokeOwned.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "win/ScriptedAgent.h"
 
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -32,7 +35,7 @@ class CSkinSelectionPaths : public Tovik::Audio::Plugin::CAudioPluginFilePathsBa
 public:
     explicit CSkinSelectionPaths(const std::string& folder) {
         m_dataFolder = folder.c_str();
-        m_factorySkinsFolder = (folder + "/Skins").c_str();
+        m_factorySkinsFolder = (folder + "/Skins/").c_str(); // with the product's final '/'
         m_defaultSkinFile = (folder + "/Skins/default.xml").c_str();
         m_globalSettingsFile = (folder + "/user/global.pref").c_str();
     }
@@ -274,11 +277,16 @@ TEST_F(EditorSkinSelection, OpeningFallsBackFromSkinToSkin) {
     }
 }
 
-// Picking a skin of the lists: another one loads as the preset's own; the one shown is not
-// rebuilt; each marks the preset and records an undo state.
+// Picking a skin of the lists: another one loads as the preset's own, kept as one normalised
+// path, and marks the preset with an undo state; the preset's own skin picked again, written
+// another way, changes nothing; the global skin picked while followed becomes the preset's own
+// without a rebuild.
 TEST_F(EditorSkinSelection, SelectedSkinBecomesThePresetsOwn) {
     OpenWith("");
-    editor->SelectSkinFile(Skin("own").c_str());
+    const std::string own = Skin("own");
+    const std::string doubled = own.substr(0, own.rfind('/')) + "//./own.xml";
+    editor->SelectSkinFile(doubled.c_str());
+    EXPECT_EQ(editor->GetSkinFile(), own);
     EXPECT_EQ(Shown(), "own");
     EXPECT_FALSE(editor->IsUsingGlobalSkin());
     EXPECT_EQ(loads, 1);
@@ -286,12 +294,84 @@ TEST_F(EditorSkinSelection, SelectedSkinBecomesThePresetsOwn) {
     EXPECT_EQ(history.records, 1);
 
     editor->SetModified(false);
-    editor->SelectSkinFile(Skin("own").c_str());
-    EXPECT_EQ(Shown(), "own");
-    EXPECT_EQ(loads, 1);
+    for (const std::string& again : {own, doubled}) {
+        editor->SelectSkinFile(again.c_str());
+        EXPECT_EQ(Shown(), "own");
+        EXPECT_EQ(loads, 1);
+        EXPECT_FALSE(editor->IsModified());
+        EXPECT_EQ(history.records, 1);
+    }
+
+    editor->UseGlobalSkin();
+    loads = 0;
+    editor->SetModified(false);
+    editor->SelectSkinFile(Skin("global").c_str());
+    EXPECT_FALSE(editor->IsUsingGlobalSkin());
+    EXPECT_EQ(Shown(), "global");
+    EXPECT_EQ(loads, 0);
     EXPECT_TRUE(editor->IsModified());
-    EXPECT_EQ(history.records, 2);
+    EXPECT_EQ(history.records, 3);
     EXPECT_TRUE(Requests().empty());
+}
+
+// A skin command or build asked for inside a message of the skin widget (a menu's item, a skin's
+// button) is deferred whole: nothing of the skin changes during the message, and once it has
+// ended the skin loads with the editor's objects in it.
+TEST_F(EditorSkinSelection, ASkinCommandAskedInsideAMessageOfTheSkinRunsAfterIt) {
+    WriteSkin("own", "<SKIN width='100' height='50'><MODEL><REQUIRED_OBJECTS "
+                     "object_ids='gui.zoom'/></MODEL></SKIN>");
+    OpenWith("");
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        std::string shown;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"a skin of the lists", [this] { editor->SelectSkinFile(Skin("own").c_str()); }, "own", {}},
+        {"the global skin", [this] { editor->UseGlobalSkin(); }, "global", {}},
+        {"the skin choice dialog",
+         [this] {
+             QueueChoices({"own"});
+             editor->LoadSkinFromDialog();
+         },
+         "own",
+         {"Choose skin for current preset@global"}},
+        {"a build of another file",
+         [this] {
+             editor->ChangeSkinFile(Skin("other").c_str());
+             EXPECT_FALSE(editor->BuildAndLoadSkin(top));
+         },
+         "other",
+         {}},
+        {"a load of another file",
+         [this] {
+             editor->ChangeSkinFile(Skin("own").c_str());
+             EXPECT_FALSE(editor->LoadSkin());
+         },
+         "own",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Shown();
+        std::string shownInside;
+        Tovik::System::InvokeAsyncOwned(editor->GetSkinWidget().GetThreadInvoker(),
+                                        std::make_unique<Tovik::Testing::CFunctionCommand>([&] {
+                                            c.command();
+                                            shownInside = Shown();
+                                        }));
+        driver.Pump();
+        EXPECT_EQ(shownInside, before);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(editor->GetSkinWidget()
+                          .GetSkinData()
+                          .GetModel()
+                          .GetObjects()
+                          .GetTypedObject<Tovik::DataModel::IConstCaptureParam>("gui.zoom",
+                                                                                false) != nullptr,
+                  c.shown == "own");
+        EXPECT_EQ(Requests(), c.requests);
+    }
 }
 
 // "Use Global Skin": with the global skin shown as the preset's own only the choice changes;

@@ -263,6 +263,15 @@ TEST(AudioPluginPropertyValueTest, OversamplingReloadsIntoAndOutOfTheWrapper) {
     value.SetOversampling(1.0, 1);
     EXPECT_EQ(value.GetReloadCount(), 2);
     EXPECT_EQ(value.GetPlugin()->Get(), static_cast<Plugin::IAudioPlugin*>(&value.Loaded()));
+
+    // Ratios a stored document could not hold either are taken as none.
+    for (const double ratio : {std::nan(""), 0.5, 16.5, HUGE_VAL, -2.0}) {
+        SCOPED_TRACE(ratio);
+        value.SetOversampling(4.0, 1);
+        value.SetOversampling(ratio, 1);
+        EXPECT_EQ(value.GetOversamplingRatio(), 1.0);
+        EXPECT_EQ(value.GetPlugin()->Get(), static_cast<Plugin::IAudioPlugin*>(&value.Loaded()));
+    }
 }
 
 TEST(AudioPluginPropertyValueTest, ClonesShareThePluginWhichOutlivesThemWhileHeld) {

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace Tovik;
 using namespace Tovik::Audio;
@@ -222,6 +225,42 @@ TEST_F(BuiltInPluginPropertyValueTest, AValueWrittenAgainWhileItWritesFailsInste
     value.InstallPlugin(new CRegisteredTestPlugin, kTestPluginID);
     Write(value, &ok);
     EXPECT_TRUE(ok);
+}
+
+// A plug-in whose first state write waits inside until the test lets it go; the others write
+// at once.
+class CGatedPlugin : public Testing::CTestPlugin {
+public:
+    CGatedPlugin()
+        : CTestPlugin(2, 2) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        if (!first.exchange(false))
+            return stream.WriteInt("n", 1);
+        inside.set_value();
+        release.get_future().wait();
+        return stream.WriteInt("n", 1);
+    }
+    mutable std::atomic<bool> first{true};
+    mutable std::promise<void> inside;
+    mutable std::promise<void> release;
+};
+
+// The mark is the writing thread's own: another thread that writes the value meanwhile is no
+// re-entry, and both writes succeed.
+TEST_F(BuiltInPluginPropertyValueTest, TwoThreadsWriteOneValueAtOnce) {
+    CBuiltInPluginPropertyValue value;
+    auto* plugin = new CGatedPlugin;
+    std::future<void> inside = plugin->inside.get_future();
+    value.InstallPlugin(plugin, kUnknownID);
+    bool firstOk = false;
+    std::thread first([&] { Write(value, &firstOk); });
+    inside.wait();
+    bool secondOk = false;
+    std::thread([&] { Write(value, &secondOk); }).join();
+    plugin->release.set_value();
+    first.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
 }
 
 // The instance of tests/audio/plugin with one custom property that holds the instance itself.

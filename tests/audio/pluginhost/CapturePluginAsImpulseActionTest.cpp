@@ -2,6 +2,7 @@
 
 #include "appengine/actions/ActionTestSupport.h"
 #include "audio/pluginhost/BuiltInPluginPropertyValue.h"
+#include "audio/pluginhost/CapturedWave.h"
 #include "audio/pluginhost/RegisteredTestPlugin.h"
 #include "core/files/TempFolder.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
@@ -26,44 +27,11 @@ using Tovik::Audio::PluginHost::CBuiltInPluginPropertyValue;
 using Tovik::Audio::PluginHost::CCapturePluginAsImpulseAction;
 using Tovik::Testing::CRegisteredTestPlugin;
 using Tovik::Testing::CShapingProcessor;
+using Tovik::Testing::FileBytes;
+using Tovik::Testing::ReadWave;
+using Tovik::Testing::SWave;
 
 namespace {
-
-// A WAV file as the capture writes it: the header's values and the interleaved samples.
-struct SWave {
-    int format = 0;
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    std::vector<float> samples;
-    std::int64_t Frames() const { return channels ? std::int64_t(samples.size()) / channels : 0; }
-};
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::optional<SWave> ReadWave(const std::string& path) {
-    const std::string bytes = FileBytes(path);
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0)
-        return std::nullopt;
-    auto u16 = [&](std::size_t at) {
-        return int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8;
-    };
-    auto u32 = [&](std::size_t at) {
-        return u16(at) | u16(at + 2) << 16;
-    };
-    SWave wave;
-    wave.format = u16(20);
-    wave.channels = u16(22);
-    wave.rate = u32(24);
-    wave.bits = u16(34);
-    wave.samples.resize((bytes.size() - 44) / 4);
-    if (!wave.samples.empty())
-        std::memcpy(wave.samples.data(), bytes.data() + 44, wave.samples.size() * 4);
-    return wave;
-}
 
 // The indices of the non-zero samples of one channel.
 std::vector<std::int64_t> NonZero(const SWave& wave, int channel) {

@@ -83,8 +83,6 @@ TEST(ParamsMappingTable, WritesOneTableAsMapWithCountsAndReadsItBack) {
 
 TEST(ParamsMappingTable, ReadsTheOlderFormEmptiesUnassignedEntriesAndRefusesCounts) {
     const MappingTableContents before = {{{7, 7, 0.0, 1.0}}};
-    MappingTableContents largest(CParamsMappingTable::kMaxCount);
-    largest[0] = before[0];
     struct SCase {
         const char* name;
         const char* map;
@@ -122,8 +120,18 @@ TEST(ParamsMappingTable, ReadsTheOlderFormEmptiesUnassignedEntriesAndRefusesCoun
         {"no count", "<map><m0 pCount=\"0\"/></map>", false, before},
         {"negative entry count", "<map mCount=\"-1\"/>", false, before},
         {"huge entry count", "<map mCount=\"2000000000\"/>", false, before},
-        // Sized, but its items are missing.
-        {"largest entry count", "<map mCount=\"4096\"/>", false, largest},
+        // Sized, but its items are missing: nothing stands in for them.
+        {"largest entry count", "<map mCount=\"4096\"/>", false, before},
+        {"missing items add no defaults",
+         "<map mCount=\"4\"><m0 pCount=\"3\"><p1 pluginPropIndex=\"2\" paramIndex=\"3\"/>"
+         "</m0><m2 pCount=\"1\"><p0 pluginPropIndex=\"5\"/></m2></map>",
+         false,
+         {{{7, 7, 0.0, 1.0}, {2, 3, 0.0, 1.0}}}},
+        {"an entry keeps its place before a later one",
+         "<map mCount=\"3\"><m2 pCount=\"1\"><p0 pluginPropIndex=\"5\" paramIndex=\"6\"/>"
+         "</m2></map>",
+         false,
+         {{{7, 7, 0.0, 1.0}}, {}, {{5, 6, 0.0, 1.0}}}},
         {"huge record count",
          "<map mCount=\"1\"><m0 pCount=\"4097\"/></map>",
          false,
@@ -215,9 +223,10 @@ TEST(ParamsMappingTable, MutatedTablesReadWithinBounds) {
         table.DeSerialize(document);
         table.DeSerialize(Tovik::Testing::CIncrementalView(document));
         ASSERT_LE(table.GetEntryCount(), std::size_t(CParamsMappingTable::kMaxCount)) << text;
+        std::size_t records = 0;
         for (std::size_t i = 0; i < table.GetEntryCount(); ++i)
-            ASSERT_LE(table.GetEntry(i).records.size(), std::size_t(CParamsMappingTable::kMaxCount))
-                << text;
+            records += table.GetEntry(i).records.size();
+        ASSERT_LE(records, CParamsMappingTable::kMaxRecords) << text;
     }
     EXPECT_GT(read, 0);
 }

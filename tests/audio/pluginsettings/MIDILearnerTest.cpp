@@ -1,11 +1,14 @@
 #include "audio/pluginsettings/MIDILearner.h"
 
 #include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
+#include "core/Collection.h"
 #include "datamodel/capture/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Tovik;
 using namespace Tovik::Audio::Plugin;
@@ -84,7 +87,7 @@ TYPED_TEST(MIDILearner, AOneShotLearnerLearnsTheFirstMessageAndSwitchesOff) {
     this->setting.GetChangedEvent()->AppendListener(&settingChanges);
     this->Receive(10, 74);
     this->ExpectSetting(0, 10, 74); // "CC", and channel 10 as 10, never "any channel"
-    EXPECT_EQ(settingChanges.count, 3) << "type, number and channel each notify";
+    EXPECT_EQ(settingChanges.count, 1) << "type, number and channel change as one record";
     EXPECT_FALSE(learner->IsEnabled());
     EXPECT_EQ(this->enabledChanges.count, 2);
     this->Receive(5, 1);
@@ -152,4 +155,48 @@ TEST(MIDILearnerFields, LearningWritesTypeNumberAndChannelOnly) {
     EXPECT_EQ(setting.GetCurve(), DataModel::Objects::kParamValueCurveExp2);
     EXPECT_EQ(setting.GetMin(), 20.0);
     EXPECT_EQ(setting.GetMax(), 200.0);
+}
+
+// The audio thread matches messages against the assignment while the window's thread writes it,
+// through the learner and through the copies that the settings dialogs and the global settings
+// make. Every record written pairs its controller number with its channel (number = 7 x
+// channel, type control change); a reader that sees any other pair saw two records mixed.
+TEST(MIDILearnerFields, AReaderOnAnotherThreadNeverSeesTwoAssignmentsMixed) {
+    CMIDICCMessage message;
+    Testing::CManualTimers timers;
+    CConstMIDICCMessageTimerProxy proxy(&message, &timers);
+    CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting, IMIDICCSettings> live(1);
+    CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting, IMIDICCSettings> copies(1);
+    IMIDICCSetting& setting = *live.GetItem(0);
+    setting.SetChannel(1);
+    setting.SetNumber(7);
+    CMIDILearner learner(proxy, setting, false);
+    learner.SetEnabled(true);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> mixed{0}, readings{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const SMIDICCRecord r = setting.GetRecord();
+            if (r.number != 7 * r.channel || r.type != 0)
+                ++mixed;
+            ++readings;
+        }
+    });
+    for (int round = 0; round < 4000 || readings.load() < 2000; ++round) {
+        const int channel = 1 + round % 16;
+        if (round % 2 == 0) {
+            message.Set(MIDICCRecord{channel, 7 * channel, 64}, true);
+            timers.Tick();
+        } else {
+            SMIDICCRecord record = copies.GetItem(0)->GetRecord();
+            record.channel = channel;
+            record.number = 7 * channel;
+            copies.GetItem(0)->SetRecord(record);
+            CopyMIDICCSettings(copies, live);
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(mixed.load(), 0) << "of " << readings.load() << " readings";
 }

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Tovik::DataModel {
 namespace {
@@ -281,6 +283,110 @@ TEST_F(ObjectsGroupContent, GroupsThatHoldThemselvesAreWalkedOnce) {
     EXPECT_EQ(b.param.GetValue(), 2.0);
     first.Disconnect();
     second.Disconnect();
+}
+
+// Reads the double at the end of a path of nested entries of a document.
+class CPathProbe : public Serialization::IDeSerialize {
+public:
+    CPathProbe(std::vector<const char*> path, double& value)
+        : m_path(std::move(path))
+        , m_value(value) {}
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        if (m_path.size() == 1)
+            return stream.ReadDouble(m_path[0], m_value);
+        CPathProbe inner({m_path.begin() + 1, m_path.end()}, m_value);
+        return stream.ReadObject(m_path[0], inner);
+    }
+
+private:
+    std::vector<const char*> m_path;
+    double& m_value;
+};
+
+bool Probe(const Serialization::CMemDataObject& document, std::vector<const char*> path,
+           double& value) {
+    CPathProbe probe({path.begin() + 1, path.end()}, value);
+    return document.ReadObject(path[0], probe);
+}
+
+// Writes nested entries: doubles and objects of the same kind.
+struct SEntries : Serialization::ISerialize {
+    std::vector<std::pair<const char*, double>> values;
+    std::vector<std::pair<const char*, const SEntries*>> objects;
+    bool Serialize(Serialization::IWriteDataStream& stream) const override {
+        for (const auto& [name, value] : values)
+            stream.WriteDouble(name, value);
+        for (const auto& [name, object] : objects)
+            stream.WriteObject(name, *object);
+        return true;
+    }
+};
+
+// Two groups of one group hold the same group: its content is stored once, at the first place,
+// and read from there; a store that holds it at both places (as older ones do) still reads.
+TEST_F(ObjectsGroupContent, AGroupThatTwoGroupsHoldIsStoredOnce) {
+    CParam p;
+    CObjectsGroup outer, left, right, shared;
+    CDynamicModelObjectFactory factory;
+    const std::unique_ptr<IDynamicObject> outerExposure(
+        factory.CreateObjectsGroupObject(&outer, false));
+    const std::unique_ptr<IDynamicObject> leftExposure(
+        factory.CreateObjectsGroupObject(&left, false));
+    const std::unique_ptr<IDynamicObject> rightExposure(
+        factory.CreateObjectsGroupObject(&right, false));
+    const std::unique_ptr<IDynamicObject> sharedExposure(
+        factory.CreateObjectsGroupObject(&shared, false));
+    shared.AddObject("p", p.object.get());
+    left.AddObject("shared", sharedExposure.get());
+    right.AddObject("shared", sharedExposure.get());
+    outer.AddObject("left", leftExposure.get());
+    outer.AddObject("right", rightExposure.get());
+    auto* writer = Runtime::QueryInterface<IValueSerialize>(*outerExposure);
+    auto* reader = Runtime::QueryInterface<IValueDeSerialize>(*outerExposure);
+
+    p.param.SetValue(1.0);
+    Serialization::CMemDataObject document;
+    Serialization::CWriteDataStreamAttribute out(&document, "group");
+    ASSERT_TRUE(writer->SerializeValue(out));
+    // At the place the walk meets first, whichever order the dictionary keeps.
+    const auto places = [](const Serialization::CMemDataObject& stored) {
+        int found = 0;
+        for (const char* holder : {"left", "right"}) {
+            double value = 0.0;
+            if (Probe(stored, {"group", holder, "shared", "p"}, value) && value == 1.0)
+                ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(places(document), 1);
+    p.param.SetValue(7.0);
+    Serialization::CReadDataStreamAttribute in(&document, "group");
+    EXPECT_TRUE(reader->DeSerializeValue(in));
+    EXPECT_EQ(p.param.GetValue(), 1.0); // the empty second place resets nothing
+
+    // Written again, the walk starts afresh.
+    Serialization::CMemDataObject again;
+    Serialization::CWriteDataStreamAttribute outAgain(&again, "group");
+    ASSERT_TRUE(writer->SerializeValue(outAgain));
+    EXPECT_EQ(places(again), 1);
+
+    SEntries content;
+    content.values = {{"p", 3.0}};
+    SEntries holder;
+    holder.objects = {{"shared", &content}};
+    SEntries group;
+    group.objects = {{"left", &holder}, {"right", &holder}};
+    SEntries root;
+    root.objects = {{"group", &group}};
+    Serialization::CMemDataObject old;
+    ASSERT_TRUE(root.Serialize(old));
+    Serialization::CReadDataStreamAttribute inOld(&old, "group");
+    EXPECT_TRUE(reader->DeSerializeValue(inOld));
+    EXPECT_EQ(p.param.GetValue(), 3.0);
+    outer.Disconnect();
+    left.Disconnect();
+    right.Disconnect();
+    shared.Disconnect();
 }
 
 } // namespace

@@ -231,6 +231,15 @@ protected:
         packet.data[2] = static_cast<unsigned char>(value);
         midiIn.SetInput({packet});
     }
+    // The controller's value in a render call; the controller holds the parameter half a second
+    // past it (with a block's margin), and the gesture ends inside a later render call.
+    void ControlChangeOutlastingTheHold(int value) {
+        InputController20(value);
+        Run(kFrames);
+        midiIn.SetInput({});
+        for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
+            Run(kFrames);
+    }
     int NotificationsOf(AAX_CTypeID type) const {
         int count = 0;
         for (const auto& notification : controller.Notifications())
@@ -357,14 +366,8 @@ TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) 
                 calls.push_back(entry);
         return calls;
     };
-    // The controller's value in a render call; the controller holds the parameter half a second
-    // past it (with a block's margin), and the gesture ends inside a later render call.
     const auto controlChangeOutlastingTheHold = [this](int value) {
-        InputController20(value);
-        Run(kFrames);
-        midiIn.SetInput({});
-        for (int block = 0; block < 48000 / 2 / kFrames + 2; ++block)
-            Run(kFrames);
+        ControlChangeOutlastingTheHold(value);
     };
     log.SetEnabled(true);
     gain.BeginCapture();
@@ -405,6 +408,37 @@ TEST_F(PluginParametersTest, AGestureTheMainThreadBeganIsReleasedOnceAtItsTurn) 
               (std::vector<std::string>{"PostTouchRequest(Gain)", "PostTouchRequest(Gain)",
                                         "PostSetValueRequest(Gain, 0)", "PostReleaseRequest(Gain)",
                                         "PostReleaseRequest(Gain)"}));
+}
+
+// The render call that ends the editor's gesture comes while the main thread is still posting
+// that gesture's touch (here from inside the host's touch request): the touch already belongs to
+// the gesture, so the render call leaves its release for the main thread's turn, and every touch
+// the host hears of has its release.
+TEST_F(PluginParametersTest, AGestureEndedWhileItsTouchIsPostedIsReleasedOnce) {
+    Start(kEditorDefinition);
+    ASSERT_NE(g_tableKeepingEditor, nullptr);
+    Run(kFrames);
+    AssignGainToController20();
+    Tovik::DataModel::ICaptureParam& gain = *g_tableKeepingEditor->inputParams->GetItem(1);
+    bool ended = false;
+    log.SetObserver([&](const std::string& call) {
+        if (call == "PostTouchRequest(Gain)" && !ended) {
+            ended = true;
+            ControlChangeOutlastingTheHold(127);
+        }
+    });
+    log.SetEnabled(true);
+    gain.BeginCapture();
+    log.SetObserver(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(gain.IsCapturing());
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    // The editor's next drag touches and releases on its own.
+    gain.BeginCapture();
+    gain.EndCapture();
+    EXPECT_EQ(parameters->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(log.Count("PostTouchRequest"), log.Count("PostReleaseRequest"));
+    EXPECT_EQ(log.Count("PostTouchRequest"), 3u); // the drags' two and the value's own
 }
 
 TEST_F(PluginParametersTest, BlocksAllocateNothingWhateverTheMIDITraffic) {

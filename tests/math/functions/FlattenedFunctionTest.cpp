@@ -78,10 +78,16 @@ const char* const kCurveFormulas[] = {
     "true * x + false + pi ^ 2",
     "if(x > 0.5, 1, 2)",
     "3",
+    // Sums and differences of a product by a constant, and one that a jump lands between.
+    "x * x + x * 3 - 2 * x - x * 0.1",
+    "x + if(x > 0.5, 2, 3 * x) - if(x < 0.25, x * 3, 1)",
 };
 
 TEST(FlattenedFunctionTest, CurvesGiveTheTreesBitsOneByOneAndInBatches) {
-    const std::vector<double>& xs = Arguments();
+    // Batches run a column of arguments at a time: this one ends inside its third column.
+    std::vector<double> xs;
+    for (int copy = 0; copy < 4; ++copy)
+        xs.insert(xs.end(), Arguments().begin(), Arguments().end());
     for (const char* formula : kCurveFormulas) {
         SCOPED_TRACE(formula);
         const std::unique_ptr<IFunction> built(CreateFunctionFromFormula(formula, "x"));
@@ -161,6 +167,9 @@ TEST(FlattenedFunctionTest, ConstantSubTreesFoldButArgumentsAndChosenPartsDoNot)
     EXPECT_EQ(size("if(3 > 2, x + 2, sin(x) * cos(x))"), size("x + 2"));
     EXPECT_EQ(size("if(0 / 0, sin(x) * cos(x), x + 2)"), size("x + 2"));
     EXPECT_GT(size("if(x > 2, x + 2, 0)"), size("x + 2"));
+    // A sum or difference takes in the product by a constant made just before it.
+    EXPECT_EQ(size("x * x + 3 * x - 2"), 3);
+    EXPECT_EQ(size("x * x - x * 3 + x * 2"), 3);
 }
 
 TEST(FlattenedFunctionTest, ParametersAndBoundCurvesAreReadAtEveryEvaluation) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -288,6 +289,19 @@ TEST(Vst3HostApplicationTest, NamesItselfAndMakesMessagesWithAttributes) {
     EXPECT_EQ(attributes->getBinary("b", data, size), kResultOk);
     ASSERT_EQ(size, 3u);
     EXPECT_EQ(static_cast<const char*>(data)[2], 3);
+
+    // A plug-in's texts are read to their terminator within a bound, and no further.
+    using List = Vst::HostAttributeList;
+    std::vector<Vst::TChar> text(List::kMaxStringLength + 1, u'a');
+    std::vector<char> id(List::kMaxIdLength + 1, 'i');
+    EXPECT_EQ(attributes->setString("long", text.data()), Steinberg::kInvalidArgument);
+    EXPECT_EQ(attributes->setInt(id.data(), 1), Steinberg::kInvalidArgument);
+    EXPECT_NE(attributes->getInt(id.data(), n), kResultOk);
+    text.back() = 0;
+    id.back() = 0;
+    EXPECT_EQ(attributes->setString("long", text.data()), kResultOk);
+    EXPECT_EQ(attributes->setInt(id.data(), 1), kResultOk);
+    EXPECT_EQ(attributes->getInt(id.data(), n), kResultOk);
     EXPECT_EQ(message->release(), 0u);
     EXPECT_EQ(host->release(), 0u);
 }

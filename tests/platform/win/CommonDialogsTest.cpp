@@ -4,11 +4,13 @@
 #include "win/Clipboard.h"
 #include "win/Dialogs.h"
 #include "win/Errors.h"
+#include "win/Input.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace Tovik::Platform::Win;
@@ -174,6 +176,35 @@ TEST_F(CommonDialogs, AnAlreadyDisabledOwnerWindowStaysDisabled) {
 
     MessageBeep(MB_ICONHAND);
     EXPECT_EQ(driver.Agent().TakeBeeps(), (std::vector<UINT>{MB_ICONHAND}));
+}
+
+// Disabling the owner for the request hands activation to the next window; the answered
+// dialog gives it back to the owner, as the system does, and leaves an inactive owner inactive.
+TEST_F(CommonDialogs, AnAnsweredDialogGivesActivationBackToItsOwner) {
+    const HWND other = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const std::function<void()> requests[] = {
+        [this] { MessageBoxW(child, u"Saved", u"Presets", MB_OK); },
+        [this] {
+            driver.Agent().QueueFileCancel();
+            OPENFILENAMEA request = FileRequest();
+            GetOpenFileNameA(&request);
+        },
+    };
+    for (const auto& request : requests) {
+        SetForegroundWindow(top);
+        ASSERT_EQ(GetActiveWindow(), top);
+        HWND activeWhileOpen = nullptr;
+        driver.OnIdle([&] { activeWhileOpen = GetActiveWindow(); });
+        request();
+        EXPECT_EQ(activeWhileOpen, other);
+        EXPECT_EQ(GetActiveWindow(), top);
+
+        SetForegroundWindow(other);
+        request();
+        EXPECT_EQ(GetActiveWindow(), other);
+    }
+    driver.Agent().TakeRequests();
+    DestroyWindow(other);
 }
 
 TEST_F(CommonDialogs, RequestsWhoseOwnerIsDestroyedWhileOpenEndUnanswered) {

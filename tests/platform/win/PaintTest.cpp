@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -279,6 +280,32 @@ TEST_F(Painting, AMovedOrHiddenChildUncoversItsParent) {
     EXPECT_TRUE(SameRect(Box(parent), RECT{50, 10, 70, 30}));
     EXPECT_EQ(PaintedByPump(driver), std::vector<HWND>{parent});
     DestroyWindow(parent);
+}
+
+// A shown window re-parented is painted whole in its new parent and uncovers its old place, as
+// Win32 redraws it; a hidden one paints nothing.
+TEST_F(Painting, AShownWindowReparentedIsPaintedInItsNewParent) {
+    const HWND from = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    const HWND to = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    const HWND child = MakeWindow(nullptr, WS_CHILD | WS_VISIBLE, from, {10, 10, 30, 30});
+    const HWND hidden = MakeWindow(nullptr, WS_CHILD, from, {40, 10, 60, 30});
+    driver.Pump();
+    SetParent(child, to);
+    EXPECT_TRUE(SameRect(Box(child), RECT{0, 0, 20, 20}));
+    EXPECT_TRUE(SameRect(Box(from), RECT{10, 10, 30, 30}));
+    EXPECT_FALSE(GetUpdateRect(to, nullptr, FALSE));
+    std::vector<HWND> painted = PaintedByPump(driver);
+    std::sort(painted.begin(), painted.end());
+    std::vector<HWND> expected{from, child};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(painted, expected);
+
+    SetParent(hidden, to);
+    EXPECT_FALSE(GetUpdateRect(from, nullptr, FALSE));
+    EXPECT_FALSE(GetUpdateRect(hidden, nullptr, FALSE));
+    EXPECT_TRUE(PaintedByPump(driver).empty());
+    DestroyWindow(from);
+    DestroyWindow(to);
 }
 
 TEST_F(Painting, ADestroyedChildUncoversItsParentAndTheSiblingsBeneath) {

@@ -25,6 +25,8 @@ int g_editorCount = 0;
 std::mutex g_nextCountMutex;
 int g_nextCountField = -1;
 VstInt32 g_nextCountValue = 0;
+// kControlNextNullFunction: the function the next effect handed out lacks (-1: none).
+int g_nextNullFunction = -1;
 // kControlNextIdentity: the texts for the next effect handed out (empty: its own).
 std::string g_nextIdentity[3];
 constexpr char kEditorClass[] = "TovikVst2TestEditor";
@@ -518,6 +520,8 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
     SCall call;
     call.opcode = kCallProcessReplacing;
     call.value = frames;
+    call.index =
+        static_cast<VstInt32>(self->Host(audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f));
     if (const auto* time = reinterpret_cast<const VstTimeInfo*>(
             self->Host(audioMasterGetTime, 0, 0, nullptr, 0.0f))) {
         call.hasTime = true;
@@ -541,6 +545,13 @@ AEffect* CTestEffect::HandOut() noexcept {
     if (g_nextCountField >= 0 && g_nextCountField < 4)
         *counts[g_nextCountField] = g_nextCountValue;
     g_nextCountField = -1;
+    if (g_nextNullFunction == 0)
+        m_effect.processReplacing = nullptr;
+    else if (g_nextNullFunction == 1)
+        m_effect.getParameter = nullptr;
+    else if (g_nextNullFunction == 2)
+        m_effect.setParameter = nullptr;
+    g_nextNullFunction = -1;
     std::string* identity[] = {&m_name, &m_vendor, &m_product};
     for (std::size_t i = 0; i < 3; ++i)
         if (!g_nextIdentity[i].empty())
@@ -563,6 +574,11 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
         std::lock_guard lock(g_nextCountMutex);
         g_nextCountField = index;
         g_nextCountValue = static_cast<VstInt32>(value);
+        return 1;
+    }
+    if (command == kControlNextNullFunction) {
+        std::lock_guard lock(g_nextCountMutex);
+        g_nextNullFunction = index;
         return 1;
     }
     if (command == kControlNextIdentity) {

@@ -97,13 +97,17 @@ enum EControl : VstInt32 {
     // for the others) without a terminating zero when it is that long or longer, as some plug-ins
     // do.
     kControlNextIdentity = 22,
+    // index: 0 processReplacing, 1 getParameter, 2 setParameter: the next effect the library
+    // hands out has that function null (used once).
+    kControlNextNullFunction = 23,
 };
 
 // Entries of the log besides the dispatcher opcodes.
 enum ECall : VstInt32 {
     kCallSetParameter = -1,     // index, opt: the value
-    kCallProcessReplacing = -2, // value: the sample count; time: the host's answer to
-                                // audioMasterGetTime during the block
+    kCallProcessReplacing = -2, // value: the sample count; index and time: the host's answers
+                                // to audioMasterGetCurrentProcessLevel and audioMasterGetTime
+                                // during the block
     kCallEditorPaint = -3,      // the editor's window painted
 };
 

@@ -51,8 +51,10 @@ namespace Tovik::AppEngine {
 // SetProxiesUpdateEnabled, which any thread may call (a state load holds the proxies back from
 // the thread that applies it): the proxy list has a small lock of its own, taken by every change
 // of the list and held while the proxies are switched, so a proxy leaves the list before it can
-// be deleted. That lock is taken before a proxy's own; it is never held while the model calls
-// anything else. Not for the audio thread.
+// be deleted. Lock order: the list lock before a proxy's own, never the other way; the model holds
+// the list lock while calling nothing else, and a proxy runs its listeners (which may add or
+// remove model objects, so take the list lock) after releasing its own lock. Not for the audio
+// thread.
 class CSkinModel : public virtual ISkinModel {
 public:
     CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,

@@ -244,7 +244,8 @@ bool CSkinParser::ParseFileContent(const char* path) {
     std::string content;
     // Regular files only: a pipe would block the reader and a device never end.
     if (!FileExists(m_context.currentFile)) {
-        message.Append(": file does not exist");
+        message.Append(System::FileExists(m_context.currentFile) ? ": not a regular file, not read"
+                                                                 : ": file does not exist");
         LogError(0, message);
     } else if (const int error = System::ReadRegularFile(
                    m_context.currentFile, ReaderLimits::kMaxDocumentBytes, content)) {

@@ -4,6 +4,7 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/Ownership.h"
+#include "core/files/Path.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
 #include "gui/Forward.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -100,7 +102,13 @@ ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
 }
 
 bool CGUISkinWidget::IsSkinLoaded(const char* path, double zoom) const {
-    return path != nullptr && !m_currentPath.empty() && zoom == m_zoom && m_currentPath == path;
+    if (path == nullptr || m_currentPath.empty() || zoom != m_zoom)
+        return false;
+    System::CPath asked(path);
+    asked.Normalize();
+    System::CPath loaded(m_currentPath.c_str());
+    loaded.Normalize();
+    return std::strcmp(asked.GetString(), loaded.GetString()) == 0;
 }
 
 bool CGUISkinWidget::LoadSkinFile(const char* path, double zoom) {
@@ -226,9 +234,12 @@ void CGUISkinWidget::ListenToModel(bool listen) {
     }
 }
 
+bool CGUISkinWidget::WouldDeferLoads() const {
+    return m_messagesInProgress > 0 || CScriptRunCount::OnThisThread() > 0;
+}
+
 bool CGUISkinWidget::DeferWhileBusy(CDeferred operation) {
-    const bool scriptRuns = CScriptRunCount::OnThisThread() > 0;
-    if (m_messagesInProgress == 0 && !scriptRuns)
+    if (!WouldDeferLoads())
         return false;
     m_deferred.push_back(std::move(operation));
     // Outside the window's messages (a script run by a model thread's command, or by the owner),

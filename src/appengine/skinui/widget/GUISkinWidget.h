@@ -60,7 +60,8 @@ public:
     // The names the skin refers to, for the owner to create only what the skin uses; null when the
     // pre-parse failed or logged an error. Valid until the next load or pre-parse.
     ISkinModelExposure* PreParseSkinFile(const char* path);
-    // The path and the zoom are those of the loaded skin (exact text comparison).
+    // The path and the zoom are those of the loaded skin (the paths compared normalised, so that
+    // one file written two ways is one skin).
     bool IsSkinLoaded(const char* path, double zoom) const;
     // False when the load failed or logged any error: the widget is then empty. The owner unloads
     // first. Deferred (and true) while a command of the skin is in progress.
@@ -109,6 +110,9 @@ public:
     // the window's invoker included), and an event notified on the window's thread each time
     // the outermost of them has been handled.
     int GetMessagesInProgress() const { return m_messagesInProgress; }
+    // Whether a load or unload asked for now would be deferred: a message of the window is in
+    // progress, or a script runs on the calling thread. Window thread.
+    bool WouldDeferLoads() const;
     Core::IEventProvider& GetMessagesEndedEvent() { return m_messagesEnded; }
     // Runs the owner's work from a job of the window's invoker as the widget's own, not as a
     // command of the skin: the job's message leaves the count while it runs, so what it loads or

@@ -16,6 +16,10 @@ namespace Tovik::Audio::DSP {
 // (channels below it): setters ignore anything else and a stored map that holds anything else
 // does not read.
 //
+// The framework uses the counts only: the hosted plug-in is initialised with them. Routing a
+// block through the maps and muting the unused channels belong to the product that runs the
+// hosted plug-in's processor with its host's streams, through the mappers and empty streams here.
+//
 // The stream mappers cannot be copied, so a copy rebuilds its working data from the persistent
 // fields. One thread at a time.
 class CProcessorIOMap : public virtual Serialization::ISerializable {

@@ -38,6 +38,20 @@ public:
                 GetNumber(),     GetCurve(),
                 GetMin(),        GetMax()};
     }
+    // Every value at once, as one change (one notification when it changes anything): the way
+    // to write an assignment that other threads read, since a reader of GetRecord then sees the
+    // old record or the new one, never the type, number and channel of two. An implementation
+    // that other threads read publishes it whole; this default writes the values one by one.
+    virtual void SetRecord(const SMIDICCRecord& record) {
+        SetType(record.type);
+        SetChannel(record.channel);
+        SetNumber(record.number);
+        SetMIDIEnabled(record.midiEnabled);
+        SetAutomationEnabled(record.automationEnabled);
+        SetCurve(record.curve);
+        SetMin(record.min);
+        SetMax(record.max);
+    }
 
     virtual void SetMIDIEnabled(bool enabled) = 0;
     virtual bool IsMIDIEnabled() const = 0;

@@ -9,14 +9,18 @@
 #include "audio/plugingui/editor/EditorValueFactories.h"
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "core/Enable.h"
+#include "core/Ownership.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
 #include "core/log/MessageLog.h"
+#include "core/runtime/DynamicObject.h"
+#include "datamodel/capture/NamedObjectsMTProxyFactory.h"
 #include "datamodel/capture/ValueInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/EnumToText.h"
+#include "datamodel/info/NamedObjectsFactoryAggregate.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "gui/windows/DpiConversion.h"
 
@@ -69,11 +73,34 @@ bool CAudioPluginSkinGUI::BuildSkinModel(Platform::Win::HWND__* parent, double s
     // proxies its model owns, never directly from the window's thread.
     for (AppEngine::ISkinModel* custom : customModels)
         AppEngine::ExposeWorkerModel(model, *custom, used);
+    AddGlobalFactory(model, m_pluginConnected && table.model != nullptr
+                                ? table.model->GetGlobalModel()
+                                : nullptr);
 
     announce("Loading the editor's skin...");
     Platform::Win::HWND__* window = widget.IsCreated() ? widget.GetHandle() : parent;
     widget.SetScreenScaleFactor(GUI::GetWindowScaleFactor(window));
     return widget.LoadSkinFile(m_skinFile, scale);
+}
+
+void CAudioPluginSkinGUI::AddGlobalFactory(AppEngine::ISkinModel& model,
+                                           AppEngine::ISkinModel* globalModel) {
+    // "global" is the editor's named-objects factory, which the hosting actions look up by that
+    // name: the global model exposes itself under it when it has that name; otherwise the
+    // factory reaches the global model's objects, or none when the plug-in has no global model.
+    static constexpr char kGlobalName[] = "global";
+    if (model.GetObjects().GetObject(kGlobalName) != nullptr)
+        return;
+    Runtime::INamedObjectsFactory* factory = nullptr;
+    if (globalModel != nullptr)
+        factory = new DataModel::Objects::CNamedObjectsMTProxyFactory(
+            &globalModel->GetObjects(), globalModel->GetThreadInvoker());
+    else
+        factory = new DataModel::Objects::CNamedObjectsFactoryAggregate;
+    auto entry = std::make_unique<Runtime::CDynamicObject>(1);
+    entry->AddInterface(new Core::TOwnership<Runtime::INamedObjectsFactory>(factory, true),
+                        Runtime::TTypeInfoTraits<Runtime::INamedObjectsFactory>::GUID);
+    model.GetObjects().AddObject(kGlobalName, entry.release(), true);
 }
 
 void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& used,
@@ -97,8 +124,8 @@ void CAudioPluginSkinGUI::AddSkinActions(const AppEngine::ISkinModelExposure& us
     if (m_connections.GetTable().midiController != nullptr)
         actions["gui.Reload"] = &m_reloadSkinAction;
     AddMIDISetupActions(used, actions);
-    actions["OpenMenu"] = &m_openMenuAction;
-    actions["DisplayAbout"] = &m_aboutAction;
+    actions["OpenMenu"] = m_openMenuAction.get();
+    actions["DisplayAbout"] = m_aboutAction.get();
     actions["OpenManual"] = &m_manualAction;
     actions["OpenWebsite"] = &m_websiteAction;
     if (m_undoAction)
@@ -250,10 +277,11 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent) {
 
 void CAudioPluginSkinGUI::SetSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
-    const Core::CCharString before = m_skinFile;
-    ChangeSkinFile(path != nullptr ? path : "");
-    if (m_skinFile != before)
-        ScheduleSkinReload();
+    if (!ReplaceSkinFile(path != nullptr ? path : ""))
+        return;
+    ScheduleSkinReload();
+    // Recorded once the skin's gesture that wrote it has ended, as the zoom is.
+    RecordUndoPoint();
 }
 
 void CAudioPluginSkinGUI::OnMIDIInputOwnSettings() {

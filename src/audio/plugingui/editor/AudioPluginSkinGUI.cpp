@@ -3,6 +3,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugingui/editor/GUISettingsDocument.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "audio/plugingui/export/ExportPluginObjects.h"
 #include "audio/plugingui/export/PluginVariables.h"
 #include "core/ScopedLock.h"
@@ -19,9 +20,12 @@
 #include "serialization/history/HistoryManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 namespace Tovik::Audio::Plugin {
 
@@ -58,7 +62,11 @@ bool TakeDefaultSettingsSkin(IAudioPluginDefaultSettings* settings,
         return false;
     char* path = nullptr;
     (settings->*get)(path);
-    file = Core::CCharString(path, true);
+    // Normalised, as every skin path the editor keeps: one file, one text.
+    System::CPath normalized;
+    normalized.Attach(path);
+    normalized.Normalize();
+    file = normalized.GetString();
     return true;
 }
 
@@ -115,14 +123,67 @@ private:
     const AppEngine::CModelState& m_state;
 };
 
+// A host's save of an open editor, from another thread: the skin's state taken on the window's
+// thread, which owns the model. The caller waits for the answer for a bounded time and then
+// abandons it; the job checks that under the same mutex before it reads the caller's metadata,
+// so an answer that comes too late touches nothing of the caller's.
+class CAudioPluginSkinGUI::CSkinStateCapture : public Core::ICommand {
+public:
+    struct SShared {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool abandoned = false;
+        bool taken = false;
+        AppEngine::CModelState state;
+    };
+    CSkinStateCapture(const std::shared_ptr<CAudioPluginSkinGUI*>& token,
+                      std::shared_ptr<SShared> shared,
+                      const Containers::IConstNamedAttributes* metadata)
+        : m_token(token)
+        , m_shared(std::move(shared))
+        , m_metadata(metadata) {}
+    void Execute() override {
+        const std::shared_ptr<CAudioPluginSkinGUI*> editor = m_token.lock();
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->abandoned)
+            return;
+        // Run by the window's destruction, or after the editor went: nothing to take.
+        if (editor && (*editor)->HasWindowOnThisThread())
+            m_shared->taken = (*editor)->m_skinWidget->GetSkinData().GetModel().GetState(
+                m_shared->state, m_metadata, false);
+        m_shared->done = true;
+        m_shared->answered.notify_all();
+    }
+
+private:
+    std::weak_ptr<CAudioPluginSkinGUI*> m_token;
+    std::shared_ptr<SShared> m_shared;
+    const Containers::IConstNamedAttributes* m_metadata;
+};
+
 CAudioPluginSkinGUI::CCommandScope::CCommandScope(CAudioPluginSkinGUI& editor)
-    : m_editor(editor) {
-    ++m_editor.m_commandsInProgress;
+    : m_editor(&editor) {
+    ++editor.m_commandsInProgress;
+    editor.m_commandScopes.push_back(this);
 }
 
 CAudioPluginSkinGUI::CCommandScope::~CCommandScope() {
-    if (--m_editor.m_commandsInProgress == 0)
-        m_editor.OnWidgetMessagesEnded();
+    if (m_editor == nullptr)
+        return;
+    std::erase(m_editor->m_commandScopes, this);
+    if (--m_editor->m_commandsInProgress == 0)
+        m_editor->OnWidgetMessagesEnded();
+}
+
+CAudioPluginSkinGUI::CSkinCommandScope::CSkinCommandScope(CAudioPluginSkinGUI& editor)
+    : m_editor(editor)
+    , m_command(editor) {
+    ++m_editor.m_skinCommandsRunning;
+}
+
+CAudioPluginSkinGUI::CSkinCommandScope::~CSkinCommandScope() {
+    --m_editor.m_skinCommandsRunning;
 }
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
@@ -152,7 +213,6 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_saveAsGlobalControlSettingsAction.GetActionInfo().SetName("Save As Global Control Settings");
     NamePresetActions();
     m_reloadSkinAction.GetActionInfo().SetName("Reload Skin");
-    m_aboutAction.GetActionInfo().SetName("About");
     m_manualAction.GetActionInfo().SetName("User Manual");
     m_websiteAction.GetActionInfo().SetName("Check for Updates");
     m_legalAction.GetActionInfo().SetName("Legal Information");
@@ -160,6 +220,15 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
     m_token.reset();
+    // Commands still on the stack under this call (it came from inside their modal loops): each
+    // loop ends and its command finds the editor gone when the loop returns. Innermost first.
+    const std::vector<CCommandScope*> scopes = std::move(m_commandScopes);
+    m_commandScopes.clear();
+    for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+        (*scope)->m_editor = nullptr;
+        if (std::function<void()> end = std::move((*scope)->m_endOfRun))
+            end();
+    }
     DetachPresetHandlers();
     // Run or not, each temporary state goes once, here.
     m_stateSteps.clear();
@@ -177,8 +246,9 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget) {
         m_skinWidget = std::make_unique<AppEngine::CGUISkinWidget>();
+        CreateMainMenuActions(*m_skinWidget);
         // Before any load: the skin's mouse chain takes the action when it is built.
-        m_skinWidget->SetFallbackRightClickAction(&m_openMenuAction, false);
+        m_skinWidget->SetFallbackRightClickAction(m_openMenuAction.get(), false);
         m_skinWidget->GetCreatedEvent().AddListener(&m_windowCreatedCommand);
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
@@ -374,9 +444,38 @@ void CAudioPluginSkinGUI::DoEndStateLoad() {
 
 bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
     auto& self = const_cast<CAudioPluginSkinGUI&>(*this); // writing changes none of the settings
+    // Taken before the editor's lock, which the window's thread may need in order to answer.
+    const std::unique_ptr<AppEngine::CModelState> skinState = TakeSkinStateForSave(stream);
     System::CScopedLock lock(m_lock);
+    self.m_skinStateForSave = skinState.get();
     self.SerializeGUISettings(stream);
+    self.m_skinStateForSave = nullptr;
     return true;
+}
+
+std::unique_ptr<AppEngine::CModelState>
+CAudioPluginSkinGUI::TakeSkinStateForSave(const Serialization::IWriteDataStream& stream) const {
+    auto& self = const_cast<CAudioPluginSkinGUI&>(*this);
+    AppEngine::CGUISkinWidget* widget = m_madeSkinWidget.load(std::memory_order_acquire);
+    if (widget == nullptr || widget->GetThreadInvoker().IsInvokerThread())
+        return nullptr;
+    auto shared = std::make_shared<CSkinStateCapture::SShared>();
+    // Refused without a window: the widget then writes the state it keeps, no live model read.
+    if (!System::InvokeAsyncOwned(
+            widget->GetThreadInvoker(),
+            std::make_unique<CSkinStateCapture>(m_token, shared, stream.GetMetadata())))
+        return nullptr;
+    std::unique_lock wait(shared->mutex);
+    if (!shared->answered.wait_for(wait, std::chrono::milliseconds(kSaveWaitMs),
+                                   [&] { return shared->done; }))
+        shared->abandoned = true;
+    System::CScopedLock lock(m_lock);
+    if (shared->taken) {
+        self.m_lastSavedSkinState = std::make_unique<AppEngine::CModelState>(shared->state);
+        return std::make_unique<AppEngine::CModelState>(std::move(shared->state));
+    }
+    return m_lastSavedSkinState ? std::make_unique<AppEngine::CModelState>(*m_lastSavedSkinState)
+                                : std::make_unique<AppEngine::CModelState>();
 }
 
 bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& stream) {
@@ -391,7 +490,9 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
     }
     if (Document::CarriesZoom(stream.GetMetadata()))
         stream.WriteDouble(Document::kSkinZoomEntry, m_skinZoom);
-    stream.WriteBool(Document::kChangedEntry, m_modified);
+    stream.WriteBool(Document::kChangedEntry, m_modified.load());
+    if (m_skinStateForSave)
+        return stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(*m_skinStateForSave));
     if (m_skinWidget)
         return stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
     const AppEngine::CModelState none;
@@ -479,14 +580,23 @@ bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& 
         m_skinZoom = zoom;
     if (m_useGlobalSkin)
         GetGlobalSkinFile(m_skinFile);
-    bool changed = m_modified;
+    bool changed = m_modified.load();
     if ((version > 0 || stream.IsIncremental()) &&
-        stream.ReadBool(Document::kChangedEntry, changed) && changed != m_modified) {
-        m_modified = changed;
-        m_modifiedChanged.Notify();
+        stream.ReadBool(Document::kChangedEntry, changed) && changed != m_modified.load()) {
+        m_modified.store(changed);
+        NotifyModifiedChanged();
     }
     return m_skinWidget && m_skinWidget->IsCreated() &&
            (m_useGlobalSkin != useGlobalSkin || m_skinFile != skinFile || m_skinZoom != skinZoom);
+}
+
+void CAudioPluginSkinGUI::NotifyModifiedChanged() {
+    System::CScopedLock lock(m_lock);
+    // The flag's views ("current_preset.modified", "Revert") belong to the window's thread.
+    if (m_skinWidget && !m_skinWidget->GetThreadInvoker().IsInvokerThread())
+        m_modifiedNotifyPending = true;
+    else
+        m_modifiedChanged.Notify();
 }
 
 void CAudioPluginSkinGUI::GetGlobalSkinFile(Core::CCharString& file) {
@@ -577,6 +687,12 @@ void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
     // Without the object "skin" the skin keeps its state, as a direct read leaves it.
     if (temp.stateRead)
         GetSkinWidget().ApplyState(temp.state);
+    // A change of the flag that the settings read on another thread is told here, after the
+    // state it belongs to.
+    if (m_modifiedNotifyPending) {
+        m_modifiedNotifyPending = false;
+        m_modifiedChanged.Notify();
+    }
 }
 
 double CAudioPluginSkinGUI::GetSkinLoadScale() const {
@@ -585,6 +701,11 @@ double CAudioPluginSkinGUI::GetSkinLoadScale() const {
 
 bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     System::CScopedLock lock(m_lock);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this, parent] { BuildAndLoadSkin(parent); });
+        return false;
+    }
+    const CSkinCommandScope scope(*this);
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
     const double scale = SkinLoadScale(m_hostScaleFactor, m_skinZoom);
     const bool hasFile = m_skinFile != "";
@@ -654,6 +775,64 @@ bool CAudioPluginSkinGUI::IsCommandInProgress() const {
     return m_skinWidget->GetMessagesInProgress() > 1 || m_commandsInProgress > 0;
 }
 
+bool CAudioPluginSkinGUI::CanBuildSkinNow() const {
+    if (!m_skinWidget || !m_skinWidget->IsCreated())
+        return true;
+    return m_skinWidget->GetThreadInvoker().IsInvokerThread() && !m_skinWidget->WouldDeferLoads() &&
+           (m_commandsInProgress == 0 || m_skinCommandsRunning > 0);
+}
+
+void CAudioPluginSkinGUI::DeferSkinCommand(std::function<void()> command) {
+    // A non-empty queue has its run posted, or waiting for the commands in progress.
+    const bool idle = m_skinCommands.empty();
+    m_skinCommands.push_back(std::move(command));
+    if (idle && !PostSkinCommands())
+        m_skinCommands.clear();
+}
+
+bool CAudioPluginSkinGUI::PostSkinCommands() {
+    if (!m_skinWidget)
+        return false;
+    System::IThreadInvoker& invoker = m_skinWidget->GetThreadInvoker();
+    auto run = std::make_unique<CEditorJob>(m_token, &CAudioPluginSkinGUI::RunSkinCommands);
+    // A script under way here would have the skin replaced under it: the run is posted once the
+    // thread's last script run has ended.
+    if (invoker.IsInvokerThread() && AppEngine::CScriptRunCount::OnThisThread() > 0) {
+        AppEngine::RunWhenNoScriptRuns(std::move(run), invoker);
+        return true;
+    }
+    return System::InvokeAsyncOwned(invoker, std::move(run));
+}
+
+void CAudioPluginSkinGUI::RunSkinCommands() {
+    System::CScopedLock lock(m_lock);
+    if (m_skinCommands.empty())
+        return;
+    if (!HasWindowOnThisThread()) {
+        // Run by the window's destruction: nothing to load into.
+        m_skinCommands.clear();
+        m_skinCommandsWaiting = false;
+        return;
+    }
+    if (IsCommandInProgress()) {
+        m_skinCommandsWaiting = true;
+        return;
+    }
+    m_skinCommandsWaiting = false;
+    if (AppEngine::CScriptRunCount::OnThisThread() > 0) {
+        if (!PostSkinCommands())
+            m_skinCommands.clear();
+        return;
+    }
+    std::deque<std::function<void()>> commands;
+    commands.swap(m_skinCommands);
+    // Each command checks the rule again: one that finds a build under way defers itself anew.
+    m_skinWidget->RunAsOwnJob([&commands] {
+        for (std::function<void()>& command : commands)
+            command();
+    });
+}
+
 void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     System::CScopedLock lock(m_lock);
     // An editor never opened has no widget, so no reload or state step to wait for.
@@ -662,6 +841,11 @@ void CAudioPluginSkinGUI::OnWidgetMessagesEnded() {
     if (m_reloadWaiting) {
         m_reloadWaiting = false;
         PostSkinReload();
+    }
+    if (m_skinCommandsWaiting) {
+        m_skinCommandsWaiting = false;
+        if (!PostSkinCommands())
+            m_skinCommands.clear();
     }
     if (m_stateStepsWaiting) {
         m_stateStepsWaiting = false;
@@ -694,6 +878,11 @@ void CAudioPluginSkinGUI::OnWindowDestroyed() {
     System::CScopedLock lock(m_lock);
     if (m_stateStepsWaiting)
         RunStateSteps();
+    // Skin commands that waited have no window left to load into.
+    if (m_skinCommandsWaiting) {
+        m_skinCommandsWaiting = false;
+        m_skinCommands.clear();
+    }
 }
 
 void CAudioPluginSkinGUI::OnParentChanged() {

@@ -68,6 +68,12 @@ public:
 // posted through the widget's invoker. A reload never runs inside one of the skin's commands or
 // the editor's own: it waits until both have ended (see ScheduleSkinReload).
 //
+// Skin builds: every build the editor starts (opening, a reload, a state's or a preset's skin,
+// the skin commands of the menus and dialogs) runs whole as the window thread's own work: never
+// inside a message of the skin widget, a command of the editor or a script run, whose skin it
+// would replace while they run. A skin command or build asked for there is deferred whole, and
+// runs once they have all ended (see CanBuildSkinNow).
+//
 // State loads: the plug-in core brackets each with BeginStateLoad and EndStateLoad and hands the
 // stored settings to DeSerialize, from any thread. From another thread than the window's, the
 // calls return at once: the settings members are read before DeSerialize returns, and what
@@ -116,8 +122,13 @@ public:
     // Enables the model again on the window's thread (behind the work of the load still
     // pending there); without a window the model stays disabled until the skin opens.
     void EndStateLoad() override;
-    // The editor's settings (SerializeGUISettings), under the lock; always true.
+    // The editor's settings (SerializeGUISettings), under the lock; always true. From another
+    // thread with the window open, the skin's state is taken on the window's thread (marshalled:
+    // the caller waits at most kSaveWaitMs, without the editor's lock, so a window thread that
+    // waits for the caller meanwhile costs the wait, never a deadlock); when the window's thread
+    // does not answer in time, the state the last save took is written instead.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    static constexpr int kSaveWaitMs = 1000;
     // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
     // the members now, and the reload and the skin's state on the window's thread (at once, and
     // without a reload, when there is no window). Always true.
@@ -155,8 +166,9 @@ public:
     }
     void GetFactoryDefaultSkinFile(Core::CCharString& file);
     // Whether the user changed the state since the current preset was loaded; its event
-    // notifies each change.
-    bool IsModified() const { return m_modified; }
+    // notifies each change, on the window's thread (a state read on another thread has its
+    // change told with the state's other steps there).
+    bool IsModified() const { return m_modified.load(); }
     void SetModified(bool modified);
     Core::IEventProvider& GetModifiedChangedEvent() { return m_modifiedChanged; }
 
@@ -182,9 +194,9 @@ public:
     // The skin build: when the skin is not shown at the scale yet (or a reload is forced), the
     // skin's variables, then the pre-parse that tells which names the skin refers to, then only
     // those of the editor's actions and objects and of the plug-in's, then the load. The
-    // widget's window is made inside the parent when there is none. Runs from the window
-    // thread's own work only (see ScheduleSkinReload), never inside a command of the skin,
-    // whose model it replaces. False when the skin cannot be read or loaded.
+    // widget's window is made inside the parent when there is none. False when the skin cannot
+    // be read or loaded, and when it is asked for where no build may run (see CanBuildSkinNow):
+    // it is then deferred whole, and nothing of the skin shown changes now.
     bool BuildAndLoadSkin(Platform::Win::HWND__* parent);
     // Posts one skin reload to the window's thread unless one is pending already; several
     // changes before that thread runs give one reload. The reload waits while a command of the
@@ -232,15 +244,18 @@ public:
     void SetSkinFile(const char* path);
 
     // Skin selection. Each command that changes the preset's choice marks the preset modified
-    // and records an undo state; the commands that load do so at once (they run from the
-    // editor's menus, outside the skin's commands).
+    // and records an undo state. The commands that load do so at once when a build may run
+    // (see CanBuildSkinNow); asked for inside a message of the skin widget (a menu's item, a
+    // skin's button) or a command of the editor, each is deferred whole and runs once those
+    // have ended. Paths are taken normalised: one skin file has one path.
     //
     // The choose-skin dialog, again after each file that does not load, until one loads (true)
-    // or the user cancels (false, the skin file left at the last failed choice).
+    // or the user cancels (false, the skin file left at the last failed choice). Deferred, false.
     bool ChooseSkinFile();
     // Stores the path as the global skin and saves the global settings; nothing without them.
     void SetGlobalSkinFile(const char* path);
-    // A skin of the installed lists becomes the preset's own.
+    // A skin of the installed lists becomes the preset's own; the preset's own skin picked again
+    // while it is shown changes nothing.
     void SelectSkinFile(const char* path);
     // "Load...": a file the user chooses becomes the preset's own skin. Cancelling keeps the
     // preset's choice as it was and shows its skin again.
@@ -267,6 +282,12 @@ protected:
     // Brackets a command of the editor that a skin reload must not interrupt (its actions and
     // setup commands, which reach the window's thread as jobs the skin widget cannot tell from
     // others). Window thread.
+    //
+    // A command that runs a modal loop (a dialog, a menu) lets the host's other windows work
+    // meanwhile, and one of them may delete the editor or the whole instance: the editor's
+    // destructor then runs the scope's end of run (which destroys the dialog, ending its loop,
+    // and lets go of what refers to the editor's models and the instance), and the command,
+    // once its loop has returned, asks IsEditorGone before it touches the editor again.
     class CCommandScope {
     public:
         explicit CCommandScope(CAudioPluginSkinGUI& editor);
@@ -274,8 +295,14 @@ protected:
         CCommandScope(const CCommandScope&) = delete;
         CCommandScope& operator=(const CCommandScope&) = delete;
 
+        bool IsEditorGone() const { return m_editor == nullptr; }
+        // Run at most once, by the editor's destructor; references what the command holds.
+        void SetEndOfRun(std::function<void()> end) { m_endOfRun = std::move(end); }
+
     private:
-        CAudioPluginSkinGUI& m_editor;
+        friend class CAudioPluginSkinGUI;
+        CAudioPluginSkinGUI* m_editor;
+        std::function<void()> m_endOfRun;
     };
 
 private:
@@ -284,6 +311,7 @@ private:
     class CSettingsJob;
     class CSkinStateReader;
     class CSkinStateWriter;
+    class CSkinStateCapture;
 
     // Settings read on another thread for the window's: whether they ask for a reload, and the
     // skin's state, when the document held one.
@@ -312,6 +340,13 @@ private:
     void ApplyTempState(CTempState& temp, bool withWindow);
     std::unique_ptr<CTempState> ReadTempState(const Serialization::IReadDataStream& stream,
                                               bool reloadNeeded);
+    // A change of the modified flag told to its listeners: at once on the window's thread (or
+    // without a widget), else with the state steps there (ApplyTempState). Under the lock.
+    void NotifyModifiedChanged();
+    // The skin's state to save, taken on the window's thread (see Serialize); null when the
+    // state is not taken there (no window, or the window's own thread).
+    std::unique_ptr<AppEngine::CModelState>
+    TakeSkinStateForSave(const Serialization::IWriteDataStream& stream) const;
     bool HasWindowOnThisThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
@@ -323,11 +358,37 @@ private:
     void PostSkinReload();
     void RunScheduledReload();
     bool IsCommandInProgress() const;
+    // The rule of every skin build and skin command: on the window's thread, outside every
+    // message of the skin widget, script run and command of the editor (the skin command under
+    // way aside), or while there is no window yet (opening makes it here).
+    bool CanBuildSkinNow() const;
+    // Queues a skin command asked for where no build may run; its run is posted to the window
+    // thread (kept for the end of the scripts under way on this one), where it waits for the
+    // messages and commands in progress. Dropped without a window.
+    void DeferSkinCommand(std::function<void()> command);
+    bool PostSkinCommands();
+    void RunSkinCommands();
+    // Brackets a skin command under way: the builds it runs are its own, and a reload or a
+    // deferred command waits for its end as for any command of the editor.
+    class CSkinCommandScope {
+    public:
+        explicit CSkinCommandScope(CAudioPluginSkinGUI& editor);
+        ~CSkinCommandScope();
+        CSkinCommandScope(const CSkinCommandScope&) = delete;
+        CSkinCommandScope& operator=(const CSkinCommandScope&) = delete;
+
+    private:
+        CAudioPluginSkinGUI& m_editor;
+        CCommandScope m_command;
+    };
     // The build's steps between the pre-parse and the load: the editor's objects, the
     // plug-in's, the actions and the plug-in model's models join the skin's model.
     bool BuildSkinModel(Platform::Win::HWND__* parent, double scale);
     void RegisterEditorObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
     void RegisterPresetObjects(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used);
+    // "global" whatever the plug-in ships: over the global model (null: an empty factory)
+    // unless the model already has it.
+    static void AddGlobalFactory(AppEngine::ISkinModel& model, AppEngine::ISkinModel* globalModel);
     void RegisterSkinActions(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure& used,
                              const SkinActionsMap& actions);
     // Run by the skin's MIDI setup when an assignment becomes the preset's own.
@@ -347,8 +408,15 @@ private:
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
     double m_skinZoom = 1.0;
-    bool m_modified = false;
+    // Read without the lock by the skin's view of the flag.
+    std::atomic<bool> m_modified{false};
+    // A change of the flag read on another thread, told on the window's thread.
+    bool m_modifiedNotifyPending = false;
     Core::CEventProvider m_modifiedChanged;
+    // The skin's state as the last marshalled save took it (under the lock).
+    std::unique_ptr<AppEngine::CModelState> m_lastSavedSkinState;
+    // The state Serialize took for SerializeGUISettings to write, set under the lock.
+    const AppEngine::CModelState* m_skinStateForSave = nullptr;
     double m_hostScaleFactor = 1.0;
     Core::CCharString m_dataFolder;
     Core::TCommand<CAudioPluginSkinGUI> m_sizeChangedCommand;
@@ -368,6 +436,9 @@ private:
     DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
     // Skin selection: its error boxes, and the action skins run as "gui.Reload".
     void ShowSkinSelectionError(const char* text);
+    // The normalised path as the preset's own skin, the preset marked modified; false (nothing
+    // changed) when it is the skin file already.
+    bool ReplaceSkinFile(const char* path);
     DataModel::Objects::CAction m_reloadSkinAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ReloadSkin)};
     std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
@@ -389,10 +460,17 @@ private:
     // The pending reload found a command running and waits for the last one to end.
     bool m_reloadWaiting = false;
     int m_commandsInProgress = 0;
+    // The scopes of the commands in progress, innermost last (window thread).
+    std::vector<CCommandScope*> m_commandScopes;
     Core::TCommand<CAudioPluginSkinGUI> m_messagesEndedCommand;
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
     bool m_stateStepsWaiting = false;
+    // The same for the skin commands deferred (DeferSkinCommand), and the skin commands under
+    // way.
+    std::deque<std::function<void()>> m_skinCommands;
+    bool m_skinCommandsWaiting = false;
+    int m_skinCommandsRunning = 0;
     // The view state each settings dialog left, for its next opening.
     std::unique_ptr<Serialization::CMemDataObject> m_presetSettingsView;
     std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
@@ -522,10 +600,17 @@ public:
     // Builds the presets menu into a new pop-up menu and shows it at the mouse cursor, owned by
     // the editor's window; the chosen item runs once the menu closed. Window thread.
     void ShowPresetsMenu();
-    // Appends the presets menu's items to the menu. Its preset and setting items own their
-    // commands; the file commands are the editor's actions, borrowed: a menu kept past them
-    // disconnects its items first.
+    // Appends the presets menu's items to the menu, each owned by the menu with its command (the
+    // file commands and the trigger settings as copies of the editor's actions, see
+    // AddActionItem), so the menu outlives whatever a reconnect or the editor's end deletes.
     void BuildPresetsMenu(GUI::IMenu& menu);
+    // Adds a menu-owned item showing the editor's action as it is now (caption, enabled state);
+    // choosing it runs the action that find answers then, while the editor lives (a reconnect
+    // may have replaced the one shown). The item's position.
+    using ActionFinder = DataModel::Objects::IConstAction* (*)(CAudioPluginSkinGUI& editor,
+                                                               int key);
+    int AddActionItem(GUI::IMenu& menu, const DataModel::Objects::IConstAction& shown,
+                      ActionFinder find, int key = 0);
     // "Presets": the menu on the window's thread; null before the skin widget exists.
     DataModel::Objects::IConstAction* GetPresetsMenuAction() const {
         return m_presetsMenuAction.get();
@@ -654,11 +739,12 @@ private:
     // The load scale: the host's times the zoom, bounded.
     double GetSkinLoadScale() const;
 
-    // The right click a skin leaves to the editor; set before any load, not owned by the widget.
-    DataModel::Objects::CAction m_openMenuAction{
-        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenMenu)};
-    DataModel::Objects::CAction m_aboutAction{
-        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::DisplayAbout)};
+    // Made with the skin widget: the menu and the about box run on its window's thread, from
+    // whichever thread a skin, a MIDI trigger or a script runs them. The menu action is the right
+    // click a skin leaves to the editor, set before any load and not owned by the widget.
+    void CreateMainMenuActions(AppEngine::CGUISkinWidget& widget);
+    std::unique_ptr<CPresetAsyncAction> m_openMenuAction;
+    std::unique_ptr<CPresetAsyncAction> m_aboutAction;
     // Enabled while the manual exists (set at each connect).
     DataModel::Objects::CAction m_manualAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::OpenManual)};

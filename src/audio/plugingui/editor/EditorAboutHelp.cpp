@@ -59,10 +59,12 @@ void CAudioPluginSkinGUI::DisplayAbout() {
             if (created) {
                 GUI::CenterWindow(dialog);
                 dialog.SetVisible(true);
+                scope.SetEndOfRun([&dialog] { dialog.DestroySystemObject(); });
                 dialog.RunModal(true);
+                scope.SetEndOfRun({});
             }
         }
-        if (created)
+        if (created || scope.IsEditorGone())
             return;
     }
 

@@ -45,6 +45,16 @@ DataModel::Objects::CAction* NewMainMenuAction(CAudioPluginSkinGUI& editor, cons
 
 } // namespace
 
+void CAudioPluginSkinGUI::CreateMainMenuActions(AppEngine::CGUISkinWidget& widget) {
+    m_openMenuAction = std::make_unique<CPresetAsyncAction>(&widget.GetThreadInvoker(), this,
+                                                            &CAudioPluginSkinGUI::OpenMenu, nullptr,
+                                                            nullptr, widget.GetSkinUI());
+    m_aboutAction = std::make_unique<CPresetAsyncAction>(&widget.GetThreadInvoker(), this,
+                                                         &CAudioPluginSkinGUI::DisplayAbout,
+                                                         nullptr, nullptr, widget.GetSkinUI());
+    m_aboutAction->GetEditableInfo().SetName("About");
+}
+
 void CAudioPluginSkinGUI::OpenMenu() {
     System::CScopedLock lock(m_lock);
     if (m_skinWidget && m_skinWidget->IsCreated())
@@ -113,8 +123,9 @@ void CAudioPluginSkinGUI::AddSkinSubMenu(GUI::IMenu& menu) {
 void CAudioPluginSkinGUI::RunMainMenu() {
     if (!HasWindowOnThisThread())
         return;
-    // A reload that comes due while the menu is open waits for it; a skin chosen in it loads at
-    // once, outside every command of the skin.
+    // A reload that comes due while the menu is open waits for it. The menu runs as a message of
+    // the skin widget: a skin chosen in it is loaded after that message has ended, as the window
+    // thread's own work (a skin command defers itself until then).
     CCommandScope scope(*this);
     const PluginGUITable table = GetConnectionsTable();
     GUI::CPopupMenu menu;
@@ -122,25 +133,61 @@ void CAudioPluginSkinGUI::RunMainMenu() {
         AddPresetsSubMenu(menu);
     if (table.guiSettings.editorOption1)
         AddSkinSubMenu(menu);
+    // The menu's own copies of the editor's actions: a reconnect while the menu is open replaces
+    // Undo and Redo, and the editor may go with every action it has.
+    enum EItem {
+        kUndo,
+        kRedo,
+        kPresetSettings,
+        kGlobalSettings,
+        kManual,
+        kWebsite,
+        kLegal,
+        kAbout
+    };
+    const ActionFinder find = [](CAudioPluginSkinGUI& editor,
+                                 int item) -> DataModel::Objects::IConstAction* {
+        switch (item) {
+        case kUndo:
+            return editor.m_undoAction.get();
+        case kRedo:
+            return editor.m_redoAction.get();
+        case kPresetSettings:
+            return &editor.m_presetSettingsAction;
+        case kGlobalSettings:
+            return &editor.m_globalSettingsAction;
+        case kManual:
+            return &editor.m_manualAction;
+        case kWebsite:
+            return &editor.m_websiteAction;
+        case kLegal:
+            return &editor.m_legalAction;
+        default:
+            return editor.m_aboutAction.get();
+        }
+    };
+    const auto add = [&](int item) {
+        AddActionItem(menu, *find(*this, item), find, item);
+    };
     if (m_undoAction)
-        menu.AddItem(m_undoAction.get(), false, nullptr);
+        add(kUndo);
     if (m_redoAction)
-        menu.AddItem(m_redoAction.get(), false, nullptr);
+        add(kRedo);
     menu.AddSeparator();
-    menu.AddItem(&m_presetSettingsAction, false, nullptr);
-    menu.AddItem(&m_globalSettingsAction, false, nullptr);
+    add(kPresetSettings);
+    add(kGlobalSettings);
     menu.AddSeparator();
     const IAudioPluginDataPath* paths = table.dataPaths;
     if (paths != nullptr && System::FileExists(paths->GetManualFilePath()))
-        menu.AddItem(&m_manualAction, false, nullptr);
+        add(kManual);
     if (table.productInfo != nullptr &&
         std::strcmp(table.productInfo->GetVendor(), kMainMenuMakerVendor) == 0) {
-        menu.AddItem(&m_websiteAction, false, nullptr);
+        add(kWebsite);
         menu.AddSeparator();
     }
     if (paths != nullptr && System::IsFolder(paths->GetLegalFolder()))
-        menu.AddItem(&m_legalAction, false, nullptr);
-    menu.AddItem(&m_aboutAction, false, nullptr);
+        add(kLegal);
+    add(kAbout);
     menu.TrackAt(m_skinWidget->GetHandle(), GUI::GetMouseScreenPosition());
 }
 

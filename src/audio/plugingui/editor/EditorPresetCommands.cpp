@@ -393,7 +393,9 @@ void CAudioPluginSkinGUI::OnPresetsChanged() {
 void CAudioPluginSkinGUI::UpdateRevertEnabled() {
     if (!m_revertPresetAction)
         return;
-    const bool enabled = !m_presetFile.IsEmpty() && m_modified && System::FileExists(m_presetFile);
+    // Only a regular file can be loaded again: a folder, pipe or device of that name cannot.
+    const bool enabled =
+        !m_presetFile.IsEmpty() && m_modified && System::IsRegularFile(m_presetFile);
     m_revertPresetAction->SetEnabledValue(enabled, true);
 }
 

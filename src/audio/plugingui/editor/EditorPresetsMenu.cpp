@@ -67,6 +67,28 @@ private:
     std::string m_name;
 };
 
+// A menu item's command over an action of the editor, found when it runs.
+class CEditorActionMenuCommand final : public Core::ICommand {
+public:
+    CEditorActionMenuCommand(std::weak_ptr<CAudioPluginSkinGUI*> editor,
+                             CAudioPluginSkinGUI::ActionFinder find, int key)
+        : m_editor(std::move(editor))
+        , m_find(find)
+        , m_key(key) {}
+    void Execute() override {
+        const std::shared_ptr<CAudioPluginSkinGUI*> editor = m_editor.lock();
+        if (!editor)
+            return;
+        if (DataModel::Objects::IConstAction* action = m_find(**editor, m_key))
+            action->Execute();
+    }
+
+private:
+    std::weak_ptr<CAudioPluginSkinGUI*> m_editor;
+    CAudioPluginSkinGUI::ActionFinder m_find;
+    int m_key;
+};
+
 // The preset trees, built while the presets manager holds its lock.
 class CPresetsMenuTreeReader final : public IPresetListsReader {
 public:
@@ -172,6 +194,16 @@ private:
 
 } // namespace
 
+int CAudioPluginSkinGUI::AddActionItem(GUI::IMenu& menu,
+                                       const DataModel::Objects::IConstAction& shown,
+                                       ActionFinder find, int key) {
+    int position = 0;
+    AddPresetsMenuCommand(menu, shown.GetInfo().GetName(),
+                          new CEditorActionMenuCommand(m_token, find, key), &position)
+        .SetEnabled(shown.IsEnabled());
+    return position;
+}
+
 void CAudioPluginSkinGUI::CreatePresetsMenuAction(AppEngine::CGUISkinWidget& widget) {
     m_presetsMenuAction = std::make_unique<CPresetAsyncAction>(
         &widget.GetThreadInvoker(), this, &CAudioPluginSkinGUI::ShowPresetsMenu, nullptr, nullptr,
@@ -274,7 +306,12 @@ void CAudioPluginSkinGUI::AddNavigationMenu(GUI::IMenu& menu, bool& added) {
         DataModel::Objects::CAction* action = GetMIDITriggerSettingsAction(trigger);
         if (action == nullptr)
             continue;
-        const int position = subMenu->AddItem(action, false, nullptr);
+        const int position = AddActionItem(
+            *subMenu, *action,
+            [](CAudioPluginSkinGUI& editor, int key) -> DataModel::Objects::IConstAction* {
+                return editor.GetMIDITriggerSettingsAction(static_cast<EMIDITrigger>(key));
+            },
+            static_cast<int>(trigger));
         if (controller == nullptr)
             continue;
         const IMIDIActionTriggerSetting* setting = nullptr;
@@ -315,7 +352,12 @@ void CAudioPluginSkinGUI::AddPresetFileItems(GUI::IMenu& menu) {
         if (action == EPresetAction::kCopy || action == EPresetAction::kSaveAsUserDefault)
             menu.AddSeparator();
         if (DataModel::Objects::IConstAction* command = GetPresetAction(action))
-            menu.AddItem(command, false, nullptr);
+            AddActionItem(
+                menu, *command,
+                [](CAudioPluginSkinGUI& editor, int key) {
+                    return editor.GetPresetAction(static_cast<EPresetAction>(key));
+                },
+                static_cast<int>(action));
     }
 }
 

@@ -87,9 +87,8 @@ PluginGUITable CAudioPluginSkinGUI::GetConnectionsTable() const {
 }
 
 void CAudioPluginSkinGUI::SetModified(bool modified) {
-    if (m_modified == modified)
+    if (m_modified.exchange(modified) == modified)
         return;
-    m_modified = modified;
     m_modifiedChanged.Notify();
 }
 
@@ -117,9 +116,11 @@ namespace {
 
 // Runs a settings dialog as both forms do: created hidden, owned by the editor's window, titled,
 // centred, on the tab the form was left on (or the page asked for), modally; the tab it is left
-// on is kept whatever the answer. True when the user confirmed.
+// on is kept whatever the answer, unless the editor that keeps it went during the run. True when
+// the user confirmed.
 bool RunSettingsDialog(CPluginSettingsDialog& dialog, Platform::Win::HWND owner,
-                       const std::string& title, Serialization::CMemDataObject& view, int page) {
+                       const std::string& title, Serialization::CMemDataObject& view, int page,
+                       const std::function<bool()>& editorGone) {
     dialog.SetVisible(false);
     bool confirmed = false;
     if (dialog.Create(owner)) {
@@ -131,9 +132,22 @@ bool RunSettingsDialog(CPluginSettingsDialog& dialog, Platform::Win::HWND owner,
         dialog.SetVisible(true);
         confirmed = dialog.ShowModal();
     }
+    if (editorGone())
+        return false;
     view.Clear();
     dialog.Serialize(view);
     return confirmed;
+}
+
+// The end of a settings run whose editor goes under it: the dialog's window goes (its loop ends
+// with nothing confirmed) and the last message lets go of the skin model's timers and the
+// instance's message, which may go right after the editor.
+std::function<void()> EndSettingsRun(CPluginSettingsDialog& dialog,
+                                     CConstMIDICCMessageTimerProxy& lastMessage) {
+    return [&dialog, &lastMessage] {
+        dialog.DestroySystemObject();
+        lastMessage.Disconnect();
+    };
 }
 
 } // namespace
@@ -168,9 +182,11 @@ void CAudioPluginSkinGUI::RunPresetSettings(int page) {
     dialog.EnableSkinChoice(table.guiSettings.editorOption1);
     if (!m_presetSettingsView)
         m_presetSettingsView = std::make_unique<Serialization::CMemDataObject>();
+    CCommandScope run(*this);
+    run.SetEndOfRun(EndSettingsRun(dialog, lastMessage));
     if (!RunSettingsDialog(dialog, m_skinWidget->GetHandle(),
                            SettingsDialogTitle(table, "Current Preset Settings"),
-                           *m_presetSettingsView, page))
+                           *m_presetSettingsView, page, [&run] { return run.IsEditorGone(); }))
         return;
 
     if (inputUsesGlobal.GetValue()) {
@@ -232,9 +248,11 @@ void CAudioPluginSkinGUI::RunGlobalSettings() {
     dialog.EnableSkinChoice(table.guiSettings.editorOption1);
     if (!m_globalSettingsView)
         m_globalSettingsView = std::make_unique<Serialization::CMemDataObject>();
+    CCommandScope run(*this);
+    run.SetEndOfRun(EndSettingsRun(dialog, lastMessage));
     if (!RunSettingsDialog(dialog, m_skinWidget->GetHandle(),
-                           SettingsDialogTitle(table, "Global Settings"), *m_globalSettingsView,
-                           -1))
+                           SettingsDialogTitle(table, "Global Settings"), *m_globalSettingsView, -1,
+                           [&run] { return run.IsEditorGone(); }))
         return;
 
     global->SetInputCCSettings(inputs);

@@ -17,13 +17,24 @@ constexpr const char* kSkinSelectionChoiceFailed =
 constexpr const char* kSkinSelectionFactoryFailed =
     "Could not load factory default skin. Please reinstall the software.";
 
+// A skin path as the editor keeps it: one file, one text.
+Core::CCharString NormalizedSkinPath(const char* path) {
+    System::CPath normalized(path);
+    normalized.Normalize();
+    return normalized.GetString();
+}
+
 } // namespace
 
 bool CAudioPluginSkinGUI::LoadSkin() {
     System::CScopedLock lock(m_lock);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this] { LoadSkin(); });
+        return false;
+    }
     // The boxes and dialogs below run the window's messages: a reload posted meanwhile waits
     // for this load instead of building inside it.
-    CCommandScope scope(*this);
+    const CSkinCommandScope scope(*this);
     if (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile)) {
         GetGlobalSkinFile(m_skinFile);
         m_useGlobalSkin = true;
@@ -58,6 +69,11 @@ bool CAudioPluginSkinGUI::LoadSkin() {
 
 bool CAudioPluginSkinGUI::ChooseSkinFile() {
     System::CScopedLock lock(m_lock);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this] { ChooseSkinFile(); });
+        return false;
+    }
+    const CSkinCommandScope scope(*this);
     GUI::Dialogs::CFileOpenDialog dialog;
     dialog.AddFileType("Skin Files (*.xml)", "*.xml");
     for (;;) {
@@ -67,7 +83,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         char* chosen = nullptr;
         if (!dialog.Show(GetSkinWidget().GetHandle(), chosen))
             return false;
-        m_skinFile = Core::CCharString(chosen, true);
+        m_skinFile = NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
         ShowSkinSelectionError(kSkinSelectionChoiceFailed);
@@ -84,7 +100,16 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
 
 void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
-    m_skinFile = path != nullptr ? path : "";
+    const Core::CCharString file = NormalizedSkinPath(path);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this, file] { SelectSkinFile(file); });
+        return;
+    }
+    const CSkinCommandScope scope(*this);
+    if (!m_useGlobalSkin && m_skinFile == file && m_skinWidget &&
+        m_skinWidget->IsSkinLoaded(file, GetSkinLoadScale()))
+        return;
+    m_skinFile = file;
     m_useGlobalSkin = false;
     if (!LoadSkin())
         return;
@@ -94,7 +119,11 @@ void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
 
 void CAudioPluginSkinGUI::LoadSkinFromDialog() {
     System::CScopedLock lock(m_lock);
-    CCommandScope scope(*this);
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this] { LoadSkinFromDialog(); });
+        return;
+    }
+    const CSkinCommandScope scope(*this);
     const Core::CCharString rememberedFile = m_skinFile;
     const bool rememberedUseGlobal = m_useGlobalSkin;
     m_useGlobalSkin = false;
@@ -117,6 +146,11 @@ void CAudioPluginSkinGUI::UseGlobalSkin() {
     System::CScopedLock lock(m_lock);
     if (m_useGlobalSkin)
         return;
+    if (!CanBuildSkinNow()) {
+        DeferSkinCommand([this] { UseGlobalSkin(); });
+        return;
+    }
+    const CSkinCommandScope scope(*this);
     m_useGlobalSkin = true;
     const Core::CCharString before = m_skinFile;
     GetGlobalSkinFile(m_skinFile);
@@ -153,14 +187,18 @@ void CAudioPluginSkinGUI::ReloadSkin() {
 
 void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
-    System::CPath normalized(path);
-    normalized.Normalize();
-    if (m_skinFile == normalized.GetString())
-        return;
-    m_skinFile = normalized.GetString();
+    if (ReplaceSkinFile(path))
+        RecordUndoState();
+}
+
+bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
+    const Core::CCharString file = NormalizedSkinPath(path);
+    if (m_skinFile == file)
+        return false;
+    m_skinFile = file;
     m_useGlobalSkin = false;
     SetModified(true);
-    RecordUndoState();
+    return true;
 }
 
 void CAudioPluginSkinGUI::ShowSkinSelectionError(const char* text) {

@@ -1,6 +1,7 @@
 #include "audio/plugingui/editor/SkinFolder.h"
 
 #include "core/files/DirectoryWalker.h"
+#include "core/files/Path.h"
 
 #include <cstring>
 #include <string>
@@ -34,7 +35,10 @@ int ScanSkinFolder(const char* folder, SkinFolder& target, bool lookIntoSubFolde
     int found = 0;
     for (walker.First(); !walker.IsEnd(); walker.Next()) {
         const char* name = walker.GetValue();
-        const std::string path = std::string(folder) + "/" + name;
+        // Joined as a path: the product's folders end with a separator already.
+        System::CPath joined(folder);
+        joined.Append(name);
+        const std::string path = joined.GetString();
         const Core::CCharString title = SkinTitle(name);
         if (!walker.IsFolder()) {
             if (std::strcmp(SkinEntryExtension(name), kSkinFileExtension) == 0) {

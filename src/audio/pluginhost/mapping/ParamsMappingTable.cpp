@@ -27,25 +27,64 @@ bool WriteMappingList(Serialization::IWriteDataStream& stream, const char* prefi
     return ok;
 }
 
-// Reads on past an item that fails (the framework's container reader would stop at it on a
-// complete stream), so every readable item of a damaged list still arrives.
-template <class T>
+// Takes up to want positions from the budget; what it granted.
+std::size_t TakeMappingBudget(std::size_t& budget, std::size_t want) {
+    const std::size_t granted = std::min(budget, want);
+    budget -= granted;
+    return granted;
+}
+
+// Whether an item read only in part still holds something worth its place.
+bool MappingItemHolds(const CParamsMappingTable::PluginParamIndexes& entry) {
+    return !entry.IsEmpty();
+}
+bool MappingItemHolds(const CParamsMappingTable::PluginParamIndex&) {
+    return false;
+}
+
+// Reads the list's items (with readItem (name, item) -> bool), reading on past an item that
+// fails (the framework's container reader would stop at it on a complete stream), so every
+// readable item of a damaged list still arrives. An item the stream does not give keeps its
+// earlier value where the list had one; beyond that no default stands in for it: a record is
+// left out, and an entry (entries keep their places) only stands as an empty one before a later
+// entry that holds something. At most the budget's positions are visited: a list that states
+// more reads what is left and fails.
+template <class T, class ReadItem>
 bool ReadMappingList(const Serialization::IReadDataStream& stream, const char* prefix,
-                     std::vector<T>& items) {
+                     std::vector<T>& items, std::size_t& budget, bool positional,
+                     ReadItem readItem) {
+    auto name = [prefix](std::size_t i) {
+        return prefix + std::to_string(i);
+    };
     int count = 0;
     if (!stream.ReadInt((std::string(prefix) + "Count").c_str(), count)) {
         if (stream.IsIncremental()) {
+            items.resize(TakeMappingBudget(budget, items.size()));
             for (std::size_t i = 0; i < items.size(); ++i)
-                stream.ReadObject((prefix + std::to_string(i)).c_str(), items[i]);
+                readItem(name(i).c_str(), items[i]);
         }
         return false;
     }
     if (count < 0 || count > CParamsMappingTable::kMaxCount)
         return false;
-    items.resize(static_cast<std::size_t>(count));
-    bool ok = true;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        ok = stream.ReadObject((prefix + std::to_string(i)).c_str(), items[i]) && ok;
+    const std::size_t reach = TakeMappingBudget(budget, static_cast<std::size_t>(count));
+    bool ok = reach == static_cast<std::size_t>(count);
+    std::vector<T> read;
+    std::size_t held = std::min(items.size(), reach);
+    for (std::size_t i = 0; i < reach; ++i) {
+        const bool had = i < items.size();
+        T item = had ? std::move(items[i]) : T();
+        const bool itemRead = readItem(name(i).c_str(), item);
+        ok = itemRead && ok;
+        if (!itemRead && !had && !positional)
+            continue;
+        read.push_back(std::move(item));
+        if (itemRead || MappingItemHolds(read.back()))
+            held = std::max(held, read.size());
+    }
+    if (positional)
+        read.resize(held);
+    items = std::move(read);
     return ok;
 }
 
@@ -62,6 +101,23 @@ bool ReadMappingPosition(const Serialization::IReadDataStream& stream, const cha
     return false;
 }
 
+// Lets an ISerializable-shaped reader read with the table's shared budget.
+template <class T>
+class TMappingBudgetReader : public virtual Serialization::IDeSerialize {
+public:
+    TMappingBudgetReader(T& target, std::size_t& budget)
+        : m_target(target)
+        , m_budget(budget) {}
+
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override {
+        return m_target.DeSerialize(stream, m_budget);
+    }
+
+private:
+    T& m_target;
+    std::size_t& m_budget;
+};
+
 class CMappingEntriesList : public virtual Serialization::ISerializable {
 public:
     explicit CMappingEntriesList(std::vector<CParamsMappingTable::PluginParamIndexes>& entries)
@@ -71,7 +127,20 @@ public:
         return WriteMappingList(stream, MappingTableEntriesPrefix, m_entries);
     }
     bool DeSerialize(const Serialization::IReadDataStream& stream) override {
-        return ReadMappingList(stream, MappingTableEntriesPrefix, m_entries);
+        std::size_t records = CParamsMappingTable::kMaxRecords;
+        std::size_t entries = CParamsMappingTable::kMaxCount;
+        return ReadMappingList(
+            stream, MappingTableEntriesPrefix, m_entries, entries, true,
+            [&](const char* name, CParamsMappingTable::PluginParamIndexes& entry) {
+                TMappingBudgetReader reader(entry, records);
+                const std::size_t before = records;
+                if (stream.ReadObject(name, reader))
+                    return true;
+                // An entry the stream lacks stays as it was, and still counts in the table.
+                if (records == before)
+                    entry.records.resize(TakeMappingBudget(records, entry.records.size()));
+                return false;
+            });
     }
 
 private:
@@ -128,6 +197,12 @@ bool PluginParamIndexes::Serialize(Serialization::IWriteDataStream& stream) cons
 }
 
 bool PluginParamIndexes::DeSerialize(const Serialization::IReadDataStream& stream) {
+    std::size_t budget = CParamsMappingTable::kMaxRecords;
+    return DeSerialize(stream, budget);
+}
+
+bool PluginParamIndexes::DeSerialize(const Serialization::IReadDataStream& stream,
+                                     std::size_t& budget) {
     const bool incremental = stream.IsIncremental();
     if (!incremental) {
         int pluginPropIndex = -1;
@@ -143,7 +218,10 @@ bool PluginParamIndexes::DeSerialize(const Serialization::IReadDataStream& strea
             return true;
         }
     }
-    const bool ok = ReadMappingList(stream, MappingTableRecordsPrefix, records);
+    const bool ok = ReadMappingList(stream, MappingTableRecordsPrefix, records, budget, false,
+                                    [&](const char* name, PluginParamIndex& record) {
+                                        return stream.ReadObject(name, record);
+                                    });
     if (records.size() == 1 &&
         (records.front().pluginPropIndex == -1 || records.front().paramIndex == -1))
         records.clear();

@@ -15,14 +15,17 @@ namespace Tovik::Audio::PluginHost {
 // Stored as the object "map" holding "mCount" and the entries "m0", "m1", ...; an entry holds
 // "pCount" and the records "p0", "p1", ...; a record its four fields. An entry may also stand in
 // the older form, one record's fields directly in it. A stored count below 0 or above kMaxCount
-// fails that list's read and leaves the list as it was, so a document cannot size one without
-// bound.
+// fails that list's read and leaves the list as it was. A read keeps only what the stream holds
+// (no default stands in for an item it lacks) and visits at most kMaxCount entries and
+// kMaxRecords records in all, so a small document that states huge counts stays small and fast.
 //
 // No lock: one thread at a time (the owning property's). Not for the audio thread.
 class CParamsMappingTable : public virtual DataModel::Objects::IDynamicPropertyValue {
 public:
     static constexpr const char* ClassGUID = "{D0A22DA4-83B1-4dd4-A037-7509D066EE26}";
     static constexpr int kMaxCount = 4096;
+    // The records of one table, all entries together.
+    static constexpr std::size_t kMaxRecords = 4096;
 
     // One assignment; min and max are the hosted parameter's positions that span the control.
     class PluginParamIndex : public virtual Serialization::ISerializable {
@@ -70,6 +73,9 @@ public:
         // Reads the older one-record form first (complete streams only), else the records list.
         // A single record without a plug-in or a parameter leaves the entry empty.
         bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+        // The same, visiting at most budget record positions; budget is lowered by those
+        // visited (the table's read shares one budget among its entries).
+        bool DeSerialize(const Serialization::IReadDataStream& stream, std::size_t& budget);
 
         friend bool operator==(const PluginParamIndexes& a, const PluginParamIndexes& b) {
             return a.records == b.records;

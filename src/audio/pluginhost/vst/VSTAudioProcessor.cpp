@@ -36,6 +36,11 @@ private:
     std::unique_ptr<std::byte[]> m_bytes;
 };
 
+// A declared pin count within what the processor handles.
+int PlausiblePins(VstInt32 count) noexcept {
+    return std::clamp(count, 0, CVSTAudioProcessor::kMaxPins);
+}
+
 // The time-code rate of the framework's frame-rate index; 0 for an unknown index.
 VstInt32 VstSmpteRateOf(int code) noexcept {
     static constexpr VstInt32 kRates[] = {0,
@@ -89,8 +94,8 @@ bool ForwardVstEventsTo(const VstEvents& events, int count, MIDI::IMIDITarget& t
 CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
     : m_params(effect, hostCallback)
     , m_effect(effect)
-    , m_processInfo(effect != nullptr ? effect->numInputs : 0,
-                    effect != nullptr ? effect->numOutputs : 0) {
+    , m_processInfo(PlausiblePins(effect != nullptr ? effect->numInputs : 0),
+                    PlausiblePins(effect != nullptr ? effect->numOutputs : 0)) {
     m_outputBuffer.SetGrowWhenFull(false);
     m_timeInfo.sampleRate = m_sampleRate.load();
     UpdateTimeInfo(nullptr);
@@ -173,26 +178,32 @@ void CVSTAudioProcessor::PrepareChannels() {
 void CVSTAudioProcessor::Init(double sampleRate, const DSP::CAudioInitSettings& settings) {
     Suspend();
     m_sampleRate = sampleRate;
+    m_offlineInit = settings.offline;
     m_processLevel = settings.offline ? kVstProcessLevelOffline : kVstProcessLevelUnknown;
     Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     m_maxBlockSize = settings.maxBlockSize < 1 ? 0 : settings.maxBlockSize;
     Dispatch(effSetBlockSize, 0, GetBlockSize());
 
+    m_currentIOConfiguration = m_processInfo;
+    // The pins as the plug-in declares them now, which may have grown since it was made: beyond
+    // kMaxPins nothing is sized for them, no arrangement is offered and the plug-in is not
+    // called until an Init finds a plausible count again.
     const int pluginInputs = m_effect != nullptr ? std::max(m_effect->numInputs, 0) : 0;
     const int pluginOutputs = m_effect != nullptr ? std::max(m_effect->numOutputs, 0) : 0;
-    const int inputs =
-        settings.inputChannels < 0 ? pluginInputs : std::min(settings.inputChannels, pluginInputs);
-    const int outputs = settings.outputChannels < 0
-                            ? pluginOutputs
-                            : std::min(settings.outputChannels, pluginOutputs);
-    CVstSpeakerArrangementRecord in(inputs);
-    CVstSpeakerArrangementRecord out(outputs);
-    const bool taken = Dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(in.Get()),
-                                out.Get()) != 0;
-    m_currentIOConfiguration = m_processInfo;
-    if (taken) {
-        m_currentIOConfiguration.SetInputsCount(inputs);
-        m_currentIOConfiguration.SetOutputsCount(outputs);
+    if (pluginInputs <= kMaxPins && pluginOutputs <= kMaxPins) {
+        const int inputs = settings.inputChannels < 0
+                               ? pluginInputs
+                               : std::min(settings.inputChannels, pluginInputs);
+        const int outputs = settings.outputChannels < 0
+                                ? pluginOutputs
+                                : std::min(settings.outputChannels, pluginOutputs);
+        CVstSpeakerArrangementRecord in(inputs);
+        CVstSpeakerArrangementRecord out(outputs);
+        if (Dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(in.Get()),
+                     out.Get()) != 0) {
+            m_currentIOConfiguration.SetInputsCount(inputs);
+            m_currentIOConfiguration.SetOutputsCount(outputs);
+        }
     }
     Resume();
     // After the arrangement and the resume, where plug-ins settle their pins.
@@ -320,6 +331,9 @@ bool CVSTAudioProcessor::ProcessPluginEvents(const VstEvents* events) {
 
 void CVSTAudioProcessor::Process(const DSP::CAudioProcessData& data) {
     System::CMTEventProvider::CNeverWaitScope neverWait;
+    // Before the plug-in is called: it may ask for the level from inside its processing.
+    m_processLevel =
+        data.hostFlag || m_offlineInit ? kVstProcessLevelOffline : kVstProcessLevelUnknown;
     BeginMIDIOutput(data.midiOut);
     const int inputs = m_effect != nullptr ? m_effect->numInputs : 0;
     const int outputs = m_effect != nullptr ? m_effect->numOutputs : 0;

@@ -130,6 +130,7 @@ private:
     std::atomic<bool> m_bypassed{false};
     System::CMTEventProvider m_bypassChanged;
     std::atomic<int> m_processLevel{kVstProcessLevelUnknown};
+    bool m_offlineInit = false;
     System::CCriticalSection m_lock; // guards the output buffer
     // The block's MIDI target and the thread processing the block (none between blocks).
     MIDI::IMIDITarget* m_midiOutput = nullptr;

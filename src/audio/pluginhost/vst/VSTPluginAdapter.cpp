@@ -52,6 +52,8 @@ AEffect* CallVstEntryPoint(VstPluginMainProc entry, VstInt32 shellID) {
 
 constexpr char kVstNoEntryPoint[] = "no entry point";
 constexpr char kVstNoEffect[] = "the entry point gave no plug-in";
+constexpr char kVstImpossibleCounts[] = "impossible counts";
+constexpr char kVstNoProcessing[] = "no processing function";
 
 std::string VstLoadFailure() {
     const std::string error = PluginHost::GetModuleLoadError();
@@ -85,6 +87,12 @@ bool VstCountsPlausible(const AEffect& effect) {
            within(effect.numOutputs, CVSTPluginAdapter::kMaxPins) &&
            within(effect.numParams, CVSTPluginAdapter::kMaxCount) &&
            within(effect.numPrograms, CVSTPluginAdapter::kMaxCount);
+}
+
+// The host calls these without asking first: a plug-in without one of them cannot be hosted.
+bool VstHasProcessingFunctions(const AEffect& effect) {
+    return effect.processReplacing != nullptr && effect.getParameter != nullptr &&
+           effect.setParameter != nullptr;
 }
 
 int VstProductCategory(VstIntPtr category) {
@@ -168,10 +176,13 @@ CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
         PluginHost::FreeModule(module);
         return fail(entry == nullptr ? kVstNoEntryPoint : kVstNoEffect);
     }
-    if (!VstCountsPlausible(*effect)) {
+    const char* refusal = !VstCountsPlausible(*effect)          ? kVstImpossibleCounts
+                          : !VstHasProcessingFunctions(*effect) ? kVstNoProcessing
+                                                                : nullptr;
+    if (refusal != nullptr) {
         DispatchTo(effect, effClose);
         PluginHost::FreeModule(module);
-        return fail("impossible counts");
+        return fail(refusal);
     }
     return new CVSTPluginAdapter(effect, module, VstLibraryStem(path).c_str());
 }

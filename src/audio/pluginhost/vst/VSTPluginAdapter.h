@@ -4,6 +4,7 @@
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/PresetsManager.h"
 #include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
 #include "audio/pluginhost/vst/VSTEditorAdapter.h"
 #include "audio/pluginhost/vst/VSTPresetFile.h"
@@ -52,7 +53,7 @@ public:
     static constexpr int kMaxPins = CVSTAudioProcessor::kMaxPins;
     static constexpr int kMaxCount = 65536;
     static constexpr int kStateVersion = 2;
-    static constexpr int kMaxChunkSize = 256 << 20;
+    static constexpr int kMaxChunkSize = static_cast<int>(PluginHost::kMaxPluginFileSize);
 
     class CVSTShellIterator {
     public:
@@ -89,10 +90,11 @@ public:
         bool m_shell = false;
     };
 
-    // Null when the library cannot be loaded, has no entry point, gives no plug-in or one whose
-    // counts cannot be true; failure (when given) then tells which, as the shell iterator's
-    // GetFailure does, or "impossible counts". shellID selects one plug-in of a shell library
-    // (0 otherwise).
+    // Null when the library cannot be loaded, has no entry point, gives no plug-in, one whose
+    // counts cannot be true or one without its processing or parameter functions (that one is
+    // closed and released); failure (when given) then tells which, as the shell iterator's
+    // GetFailure does, or "impossible counts" or "no processing function". shellID selects one
+    // plug-in of a shell library (0 otherwise).
     static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID,
                                      std::string* failure = nullptr);
     static bool HasUniqueID(const char* path, VstInt32 id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/pluginhost/PresetFileWriting.h"
 #include "core/CharString.h"
 #include "core/files/FileLoader.h"
 
@@ -25,7 +26,7 @@ namespace Tovik::Audio::VSTHost {
 class CVSTPresetFile : public virtual System::IFileLoader, public virtual System::IFileSaver {
 public:
     // The largest file read and the largest chunk written.
-    static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+    static constexpr std::size_t kMaxFileSize = PluginHost::kMaxPluginFileSize;
 
     explicit CVSTPresetFile(AEffect* effect);
     ~CVSTPresetFile() override = default;

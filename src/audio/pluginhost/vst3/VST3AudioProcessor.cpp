@@ -588,8 +588,8 @@ void CVST3AudioProcessor::SilenceOutputs(const DSP::CAudioProcessData& data) {
             DSP::SilenceAudioStream(*data.outputs->GetItem(i), data.samplesCount);
 }
 
-void CVST3AudioProcessor::PassThrough(const DSP::CAudioProcessData& data) {
-    m_bypassDelay.SetDelay(std::clamp(GetLatency(), 0, m_preparedLatency));
+void CVST3AudioProcessor::PassThrough(const DSP::CAudioProcessData& data, int latency) {
+    m_bypassDelay.SetDelay(std::clamp(latency, 0, m_preparedLatency.load()));
     m_bypassDelay.Process(data);
 }
 
@@ -597,9 +597,10 @@ void CVST3AudioProcessor::Process(const DSP::CAudioProcessData& data) {
     System::CMTEventProvider::CNeverWaitScope neverWait;
     m_activity = true;
     if (!m_processingLock.TryLock()) {
-        // The idle flush is talking to the plug-in after a long pause: this block passes by,
+        // The idle flush is talking to the plug-in after a long pause, or Detach is letting it
+        // go: this block passes by with the latency Init found, without asking the plug-in,
         // and the parameter changes wait for the next one.
-        PassThrough(data);
+        PassThrough(data, m_preparedLatency.load());
         return;
     }
     m_processingLock.SetValue(true);
@@ -610,14 +611,14 @@ void CVST3AudioProcessor::Process(const DSP::CAudioProcessData& data) {
     }
     const bool changes = GatherChangedValues();
     if (m_bypassed.load() && m_bypassParam < 0) {
-        PassThrough(data);
+        PassThrough(data, GetLatency());
         if (data.midiOut != nullptr && data.midiIn != nullptr && data.midiIn->GetCount() > 0)
             data.midiOut->SendEvents(*data.midiIn);
         if (changes)
             ProcessWithoutAudio();
     } else {
         if (m_bypassParam < 0) {
-            m_bypassDelay.SetDelay(std::clamp(GetLatency(), 0, m_preparedLatency));
+            m_bypassDelay.SetDelay(std::clamp(GetLatency(), 0, m_preparedLatency.load()));
             m_bypassDelay.Write(data);
         }
         if (data.samplesCount > 0)

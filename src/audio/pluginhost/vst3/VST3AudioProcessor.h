@@ -140,7 +140,8 @@ private:
     void BindChunk(const DSP::CAudioProcessData& data, int offset, int length);
     void CopyChunkOutputs(const DSP::CAudioProcessData& data, int offset, int length);
     void TakeOutputValues();
-    void PassThrough(const DSP::CAudioProcessData& data);
+    // The latency-matched delay, following latency within what Init prepared.
+    void PassThrough(const DSP::CAudioProcessData& data, int latency);
     static void SilenceOutputs(const DSP::CAudioProcessData& data);
     void OnBypassParameterChanged();
     void RunUpdate();
@@ -177,7 +178,9 @@ private:
     std::array<int, 16> m_programChangeParams{};
     double m_sampleRate = 44100.0;
     DSP::CChannelDelayLines m_bypassDelay;
-    int m_preparedLatency = 0;
+    // The plug-in's latency when Init asked; a block that finds the processing lock held
+    // follows it rather than the plug-in, which it may not reach then.
+    std::atomic<int> m_preparedLatency{0};
     std::vector<DSP::CDynamicAudioStream> m_internalStreams;
     int m_maxBlockSize = -1;
     int m_chunkSize = kDefaultBlockSize;

@@ -60,7 +60,9 @@ bool CVST3MIDITarget::SendEvent(const MIDI::IConstMIDIEvent& event) {
     case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kDropped:
         return false;
     case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kOpen:
-        // Taken: the message reaches the plug-in with its last part.
+        // Taken: the message reaches the plug-in with its last part. True on purpose, as the
+        // VST2 target answers: SendEvents stops at the first refusal, and a false here would
+        // drop the rest of the message and every later event of the block behind it.
         return true;
     case Tovik::Audio::PluginHost::CSysExGatherer::EResult::kFinished:
         break;

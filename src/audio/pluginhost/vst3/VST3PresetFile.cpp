@@ -6,12 +6,15 @@
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/PresetFile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace Tovik::Audio::VST3Host {
+
+static_assert(Steinberg::Vst::PresetFile::kMaxFileSize ==
+              static_cast<Steinberg::int64>(PluginHost::kMaxPluginFileSize));
 
 namespace {
 
@@ -66,14 +69,12 @@ void CVST3PresetFile::Detach() noexcept {
 bool CVST3PresetFile::Load(const char* path) {
     if (m_component == nullptr || path == nullptr || *path == '\0')
         return false;
-    std::FILE* file = std::fopen(System::ToNativePath(path), "rb");
-    if (file == nullptr)
+    // Read whole through the bounded reader: a pipe, a device or a folder is refused without
+    // waiting on it, and nothing larger than a preset may be is read.
+    std::string content;
+    if (System::ReadRegularFile(path, PluginHost::kMaxPluginFileSize, content) != 0)
         return false;
-    auto* stream = new Steinberg::FileStream(file);
-    const bool loaded =
-        Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
-    stream->release();
-    return loaded;
+    return LoadFromMemory(content.data(), content.size());
 }
 
 bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {

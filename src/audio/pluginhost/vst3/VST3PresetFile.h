@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/pluginhost/PresetFileWriting.h"
 #include "core/CharString.h"
 #include "core/files/FileLoader.h"
 #include "vst/vst3/Controller.h"
@@ -14,7 +15,7 @@ class MemoryStream;
 namespace Tovik::Audio::VST3Host {
 
 // The largest state a plug-in may write into a stream of the host, and the largest preset file.
-inline constexpr std::size_t kMaxVst3StateSize = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxVst3StateSize = PluginHost::kMaxPluginFileSize;
 
 // A new growable stream (one reference for the caller) that receives a plug-in's state: it grows
 // to at most kMaxVst3StateSize, and a write beyond fails, so a plug-in that writes without end
@@ -40,6 +41,8 @@ public:
     const char* GetFileFilter() override { return "*.vstpreset"; }
     // "VST3 Presets" in the user's documents when that folder exists, else the documents folder.
     const char* GetDefaultFolder() override { return m_defaultFolder; }
+    // Reads the file whole through the bounded regular-file reader: a pipe, a device, a folder
+    // or a file beyond kMaxPluginFileSize is refused at once.
     bool Load(const char* path) override;
     bool Save(const char* path) override;
 

@@ -268,11 +268,16 @@ bool WriteObjectWithMetadata(IWriteDataStream& stream, const char* name,
 bool WriteObjectsWithMetadata(IWriteDataStream& stream,
                               const Runtime::IConstDynamicObjectsDictionary& objects,
                               const IDataModelPersistencyPolicy* policy) {
+    // In the reader's order (the objects of persistence priority first), so that the reader
+    // meets a group that several groups hold where its content was stored.
     bool ok = true;
-    DataModel::Persistence::ForEachObject(
-        objects, [&](const char* name, const Runtime::IDynamicObject& object) {
-            ok = WriteObjectWithMetadata(stream, name, object, policy) && ok;
-        });
+    for (const bool priority : {true, false}) {
+        DataModel::Persistence::ForEachObject(
+            objects, [&](const char* name, const Runtime::IDynamicObject& object) {
+                if (MetadataHasPersistencePriority(object) == priority)
+                    ok = WriteObjectWithMetadata(stream, name, object, policy) && ok;
+            });
+    }
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/CapturedWave.h"
 #include "audio/pluginhost/HostedTestBlock.h"
 #include "audio/pluginhost/PluginLoaderTestSupport.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
@@ -29,6 +30,8 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -386,6 +389,22 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// A plug-in that ships no global model (the wah ships none): the hosting actions still find
+// "global", the editor's named-objects factory, so the skin loads without an error and its
+// slots load plug-ins.
+TEST_F(HostingEndToEndTest, ASkinWithHostingActionsLoadsWithoutAGlobalModel) {
+    editor.reset();
+    const std::filesystem::path bare = folder / "bare-model";
+    std::filesystem::create_directories(bare);
+    editor = std::make_unique<CHostingEndToEndEditor>(owner, bare.string());
+    ASSERT_TRUE(editor->opened);
+    EXPECT_NE(editor->Object("global"), nullptr);
+    LoadBothSlots();
+    EXPECT_NE(editor->Hosted(0), nullptr);
+    EXPECT_NE(editor->Hosted(1), nullptr);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 // The impulse response of the VST3 slot's plug-in, written into the user's documents.
 TEST_F(HostingEndToEndTest, TheVST3SlotIsCapturedAsAnImpulseResponse) {
     const Tovik::Tests::CScopedEnvironment home("HOME", folder.Path().c_str());
@@ -396,8 +415,19 @@ TEST_F(HostingEndToEndTest, TheVST3SlotIsCapturedAsAnImpulseResponse) {
     slotB->GetCaptureAction().Execute();
     const std::filesystem::path capture =
         folder / ("Documents/IRCapture" + std::to_string(number) + ".wav");
-    ASSERT_TRUE(std::filesystem::exists(capture));
-    EXPECT_GT(std::filesystem::file_size(capture), 44u);
+    const std::optional<Tovik::Testing::SWave> wave = Tovik::Testing::ReadWave(capture.string());
+    ASSERT_TRUE(wave);
+    ASSERT_GT(wave->channels, 0);
+    ASSERT_GE(wave->Frames(), 1);
+    // The gain module at its default level (0 dB): the impulse itself, and silence after it.
+    const double level =
+        std::pow(10.0, (Vst3Test::kGainMinDb + Vst3Test::kGainRangeDb * 60.0 / 72.0) / 20.0);
+    for (int channel = 0; channel < wave->channels; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_NEAR(wave->samples[std::size_t(channel)], level, 1e-5);
+        for (std::int64_t i = 1; i < wave->Frames(); ++i)
+            ASSERT_NEAR(wave->samples[std::size_t(i * wave->channels + channel)], 0.0, 1e-6) << i;
+    }
     EXPECT_TRUE(TakeBoxes().empty());
 }
 

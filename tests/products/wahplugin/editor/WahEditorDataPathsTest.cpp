@@ -31,12 +31,12 @@ public:
     explicit CWahTestStatics(const std::filesystem::path& data) {
         paths.dataFolder = data.string();
         paths.defaultSkinFile = (data / "Skins/default.xml").string();
-        paths.factorySkinsFolder = (data / "Skins").string();
+        paths.factorySkinsFolder = (data / "Skins/").string(); // the product's final '/'
         paths.factoryPresetsFolder = (data / "Presets").string();
         paths.globalSettingsFile = (data / "user/settings.xml").string();
         paths.userDataFolder = (data / "user").string();
         paths.userPresetsFolder = (data / "user/Presets").string();
-        paths.userSkinsFolder = (data / "user/Skins").string();
+        paths.userSkinsFolder = (data / "user/Skins/").string();
     }
     void InitDefaultSettings(const Plugin::IConstParamsInfo&,
                              const Plugin::IConstParamsInfo&) override {}

@@ -22,6 +22,7 @@
 #include "serialization/history/HistoryManager.h"
 #include "serialization/history/IncrementalHistoryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/FunctionCommand.h"
 #include "support/LockCounter.h"
 #include "win/Controls.h"
 #include "win/Input.h"
@@ -422,6 +423,87 @@ protected:
         chunk->Record()->id = id;
         EXPECT_EQ(wah.Parameters().GetChunk(id, chunk->Record()), AAX_SUCCESS);
         return chunk;
+    }
+    // Opens the main menu as a user does: the skin's menu button, else a right click on the skin,
+    // which the skin leaves to the editor.
+    void OpenMainMenu(FlowEditor& editor) {
+        auto* openMenu = Named<Tovik::DataModel::Objects::IConstAction>(editor, "OpenMenu");
+        for (auto* button : FlowWidgetsOf<FlowWidgets::CGUIImageActionButton>(editor))
+            if (openMenu != nullptr && button->GetActionControl().GetAction() == openMenu) {
+                ClickAction(editor, "OpenMenu");
+                return;
+            }
+        driver.AdvanceTime(1000);
+        driver.Click(editor.GetWindowHandle(), {3, 3}, Win::CTestDriver::EButton::Right);
+        driver.Pump();
+    }
+    // The positions of the item in the main menu's sub-menu, read off the menu as it shows.
+    std::vector<int> MainMenuPath(FlowEditor& editor, const std::string& subMenu,
+                                  const std::string& item) {
+        driver.Agent().QueueMenuDismiss();
+        OpenMainMenu(editor);
+        std::vector<int> path;
+        for (const Win::SAgentRequest& request : driver.Agent().TakeRequests()) {
+            const std::vector<Win::SMenuItemView> items = request.menu.Items();
+            for (std::size_t i = 0; i < items.size() && path.empty(); ++i) {
+                if (items[i].label != subMenu)
+                    continue;
+                for (std::size_t j = 0; j < items[i].subMenu.size(); ++j)
+                    if (items[i].subMenu[j].label == item)
+                        path = {static_cast<int>(i), static_cast<int>(j)};
+            }
+        }
+        EXPECT_EQ(path.size(), 2u) << subMenu << " > " << item;
+        return path;
+    }
+    // A second skin installed in the user's skins folder ("Dark" in the menu) for as long as the
+    // object lives; it names objects of the editor and of the plug-in, and leaves the right click
+    // to the editor.
+    struct SFlowUserSkin {
+        explicit SFlowUserSkin(FlowEditor& editor)
+            : path((std::filesystem::path(
+                        editor.GetGUIConnections().GetTable().dataPaths->GetUserSkinsFolder()) /
+                    "dark.xml")
+                       .lexically_normal()
+                       .string()) {
+            std::ofstream(path) << "<SKIN width='320' height='200'><MODEL><REQUIRED_OBJECTS "
+                                   "object_ids='gui.zoom;current_preset.modified;dsp.input0'/>"
+                                   "</MODEL></SKIN>";
+        }
+        ~SFlowUserSkin() { std::filesystem::remove(path); }
+        SFlowUserSkin(const SFlowUserSkin&) = delete;
+        SFlowUserSkin& operator=(const SFlowUserSkin&) = delete;
+        const std::string path;
+    };
+    // The skin shows as one path and its objects are the editor's and the plug-in's: the zoom
+    // and the mark (when it names them) read the editor's values, and the first input goes both
+    // ways between the skin and the host.
+    void ExpectSkinShownAndConnected(FlowHost::CWahInstance& wah, CFlowAudio& audio,
+                                     const std::string& skin, bool editorObjects) {
+        FlowEditor& editor = *wah.Editor();
+        EXPECT_EQ(std::string(editor.GetSkinFile()), skin);
+        EXPECT_EQ(std::string(editor.GetSkinFile()).find("//"), std::string::npos);
+        EXPECT_TRUE(editor.GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0)) << skin;
+        if (editorObjects) {
+            auto* zoom = Named<Tovik::DataModel::IConstCaptureParam>(editor, "gui.zoom");
+            auto* mark =
+                Named<Tovik::DataModel::IConstCaptureParam>(editor, "current_preset.modified");
+            ASSERT_NE(zoom, nullptr);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(zoom->GetValue(), editor.GetZoomPercent());
+            EXPECT_EQ(mark->GetValue() != 0.0, editor.IsModified());
+        }
+        auto* input = Named<Tovik::DataModel::ICaptureParam>(editor, "dsp.input0");
+        ASSERT_NE(input, nullptr);
+        const std::string id = wah.ParameterIDs().at(0);
+        const bool toMax = wah.Normalized(id) < 0.5;
+        input->SetValue(toMax ? input->GetInfo().GetMax() : input->GetInfo().GetMin());
+        Settle(wah, audio);
+        EXPECT_NEAR(wah.Normalized(id), toMax ? 1.0 : 0.0, 1e-6);
+        wah.Parameters().SetParameterNormalizedValue(id.c_str(), toMax ? 0.0 : 1.0);
+        Settle(wah, audio);
+        EXPECT_NEAR(input->GetValue(),
+                    toMax ? input->GetInfo().GetMin() : input->GetInfo().GetMax(), 1e-6);
     }
     static void RestoreChunk(FlowHost::CWahInstance& wah, AAX_CChunkBuffer& chunk) {
         EXPECT_EQ(
@@ -833,6 +915,90 @@ TEST_P(WahEditorFlows, PresetSettingsFollowingTheGlobalInputsDropTheLearnedContr
     audio->BlockWithMIDI({FlowControlChange(23, 0)});
     Settle(wah, *audio);
     EXPECT_NEAR(wah.Normalized(position), 1.0, 1e-6);
+}
+
+// Skins picked from the main menu's "Preset Skin" items, as a user picks them, load as the
+// window's own work once the menu has gone: each shows with the editor's and the plug-in's
+// objects connected, without a box, under one path. The skin shown picked again rebuilds
+// nothing and marks nothing.
+TEST_P(WahEditorFlows, SkinsPickedFromTheMainMenuShowWithTheirObjects) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    const SFlowUserSkin dark(editor);
+    const std::string factory = static_cast<const char*>(editor.GetGlobalSkinFile());
+    const struct {
+        const char* item;
+        const std::string& shown;
+        bool ownSkin;
+    } picks[] = {
+        {"Dark", dark.path, true},
+        {"Use Global Skin", factory, false},
+        {"Dark", dark.path, true},
+        {"Default", factory, true},
+    };
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.item);
+        driver.Agent().QueueMenuLabel(pick.item);
+        OpenMainMenu(editor);
+        Settle(wah, *audio);
+        EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+        EXPECT_EQ(editor.IsUsingGlobalSkin(), !pick.ownSkin);
+        ExpectSkinShownAndConnected(wah, *audio, pick.shown, &pick.shown == &dark.path);
+    }
+
+    int builds = 0;
+    Tovik::Testing::CFunctionCommand built{[&] {
+        builds += editor.GetSkinWidget().IsAlive() ? 1 : 0;
+    }};
+    editor.GetSkinWidget().GetAliveChangedEvent().AddListener(&built);
+    editor.SetModified(false);
+    driver.Agent().QueueMenuLabel("Default");
+    OpenMainMenu(editor);
+    Settle(wah, *audio);
+    editor.GetSkinWidget().GetAliveChangedEvent().RemoveListener(&built);
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+    EXPECT_EQ(builds, 0);
+    EXPECT_FALSE(editor.IsModified());
+}
+
+// The skin choice dialog ("Preset Skin" > "Load...") and a preset of the presets menu that names
+// a skin load it the same way: connected, without a box.
+TEST_P(WahEditorFlows, TheSkinChoiceDialogAndAPresetNamingASkinShowItWithItsObjects) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    const SFlowUserSkin dark(editor);
+    const std::string factory = static_cast<const char*>(editor.GetGlobalSkinFile());
+
+    const std::vector<int> load = MainMenuPath(editor, "Preset Skin", "Load...");
+    driver.Agent().QueueMenuPath(load);
+    driver.Agent().QueueFile(dark.path);
+    OpenMainMenu(editor);
+    Settle(wah, *audio);
+    EXPECT_EQ(TakeAgentRequests(),
+              (std::vector<std::string>{"menu", "file: Choose skin for current preset"}));
+    ExpectSkinShownAndConnected(wah, *audio, dark.path, true);
+
+    // A user preset saved with the skin, then the global skin again.
+    const std::filesystem::path preset =
+        std::filesystem::path(
+            editor.GetGUIConnections().GetTable().dataPaths->GetUserPresetsFolder()) /
+        "Dark Room.preset";
+    ASSERT_TRUE(Presets(editor).SavePresetFile(preset.c_str(), nullptr));
+    driver.Agent().QueueMenuLabel("Use Global Skin");
+    OpenMainMenu(editor);
+    Settle(wah, *audio);
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+    ExpectSkinShownAndConnected(wah, *audio, factory, false);
+
+    driver.Agent().QueueMenuLabel("Dark Room");
+    ClickAction(editor, "OpenPresetsMenu");
+    Settle(wah, *audio);
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+    EXPECT_FALSE(editor.IsUsingGlobalSkin());
+    ExpectSkinShownAndConnected(wah, *audio, dark.path, true);
+    std::filesystem::remove(preset);
 }
 
 // "Global Settings..." from the main menu with a new output refresh rate: the global settings

@@ -308,6 +308,17 @@ TEST_F(WahEditorLook, TheEditorAtZoom1And15MatchesItsReferences) {
     CheckLookAgainstReference(zoom15, "default-skin-zoom1.5", false);
 }
 
+// A host that asks the view's size before it gives its window (the editor opens in the stand-by
+// window, then moves into the host's view) shows the same editor, painted there.
+TEST_F(WahEditorLook, TheEditorOpenedAfterTheSizeQueryMatchesItsReference) {
+    WahLook::CWahInstance wah;
+    const AAX_Point size = wah.ViewSize();
+    EXPECT_EQ(size.horz, 800.0f);
+    OpenLookScene(wah);
+    ASSERT_EQ(LookWin::GetParent(wah.Editor()->GetWindowHandle()), hostWindow);
+    CheckLookAgainstReference(CaptureLook(*wah.Editor()), "default-skin-zoom1", true);
+}
+
 // The scene is deterministic: the whole editor painted again after more time shows the same
 // pixels, and a second instance opened the same way shows the same editor.
 TEST_F(WahEditorLook, TheSceneRendersTheSameEveryTime) {
