@@ -129,7 +129,12 @@ void CheckPresetValues(CHostSession& session, const std::vector<char>& bytes,
                                                       std::to_string(parameters.size() - 1) + ")");
         const SParameterView view =
             ViewParameter(session.Parameters(), parameters[index].identifier);
-        const std::optional<double> value = ReadDecimal(text);
+        // One rule with --set: the spaces around a value are not part of it.
+        const auto first = text.find_first_not_of(" \t");
+        const std::optional<double> value =
+            ReadDecimal(first == std::string::npos
+                            ? std::string()
+                            : text.substr(first, text.find_last_not_of(" \t") - first + 1));
         const std::string problem = value ? ValueProblem(view, *value) : "not a number";
         if (!problem.empty())
             throw CHostError(EExitStatus::kState, where + " (parameter \"" + view.name +

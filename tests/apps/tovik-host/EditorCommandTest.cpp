@@ -164,8 +164,9 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         EXPECT_EQ(run.status, each.status) << run.output;
         EXPECT_NE(run.output.find(each.message), std::string::npos) << run.output;
         EXPECT_EQ(fs::exists(PathOf("e.png")), each.picture);
-        if (each.picture)
+        if (each.picture) {
             EXPECT_NE(Bytes(PathOf("e.png")), Bytes(plain));
+        }
         fs::remove(PathOf("e.png"));
     }
 }

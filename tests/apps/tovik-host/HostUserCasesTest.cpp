@@ -286,12 +286,33 @@ TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
 }
 
 TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {
+    const Tovik::Tests::CTempHome home;
     const std::string in = WriteAudio("in.wav", 2, 100);
+    // A preset value with spaces around it reads as --set reads one.
+    ASSERT_EQ(Host({"process", in, PathOf("set.wav"), "--set", "Lo Peak= 12 ", "--preset-out",
+                    PathOf("p.preset")},
+                   true)
+                  .status,
+              0);
+    std::string preset = Bytes(PathOf("p.preset"));
+    const auto at = preset.find("=\"12\"");
+    ASSERT_NE(at, std::string::npos) << preset;
+    WriteText("spaced.preset", preset.replace(at, 5, "=\" 12 \""));
     const std::vector<SCase> cases = {
         {{"process", in, PathOf("out.wav"), "-q"}, 2, {"unknown option -q for process"}},
         {{"help", "process"}, 0, {"tovik-host process IN OUT"}},
         {{"help", "editor"}, 0, {"tovik-host editor OUT.png"}},
         {{"help", "nothing"}, 2, {"help knows no command \"nothing\""}},
+        {{"describe", "--plugin", PathOf("none.so")},
+         5,
+         {"cannot be loaded", "(--plugin PATH names the plug-in library)"}},
+        {{"process", in, PathOf("out.wav"), "--bits", "Float"}, 0, {"100 frames"}},
+        {{"process", in, PathOf("spaced.wav"), "--preset", PathOf("spaced.preset")},
+         0,
+         {"100 frames"},
+         [&] {
+             EXPECT_EQ(Bytes(PathOf("spaced.wav")), Bytes(PathOf("set.wav")));
+         }},
     };
     RunCases(cases, true);
 }
