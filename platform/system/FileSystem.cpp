@@ -22,6 +22,20 @@ bool IsRegularFile(const char* path) noexcept {
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int CheckRegularFile(const char* path, std::size_t maxBytes) {
+    if (!path)
+        return ENOENT;
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return errno;
+    struct stat info;
+    int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        error = EFBIG;
+    close(file);
+    return error;
+}
+
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
     if (!path)
         return ENOENT;

@@ -21,6 +21,10 @@ bool IsRegularFile(const char* path) noexcept;
 // errno value: EINVAL for anything but a regular file (opened without blocking, so a pipe never
 // stalls the caller), EFBIG for a larger file. content is unspecified on failure.
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
+// Whether the path names a regular file of at most maxBytes bytes, checked on the file opened
+// without blocking (a pipe never stalls the caller): 0, else an errno value as ReadRegularFile
+// gives. For callers that hand the path to a library that opens it itself.
+int CheckRegularFile(const char* path, std::size_t maxBytes);
 // Opens a regular file for writing from its start, made (mode 0666 under the umask) when missing
 // and emptied otherwise, as a stdio stream the caller closes. Opened without blocking and then
 // checked: a pipe, a socket or a device is refused (null, errno set; EINVAL for one that opened)

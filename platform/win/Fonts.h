@@ -105,6 +105,7 @@ LONG GetDialogBaseUnits() noexcept;
 
 // Private font files: added to the process's application fonts (later records may resolve to
 // them), answering the number of faces added (0 when the file holds none or is refused).
+// Only a regular file of at most 64 MB is read (a folder, a pipe or a device is refused at once).
 // Removing takes back one addition of the path (FALSE when there is none). Flags 0, FR_PRIVATE
 // and FR_NOT_ENUM are accepted alike; reserved must be null.
 inline constexpr DWORD FR_PRIVATE = 0x10;

@@ -2,6 +2,7 @@
 // stock fonts, private font files and the cairo face of a record.
 #include "win/impl/Font.h"
 
+#include "system/FileSystem.h"
 #include "win/Errors.h"
 #include "win/GdiCairo.h"
 #include "win/impl/Text.h"
@@ -225,6 +226,10 @@ int ApplicationFaceCountLocked(FcConfig* config) {
     return set ? set->nfont : 0;
 }
 
+// The largest font file added: the largest real fonts (whole scripts of ideographs) take a few
+// tens of megabytes.
+constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
+
 bool ValidResourceCall(const char* path, DWORD flags, const void* reserved) noexcept {
     if (!path || !*path || reserved || (flags & ~(FR_PRIVATE | FR_NOT_ENUM))) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -334,6 +339,12 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) noexcept {
 int AddFontResourceExA(const char* path, DWORD flags, void* reserved) noexcept {
     if (!ValidResourceCall(path, flags, reserved))
         return 0;
+    // Only a regular file of a font's size reaches fontconfig, checked on a handle that never
+    // blocks: fontconfig would scan a folder whole and wait on a pipe for ever.
+    if (Platform::CheckRegularFile(path, kMaxFontFileBytes) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
     std::lock_guard lock(FontConfigMutex());
     FcConfig* config = ConfigLocked();
     const int before = ApplicationFaceCountLocked(config);

@@ -11,7 +11,25 @@
 namespace Tovik::AppEngine {
 
 namespace {
+
 constexpr const char* kRootTag = "SKIN";
+
+// The pre-parse reads what the build pass reads again: only the build pass spends the load's
+// element budget.
+class CBudgetPause {
+public:
+    explicit CBudgetPause(CSkinParser& parser)
+        : m_parser(parser)
+        , m_budget(std::move(parser.GetContext().budget)) {}
+    ~CBudgetPause() { m_parser.GetContext().budget = std::move(m_budget); }
+    CBudgetPause(const CBudgetPause&) = delete;
+    CBudgetPause& operator=(const CBudgetPause&) = delete;
+
+private:
+    CSkinParser& m_parser;
+    LoadBudget m_budget;
+};
+
 } // namespace
 
 CSkinUIFactory::CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinWidget* skinWidget,
@@ -60,6 +78,7 @@ bool CSkinUIFactory::PreParseFile(const char* path) {
     RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::PreParseRoot);
     m_handler.RegisterPreParseHandlers();
     m_handler.GetModelLoader().ApplyVariablesToReader();
+    const CBudgetPause pause(*m_parser);
     m_preParsed = m_parser->ParseFile(path);
     return m_preParsed;
 }
@@ -70,6 +89,7 @@ bool CSkinUIFactory::PreParseString(const char* text) {
     RegisterTagHandler(*m_parser, kRootTag, this, &CSkinUIFactory::PreParseRoot);
     m_handler.RegisterPreParseHandlers();
     m_handler.GetModelLoader().ApplyVariablesToReader();
+    const CBudgetPause pause(*m_parser);
     m_preParsed = m_parser->ParseText(text);
     return m_preParsed;
 }

@@ -3,6 +3,7 @@
 #include "core/text/Color.h"
 #include "datamodel/controls/ParamViewerConfig.h"
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/HSVColorRange.h"
 
 #include <algorithm>
@@ -41,6 +42,15 @@ int AxisSampleCount(double visibleCount, int length, double samplesPerPixel) {
     if (visibleCount >= 0)
         count = std::min(std::trunc(visibleCount + 0.5), std::max(continuous, double(length)));
     return std::max(Controls::TruncateToClampedCount(count), 0);
+}
+
+void BoundGridSamples(int& first, int& second) {
+    const double samples = static_cast<double>(first) * second;
+    if (samples <= Graphics::kMaxBufferPixels)
+        return;
+    const double shrink = std::sqrt(Graphics::kMaxBufferPixels / samples);
+    first = std::max(1, static_cast<int>(first * shrink));
+    second = std::max(1, static_cast<int>(second * shrink));
 }
 
 std::uint32_t* PrepareColorMapBitmap(Graphics::CDIBBitmap& bitmap, int width, int height) {

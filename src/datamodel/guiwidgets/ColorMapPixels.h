@@ -34,6 +34,11 @@ std::uint32_t ColorRangePixel(const Graphics::CHSVColorRange& range, double posi
 // continuous one. Counts are computed in double and never below 0.
 int AxisSampleCount(double visibleCount, int length, double samplesPerPixel);
 
+// The two sample counts of a map's grid, cut down in proportion so that the grid holds no more
+// samples than a drawing buffer holds pixels: a map laid out larger than any screen would
+// otherwise sample and keep a bitmap of its whole laid-out size on every paint.
+void BoundGridSamples(int& first, int& second);
+
 // The normalised place of sample k of count along an axis: 0 for a single sample.
 inline double SamplePosition(int k, int count) {
     return count > 1 ? static_cast<double>(k) / (count - 1) : 0.0;

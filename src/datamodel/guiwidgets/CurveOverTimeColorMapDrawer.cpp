@@ -72,9 +72,10 @@ void CGUICurveOverTimeColorMapDrawer::Prepare() {
     const Core::C2DSize size = GetSize();
     const bool vertical = m_orientation == 1;
     const double rate = GetSampleRate();
-    const int lineCount = AxisSampleCount(-1, vertical ? size.height : size.width, rate);
-    const int lineLength = AxisSampleCount(m_viewer.GetXConfig().GetVisiblePositionsCount(),
-                                           vertical ? size.width : size.height, rate);
+    int lineCount = AxisSampleCount(-1, vertical ? size.height : size.width, rate);
+    int lineLength = AxisSampleCount(m_viewer.GetXConfig().GetVisiblePositionsCount(),
+                                     vertical ? size.width : size.height, rate);
+    BoundGridSamples(lineCount, lineLength);
     const Core::C2DSize bitmapSize =
         vertical ? Core::C2DSize(lineLength, lineCount) : Core::C2DSize(lineCount, lineLength);
     if (m_bitmap->GetSize() != bitmapSize) {

@@ -30,10 +30,11 @@ Core::C2DSize CGUISurfaceColorMapDrawer::GetGridSize() const {
     const Core::C2DSize size = GetSize();
     const bool vertical = m_orientation == 1;
     const double rate = GetSampleRate();
-    const int xSamples = AxisSampleCount(m_viewer.GetXConfig().GetVisiblePositionsCount(),
-                                         vertical ? size.height : size.width, rate);
-    const int ySamples = AxisSampleCount(m_viewer.GetYConfig().GetVisiblePositionsCount(),
-                                         vertical ? size.width : size.height, rate);
+    int xSamples = AxisSampleCount(m_viewer.GetXConfig().GetVisiblePositionsCount(),
+                                   vertical ? size.height : size.width, rate);
+    int ySamples = AxisSampleCount(m_viewer.GetYConfig().GetVisiblePositionsCount(),
+                                   vertical ? size.width : size.height, rate);
+    BoundGridSamples(xSamples, ySamples);
     return vertical ? Core::C2DSize(ySamples, xSamples) : Core::C2DSize(xSamples, ySamples);
 }
 

@@ -205,6 +205,9 @@ Platform::Win::HBITMAP CreateTopDownDIB(const Core::C2DSize& size, int bitsPerPi
 // A 32-bit premultiplied top-down DIB section read from a PNG file, or null. The flag, when
 // given and a bitmap is returned, tells whether some pixel is not opaque.
 Platform::Win::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency);
+// The size a PNG file's header declares, read without decoding a pixel; false for a file that is
+// not a readable PNG.
+bool ReadPNGFileSize(const char* path, Core::C2DSize& size);
 bool SaveBitmapToPNG(const IBitmap& bitmap, const char* path);
 
 } // namespace Tovik::Graphics

@@ -8,6 +8,10 @@ namespace Tovik::Graphics {
 // decides how much memory a paint holds.
 inline constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
 
+// The most device pixels the drawing buffers of one tree of widgets (a skin) keep together
+// between paints: two screens. Past it, a widget is drawn through a buffer that is not kept.
+inline constexpr double kMaxCachedPixelsPerTree = 2 * kMaxBufferPixels;
+
 // The largest image file read (PNG, SVG): skins' images are far smaller, and skins are untrusted.
 inline constexpr unsigned long kMaxImageFileBytes = 64ul << 20;
 

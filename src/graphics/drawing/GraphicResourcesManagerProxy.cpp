@@ -1,8 +1,12 @@
 #include "graphics/drawing/GraphicResourcesManagerProxy.h"
 
 #include "core/ScopedLock.h"
+#include "graphics/drawing/Image.h"
+#include "graphics/drawing/SVGImage.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace Tovik::Graphics {
 
@@ -142,15 +146,59 @@ ISharedBitmap* CGraphicResourcesManagerProxy::WithinBudget(ISharedBitmap* bitmap
     return nullptr;
 }
 
+bool CGraphicResourcesManagerProxy::FitsBeforeDecoding(const char* name, double scale) {
+    const std::uint64_t budget = GetMemoryBudget();
+    if (budget == 0 || name == nullptr || *name == 0)
+        return true;
+    // Decoded already: keeping a share costs nothing more.
+    if (const auto* common = dynamic_cast<const CGraphicResourcesManagerBase*>(&m_target);
+        common != nullptr && common->FindCachedBitmap(name, scale, false) != nullptr)
+        return true;
+    // The sizes the files declare: the image at scale 1, and the scaled copy made from it.
+    double width = 0;
+    double height = 0;
+    bool scaledCopy = false;
+    if (IsSVGResourceName(name)) {
+        SVGImageItem* item = GetSVGImage(name);
+        if (item == nullptr)
+            return true; // the load fails by itself
+        width = item->Get().GetWidth() * scale;
+        height = item->Get().GetHeight() * scale;
+        item->Release();
+    } else {
+        Core::C2DSize size;
+        if (!ReadPNGImageFileSize(name, size))
+            return true; // another format: checked once decoded
+        width = size.width;
+        height = size.height;
+        scaledCopy = scale != 1.0;
+    }
+    const auto bytes = [](double w, double h) {
+        return std::min(std::max(w, 0.0) * std::max(h, 0.0) * 4.0, 1e18);
+    };
+    double needed = bytes(width, height);
+    if (scaledCopy)
+        needed += bytes(width * scale, height * scale);
+    return static_cast<double>(GetCachedBytes()) + needed <= static_cast<double>(budget);
+}
+
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskBitmap(const SKey& key) {
+    if (!FitsBeforeDecoding(key.name, key.scale))
+        return nullptr;
     return WithinBudget(Wrap(m_target.GetMaskBitmap(key.name, key.scale)));
 }
 
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateAlphaMaskBitmap(const SKey& key) {
+    if (!FitsBeforeDecoding(key.name, key.scale))
+        return nullptr;
     return WithinBudget(m_target.GetAlphaMaskBitmap(key.name, key.scale));
 }
 
 ISharedBitmap* CGraphicResourcesManagerProxy::CreateBitmap(const SKey& key, bool& hasAlpha) {
+    if (!FitsBeforeDecoding(key.name, key.scale)) {
+        hasAlpha = false;
+        return nullptr;
+    }
     return WithinBudget(Wrap(m_target.LoadBitmap(key.name, key.scale, &hasAlpha)));
 }
 
@@ -159,6 +207,10 @@ ISharedBitmap* CGraphicResourcesManagerProxy::CreateMaskedBitmap(const char* nam
                                                                  bool& maskMissing, double scale,
                                                                  bool& hasAlpha) {
     maskMissing = false;
+    if (!FitsBeforeDecoding(name, scale) || !FitsBeforeDecoding(maskName, scale)) {
+        hasAlpha = false;
+        return nullptr;
+    }
     return WithinBudget(Wrap(m_target.LoadMaskedBitmap(name, maskName, scale, &hasAlpha)));
 }
 

@@ -48,7 +48,8 @@ private:
 // nobody holds any more, under the target's lock; destroying the proxy purges it all. The target
 // must outlive the proxy. A memory budget (SetMemoryBudget; 0, the default, sets none) also
 // bounds what the GUI decodes: a bitmap that would take its caches past the budget is refused
-// (null, remembered as a failed load), so that a skin's files cannot fill the process.
+// (null, remembered as a failed load), so that a skin's files cannot fill the process; a file
+// whose header declares more than is left is refused before it is decoded.
 class CGraphicResourcesManagerProxy : public CGraphicResourcesManagerBase {
 public:
     explicit CGraphicResourcesManagerProxy(IGraphicResourcesManager& target);
@@ -74,6 +75,10 @@ protected:
 private:
     // The bitmap, or null (the bitmap released) when keeping it would pass the budget.
     ISharedBitmap* WithinBudget(ISharedBitmap* bitmap) const;
+    // Whether decoding the file (a PNG by its header, an SVG by its size at the scale) stays
+    // within what is left of the budget: a few compressed bytes may declare gigabytes, which
+    // must be refused before they are decoded, not after. True for what cannot be told before.
+    bool FitsBeforeDecoding(const char* name, double scale);
 
     IGraphicResourcesManager& m_target;
 };

@@ -84,6 +84,12 @@ Core::CCharString GetLowerCaseExtension(const char* path) {
 
 } // namespace
 
+bool ReadPNGImageFileSize(const char* path, Core::C2DSize& size) {
+    if (path == nullptr || *path == 0 || GetLowerCaseExtension(path) != ".png")
+        return false;
+    return ReadPNGFileSize(System::ToNativePath(path), size);
+}
+
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha) {
     if (hasAlpha != nullptr)
         *hasAlpha = false;

@@ -69,5 +69,8 @@ public:
 // extension) the BMP reader. hasAlpha (may be null) receives whether the image has transparency.
 // '\' in the path counts as a separator.
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha);
+// The size the header of a PNG image file (a document path, as LoadImageFile takes) declares,
+// read without decoding; false for another format or an unreadable file.
+bool ReadPNGImageFileSize(const char* path, Core::C2DSize& size);
 
 } // namespace Tovik::Graphics

@@ -114,6 +114,29 @@ bool Decode(SPngRead& read) {
 
 } // namespace
 
+bool ReadPNGFileSize(const char* path, Core::C2DSize& size) {
+    SPngRead read;
+    if (path == nullptr || System::ReadRegularFile(path, kMaxImageFileBytes, read.content) != 0)
+        return false;
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (read.png == nullptr)
+        return false;
+    read.info = png_create_info_struct(read.png);
+    if (read.info == nullptr)
+        return false;
+    png_set_read_fn(read.png, &read, ReadFromContent);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    if (setjmp(png_jmpbuf(read.png)) != 0)
+        return false;
+    png_read_info(read.png, read.info);
+    png_get_IHDR(read.png, read.info, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (width > kMaxSide || height > kMaxSide)
+        return false;
+    size = Core::C2DSize(static_cast<int>(width), static_cast<int>(height));
+    return true;
+}
+
 W::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency) {
     if (hasTransparency != nullptr)
         *hasTransparency = false;

@@ -112,9 +112,47 @@ bool StartsURL(const std::string& document, std::size_t at) {
     return at > 0 && std::strchr("\"'(", document[at - 1]) != nullptr;
 }
 
+// Replaces the character references ("&#100;", "&#x64;") of plain ASCII characters by the
+// characters, as the XML parser will: "&#100;ata:" is a data: URL to the renderer. References of
+// the characters that mean markup, or of any other character, stay as they are.
+void DecodeCharacterReferences(std::string& document) {
+    std::string decoded;
+    std::size_t copied = 0;
+    for (std::size_t at = document.find("&#"); at != std::string::npos;
+         at = document.find("&#", at + 1)) {
+        const bool hex = at + 2 < document.size() && (document[at + 2] | 0x20) == 'x';
+        std::size_t digit = at + (hex ? 3 : 2);
+        unsigned value = 0;
+        const std::size_t first = digit;
+        while (digit < document.size() && digit - first < 8 &&
+               std::isxdigit(static_cast<unsigned char>(document[digit])) != 0 &&
+               (hex || std::isdigit(static_cast<unsigned char>(document[digit])) != 0)) {
+            const char c = document[digit];
+            value = value * (hex ? 16 : 10) +
+                    static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) != 0
+                                              ? c - '0'
+                                              : (c | 0x20) - 'a' + 10);
+            ++digit;
+        }
+        const bool plain = value >= 0x20 && value < 0x7F && std::strchr("&<>\"'", value) == nullptr;
+        const bool space = value == '\t' || value == '\n' || value == '\r';
+        if (digit == first || digit >= document.size() || document[digit] != ';' ||
+            !(plain || space))
+            continue;
+        decoded.append(document, copied, at - copied);
+        decoded.push_back(static_cast<char>(value));
+        copied = digit + 1;
+    }
+    if (copied == 0)
+        return;
+    decoded.append(document, copied, std::string::npos);
+    document.swap(decoded);
+}
+
 } // namespace
 
 int BoundEmbeddedImages(std::string& document) {
+    DecodeCharacterReferences(document);
     static constexpr std::string_view kScheme = "data:";
     static constexpr std::string_view kEmpty = "data:,";
     std::uint64_t pixelsLeft = kMaxEmbeddedImagePixels;

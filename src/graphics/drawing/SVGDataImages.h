@@ -13,7 +13,9 @@ inline constexpr std::uint64_t kMaxEmbeddedImagePixels = std::uint64_t{4096} * 4
 // Bounds the images a document embeds as data: URLs before the renderer sees it: a base64 PNG
 // or JPEG whose header declares a size within what is left of kMaxEmbeddedImagePixels stays;
 // every other data: URL (another format, an unreadable header, past the budget, not base64)
-// becomes an empty one, which the renderer draws as nothing. Returns how many were emptied.
+// becomes an empty one, which the renderer draws as nothing. Character references of plain
+// characters are decoded first, so that a URL written with them is found. Returns how many were
+// emptied.
 int BoundEmbeddedImages(std::string& document);
 
 } // namespace Tovik::Graphics

@@ -7,30 +7,33 @@
 #include "gui/windows/WindowPlacement.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Tovik::GUI {
 
 namespace {
 
-// Walks a light widget's children vector; the widget must not change it during the walk.
+// Walks a light widget's children list; the widget must not change it during the walk.
 class CChildrenIterator : public Containers::IIterator<ILightWidget> {
 public:
-    explicit CChildrenIterator(const std::vector<Core::TOwnership<ILightWidget>*>& children)
-        : m_children(children)
-        , m_index(children.size()) {}
+    using Children = std::list<Core::TOwnership<ILightWidget>*>;
 
-    bool IsEnd() const override { return m_index >= m_children.size(); }
-    void GoToEnd() override { m_index = m_children.size(); }
-    void First() override { m_index = 0; }
+    explicit CChildrenIterator(const Children& children)
+        : m_children(children)
+        , m_current(children.end()) {}
+
+    bool IsEnd() const override { return m_current == m_children.end(); }
+    void GoToEnd() override { m_current = m_children.end(); }
+    void First() override { m_current = m_children.begin(); }
     void Next() override {
-        if (m_index < m_children.size())
-            ++m_index;
+        if (m_current != m_children.end())
+            ++m_current;
     }
-    ILightWidget* GetCurrent() override { return IsEnd() ? nullptr : m_children[m_index]->Get(); }
+    ILightWidget* GetCurrent() override { return IsEnd() ? nullptr : (*m_current)->Get(); }
 
 private:
-    const std::vector<Core::TOwnership<ILightWidget>*>& m_children;
-    std::size_t m_index;
+    const Children& m_children;
+    Children::const_iterator m_current;
 };
 
 ICursor* MakeStandardCursor() {
@@ -126,21 +129,16 @@ void CLightWidget::InsertChild(ILightWidget* child, bool owned, ILightWidget* ab
         return;
     m_busy = true;
     child->SetParent(this, owned, above);
-    auto found =
-        std::find_if(m_children.rbegin(), m_children.rend(),
-                     [child](const ChildRecord* record) { return record->Get() == child; });
-    if (found != m_children.rend()) {
-        (*found)->Set(child, owned);
+    if (const auto found = m_childPlaces.find(child); found != m_childPlaces.end()) {
+        (*found->second)->Set(child, owned);
     } else {
         auto position = m_children.end();
         if (above != nullptr && above != child) {
-            auto aboveRecord =
-                std::find_if(m_children.begin(), m_children.end(),
-                             [above](const ChildRecord* record) { return record->Get() == above; });
-            if (aboveRecord != m_children.end())
-                position = aboveRecord + 1;
+            if (const auto aboveRecord = m_childPlaces.find(above);
+                aboveRecord != m_childPlaces.end())
+                position = std::next(aboveRecord->second);
         }
-        m_children.insert(position, new ChildRecord(child, owned));
+        m_childPlaces.emplace(child, m_children.insert(position, new ChildRecord(child, owned)));
         child->InvalidateAll();
     }
     m_busy = false;
@@ -151,14 +149,12 @@ bool CLightWidget::RemoveChild(ILightWidget* child) {
         return false;
     m_busy = true;
     bool owned = false;
-    auto found =
-        std::find_if(m_children.begin(), m_children.end(),
-                     [child](const ChildRecord* record) { return record->Get() == child; });
-    if (found != m_children.end()) {
-        ChildRecord* record = *found;
+    if (const auto found = m_childPlaces.find(child); found != m_childPlaces.end()) {
+        ChildRecord* record = *found->second;
         owned = record->IsOwned();
         record->Set(child, false);
-        m_children.erase(found);
+        m_children.erase(found->second);
+        m_childPlaces.erase(found);
         const Core::C2DRectangle area = GetChildRectangle(*child);
         child->SetParent(nullptr, true, nullptr);
         Invalidate(area);
@@ -172,8 +168,9 @@ void CLightWidget::DeleteAllChildren() {
     // Each child leaves the tree before it goes: the host forgets it (no focus, capture or hover
     // pointer into a deleted subtree survives), a borrowed child no longer names this widget as
     // its parent, and an owned one cannot reach back into a parent that is being destroyed.
-    std::vector<ChildRecord*> children;
+    std::list<ChildRecord*> children;
     children.swap(m_children);
+    m_childPlaces.clear();
     for (ChildRecord* record : children) {
         ILightWidget* child = record->Get();
         Invalidate(GetChildRectangle(*child));

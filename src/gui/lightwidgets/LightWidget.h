@@ -8,7 +8,9 @@
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 #include "gui/widgets/KeyEventsManager.h"
 
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Tovik::Graphics {
@@ -130,8 +132,14 @@ public:
         CLightWidget* m_widget;
         Graphics::CRedrawRequestEvent m_invalidate;
         Core::TArgCommand<CRecursiveGraphics, const Core::C2DRectangle&> m_invalidateCommand;
+        // Lets the cache go and takes its pixels off the tree's total.
+        void ReleaseCache();
+
         bool m_buffered = false;
         std::unique_ptr<Graphics::IBitmap> m_cache;
+        // The total of the tree the cache was made in, and what the cache adds to it.
+        std::shared_ptr<long long> m_cacheTotal;
+        long long m_cachePixels = 0;
         bool m_dirty = true;
     };
 
@@ -277,7 +285,12 @@ private:
     void TakeScaleOfHostWidget(IWidget* oldHostWidget);
     Core::C2DRectangle GetChildRectangle(const ILightWidget& child) const;
 
-    std::vector<ChildRecord*> m_children;
+    // Painting order, and each child's place in it: a skin of many thousands of widgets inserts
+    // and removes each one in constant time.
+    std::list<ChildRecord*> m_children;
+    // At a tree's root: the device pixels the caches of the tree's widgets hold together.
+    std::shared_ptr<long long> m_cachedPixelsTotal;
+    std::unordered_map<const ILightWidget*, std::list<ChildRecord*>::iterator> m_childPlaces;
     bool m_visible = true;
     bool m_enabled = true;
     bool m_mouseSensitive = true;

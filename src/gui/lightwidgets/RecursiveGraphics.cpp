@@ -18,6 +18,14 @@ bool IsWhole(double value) {
     return std::floor(value) == value;
 }
 
+// The root of the widget's tree: the widget without a parent above it.
+ILightWidget& RootOf(ILightWidget& widget) {
+    ILightWidget* root = &widget;
+    while (ILightWidget* parent = root->GetParent())
+        root = parent;
+    return *root;
+}
+
 } // namespace
 
 CLightWidget::CRecursiveGraphics::CRecursiveGraphics(CLightWidget& widget)
@@ -28,6 +36,16 @@ CLightWidget::CRecursiveGraphics::CRecursiveGraphics(CLightWidget& widget)
 
 CLightWidget::CRecursiveGraphics::~CRecursiveGraphics() {
     m_widget->m_invalidate.RemoveListener(&m_invalidateCommand);
+    ReleaseCache();
+}
+
+void CLightWidget::CRecursiveGraphics::ReleaseCache() {
+    if (m_cacheTotal)
+        *m_cacheTotal -= m_cachePixels;
+    m_cacheTotal.reset();
+    m_cachePixels = 0;
+    m_cache.reset();
+    m_dirty = true;
 }
 
 void CLightWidget::CRecursiveGraphics::OnWidgetInvalidated(const Core::C2DRectangle& rect) {
@@ -56,7 +74,7 @@ void CLightWidget::CRecursiveGraphics::SetBuffered(bool buffered) {
         return;
     m_buffered = buffered;
     if (!buffered)
-        m_cache.reset();
+        ReleaseCache();
 }
 
 bool CLightWidget::CRecursiveGraphics::SetOpacity(double opacity) {
@@ -184,10 +202,19 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
     }
 
     if (m_cache && m_cache->GetSize() != pixels)
-        m_cache.reset();
+        ReleaseCache();
     if (!m_cache) {
         m_dirty = true;
         m_cache = std::make_unique<Graphics::CDIBBitmap>(pixels, 32);
+        // Counted in the total of the tree (one skin) it is drawn in.
+        auto* root = dynamic_cast<CLightWidget*>(&RootOf(*m_widget));
+        std::shared_ptr<long long>& total =
+            root != nullptr ? root->m_cachedPixelsTotal : m_cacheTotal;
+        if (!total)
+            total = std::make_shared<long long>(0);
+        m_cacheTotal = total;
+        m_cachePixels = static_cast<long long>(pixels.width) * pixels.height;
+        *m_cacheTotal += m_cachePixels;
     }
     const Core::C2DSize cacheSize = m_cache->GetSize();
     if (cacheSize.width <= 0 || cacheSize.height <= 0)
@@ -212,6 +239,10 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
         surface.PaintWithAlpha(opacity);
     else
         surface.Paint();
+    // Past the tree's total a cache is not kept: the widget is drawn through it this once, so
+    // that the memory of a paint never grows with the number of buffered widgets.
+    if (*m_cacheTotal > static_cast<long long>(Graphics::kMaxCachedPixelsPerTree))
+        ReleaseCache();
 }
 
 void CLightWidget::CRecursiveGraphics::DrawContentAndChildren(Graphics::IDrawSurface& surface) {

@@ -105,7 +105,7 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
          "too many elements, templates and repeats included: reading stopped"},
         {"<R>\n<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'>" +
              Repeat("<A/>", 20) + "</REPEAT></REPEAT></REPEAT></R>",
-         "0:Line 2: too many elements, templates and repeats included: reading stopped"},
+         "1:Line 2: REPEAT: 1000 copies of at least"},
         // Text makes no element: its bytes are counted instead.
         {"<R>\n<REPEAT count='100000'>" + std::string(1000, 't') + "</REPEAT></R>",
          "0:Line 2: too much character data, templates and repeats included: reading stopped"},
@@ -118,9 +118,9 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
                       0, 250) +
              "\n<C><T0/></C></R>",
          "0:Line 2: elements nested too deep: reading stopped (content)"},
-        // Each REPEAT copy counts, even of nothing.
+        // Each REPEAT copy counts, even of nothing; the copies are weighed before any is made.
         {"<R>\n<REPEAT count='100000'><REPEAT count='100000'/></REPEAT></R>",
-         "0:Line 2: too many elements, templates and repeats included: reading stopped"},
+         "1:Line 2: REPEAT: 100000 copies of 100000 elements would pass"},
         // A chain of definitions longer than the limit is refused when it is used (defined
         // deepest first, its links are refused as they are defined: see below).
         {"<R><DEFINE>" + Numbered("<D$ base_type='D$+'/>", 0, 2000) + "</DEFINE>\n<D0/></R>",
@@ -183,6 +183,36 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
             << label << "\n"
             << ::testing::PrintToString(log.messages);
     }
+}
+
+// The readers a load starts share its budget through their contexts: what one spent is gone for
+// the next, a REPEAT is weighed against what is left before its first copy, and a built part
+// that goes gives its elements back.
+TEST(SkinParserLimits, ReadersOfOneLoadShareItsElementBudget) {
+    CTextLog log;
+    CSkinParser first(&log, nullptr);
+    first.SetReportUnknownTags(false);
+    auto budget = std::make_shared<AppEngine::CLoadBudget>(100, 1);
+    first.GetContext().budget = budget;
+    const std::string sixty = "<R>" + Repeat("<A/>", 59) + "</R>";
+    EXPECT_TRUE(first.ParseText(sixty.c_str()));
+    EXPECT_EQ(budget->GetElementsLeft(), 40);
+
+    const std::unique_ptr<CSkinParser::CParserContext> context(first.CreateContextCopy(0));
+    CSkinParser second(&log, nullptr);
+    second.SetReportUnknownTags(false);
+    second.SetContext(*context);
+    EXPECT_FALSE(second.ParseText("<R>\n<REPEAT count='30'><A/></REPEAT></R>"));
+    EXPECT_TRUE(Contains(log.messages, "1:Line 2: REPEAT: 30 copies of 1 elements would pass "
+                                       "the 37 elements left to the skin, refused (content)"))
+        << ::testing::PrintToString(log.messages);
+    EXPECT_FALSE(second.ParseText(sixty.c_str()));
+    EXPECT_TRUE(Contains(log.messages, "too many elements in the whole skin"));
+    {
+        AppEngine::CHeldElements held;
+        held.Hold(budget, second.GetBudgetElementsTaken());
+    }
+    EXPECT_TRUE(second.ParseText("<R><A/></R>"));
 }
 
 // The XML reader kept from parse to parse counts the expansions of each document anew: a

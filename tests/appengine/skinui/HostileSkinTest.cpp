@@ -11,22 +11,30 @@
 #include "datamodel/guiwidgets/GUIRuler.h"
 #include "datamodel/guiwidgets/ParamFilmStripGraphics.h"
 #include "datamodel/guiwidgets/SampleRate.h"
+#include "graphics/drawing/GraphicResourcesManager.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
+#include "graphics/widgets/ResourcesManager.h"
 #include "win/Driver.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace Win = Tovik::Platform::Win;
 using namespace Tovik::DataModel::GUIWidgets;
+using Tovik::Testing::CHeapPeak;
 using Tovik::Testing::LiveHeapBytes;
 
 constexpr int kWidth = 200;
@@ -42,6 +50,40 @@ void WriteSolidPng(const std::string& path, int width, int height, double r, dou
     cairo_destroy(cr);
     EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
+}
+
+// A black PNG of the size, one bit per pixel, written a row at a time: a few kilobytes on disk
+// and in memory, however large the image it declares.
+void WriteBlankPng(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char* const kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = (v << 8) | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= count ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
 }
 
 // A base64 PNG header claiming the size: enough for the renderer to set the pixels aside.
@@ -184,6 +226,142 @@ TEST_F(HostileSkin, NumbersAndFilesPastTheirBoundsAreRefusedOrClampedAndTheSkinS
         ASSERT_EQ(captured.Width(), kWidth) << c.element;
         EXPECT_LE(LargestChannelDifference(captured.GetPixel(5, 5), 0xFFFF0000u), 2) << c.element;
         EXPECT_LT(LiveHeapBytes() - heapBefore, kHeapBound) << c.element;
+    }
+}
+
+// Whole skins whose parts are each within bounds but add up to far too much, or that reach the
+// bounds through another door (collection items, sub-skins, an image's header, an encoded URL, a
+// file that is not one). Each loads (or is refused), paints once and unloads without holding much
+// heap at any moment; what was refused is said with its line; nothing stays cached afterwards.
+TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
+    const auto name = [](const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    };
+    const std::string marker = WriteSkin("whole-marker.png", "");
+    WriteSolidPng(marker, 10, 10, 1, 0, 0);
+    const std::string strip = WriteSkin("whole-strip.png", "");
+    WriteSolidPng(strip, 8, 16, 0, 0, 1);
+    // 9000 x 9000 pixels: 324 MB decoded, a few kilobytes as a file.
+    const std::string large = WriteSkin("whole-large.png", "");
+    WriteBlankPng(large, 9000, 9000);
+    std::string largeBytes;
+    {
+        std::ifstream in(large, std::ios::binary);
+        largeBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The same image inside an SVG document, its URL's scheme written as character references.
+    const std::string encodedSvg =
+        WriteSkin("whole-encoded.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><image "
+                  "width='40' height='40' href='&#100;&#x61;ta:image/png;base64," +
+                      Base64(largeBytes) + "'/></svg>");
+    const std::string pipeFont = WriteSkin("whole-pipe.ttf", "");
+    std::filesystem::remove(pipeFont);
+    ASSERT_EQ(mkfifo(pipeFont.c_str(), 0600), 0);
+    // A folder holding a font (fontconfig would scan a folder whole, however large).
+    const std::string fontFolder = WriteSkin("whole-fonts", "");
+    std::filesystem::remove(fontFolder);
+    std::filesystem::create_directory(fontFolder);
+    struct SRemoveFolder {
+        std::string path;
+        ~SRemoveFolder() { std::filesystem::remove_all(path); }
+    } const removeFonts{fontFolder};
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               fontFolder + "/DejaVuSans.ttf");
+    const std::string leaf = WriteSkin("whole-leaf.xml", "<MODEL/>");
+    const std::string workers = WriteSkin("whole-workers.timl", "<SKIN><MODEL><WORKER_MODEL src='" +
+                                                                    leaf + "'/></MODEL></SKIN>");
+    const auto times = [](int count, const std::string& element) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += element;
+        return text;
+    };
+
+    struct SCase {
+        std::string element;
+        std::vector<const char*> messages; // texts the shown messages hold
+        bool located;                      // whether they name a line (else the file refused)
+        long long peakBytes;               // the most the heap may grow while the case runs
+    };
+    constexpr long long kSmall = 48ll << 20;
+    const SCase cases[] = {
+        // Collection items and their contents are weighed before the first item is built.
+        {"<COLLECTION id='c' count='4096'><REPEAT count='100000'><TEXT/></REPEAT></COLLECTION>",
+         {"c: 4096 more items would pass the elements left to the skin, refused"},
+         true,
+         kSmall},
+        {"<REPEAT count='100000'><TEXT/></REPEAT>",
+         {"REPEAT: 100000 copies of 1 elements would pass"},
+         true,
+         kSmall},
+        {"<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'><TEXT/></REPEAT>"
+         "</REPEAT></REPEAT>",
+         {"REPEAT: 1000 copies of at least"},
+         true,
+         kSmall},
+        {"<COLLECTION id='a' count='2000000000'><TEXT/></COLLECTION>"
+         "<COLLECTION id='b' min_count='-1'><TEXT/></COLLECTION>",
+         {"a: 2000000000 items asked", "b: min_count -1 is negative"},
+         true,
+         kSmall},
+        // Every sub-skin brings a worker model with its thread: sixteen at most in one skin.
+        {times(20, "<TIML_WIDGET src='" + name(workers) + "'/>"),
+         {"whole-leaf.xml', more than 16 worker models in one load"},
+         false,
+         kSmall},
+        // Images whose headers declare more than the skin's budget are never decoded.
+        {times(4, "<IMAGE image='" + name(large) + "'/>"), {}, true, kSmall},
+        {"<IMAGE image='" + name(encodedSvg) + "'/>", {}, true, kSmall},
+        // Buffers of widgets laid out larger than a screen: two screens' worth are kept.
+        {times(8, "<IMAGE image='" + name(strip) +
+                      "' width='16000' height='16000' buffered='true' opacity='0.5'/>"),
+         {},
+         true,
+         128ll << 20},
+        {"<SURFACE_COLORMAP_2DPLOT surface_id='s' width='8000' height='8000'/>",
+         {},
+         true,
+         96ll << 20},
+        // Fonts only from regular files: neither a pipe (which never answers) nor a folder.
+        {"<LOAD_FONT file='" + name(pipeFont) + "'/>", {"Could not load font"}, true, kSmall},
+        {"<LOAD_FONT file='" + name(fontFolder) + "'/>", {"Could not load font"}, true, kSmall},
+    };
+
+    ASSERT_TRUE(Create());
+    auto& images = dynamic_cast<Tovik::Graphics::CGraphicResourcesManagerBase&>(
+        Tovik::GUI::GetResourcesManager().GetGraphicResources());
+    widget->UnloadSkin();
+    const std::uint64_t cachedBefore = images.GetCachedBytes();
+    const int svgBefore = images.GetCachedSVGCount();
+    const std::regex line("Line [0-9]+");
+    for (const SCase& c : cases) {
+        const std::string label = c.element.substr(0, 160);
+        driver.Agent().TakeRequests();
+        const std::string skin = "<SKIN show_warnings='true' background_color='#336699' width='" +
+                                 std::to_string(kWidth) + "' height='" + std::to_string(kHeight) +
+                                 "'><MODEL><SURFACE id='s' z_max='1' z_default='0.5'/></MODEL>"
+                                 "<LAYER_STACK width='100%' height='100%'>" +
+                                 c.element + "<IMAGE image='" + name(marker) +
+                                 "' h_align='left' v_align='top'/></LAYER_STACK></SKIN>";
+        const std::string path = WriteSkin("whole-case.timl", skin);
+        CHeapPeak peak;
+        widget->LoadSkinFile(path.c_str(), 1.0);
+        driver.Pump();
+        const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+        widget->UnloadSkin();
+        driver.Pump();
+        EXPECT_LT(peak.Stop(), c.peakBytes) << label;
+        std::string shown;
+        for (const auto& request : driver.Agent().TakeRequests())
+            shown += request.messageBox.text + "\n";
+        for (const char* message : c.messages) {
+            EXPECT_NE(shown.find(message), std::string::npos) << label << "\n" << shown;
+            EXPECT_TRUE(!c.located || std::regex_search(shown, line)) << label << "\n" << shown;
+        }
+        ASSERT_EQ(captured.Width(), kWidth) << label;
+        EXPECT_EQ(images.GetCachedBytes(), cachedBefore) << label;
+        EXPECT_EQ(images.GetCachedSVGCount(), svgBefore) << label;
     }
 }
 

@@ -46,6 +46,16 @@ std::string CSkinCollectionBase::CeilingMessage(const char* id, long long count)
            " items asked, a collection holds at most " + std::to_string(kMaxItems) + ".";
 }
 
+void CSkinCollectionBase::LogRefusedItems(int count) const {
+    ISkinModel* model = m_factory ? m_factory->GetParentModel() : nullptr;
+    if (Core::IMessageLog* log = model ? model->GetObjects().GetMessageLog() : nullptr)
+        log->LogMessage(1,
+                        (std::string(m_id) + ": " + std::to_string(count) +
+                         " more items would pass the elements left to the skin, refused")
+                            .c_str(),
+                        0);
+}
+
 int CSkinCollectionBase::ClampCount(long long count) const {
     if (m_minCount >= 0 && count < m_minCount)
         count = m_minCount;
@@ -109,6 +119,13 @@ void CSkinCollectionBase::UpdateItems() {
     while (m_factory && m_factory->GetCount() != m_count) {
         const int current = m_factory->GetCount();
         const int target = m_count;
+        if (target > current && m_factory->CountItemsThatFit(target - current) < target - current) {
+            // Refused before any item is built: the items would pass the load's element budget.
+            LogRefusedItems(target - current);
+            m_count = current;
+            m_changed.Notify();
+            break;
+        }
         m_countChanging.Notify(target);
         if (!m_factory)
             break;

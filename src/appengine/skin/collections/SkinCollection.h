@@ -84,6 +84,8 @@ protected:
 
     // The count within the range, then within 0 to kMaxItems (logged when the ceiling bites).
     int ClampCount(long long count) const;
+    // Warns that count more items were refused: they would pass the load's element budget.
+    void LogRefusedItems(int count) const;
     // Stores the count and brings the items to it.
     void ApplyCount(int count);
     void UpdateItems();

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/reader/TemplateNode.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace Tovik::AppEngine {
@@ -15,6 +16,15 @@ bool HasItemContent(const IParsedTemplate* recorded) {
         if (!root->GetChild(i).IsText())
             return true;
     return false;
+}
+
+int CountItemsWithinBudget(const IParsedTemplate* content, const LoadBudget& budget, int count) {
+    const auto* root = dynamic_cast<const CTemplateNode*>(content);
+    if (!budget || !root || count <= 0)
+        return count;
+    const long long left = budget->GetElementsLeft();
+    const long long each = std::max(1LL, CountReplayedElements(*root, left));
+    return static_cast<int>(std::min<long long>(count, left / each));
 }
 
 void CCollectionItemSlots::Add(int count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/reader/LoadBudget.h"
 #include "core/ContainerInterfaces.h"
 
 #include <vector>
@@ -16,6 +17,10 @@ namespace Tovik::AppEngine {
 
 class IParsedTemplate;
 class ISkinModel;
+
+// How many of count more items fit the load's element budget (all of them without a budget), each
+// weighed by what its recorded content would replay before any item is built.
+int CountItemsWithinBudget(const IParsedTemplate* content, const LoadBudget& budget, int count);
 
 // Whether a content recording holds anything to build items from: a recording without a single
 // element (an empty or blank COLLECTION) has no body, and its collection gets no item factory.
@@ -53,6 +58,9 @@ public:
     virtual void EndUpdate(bool refresh) = 0;
     // The skin model the items are made in.
     virtual ISkinModel* GetParentModel() = 0;
+    // How many of count more items the load's element budget has room for (see
+    // CountItemsWithinBudget); count for a factory without a budget.
+    virtual int CountItemsThatFit(int count) const { return count; }
     ~ISkinCollectionItemFactory() override = default;
 };
 

@@ -45,6 +45,10 @@ CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(
 
 CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory() = default;
 
+int CSkinModelCollectionItemFactory::CountItemsThatFit(int count) const {
+    return CountItemsWithinBudget(m_content.get(), m_context ? m_context->budget : nullptr, count);
+}
+
 bool CSkinModelCollectionItemFactory::CreateItem(
     int index, const char* id, const Containers::IConstNamedAttributes& variables) {
     return BuildItem(index, id, variables, false);
@@ -79,6 +83,7 @@ bool CSkinModelCollectionItemFactory::BuildItem(int index, const char* id,
         }
         result = loader.RunBuildSequence() && result;
         result = result && log.GetMessagesCount(0) == 0;
+        item->GetHeldElements().Hold(reader.GetContext().budget, reader.GetBudgetElementsTaken());
     }
     if (!m_items.Store(index, item)) {
         // Outside the slots (or a slot still taken): nobody could ever delete it.

@@ -30,6 +30,7 @@ public:
     CSkinModelCollectionItem& operator=(const CSkinModelCollectionItem&) = delete;
 
     CSkinModel& GetModel() { return m_model; }
+    CHeldElements& GetHeldElements() { return m_heldElements; }
 
     // The item's object "<item id>.<name>" (just name for an item without id), or null.
     Runtime::IDynamicObject* GetObject(const char* name) override;
@@ -38,6 +39,7 @@ public:
 private:
     ISkinModel& m_parentModel;
     CSkinModel m_model;
+    CHeldElements m_heldElements;
 };
 
 // Builds the items of a model collection: each from the recorded content, with a fresh reader
@@ -76,6 +78,7 @@ public:
     void RemoveItemSlots(int delta) override { m_items.Remove(delta); }
     void EndUpdate(bool) override {}
     ISkinModel* GetParentModel() override { return &m_parentModel; }
+    int CountItemsThatFit(int count) const override;
 
 private:
     bool BuildItem(int index, const char* id, const Containers::IConstNamedAttributes& variables,

@@ -462,11 +462,6 @@ private:
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;
-    // Worker models alive in the whole load, this loader's and those of the loaders below it
-    // (shared with them): each has a thread and a model, and sibling WORKER_MODEL elements
-    // would otherwise start threads without end. Real skins run one or two.
-    static constexpr std::size_t kMaxWorkerModels = 16;
-    std::shared_ptr<std::size_t> m_workerModels = std::make_shared<std::size_t>(0);
     Runtime::CTargetWatcher* m_targetWatcher = nullptr; // the target model's
     // The COLLECTION or FOREACH whose element is open (the model owns both).
     CSkinCollection* m_pendingCollection = nullptr;

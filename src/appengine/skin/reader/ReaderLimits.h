@@ -40,6 +40,17 @@ constexpr long long kMaxDispatchedElements = 250'000;
 // would otherwise multiply the text without making a single element).
 constexpr long long kMaxDispatchedCharacters = 64LL * 1024 * 1024;
 
+// Elements dispatched in one skin load and everything it starts, shared by every reader of the
+// load: its build pass, the items its collections build (at once or later; a removed item gives
+// its elements back), its sub-skins and their reloads. Splitting a document into collection items
+// or sub-skins gains nothing over writing it out. Hundreds of times the factory skin (about two
+// hundred elements); every element may make a widget, and this many load in a few seconds.
+constexpr long long kMaxLoadElements = 50'000;
+
+// Worker models alive for one skin load and everything it starts (sub-skins, collection items,
+// nested worker models): each has a thread.
+constexpr int kMaxLoadWorkerModels = 16;
+
 // Copies one REPEAT may make.
 constexpr int kMaxRepeatCount = 100'000;
 

@@ -158,6 +158,7 @@ void CSkinParser::SetRootElement(const char* tag) {
 
 CSkinParser::CParserContext* CSkinParser::CreateContextCopy(int flags) const {
     auto* copy = new CParserContext(m_log);
+    copy->budget = m_context.budget;
     if (flags & kCopyFileAndDirectory) {
         copy->currentFile = m_context.currentFile;
         copy->currentDirectory = m_context.currentDirectory;
@@ -172,6 +173,7 @@ CSkinParser::CParserContext* CSkinParser::CreateContextCopy(int flags) const {
 }
 
 void CSkinParser::SetContext(const CParserContext& context) {
+    m_context.budget = context.budget;
     m_context.currentFile = context.currentFile;
     m_context.currentDirectory = context.currentDirectory;
     m_context.variables = context.variables;

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/reader/BuildTimeScriptEngine.h"
 #include "appengine/skin/reader/DefineParser.h"
+#include "appengine/skin/reader/LoadBudget.h"
 #include "appengine/skin/reader/ParserElementHandler.h"
 #include "appengine/skin/reader/TemplateParser.h"
 #include "core/CharString.h"
@@ -56,6 +57,9 @@ public:
         // The folder relative paths are resolved against ('/'-terminated when set by ParseFile).
         Core::CCharString currentDirectory;
         Core::CCharString currentFile;
+        // The budget of the load this reader belongs to, handed on by every copy; none outside
+        // a skin load (then only the limits of each parse hold).
+        LoadBudget budget;
     };
 
     // Copy flags of CreateContextCopy; they combine.
@@ -96,6 +100,10 @@ public:
     // and replaces the templates with copies of its own.
     void SetContext(const CParserContext& context);
     CParserContext& GetContext() { return m_context; }
+    // Elements that may still be dispatched: the parse's own limit, and the load's budget.
+    long long GetElementsLeft() const;
+    // Elements this reader took from the load's budget, over all its parses.
+    long long GetBudgetElementsTaken() const { return m_budgetElements; }
 
     void SetCurrentDirectory(const char* folder) { m_context.currentDirectory = folder; }
     const char* GetCurrentDirectory() const { return m_context.currentDirectory; }
@@ -332,6 +340,7 @@ private:
 
     bool m_stopped = false;
     long long m_dispatchedElements = 0;
+    long long m_budgetElements = 0;
     long long m_dispatchedCharacters = 0;
     long long m_readBytes = 0;
     long long m_substitutedCharacters = 0;

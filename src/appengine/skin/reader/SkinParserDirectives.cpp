@@ -14,8 +14,10 @@
 #include "math/formula/FormulaBuilder.h"
 #include "math/functions/Function.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -321,16 +323,28 @@ bool CSkinParser::OnRepeatEnd() {
     ClearRepeatState();
     if (!body)
         return true;
+    long long copies = count;
+    if (!indexList.IsEmpty()) {
+        copies = 0;
+        Core::CStringTokenizer values(indexList, ';');
+        for (values.First(); !values.IsEnd(); values.Next())
+            ++copies;
+    }
+    // The copies are weighed before the first is made: refused work costs nothing, and the
+    // elements after the REPEAT still have the budget.
+    const auto* root = dynamic_cast<const CTemplateNode*>(body.get());
+    const long long left = GetElementsLeft();
+    const long long each = root ? 1 + CountReplayedElements(*root, left) : 1;
+    if (copies > 0 && each > left / copies) {
+        Core::CCharString message;
+        message.Format("REPEAT: %lld copies of %s%lld elements would pass the %lld elements "
+                       "left to the skin, refused",
+                       copies, each - 1 >= left ? "at least " : "", std::min(each - 1, left), left);
+        LogAtLine(1, message);
+        return false;
+    }
     // Copies of an empty body replay nothing: they are counted all at once.
-    if (const auto* root = dynamic_cast<const CTemplateNode*>(body.get());
-        root && root->GetChildrenCount() == 0) {
-        long long copies = count;
-        if (!indexList.IsEmpty()) {
-            copies = 0;
-            Core::CStringTokenizer values(indexList, ';');
-            for (values.First(); !values.IsEnd(); values.Next())
-                ++copies;
-        }
+    if (root && root->GetChildrenCount() == 0) {
         CountElements(copies);
         return true;
     }

@@ -5,6 +5,7 @@
 #include "appengine/skin/reader/SkinParser.h"
 #include "core/log/MessageLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tovik::AppEngine {
@@ -59,10 +60,21 @@ bool CSkinParser::CountElement() {
 
 bool CSkinParser::CountElements(long long count) {
     m_dispatchedElements += count;
-    if (m_dispatchedElements <= ReaderLimits::kMaxDispatchedElements)
-        return true;
-    StopParse("too many elements, templates and repeats included");
-    return false;
+    if (m_dispatchedElements > ReaderLimits::kMaxDispatchedElements) {
+        StopParse("too many elements, templates and repeats included");
+        return false;
+    }
+    if (m_context.budget && !m_context.budget->TakeElements(count)) {
+        StopParse("too many elements in the whole skin, collection items and sub-skins included");
+        return false;
+    }
+    m_budgetElements += m_context.budget ? count : 0;
+    return true;
+}
+
+long long CSkinParser::GetElementsLeft() const {
+    const long long left = ReaderLimits::kMaxDispatchedElements - m_dispatchedElements;
+    return m_context.budget ? std::min(left, m_context.budget->GetElementsLeft()) : left;
 }
 
 bool CSkinParser::CountCharacters(const char* text) {

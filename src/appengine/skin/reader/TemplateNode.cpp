@@ -3,11 +3,13 @@
 #include "appengine/skin/reader/ParserElementHandler.h"
 #include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/XMLNamedAttributes.h"
+#include "core/text/StringTokenizer.h"
 #include "serialization/ContainerSerializer.h"
 #include "serialization/DataStream.h"
 #include "serialization/NamedAttributesSerializer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -474,6 +476,46 @@ void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& 
                                             std::strlen(text) + ReaderLimits::kMaxValueChars))
         result = text;
     expanded = Core::CCharString(result.c_str()).Duplicate();
+}
+
+namespace {
+
+// The copies a REPEAT makes, as far as its attributes say without a formula: the values of its
+// index list, else a count written as a number; -1 when only a replay can tell.
+long long WrittenCopies(const Containers::IConstNamedAttributes& attributes) {
+    if (const char* list = attributes.GetAttribute("index_list")) {
+        long long copies = 0;
+        const Core::CCharString text(list);
+        Core::CStringTokenizer values(text, ';');
+        for (values.First(); !values.IsEnd(); values.Next())
+            ++copies;
+        return copies;
+    }
+    const char* count = attributes.GetAttribute("count");
+    if (!count || !*count)
+        return -1;
+    char* end = nullptr;
+    const long long copies = std::strtoll(count, &end, 10);
+    return *end == 0 ? std::max(copies, 0LL) : -1;
+}
+
+} // namespace
+
+long long CountReplayedElements(const CTemplateNode& node, long long cap) {
+    long long total = 0;
+    for (int i = 0; i < node.GetChildrenCount() && total <= cap; ++i) {
+        const CTemplateNode& child = node.GetChild(i);
+        if (child.IsText())
+            continue;
+        long long elements = 1 + CountReplayedElements(child, cap);
+        if (std::strcmp(child.GetName(), "REPEAT") == 0) {
+            const long long copies = WrittenCopies(child.GetAttributes());
+            if (copies > 0)
+                elements = copies > cap / elements ? cap + 1 : copies * elements;
+        }
+        total += elements;
+    }
+    return std::min(total, cap + 1);
 }
 
 } // namespace Tovik::AppEngine

@@ -220,4 +220,9 @@ private:
     CReplayAttributeSets::CLease m_parameters;
 };
 
+// The elements a replay of the node's children dispatches, a REPEAT written among them counted
+// with its copies (each copy one more) when its attributes say how many; saturated past cap. What
+// a recorded body would cost, weighed before any copy of it is made.
+long long CountReplayedElements(const CTemplateNode& node, long long cap);
+
 } // namespace Tovik::AppEngine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/reader/LoadBudget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "datamodel/capture/Collection.h"
 
@@ -29,11 +30,13 @@ public:
     void Disconnect() override;
 
     CGUISkinData& GetSkinData() { return m_skinData; }
+    CHeldElements& GetHeldElements() { return m_heldElements; }
 
 private:
     ISkinUI* m_parent;
     CGUISkinData m_skinData;
     bool m_registered = false;
+    CHeldElements m_heldElements;
 };
 
 } // namespace Tovik::AppEngine

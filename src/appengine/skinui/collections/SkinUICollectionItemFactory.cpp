@@ -109,6 +109,10 @@ bool CSkinUICollectionItemFactory::CreatePrototypeItem(
     return BuildItem(index, id, variables, true);
 }
 
+int CSkinUICollectionItemFactory::CountItemsThatFit(int count) const {
+    return CountItemsWithinBudget(m_content.get(), m_context ? m_context->budget : nullptr, count);
+}
+
 ISkinModel* CSkinUICollectionItemFactory::GetParentModel() {
     return &m_parent->GetModel();
 }
@@ -144,6 +148,7 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
         instance.reset();
         result = handler.EndItemRoot() && result;
         item->GetSkinData().SetLoaded(true);
+        item->GetHeldElements().Hold(reader.GetContext().budget, reader.GetBudgetElementsTaken());
         if (slot + 1 < m_states.size()) {
             handler.GetCurrentState(m_states[slot + 1]);
             m_insertAfter[slot + 1] = place.GetLastInserted();

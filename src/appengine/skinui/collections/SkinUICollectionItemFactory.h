@@ -62,6 +62,7 @@ public:
     void RemoveItemSlots(int delta) override;
     void EndUpdate(bool refresh) override;
     ISkinModel* GetParentModel() override;
+    int CountItemsThatFit(int count) const override;
     int GetCount() const override { return m_items.GetCount(); }
 
 private:

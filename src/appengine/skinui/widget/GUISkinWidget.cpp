@@ -136,6 +136,9 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     objects.AddObject("tovikUI.widget", NewBorrowingObject<GUI::IWidget>(this), true);
     m_skinData.SetZoom(zoom);
 
+    // Each load starts with the whole budget; what it starts later (collection items, sub-skin
+    // reloads) keeps drawing on the same one.
+    m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
     const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
                               : m_loader.LoadFromString(source.c_str(), m_savedState.get());
     const unsigned errors = m_log.GetMessagesCount(0);
@@ -218,6 +221,9 @@ void CGUISkinWidget::StopAndUnload() {
     ListenToModel(false);
     m_skinData.Unload();
     m_modelThread.Clear();
+    // The widgets are gone: the skin's images (SVG documents included) leave this skin's caches
+    // and the process-wide one, unless another skin holds them.
+    m_resources.ReleaseResources(true);
 }
 
 void CGUISkinWidget::ListenToModel(bool listen) {

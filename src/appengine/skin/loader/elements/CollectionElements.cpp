@@ -96,10 +96,23 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
     if (!m_preParsed && attributes.IsAttributeTrue("exposed"))
         m_exposedObjects->Expose(countName.c_str());
 
-    const int minCount = attributes.GetIntAttribute("min_count", 0);
+    // A count past the ceiling or a negative minimum is refused, not cut: such a collection is
+    // a mistake or an attack, and building thousands of items of it would hold the load.
+    int minCount = attributes.GetIntAttribute("min_count", 0);
+    if (minCount < 0) {
+        Log(1, (std::string(id) + ": min_count " + std::to_string(minCount) +
+                " is negative, 0 taken instead")
+                   .c_str());
+        minCount = 0;
+    }
     const int maxCount = attributes.GetIntAttribute("max_count", INT_MAX);
     collection->SetCountRange(minCount, maxCount);
     int initial = attributes.GetIntAttribute("count", 0);
+    if (initial > CSkinCollectionBase::kMaxItems) {
+        Log(1, (CSkinCollectionBase::CeilingMessage(id, initial) + " Refused: no items built.")
+                   .c_str());
+        initial = 0;
+    }
     if (initial < minCount)
         initial = minCount;
     if (initial > maxCount)

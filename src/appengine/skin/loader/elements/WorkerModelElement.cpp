@@ -7,6 +7,7 @@
 #include "appengine/skin/model/ModelImport.h"
 #include "appengine/skin/model/SkinModel.h"
 #include "appengine/skin/model/WorkerSkinModel.h"
+#include "appengine/skin/reader/ReaderLimits.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "audio/dsp/HostGlue.h"
 #include "core/Command.h"
@@ -49,12 +50,12 @@ private:
     F m_function;
 };
 
-// Deletes a worker that was not joined and takes it off the count of the load's workers.
+// Deletes a worker that was not joined and gives its place back to the load's budget.
 struct CWorkerCount {
-    std::shared_ptr<std::size_t> count;
+    LoadBudget budget;
     void operator()(CWorkerSkinModel* worker) const {
         delete worker;
-        --*count;
+        budget->ReturnWorkerModel();
     }
 };
 
@@ -81,16 +82,20 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
         return true;
     }
 
-    if (*m_workerModels >= kMaxWorkerModels) {
+    // Worker models count against the budget of the whole skin load, sub-skins and collection
+    // items included (each has a thread); a model loaded on its own gets a budget of its own.
+    LoadBudget& budget = m_reader->GetContext().budget;
+    if (!budget)
+        budget = std::make_shared<CLoadBudget>();
+    if (!budget->TakeWorkerModel()) {
         Log(0, ("cannot create worker model '" + document + "', more than " +
-                std::to_string(kMaxWorkerModels) + " worker models in one load")
+                std::to_string(ReaderLimits::kMaxLoadWorkerModels) + " worker models in one load")
                    .c_str());
         return true;
     }
     // Counted while the worker lives: one that fails to load goes at once.
-    ++*m_workerModels;
     auto worker = std::unique_ptr<CWorkerSkinModel, CWorkerCount>(new CWorkerSkinModel(),
-                                                                  CWorkerCount{m_workerModels});
+                                                                  CWorkerCount{budget});
     System::CMessageLoop& loop = worker->GetMessageLoop();
     if (!loop.Start(-1.0f)) {
         Log(0, ("cannot create worker model '" + document + "', no thread").c_str());
@@ -105,11 +110,11 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
     bool loaded = false;
     TFunctionCommand load([&] {
         CSkinParser reader(m_log);
+        reader.GetContext().budget = budget;
         CSkinModelFactory factory(m_log, &reader, &model, nullptr);
         factory.SetEnableAfterBuild(false);
         factory.m_workerDocuments = m_workerDocuments;
         factory.m_workerDocuments.push_back(document);
-        factory.m_workerModels = m_workerModels;
         model.SetMessageLog(m_log);
         bool success = factory.PreParseModel(document.c_str());
         if (success && imported) {

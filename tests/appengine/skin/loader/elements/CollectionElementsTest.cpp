@@ -115,11 +115,10 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
         {"count='5' min_count='2' max_count='3'", 3, 2, 3, 3},
         {"count='0' min_count='1'", 1, 1, INT_MAX, 1},
         {"count='-3'", 0, 0, INT_MAX, 0},
-        {"count='-3' min_count='-1'", 0, -1, INT_MAX, 0},
+        {"count='-3' min_count='-1'", 0, 0, INT_MAX, 0},
         {"count='2.9'", 2, 0, INT_MAX, 2},
         {"count='7' min_count='5' max_count='3'", 3, 5, 3, 3},
-        {"count='100000'", CSkinCollectionBase::kMaxItems, 0, INT_MAX,
-         CSkinCollectionBase::kMaxItems},
+        {"count='100000'", 0, 0, INT_MAX, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -135,11 +134,15 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
         EXPECT_EQ(count->GetInfo().GetMax(), c.max);
         EXPECT_EQ(count->GetInfo().GetDefault(), c.defaultValue);
         EXPECT_EQ(count->GetInfo().GetType(), 1);
-        // The ceiling never bites silently, on the first count as on later writes.
-        const bool cut = std::string(c.attributes) == "count='100000'";
-        EXPECT_EQ(f.Messages(1), cut ? std::vector<std::string>{"c: 100000 items asked, a "
-                                                                "collection holds at most 4096."}
-                                     : std::vector<std::string>{});
+        // A count past the ceiling and a negative minimum are refused, never silently.
+        const std::string attributes = c.attributes;
+        std::vector<std::string> refusals;
+        if (attributes == "count='100000'")
+            refusals = {"c: 100000 items asked, a collection holds at most 4096. Refused: no "
+                        "items built."};
+        if (attributes == "count='-3' min_count='-1'")
+            refusals = {"c: min_count -1 is negative, 0 taken instead"};
+        EXPECT_EQ(f.Messages(1), refusals);
     }
 }
 
