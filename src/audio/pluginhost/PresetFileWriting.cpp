@@ -20,7 +20,7 @@ std::FILE* CreatePresetTemporaryFile(const std::string& target, std::string& tem
     constexpr int kAttempts = 16;
     thread_local std::mt19937_64 names{std::random_device{}()};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        char suffix[24];
+        char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".saving-%016llx",
                       static_cast<unsigned long long>(names()));
         temporary = target + suffix;
