@@ -272,18 +272,17 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
 
 // Script code that the library runs as a skin goes: the destructor that never ends, of a global at
 // unload and of a cycle collected at the disconnect of a model without automatic collection, is
-// stopped (the latter with one message naming its row); the unload ends and the next skin loads.
+// stopped with one message in the skin's log naming its row; the unload ends and the next skin
+// loads.
 TEST_F(HostileScriptedSkin, DestructorsThatNeverEndAreStoppedAsTheSkinGoes) {
     ASSERT_TRUE(Create());
-    // The model lets go of its log before its engine goes (a run under way may outlive the log):
-    // the stop at unload is made, and reported only where the log is still the model's.
     const struct {
         const char* name;
         const char* content;
         int stops;
     } cases[] = {
         {"global", "<MODEL><SCRIPT script='class C { ~C() { while (true) {} } } C g;'/></MODEL>",
-         0},
+         1},
         {"collected cycle",
          "<MODEL script_gc_enabled='false'><SCRIPT script='class C { C@ self;"
          " ~C() { while (true) {} } } void Make() { C c; @c.self = c; }'/>\n"

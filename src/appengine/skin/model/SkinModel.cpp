@@ -742,6 +742,7 @@ void CSkinModel::Unlink() {
 }
 
 void CSkinModel::Clear() {
+    Core::IMessageLog* log = m_objects.GetMessageLog();
     std::vector<Core::IDestroy*> owned;
     std::unique_ptr<IAppScriptEngine> engine;
     ClearInto(owned, engine);
@@ -750,6 +751,12 @@ void CSkinModel::Clear() {
         Core::IDestroy* object = owned.back();
         owned.pop_back();
         delete object;
+    }
+    // No run is under way here: the engine goes now, and what its release stops (a destructor
+    // that never ends) is reported where the model reported.
+    if (engine) {
+        engine->SetMessageLog(log);
+        engine.reset();
     }
 }
 
