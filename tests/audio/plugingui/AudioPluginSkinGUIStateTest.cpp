@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,30 @@ TEST_F(CStateLoadTest, WithoutAWindowTheLoadAppliesAtOnceAndTheModelWaitsForTheW
     EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(second.c_str(), 1.0));
     EXPECT_DOUBLE_EQ(Gain(), 0.75);
     EXPECT_TRUE(Model().IsEnabled());
+}
+
+// The skin file read on one thread while a state read on another replaces it: each read is a
+// whole path of one of the states, never a buffer the other thread has freed (AddressSanitizer).
+TEST_F(CStateLoadTest, TheSkinFileReadWhileAnotherThreadReadsStates) {
+    ASSERT_TRUE(editor->Open(top));
+    Tovik::Serialization::CMemDataObject documents[2];
+    WriteSettings(documents[0], 0.25, first);
+    WriteSettings(documents[1], 0.75, second);
+    editor->Close();
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int round = 0; round < 2000; ++round)
+            editor->DeSerialize(documents[round % 2]);
+        done = true;
+    });
+    int mixed = 0;
+    while (!done) {
+        const std::string file(editor->GetSkinFile());
+        mixed += file != first && file != second;
+    }
+    reader.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 // An editor that never opened writes and reads the skin's state without making a skin widget

@@ -286,7 +286,7 @@ TEST_F(EditorSkinSelection, SelectedSkinBecomesThePresetsOwn) {
     const std::string own = Skin("own");
     const std::string doubled = own.substr(0, own.rfind('/')) + "//./own.xml";
     editor->SelectSkinFile(doubled.c_str());
-    EXPECT_EQ(editor->GetSkinFile(), own);
+    EXPECT_EQ(std::string(editor->GetSkinFile()), own);
     EXPECT_EQ(Shown(), "own");
     EXPECT_FALSE(editor->IsUsingGlobalSkin());
     EXPECT_EQ(loads, 1);
@@ -374,6 +374,43 @@ TEST_F(EditorSkinSelection, ASkinCommandAskedInsideAMessageOfTheSkinRunsAfterIt)
     }
 }
 
+// The host deletes the editor, or the whole instance, from another of its windows while the
+// skin choice dialog is up, run at once or deferred from a message of the skin: the dialog ends,
+// and neither the choice nor the commands around it touch the editor, its lock or the
+// instance afterwards (AddressSanitizer).
+TEST_F(EditorSkinSelection, TheEditorGoesWhileTheSkinChoiceDialogIsUp) {
+    for (const bool deferred : {false, true}) {
+        for (const bool instance : {false, true}) {
+            SCOPED_TRACE(std::string(deferred ? "deferred" : "at once") +
+                         (instance ? ", the instance too" : ""));
+            global = std::make_unique<CAudioPluginDefaultSettings>(&paths);
+            global->SetSkinFile(Skin("global").c_str());
+            connections.GetTable().defaultSettings = global.get();
+            NewEditor();
+            OpenWith("own");
+            driver.OnIdle([&] {
+                editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+                editor.reset();
+                if (instance)
+                    global.reset();
+            });
+            if (deferred) {
+                Tovik::System::InvokeAsyncOwned(editor->GetSkinWidget().GetThreadInvoker(),
+                                                std::make_unique<Tovik::Testing::CFunctionCommand>(
+                                                    [this] { editor->LoadSkinFromDialog(); }));
+                driver.Pump();
+            } else {
+                editor->LoadSkinFromDialog();
+            }
+            driver.Pump();
+            EXPECT_EQ(editor, nullptr);
+            EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
+            driver.Agent().Reset();
+        }
+    }
+    NewEditor();
+}
+
 // "Use Global Skin": with the global skin shown as the preset's own only the choice changes;
 // from another skin the global one loads and the preset is marked.
 TEST_F(EditorSkinSelection, UseGlobalSkinLoadsOnlyWhatChanged) {
@@ -421,7 +458,7 @@ TEST_F(EditorSkinSelection, SaveAsGlobalSkinWritesTheGlobalSettings) {
 TEST_F(EditorSkinSelection, ChangeSkinFileDoesNotLoad) {
     OpenWith("");
     editor->ChangeSkinFile(Skin("other").c_str());
-    EXPECT_EQ(editor->GetSkinFile(), Skin("other"));
+    EXPECT_EQ(std::string(editor->GetSkinFile()), Skin("other"));
     EXPECT_FALSE(editor->IsUsingGlobalSkin());
     EXPECT_EQ(Shown(), "global");
     EXPECT_EQ(loads, 0);
@@ -504,7 +541,7 @@ TEST_F(EditorSkinSelection, NoGlobalSettings) {
     EXPECT_FALSE(editor->IsModified());
     editor->UseGlobalSkin();
     EXPECT_TRUE(editor->IsUsingGlobalSkin());
-    EXPECT_EQ(editor->GetSkinFile(), Skin("own"));
+    EXPECT_EQ(std::string(editor->GetSkinFile()), Skin("own"));
     EXPECT_EQ(loads, 0);
     EXPECT_FALSE(editor->IsModified());
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Tovik::Serialization {
@@ -116,13 +117,20 @@ public:
     Core::IEventProvider& GetMessagesEndedEvent() { return m_messagesEnded; }
     // Runs the owner's work from a job of the window's invoker as the widget's own, not as a
     // command of the skin: the job's message leaves the count while it runs, so what it loads or
-    // unloads is done on the spot when no other message is in progress.
+    // unloads is done on the spot when no other message is in progress. A run that answers
+    // false has had the widget destroyed (its owner went in a modal loop): nothing of it is
+    // touched afterwards.
     template <class TRun>
     void RunAsOwnJob(TRun&& run) {
         const bool counted = m_messagesInProgress > 0;
         if (counted)
             --m_messagesInProgress;
-        run();
+        if constexpr (std::is_same_v<decltype(run()), bool>) {
+            if (!run())
+                return;
+        } else {
+            run();
+        }
         if (counted)
             ++m_messagesInProgress;
     }

@@ -177,7 +177,7 @@ void CAudioPluginSkinGUI::RegisterEditorObjects(AppEngine::ISkinModel& model,
         const DataModel::Objects::CStringInfo info("Skin File", nullptr, globalSkin);
         model.AddString("gui.skin_file",
                         CreateEditorStringValue<CAudioPluginSkinGUI>(
-                            this, &CAudioPluginSkinGUI::GetSkinFile,
+                            this, &CAudioPluginSkinGUI::GetSkinFileForSkin,
                             &CAudioPluginSkinGUI::SetSkinFile, nullptr, info, "gui.skin_file")
                             .release(),
                         &used, true);

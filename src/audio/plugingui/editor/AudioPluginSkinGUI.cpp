@@ -183,7 +183,48 @@ CAudioPluginSkinGUI::CSkinCommandScope::CSkinCommandScope(CAudioPluginSkinGUI& e
 }
 
 CAudioPluginSkinGUI::CSkinCommandScope::~CSkinCommandScope() {
-    --m_editor.m_skinCommandsRunning;
+    if (!m_command.IsEditorGone())
+        --m_editor.m_skinCommandsRunning;
+}
+
+void CAudioPluginSkinGUI::CCountedLock::Lock() {
+    CCriticalSection::Lock();
+    ++m_depth;
+}
+
+void CAudioPluginSkinGUI::CCountedLock::Unlock() {
+    --m_depth;
+    CCriticalSection::Unlock();
+}
+
+bool CAudioPluginSkinGUI::CCountedLock::TryLock() {
+    if (!CCriticalSection::TryLock())
+        return false;
+    ++m_depth;
+    return true;
+}
+
+CAudioPluginSkinGUI::CModalLock::CModalLock(CAudioPluginSkinGUI& editor)
+    : m_editor(editor)
+    , m_alive(editor.m_alive) {
+    m_editor.m_lock.Lock();
+}
+
+CAudioPluginSkinGUI::CModalLock::~CModalLock() {
+    if (!IsEditorGone())
+        m_editor.m_lock.Unlock();
+}
+
+bool CAudioPluginSkinGUI::CModalLock::RunModal(const std::function<void()>& run) {
+    const int depth = m_editor.m_lock.GetDepth();
+    for (int level = 0; level < depth; ++level)
+        m_editor.m_lock.Unlock();
+    run();
+    if (IsEditorGone())
+        return false;
+    for (int level = 0; level < depth; ++level)
+        m_editor.m_lock.Lock();
+    return true;
 }
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
@@ -219,6 +260,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
+    *m_alive = false;
     m_token.reset();
     // Commands still on the stack under this call (it came from inside their modal loops): each
     // loop ends and its command finds the editor gone when the loop returns. Innermost first.
@@ -265,7 +307,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
 }
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     m_parentWindow = parent;
     if (parent != nullptr && !GetSkinWidget().IsCreated()) {
         GetSkinWidget().SetPosition({0, 0});
@@ -274,6 +316,9 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
         GetSkinWidget().GetSizeChangedEvent().AddListener(&m_sizeChangedCommand);
         GetSkinWidget().SetVisible(true);
         LoadSkin();
+        // The boxes of a skin that does not load let the host's windows work meanwhile.
+        if (lock.IsEditorGone())
+            return false;
         GetSkinWidget().BringToFront();
         OnPresetsChanged();
         if (Serialization::IHistoryManager* history = m_connections.GetTable().historyManager)
@@ -529,7 +574,7 @@ bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stre
 }
 
 bool CAudioPluginSkinGUI::DeSerializeGUISettings(const Serialization::IReadDataStream& stream) {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     AppEngine::CGUISkinWidget& widget = GetSkinWidget();
     const bool reload = ReadGUISettings(stream);
     // A reload now would destroy the skin under the command that may have asked for the read
@@ -546,7 +591,7 @@ bool CAudioPluginSkinGUI::DeSerializeGUISettings(const Serialization::IReadDataS
     }
     if (reload)
         LoadSkin();
-    return stream.ReadObject(GUISettingsDocument::kSkinEntry, widget);
+    return !lock.IsEditorGone() && stream.ReadObject(GUISettingsDocument::kSkinEntry, widget);
 }
 
 bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& stream) {
@@ -644,7 +689,7 @@ bool CAudioPluginSkinGUI::PostEditorJob(void (CAudioPluginSkinGUI::*run)()) {
 }
 
 void CAudioPluginSkinGUI::RunStateSteps() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (m_stateSteps.empty())
         return;
     const bool withWindow = HasWindowOnThisThread();
@@ -658,7 +703,7 @@ void CAudioPluginSkinGUI::RunStateSteps() {
         return;
     }
     m_stateStepsWaiting = false;
-    const auto run = [this, withWindow] {
+    const auto run = [this, withWindow, &lock] {
         while (!m_stateSteps.empty()) {
             SStateStep step = std::move(m_stateSteps.front());
             m_stateSteps.pop_front();
@@ -668,12 +713,15 @@ void CAudioPluginSkinGUI::RunStateSteps() {
                 break;
             case SStateStep::EKind::kSettings:
                 ApplyTempState(*step.settings, withWindow);
+                if (lock.IsEditorGone())
+                    return false;
                 break;
             case SStateStep::EKind::kEnd:
                 DoEndStateLoad();
                 break;
             }
         }
+        return true;
     };
     if (withWindow)
         m_skinWidget->RunAsOwnJob(run);
@@ -682,8 +730,13 @@ void CAudioPluginSkinGUI::RunStateSteps() {
 }
 
 void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
-    if (withWindow && temp.reloadNeeded)
+    if (withWindow && temp.reloadNeeded) {
+        // The boxes of a skin that does not load let the host's windows delete the editor.
+        const std::shared_ptr<const bool> alive = m_alive;
         LoadSkin();
+        if (!*alive)
+            return;
+    }
     // Without the object "skin" the skin keeps its state, as a direct read leaves it.
     if (temp.stateRead)
         GetSkinWidget().ApplyState(temp.state);
@@ -750,7 +803,7 @@ void CAudioPluginSkinGUI::PostSkinReload() {
 }
 
 void CAudioPluginSkinGUI::RunScheduledReload() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (!m_skinReloadPending)
         return;
     if (!m_skinWidget->GetThreadInvoker().IsInvokerThread()) {
@@ -767,7 +820,10 @@ void CAudioPluginSkinGUI::RunScheduledReload() {
     m_skinReloadPending = false;
     // Loaded here and now: a load the widget deferred would end after this build had gone on
     // (and told the host its size) against the skin still loaded.
-    m_skinWidget->RunAsOwnJob([this] { LoadSkin(); });
+    m_skinWidget->RunAsOwnJob([this, &lock] {
+        LoadSkin();
+        return !lock.IsEditorGone();
+    });
 }
 
 bool CAudioPluginSkinGUI::IsCommandInProgress() const {
@@ -805,7 +861,7 @@ bool CAudioPluginSkinGUI::PostSkinCommands() {
 }
 
 void CAudioPluginSkinGUI::RunSkinCommands() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (m_skinCommands.empty())
         return;
     if (!HasWindowOnThisThread()) {
@@ -827,9 +883,14 @@ void CAudioPluginSkinGUI::RunSkinCommands() {
     std::deque<std::function<void()>> commands;
     commands.swap(m_skinCommands);
     // Each command checks the rule again: one that finds a build under way defers itself anew.
-    m_skinWidget->RunAsOwnJob([&commands] {
-        for (std::function<void()>& command : commands)
+    // A command's dialog may see the editor go: the commands behind it go with it.
+    m_skinWidget->RunAsOwnJob([&commands, &lock] {
+        for (std::function<void()>& command : commands) {
             command();
+            if (lock.IsEditorGone())
+                return false;
+        }
+        return true;
     });
 }
 

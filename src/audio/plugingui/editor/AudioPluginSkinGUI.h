@@ -240,7 +240,8 @@ public:
     // or negative is refused; a large one is kept, the load scale being bounded.
     double GetZoomPercent() const;
     void SetZoomPercent(double percent);
-    const char* GetSkinFile() const { return m_skinFile; }
+    // A copy taken under the lock: a state read on another thread replaces the file meanwhile.
+    Core::CCharString GetSkinFile() const;
     void SetSkinFile(const char* path);
 
     // Skin selection. Each command that changes the preset's choice marks the preset modified
@@ -369,7 +370,8 @@ private:
     bool PostSkinCommands();
     void RunSkinCommands();
     // Brackets a skin command under way: the builds it runs are its own, and a reload or a
-    // deferred command waits for its end as for any command of the editor.
+    // deferred command waits for its end as for any command of the editor. Its dialogs and
+    // boxes run modal loops, inside which the editor may go (IsEditorGone).
     class CSkinCommandScope {
     public:
         explicit CSkinCommandScope(CAudioPluginSkinGUI& editor);
@@ -377,9 +379,44 @@ private:
         CSkinCommandScope(const CSkinCommandScope&) = delete;
         CSkinCommandScope& operator=(const CSkinCommandScope&) = delete;
 
+        bool IsEditorGone() const { return m_command.IsEditorGone(); }
+
     private:
         CAudioPluginSkinGUI& m_editor;
         CCommandScope m_command;
+    };
+    // The editor's lock, counting the levels its owner holds, so that a modal run can let go of
+    // all of them (CModalLock::RunModal). The count is the owner's: read only with the lock held.
+    class CCountedLock : public System::CCriticalSection {
+    public:
+        void Lock() override;
+        void Unlock() override;
+        bool TryLock() override;
+        int GetDepth() const { return m_depth; }
+
+    private:
+        int m_depth = 0;
+    };
+    // The editor's lock for the skin commands, whose dialogs and boxes run modal loops: each
+    // loop runs with every level of the lock released (a host window deleting the editor inside
+    // it must not destroy a held lock), and a guard whose editor went meanwhile lets go of
+    // nothing. Every frame that holds the lock around such a command takes it this way. Window
+    // thread.
+    class CModalLock {
+    public:
+        explicit CModalLock(CAudioPluginSkinGUI& editor);
+        ~CModalLock();
+        CModalLock(const CModalLock&) = delete;
+        CModalLock& operator=(const CModalLock&) = delete;
+
+        bool IsEditorGone() const { return !*m_alive; }
+        // Runs the loop without the lock and takes it again; false, the lock not taken, when the
+        // editor went meanwhile.
+        bool RunModal(const std::function<void()>& run);
+
+    private:
+        CAudioPluginSkinGUI& m_editor;
+        std::shared_ptr<const bool> m_alive;
     };
     // The build's steps between the pre-parse and the load: the editor's objects, the
     // plug-in's, the actions and the plug-in model's models join the skin's model.
@@ -404,9 +441,13 @@ private:
     PluginGUITable GetConnectionsTable() const;
     IConnectNotify* GetConnectNotify() const { return m_connections.GetTable().connectNotify; }
 
+    // "gui.skin_file" as the skin reads it: the copy its value keeps (the skin model's thread
+    // only), refreshed under the lock at each read.
+    const char* GetSkinFileForSkin() const;
     Core::TCommand<CAudioPluginSkinGUI> m_modelRefreshCommand;
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
+    mutable Core::CCharString m_skinFileForSkin;
     double m_skinZoom = 1.0;
     // Read without the lock by the skin's view of the flag.
     std::atomic<bool> m_modified{false};
@@ -435,7 +476,8 @@ private:
     DataModel::Objects::CAction m_useGlobalControlSettingsAction;
     DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
     // Skin selection: its error boxes, and the action skins run as "gui.Reload".
-    void ShowSkinSelectionError(const char* text);
+    // False when the editor went while the box was up.
+    bool ShowSkinSelectionError(CModalLock& lock, const char* text);
     // The normalised path as the preset's own skin, the preset marked modified; false (nothing
     // changed) when it is the skin file already.
     bool ReplaceSkinFile(const char* path);
@@ -452,7 +494,7 @@ private:
     bool m_valuePolling = false;
     Core::TCommand<CAudioPluginSkinGUI> m_midiInputOwnCommand;
     Core::TCommand<CAudioPluginSkinGUI> m_midiOutputOwnCommand;
-    mutable System::CCriticalSection m_lock;
+    mutable CCountedLock m_lock;
     // Made by the skin build, which the skin refers to until it is unloaded.
     std::vector<std::unique_ptr<DataModel::Objects::CAction>> m_setupActions;
     Containers::CNamedAttributes m_attributes;
@@ -476,6 +518,8 @@ private:
     std::unique_ptr<Serialization::CMemDataObject> m_globalSettingsView;
     // Reset first by the destructor: posted work that runs later finds it gone.
     std::shared_ptr<CAudioPluginSkinGUI*> m_token;
+    // Cleared by the destructor first; the skin commands' locks keep it (window thread).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     // Presets: the current preset's fields, the commands over the presets manager and the
     // modified flag's handlers (EditorPresetCommands.cpp). Declared last, so gone before the

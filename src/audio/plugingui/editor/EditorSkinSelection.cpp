@@ -27,13 +27,14 @@ Core::CCharString NormalizedSkinPath(const char* path) {
 } // namespace
 
 bool CAudioPluginSkinGUI::LoadSkin() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this] { LoadSkin(); });
         return false;
     }
     // The boxes and dialogs below run the window's messages: a reload posted meanwhile waits
-    // for this load instead of building inside it.
+    // for this load instead of building inside it. A host window may delete the editor there:
+    // after each, nothing of it is touched once it has gone.
     const CSkinCommandScope scope(*this);
     if (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile)) {
         GetGlobalSkinFile(m_skinFile);
@@ -42,8 +43,11 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     if (BuildAndLoadSkin(m_parentWindow))
         return true;
 
-    ShowSkinSelectionError(kSkinSelectionLoadFailed);
+    if (!ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
+        return false;
     bool loaded = ChooseSkinFile();
+    if (lock.IsEditorGone())
+        return false;
     if (!loaded && !m_useGlobalSkin) {
         m_useGlobalSkin = true;
         GetGlobalSkinFile(m_skinFile);
@@ -52,7 +56,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     if (!loaded) {
         GetFactoryDefaultSkinFile(m_skinFile);
         if (!BuildAndLoadSkin(m_parentWindow)) {
-            ShowSkinSelectionError(kSkinSelectionFactoryFailed);
+            ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
             return false;
         }
     }
@@ -68,7 +72,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
 }
 
 bool CAudioPluginSkinGUI::ChooseSkinFile() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this] { ChooseSkinFile(); });
         return false;
@@ -81,13 +85,31 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         const bool offerFile = !m_skinFile.IsEmpty() && System::FileExists(m_skinFile);
         dialog.SetFileName(offerFile ? static_cast<const char*>(m_skinFile) : nullptr);
         char* chosen = nullptr;
-        if (!dialog.Show(GetSkinWidget().GetHandle(), chosen))
+        bool confirmed = false;
+        Platform::Win::HWND__* owner = GetSkinWidget().GetHandle();
+        if (!lock.RunModal([&] { confirmed = dialog.Show(owner, chosen); })) {
+            delete[] chosen;
+            return false;
+        }
+        if (!confirmed)
             return false;
         m_skinFile = NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
-        ShowSkinSelectionError(kSkinSelectionChoiceFailed);
+        if (!ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
+            return false;
     }
+}
+
+Core::CCharString CAudioPluginSkinGUI::GetSkinFile() const {
+    System::CScopedLock lock(m_lock);
+    return m_skinFile;
+}
+
+const char* CAudioPluginSkinGUI::GetSkinFileForSkin() const {
+    System::CScopedLock lock(m_lock);
+    m_skinFileForSkin = m_skinFile;
+    return m_skinFileForSkin;
 }
 
 void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
@@ -99,7 +121,7 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
 }
 
 void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     const Core::CCharString file = NormalizedSkinPath(path);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this, file] { SelectSkinFile(file); });
@@ -111,14 +133,14 @@ void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
         return;
     m_skinFile = file;
     m_useGlobalSkin = false;
-    if (!LoadSkin())
+    if (!LoadSkin() || lock.IsEditorGone())
         return;
     SetModified(true);
     RecordUndoState();
 }
 
 void CAudioPluginSkinGUI::LoadSkinFromDialog() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this] { LoadSkinFromDialog(); });
         return;
@@ -127,7 +149,10 @@ void CAudioPluginSkinGUI::LoadSkinFromDialog() {
     const Core::CCharString rememberedFile = m_skinFile;
     const bool rememberedUseGlobal = m_useGlobalSkin;
     m_useGlobalSkin = false;
-    if (ChooseSkinFile()) {
+    const bool chosen = ChooseSkinFile();
+    if (lock.IsEditorGone())
+        return;
+    if (chosen) {
         m_useGlobalSkin = false;
         SetModified(true);
         RecordUndoState();
@@ -143,7 +168,7 @@ void CAudioPluginSkinGUI::LoadSkinFromDialog() {
 }
 
 void CAudioPluginSkinGUI::UseGlobalSkin() {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (m_useGlobalSkin)
         return;
     if (!CanBuildSkinNow()) {
@@ -157,6 +182,8 @@ void CAudioPluginSkinGUI::UseGlobalSkin() {
     if (m_skinFile == before)
         return;
     LoadSkin();
+    if (lock.IsEditorGone())
+        return;
     SetModified(true);
     RecordUndoState();
 }
@@ -201,8 +228,9 @@ bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
     return true;
 }
 
-void CAudioPluginSkinGUI::ShowSkinSelectionError(const char* text) {
-    GUI::ShowErrorMessage(GetSkinWidget().GetHandle(), text, "Error");
+bool CAudioPluginSkinGUI::ShowSkinSelectionError(CModalLock& lock, const char* text) {
+    Platform::Win::HWND__* owner = GetSkinWidget().GetHandle();
+    return lock.RunModal([owner, text] { GUI::ShowErrorMessage(owner, text, "Error"); });
 }
 
 } // namespace Tovik::Audio::Plugin
