@@ -386,6 +386,40 @@ TEST_F(EditorSettingsDialogs, AFormOpenedFromTheSkinRunsAfterItsCommand) {
     EXPECT_EQ(SkinShown(), "second");
 }
 
+// A skin change confirmed in the form that "All Controls Settings..." of a parameter's setup
+// menu opened: the skin that held the menu's command is replaced once the command has returned.
+TEST_F(EditorSettingsDialogs, ASkinChangeFromASetupMenusFormOutlivesItsCommand) {
+    const std::string menus = m_folder + "/menus.timl";
+    std::ofstream(menus) << "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS "
+                            "object_ids=\"Show_dsp.input0_ControlSetup\"/></MODEL></SKIN>";
+    editor->ChangeSkinFile(menus.c_str());
+    ASSERT_TRUE(editor->LoadSkin());
+    driver.Pump();
+    Tovik::Runtime::IDynamicObject* object =
+        editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(
+            "Show_dsp.input0_ControlSetup");
+    auto* action =
+        object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*object)
+               : nullptr;
+    ASSERT_NE(action, nullptr);
+    driver.Agent().QueueMenuLabel("All Controls Settings...");
+    action->Execute();
+    // The form runs next, outside the command.
+    const SOpened opened = RunForm(
+        true, "Current Preset Settings",
+        [&](Win::HWND dialog, Win::HWND tabs) {
+            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+            ASSERT_FALSE(CheckBoxes(dialog).empty());
+            driver.Click(CheckBoxes(dialog).front(), {5, 5});
+            Confirm(dialog);
+        },
+        -1, [] {});
+    driver.Pump();
+    EXPECT_TRUE(opened.shown);
+    EXPECT_EQ(opened.tab, 1);
+    EXPECT_EQ(SkinShown(), "second");
+}
+
 // The global form writes the file, which a second settings object over the folder reads back;
 // the extra global record stays.
 TEST_F(EditorSettingsDialogs, GlobalFormWritesTheSettingsFile) {
