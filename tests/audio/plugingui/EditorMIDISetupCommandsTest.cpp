@@ -364,6 +364,31 @@ TEST_F(EditorMIDISetup, ARebuildDueInsideTheMenuWaitsForTheCommand) {
     EXPECT_NE(Command<MenuCommand>("Show_dsp.input2_ControlSetup"), nullptr);
 }
 
+// "All Controls Output Settings..." of an output parameter's menu opens the preset settings on
+// the output page.
+TEST_F(EditorMIDISetup, TheOutputMenusAllControlsItemOpensTheOutputPage) {
+    OpenWith("Show_dsp.output0_ControlSetup");
+    driver.Agent().QueueMenuLabel("All Controls Output Settings...");
+    Action("Show_dsp.output0_ControlSetup")->Execute();
+    // The settings come next, outside the command.
+    int tab = -1;
+    driver.OnIdle([&] {
+        const Win::HWND dialog = driver.FindWindowByTitle("Test Filter Current Preset Settings");
+        ASSERT_NE(dialog, nullptr);
+        const Win::HWND tabs = driver.FindWindowByClass(Win::WC_TABCONTROLA);
+        tab = static_cast<int>(Win::SendMessageW(tabs, Win::TCM_GETCURSEL, 0, 0));
+        const Win::HWND cancel = driver.FindWindow([&](Win::HWND hwnd) {
+            char text[32] = {};
+            Win::GetWindowTextA(hwnd, text, sizeof text);
+            return Win::IsChild(dialog, hwnd) && std::string(text) == "Cancel";
+        });
+        driver.Click(cancel, {5, 5});
+        Win::PostMessageW(top, Win::WM_NULL, 0, 0);
+    });
+    driver.Pump();
+    EXPECT_EQ(tab, 2);
+}
+
 // A command destroyed with its learner and window alive (the skin rebuilt): a learned message
 // and a setting change afterwards reach nothing freed.
 TEST_F(EditorMIDISetup, ACommandGoneWithItsLearnerAndWindowLeavesNothingBehind) {

@@ -9,7 +9,9 @@
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
+#include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/Value.h"
+#include "datamodel/info/Action.h"
 #include "win/Controls.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -308,6 +310,40 @@ TEST_F(EditorSettingsDialogs, CancelledFormsChangeNothingAndReopenOnTheirTab) {
     EXPECT_FALSE(std::filesystem::exists(paths.GetGlobalSettingsFilePath()));
 }
 
+// A row that learned a control change into the form's copy, cancelled: the plug-in keeps its
+// assignments, and a control change after the form has gone reaches no copy (the learner went
+// with it).
+TEST_F(EditorSettingsDialogs, ACancelledFormThatLearnedChangesNothing) {
+    bool learned = false;
+    const SOpened opened =
+        RunForm(true, "Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+            ASSERT_TRUE(driver.ClickTab(tabs, "Control Input"));
+            // The last row's learn button.
+            Win::HWND learn = nullptr;
+            driver.FindWindow([&](Win::HWND hwnd) {
+                char text[16] = {};
+                Win::GetWindowTextA(hwnd, text, sizeof text);
+                if (Win::IsChild(dialog, hwnd) && Win::IsWindowVisible(hwnd) &&
+                    std::string(text) == "Learn")
+                    learn = hwnd;
+                return false;
+            });
+            ASSERT_NE(learn, nullptr);
+            driver.Click(learn, {5, 5});
+            controller.GetLastMessage().Set(Tovik::Audio::Plugin::MIDICCRecord{3, 74, 100}, false);
+            driver.RunFor(200);
+            learned = DialogChild(dialog, "Edit", "74") != nullptr;
+            Cancel(dialog);
+        });
+    EXPECT_TRUE(opened.shown);
+    EXPECT_TRUE(learned);
+    controller.GetLastMessage().Set(Tovik::Audio::Plugin::MIDICCRecord{5, 20, 1}, false);
+    driver.RunFor(200);
+    EXPECT_EQ(SettingsNumbers(controller.GetInputCCSettings()), (std::vector<int>{10, 11}));
+    EXPECT_FALSE(inputDefault.GetValue() || editor->IsModified());
+    EXPECT_EQ(history.records, 0);
+}
+
 // "Use global skin" switched on and confirmed loads the global skin once the dialog has gone,
 // out of the command that opened it.
 TEST_F(EditorSettingsDialogs, PresetFormConfirmingTheGlobalSkinLoadsItAfterTheRun) {
@@ -347,6 +383,40 @@ TEST_F(EditorSettingsDialogs, AFormOpenedFromTheSkinRunsAfterItsCommand) {
     driver.Pump();
     EXPECT_TRUE(opened.shown);
     EXPECT_FALSE(shownDuringCommand);
+    EXPECT_EQ(SkinShown(), "second");
+}
+
+// A skin change confirmed in the form that "All Controls Settings..." of a parameter's setup
+// menu opened: the skin that held the menu's command is replaced once the command has returned.
+TEST_F(EditorSettingsDialogs, ASkinChangeFromASetupMenusFormOutlivesItsCommand) {
+    const std::string menus = m_folder + "/menus.timl";
+    std::ofstream(menus) << "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS "
+                            "object_ids=\"Show_dsp.input0_ControlSetup\"/></MODEL></SKIN>";
+    editor->ChangeSkinFile(menus.c_str());
+    ASSERT_TRUE(editor->LoadSkin());
+    driver.Pump();
+    Tovik::Runtime::IDynamicObject* object =
+        editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(
+            "Show_dsp.input0_ControlSetup");
+    auto* action =
+        object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::Objects::IConstAction>(*object)
+               : nullptr;
+    ASSERT_NE(action, nullptr);
+    driver.Agent().QueueMenuLabel("All Controls Settings...");
+    action->Execute();
+    // The form runs next, outside the command.
+    const SOpened opened = RunForm(
+        true, "Current Preset Settings",
+        [&](Win::HWND dialog, Win::HWND tabs) {
+            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+            ASSERT_FALSE(CheckBoxes(dialog).empty());
+            driver.Click(CheckBoxes(dialog).front(), {5, 5});
+            Confirm(dialog);
+        },
+        -1, [] {});
+    driver.Pump();
+    EXPECT_TRUE(opened.shown);
+    EXPECT_EQ(opened.tab, 1);
     EXPECT_EQ(SkinShown(), "second");
 }
 

@@ -307,6 +307,36 @@ TEST_F(CGenericEditorTest, TheZoomReachesTheEditorAndUnusableOnesLeaveItsOwn) {
     }
 }
 
+// The skin's own zoom parameter over the generic editor: 150 written to it rebuilds the skin
+// once, at the host's zoom times 1.5, and the rebuilt skin reads 150 back.
+TEST_F(CGenericEditorTest, TheSkinsZoomParameterScalesOverTheHostsZoom) {
+    CSmallPlugin plugin;
+    const std::string zoomed =
+        WriteSkin("zoomed.timl", "<SKIN width=\"100\" height=\"50\"><MODEL><REQUIRED_OBJECTS "
+                                 "object_ids=\"gui.zoom\"/></MODEL></SKIN>");
+    for (const double host : {1.0, 2.0}) {
+        CGenericPluginEditor generic(&plugin, host);
+        generic.SetSkinFile(zoomed.c_str());
+        ASSERT_TRUE(generic.GetEditor().Open(top, nullptr, nullptr)) << host;
+        Tovik::AppEngine::CGUISkinWidget& widget = generic.GetGUI().GetSkinWidget();
+        int loads = 0;
+        Tovik::Testing::CFunctionCommand countLoads([&] { loads += widget.IsAlive() ? 1 : 0; });
+        widget.GetAliveChangedEvent().AddListener(&countLoads);
+        Tovik::DataModel::ICaptureParam* zoom = SkinParam(generic.GetGUI(), "gui.zoom");
+        ASSERT_NE(zoom, nullptr) << host;
+        EXPECT_EQ(zoom->GetValue(), 100.0) << host;
+        zoom->SetValue(150);
+        driver.Pump();
+        EXPECT_EQ(loads, 1) << host;
+        EXPECT_TRUE(widget.IsSkinLoaded(zoomed.c_str(), host * 1.5)) << host;
+        zoom = SkinParam(generic.GetGUI(), "gui.zoom");
+        ASSERT_NE(zoom, nullptr) << host;
+        EXPECT_EQ(zoom->GetValue(), 150.0) << host;
+        widget.GetAliveChangedEvent().RemoveListener(&countLoads);
+        generic.GetEditor().Close();
+    }
+}
+
 TEST_F(CGenericEditorTest, ThePluginsValuesAreReadAtEveryTickEvenWhenNobodyIsTold) {
     CSmallPlugin plugin;
     CGenericPluginEditor generic(&plugin, 1.0);

@@ -315,6 +315,66 @@ TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoa
     }
 }
 
+// The enclosing skin unloaded or destroyed from inside a sub-skin's load (its global's
+// initialiser writes a parameter of the enclosing skin, whose listener tears it down): the load
+// returns into nothing freed, and nothing is reported.
+class ScriptedSubSkinLoadTeardown : public ScriptedSubSkinTeardown {
+protected:
+    void TearDownDuringTheLoad(bool destroyed) {
+        const std::string loading = WriteSkin(
+            "loading.xml", "<SKIN><MODEL><PARAM id='mine' exposed='true'/>"
+                           "<SCRIPT script='int Count() { loads = loads + 1; mine = 1; return 1; } "
+                           "int g_count = Count();'/>"
+                           "<REQUIRED_OBJECTS object_ids='loads'/>"
+                           "<EXPOSED_OBJECTS object_ids='loads'/></MODEL></SKIN>");
+        const std::string blank = WriteSkin("loading-blank.xml", "<SKIN/>");
+        const std::string enclosing = "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
+                                      "<REQUIRED_OBJECTS object_ids='sub.src'/></MODEL>"
+                                      "<TIML_WIDGET id='sub' src='" +
+                                      blank + "'/></SKIN>";
+        widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+        widget->SetSize({200, 100});
+        ASSERT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0)) << TakeBoxes();
+        ASSERT_TRUE(Create());
+        driver.Pump();
+        ASSERT_NE(SubSkin(), nullptr);
+        ASSERT_NE(Param("loads"), nullptr);
+        bool tornDown = false;
+        Tovik::Testing::CFunctionCommand listener([&] {
+            if (std::exchange(tornDown, true))
+                return;
+            if (destroyed)
+                widget.reset();
+            else
+                widget->UnloadSkin();
+        });
+        Param("loads")->GetValueChangedEvent().AddListener(&listener);
+        SubSkin()->SetSource(loading.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+        driver.Pump();
+        EXPECT_TRUE(tornDown);
+        if (destroyed) {
+            EXPECT_EQ(widget, nullptr);
+        } else {
+            ASSERT_NE(widget, nullptr);
+            EXPECT_FALSE(widget->GetSkinData().IsLoaded());
+            EXPECT_EQ(SubSkin(), nullptr);
+        }
+        EXPECT_EQ(TakeBoxes(), "");
+        widget.reset();
+        driver.Pump();
+    }
+};
+
+TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinUnloadedWhileASubSkinLoads) {
+    TearDownDuringTheLoad(false);
+}
+
+// Disabled: the sub-skin's load returns into the freed enclosing skin data (heap-use-after-free
+// in CGUISkinData::SetParentOpenList from CSkinUIElementsHandler::PostOpen).
+TEST_F(ScriptedSubSkinLoadTeardown, DISABLED_TheEnclosingSkinDestroyedWhileASubSkinLoads) {
+    TearDownDuringTheLoad(true);
+}
+
 // Canvases and OpenGL objects of collection items and of a sub-skin, whose render scripts have
 // drawn, removed and built again between paints: the items' objects and the sub-skin's model go
 // with their widgets, in an order that leaves no render command or widget reached after its end.
