@@ -477,9 +477,14 @@ TEST_F(WahEditor, TheModelsBuildAnnouncesTheEditorsObjectsThenThePluginsExport) 
     int pluginObjects = 0;
     for (std::ptrdiff_t i = exported + 1; i < load; ++i) {
         const std::string& name = events[static_cast<std::size_t>(i)];
+        // "global", the hosting actions' factory, follows the export: the wah has no global
+        // model, so the editor offers an empty one.
+        if (name == "global")
+            continue;
         EXPECT_TRUE(name.rfind("dsp.", 0) == 0 || name.rfind("midi.", 0) == 0) << name;
         ++pluginObjects;
     }
+    EXPECT_LT(at("global"), load);
     EXPECT_GT(pluginObjects, 23);
     // Neither the steps nor anything else the model logged were errors or warnings.
     for (const std::string& event : events)
