@@ -63,8 +63,9 @@ target_include_directories(tovik_dep_gl_headers INTERFACE ${TOVIK_GL_INCLUDE_DIR
 tovik_pkg_dep(sndfile sndfile)
 
 # The HTTP client, with TLS, zlib and Brotli as the packaged library was built: only the LoadURL
-# action's HTTP transport module links it (src/CMakeLists.txt, tovik-net). OpenSSL itself for the
-# tests that make their own certificates.
+# action's HTTP transport module links it (src/CMakeLists.txt, tovik-net). OpenSSL itself for that
+# module, which counts the bytes of each TLS record as it arrives, and for the tests that make
+# their own certificates.
 tovik_pkg_dep(httplib cpp-httplib)
 
 tovik_pkg_dep(openssl openssl)
