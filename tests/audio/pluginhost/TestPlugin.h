@@ -5,6 +5,7 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -141,8 +142,9 @@ private:
     Containers::IVector<Audio::Plugin::IPreset>* m_presets = nullptr;
     System::IFileLoader* m_loader = nullptr;
     System::IFileSaver* m_saver = nullptr;
-    mutable int m_serializes = 0;
-    int m_deserializes = 0;
+    // Captures save one plug-in from threads of their own.
+    mutable std::atomic<int> m_serializes{0};
+    std::atomic<int> m_deserializes{0};
 };
 
 } // namespace Tovik::Testing
