@@ -22,30 +22,40 @@ bool IsRegularFile(const char* path) noexcept {
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-int CheckRegularFile(const char* path, std::size_t maxBytes) {
+namespace {
+
+// Opens for reading without blocking (a FIFO or a device never holds the caller) and checks what
+// was opened: 0 for a regular file of at most maxBytes, or the error. `file` is the descriptor
+// to close, or -1 when nothing was opened.
+int OpenRegularFile(const char* path, std::size_t maxBytes, int& file) {
+    file = -1;
     if (!path)
         return ENOENT;
-    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
         return errno;
     struct stat info;
     int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
     if (error == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
         error = EFBIG;
-    close(file);
+    return error;
+}
+
+} // namespace
+
+int CheckRegularFile(const char* path, std::size_t maxBytes) {
+    int file = -1;
+    const int error = OpenRegularFile(path, maxBytes, file);
+    if (file >= 0)
+        close(file);
     return error;
 }
 
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
-    if (!path)
-        return ENOENT;
-    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int file = -1;
+    int error = OpenRegularFile(path, maxBytes, file);
     if (file < 0)
-        return errno;
-    struct stat info;
-    int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
-    if (error == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        error = EFBIG;
+        return error;
     content.clear();
     char buffer[65536];
     while (error == 0) {
