@@ -43,6 +43,10 @@ bool HasTimedRunBudget();
 // guard. Smaller ones are left to the guard's probes, so that most allocations pay nothing.
 inline constexpr std::size_t kBoundedScriptRequestBytes = std::size_t{1} << 20;
 
+// Whether a request of this many bytes for script data is refused: a bounded one that would take
+// the heap past the remaining budget of a run under way on the calling thread.
+bool RefusesBoundedScriptRequest(std::size_t size);
+
 // Makes the script library and its add-ons allocate through a function that refuses a bounded
 // request which would take the heap past the remaining budget of any run under way on the
 // calling thread (the library and the array add-on then raise their "Out of memory" script
