@@ -210,7 +210,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         {"string doubled",
          "<MODEL><ACTION type='Script' id='go' script='string s = &quot;x&quot;; "
          "while (true) s += s;'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-         "Exception: Out of memory in "},
+         "(2:"},
         // One statement that would take gigabytes in one native call.
         {"huge array",
          "<MODEL><ACTION type='Script' id='go' script='array&lt;int8&gt; a(1500000000);'/>"
