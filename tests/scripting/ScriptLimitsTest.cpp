@@ -164,8 +164,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 EXPECT_TRUE(reported);
             }
             log.lines.clear();
-            // The next script runs under the default budget: a stalled machine must not stop
-            // it.
+            // The next script runs under the default budget: a stalled machine must not stop it.
             SScriptLimits next = SScriptLimits();
             next.maxCallFrames = SmallLimits().maxCallFrames;
             engine.SetScriptLimits(next);
