@@ -105,6 +105,7 @@ void Travel() {
 void HugeArray() { array<int8> a(1500000000); }
 void NestedArrays() { array<array<int8>> x(100, array<int8>(100000000)); }
 void Doubling() { string s = "x"; while (true) s += s; }
+void Grows() { array<string> a; string s; s.resize(1000); while (true) a.insertLast(s); }
 string Text(any@ m) {
     if (m is null) return "null";
     int v = 0;
@@ -461,9 +462,10 @@ TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
               "7,true,changed,1");
 }
 
-// A script thread's run has a heap bound of its own: one request past it is refused with the
-// array's exception, a run that keeps growing is stopped; either ends the run, reaches the log on
-// the engine's thread with its row, and leaves the heap within twice the bound.
+// A script thread's run has a heap bound of its own: one request past it (an array's or a
+// string's) is refused with "Out of memory", a run that keeps growing in small blocks is stopped;
+// either ends the run, reaches the log on the engine's thread with its row, and leaves the heap
+// within twice the bound.
 TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
     engine.Shutdown();
     constexpr long long kBound = 16ll << 20;
@@ -475,6 +477,8 @@ TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
         {"HugeArray", "0 Exception: Out of memory in threads("},
         {"NestedArrays", "0 Exception: Out of memory in threads("},
         {"Doubling", "0 Exception: Out of memory in threads("},
+        {"Grows",
+         "0 Error: script stopped: the heap grew by more than 16 MiB while it ran in threads("},
         {"Throws", "0 Exception: thread failed in threads("},
     };
     for (const auto& c : cases) {
