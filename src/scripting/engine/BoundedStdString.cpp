@@ -46,7 +46,8 @@ std::size_t TextBytes(Number) {
 }
 
 // A new string that the add-on builds passes through a buffer and is copied out of it: it holds
-// about twice its size at once. formatFloat's text passes through one buffer more.
+// about twice its size at once. formatFloat's text passes through formatting buffers as well:
+// about six times its size at once.
 constexpr std::size_t kBuiltCopies = 2;
 constexpr std::size_t kFormattedFloatCopies = 6;
 
