@@ -426,6 +426,36 @@ TEST(ASAppScriptEngine, DisconnectLeavesScriptsDeadObjects) {
     EXPECT_EQ(dynamic_cast<CASCommand&>(*late).GetScript(), nullptr);
 }
 
+// A script thread that keeps using a model object while its engine goes, or is made again, is
+// stopped before the holders of the objects let them go: it never reaches freed memory (the
+// address sanitizer watches).
+TEST(ASAppScriptEngine, ScriptThreadsStopBeforeTheHoldersGo) {
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "made again" : "destroyed");
+        auto scene = std::make_unique<CAppEngineScene>();
+        DataModel::Objects::CCaptureParam& value = scene->AddParam("p");
+        scene->Build();
+        auto& engine = scene->Engine();
+        // Each write reaches the object through its holder, which refuses it on this thread.
+        ASSERT_TRUE(engine.AddScriptCode("spin", R"(Thread@ g_spinner;
+            void Spin() {
+                bool told = false;
+                while (true) {
+                    try { p = 2; } catch {}
+                    if (!told) { told = true; Thread::Send(any(1)); }
+                }
+            })",
+                                         nullptr, 0));
+        // The run returns once the thread is in its loop.
+        ASSERT_TRUE(scene->Run("@g_spinner = Thread::CreateThread(Spin); g_spinner.run();"
+                               " g_spinner.receive(-1);"));
+        EXPECT_DOUBLE_EQ(value.GetValue(), 0.0);
+        if (again)
+            EXPECT_TRUE(engine.Init(nullptr));
+        scene.reset();
+    }
+}
+
 TEST(ASAppScriptEngine, WithoutAutomaticCollectionTheEngineCollectsAfterRunsAndAtDisconnect) {
     const AppEngine::ScriptEngineOptions options{false, false};
     CAppEngineScene scene(&options);

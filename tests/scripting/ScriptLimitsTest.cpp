@@ -83,10 +83,6 @@ struct SHostile {
     const char* message; // the start of the one message that reports the stop
     // Cases that the stack or the heap must stop get the full time, so no timeout hides them.
     bool fullTime = false;
-    // How far the heap may grow, in budgets. A string asks the C++ allocator, whose requests are
-    // not weighed one by one: the guard sees a doubling only once its statement took three
-    // times what the string held.
-    int heapBudgets = 2;
 };
 
 const SHostile kHostile[] = {
@@ -96,8 +92,16 @@ const SHostile kHostile[] = {
      "Error: script stopped: it ran longer than 30 ms"},
     {"function recursion", "recurse();", "Exception: Stack overflow", true},
     {"method recursion", "Node n; n.recurse();", "Exception: Stack overflow", true},
-    {"string doubled", "string s = \"x\"; while (true) s += s;",
-     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true, 3},
+    // A string's growth, or a new string, that would take more than is left: refused in the one
+    // native call that asks, as an array's.
+    {"string doubled", "string s = \"x\"; while (true) s += s;", "Exception: Out of memory", true},
+    {"string concatenated", "string s = \"x\"; while (true) s = s + s;", "Exception: Out of memory",
+     true},
+    {"huge string", "string s; s.resize(1500000000);", "Exception: Out of memory", true},
+    {"huge formatted number", "string s = formatFloat(1, \"\", 0, 1500000000);",
+     "Exception: Out of memory", true},
+    {"strings copied into an array", "string s; s.resize(1 << 20); array<string> a(100000, s);",
+     "Exception: Out of memory", true},
     // The array's growth asks for a buffer past the budget in one native call: refused there.
     {"array grown", "array<int> a = {1}; while (true) a.resize(a.length() * 2);",
      "Exception: Out of memory", true},
@@ -136,7 +140,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
 
             CHeapHighWater heap;
             EXPECT_FALSE(entry.run(engine, hostile.body));
-            EXPECT_LE(heap.Growth(), hostile.heapBudgets * limits.heapBudgetBytes);
+            EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
 
             int stops = 0;
             for (const SLogLine& line : log.lines) {

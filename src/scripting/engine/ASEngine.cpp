@@ -12,6 +12,7 @@
 #include "scripting/api/ScriptUtf8.h"
 #include "scripting/api/ScriptXml.h"
 #include "scripting/check/ScriptCheck.h"
+#include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/RunBudget.h"
 #include "scriptjit/ScriptJit.h"
@@ -21,7 +22,6 @@
 #include <angelscript.h>
 #include <angelscript/datetime.h>
 #include <angelscript/scriptany.h>
-#include <angelscript/scriptarray.h>
 #include <angelscript/scriptbuilder.h>
 #include <angelscript/scriptdictionary.h>
 #include <angelscript/scriptfile.h>
@@ -29,7 +29,6 @@
 #include <angelscript/scripthandle.h>
 #include <angelscript/scripthelper.h>
 #include <angelscript/scriptmath.h>
-#include <angelscript/scriptstdstring.h>
 
 #include <algorithm>
 #include <atomic>
@@ -728,9 +727,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     if (accessorMode < 0)
         return false;
 
-    RegisterStdString(m_engine);
-    RegisterScriptArray(m_engine, true);
-    RegisterStdStringUtils(m_engine);
+    // A string operation of a run takes no more than its budget in one native call, as arrays.
+    if (!RegisterBoundedStdString(*m_engine))
+        return false;
     RegisterScriptMath(m_engine);
     RegisterScriptDateTime(m_engine);
     RegisterScriptFile(m_engine);

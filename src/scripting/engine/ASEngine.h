@@ -157,7 +157,8 @@ public:
 
     // Drops the previous engine, then makes a new one with the add-ons and built-in functions,
     // its context and script builder. False when the library refuses the version, the message
-    // callback, the property accessor mode or the last registration, or gives no context.
+    // callback, the property accessor mode or the last registration, gives no context, or the
+    // string add-on's operations cannot be weighed (RegisterBoundedStdString).
     bool Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled);
     // Releases the fragments' functions (they become dead), the context, the engine, the builder
     // and the JIT compiler, and clears the API groups. The log, type ids and generator stay.

@@ -13,21 +13,8 @@ namespace {
 
 thread_local SRunBudget* t_runBudget = nullptr;
 
-bool RefusesScriptRequest(std::size_t size) {
-    const SRunBudget* budget = t_runBudget;
-    if (!budget)
-        return false;
-    const long long inUse = System::HeapBytesInUse();
-    const auto requested = static_cast<long long>(size);
-    for (; budget; budget = budget->previous) {
-        if (inUse - budget->heapStart + requested > budget->heapBudgetBytes)
-            return true;
-    }
-    return false;
-}
-
 void* BoundedScriptAlloc(std::size_t size) {
-    if (size >= kBoundedScriptRequestBytes && RefusesScriptRequest(size))
+    if (RefusesBoundedScriptRequest(size))
         return nullptr;
     return std::malloc(size);
 }
@@ -37,6 +24,19 @@ void FreeScriptMemory(void* memory) {
 }
 
 } // namespace
+
+bool RefusesBoundedScriptRequest(std::size_t size) {
+    const SRunBudget* budget = t_runBudget;
+    if (size < kBoundedScriptRequestBytes || !budget)
+        return false;
+    const long long inUse = System::HeapBytesInUse();
+    const auto requested = static_cast<long long>(size);
+    for (; budget; budget = budget->previous) {
+        if (inUse - budget->heapStart + requested > budget->heapBudgetBytes)
+            return true;
+    }
+    return false;
+}
 
 SRunBudget* CurrentRunBudget() {
     return t_runBudget;

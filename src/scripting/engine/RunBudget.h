@@ -38,10 +38,15 @@ SRunBudget* FindRunBudget(const void* owner);
 bool HasTimedRunBudget();
 
 // Requests of at least this many bytes through the script library's memory functions (arrays,
-// script objects, context stacks) are weighed against the budgets of the calling thread: a
-// single native call (an array's constructor) may not take gigabytes between two looks of the
-// guard. Smaller ones are left to the guard's probes, so that most allocations pay nothing.
+// script objects, context stacks), and those of the string operations (BoundedStdString.h), are
+// weighed against the budgets of the calling thread: a single native call (an array's
+// constructor) may not take gigabytes between two looks of the guard. Smaller ones are left to the
+// guard's probes, so that most allocations pay nothing.
 inline constexpr std::size_t kBoundedScriptRequestBytes = std::size_t{1} << 20;
+
+// Whether a request of this many bytes for script data is refused: a bounded one that would take
+// the heap past the remaining budget of a run under way on the calling thread.
+bool RefusesBoundedScriptRequest(std::size_t size);
 
 // Makes the script library and its add-ons allocate through a function that refuses a bounded
 // request which would take the heap past the remaining budget of any run under way on the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <angelscript.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,7 @@ void Travel() {
 void HugeArray() { array<int8> a(1500000000); }
 void NestedArrays() { array<array<int8>> x(100, array<int8>(100000000)); }
 void Doubling() { string s = "x"; while (true) s += s; }
+void Grows() { array<string> a; string s; s.resize(1000); while (true) a.insertLast(s); }
 string Text(any@ m) {
     if (m is null) return "null";
     int v = 0;
@@ -385,6 +388,51 @@ TEST_F(ScriptThreads, RunsBeyondTheBoundAreRefusedWithAWarning) {
     EXPECT_TRUE(log.Has("1 Warning: Thread not started: 16 threads of this engine already run"));
 }
 
+// Gives every thread made in its scope a stack larger than the address space, so that the
+// operating system makes none: the test's own threads are made before it.
+class CNoNewThreads {
+public:
+    CNoNewThreads() {
+        pthread_getattr_default_np(&m_saved);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 62);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~CNoNewThreads() {
+        pthread_setattr_default_np(&m_saved);
+        pthread_attr_destroy(&m_saved);
+    }
+    CNoNewThreads(const CNoNewThreads&) = delete;
+    CNoNewThreads& operator=(const CNoNewThreads&) = delete;
+
+private:
+    pthread_attr_t m_saved;
+};
+
+// A run whose thread cannot be made answers false and leaves the thread as it was: never ran,
+// nothing to wait for, its slot among the engine's runs and its reference given back, so that
+// more attempts than the engine has slots fail alike and the next run, once threads can be made
+// again, starts.
+TEST_F(ScriptThreads, ARunWhoseThreadCannotBeMadeFailsAndGivesBackItsSlot) {
+    const std::string attempts = std::to_string(as::kMaxScriptThreadRuns + 1);
+    {
+        const CNoNewThreads noThreads;
+        EXPECT_THROW(std::thread([] {}).join(), std::system_error);
+        EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(Quick); int started = 0;"
+                      " for (int i = 0; i < " +
+                      attempts +
+                      "; ++i) if (t.run()) ++started;"
+                      " return started + ',' + t.isRunning() + ',' + t.wait();"),
+                  "0,false,-1");
+    }
+    EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(Quick); bool r = t.run();"
+                  " return r + ',' + t.wait();"),
+              "true,1");
+    EXPECT_FALSE(log.Has("Thread not started"));
+}
+
 TEST_F(ScriptThreads, ThreadsRunFragmentsAndHandTheirMessagesToTheEnginesThread) {
     EXPECT_EQ(Run(R"(Thread@ t = Thread::CreateThread(ExecInThread); t.run();
         string s = Text(t.receive()) + "," + Text(t.receive());
@@ -414,25 +462,24 @@ TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
               "7,true,changed,1");
 }
 
-// A script thread's run has a heap bound of its own: one request past it is refused with the
-// array's exception, a run that keeps growing is stopped; either ends the run, reaches the log on
-// the engine's thread with its row, and leaves the heap within twice the bound.
+// A script thread's run has a heap bound of its own: one request past it (an array's or a
+// string's) is refused with "Out of memory", a run that keeps growing in small blocks is stopped;
+// either ends the run, reaches the log on the engine's thread with its row, and leaves the heap
+// within twice the bound.
 TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
     engine.Shutdown();
     constexpr long long kBound = 16ll << 20;
     Start(60000, kBound);
-    // A string asks the C++ allocator, whose requests are not weighed one by one: the guard sees
-    // a doubling once its statement took three times what the string held.
     const struct {
         const char* body;
         const char* message;
-        int bounds;
     } cases[] = {
-        {"HugeArray", "0 Exception: Out of memory in threads(", 2},
-        {"NestedArrays", "0 Exception: Out of memory in threads(", 2},
-        {"Doubling",
-         "0 Error: script stopped: the heap grew by more than 16 MiB while it ran in threads(", 3},
-        {"Throws", "0 Exception: thread failed in threads(", 2},
+        {"HugeArray", "0 Exception: Out of memory in threads("},
+        {"NestedArrays", "0 Exception: Out of memory in threads("},
+        {"Doubling", "0 Exception: Out of memory in threads("},
+        {"Grows",
+         "0 Error: script stopped: the heap grew by more than 16 MiB while it ran in threads("},
+        {"Throws", "0 Exception: thread failed in threads("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -440,7 +487,7 @@ TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
         EXPECT_EQ(Run(std::string("Thread@ t = Thread::CreateThread(") + c.body +
                       "); t.run(); return '' + t.wait();"),
                   "1");
-        EXPECT_LE(heap.Growth(), c.bounds * kBound);
+        EXPECT_LE(heap.Growth(), 2 * kBound);
         // Handed over at the engine's next operation.
         Run("return '';");
         EXPECT_TRUE(log.Has(c.message));
