@@ -148,6 +148,17 @@ protected:
             ->GetPlugin()
             ->Get();
     }
+    // Links the action (editor attributes) and sets the property to a value holding a copy of
+    // the VST2 gain plug-in in the test's folder; the copy's path.
+    std::string LinkHoldingVST2Gain() {
+        const std::string gain = folder / "Gain.dll";
+        std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
+        Linked(EditorAttributes());
+        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
+        EXPECT_TRUE(value.Load(gain.c_str(), 0));
+        property->SetValue(value);
+        return gain;
+    }
     // "Load VST3..." answered with the path; the file requests asked.
     std::vector<SAgentRequest> LoadVST3(const std::string& path) {
         driver.Agent().QueueFile(path);
@@ -399,14 +410,7 @@ TEST_F(LoadAudioPluginEditorTest, PresetDialogsStartFromTheLastFileAndProposeThe
 // A VST2 plug-in copied from one action and pasted into a second action of the same skin loads
 // there with its state, without a load-error box.
 TEST_F(LoadAudioPluginEditorTest, AVSTPluginPastedIntoAnotherActionLoadsWithItsState) {
-    const std::string gain = folder / "Gain.dll";
-    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
-    Linked(EditorAttributes());
-    {
-        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
-        ASSERT_TRUE(value.Load(gain.c_str(), 0));
-        property->SetValue(value);
-    }
+    LinkHoldingVST2Gain();
     ASSERT_TRUE(action->IsPluginLoaded());
     HeldPlugin()->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
     action->CopyPlugin();
@@ -442,14 +446,7 @@ TEST_F(LoadAudioPluginEditorTest, AVSTPluginPastedIntoAnotherActionLoadsWithItsS
 // refusal is shown again.
 TEST_F(LoadAudioPluginEditorTest, APinRefusalAtInitIsShownOnceNamingThePlugin) {
     namespace Vst2 = Tovik::Testing::Vst2;
-    const std::string gain = folder / "Gain.dll";
-    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
-    Linked(EditorAttributes());
-    {
-        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
-        ASSERT_TRUE(value.Load(gain.c_str(), 0));
-        property->SetValue(value);
-    }
+    const std::string gain = LinkHoldingVST2Gain();
     ASSERT_TRUE(action->IsPluginLoaded());
     ASSERT_NE(action->GetTimerCommand(), nullptr);
     Tovik::Audio::Plugin::IAudioPlugin* plugin = HeldPlugin();
