@@ -5,14 +5,18 @@
 #include "audio/pluginhost/LoadAudioPluginTestSupport.h"
 #include "audio/pluginhost/PluginLoaderTestSupport.h"
 
+#include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/files/FileLoader.h"
 #include "core/files/TempFolder.h"
 #include "core/runtime/DynamicPropertyValueLoader.h"
 #include "core/runtime/NamedObjectsFactory.h"
+#include "plugins/vst2/Vst2TestControl.h"
 #include "win/Dialogs.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -29,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +147,17 @@ protected:
                        PH::IAudioPluginPropertyValue::InterfaceGUID))
             ->GetPlugin()
             ->Get();
+    }
+    // Links the action (editor attributes) and sets the property to a value holding a copy of
+    // the VST2 gain plug-in in the test's folder; the copy's path.
+    std::string LinkHoldingVST2Gain() {
+        const std::string gain = folder / "Gain.dll";
+        std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
+        Linked(EditorAttributes());
+        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
+        EXPECT_TRUE(value.Load(gain.c_str(), 0));
+        property->SetValue(value);
+        return gain;
     }
     // "Load VST3..." answered with the path; the file requests asked.
     std::vector<SAgentRequest> LoadVST3(const std::string& path) {
@@ -394,14 +410,7 @@ TEST_F(LoadAudioPluginEditorTest, PresetDialogsStartFromTheLastFileAndProposeThe
 // A VST2 plug-in copied from one action and pasted into a second action of the same skin loads
 // there with its state, without a load-error box.
 TEST_F(LoadAudioPluginEditorTest, AVSTPluginPastedIntoAnotherActionLoadsWithItsState) {
-    const std::string gain = folder / "Gain.dll";
-    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gain);
-    Linked(EditorAttributes());
-    {
-        Tovik::Audio::VSTHost::CVSTPluginPropertyValue value;
-        ASSERT_TRUE(value.Load(gain.c_str(), 0));
-        property->SetValue(value);
-    }
+    LinkHoldingVST2Gain();
     ASSERT_TRUE(action->IsPluginLoaded());
     HeldPlugin()->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.625);
     action->CopyPlugin();
@@ -429,6 +438,68 @@ TEST_F(LoadAudioPluginEditorTest, AVSTPluginPastedIntoAnotherActionLoadsWithItsS
     for (const SAgentRequest& request : driver.Agent().TakeRequests())
         EXPECT_NE(request.kind, SAgentRequest::EKind::MessageBox) << request.messageBox.caption;
     other->Unlink();
+}
+
+// A hosted VST2 plug-in raises its pins beyond what the host processes, and an Init on another
+// thread (where nobody can be told) refuses them: the action's timer shows one error box naming
+// the plug-in, however many refusing Inits and ticks follow; after a plausible Init, the next
+// refusal is shown again.
+TEST_F(LoadAudioPluginEditorTest, APinRefusalAtInitIsShownOnceNamingThePlugin) {
+    namespace Vst2 = Tovik::Testing::Vst2;
+    const std::string gain = LinkHoldingVST2Gain();
+    ASSERT_TRUE(action->IsPluginLoaded());
+    ASSERT_NE(action->GetTimerCommand(), nullptr);
+    Tovik::Audio::Plugin::IAudioPlugin* plugin = HeldPlugin();
+    const std::string name = plugin->GetProductInfo()->GetName();
+    auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(plugin);
+    ASSERT_NE(adapter, nullptr);
+    PH::ModuleHandle module = PH::LoadModule(gain.c_str(), nullptr);
+    const auto control =
+        reinterpret_cast<Vst2::ControlProc>(PH::GetModuleProc(module, Vst2::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    Tovik::Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 64;
+    settings.inputChannels = -1;
+    settings.outputChannels = -1;
+    auto initElsewhere = [&] {
+        std::thread([&] { plugin->GetAudioProcessor()->Init(44100.0, settings); }).join();
+    };
+    const struct {
+        VstInt32 inputs;
+        VstInt32 outputs;
+    } refusals[] = {{65, 65}, {2, 1000000}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(testing::Message() << refusal.inputs << " x " << refusal.outputs);
+        control(adapter->GetEffect(), Vst2::kControlPins, refusal.inputs, refusal.outputs, nullptr);
+        for (int init = 0; init < 2; ++init) {
+            initElsewhere();
+            action->GetTimerCommand()->Execute();
+            action->GetTimerCommand()->Execute();
+        }
+        const auto requests = driver.Agent().TakeRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].kind, SAgentRequest::EKind::MessageBox);
+        EXPECT_EQ(requests[0].messageBox.caption, "Error Processing the Plug-In");
+        EXPECT_EQ(requests[0].messageBox.text,
+                  name + " declares " + std::to_string(refusal.inputs) + " inputs and " +
+                      std::to_string(refusal.outputs) +
+                      " outputs, more than the 64 the host processes: it stays silent until it "
+                      "declares fewer.");
+        EXPECT_EQ(requests[0].messageBox.owner, top);
+
+        control(adapter->GetEffect(), Vst2::kControlPins, 2, 2, nullptr);
+        initElsewhere();
+        action->GetTimerCommand()->Execute();
+        EXPECT_TRUE(driver.Agent().TakeRequests().empty());
+    }
+    // A refusal that a plausible Init ends before the timer asks is not shown.
+    control(adapter->GetEffect(), Vst2::kControlPins, 65, 65, nullptr);
+    initElsewhere();
+    control(adapter->GetEffect(), Vst2::kControlPins, 2, 2, nullptr);
+    initElsewhere();
+    action->GetTimerCommand()->Execute();
+    EXPECT_TRUE(driver.Agent().TakeRequests().empty());
+    PH::FreeModule(module);
 }
 
 TEST_F(LoadAudioPluginEditorTest, AMissingVSTPluginIsReportedAndRelocatedUntilTheFileFits) {

@@ -404,7 +404,15 @@ public:
         return Steinberg::kNoInterface;
     }
     Steinberg::uint32 addRef() override { return ++m_refs; }
-    Steinberg::uint32 release() override { return --m_refs; }
+    Steinberg::uint32 release() override {
+        // Set to 1, the next release stays (at 2) until the test lets it go (back to 0): as a
+        // plug-in that takes its time to let go while Detach holds the processing lock.
+        int held = 1;
+        if (releaseGate.compare_exchange_strong(held, 2))
+            while (releaseGate.load() == 2)
+                std::this_thread::yield();
+        return --m_refs;
+    }
     Steinberg::tresult initialize(Steinberg::FUnknown*) override { return Steinberg::kResultOk; }
     Steinberg::tresult terminate() override { return Steinberg::kResultOk; }
     Steinberg::tresult getControllerClassId(Steinberg::TUID) override {
@@ -438,7 +446,10 @@ public:
                                          Vst::SpeakerArrangement&) override {
         return Steinberg::kResultFalse;
     }
-    Steinberg::uint32 getLatencySamples() override { return 0; }
+    Steinberg::uint32 getLatencySamples() override {
+        ++latencyQueries;
+        return latency.load();
+    }
     Steinberg::tresult setupProcessing(Vst::ProcessSetup&) override { return Steinberg::kResultOk; }
     Steinberg::tresult setProcessing(Steinberg::TBool) override { return Steinberg::kResultOk; }
     Steinberg::tresult process(Vst::ProcessData& data) override {
@@ -462,6 +473,9 @@ public:
     int processCalls = 0;
     std::atomic<bool> gateClosed{false};
     std::atomic<bool> insideSilentCall{false};
+    std::atomic<Steinberg::uint32> latency{0};
+    std::atomic<int> latencyQueries{0};
+    std::atomic<int> releaseGate{0};
     std::atomic<Steinberg::uint32> m_refs{1};
 
 private:
@@ -525,6 +539,65 @@ TEST(Vst3AudioProcessorBusses, ABlockNeverWaitsForTheIdleFlush) {
         EXPECT_EQ(controller->release(), 0u);
     }
     Tovik::System::SetClock(previous);
+}
+
+// A block that arrives while Detach lets the plug-in go (here held inside its release) never
+// reaches the plug-in, not even for its latency: it passes through the delay at the latency Init
+// found (3, where the plug-in now says 1). Then processors are made, started and detached again
+// and again under a stream of blocks from another thread, which ThreadSanitizer watches.
+TEST(Vst3AudioProcessorBusses, ABlockDuringDetachFollowsTheLatencyInitFound) {
+    CVst3ProcWideBusComponent plugin(1, 1);
+    plugin.latency = 3;
+    {
+        CVST3AudioProcessor processor(&plugin, &plugin, nullptr);
+        processor.Init(48000.0, Vst3ProcSettings(0, 64));
+        plugin.latency = 1;
+        plugin.releaseGate = 1;
+        CVstTestBlock during(2, 2, 16);
+        int queries = -1;
+        int calls = -1;
+        std::thread audio([&] {
+            while (plugin.releaseGate.load() != 2)
+                std::this_thread::yield();
+            queries = plugin.latencyQueries.load();
+            calls = plugin.processCalls;
+            processor.Process(during.data);
+            queries = plugin.latencyQueries.load() - queries;
+            calls = plugin.processCalls - calls;
+            plugin.releaseGate = 0;
+        });
+        processor.Detach();
+        audio.join();
+        EXPECT_EQ(queries, 0);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(during.Out(1, 7), 1004.0f);
+        CVstTestBlock after(2, 2, 16);
+        processor.Process(after.data);
+        EXPECT_EQ(after.Out(1, 7), 0.0f);
+    }
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        CVST3AudioProcessor processor(&plugin, &plugin, nullptr);
+        processor.Init(48000.0, Vst3ProcSettings(0, 64));
+        std::atomic<int> blocks{0};
+        std::atomic<bool> stop{false};
+        std::thread audio([&] {
+            CVstTestBlock block(2, 2, 16);
+            while (!stop.load()) {
+                processor.Process(block.data);
+                ++blocks;
+            }
+        });
+        while (blocks.load() < 4)
+            std::this_thread::yield();
+        processor.Detach();
+        const int detachedAt = blocks.load();
+        while (blocks.load() < detachedAt + 4)
+            std::this_thread::yield();
+        stop = true;
+        audio.join();
+    }
+    EXPECT_EQ(plugin.m_refs, 1u);
 }
 
 // Under ThreadSanitizer: Detach while the real timers fire and another thread asks for updates.

@@ -619,6 +619,7 @@ void CLoadAudioPluginAction::OnTimer() {
     RunDueUndoStep();
     if (m_mapping)
         m_mapping->DeliverRecorded();
+    ShowHostedPluginMessages();
 }
 
 // "alive".

@@ -253,6 +253,9 @@ public:
     void ShowPluginEditor(bool show, bool updateShowParam);
     // ShowPluginEditor, then the load-error box when the value's plug-in did not load.
     void ReportLoadError(bool show, bool updateShowParam);
+    // What the hosted plug-in could not report where it happened (its processor refused pins in
+    // an Init on another thread), in an error box, each message once. The timer asks.
+    void ShowHostedPluginMessages();
     // Shows the loaded plug-in's editor in the editor window, made when there is none yet.
     void OpenEditorWindow();
     // The plug-in's own editor, else the generic skin editor (made once per plug-in) when a skin

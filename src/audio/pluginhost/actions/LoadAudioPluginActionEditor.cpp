@@ -2,6 +2,7 @@
 
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/scan/PluginScanner.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
@@ -9,6 +10,7 @@
 #include "core/files/FileLoader.h"
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
+#include "core/log/MemMessageLog.h"
 #include "core/runtime/DynamicPropertyValueLoader.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/CustomPropertyFiles.h"
@@ -276,6 +278,20 @@ void CLoadAudioPluginAction::ReportLoadError(bool show, bool updateShowParam) {
     if (file && *file && CPluginScanner::Get().IsRefused(file, &reason) && !reason.empty())
         text += "\n\n" + reason;
     GUI::ShowInformationMessage(GetMessageOwner(), text.c_str(), caption.c_str());
+}
+
+void CLoadAudioPluginAction::ShowHostedPluginMessages() {
+    IHostedPluginMessages* source = GetHostedPluginMessages(m_plugin ? m_plugin->Get() : nullptr);
+    if (!source)
+        return;
+    CoreUtilities::CMemMessageLog log;
+    source->TakeHostedPluginMessages(log);
+    std::string text;
+    for (const auto& message : log.GetMessages())
+        text += (text.empty() ? "" : "\n\n") + std::string(message.text);
+    // Taken before the box: a timer tick inside its modal loop finds nothing more to show.
+    if (!text.empty())
+        GUI::ShowErrorMessage(GetMessageOwner(), text.c_str(), "Error Processing the Plug-In");
 }
 
 // The editor window.

@@ -111,8 +111,8 @@ void CLoadAudioPluginAction::AttachPlugin() {
 }
 
 // The timer polls the bypass of a processor without a bypass event, and runs on the GUI thread
-// what the hosted plug-in's handlers left there: the host widget's timer, else the link
-// context's (which only runs the follow-ups).
+// what the hosted plug-in's handlers left there and shows the messages the plug-in kept: the
+// host widget's timer, else the link context's (which only runs the follow-ups).
 void CLoadAudioPluginAction::StartTimer() {
     if (m_timerCommand)
         return;

@@ -208,6 +208,27 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CAudioInitSettings& 
     Resume();
     // After the arrangement and the resume, where plug-ins settle their pins.
     PrepareChannels();
+    NotePinsRefusal();
+}
+
+void CVSTAudioProcessor::NotePinsRefusal() {
+    const bool refusing = m_preparedInputs < 0;
+    if (refusing && !m_refusingPins) {
+        m_refusedInputs = m_effect != nullptr ? m_effect->numInputs : 0;
+        m_refusedOutputs = m_effect != nullptr ? m_effect->numOutputs : 0;
+        m_pinsRefusalDue = true;
+    } else if (!refusing) {
+        m_pinsRefusalDue = false;
+    }
+    m_refusingPins = refusing;
+}
+
+bool CVSTAudioProcessor::TakePinsRefusal(int& inputs, int& outputs) noexcept {
+    if (!m_pinsRefusalDue.exchange(false))
+        return false;
+    inputs = m_refusedInputs.load();
+    outputs = m_refusedOutputs.load();
+    return true;
 }
 
 void CVSTAudioProcessor::Resume() {

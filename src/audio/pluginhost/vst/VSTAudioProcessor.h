@@ -36,6 +36,8 @@ namespace Tovik::Audio::VSTHost {
 // buffers; it runs inside a CMTEventProvider::CNeverWaitScope, so parameter events that the plug-in
 // fires from inside its processing never wait either. A plug-in that declares more pins than Init
 // prepared is not called until the next Init (its outputs are silent, input MIDI passes through).
+// An Init that finds more than kMaxPins pins leaves a refusal that the side able to tell the user
+// takes (TakePinsRefusal): Init may run on a thread that must not report anything itself.
 //
 // The host callback (the plug-in adapter's, or a test's) answers the plug-in's queries with
 // GetTimeInfo, ProcessPluginEvents, GetBlockSize, GetSampleRate and GetProcessLevel, from any
@@ -91,12 +93,20 @@ public:
     double GetSampleRate() const noexcept { return m_sampleRate.load(); }
     int GetProcessLevel() const noexcept { return m_processLevel.load(); }
 
+    // True once for each time Init came to refuse the plug-in's pins (more than kMaxPins in one
+    // direction), with the counts that Init found. Inits that go on refusing leave no new
+    // refusal; one that finds plausible pins withdraws a refusal not yet taken. Any thread.
+    bool TakePinsRefusal(int& inputs, int& outputs) noexcept;
+
 private:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const;
     // Sizes the pointer arrays, the internal streams and the bypass delay for the plug-in's pins,
     // the block size and the latency as they are now.
     void PrepareChannels();
+    // Raises the pin refusal when the channels just prepared refuse the plug-in and the last
+    // Init did not; withdraws it when they no longer do.
+    void NotePinsRefusal();
     void UpdateTimeInfo(const DSP::ITransportInfo* transport) noexcept;
     void BeginMIDIOutput(MIDI::IMIDITarget* target) noexcept;
     void EndMIDIOutput() noexcept;
@@ -130,6 +140,11 @@ private:
     std::atomic<bool> m_bypassed{false};
     System::CMTEventProvider m_bypassChanged;
     std::atomic<int> m_processLevel{kVstProcessLevelUnknown};
+    // Init's pin refusal: the counts are written before the flag is raised.
+    bool m_refusingPins = false;
+    std::atomic<bool> m_pinsRefusalDue{false};
+    std::atomic<int> m_refusedInputs{0};
+    std::atomic<int> m_refusedOutputs{0};
     bool m_offlineInit = false;
     System::CCriticalSection m_lock; // guards the output buffer
     // The block's MIDI target and the thread processing the block (none between blocks).

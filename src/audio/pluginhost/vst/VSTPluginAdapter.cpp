@@ -3,6 +3,7 @@
 #include "audio/pluginhost/HostedStateRecord.h"
 #include "core/CriticalSection.h"
 #include "core/ScopedLock.h"
+#include "core/log/MessageLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,18 @@ CVSTHostParamAdapter* CVSTPluginAdapter::HostedParam(VstInt32 index) noexcept {
     if (index < 0 || index >= params.GetCount())
         return nullptr;
     return params.GetParam(index);
+}
+
+void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
+    int inputs = 0;
+    int outputs = 0;
+    if (!m_processor.TakePinsRefusal(inputs, outputs))
+        return;
+    const std::string text = std::string(m_productInfo.GetName()) + " declares " +
+                             std::to_string(inputs) + " inputs and " + std::to_string(outputs) +
+                             " outputs, more than the " + std::to_string(kMaxPins) +
+                             " the host processes: it stays silent until it declares fewer.";
+    into.LogMessage(0, text.c_str(), 0);
 }
 
 VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,

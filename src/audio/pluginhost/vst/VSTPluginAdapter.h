@@ -3,6 +3,7 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/PresetsManager.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/ModuleLoading.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
@@ -47,7 +48,9 @@ private:
 //
 // Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
 // thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
-class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin {
+// Its messages are the processor's pin refusals, as errors naming the plug-in.
+class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin,
+                          public virtual PluginHost::IHostedPluginMessages {
 public:
     // Counts beyond these mean a plug-in that gives garbage: it is refused.
     static constexpr int kMaxPins = CVSTAudioProcessor::kMaxPins;
@@ -122,6 +125,8 @@ public:
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
 private:
     using CPresets = CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset,

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace Tovik::Core {
+class IMessageLog;
+} // namespace Tovik::Core
+
+namespace Tovik::Audio::Plugin {
+class IAudioPlugin;
+} // namespace Tovik::Audio::Plugin
+
+namespace Tovik::Audio::PluginHost {
+
+// What a hosted plug-in has to tell the user that arose where nobody could be told: on the
+// thread that initialised or ran its processor. Each message names the plug-in. The GUI thread
+// (the side showing the plug-in) takes them; never the audio thread.
+class IHostedPluginMessages {
+public:
+    // Moves the messages into the log, in their order, and forgets them.
+    virtual void TakeHostedPluginMessages(Core::IMessageLog& into) = 0;
+    virtual ~IHostedPluginMessages() = default;
+};
+
+// The messages of a hosted plug-in, looking through the oversampling wrapper; null for a plug-in
+// that keeps none.
+IHostedPluginMessages* GetHostedPluginMessages(Plugin::IAudioPlugin* plugin);
+
+} // namespace Tovik::Audio::PluginHost
