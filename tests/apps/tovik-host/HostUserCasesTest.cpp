@@ -1,7 +1,7 @@
 // The host program as a user meets it: what a run says it did not apply or chose, the advice of
-// a run that clips, outputs replaced as sox replaces them, a killed run, inputs cut short and the
-// command line's small forms. One row per case: the command, the exit status, the key words of
-// what the run says, and what the output holds.
+// a run that clips, outputs replaced as sox replaces them, a killed run, inputs cut short, the
+// command line's small forms, values saved as set, and the helper programs. One row per case: the
+// command, the exit status, the key words of what the run says, and what the output holds.
 
 #include "HostRun.h"
 
@@ -313,6 +313,42 @@ TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {
          [&] {
              EXPECT_EQ(Bytes(PathOf("spaced.wav")), Bytes(PathOf("set.wav")));
          }},
+    };
+    RunCases(cases, true);
+}
+
+// A value set is the value saved, in the shortest text that reads back as it; presets saved with
+// more digits read as before; describe spells the entries as the plug-in defines them.
+TEST_F(HostUserCases, WhatIsSetIsWhatIsSavedAndShown) {
+    const Tovik::Tests::CTempHome home;
+    const std::string in = WriteAudio("in.wav", 2, 100);
+    const std::string out = PathOf("out.wav");
+    const auto holds = [this](const std::string& name, std::vector<std::string> texts) {
+        return [this, name, texts] {
+            const std::string preset = Bytes(PathOf(name));
+            for (const std::string& text : texts)
+                EXPECT_NE(preset.find(text), std::string::npos) << text << " in\n" << preset;
+        };
+    };
+    std::string older = Bytes(
+        (fs::path(Product()).parent_path() / "libtovik data" / "Presets" / "Manual Wah.preset")
+            .string());
+    const std::string factory = "p9=\"400\"";
+    const auto at = older.find(factory);
+    ASSERT_NE(at, std::string::npos) << older;
+    WriteText("older.preset", older.replace(at, factory.size(), "p9=\"333.3000000000001819\""));
+    const std::vector<SCase> cases = {
+        {{"process", in, out, "--set", "Lo Freq=333.3", "--set", "Attack=12.34", "--set",
+          "Rate=0.37", "--preset-out", PathOf("set.preset")},
+         0,
+         {"100 frames"},
+         holds("set.preset", {"p7=\"12.34\"", "p9=\"333.3\"", "p18=\"0.37\""})},
+        {{"process", in, out, "--preset", PathOf("older.preset"), "--preset-out",
+          PathOf("again.preset")},
+         0,
+         {"100 frames"},
+         holds("again.preset", {"p9=\"333.3000000000002\""})},
+        {{"describe"}, 0, {" 18 1/2 dot, 19 1/1, 20 1/1 dot, 21 2x"}},
     };
     RunCases(cases, true);
 }
