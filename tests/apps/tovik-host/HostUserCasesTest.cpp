@@ -353,7 +353,8 @@ TEST_F(HostUserCases, WhatIsSetIsWhatIsSavedAndShown) {
     RunCases(cases, true);
 }
 
-// The helper programs answer a person: their usage with --help, a missing file by name.
+// The helper programs answer a person: their usage with --help, a missing file by name, a plug-in
+// that hangs or ends the scanner.
 TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
     const fs::path folder = fs::path(TOVIK_HOST_PROGRAM).parent_path();
     const std::string scan = Quoted((folder / "tovik-plugin-scan").string());
@@ -362,6 +363,7 @@ TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
     const std::string images =
         "cd " + Quoted(m_folder.string()) + " && " + Quoted(TOVIK_SKIN_IMAGES_PROGRAM);
     const std::string missing = PathOf("missing.so");
+    const std::string hostile = TOVIK_TEST_VST2_HOSTILE_DIR;
     const struct {
         std::string command;
         int status;
@@ -370,6 +372,15 @@ TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
         {scan + " --help", 0, "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]"},
         {scan + " list vst2 " + Quoted(missing), 2, "refused no such file: " + missing},
         {scan + " list", 1, "a command line it does not know"},
+        {"TOVIK_PLUGIN_SCAN_TIME_LIMIT=1 " + scan + " list vst2 " +
+             Quoted(hostile + "/hang-entry.dll"),
+         2, "refused the library did not answer within 1 s"},
+        {"TOVIK_PLUGIN_SCAN_TIME_LIMIT=0.5 " + scan + " list vst2 " + Quoted(missing), 1,
+         "TOVIK_PLUGIN_SCAN_TIME_LIMIT takes whole seconds from 1 to 86400"},
+        // The library's own exit code stays (the host's client tells an ended program by it).
+        {scan + " list vst2 " + Quoted(hostile + "/exit-entry.dll"), 0,
+         "the library ended the program while it was asked, before the answer: it is not a "
+         "plug-in a host can use"},
         {check + " --help", 0, "Usage: tovik-script-check REQUEST"},
         {check + " " + Quoted(missing), 2, missing + ": no such file"},
         {check + " " + Quoted(PathOf("in.wav")), 2, "is not a request file"},
