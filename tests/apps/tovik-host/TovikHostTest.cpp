@@ -962,7 +962,7 @@ TEST_F(TovikHostTest, APresetLoadsAsThePlugInLoadsItAndKeepsTheLockedGains) {
     EXPECT_EQ(Bytes(PathOf("preset.wav")), Bytes(PathOf("plain.wav")));
     const std::string again = Bytes(PathOf("again.preset"));
     EXPECT_NE(again.find("p2=\"0\""), std::string::npos) << again;
-    EXPECT_NE(again.find("p9=\"1000."), std::string::npos) << again; // the rest was loaded
+    EXPECT_NE(again.find("p9=\"1000\""), std::string::npos) << again; // the rest was loaded
     run = Host({"process", in, PathOf("state.wav"), "--state-in", PathOf("quiet.state")}, true);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Bytes(PathOf("state.wav")), Bytes(PathOf("quiet.wav")));
