@@ -13,8 +13,8 @@
 // Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why: a missing
 // file, a library that offers nothing or does not answer within the program's own time limit),
 // 1 for a command line it does not know (or a time limit in the environment it does not take).
-// --help prints the usage. A library that ends the
-// program ends it with its own code, and standard error says so.
+// --help prints the usage. A library that ends the program ends it with its own code, and
+// standard error says so.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/streams/AudioStreams.h"
