@@ -158,9 +158,14 @@ void PrintParameters(std::FILE* out, const CRecordingEffectDescriptor& effect, b
         std::int32_t steps = 0;
         parameters.GetParameterDefaultNormalizedValue(id, &defaultValue);
         parameters.GetParameterNumberOfSteps(id, &steps);
-        std::fprintf(out, "  \"%s\" [%s]: %s .. %s, default %s (normalized %.6g), %d steps\n",
-                     info.name.c_str(), id, ParameterText(parameters, info.identifier, 0.0).c_str(),
-                     ParameterText(parameters, info.identifier, 1.0).c_str(),
+        // Low end first, as every range is shown; a parameter whose normalized values run the
+        // other way says so.
+        const bool reversed = ViewParameter(parameters, info.identifier).reversed;
+        std::fprintf(out, "  \"%s\" [%s]: %s .. %s%s, default %s (normalized %.6g), %d steps\n",
+                     info.name.c_str(), id,
+                     ParameterText(parameters, info.identifier, reversed ? 1.0 : 0.0).c_str(),
+                     ParameterText(parameters, info.identifier, reversed ? 0.0 : 1.0).c_str(),
+                     reversed ? " (normalized 1 .. 0)" : "",
                      ParameterText(parameters, info.identifier, defaultValue).c_str(), defaultValue,
                      static_cast<int>(steps));
     }

@@ -246,6 +246,7 @@ SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
         view.isNumber = true;
         view.unit = first->unit;
         const bool rising = first->value <= last->value;
+        view.reversed = !rising;
         const SShownNumber& low = rising ? *first : *last;
         const SShownNumber& high = rising ? *last : *first;
         view.low = low.value;
@@ -254,6 +255,8 @@ SParameterView ViewParameter(const AAX_IEffectParameters& parameters,
         return view;
     }
     view.entries = ReadEntries(parameters, identifier);
+    view.reversed =
+        view.entries.size() > 1 && view.entries.front().normalized > view.entries.back().normalized;
     view.defaultText = ShownText(parameters, identifier, defaultNormalized);
     return view;
 }

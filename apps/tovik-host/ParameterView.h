@@ -26,6 +26,9 @@ struct SParameterView {
     bool isNumber = false;
     // A number: the range and the default in the unit ("" for none), as the plug-in shows them.
     std::string unit;
+    // The plug-in's normalized values run from the high end of the range (or the last entry) at
+    // 0 to the low end (the first entry) at 1.
+    bool reversed = false;
     double low = 0.0;
     double high = 0.0;
     double defaultValue = 0.0;

@@ -63,7 +63,7 @@ void RemovePending(int& slot) {
 
 } // namespace
 
-CPendingFile::CPendingFile(std::string path, bool scratch)
+CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay way)
     : m_path(std::move(path))
     , m_target(m_path) {
     const auto slash = m_path.rfind('/');
@@ -112,7 +112,7 @@ CPendingFile::CPendingFile(std::string path, bool scratch)
 #if defined(O_TMPFILE)
     // The unnamed file is given its name through /proc (linkat of the descriptor itself takes a
     // privilege): without /proc, the named way.
-    if (access("/proc/self/fd", X_OK) == 0) {
+    if (way == EWay::kUnnamedWhereAllowed && access("/proc/self/fd", X_OK) == 0) {
         m_descriptor =
             open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (m_descriptor >= 0) {

@@ -23,9 +23,14 @@ namespace Tovik::Host {
 // program ignores stays ignored). One thread.
 class CPendingFile {
 public:
+    // How the file is kept out of sight until Commit: with no name where the file system allows
+    // it, or under the hidden temporary name (the way taken where it does not).
+    enum class EWay { kUnnamedWhereAllowed, kNamed };
+
     // A scratch file is never put in place (SendTo): its path only names the folder it is
     // written in, and nothing there is checked or replaced.
-    explicit CPendingFile(std::string path, bool scratch = false);
+    explicit CPendingFile(std::string path, bool scratch = false,
+                          EWay way = EWay::kUnnamedWhereAllowed);
     ~CPendingFile();
 
     CPendingFile(const CPendingFile&) = delete;

@@ -12,8 +12,9 @@
 //
 // Exit code 0 when answered, 2 when the file is not a plug-in (the answer says why: a missing
 // file, a library that offers nothing or does not answer within the program's own time limit),
-// 1 for a command line it does not know. --help prints the usage. A library that ends the
-// program ends it with its own code, and standard error says so.
+// 1 for a command line it does not know (or a time limit in the environment it does not take).
+// --help prints the usage. A library that ends the program ends it with its own code, and
+// standard error says so.
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/streams/AudioStreams.h"
@@ -43,8 +44,11 @@ using Tovik::Audio::VST3Host::CVST3PluginAdapter;
 using Tovik::Audio::VSTHost::CVSTPluginAdapter;
 
 // A plug-in that does not answer in this many seconds is refused (the host's client has a limit
-// of its own; this one serves a person who runs the program).
+// of its own; this one serves a person who runs the program), unless the environment variable
+// names another number of whole seconds, up to a day.
 constexpr unsigned kScanTimeLimitSeconds = 60;
+constexpr unsigned kLongestScanTimeLimitSeconds = 24 * 60 * 60;
+constexpr const char* kScanTimeLimitVariable = "TOVIK_PLUGIN_SCAN_TIME_LIMIT";
 
 const char* const kUsage =
     "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]\n"
@@ -57,7 +61,23 @@ const char* const kUsage =
     "ID: a VST 2 plug-in's number, or a VST 3 class's 32 hexadecimal digits.\n"
     "A plug-in that does not answer within 60 s is refused; one that ends the program is named\n"
     "on standard error.\n"
+    "Environment: TOVIK_PLUGIN_SCAN_TIME_LIMIT=SECONDS sets that time limit (1 to 86400).\n"
     "Exit status: 0 answered, 1 command line, 2 not a plug-in (the answer says why).\n";
+
+// The time limit in seconds: the environment's where it names one, else the program's own; 0
+// when the environment names something else.
+unsigned ScanTimeLimitSeconds() {
+    const char* text = std::getenv(kScanTimeLimitVariable);
+    if (text == nullptr)
+        return kScanTimeLimitSeconds;
+    unsigned seconds = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, seconds);
+    if (error != std::errc() || stop != end || seconds < 1 ||
+        seconds > kLongestScanTimeLimitSeconds)
+        return 0;
+    return seconds;
+}
 
 // What is said of a library that ends the program, and the answer that refuses one for its time,
 // made before the library is loaded so that an exit handler or a signal handler only writes it.
@@ -105,18 +125,18 @@ extern "C" void AnswerForTheTime(int) {
 // on standard error.
 class CScanAnswer {
 public:
-    CScanAnswer() {
+    explicit CScanAnswer(unsigned timeLimitSeconds) {
         m_fd = dup(STDOUT_FILENO);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Line(PluginHost::kPluginScanHeader);
         g_endedAnswer = "tovik-plugin-scan: the library ended the program while it was asked, "
                         "before the answer: it is not a plug-in a host can use\n";
         g_timeAnswer = RefusingAnswer("the library did not answer within " +
-                                      std::to_string(kScanTimeLimitSeconds) + " s");
+                                      std::to_string(timeLimitSeconds) + " s");
         g_answerFd = m_fd;
         std::atexit(&AnswerForAnEndedProgram);
         std::signal(SIGALRM, &AnswerForTheTime);
-        alarm(kScanTimeLimitSeconds);
+        alarm(timeLimitSeconds);
     }
     void Line(std::string_view line) {
         m_text.append(line);
@@ -309,7 +329,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovik-plugin-scan: a command line it does not know\n%s", kUsage);
         return 1;
     }
-    CScanAnswer answer;
+    const unsigned timeLimitSeconds = ScanTimeLimitSeconds();
+    if (timeLimitSeconds == 0) {
+        std::fprintf(stderr, "tovik-plugin-scan: %s takes whole seconds from 1 to %u\n%s",
+                     kScanTimeLimitVariable, kLongestScanTimeLimitSeconds, kUsage);
+        return 1;
+    }
+    CScanAnswer answer(timeLimitSeconds);
     if (struct stat status{}; stat(argv[3], &status) != 0)
         return answer.NotAPlugin(std::string("no such file: ") + argv[3]);
     if (format == "vst3") {

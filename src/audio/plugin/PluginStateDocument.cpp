@@ -153,6 +153,8 @@ bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path)
 
 CPluginStateDocument::CPluginStateDocument(const char* context)
     : CXmlDataObject(StateDocument::kRootName, kAttributeMode) {
+    // A preset is read and edited by people: "333.3", as it was set.
+    SetShortestDoubles(true);
     if (context)
         m_context.SetAttribute(StateDocument::kContextAttribute, context);
     SetMetadata(&m_context);

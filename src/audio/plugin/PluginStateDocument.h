@@ -79,7 +79,8 @@ bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path)
 
 } // namespace StateDocument
 
-// One "Preset" document with its own context attributes (a null context: none).
+// One "Preset" document with its own context attributes (a null context: none), as preset files
+// hold it: each double in the shortest text that reads back as the same double.
 class CPluginStateDocument : public Serialization::CXmlDataObject {
 public:
     explicit CPluginStateDocument(const char* context = nullptr);

@@ -8,9 +8,37 @@
 #include "datamodel/info/ValueTexts.h"
 #include "ext/aax/PluginParamAdapter.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 namespace TovikExt::AAXPlugin {
 
 using Tovik::DataModel::Objects::IParamValueToText;
+
+namespace {
+
+// Significant digits of a real value the host's normalized value gives.
+constexpr int kRealValueDigits = 14;
+
+// A host sets a value the user typed as its normalized value, and the mapping there and back
+// rounds on both ways: "333.3" would come back as 333.30000000000018, "400" as
+// 399.99999999999994 (a logarithmic range has no normalized value for most such numbers). The
+// value is kept to 14 significant digits, which drops that noise and leaves the range its
+// resolution. Allocation-free.
+double WithoutRoundingNoise(double value) {
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value,
+                                       std::chars_format::scientific, kRealValueDigits - 1);
+    double rounded = value;
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, rounded);
+    return rounded;
+}
+
+} // namespace
 
 double CAAXCustomTaperDelegate::Maximum() const {
     return m_adapter.GetInfo().GetMax();
@@ -27,8 +55,8 @@ double CAAXCustomTaperDelegate::Constrain(double value) const {
 }
 
 double CAAXCustomTaperDelegate::NormalizedToReal(double normalizedValue) const {
-    return Tovik::Audio::DSP::NormalizedToParamValue(m_parameter.info, m_parameter.automation,
-                                                     normalizedValue);
+    return WithoutRoundingNoise(Tovik::Audio::DSP::NormalizedToParamValue(
+        m_parameter.info, m_parameter.automation, normalizedValue));
 }
 
 double CAAXCustomTaperDelegate::RealToNormalized(double realValue) const {

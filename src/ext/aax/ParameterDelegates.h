@@ -44,6 +44,8 @@ public:
     double Minimum() const override;
     // Snapped to what the parameter type holds; not limited to the range.
     double Constrain(double value) const override;
+    // Kept to 14 significant digits: a value with no more, set through its normalized value,
+    // comes back as it was given.
     double NormalizedToReal(double normalizedValue) const override;
     // Always within [0, 1].
     double RealToNormalized(double realValue) const override;

@@ -19,7 +19,7 @@ using DataModel::Objects::IParamValueToText;
 
 const char* const kWahSyncRateTexts =
     "1/64T;1/64;1/32T;1/64 dot;1/32;1/16T;1/32 dot;1/16;1/8T;1/16 dot;1/8;1/4T;1/8 dot;1/4;1/2T;"
-    "1/4 dot;1/2;1/1T;1/2 Dot;1/1;1/1 Dot;2x;3x;4x";
+    "1/4 dot;1/2;1/1T;1/2 dot;1/1;1/1 dot;2x;3x;4x";
 
 namespace {
 

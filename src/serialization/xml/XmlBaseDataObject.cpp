@@ -52,13 +52,19 @@ constexpr std::size_t kNumberTextSize = 48;
 // The text of a number as a classic-locale output stream writes it with its precision set to
 // the type's decimal digits plus 5 in the default floating-point format, that is printf's %g at
 // that precision (float 11 digits, double 20): enough digits for every value to read back
-// exactly. Booleans are "1" and "0". False when the text does not fit (never for these types).
+// exactly. With shortest, a double is the shortest text that reads back as the same double
+// ("333.3", not "333.30000000000001137"). Booleans are "1" and "0". False when the text does not
+// fit (never for these types).
 template <class T>
-bool FormatNumber(T value, char (&text)[kNumberTextSize]) {
+bool FormatNumber(T value, char (&text)[kNumberTextSize], bool shortest) {
     char* const last = text + kNumberTextSize - 1;
     std::to_chars_result result{};
     if constexpr (std::is_same_v<T, bool>) {
         result = std::to_chars(text, last, value ? 1 : 0);
+    } else if constexpr (std::is_same_v<T, double>) {
+        result = shortest ? std::to_chars(text, last, value)
+                          : std::to_chars(text, last, value, std::chars_format::general,
+                                          std::numeric_limits<T>::digits10 + 5);
     } else if constexpr (std::is_floating_point_v<T>) {
         result = std::to_chars(text, last, value, std::chars_format::general,
                                std::numeric_limits<T>::digits10 + 5);
@@ -215,6 +221,7 @@ bool CXmlBaseDataObject::ReadObject(const char* name, IDeSerialize& object) cons
     if (!child)
         return false;
     CXmlBaseDataObject stream(child, m_mode, m_metadata, m_incremental);
+    stream.SetShortestDoubles(m_shortestDoubles);
     return object.DeSerialize(stream);
 }
 
@@ -298,6 +305,7 @@ bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
         child->SetAttribute(kNameAttribute, name);
     m_element->InsertEndChild(child);
     CXmlBaseDataObject stream(child, m_mode, m_metadata, m_incremental);
+    stream.SetShortestDoubles(m_shortestDoubles);
     return object.Serialize(stream);
 }
 
@@ -339,7 +347,7 @@ bool CXmlBaseDataObject::WriteNumber(const char* name, T value) {
     if (!m_element)
         return false;
     char text[kNumberTextSize];
-    return FormatNumber(value, text) && WriteText(name, text, KindOf<T>());
+    return FormatNumber(value, text, m_shortestDoubles) && WriteText(name, text, KindOf<T>());
 }
 
 bool CXmlBaseDataObject::WriteDouble(const char* name, const double& value) {

@@ -27,9 +27,10 @@ namespace Tovik::Serialization {
 //
 // Every value is kept as text and parsed on request: numbers in the "C" locale with the type's
 // decimal digits plus 5 significant digits (float 11, double 20, so they read back exactly),
-// booleans as "1" and "0", bytes as Base64. Writing a name removes its entry first, so a
-// re-written entry moves to the end. A number read from a text that is not a number reports
-// success (as it always has) but leaves the caller's value unchanged.
+// booleans as "1" and "0", bytes as Base64. With SetShortestDoubles a double is written as the
+// shortest text that reads back as the same double instead ("333.3"); readers take both. Writing a
+// name removes its entry first, so a re-written entry moves to the end. A number read from a text
+// that is not a number reports success (as it always has) but leaves the caller's value unchanged.
 //
 // Names that cannot name an attribute or element (null, empty, or not an XML name in modes 0
 // and 1) are refused by every write, so that one bad name cannot make the whole document
@@ -66,6 +67,9 @@ public:
     virtual void Clear();
 
     void SetMetadata(const Containers::IConstNamedAttributes* metadata) { m_metadata = metadata; }
+    // For this stream and the streams of the objects written through it.
+    void SetShortestDoubles(bool shortest) { m_shortestDoubles = shortest; }
+    bool HasShortestDoubles() const { return m_shortestDoubles; }
     int GetMode() const { return m_mode; }
 
     bool IsIncremental() const override;
@@ -118,6 +122,7 @@ private:
     int m_mode;
     const Containers::IConstNamedAttributes* m_metadata;
     bool m_incremental;
+    bool m_shortestDoubles = false;
 };
 
 } // namespace Tovik::Serialization

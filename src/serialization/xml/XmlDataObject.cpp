@@ -89,6 +89,7 @@ CXmlDataObject::CXmlDataObject(const char* rootName, int mode)
 CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
     : CXmlDocHolder()
     , CXmlBaseDataObject(nullptr, other.GetMode(), other.GetMetadata(), other.IsIncremental()) {
+    SetShortestDoubles(other.HasShortestDoubles());
     char* text = nullptr;
     other.ToString(text);
     Parse(text);

@@ -50,7 +50,8 @@ public:
     // A document holding the standard declaration (version 1.0, UTF-8) and an empty root
     // element of that name.
     CXmlDataObject(const char* rootName, int mode);
-    // Takes the other's mode and metadata and a copy of its document (through its text).
+    // Takes the other's mode, metadata and number form and a copy of its document (through its
+    // text).
     CXmlDataObject(const CXmlDataObject& other);
     CXmlDataObject& operator=(const CXmlDataObject&) = delete;
     ~CXmlDataObject() override;

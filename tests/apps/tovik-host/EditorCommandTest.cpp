@@ -131,7 +131,7 @@ TEST_F(TovikHostTest, TheEditorAtZoom1And15ShowsTheKeptReferences) {
 }
 
 // The editor shows the settings it is given: a preset, a restored state, --set (a row each), and
-// its refusals leave no picture.
+// its refusals leave no picture: a skin that fails says what the skin loader said.
 TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotShow) {
     const Tovik::Tests::CTempHome home;
     const std::string plain = PathOf("plain.png");
@@ -142,19 +142,34 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
                             true);
     ASSERT_EQ(saved.status, 0) << saved.output;
 
+    // A preset that chooses a skin file the skin loader cannot read.
+    WriteText("broken.xml", "<SKIN><NOPE></SKIN>");
+    std::string preset = Bytes(
+        (fs::path(Product()).parent_path() / "libtovik data" / "Presets" / "Manual Wah.preset")
+            .string());
+    const auto end = preset.find("</Preset>");
+    ASSERT_NE(end, std::string::npos) << preset;
+    WriteText("skin.preset", preset.insert(end, "<GUI version=\"1\" useDefault=\"0\" skinFile=\"" +
+                                                    PathOf("broken.xml") + "\"/>\n"));
+
     struct SCase {
         std::vector<std::string> arguments;
         int status;
-        std::string message; // key words of what the run says
-        bool picture;        // a picture that differs from the default settings' one
+        std::vector<std::string> says; // key words of what the run says
+        bool picture;                  // a picture that differs from the default settings' one
     } cases[] = {
-        {{"--preset", "Manual Wah"}, 0, "the editor at zoom 1", true},
-        {{"--state-in", PathOf("s.state")}, 0, "the editor at zoom 1", true},
-        {{"--set", "Hi Peak=9", "--input", in}, 0, "the editor at zoom 1", true},
-        {{"--zoom", "2"}, 0, "the editor at zoom 2", true},
-        {{"--zoom", "3"}, 2, "--zoom takes 1, 1.5 or 2", false},
-        {{"--set", "Volume=2"}, 6, "unknown parameter \"Volume\"", false},
-        {{"--plugin", TOVIK_TEST_PLUGIN}, 8, "has no editor", false},
+        {{"--preset", "Manual Wah"}, 0, {"the editor at zoom 1"}, true},
+        {{"--state-in", PathOf("s.state")}, 0, {"the editor at zoom 1"}, true},
+        {{"--set", "Hi Peak=9", "--input", in}, 0, {"the editor at zoom 1"}, true},
+        {{"--zoom", "2"}, 0, {"the editor at zoom 2"}, true},
+        {{"--zoom", "3"}, 2, {"--zoom takes 1, 1.5 or 2"}, false},
+        {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
+        {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
+        {{"--preset", PathOf("skin.preset")},
+         8,
+         {"the plug-in's editor shows messages:", "There were errors while loading broken.xml",
+          "expected end of tag 'NOPE'"},
+         false},
     };
     for (const SCase& each : cases) {
         std::vector<std::string> arguments = {"editor", PathOf("e.png")};
@@ -162,7 +177,8 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         SCOPED_TRACE(arguments.back());
         const SRun run = Host(arguments, true, Fonts());
         EXPECT_EQ(run.status, each.status) << run.output;
-        EXPECT_NE(run.output.find(each.message), std::string::npos) << run.output;
+        for (const std::string& words : each.says)
+            EXPECT_NE(run.output.find(words), std::string::npos) << words << " in\n" << run.output;
         EXPECT_EQ(fs::exists(PathOf("e.png")), each.picture);
         if (each.picture) {
             EXPECT_NE(Bytes(PathOf("e.png")), Bytes(plain));

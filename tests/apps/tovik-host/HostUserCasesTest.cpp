@@ -1,7 +1,7 @@
 // The host program as a user meets it: what a run says it did not apply or chose, the advice of
-// a run that clips, outputs replaced as sox replaces them, a killed run, inputs cut short and the
-// command line's small forms. One row per case: the command, the exit status, the key words of
-// what the run says, and what the output holds.
+// a run that clips, outputs replaced as sox replaces them, a killed run, inputs cut short, the
+// command line's small forms, values saved as set, and the helper programs. One row per case: the
+// command, the exit status, the key words of what the run says, and what the output holds.
 
 #include "HostRun.h"
 
@@ -317,7 +317,44 @@ TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {
     RunCases(cases, true);
 }
 
-// The helper programs answer a person: their usage with --help, a missing file by name.
+// A value set is the value saved, in the shortest text that reads back as it; presets saved with
+// more digits read as before; describe spells the entries as the plug-in defines them.
+TEST_F(HostUserCases, WhatIsSetIsWhatIsSavedAndShown) {
+    const Tovik::Tests::CTempHome home;
+    const std::string in = WriteAudio("in.wav", 2, 100);
+    const std::string out = PathOf("out.wav");
+    const auto holds = [this](const std::string& name, std::vector<std::string> texts) {
+        return [this, name, texts] {
+            const std::string preset = Bytes(PathOf(name));
+            for (const std::string& text : texts)
+                EXPECT_NE(preset.find(text), std::string::npos) << text << " in\n" << preset;
+        };
+    };
+    std::string older = Bytes(
+        (fs::path(Product()).parent_path() / "libtovik data" / "Presets" / "Manual Wah.preset")
+            .string());
+    const std::string factory = "p9=\"400\"";
+    const auto at = older.find(factory);
+    ASSERT_NE(at, std::string::npos) << older;
+    WriteText("older.preset", older.replace(at, factory.size(), "p9=\"333.3000000000001819\""));
+    const std::vector<SCase> cases = {
+        {{"process", in, out, "--set", "Lo Freq=333.3", "--set", "Attack=12.34", "--set",
+          "Rate=0.37", "--preset-out", PathOf("set.preset")},
+         0,
+         {"100 frames"},
+         holds("set.preset", {"p7=\"12.34\"", "p9=\"333.3\"", "p18=\"0.37\""})},
+        {{"process", in, out, "--preset", PathOf("older.preset"), "--preset-out",
+          PathOf("again.preset")},
+         0,
+         {"100 frames"},
+         holds("again.preset", {"p9=\"333.3000000000002\""})},
+        {{"describe"}, 0, {" 18 1/2 dot, 19 1/1, 20 1/1 dot, 21 2x"}},
+    };
+    RunCases(cases, true);
+}
+
+// The helper programs answer a person: their usage with --help, a missing file by name, a plug-in
+// that hangs or ends the scanner.
 TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
     const fs::path folder = fs::path(TOVIK_HOST_PROGRAM).parent_path();
     const std::string scan = Quoted((folder / "tovik-plugin-scan").string());
@@ -326,6 +363,7 @@ TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
     const std::string images =
         "cd " + Quoted(m_folder.string()) + " && " + Quoted(TOVIK_SKIN_IMAGES_PROGRAM);
     const std::string missing = PathOf("missing.so");
+    const std::string hostile = TOVIK_TEST_VST2_HOSTILE_DIR;
     const struct {
         std::string command;
         int status;
@@ -334,6 +372,15 @@ TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
         {scan + " --help", 0, "Usage: tovik-plugin-scan MODE FORMAT PATH [ID]"},
         {scan + " list vst2 " + Quoted(missing), 2, "refused no such file: " + missing},
         {scan + " list", 1, "a command line it does not know"},
+        {"TOVIK_PLUGIN_SCAN_TIME_LIMIT=1 " + scan + " list vst2 " +
+             Quoted(hostile + "/hang-entry.dll"),
+         2, "refused the library did not answer within 1 s"},
+        {"TOVIK_PLUGIN_SCAN_TIME_LIMIT=0.5 " + scan + " list vst2 " + Quoted(missing), 1,
+         "TOVIK_PLUGIN_SCAN_TIME_LIMIT takes whole seconds from 1 to 86400"},
+        // The library's own exit code stays (the host's client tells an ended program by it).
+        {scan + " list vst2 " + Quoted(hostile + "/exit-entry.dll"), 0,
+         "the library ended the program while it was asked, before the answer: it is not a "
+         "plug-in a host can use"},
         {check + " --help", 0, "Usage: tovik-script-check REQUEST"},
         {check + " " + Quoted(missing), 2, missing + ": no such file"},
         {check + " " + Quoted(PathOf("in.wav")), 2, "is not a request file"},

@@ -600,7 +600,8 @@ TEST_F(TovikHostTest, TheProductDescribesItsNamesComponentsAndEveryParameter) {
              std::string("stereo in (0x00010002), stereo out (0x00010002)"),
              std::string("\"Bypass\" [MasterBypassID]: Off .. On, default Off"),
              std::string("\"Auto Type\" [Auto Type]: Auto Wah .. LFO Wah, default Auto Wah"),
-             std::string("\"Sync Rate\" [Sync Rate]: 4x .. 1/64T, default 1/4"),
+             // Low end first, as every range; the normalized values run the other way.
+             std::string("\"Sync Rate\" [Sync Rate]: 1/64T .. 4x (normalized 1 .. 0), default 1/4"),
              std::string("\"Phase\" [Phase]:"),
          })
         EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
@@ -900,7 +901,7 @@ TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
     const std::pair<const char*, const char*> alike[] = {
         {"Sync Rate=1/4", "Sync Rate=13"},
         {"Sync Rate=1/8T", "Sync Rate=1/8t"},
-        {"Sync Rate=1/2 Dot", "Sync Rate=1/2 dot"},
+        {"Sync Rate=1/2 dot", "Sync Rate=1/2 Dot"},
         {"Lo Freq=2200", "Lo Freq=2.2 kHz"},
         {"Lo Freq=2200", "Lo Freq=2.2 k Hz"},
         {"Lo BW=0.01", "Lo BW=10 mOct"},
@@ -961,7 +962,7 @@ TEST_F(TovikHostTest, APresetLoadsAsThePlugInLoadsItAndKeepsTheLockedGains) {
     EXPECT_EQ(Bytes(PathOf("preset.wav")), Bytes(PathOf("plain.wav")));
     const std::string again = Bytes(PathOf("again.preset"));
     EXPECT_NE(again.find("p2=\"0\""), std::string::npos) << again;
-    EXPECT_NE(again.find("p9=\"1000."), std::string::npos) << again; // the rest was loaded
+    EXPECT_NE(again.find("p9=\"1000\""), std::string::npos) << again; // the rest was loaded
     run = Host({"process", in, PathOf("state.wav"), "--state-in", PathOf("quiet.state")}, true);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Bytes(PathOf("state.wav")), Bytes(PathOf("quiet.wav")));

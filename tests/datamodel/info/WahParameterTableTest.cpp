@@ -19,8 +19,8 @@ namespace {
 using namespace Tovik::DataModel::Objects;
 
 constexpr const char* kSyncRates = "1/64T;1/64;1/32T;1/64 dot;1/32;1/16T;1/32 dot;1/16;1/8T;"
-                                   "1/16 dot;1/8;1/4T;1/8 dot;1/4;1/2T;1/4 dot;1/2;1/1T;1/2 Dot;"
-                                   "1/1;1/1 Dot;2x;3x;4x";
+                                   "1/16 dot;1/8;1/4T;1/8 dot;1/4;1/2T;1/4 dot;1/2;1/1T;1/2 dot;"
+                                   "1/1;1/1 dot;2x;3x;4x";
 
 IParamPositionMapper* CurveMapper(double min, double max) {
     return new CFunctionPositionMapper(2, min, max, Tovik::Math::GetNormExp3Function().Clone(),
@@ -94,7 +94,7 @@ TEST(WahParameterTableTest, SyncRateWalksItsListBackwards) {
                               new CLinearPositionMapper(1, 23, 0));
     EXPECT_EQ(Text(syncRate, 13), "1/4");
     EXPECT_EQ(Text(syncRate, 23), "4x");
-    EXPECT_EQ(Text(syncRate, 18), "1/2 Dot");
+    EXPECT_EQ(Text(syncRate, 18), "1/2 dot");
     EXPECT_EQ(Text(syncRate, 24), "Out Of Bounds");
     EXPECT_DOUBLE_EQ(syncRate.GetPositionMapper()->ValueToPosition(0), 1);
     EXPECT_DOUBLE_EQ(syncRate.GetPositionMapper()->ValueToPosition(23), 0);

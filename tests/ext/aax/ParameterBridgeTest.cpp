@@ -8,12 +8,14 @@
 #include "core/Command.h"
 #include "datamodel/info/ParamValueToText.h"
 #include "datamodel/info/PositionMapper.h"
+#include "math/functions/UnaryFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,44 @@ TEST(ParameterBridge, ValuesRoundTripThroughTheTaper) {
     EXPECT_EQ(whole.parameter->TaperDelegate().Constrain(200.0), 200.0); // snapped, not limited
     CBridge toggle(CParamInfo(0, 0, 1, 0, "On"));
     EXPECT_EQ(toggle.parameter->TaperDelegate().Constrain(0.6), 1.0);
+}
+
+// A value the host sets through its normalized value comes back as it was typed: logarithmic,
+// curved and reversed mappings alike.
+TEST(ParameterBridge, AValueSetThroughItsNormalizedValueComesBackExactly) {
+    CBridge frequency(Frequency());
+    CBridge attack(CParamInfo(2, 0.1, 2000.0, 10.0, "Attack", "ms", nullptr,
+                              new CParamValueToText("%.1f"),
+                              new Tovik::DataModel::Objects::CFunctionPositionMapper(
+                                  2, 0.1, 2000.0, Tovik::Math::GetNormExp3Function().Clone(),
+                                  Tovik::Math::GetNormLog3Function().Clone())));
+    CBridge reversed(
+        CParamInfo(2, 0.0, 23.0, 13.0, "Down", "", nullptr, nullptr,
+                   new Tovik::DataModel::Objects::CLinearPositionMapper(2, 23.0, 0.0)));
+    struct SCase {
+        CBridge& bridge;
+        std::vector<double> values;
+    } cases[] = {
+        {frequency, {20.0, 333.3, 400.0, 401.0, 1000.0, 2200.0, 12345.678, 20000.0}},
+        {attack, {0.1, 0.5, 10.0, 333.3, 1000.0, 1999.9}},
+        {reversed, {0.0, 1.0, 9.0, 13.0, 22.5, 23.0}},
+    };
+    for (SCase& c : cases) {
+        const AAX_ITaperDelegate<double>& taper = c.bridge.parameter->TaperDelegate();
+        for (const double value : c.values) {
+            const double normalized = taper.RealToNormalized(value);
+            EXPECT_GE(normalized, 0.0);
+            EXPECT_LE(normalized, 1.0);
+            EXPECT_EQ(taper.NormalizedToReal(normalized), value)
+                << c.bridge.parameter->Name() << " " << value;
+        }
+    }
+    // Any value of up to 14 significant digits.
+    const AAX_ITaperDelegate<double>& taper = frequency.parameter->TaperDelegate();
+    for (int i = 0; i <= 1000; ++i) {
+        const double value = (2000.0 + i * 1998.0) / 100.0; // 20, 39.98, ... 20000
+        ASSERT_EQ(taper.NormalizedToReal(taper.RealToNormalized(value)), value) << value;
+    }
 }
 
 TEST(ParameterBridge, DisplayTextsCarryTheUnitAndReadTheConvertersNumbers) {

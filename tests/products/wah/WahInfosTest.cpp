@@ -75,7 +75,7 @@ TEST(WahInfosTest, TextsFollowTheirConverters) {
     const SWahInfos& infos = GetWahInfos();
     EXPECT_EQ(Text(infos.inputs[kWahSyncRate], 13.0), "1/4");
     EXPECT_EQ(Text(infos.inputs[kWahSyncRate], 23.0), "4x");
-    EXPECT_EQ(Text(infos.inputs[kWahSyncRate], 18.0), "1/2 Dot");
+    EXPECT_EQ(Text(infos.inputs[kWahSyncRate], 18.0), "1/2 dot");
     EXPECT_EQ(Text(infos.inputs[kWahAutoType], 1.0), "LFO Wah");
     EXPECT_EQ(Text(infos.inputs[kWahInGain], 3.0), "+3.0");
     EXPECT_EQ(Text(infos.inputs[kWahRate], 0.5), "0.50");

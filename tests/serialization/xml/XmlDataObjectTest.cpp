@@ -198,6 +198,38 @@ TEST(XmlDataObject, NumbersAreWrittenWithTheirTypesDigits) {
     EXPECT_EQ(ReadText(object, "n"), "0");
 }
 
+// The form of preset files: the shortest text that reads back as the same double, in objects
+// written through the stream too; other numbers keep their form.
+TEST(XmlDataObject, ShortestDoublesAreTheShortestTextOfTheSameDouble) {
+    struct {
+        double value;
+        const char* text;
+    } const doubles[] = {
+        {0.1, "0.1"},
+        {333.3, "333.3"},
+        {400.00000000000006, "400.00000000000006"},
+        {1e-5, "1e-05"},
+        {1e21, "1e+21"},
+        {-0.0, "-0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : doubles) {
+        CXmlDataObject object("R", 0);
+        object.SetShortestDoubles(true);
+        object.WriteDouble("v", c.value);
+        EXPECT_EQ(ReadText(object, "v"), c.text);
+    }
+    CXmlDataObject object("R", 0);
+    object.SetShortestDoubles(true);
+    object.WriteObject("o",
+                       MakeWriter([](IWriteDataStream& s) { return s.WriteDouble("d", 0.1); }));
+    object.WriteFloat("f", 0.1f);
+    EXPECT_NE(XmlText(object).find("<o d=\"0.1\"/>"), std::string::npos) << XmlText(object);
+    EXPECT_EQ(ReadText(object, "f"), "0.10000000149");
+    const CXmlDataObject copy(object);
+    EXPECT_TRUE(copy.HasShortestDoubles());
+}
+
 TEST(XmlDataObject, NumbersRoundTripExactlyThroughTheText) {
     const double doubles[] = {0.1,
                               1.0 / 3.0,
@@ -209,43 +241,49 @@ TEST(XmlDataObject, NumbersRoundTripExactlyThroughTheText) {
                               std::numeric_limits<double>::quiet_NaN()};
     const float floats[] = {0.1f, 1.0f / 3.0f, std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::denorm_min(), -1e-30f};
-    CXmlDataObject written("Preset", 0);
-    for (std::size_t i = 0; i < std::size(doubles); ++i)
-        written.WriteDouble(("d" + std::to_string(i)).c_str(), doubles[i]);
-    for (std::size_t i = 0; i < std::size(floats); ++i)
-        written.WriteFloat(("f" + std::to_string(i)).c_str(), floats[i]);
-    const std::string text = XmlText(written);
+    // In either form of doubles.
+    for (const bool shortest : {false, true}) {
+        SCOPED_TRACE(shortest);
+        CXmlDataObject written("Preset", 0);
+        written.SetShortestDoubles(shortest);
+        for (std::size_t i = 0; i < std::size(doubles); ++i)
+            written.WriteDouble(("d" + std::to_string(i)).c_str(), doubles[i]);
+        for (std::size_t i = 0; i < std::size(floats); ++i)
+            written.WriteFloat(("f" + std::to_string(i)).c_str(), floats[i]);
+        const std::string text = XmlText(written);
 
-    CXmlDataObject read("Preset", 0);
-    ASSERT_TRUE(read.Parse(text.c_str()));
-    for (std::size_t i = 0; i < std::size(doubles); ++i) {
-        double value = 7;
-        EXPECT_TRUE(read.ReadDouble(("d" + std::to_string(i)).c_str(), value));
-        if (std::isnan(doubles[i]))
-            EXPECT_TRUE(std::isnan(value));
-        else
-            EXPECT_EQ(std::memcmp(&value, &doubles[i], sizeof value), 0) << i;
+        CXmlDataObject read("Preset", 0);
+        ASSERT_TRUE(read.Parse(text.c_str()));
+        for (std::size_t i = 0; i < std::size(doubles); ++i) {
+            double value = 7;
+            EXPECT_TRUE(read.ReadDouble(("d" + std::to_string(i)).c_str(), value));
+            if (std::isnan(doubles[i]))
+                EXPECT_TRUE(std::isnan(value));
+            else
+                EXPECT_EQ(std::memcmp(&value, &doubles[i], sizeof value), 0) << i;
+        }
+        for (std::size_t i = 0; i < std::size(floats); ++i) {
+            float value = 7;
+            EXPECT_TRUE(read.ReadFloat(("f" + std::to_string(i)).c_str(), value));
+            EXPECT_EQ(std::memcmp(&value, &floats[i], sizeof value), 0) << i;
+        }
+        // Written again from what was read, the text is the same.
+        CXmlDataObject rewritten("Preset", 0);
+        rewritten.SetShortestDoubles(shortest);
+        for (std::size_t i = 0; i < std::size(doubles); ++i) {
+            const std::string name = "d" + std::to_string(i);
+            double value = 0;
+            read.ReadDouble(name.c_str(), value);
+            rewritten.WriteDouble(name.c_str(), value);
+        }
+        for (std::size_t i = 0; i < std::size(floats); ++i) {
+            const std::string name = "f" + std::to_string(i);
+            float value = 0;
+            read.ReadFloat(name.c_str(), value);
+            rewritten.WriteFloat(name.c_str(), value);
+        }
+        EXPECT_EQ(XmlText(rewritten), text);
     }
-    for (std::size_t i = 0; i < std::size(floats); ++i) {
-        float value = 7;
-        EXPECT_TRUE(read.ReadFloat(("f" + std::to_string(i)).c_str(), value));
-        EXPECT_EQ(std::memcmp(&value, &floats[i], sizeof value), 0) << i;
-    }
-    // Written again from what was read, the text is the same.
-    CXmlDataObject rewritten("Preset", 0);
-    for (std::size_t i = 0; i < std::size(doubles); ++i) {
-        const std::string name = "d" + std::to_string(i);
-        double value = 0;
-        read.ReadDouble(name.c_str(), value);
-        rewritten.WriteDouble(name.c_str(), value);
-    }
-    for (std::size_t i = 0; i < std::size(floats); ++i) {
-        const std::string name = "f" + std::to_string(i);
-        float value = 0;
-        read.ReadFloat(name.c_str(), value);
-        rewritten.WriteFloat(name.c_str(), value);
-    }
-    EXPECT_EQ(XmlText(rewritten), text);
 }
 
 TEST(XmlDataObject, NumberTextsAreReadAsTheirLeadingNumber) {

@@ -396,7 +396,7 @@ TEST_P(DefaultSkinLayout, EveryTextFitsItsBoxWithTheLongestTextItCanShow) {
     }
     // Among them the widest ends of the converters, and the longest list entries.
     for (const char* text : {"-100 %", "+40.0 dB", "2000.0 ms", "20.0 Hz", "22.0 k Hz", "1/64 dot",
-                             "1/2 Dot", "Off", "On"})
+                             "1/2 dot", "Off", "On"})
         EXPECT_TRUE(shown.count(text)) << text << " in " << testing::PrintToString(shown);
 }
 
