@@ -698,6 +698,8 @@ public:
     CConstMIDICCMessageTimerProxy* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
 
 private:
+    // One run of a setup menu, which may outlive its command.
+    class CMIDISetupMenuRun;
     // The skin build's MIDI group: a setup menu for each input and output parameter, the
     // transport's and the preset triggers', the settings and the reload, each only when the skin
     // refers to its name.
