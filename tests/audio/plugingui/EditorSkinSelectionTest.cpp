@@ -133,8 +133,9 @@ protected:
         std::vector<std::string> shown;
         for (const Win::SAgentRequest& request : driver.Agent().TakeRequests()) {
             if (request.kind == Win::SAgentRequest::EKind::File) {
-                if (editor)
+                if (editor) {
                     EXPECT_EQ(request.owner, editor->GetWindowHandle());
+                }
                 EXPECT_EQ(request.file.filters.size(), 1u);
                 if (!request.file.filters.empty()) {
                     EXPECT_EQ(request.file.filters[0].description, "Skin Files (*.xml)");
