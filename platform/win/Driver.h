@@ -99,8 +99,8 @@ struct SDragHelperCall {
 // dump to stderr and aborts.
 //
 // The reporter receives every failure (leaks, stalls); the default writes it to stderr and aborts
-// the process. Methods other than OnIdle, SetStallHandler, SetIdleBound and the trace belong to
-// the driver's thread.
+// the process. Methods other than OnIdle, OnRequest, SetStallHandler, SetIdleBound and the trace
+// belong to the driver's thread.
 class CTestDriver {
 public:
     using FailureReporter = std::function<void(const std::string& failure)>;
@@ -127,6 +127,12 @@ public:
     // DoDragDrop loop runs on the driver's thread, Pump does nothing, so the actions of a step
     // only inject and the loop receives their input (an Escape, a release) itself.
     void OnIdle(std::function<void()> step);
+    // A step for one request to the user agent (a menu, a file, folder or colour dialog, a
+    // message box) that the driver's thread opens from now on: the request numbered index (0:
+    // the next one). It runs while that request is open, before the idle steps and before the
+    // agent answers, as what the user does meanwhile in another window; earlier requests pass
+    // it by.
+    void OnRequest(int index, std::function<void()> step);
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);
     // Real time a blocking call waits for a post, or a cross-thread send for its reply, before

@@ -14,7 +14,8 @@
 //
 // The agent is called on the thread that asked, inside the asking call, never with a lock held.
 // Before it is asked, that thread serves the messages other threads sent to it and runs the test
-// driver's idle steps (what happens while the menu or dialog is open); when the owner is
+// driver's steps for that request, then its idle steps (what happens while the menu or dialog
+// is open); when the owner is
 // destroyed meanwhile, the request ends unanswered (dismissed, cancelled). While a dialog request
 // (file, folder, colour, message box) is asked, the owner's top-level ancestor is disabled and
 // enabled again afterwards only when it was enabled before; the owner itself, when it is a child

@@ -89,6 +89,27 @@ void CDriverState::AddIdleStep(std::function<void()> step) {
     m_idleSteps.push_back(std::move(step));
 }
 
+void CDriverState::AddRequestStep(int index, std::function<void()> step) {
+    std::lock_guard lock(m_mutex);
+    m_requestSteps.push_back({index, std::move(step)});
+}
+
+std::vector<std::function<void()>> CDriverState::OpenRequest(DWORD queueThreadId) {
+    std::vector<std::function<void()>> due;
+    std::lock_guard lock(m_mutex);
+    if (queueThreadId != threadId)
+        return due;
+    for (auto step = m_requestSteps.begin(); step != m_requestSteps.end();) {
+        if (step->first-- > 0) {
+            ++step;
+            continue;
+        }
+        due.push_back(std::move(step->second));
+        step = m_requestSteps.erase(step);
+    }
+    return due;
+}
+
 void CDriverState::AddIdleStepsFirst(std::vector<std::function<void()>> steps) {
     std::lock_guard lock(m_mutex);
     m_idleSteps.insert(m_idleSteps.begin(), std::make_move_iterator(steps.begin()),
@@ -330,6 +351,10 @@ void CTestDriver::SetAutoAdvance(bool on) {
 
 void CTestDriver::OnIdle(std::function<void()> step) {
     m_state->AddIdleStep(std::move(step));
+}
+
+void CTestDriver::OnRequest(int index, std::function<void()> step) {
+    m_state->AddRequestStep(index, std::move(step));
 }
 
 void CTestDriver::SetStallHandler(StallHandler handler) {

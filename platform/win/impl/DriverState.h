@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tovik::Platform::Win::Impl {
@@ -26,6 +27,11 @@ public:
     // Runs the next idle step when queue belongs to the driver's thread; false when none ran.
     bool RunIdleStep(DWORD queueThreadId);
     void AddIdleStep(std::function<void()> step);
+    // A step for the request numbered index from now on (CTestDriver::OnRequest).
+    void AddRequestStep(int index, std::function<void()> step);
+    // Counts a request opened on the queue's thread (none but the driver's counts); the steps
+    // due at it, in the order they were added.
+    std::vector<std::function<void()>> OpenRequest(DWORD queueThreadId);
     // Queues steps ahead of those already queued, keeping their order.
     void AddIdleStepsFirst(std::vector<std::function<void()>> steps);
     bool AutoAdvance() const;
@@ -47,6 +53,8 @@ private:
     mutable std::mutex m_mutex;
     CTestDriver::FailureReporter m_reporter;
     std::deque<std::function<void()>> m_idleSteps;
+    // Each with the number of requests still to pass before its own.
+    std::vector<std::pair<int, std::function<void()>>> m_requestSteps;
     bool m_autoAdvance = false;
     long long m_idleBoundMs;
     CTestDriver::StallHandler m_stallHandler;

@@ -11,7 +11,9 @@
 #include "win/impl/UserAgentCall.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Tovik::Platform::Win {
 
@@ -81,15 +83,22 @@ bool RunWhileRequestOpen(HWND owner) {
     const std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!queue)
         return !owner || IsWindow(owner);
+    const auto currentDriver = [] {
+        std::lock_guard lock(Desktop().mutex);
+        return Desktop().driver;
+    };
+    std::vector<std::function<void()>> due;
+    if (const std::shared_ptr<CDriverState> driver = currentDriver())
+        due = driver->OpenRequest(queue->id);
+    for (std::function<void()>& step : due) {
+        ServeIncomingSends(*queue);
+        step();
+    }
     for (;;) {
         ServeIncomingSends(*queue);
         if (owner && !IsWindow(owner))
             return false;
-        std::shared_ptr<CDriverState> driver;
-        {
-            std::lock_guard lock(Desktop().mutex);
-            driver = Desktop().driver;
-        }
+        const std::shared_ptr<CDriverState> driver = currentDriver();
         if (!driver || !driver->RunIdleStep(queue->id))
             return true;
     }

@@ -13,8 +13,9 @@ IUserAgent& CurrentUserAgent() noexcept;
 std::string MenuLabelOf(const std::string& text);
 
 // What happens while a request is open, before the agent answers: the calling thread serves the
-// sends of other threads and runs the test driver's idle steps in turn. False when owner (non-null)
-// is no longer a window, so the request ends unanswered.
+// sends of other threads and runs the test driver's steps for this request
+// (CTestDriver::OnRequest), then its idle steps in turn. False when owner (non-null) is no longer a
+// window, so the request ends unanswered.
 bool RunWhileRequestOpen(HWND owner);
 
 // Disables the top-level ancestor of a dialog's owner for its lifetime, and enables it again

@@ -1,11 +1,16 @@
 #include "datamodel/info/Action.h"
 
+#include <utility>
+
 namespace Tovik::DataModel::Objects {
 
 CAction::CAction(Core::ICommand* target, bool owned)
     : m_target(target, owned) {}
 
-CAction::~CAction() = default;
+CAction::~CAction() {
+    if (m_deleted != nullptr)
+        *m_deleted = true;
+}
 
 void CAction::Execute() {
     if (!m_enabled || !m_target.Get())
@@ -18,15 +23,30 @@ void CAction::Execute() {
             throw;
         }
     }
+    // The target may delete the action (its owner going inside a modal loop the target runs):
+    // then nothing of it is touched afterwards, and an outer execution learns it too.
+    bool deleted = false;
+    bool* const outer = std::exchange(m_deleted, &deleted);
+    const auto returned = [&] {
+        if (deleted) {
+            if (outer != nullptr)
+                *outer = true;
+            return false;
+        }
+        m_deleted = outer;
+        return true;
+    };
     // A throwing target must not leave the action executing for good: its end is notified before
     // the exception goes on to the caller.
     try {
         m_target->Execute();
     } catch (...) {
-        EndExecution();
+        if (returned())
+            EndExecution();
         throw;
     }
-    EndExecution();
+    if (returned())
+        EndExecution();
 }
 
 void CAction::EndExecution() {

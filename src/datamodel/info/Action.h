@@ -36,7 +36,8 @@ class IConstActionWrapper : public virtual IAction, public virtual Core::IDiscon
 //
 // Re-entrancy: a target may execute the same action again; the executing-changed event fires
 // only when the outermost execution starts and ends. An exception of the target passes to the
-// caller, and the action is idle again (with its end notified) when it does.
+// caller, and the action is idle again (with its end notified) when it does. A target may
+// delete the action while it runs: the execution then returns without touching it.
 class CAction : public virtual IConstActionWrapper {
 public:
     // Enabled and idle, with an unnamed description. A null target makes Execute do nothing.
@@ -80,6 +81,8 @@ private:
     int m_executing = 0;
     mutable Core::CEventProvider m_executingChanged;
     Core::TOwnership<Core::ICommand> m_target;
+    // Set by the destructor: the flag of the innermost execution in progress, if any.
+    bool* m_deleted = nullptr;
     mutable Core::CEventProvider m_enabledChanged;
     bool m_enabled = true;
 };

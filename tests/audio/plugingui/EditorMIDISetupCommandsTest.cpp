@@ -414,6 +414,74 @@ TEST_F(EditorMIDISetup, ACommandGoneWithItsLearnerAndWindowLeavesNothingBehind) 
     driver.Pump();
 }
 
+// The host deletes the editor, or the editor and the instance (its MIDI controller going right
+// after), or reconnects the editor (which deletes the skin's setup commands) from another of its
+// windows while a setup menu is open: the choice is dropped, the menu's gesture ends where the
+// editor stays, and nothing freed is touched afterwards (AddressSanitizer).
+TEST_F(EditorMIDISetup, TheEditorOrTheCommandGoesWhileASetupMenuIsOpen) {
+    using Setting = bool (*)(Plugin::CMIDIController&);
+    const struct {
+        const char* name;
+        const char* choice;
+        Setting chosen; // what the choice would change
+    } menus[] = {
+        {"Show_dsp.input2_ControlSetup", "MIDI Learn",
+         [](Plugin::CMIDIController& c) {
+             return c.GetInputCCSettings().GetItem(2)->IsMIDIEnabled();
+         }},
+        {"Show_dsp.output0_ControlSetup", "Enable Automation Output",
+         [](Plugin::CMIDIController& c) {
+             return c.GetOutputCCSettings().GetItem(0)->IsAutomationEnabled();
+         }},
+        {"Show_NextPreset_ControlSetup", "MIDI Learn",
+         [](Plugin::CMIDIController& c) {
+             return c.GetNextPresetSetting().IsMIDIEnabled();
+         }},
+    };
+    enum class EGoes { kEditor, kInstance, kConnection };
+    for (const auto& menu : menus) {
+        for (const EGoes goes : {EGoes::kEditor, EGoes::kInstance, EGoes::kConnection}) {
+            SCOPED_TRACE(std::string(menu.name) + (goes == EGoes::kEditor     ? ", editor"
+                                                   : goes == EGoes::kInstance ? ", instance"
+                                                                              : ", reconnect"));
+            auto instanceController = std::make_unique<Plugin::CMIDIController>(
+                Controller().GetInputCCSettings().GetCount(),
+                Controller().GetOutputCCSettings().GetCount());
+            connections.GetTable().midiController = instanceController.get();
+            editor = std::make_unique<Editor>();
+            editor->SetGUIConnections(&connections);
+            OpenWith("Show_dsp.input2_ControlSetup;Show_dsp.output0_ControlSetup;"
+                     "Show_NextPreset_ControlSetup");
+            const bool before = menu.chosen(*instanceController);
+            const int records = history.records;
+            driver.OnIdle([&] {
+                if (goes == EGoes::kConnection) {
+                    editor->SetGUIConnections(nullptr);
+                    return;
+                }
+                editor.reset();
+                if (goes == EGoes::kInstance)
+                    instanceController.reset();
+            });
+            driver.Agent().QueueMenuLabel(menu.choice);
+            ASSERT_NE(Action(menu.name), nullptr);
+            Action(menu.name)->Execute();
+            driver.Pump();
+            if (goes == EGoes::kConnection) {
+                ASSERT_NE(editor, nullptr);
+                EXPECT_FALSE(Capturing());
+                EXPECT_EQ(history.records, records);
+                EXPECT_EQ(menu.chosen(*instanceController), before);
+            } else {
+                EXPECT_EQ(editor, nullptr);
+            }
+            driver.Agent().Reset();
+            editor.reset();
+        }
+    }
+    connections.GetTable().midiController = &Controller();
+}
+
 // A state applied on another thread (a host's set-chunk call) while every kind of setup command
 // listens: the skin is refreshed on the window's thread only.
 TEST_F(EditorMIDISetup, AStateAppliedOnAnotherThreadRefreshesTheSkinOnTheWindowsThread) {

@@ -15,11 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -129,7 +133,9 @@ protected:
         std::vector<std::string> shown;
         for (const Win::SAgentRequest& request : driver.Agent().TakeRequests()) {
             if (request.kind == Win::SAgentRequest::EKind::File) {
-                EXPECT_EQ(request.owner, editor->GetWindowHandle());
+                if (editor) {
+                    EXPECT_EQ(request.owner, editor->GetWindowHandle());
+                }
                 EXPECT_EQ(request.file.filters.size(), 1u);
                 if (!request.file.filters.empty()) {
                     EXPECT_EQ(request.file.filters[0].description, "Skin Files (*.xml)");
@@ -143,6 +149,21 @@ protected:
             }
         }
         return shown;
+    }
+    // Whether another thread (a host's, saving the state) takes the editor's lock now, as it
+    // does at once when this thread holds none. A hang guard of 30 s ends the test run, since
+    // the thread would stay blocked on a lock about to be destroyed.
+    bool LockFreeForAnotherThread() {
+        auto taken = std::make_shared<std::promise<void>>();
+        std::future<void> done = taken->get_future();
+        std::thread([open = editor.get(), taken] {
+            open->GetSkinFile();
+            taken->set_value();
+        }).detach();
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            return true;
+        ADD_FAILURE() << "the editor's lock is held while a box is up";
+        std::abort();
     }
     // Queues the user's answers to the file dialogs: a skin's name, or "" to cancel.
     void QueueChoices(const std::vector<std::string>& choices) {
@@ -406,6 +427,78 @@ TEST_F(EditorSkinSelection, TheEditorGoesWhileTheSkinChoiceDialogIsUp) {
             EXPECT_EQ(editor, nullptr);
             EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
             driver.Agent().Reset();
+        }
+    }
+    NewEditor();
+}
+
+// The host deletes the editor, or the whole instance, from another of its windows while a box of
+// a skin that does not load is up: the skin widget's own report (of a skin that does not
+// pre-parse, or of one whose load fails), or each error box of the editor's, found by its place
+// among the requests of the opening. Each box runs without the editor's lock (another thread
+// takes it meanwhile), and nothing of
+// the editor, its lock, its widget or the instance is touched once it has gone
+// (AddressSanitizer).
+TEST_F(EditorSkinSelection, TheEditorGoesWhileABoxOfASkinThatDoesNotLoadIsUp) {
+    WriteSkin("badaction", "<SKIN right_click_action=\"nothing\"/>");
+    const std::string ownTitle = "Choose skin for current preset@broken";
+    const struct {
+        const char* box; // the box the editor goes in
+        std::string own;
+        std::string globalSetting;
+        bool factoryBroken;
+        std::vector<std::string> choices; // "" cancels
+        std::vector<std::string> before;  // the requests before that box
+    } cases[] = {
+        {kSkinReportBox, "broken", "global", false, {}, {}},
+        {kSkinReportBox, "badaction", "global", false, {}, {}},
+        {kLoadFailedBox, "broken", "global", false, {}, {kSkinReportBox}},
+        {kChoiceFailedBox,
+         "broken",
+         "global",
+         false,
+         {"missing"},
+         {kSkinReportBox, kLoadFailedBox, ownTitle, kSkinReportBox}},
+        {kFactoryFailedBox,
+         "broken",
+         "broken",
+         true,
+         {""},
+         {kSkinReportBox, kLoadFailedBox, ownTitle, kSkinReportBox, kSkinReportBox}},
+    };
+    for (const auto& test : cases) {
+        for (const bool instance : {false, true}) {
+            SCOPED_TRACE(std::string(test.box) + " of " + test.own +
+                         (instance ? ", the instance too" : ""));
+            global = std::make_unique<CAudioPluginDefaultSettings>(&paths);
+            global->SetSkinFile(Skin(test.globalSetting).c_str());
+            connections.GetTable().defaultSettings = global.get();
+            if (test.factoryBroken)
+                WriteSkin("default", "<SKIN><COLUMN></SKIN>");
+            NewEditor();
+            editor->ChangeSkinFile(Skin(test.own).c_str());
+            editor->SetGUIConnections(&connections);
+            QueueChoices(test.choices);
+            std::vector<std::string> before;
+            driver.OnRequest(static_cast<int>(test.before.size()), [&] {
+                before = Requests();
+                EXPECT_TRUE(LockFreeForAnotherThread());
+                editor->GetSkinWidget().GetAliveChangedEvent().RemoveListener(&m_aliveChanged);
+                editor.reset();
+                if (instance)
+                    global.reset();
+            });
+            EXPECT_FALSE(editor->Open(top));
+            driver.Pump();
+            EXPECT_EQ(editor, nullptr);
+            EXPECT_EQ(before, test.before);
+            // The widget's report belongs to the host's window and is answered; the editor's
+            // boxes go with its window. Nothing is asked after them.
+            EXPECT_EQ(Requests(), test.box == kSkinReportBox
+                                      ? std::vector<std::string>{kSkinReportBox}
+                                      : std::vector<std::string>{});
+            EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u);
+            WriteSkin("default", "<SKIN width=\"110\" height=\"50\"/>");
         }
     }
     NewEditor();

@@ -111,6 +111,27 @@ TEST_F(ActionTest, AThrowingTargetLeavesTheActionIdleWithItsEndNotified) {
     }
 }
 
+// The target's run may delete the action (its owner going inside a modal loop the target runs),
+// from the outermost execution or a nested one: the executions return without touching the
+// action (AddressSanitizer), and the owned target goes with it.
+TEST_F(ActionTest, ATargetMayDeleteItsAction) {
+    for (const bool nested : {false, true}) {
+        CAction* action = nullptr;
+        bool inner = false;
+        auto* target = new CTarget([&] {
+            if (nested && !inner) {
+                inner = true;
+                action->Execute();
+                return;
+            }
+            delete action;
+        });
+        action = new CAction(target, true);
+        action->Execute();
+        EXPECT_EQ(CTarget::s_live, 0) << nested;
+    }
+}
+
 TEST_F(ActionTest, AThrowingStartListenerLeavesTheActionIdle) {
     CTarget target;
     CAction action(&target, false);

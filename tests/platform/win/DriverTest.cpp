@@ -3,6 +3,7 @@
 #include "support/WindowSystemTest.h"
 #include "system/Clock.h"
 #include "win/Bitmaps.h"
+#include "win/Dialogs.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
 #include "win/Messaging.h"
@@ -11,7 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Tovik::Platform::Win;
 using WinTest::Handler;
@@ -36,6 +39,28 @@ TEST_F(Driver, IdleStepsRunWhenTheGuiThreadWouldBlock) {
     EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.wParam, 5u);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// A request step waits for its request: the first box passes it by (its idle step runs there),
+// the second runs it before its answer, and a step for the next request counts from its own
+// adding.
+TEST_F(Driver, RequestStepsRunInsideTheRequestTheyNumber) {
+    std::vector<std::string> order;
+    const auto box = [&](const char16_t* text) {
+        order.push_back("box " + std::string(text[0] == u'a' ? "a" : "b"));
+        MessageBoxW(nullptr, text, u"", 0);
+    };
+    driver.OnRequest(1, [&] {
+        order.push_back("second");
+        driver.OnRequest(0, [&] { order.push_back("third"); });
+    });
+    driver.OnIdle([&] { order.push_back("idle"); });
+    box(u"a");
+    box(u"b");
+    box(u"a");
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"box a", "idle", "box b", "second", "box a", "third"}));
+    EXPECT_EQ(driver.Agent().TakeRequests().size(), 3u);
 }
 
 TEST_F(Driver, AutoAdvanceMovesTheClockToTheNextTimer) {

@@ -46,7 +46,7 @@ public:
     void Execute() override {
         if (m_afterScripts)
             m_widget.m_deferredAfterScripts = false;
-        m_widget.RunAsOwnJob([this] { m_widget.RunDeferred(); });
+        m_widget.RunAsOwnJob([this] { return m_widget.RunDeferred(); });
     }
 
 private:
@@ -94,8 +94,7 @@ ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
     m_log.BeginLoad();
     const bool parsed = path != nullptr && m_loader.PreParseFile(path);
     const unsigned errors = m_log.GetMessagesCount(0);
-    Report(path);
-    if (!parsed || errors != 0)
+    if (!Report(path) || !parsed || errors != 0)
         return nullptr;
     m_preParsedPath = path;
     return m_skinData.GetModel().GetObjectFilter();
@@ -143,7 +142,8 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
                               : m_loader.LoadFromString(source.c_str(), m_savedState.get());
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
-    Report(isFile ? source.c_str() : nullptr);
+    if (!Report(isFile ? source.c_str() : nullptr))
+        return false;
     m_resources.ReleaseResources(false);
     m_parser.ResetElementHandlers();
     m_loader.ResetState();
@@ -160,10 +160,20 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     return true;
 }
 
-void CGUISkinWidget::Report(const char* skinPath) {
+bool CGUISkinWidget::Report(const char* skinPath) {
     m_log.EndLoad();
-    ReportLoad(m_log, GetParentHandle(), skinPath);
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto report = [this, skinPath] {
+        ReportLoad(m_log, GetParentHandle(), skinPath);
+    };
+    if (m_modalRunner)
+        m_modalRunner(report);
+    else
+        report();
+    if (!*alive)
+        return false;
     m_log.Clear();
+    return true;
 }
 
 void CGUISkinWidget::UnloadSkin() {
@@ -283,15 +293,17 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 
-void CGUISkinWidget::RunDeferred() {
+bool CGUISkinWidget::RunDeferred() {
+    const std::shared_ptr<bool> alive = m_alive;
     std::vector<CDeferred> operations;
     operations.swap(m_deferred);
     for (const CDeferred& operation : operations) {
         if (operation.unload)
             UnloadSkin();
-        else
-            Load(operation.source, operation.isFile, operation.zoom);
+        else if (!Load(operation.source, operation.isFile, operation.zoom) && !*alive)
+            return false;
     }
+    return true;
 }
 
 void CGUISkinWidget::SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command) {

@@ -17,6 +17,7 @@
 #include "serialization/Serialize.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -135,6 +136,13 @@ public:
             ++m_messagesInProgress;
     }
 
+    // How the widget's own boxes (a load's report) run: the owner lets go of what it holds
+    // around each (its locks), since a box's loop dispatches the host's windows, one of which may
+    // delete the owner and the widget with it; the widget asks afterwards whether it is still
+    // there. Without one a box runs as it is. Window thread.
+    using ModalRunner = std::function<void(const std::function<void()>& box)>;
+    void SetModalRunner(ModalRunner runner) { m_modalRunner = std::move(runner); }
+
     // The owner's undo history, recorded at the end of each gesture that changed the model.
     Serialization::IHistoryManager* undoHistory = nullptr;
 
@@ -179,8 +187,9 @@ private:
     class CDeferredRun;
 
     bool Load(const std::string& source, bool isFile, double zoom);
-    // Reports what the load logged, then empties the log.
-    void Report(const char* skinPath);
+    // Reports what the load logged, then empties the log; false when the widget went inside the
+    // report's box (nothing of it may be touched then).
+    bool Report(const char* skinPath);
     void Activate();
     void Close();
     void StopAndUnload();
@@ -188,7 +197,8 @@ private:
     // Keeps the operation for later while a message of the window is in progress (true); it is
     // posted to the window's thread once the outermost message has been handled.
     bool DeferWhileBusy(CDeferred operation);
-    void RunDeferred();
+    // False when the widget went inside a load's report.
+    bool RunDeferred();
     void CaptureModelState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                            bool incremental);
     // The saved state into the live model, not counted as a change.
@@ -231,6 +241,7 @@ private:
     bool m_deferredAfterScripts = false;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ModalRunner m_modalRunner;
 };
 
 } // namespace Tovik::AppEngine

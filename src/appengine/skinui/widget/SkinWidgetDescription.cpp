@@ -6,10 +6,11 @@ namespace Tovik::AppEngine {
 
 void CSkinWidgetDescription::ReportLoad(CoreUtilities::CMemMessageLog& log,
                                         Platform::Win::HWND owner, const char* skinName) {
-    if (m_showMessages)
-        ShowLoadingReport(log, owner, m_showWarnings, m_showInfo, skinName);
     if (!m_logFilePath.empty())
         WriteLoadingReport(log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, skinName);
+    // Last: the box's loop may see the widget go.
+    if (m_showMessages)
+        ShowLoadingReport(log, owner, m_showWarnings, m_showInfo, skinName);
 }
 
 } // namespace Tovik::AppEngine

@@ -36,7 +36,8 @@ public:
 
 protected:
     // Reports what the load logged as the settings ask (the box owned by owner, may be null);
-    // the log is left as it is.
+    // the log is left as it is. The box comes last and nothing is touched after it, so that a
+    // widget deleted inside the box's loop is not touched by the report.
     void ReportLoad(CoreUtilities::CMemMessageLog& log, Platform::Win::HWND owner,
                     const char* skinName);
 

@@ -189,18 +189,38 @@ CAudioPluginSkinGUI::CSkinCommandScope::~CSkinCommandScope() {
 
 void CAudioPluginSkinGUI::CCountedLock::Lock() {
     CCriticalSection::Lock();
-    ++m_depth;
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void CAudioPluginSkinGUI::CCountedLock::Unlock() {
-    --m_depth;
+    if (--m_depth == 0)
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
     CCriticalSection::Unlock();
 }
 
 bool CAudioPluginSkinGUI::CCountedLock::TryLock() {
     if (!CCriticalSection::TryLock())
         return false;
-    ++m_depth;
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
+int CAudioPluginSkinGUI::CCountedLock::GetDepth() const {
+    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id() ? m_depth : 0;
+}
+
+bool CAudioPluginSkinGUI::RunWithoutLock(const std::function<void()>& run) {
+    const std::shared_ptr<const bool> alive = m_alive;
+    const int depth = m_lock.GetDepth();
+    for (int level = 0; level < depth; ++level)
+        m_lock.Unlock();
+    run();
+    if (!*alive)
+        return false;
+    for (int level = 0; level < depth; ++level)
+        m_lock.Lock();
     return true;
 }
 
@@ -216,15 +236,7 @@ CAudioPluginSkinGUI::CModalLock::~CModalLock() {
 }
 
 bool CAudioPluginSkinGUI::CModalLock::RunModal(const std::function<void()>& run) {
-    const int depth = m_editor.m_lock.GetDepth();
-    for (int level = 0; level < depth; ++level)
-        m_editor.m_lock.Unlock();
-    run();
-    if (IsEditorGone())
-        return false;
-    for (int level = 0; level < depth; ++level)
-        m_editor.m_lock.Lock();
-    return true;
+    return m_editor.RunWithoutLock(run);
 }
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
@@ -295,6 +307,9 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         m_skinWidget->GetDestroyedEvent().AddListener(&m_windowDestroyedCommand);
         m_skinWidget->GetParentChangedEvent().AddListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().AddListener(&m_messagesEndedCommand);
+        // A skin's loading report runs inside the builds, which hold the lock.
+        m_skinWidget->SetModalRunner(
+            [this](const std::function<void()>& box) { RunWithoutLock(box); });
         WireSkinWidget();
         if (m_skinState) {
             m_skinWidget->ApplyState(*m_skinState);
@@ -753,7 +768,7 @@ double CAudioPluginSkinGUI::GetSkinLoadScale() const {
 }
 
 bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
-    System::CScopedLock lock(m_lock);
+    CModalLock lock(*this);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this, parent] { BuildAndLoadSkin(parent); });
         return false;
@@ -776,6 +791,9 @@ bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     if (widget.IsCreated() ||
         (parent != nullptr && widget.CreateChildWindow(parent, true, true, 0)))
         loaded = shown || (hasFile && BuildSkinModel(parent, scale));
+    // The report of a skin that does not load lets the host's windows delete the editor.
+    if (lock.IsEditorGone())
+        return false;
     m_sizeNotificationAllowed = true;
     if (m_sizeChangePending && widget.IsCreated())
         NotifySizeChanged();

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tovik::AppEngine {
@@ -386,17 +387,24 @@ private:
         CCommandScope m_command;
     };
     // The editor's lock, counting the levels its owner holds, so that a modal run can let go of
-    // all of them (CModalLock::RunModal). The count is the owner's: read only with the lock held.
+    // all of them (RunWithoutLock).
     class CCountedLock : public System::CCriticalSection {
     public:
         void Lock() override;
         void Unlock() override;
         bool TryLock() override;
-        int GetDepth() const { return m_depth; }
+        // The levels the calling thread holds: 0 while another thread holds the lock, or none.
+        int GetDepth() const;
 
     private:
+        // Both the owner's alone: the owner's identity is set and cleared by the owner, so no
+        // other thread ever reads its own identity there.
         int m_depth = 0;
+        std::atomic<std::thread::id> m_owner{};
     };
+    // Runs a modal loop with every level of the lock that this thread holds released, and takes
+    // them again; false, nothing taken, when the editor went meanwhile.
+    bool RunWithoutLock(const std::function<void()>& run);
     // The editor's lock for the skin commands, whose dialogs and boxes run modal loops: each
     // loop runs with every level of the lock released (a host window deleting the editor inside
     // it must not destroy a held lock), and a guard whose editor went meanwhile lets go of
@@ -698,6 +706,8 @@ public:
     CConstMIDICCMessageTimerProxy* GetLastMIDIMessage() const { return m_lastMIDIMessage.get(); }
 
 private:
+    // One run of a setup menu, which may outlive its command.
+    class CMIDISetupMenuRun;
     // The skin build's MIDI group: a setup menu for each input and output parameter, the
     // transport's and the preset triggers', the settings and the reload, each only when the skin
     // refers to its name.

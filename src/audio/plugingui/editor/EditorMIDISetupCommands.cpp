@@ -103,6 +103,41 @@ MakeMIDISetupRelay(Core::IEventProvider* source, GUI::IWidget& window, Core::ICo
 
 } // namespace
 
+// One run of a setup menu, a gesture of the skin from the menu's opening to the end of what the
+// choice does. While the menu is open the host's other windows work, and one may delete the
+// editor (the instance with it) or reconnect it, which deletes the command: the run holds the
+// editor's command scope, the command's liveness and the skin's capture (the editor's, so good
+// while the editor is), and once the menu has closed hands out a choice only when both are still
+// there. Window thread.
+class CAudioPluginSkinGUI::CMIDISetupMenuRun {
+public:
+    CMIDISetupMenuRun(CAudioPluginSkinGUI& editor, std::shared_ptr<const bool> commandAlive,
+                      Core::ICapture& capture)
+        : m_scope(editor)
+        , m_commandAlive(std::move(commandAlive))
+        , m_capture(capture) {
+        m_capture.BeginCapture();
+    }
+    ~CMIDISetupMenuRun() {
+        if (!m_scope.IsEditorGone())
+            m_capture.EndCapture();
+    }
+    CMIDISetupMenuRun(const CMIDISetupMenuRun&) = delete;
+    CMIDISetupMenuRun& operator=(const CMIDISetupMenuRun&) = delete;
+
+    // The item chosen at the mouse; -1 when none was, or when the editor or the command went
+    // while the menu was open (nothing of either may be touched then).
+    int Track(GUI::CPopupMenu& menu, GUI::IWidget& window) {
+        const int chosen = menu.TrackAt(window.GetHandle(), GUI::GetMouseScreenPosition());
+        return m_scope.IsEditorGone() || !*m_commandAlive ? -1 : chosen;
+    }
+
+private:
+    const CCommandScope m_scope;
+    const std::shared_ptr<const bool> m_commandAlive;
+    Core::ICapture& m_capture;
+};
+
 CMIDISetupRefreshRelay::CMIDISetupRefreshRelay(Core::IEventProvider& source,
                                                System::IThreadInvoker& windowInvoker,
                                                Core::ICommand& refresh)
@@ -137,6 +172,7 @@ CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::CMIDIAutomSetupMenuCommand(
                                           window, refresh)) {}
 
 CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::~CMIDIAutomSetupMenuCommand() {
+    *m_alive = false;
     m_settingRelay.reset();
     m_useGlobalRelay.reset();
     if (m_settingsWindow)
@@ -146,43 +182,41 @@ CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::~CMIDIAutomSetupMenuCommand() {
 }
 
 void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::Execute() {
-    // A rebuild that comes due while the menu is open waits for the command to return.
-    CCommandScope scope(m_editor);
-    m_capture.BeginCapture();
-    {
-        GUI::CPopupMenu menu;
-        const SMIDILearnItems learn = AddMIDILearnItems(menu, m_learner);
-        const int automation =
-            menu.AddTextItem(m_output ? "Enable Automation Output" : "Enable Automation", nullptr);
-        const int settings = menu.AddTextItem(
-            m_output ? "Control Output Settings..." : "Control Settings...", nullptr);
-        const int allControls = m_allControls
-                                    ? menu.AddTextItem(m_output ? "All Controls Output Settings..."
-                                                                : "All Controls Settings...",
-                                                       nullptr)
-                                    : -1;
-        menu.SetItemChecked(automation, m_setting.IsAutomationEnabled());
-        // The host automates an input parameter whatever the setting says.
-        menu.SetItemEnabled(automation, m_output);
+    // A rebuild that comes due while the menu is open waits for the run to end.
+    CMIDISetupMenuRun run(m_editor, m_alive, m_capture);
+    GUI::CPopupMenu menu;
+    const SMIDILearnItems learn = AddMIDILearnItems(menu, m_learner);
+    const int automation =
+        menu.AddTextItem(m_output ? "Enable Automation Output" : "Enable Automation", nullptr);
+    const int settings =
+        menu.AddTextItem(m_output ? "Control Output Settings..." : "Control Settings...", nullptr);
+    const int allControls = m_allControls
+                                ? menu.AddTextItem(m_output ? "All Controls Output Settings..."
+                                                            : "All Controls Settings...",
+                                                   nullptr)
+                                : -1;
+    menu.SetItemChecked(automation, m_setting.IsAutomationEnabled());
+    // The host automates an input parameter whatever the setting says.
+    menu.SetItemEnabled(automation, m_output);
 
-        // -1 when nothing was chosen, which no item has.
-        const int chosen = menu.TrackAt(m_window.GetHandle(), GUI::GetMouseScreenPosition());
-        if (chosen == learn.once || chosen == learn.continuous) {
-            const bool oneShot = chosen == learn.once;
-            Learn(oneShot, oneShot ? learn.onceChecked : learn.continuousChecked);
-        } else if (chosen == learn.unlearn) {
-            m_learner.reset();
-            m_setting.SetMIDIEnabled(false);
-        } else if (chosen == automation) {
-            if (m_useGlobal)
-                m_useGlobal->SetValue(false);
-            m_setting.SetAutomationEnabled(!m_setting.IsAutomationEnabled());
-        } else if (chosen == settings) {
-            ShowSettingsWindow();
-        } else if (chosen == allControls && m_allControls) {
-            m_allControls->Execute();
-        }
-        m_capture.EndCapture();
+    // -1 when nothing was chosen, which no item has.
+    const int chosen = run.Track(menu, m_window);
+    if (chosen == -1)
+        return;
+    if (chosen == learn.once || chosen == learn.continuous) {
+        const bool oneShot = chosen == learn.once;
+        Learn(oneShot, oneShot ? learn.onceChecked : learn.continuousChecked);
+    } else if (chosen == learn.unlearn) {
+        m_learner.reset();
+        m_setting.SetMIDIEnabled(false);
+    } else if (chosen == automation) {
+        if (m_useGlobal)
+            m_useGlobal->SetValue(false);
+        m_setting.SetAutomationEnabled(!m_setting.IsAutomationEnabled());
+    } else if (chosen == settings) {
+        ShowSettingsWindow();
+    } else if (chosen == allControls && m_allControls) {
+        m_allControls->Execute();
     }
 }
 
@@ -227,6 +261,7 @@ CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::CMIDITriggerSetupCommandBase(
     , m_settingRelay(MakeMIDISetupRelay(setting.GetChangedEvent(), window, refresh)) {}
 
 CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::~CMIDITriggerSetupCommandBase() {
+    *m_alive = false;
     m_settingRelay.reset();
     m_settingsWindow.reset();
 }
@@ -239,26 +274,24 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::ShowSettingsWindow(bool 
 }
 
 void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
-    CCommandScope scope(m_editor);
-    m_capture.BeginCapture();
-    {
-        GUI::CPopupMenu menu;
-        const SMIDILearnItems learn = AddMIDILearnItems(menu, m_learner);
-        const int settings = menu.AddTextItem("Control Settings...", nullptr);
+    CMIDISetupMenuRun run(m_editor, m_alive, m_capture);
+    GUI::CPopupMenu menu;
+    const SMIDILearnItems learn = AddMIDILearnItems(menu, m_learner);
+    const int settings = menu.AddTextItem("Control Settings...", nullptr);
 
-        const int chosen = menu.TrackAt(m_window.GetHandle(), GUI::GetMouseScreenPosition());
-        if (chosen == learn.once || chosen == learn.continuous) {
-            const bool oneShot = chosen == learn.once;
-            if (ChooseMIDISetupLearning(m_learner, m_lastMessage, m_setting, oneShot,
-                                        oneShot ? learn.onceChecked : learn.continuousChecked))
-                m_setting.SetMIDIEnabled(true);
-        } else if (chosen == learn.unlearn) {
-            m_learner.reset();
-            m_setting.SetMIDIEnabled(false);
-        } else if (chosen == settings) {
-            ShowSettingsWindow(false);
-        }
-        m_capture.EndCapture();
+    const int chosen = run.Track(menu, m_window);
+    if (chosen == -1)
+        return;
+    if (chosen == learn.once || chosen == learn.continuous) {
+        const bool oneShot = chosen == learn.once;
+        if (ChooseMIDISetupLearning(m_learner, m_lastMessage, m_setting, oneShot,
+                                    oneShot ? learn.onceChecked : learn.continuousChecked))
+            m_setting.SetMIDIEnabled(true);
+    } else if (chosen == learn.unlearn) {
+        m_learner.reset();
+        m_setting.SetMIDIEnabled(false);
+    } else if (chosen == settings) {
+        ShowSettingsWindow(false);
     }
 }
 

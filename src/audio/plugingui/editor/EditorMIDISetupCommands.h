@@ -62,8 +62,10 @@ private:
 // the setup window detach the plug-in from the global MIDI settings (the use-global value).
 //
 // Ownership: owns its learner and its setup window; the rest is borrowed and outlives it (the
-// editor's setup actions own the command and go with the skin or the connection). Threads: the
-// editor's window thread; the changed events it follows may fire on any thread.
+// editor's setup actions own the command and go with the skin or the connection, which may
+// happen while its menu is open: the menu's run then drops the choice and touches nothing of the
+// command). Threads: the editor's window thread; the changed events it follows may fire on any
+// thread.
 class CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand : public Core::ICommand {
 public:
     CMIDIAutomSetupMenuCommand(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
@@ -101,6 +103,8 @@ private:
     Core::TCommand<CMIDIAutomSetupMenuCommand> m_editedCommand;
     std::unique_ptr<CMIDISetupRefreshRelay> m_settingRelay;
     std::unique_ptr<CMIDISetupRefreshRelay> m_useGlobalRelay;
+    // Cleared when the command goes, for the menu's run that outlives it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // What the two commands of a MIDI-triggered command share: the trigger, its setup window (made on
@@ -126,6 +130,8 @@ protected:
     IMIDIActionTriggerSetting& m_setting;
     IConstMIDICCMessage& m_lastMessage;
     Core::ICapture& m_capture;
+    // Cleared when the command goes, for the menu's run that outlives it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
 private:
     Core::CCharString m_name;

@@ -40,10 +40,11 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         GetGlobalSkinFile(m_skinFile);
         m_useGlobalSkin = true;
     }
+    // A build's report of a skin that does not load, as each box here, lets the host's windows
+    // delete the editor.
     if (BuildAndLoadSkin(m_parentWindow))
         return true;
-
-    if (!ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
+    if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
         return false;
     bool loaded = ChooseSkinFile();
     if (lock.IsEditorGone())
@@ -53,10 +54,13 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         GetGlobalSkinFile(m_skinFile);
         loaded = BuildAndLoadSkin(m_parentWindow);
     }
+    if (lock.IsEditorGone())
+        return false;
     if (!loaded) {
         GetFactoryDefaultSkinFile(m_skinFile);
         if (!BuildAndLoadSkin(m_parentWindow)) {
-            ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
+            if (!lock.IsEditorGone())
+                ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
             return false;
         }
     }
@@ -96,7 +100,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         m_skinFile = NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
-        if (!ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
+        if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
             return false;
     }
 }
