@@ -85,6 +85,21 @@ public:
     Win::IDataObject* m_kept = nullptr;
 };
 
+// Feeds a drag source's helper from its window's mouse messages, as a native widget feeds it;
+// true when a drag ran.
+bool FeedSource(CWin32DragDropHelper& helper, Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
+                Win::LPARAM lParam) {
+    const CWin32NativeEvent native(hwnd, message, wParam, lParam);
+    const CWin32MouseEvent event(native);
+    if (message == Win::WM_LBUTTONDOWN)
+        helper.OnMouseDown(event);
+    else if (message == Win::WM_MOUSEMOVE && (wParam & Win::MK_LBUTTON))
+        return helper.TryStartDrag(event);
+    else if (message == Win::WM_LBUTTONUP)
+        helper.OnMouseUp();
+    return false;
+}
+
 // A source window A at screen x 0-200 and a target window B at 300-500, each with a helper fed
 // by its window procedure as a native widget feeds it.
 class Win32DragDrop : public GuiTest::CFixture {
@@ -94,16 +109,8 @@ protected:
         b = GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 300, 0, 200, 100);
         GuiTest::CurrentHandler() = [this](Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
                                            Win::LPARAM lParam, Win::LRESULT&) {
-            if (hwnd != a)
-                return false;
-            const CWin32NativeEvent native(hwnd, message, wParam, lParam);
-            const CWin32MouseEvent event(native);
-            if (message == Win::WM_LBUTTONDOWN)
-                sourceHelper.OnMouseDown(event);
-            else if (message == Win::WM_MOUSEMOVE && (wParam & Win::MK_LBUTTON))
-                dragsRun += sourceHelper.TryStartDrag(event) ? 1 : 0;
-            else if (message == Win::WM_LBUTTONUP)
-                sourceHelper.OnMouseUp();
+            if (hwnd == a)
+                dragsRun += FeedSource(sourceHelper, hwnd, message, wParam, lParam) ? 1 : 0;
             return false;
         };
         source.AddProvider(provider);
@@ -469,16 +476,8 @@ TEST_F(ScaledPoints, AtScaledDpiHitTestsAndDropsLandWhereTheMouseIs) {
         targetHelper.SetWindow(b);
         GuiTest::CurrentHandler() = [&](Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
                                         Win::LPARAM lParam, Win::LRESULT&) {
-            if (hwnd != a)
-                return false;
-            const CWin32NativeEvent native(hwnd, message, wParam, lParam);
-            const CWin32MouseEvent event(native);
-            if (message == Win::WM_LBUTTONDOWN)
-                sourceHelper.OnMouseDown(event);
-            else if (message == Win::WM_MOUSEMOVE && (wParam & Win::MK_LBUTTON))
-                sourceHelper.TryStartDrag(event);
-            else if (message == Win::WM_LBUTTONUP)
-                sourceHelper.OnMouseUp();
+            if (hwnd == a)
+                FeedSource(sourceHelper, hwnd, message, wParam, lParam);
             return false;
         };
         driver.Drag(a, {10, 10}, {410, 40}, 4);
